@@ -1,0 +1,14 @@
+#include <QApplication>
+#include <cstdio>
+
+#include "shared/ui/uiservices.h"
+#include "shared/version.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InstallUiServices();
+    // The main window arrives with the application shell; until then the program reports its version.
+    std::printf("Corvalo %s\n", qPrintable(ProgramVersionText()));
+    return 0;
+}

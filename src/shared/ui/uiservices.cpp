@@ -1,0 +1,5 @@
+#include "shared/ui/uiservices.h"
+
+void InstallUiServices()
+{
+}

@@ -1,0 +1,7 @@
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+TEST(UiTests, RunWithoutADisplay)
+{
+    EXPECT_FALSE(QGuiApplication::platformName().isEmpty());
+}

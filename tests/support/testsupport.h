@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// Path of a fixture under tests/data.
+QString TestDataPath(const QString& name);
