@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "model/competitor.h"
 #include "model/laprecords.h"
+#include "model/telemetry.h"
 
 #include <QStringList>
 
@@ -24,9 +26,9 @@ template <class T> RecordCase Case(int size)
 std::vector<RecordCase> Records()
 {
     return {
-        Case<TSectionTimes>(129),
-        Case<TCrossingInfo>(121),
-        Case<TLapTimes>(318),
+        Case<TSectionTimes>(129),       Case<TCrossingInfo>(121),    Case<TLapTimes>(318),
+        Case<TTeamDriver>(92),          Case<TStint>(132),           Case<TTelemetryData>(590),
+        Case<ArrayOfTelemetryData>(20), Case<TCompetitorInfo>(6998),
     };
 }
 
@@ -112,18 +114,34 @@ TEST(CarRecords, NewRecordIsAllZeroAndEmpty)
     }
 }
 
-TEST(CarRecords, PassCountersKeepTheirOrderPerRecord)
+TEST(CarRecords, FieldsThatFilesDependOnSitAtTheirOffsets)
 {
-    // A section keeps TimesPassed before PassesMade, a lap the other way round.
-    EXPECT_EQ(OffsetOf(TSectionTimes::Layout(), "TimesPassed"), 84);
-    EXPECT_EQ(OffsetOf(TSectionTimes::Layout(), "PassesMade"), 88);
-    EXPECT_EQ(OffsetOf(TLapTimes::Layout(), "PassesMade"), 52);
-    EXPECT_EQ(OffsetOf(TLapTimes::Layout(), "TimesPassed"), 56);
-}
-
-TEST(CarRecords, PushToPassFlagIsOneByteBeforeAnOddOffset)
-{
-    const TypeLayout& layout = TSectionTimes::Layout();
-    EXPECT_EQ(OffsetOf(layout, "PushToPassInSection"), 92);
-    EXPECT_EQ(OffsetOf(layout, "PushToPassLeft"), 93);
+    struct Spot
+    {
+        const TypeLayout& layout;
+        const char* field;
+        int offset;
+    };
+    const Spot spots[] = {
+        // A section keeps TimesPassed before PassesMade, a lap the other way round.
+        {TSectionTimes::Layout(), "TimesPassed", 84},
+        {TSectionTimes::Layout(), "PassesMade", 88},
+        {TLapTimes::Layout(), "PassesMade", 52},
+        {TLapTimes::Layout(), "TimesPassed", 56},
+        // A one-byte flag moves the push-to-pass counters of a section to odd offsets.
+        {TSectionTimes::Layout(), "PushToPassInSection", 92},
+        {TSectionTimes::Layout(), "PushToPassLeft", 93},
+        {TLapTimes::Layout(), "Sections", 286},
+        {TLapTimes::Layout(), "Crossings", 294},
+        {TTelemetryData::Layout(), "BiometricValues", 221},
+        {TTelemetryData::Layout(), "CurrentSection", 354},
+        {ArrayOfTelemetryData::Layout(), "Samples", 12},
+        {TCompetitorInfo::Layout(), "BestLap", 718},
+        {TCompetitorInfo::Layout(), "Selected", 4216},
+        {TCompetitorInfo::Layout(), "NumberPicture", 4266},
+        {TCompetitorInfo::Layout(), "Telemetry", 4476},
+        {TCompetitorInfo::Layout(), "DriverIndex", 6982},
+    };
+    for (const Spot& s : spots)
+        EXPECT_EQ(OffsetOf(s.layout, s.field), s.offset) << s.layout.name << "." << s.field;
 }
