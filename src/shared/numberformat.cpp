@@ -1,0 +1,133 @@
+#include "shared/numberformat.h"
+
+#include <QLocale>
+#include <charconv>
+#include <limits>
+#include <string>
+
+namespace {
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+NumberFormat SystemNumberFormat()
+{
+    const QString point = QLocale::system().decimalPoint();
+    NumberFormat format;
+    if (!point.isEmpty())
+        format.decimalSeparator = point.front();
+    return format;
+}
+
+} // namespace
+
+const NumberFormat& ProgramNumberFormat()
+{
+    static const NumberFormat format = SystemNumberFormat();
+    return format;
+}
+
+std::optional<int64_t> ParseIntegerText(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    // Accumulate toward the negative side, which holds one more value than the positive side.
+    int64_t value = 0;
+    constexpr int64_t lowest = std::numeric_limits<int64_t>::min();
+    for (; i < text.size(); ++i) {
+        if (!IsAsciiDigit(text[i]))
+            return std::nullopt;
+        const int digit = text[i].unicode() - '0';
+        if (value < (lowest + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    if (value == lowest)
+        return std::nullopt;
+    return -value;
+}
+
+std::optional<int> ParseInt32Text(QStringView text)
+{
+    const std::optional<int64_t> value = ParseIntegerText(text);
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+std::optional<double> ParseDecimalText(QStringView text, const NumberFormat& format)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' '))
+        --end;
+
+    // Check the form and copy it in the "C" form that std::from_chars reads (no locale involved).
+    std::string plain;
+    plain.reserve(static_cast<size_t>(end - begin));
+    qsizetype i = begin;
+    if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        if (text[i] == QLatin1Char('-'))
+            plain += '-';
+        ++i;
+    }
+    int digits = 0;
+    bool separatorSeen = false;
+    for (; i < end; ++i) {
+        const QChar c = text[i];
+        if (IsAsciiDigit(c)) {
+            plain += static_cast<char>(c.unicode());
+            ++digits;
+        } else if (c == format.decimalSeparator && !separatorSeen) {
+            plain += '.';
+            separatorSeen = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < end && (text[i] == QLatin1Char('E') || text[i] == QLatin1Char('e'))) {
+        plain += 'e';
+        ++i;
+        if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+            plain += static_cast<char>(text[i].unicode());
+            ++i;
+        }
+        int exponentDigits = 0;
+        for (; i < end && IsAsciiDigit(text[i]); ++i) {
+            plain += static_cast<char>(text[i].unicode());
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return std::nullopt;
+    }
+    if (i != end)
+        return std::nullopt;
+
+    double value = 0;
+    const auto [last, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (error != std::errc() || last != plain.data() + plain.size())
+        return std::nullopt;
+    return value;
+}
+
+QString StripDecimals(const QString& text, const NumberFormat& format)
+{
+    const qsizetype separator = text.indexOf(format.decimalSeparator);
+    if (separator <= 0)
+        return text;
+    return text.left(separator);
+}

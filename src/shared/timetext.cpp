@@ -1,0 +1,273 @@
+#include "shared/timetext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "shared/rounding.h"
+#include "shared/texttokens.h"
+
+namespace {
+
+constexpr int64_t SecondsPerYear = 31'536'000; // 365 days
+constexpr int MaxExactDecimals = 18;           // 10^18 still fits 64 bits
+
+// Appends a non-negative number, zero-padded on the left to at least `minDigits` digits.
+void AppendNumber(QString& text, int64_t value, int minDigits = 1)
+{
+    char16_t digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < minDigits; ++i)
+        text += QLatin1Char('0');
+    while (count > 0)
+        text += QChar(digits[--count]);
+}
+
+// h:mm:ss, m:ss or s with no leading zero fields.
+void AppendShortClock(QString& text, int64_t h, int64_t m, int64_t s)
+{
+    if (h > 0) {
+        AppendNumber(text, h);
+        text += QLatin1Char(':');
+        AppendNumber(text, m, 2);
+        text += QLatin1Char(':');
+        AppendNumber(text, s, 2);
+    } else if (m > 0) {
+        AppendNumber(text, m);
+        text += QLatin1Char(':');
+        AppendNumber(text, s, 2);
+    } else {
+        AppendNumber(text, s);
+    }
+}
+
+void AppendFullClock(QString& text, int64_t h, int64_t m, int64_t s)
+{
+    AppendNumber(text, h, 2);
+    text += QLatin1Char(':');
+    AppendNumber(text, m, 2);
+    text += QLatin1Char(':');
+    AppendNumber(text, s, 2);
+}
+
+int64_t PowerOfTen(int exponent)
+{
+    int64_t value = 1;
+    for (int i = 0; i < exponent; ++i)
+        value *= 10;
+    return value;
+}
+
+// Whole numbers in time texts are plain digits (signs have been taken off before).
+std::optional<int64_t> ReadWhole(QStringView text)
+{
+    if (text.isEmpty() || text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))
+        return std::nullopt;
+    const std::optional<int> value = ParseInt32Text(text);
+    if (!value)
+        return std::nullopt;
+    return *value;
+}
+
+// Upper case for the unit letters only: a locale's case rules must not turn a letter into "S" or
+// "H" ("ß" becomes "SS" in full Unicode upper-casing).
+void ToAsciiUpper(QString& text)
+{
+    for (QChar& c : text) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - ('a' - 'A'));
+    }
+}
+
+// The "[h:]m:" head of a clock text: the minutes before the first ":", and when a second ":"
+// follows, the hours before the first and the minutes before the second. Leaves the seconds in
+// `rest`; false when a part is not a whole number.
+bool ReadClockHoursAndMinutes(QStringView& rest, int64_t& hours, int64_t& minutes)
+{
+    if (!rest.contains(QLatin1Char(':')))
+        return true;
+    const std::optional<int64_t> first = ReadWhole(NextToken(u":", rest));
+    if (!first)
+        return false;
+    minutes = *first;
+    if (rest.contains(QLatin1Char(':'))) {
+        const std::optional<int64_t> second = ReadWhole(NextToken(u":", rest));
+        if (!second)
+            return false;
+        hours = minutes;
+        minutes = *second;
+    }
+    return true;
+}
+
+double ReadMinutesAndSeconds(QStringView rest, int64_t hours, const NumberFormat& format)
+{
+    const QStringView minutesText = TrimBlanks(NextToken(u"M", rest));
+    if (minutesText.contains(QLatin1Char('.'))) {
+        const std::optional<double> minutes = ParseDecimalText(minutesText, format);
+        return minutes ? (static_cast<double>(hours) * 60 + *minutes) * 60 : 0.0;
+    }
+    const std::optional<int64_t> minutes = ReadWhole(minutesText);
+    if (!minutes)
+        return 0.0;
+    const double wholeSeconds = static_cast<double>((hours * 60 + *minutes) * 60);
+    if (rest.contains(QLatin1Char('S'))) {
+        const std::optional<double> seconds = ParseDecimalText(TrimBlanks(NextToken(u"S", rest)), format);
+        return seconds ? wholeSeconds + *seconds : 0.0;
+    }
+    // A seconds part without its unit letter that cannot be read is dropped.
+    const std::optional<double> seconds = ParseDecimalText(TrimBlanks(rest), format);
+    return seconds ? wholeSeconds + *seconds : wholeSeconds;
+}
+
+} // namespace
+
+QString FormatSeconds(double seconds, bool shortForm, int decimals, const NumberFormat& format)
+{
+    const bool negative = seconds < 0; // before rounding: -0.0004 is "-0.000"
+    const int exactDecimals = std::clamp(decimals, 0, MaxExactDecimals);
+    const int64_t scale = PowerOfTen(exactDecimals);
+    const int64_t count = RoundToInt64(std::fabs(seconds) * static_cast<double>(scale));
+    int64_t whole = count / scale;
+    const int64_t fraction = count % scale;
+    if (whole > SecondsPerYear || (whole == SecondsPerYear && fraction > 0))
+        whole %= SecondsPerYear;
+
+    const int64_t s = whole % 60;
+    const int64_t m = whole / 60 % 60;
+    int64_t h = whole / 3600;
+
+    QString text;
+    text.reserve(24 + std::max(decimals, 0));
+    if (negative)
+        text += QLatin1Char('-');
+    // Up to 24:59:59 the hours stay hours; from 25 hours on whole days lead.
+    const bool withDays = h >= 25;
+    if (withDays) {
+        AppendNumber(text, h / 24);
+        text += QLatin1Char('d');
+        h %= 24;
+    }
+    if (!shortForm || withDays)
+        AppendFullClock(text, h, m, s);
+    else
+        AppendShortClock(text, h, m, s);
+    if (decimals > 0) {
+        text += format.decimalSeparator;
+        AppendNumber(text, fraction, exactDecimals);
+        for (int i = exactDecimals; i < decimals; ++i)
+            text += QLatin1Char('0');
+    }
+    return text;
+}
+
+double ParseTimeText(const QString& text, const NumberFormat& format)
+{
+    if (text.isEmpty() || text == QLatin1String("N/A") || text.contains(QLatin1Char('<')))
+        return 0.0;
+    const bool negative = text.contains(QLatin1Char('-'));
+    QString cleaned = text;
+    cleaned.remove(QLatin1Char('-'));
+    cleaned.remove(QLatin1Char(' '));
+    ToAsciiUpper(cleaned);
+    cleaned.replace(QLatin1Char('\''), QLatin1Char(':'));
+    if (cleaned.isEmpty() || cleaned == QLatin1String("."))
+        return 0.0;
+
+    // The unit forms look for "." as the mark of a fraction whatever the separator; their sign is
+    // dropped (only clock texts are negated).
+    QStringView rest(cleaned);
+    if (rest.contains(QLatin1Char('H'))) {
+        const QStringView hoursText = TrimBlanks(NextToken(u"H", rest));
+        if (hoursText.contains(QLatin1Char('.'))) {
+            const std::optional<double> hours = ParseDecimalText(hoursText, format);
+            return hours ? *hours * 3600 : 0.0;
+        }
+        const std::optional<int64_t> hours = ReadWhole(hoursText);
+        if (!hours)
+            return 0.0;
+        if (!rest.contains(QLatin1Char('M')))
+            return static_cast<double>(*hours * 3600);
+        return ReadMinutesAndSeconds(rest, *hours, format);
+    }
+    if (rest.contains(QLatin1Char('M')))
+        return ReadMinutesAndSeconds(rest, 0, format);
+
+    // Clock form: [[h:]m:]s with the seconds as a decimal number.
+    int64_t hours = 0;
+    int64_t minutes = 0;
+    if (!ReadClockHoursAndMinutes(rest, hours, minutes))
+        return 0.0;
+    const std::optional<double> seconds = ParseDecimalText(TrimBlanks(rest), format);
+    if (!seconds)
+        return 0.0;
+    const double result = static_cast<double>((hours * 60 + minutes) * 60) + *seconds;
+    return negative ? -result : result;
+}
+
+int32_t TimeTextToMs(const QString& text, const NumberFormat& format)
+{
+    const bool negative = text.contains(QLatin1Char('-'));
+    QString cleaned = text;
+    cleaned.remove(QLatin1Char('-'));
+    cleaned.remove(QLatin1Char(' '));
+    cleaned.replace(QLatin1Char('\''), QLatin1Char(':'));
+    if (cleaned.isEmpty() || cleaned == QLatin1String("."))
+        return 0;
+
+    QStringView rest(cleaned);
+    int64_t hours = 0;
+    int64_t minutes = 0;
+    if (!ReadClockHoursAndMinutes(rest, hours, minutes))
+        return 0;
+
+    const QString separator(format.decimalSeparator);
+    QString secondsText = rest.toString();
+    if (!secondsText.contains(separator))
+        secondsText += separator + QLatin1String("000");
+    QStringView fractionText(secondsText);
+    const std::optional<int64_t> seconds = ReadWhole(NextToken(QStringView(separator), fractionText));
+    if (!seconds || fractionText.contains(separator))
+        return 0;
+    // The first three fraction digits, filled up with zeros: "5" is 500 ms, "4567" is 456 ms.
+    const std::optional<int64_t> milliseconds = ReadWhole(PadRight(fractionText.toString(), 3, QStringLiteral("000")));
+    if (!milliseconds)
+        return 0;
+
+    const int64_t total = ((hours * 60 + minutes) * 60 + *seconds) * 1000 + *milliseconds;
+    if (total > INT32_MAX)
+        return 0; // beyond the 596 hours that a 32-bit count holds
+    return static_cast<int32_t>(negative ? -total : total);
+}
+
+QString NormalizeTimeText(const QString& text, const NumberFormat& format)
+{
+    const double value = ParseTimeText(text, format);
+    const double magnitude = std::fabs(value);
+    // The milliseconds are rounded on their own and do not carry into the seconds.
+    const int64_t milliseconds = RoundToInt64(magnitude * 1000) % 1000;
+    const int64_t whole = TruncToInt64(magnitude);
+
+    QString result;
+    result.reserve(24);
+    if (value < 0)
+        result += QLatin1Char('-');
+    AppendShortClock(result, whole / 3600, whole / 60 % 60, whole % 60);
+    result += format.decimalSeparator;
+    AppendNumber(result, milliseconds, 3);
+    return result;
+}
+
+double UnixSecondsToDateTime(int32_t seconds)
+{
+    return seconds / 86400.0 + 25569.0;
+}
+
+double UnixFloatToDateTime(double seconds)
+{
+    return seconds / 86400.0 + 25569.0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "shared/numberformat.h"
+
+// Race times as clock texts and back. Every routine writes and reads fractions with the decimal
+// separator of the given number format (the program's one by default).
+
+// Seconds as a clock text with `decimals` fraction digits, rounded to the nearest (an exact half to
+// the even count). The full form is hh:mm:ss; the short form drops leading zero fields (1:05.432,
+// 12.000, 0). From 25 hours on the text starts with whole days ("1d01:00:00"), times of more than
+// 365 days lose whole years, and a negative value (sign taken before rounding) gets a "-".
+QString FormatSeconds(double seconds, bool shortForm, int decimals, const NumberFormat& format = ProgramNumberFormat());
+
+// A typed or stored time text as seconds: clock texts ("1:23.456", "1'23.456", "1:02:03.5") and texts
+// with the unit letters H, M and S ("1h30m15.5s", "2.5H", "45M"). 0 when the text cannot be read.
+double ParseTimeText(const QString& text, const NumberFormat& format = ProgramNumberFormat());
+
+// A clock text as whole milliseconds (fraction digits after the third dropped, not rounded); 0 when
+// the text cannot be read or its time does not fit 32 bits.
+int32_t TimeTextToMs(const QString& text, const NumberFormat& format = ProgramNumberFormat());
+
+// A time text written anew with exactly three decimals ("83.456" -> "1:23.456", "45M" ->
+// "45:00.000"); hours are not folded into days.
+QString NormalizeTimeText(const QString& text, const NumberFormat& format = ProgramNumberFormat());
+
+// Unix times (seconds since 1970-01-01 00:00) as date-time values (days since 1899-12-30), with no
+// time-zone shift.
+double UnixSecondsToDateTime(int32_t seconds);
+double UnixFloatToDateTime(double seconds);

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "shared/timetext.h"
+
+// Every table is written with "." as decimal separator and runs a second time with ",": texts and
+// results then carry "," in its place.
+
+namespace {
+
+QString WithSeparator(const char* text, const NumberFormat& format)
+{
+    QString result = QString::fromUtf8(text);
+    result.replace(QLatin1Char('.'), format.decimalSeparator);
+    return result;
+}
+
+const NumberFormat separators[] = {NumberFormat::Point(), NumberFormat::Comma()};
+
+struct FormatCase
+{
+    double seconds;
+    bool shortForm;
+    int decimals;
+    const char* expected;
+};
+
+const FormatCase formatCases[] = {
+    {0, true, 3, "0.000"},
+    {0, false, 3, "00:00:00.000"},
+    {0, true, 0, "0"},
+    {5, false, 0, "00:00:05"},
+    {65.4321, true, 3, "1:05.432"},
+    {65.4321, false, 3, "00:01:05.432"},
+    {65.4321, true, 1, "1:05.4"},
+    {59.9996, true, 3, "1:00.000"},
+    {3599.9999, true, 3, "1:00:00.000"},
+    {3725.5, true, 1, "1:02:05.5"},
+    {3725.5, false, 2, "01:02:05.50"},
+    {86400, true, 3, "24:00:00.000"},
+    {86400, false, 0, "24:00:00"},
+    {89999, true, 0, "24:59:59"},
+    {90000, true, 0, "1d01:00:00"},
+    {90061.5, true, 3, "1d01:01:01.500"},
+    {172800, false, 0, "2d00:00:00"},
+    {-83.456, true, 3, "-1:23.456"},
+    {-0.0004, true, 3, "-0.000"},
+    {2.5, true, 0, "2"},
+    {3.5, true, 0, "4"},
+    {1.125, true, 2, "1.12"},
+    {31536000, true, 0, "365d00:00:00"},
+    {31536000 + 1, true, 0, "1"},
+    {31536000 + 0.5, true, 1, "0.5"},
+    {2 * 31536000.0, true, 0, "0"},
+    {31536000 + 90061.25, true, 2, "1d01:01:01.25"},
+    {12, true, 4, "12.0000"},
+    {9.5, true, 3, "9.500"},
+    {83.4567, true, 3, "1:23.457"},
+    {1.5, true, 20, "1.50000000000000000000"},
+};
+
+struct ParseCase
+{
+    const char* text;
+    double seconds;
+    int32_t milliseconds;
+    bool unitFraction; // a fraction in the H or M form: marked by "." whatever the separator
+};
+
+const ParseCase parseCases[] = {
+    {"1:23.456", 83.456, 83456, false},
+    {"1'23.456", 83.456, 83456, false},
+    {"1:02:03.5", 3723.5, 3723500, false},
+    {"83.456", 83.456, 83456, false},
+    {"83", 83, 83000, false},
+    {"-1:23.456", -83.456, -83456, false},
+    {" 1 : 23 . 4 ", 83.4, 83400, false},
+    {"1:23.4567", 83.4567, 83456, false},
+    {"1:23.", 83, 83000, false},
+    {"N/A", 0, 0, false},
+    {"<1:00", 0, 0, false},
+    {".", 0, 0, false},
+    {"", 0, 0, false},
+    {"abc", 0, 0, false},
+    {"1:2:3:4", 0, 0, false},
+    {"1.2.3", 0, 0, false},
+    {"1:x:3", 0, 0, false},
+    {"2H", 7200, 0, false},
+    {"2.5H", 9000, 0, true},
+    {"1H30M", 5400, 0, false},
+    {"1h30m15.5s", 5415.5, 0, false},
+    {"1H30.5M", 5430, 0, true},
+    {"1H30S", 3600, 0, false},
+    {"45M", 2700, 0, false},
+    {"45M30S", 2730, 0, false},
+    {"45M30", 2730, 0, false},
+    {"1.5M", 90, 0, true},
+    {"45MX", 2700, 0, false},
+    {"45M X S", 0, 0, false},
+    {"90S", 0, 0, false},
+    {"2 h 30 m", 9000, 0, false},
+    {"-2H", 7200, 0, false},
+    {"XH", 0, 0, false},
+    // Hours and minutes whose seconds pass 2^31: summed in 64 bits.
+    {"600000:00:00", 2'160'000'000.0, 0, false},
+    {"2000000000H30M", 7'200'000'001'800.0, 0, false},
+    {"596:31:23.647", 2'147'483.647, 2'147'483'647, false},
+    {"-596:31:23.647", -2'147'483.647, -2'147'483'647, false},
+    {"596:31:23.648", 2'147'483.648, 0, false},
+};
+
+struct NormalizeCase
+{
+    const char* text;
+    const char* expected;
+};
+
+const NormalizeCase normalizeCases[] = {
+    {"83.456", "1:23.456"},     {"3725", "1:02:05.000"},
+    {"59", "59.000"},           {"0", "0.000"},
+    {"45M", "45:00.000"},       {"25:00:00", "25:00:00.000"},
+    {"1:23.4567", "1:23.457"},  {"59.9996", "59.000"}, // the rounded milliseconds do not carry into the seconds
+    {"-1:23.456", "-1:23.456"},
+};
+
+} // namespace
+
+TEST(TimeText, FormatsSecondsAsClockTexts)
+{
+    for (const NumberFormat& format : separators) {
+        for (const FormatCase& c : formatCases) {
+            SCOPED_TRACE(testing::Message() << c.seconds << " short=" << c.shortForm << " decimals=" << c.decimals
+                                            << " separator=" << format.decimalSeparator.toLatin1());
+            EXPECT_EQ(FormatSeconds(c.seconds, c.shortForm, c.decimals, format), WithSeparator(c.expected, format));
+        }
+    }
+}
+
+TEST(TimeText, ReadsClockAndUnitTexts)
+{
+    for (const NumberFormat& format : separators) {
+        const bool comma = format.decimalSeparator == QLatin1Char(',');
+        for (const ParseCase& c : parseCases) {
+            const QString text = WithSeparator(c.text, format);
+            SCOPED_TRACE(text.toStdString());
+            const double expected = comma && c.unitFraction ? 0.0 : c.seconds;
+            EXPECT_DOUBLE_EQ(ParseTimeText(text, format), expected);
+            EXPECT_EQ(TimeTextToMs(text, format), c.milliseconds);
+        }
+    }
+}
+
+TEST(TimeText, UnitFormsTakeOnlyAPointAsMarkOfAFraction)
+{
+    // With "," as separator a point still marks the fraction, so the number cannot be read.
+    EXPECT_EQ(ParseTimeText(QStringLiteral("2.5H"), NumberFormat::Comma()), 0.0);
+    EXPECT_EQ(ParseTimeText(QStringLiteral("1.5M"), NumberFormat::Comma()), 0.0);
+    EXPECT_DOUBLE_EQ(ParseTimeText(QStringLiteral("1M30,5"), NumberFormat::Comma()), 90.5);
+}
+
+TEST(TimeText, ReadsOnlyTheGivenSeparatorInClockTexts)
+{
+    EXPECT_EQ(ParseTimeText(QStringLiteral("1:23.456"), NumberFormat::Comma()), 0.0);
+    EXPECT_EQ(TimeTextToMs(QStringLiteral("1:23.456"), NumberFormat::Comma()), 0);
+    EXPECT_EQ(ParseTimeText(QStringLiteral("1:23,456"), NumberFormat::Point()), 0.0);
+    EXPECT_EQ(TimeTextToMs(QStringLiteral("1:23,456"), NumberFormat::Point()), 0);
+}
+
+TEST(TimeText, NormalizesToThreeDecimals)
+{
+    for (const NumberFormat& format : separators) {
+        for (const NormalizeCase& c : normalizeCases) {
+            const QString text = WithSeparator(c.text, format);
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(NormalizeTimeText(text, format), WithSeparator(c.expected, format));
+        }
+    }
+}
+
+TEST(TimeText, ConvertsUnixTimesWithoutZoneShift)
+{
+    EXPECT_DOUBLE_EQ(UnixSecondsToDateTime(0), 25569.0);
+    EXPECT_DOUBLE_EQ(UnixSecondsToDateTime(86400 + 43200), 25570.5);
+    EXPECT_DOUBLE_EQ(UnixSecondsToDateTime(-86400), 25568.0);
+    EXPECT_DOUBLE_EQ(UnixSecondsToDateTime(INT32_MAX), INT32_MAX / 86400.0 + 25569.0);
+    EXPECT_DOUBLE_EQ(UnixFloatToDateTime(21600.5), 25569.25 + 0.5 / 86400.0);
+}
