@@ -1,0 +1,383 @@
+#include "shared/inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "shared/inivalues.h"
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView TrimBlanks(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// The key name of a key line as the file spells it.
+QString KeyName(QByteArrayView raw)
+{
+    return DecodeIniText(TrimBlanks(raw.first(raw.indexOf('='))));
+}
+
+// Names are looked up trimmed and case-folded.
+QString Fold(const QString& name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& fileName, Mode mode) : fileName_(fileName), mode_(mode)
+{
+    Load();
+}
+
+void IniFile::Load() const
+{
+    sections_.clear();
+    sections_.append(Section{});
+    lineEnd_ = "\n";
+    bom_ = false;
+    modified_ = false;
+
+    QFile file(fileName_);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // a missing file is an empty one
+    QByteArray data = file.readAll();
+    if (data.startsWith(kUtf8Bom)) {
+        bom_ = true;
+        data.remove(0, kUtf8Bom.size());
+    }
+    const qsizetype firstBreak = data.indexOf('\n');
+    if (firstBreak > 0 && data[firstBreak - 1] == '\r')
+        lineEnd_ = "\r\n";
+
+    QByteArrayView rest(data);
+    while (!rest.isEmpty()) {
+        qsizetype cut = rest.indexOf('\n');
+        QByteArrayView raw = cut < 0 ? rest : rest.first(cut);
+        rest = cut < 0 ? QByteArrayView() : rest.sliced(cut + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+
+        Line line{raw.toByteArray(), {}, {}};
+        QByteArrayView text = TrimBlanks(raw);
+        if (text.startsWith('[')) {
+            const qsizetype close = text.indexOf(']');
+            if (close > 0) {
+                Section section;
+                section.name = DecodeIniText(TrimBlanks(text.sliced(1, close - 1)));
+                section.folded = Fold(section.name);
+                section.hasHeader = true;
+                section.lines.append(line);
+                sections_.append(section);
+                continue;
+            }
+        } else if (!text.startsWith(';')) {
+            const qsizetype equals = text.indexOf('=');
+            if (equals > 0) {
+                line.folded = Fold(KeyName(text));
+                line.value = TrimBlanks(text.sliced(equals + 1)).toByteArray();
+            }
+        }
+        sections_.last().lines.append(line);
+    }
+}
+
+void IniFile::LoadIfDirect() const
+{
+    if (mode_ == Mode::Direct)
+        Load();
+}
+
+void IniFile::Reload()
+{
+    Load();
+}
+
+QByteArray IniFile::ToBytes() const
+{
+    QByteArray out;
+    if (bom_)
+        out += kUtf8Bom;
+    for (const Section& section : sections_) {
+        for (const Line& line : section.lines) {
+            out += line.raw;
+            out += lineEnd_;
+        }
+    }
+    return out;
+}
+
+bool IniFile::Store()
+{
+    QSaveFile file(fileName_);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(fileName_, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = ToBytes();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        error_ = QStringLiteral("Cannot write %1: %2").arg(fileName_, file.errorString());
+        return false;
+    }
+    modified_ = false;
+    return true;
+}
+
+bool IniFile::AfterChange()
+{
+    modified_ = true;
+    return mode_ == Mode::Direct ? Store() : true;
+}
+
+bool IniFile::UpdateFile()
+{
+    if (mode_ == Mode::Direct || !modified_)
+        return true;
+    return Store();
+}
+
+const IniFile::Section* IniFile::FindSection(const QString& folded) const
+{
+    for (const Section& section : sections_) {
+        if (section.hasHeader && section.folded == folded)
+            return &section;
+    }
+    return nullptr;
+}
+
+IniFile::Section* IniFile::FindSection(const QString& folded)
+{
+    for (Section& section : sections_) {
+        if (section.hasHeader && section.folded == folded)
+            return &section;
+    }
+    return nullptr;
+}
+
+const IniFile::Line* IniFile::FindKey(const Section& section, const QString& folded)
+{
+    for (const Line& line : section.lines) {
+        if (!line.folded.isEmpty() && line.folded == folded)
+            return &line;
+    }
+    return nullptr;
+}
+
+const QByteArray* IniFile::FindValue(const QString& section, const QString& key) const
+{
+    LoadIfDirect();
+    const Section* found = FindSection(Fold(section));
+    if (!found)
+        return nullptr;
+    const Line* line = FindKey(*found, Fold(key));
+    return line ? &line->value : nullptr;
+}
+
+bool IniFile::IsValidSectionName(const QString& name)
+{
+    return !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char(']'));
+}
+
+bool IniFile::IsValidKeyName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return !trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('[')) && !trimmed.startsWith(QLatin1Char(';')) &&
+           !name.contains(QLatin1Char('=')) && !name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n'));
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const QByteArray* value = FindValue(section, key);
+    return value ? DecodeIniText(*value) : defaultValue;
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const QByteArray* value = FindValue(section, key);
+    if (!value)
+        return defaultValue;
+    return ParseIniInteger(*value).value_or(defaultValue);
+}
+
+int64_t IniFile::ReadInt64(const QString& section, const QString& key, int64_t defaultValue) const
+{
+    const QByteArray* value = FindValue(section, key);
+    if (!value)
+        return defaultValue;
+    return ParseIniInt64(*value).value_or(defaultValue);
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(const QString& section, const QString& key, double defaultValue) const
+{
+    const QByteArray* value = FindValue(section, key);
+    if (!value)
+        return defaultValue;
+    return ParseIniFloat(*value).value_or(defaultValue);
+}
+
+bool IniFile::WriteBytes(const QString& section, const QString& key, const QByteArray& value)
+{
+    if (!IsValidSectionName(section) || !IsValidKeyName(key) || value.contains('\r') || value.contains('\n')) {
+        error_ = QStringLiteral("Rejected ini entry [%1] %2").arg(section, key);
+        return false;
+    }
+    LoadIfDirect();
+    const QString sectionFolded = Fold(section);
+    const QString keyFolded = Fold(key);
+    Section* target = FindSection(sectionFolded);
+    if (!target) {
+        // A new section goes at the end, after a blank line.
+        bool empty = true;
+        for (const Section& s : sections_)
+            empty = empty && s.lines.isEmpty();
+        const QList<Line>& lastLines = sections_.last().lines;
+        if (!empty && (lastLines.isEmpty() || !TrimBlanks(lastLines.last().raw).isEmpty()))
+            sections_.last().lines.append(Line{});
+        Section added;
+        added.name = section.trimmed();
+        added.folded = sectionFolded;
+        added.hasHeader = true;
+        added.lines.append(Line{'[' + added.name.toUtf8() + ']', {}, {}});
+        sections_.append(added);
+        target = &sections_.last();
+    }
+
+    for (Line& line : target->lines) {
+        if (line.folded == keyFolded) {
+            if (line.value == value)
+                return true;
+            // Keep the key as the file spells it.
+            const qsizetype equals = line.raw.indexOf('=');
+            line.raw = TrimBlanks(QByteArrayView(line.raw).first(equals)).toByteArray() + '=' + value;
+            line.value = value;
+            return AfterChange();
+        }
+    }
+
+    // A new key goes after the last line of the section that is not blank.
+    qsizetype at = target->lines.size();
+    while (at > 1 && TrimBlanks(target->lines[at - 1].raw).isEmpty())
+        --at;
+    target->lines.insert(at, Line{key.trimmed().toUtf8() + '=' + value, keyFolded, value});
+    return AfterChange();
+}
+
+bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    return WriteBytes(section, key, value.toUtf8());
+}
+
+bool IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteBytes(section, key, QByteArray::number(value));
+}
+
+bool IniFile::WriteInt64(const QString& section, const QString& key, int64_t value)
+{
+    return WriteBytes(section, key, QByteArray::number(qint64(value)));
+}
+
+bool IniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    return WriteBytes(section, key, value ? QByteArray("1") : QByteArray("0"));
+}
+
+bool IniFile::WriteFloat(const QString& section, const QString& key, double value)
+{
+    return WriteBytes(section, key, FormatIniFloat(value));
+}
+
+bool IniFile::SectionExists(const QString& section) const
+{
+    LoadIfDirect();
+    return FindSection(Fold(section)) != nullptr;
+}
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return FindValue(section, key) != nullptr;
+}
+
+QStringList IniFile::ReadSection(const QString& section) const
+{
+    QStringList keys;
+    QStringList seen;
+    for (const Line* line : KeyLines(section)) {
+        if (seen.contains(line->folded))
+            continue;
+        seen.append(line->folded);
+        keys.append(KeyName(line->raw));
+    }
+    return keys;
+}
+
+QStringList IniFile::ReadSections() const
+{
+    LoadIfDirect();
+    QStringList names;
+    for (const Section& section : sections_) {
+        if (section.hasHeader)
+            names.append(section.name);
+    }
+    return names;
+}
+
+QStringList IniFile::ReadSectionValues(const QString& section) const
+{
+    QStringList lines;
+    for (const Line* line : KeyLines(section))
+        lines.append(KeyName(line->raw) + QLatin1Char('=') + DecodeIniText(line->value));
+    return lines;
+}
+
+QList<const IniFile::Line*> IniFile::KeyLines(const QString& section) const
+{
+    LoadIfDirect();
+    QList<const Line*> lines;
+    if (const Section* found = FindSection(Fold(section))) {
+        for (const Line& line : found->lines) {
+            if (!line.folded.isEmpty())
+                lines.append(&line);
+        }
+    }
+    return lines;
+}
+
+bool IniFile::EraseSection(const QString& section)
+{
+    LoadIfDirect();
+    const QString folded = Fold(section);
+    const qsizetype removed = sections_.removeIf([&](const Section& s) { return s.hasHeader && s.folded == folded; });
+    return removed == 0 ? true : AfterChange();
+}
+
+bool IniFile::DeleteKey(const QString& section, const QString& key)
+{
+    LoadIfDirect();
+    Section* found = FindSection(Fold(section));
+    if (!found)
+        return true;
+    const QString folded = Fold(key);
+    const qsizetype removed = found->lines.removeIf([&](const Line& line) { return line.folded == folded; });
+    return removed == 0 ? true : AfterChange();
+}
