@@ -28,7 +28,7 @@ const TypeLayout& PrimitiveLayout(FieldKind kind)
     static const TypeLayout dbl = make("double", FieldKind::Double, 8, false);
     static const TypeLayout object = make("object", FieldKind::ObjectRef, 8, false);
     static const TypeLayout text = make("text", FieldKind::Text, 8, true);
-    static const TypeLayout variant = make("variant", FieldKind::Variant, 16, true);
+    static const TypeLayout variant = make("variant", FieldKind::Variant, 24, true);
     switch (kind) {
     case FieldKind::Int8: return int8;
     case FieldKind::UInt8: return uint8;

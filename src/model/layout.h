@@ -22,7 +22,7 @@
 //   QString                   text: an 8-byte slot, expanded to a count and UTF-16 units
 //   QList<T>                  list: an 8-byte slot, expanded to a count and the elements
 //   ObjectHandle              object reference: 8 bytes, written as zeros, empty after reading
-//   QVariant                  variant: cannot be stored (the serializer rejects it)
+//   QVariant                  variant: a 24-byte slot that cannot be stored (the serializer rejects it)
 //   a record type             the record inline (its own Layout())
 
 #include <QList>

@@ -1,0 +1,110 @@
+#include "model/racemodel.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+RaceModel::RaceModel() : owner_(QThread::currentThread()) {}
+
+namespace {
+
+// The live, the replayed or the empty member, as the view source says.
+template <class T> T& Viewed(ViewSource source, T& live, T& replayed, T& none)
+{
+    switch (source) {
+    case ViewSource::Live:
+        return live;
+    case ViewSource::Replay:
+        return replayed;
+    case ViewSource::None:
+        break;
+    }
+    return none;
+}
+
+} // namespace
+
+ArrayOfCompetitors& RaceModel::ViewCompetitors()
+{
+    noCompetitors_.clear(); // a caller may have written into the empty view
+    return Viewed(viewSource_, CompetitorList, ReplayState.Competitors, noCompetitors_);
+}
+
+const ArrayOfCompetitors& RaceModel::ViewCompetitors() const
+{
+    return Viewed(viewSource_, CompetitorList, ReplayState.Competitors, noCompetitors_);
+}
+
+TArrayOfScoreboard& RaceModel::ViewOrder()
+{
+    noOrder_.clear();
+    return Viewed(viewSource_, MainOrder, ReplayState.MainOrder, noOrder_);
+}
+
+const TArrayOfScoreboard& RaceModel::ViewOrder() const
+{
+    return Viewed(viewSource_, MainOrder, ReplayState.MainOrder, noOrder_);
+}
+
+std::array<TArrayOfScoreboard*, 9> RaceModel::Orderings()
+{
+    return {&MainOrder,    &OverallRankOrder, &RollingQualifyingOrder, &NonTowOrder,     &LiveProjectedOrder,
+            &LastLapOrder, &TrackOrder,       &PitLaneOrder,           &LeaderTrackOrder};
+}
+
+bool RaceModel::isWriterThread() const
+{
+    QThread* current = QThread::currentThread();
+    return current == owner_ || current == writer_.load(std::memory_order_acquire);
+}
+
+void RaceModel::assertWriter() const
+{
+    Q_ASSERT_X(isWriterThread(), "RaceModel::assertWriter",
+               "the race model is written from a thread that neither owns it nor holds the input lock");
+}
+
+RaceModelWriterScope::RaceModelWriterScope(RaceModel& model)
+    : model_(model), previous_(model.writer_.exchange(QThread::currentThread(), std::memory_order_acq_rel))
+{
+}
+
+RaceModelWriterScope::~RaceModelWriterScope()
+{
+    model_.writer_.store(previous_, std::memory_order_release);
+}
+
+RaceModel& TheRaceModel()
+{
+    static RaceModel* model = [] {
+        auto* m = new RaceModel; // lives until the process ends, like the globals it holds
+        if (QCoreApplication* app = QCoreApplication::instance())
+            m->setOwnerThread(app->thread());
+        return m;
+    }();
+    return *model;
+}
+
+void PointViews(RaceModel& model)
+{
+    if (model.ReplayState.Active) {
+        model.setViewSource(ViewSource::Replay);
+        model.ViewSession = model.ReplayState.Session;
+    } else {
+        model.setViewSource(ViewSource::Live);
+        model.ViewSession = model.CurrentSession;
+    }
+}
+
+void WriteBackViewSession(RaceModel& model)
+{
+    switch (model.viewSource()) {
+    case ViewSource::Live:
+        model.CurrentSession = model.ViewSession;
+        break;
+    case ViewSource::Replay:
+        model.ReplayState.Session = model.ViewSession;
+        break;
+    case ViewSource::None:
+        break;
+    }
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+// The race model: every list, record, option and change flag of the running session in one
+// object. The program has one process-wide instance (TheRaceModel()); tests build their own.
+// Operations on the model are free functions that take the model first.
+//
+// Each member starts at the value given here (texts and lists empty, numbers zero unless a value
+// is written). Writers: the model belongs to the thread that built it (the main thread for the
+// process-wide model). A decoding worker that writes it registers itself with a
+// RaceModelWriterScope while it holds the input lock; code that writes calls assertWriter().
+
+#include "model/classrecords.h"
+#include "model/competitor.h"
+#include "model/crossinglogs.h"
+#include "model/debuglog.h"
+#include "model/laprecords.h"
+#include "model/orderings.h"
+#include "model/replaystate.h"
+#include "model/sessionrecords.h"
+#include "model/telemetry.h"
+#include "model/trackrecords.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class QThread;
+
+// What the view members show: nothing yet, the live data or the replayed moment.
+enum class ViewSource : uint8_t { None, Live, Replay };
+
+class RaceModel
+{
+public:
+    RaceModel();
+    RaceModel(const RaceModel&) = delete;
+    RaceModel& operator=(const RaceModel&) = delete;
+
+    // --- The session ---------------------------------------------------------------------------
+    ArrayOfCompetitors CompetitorList;   // the live competitors, in order of first appearance
+    TCompetitorInfo ReferenceCompetitor; // copy of the team car's record
+    int32_t TeamCarIndex = 0;            // competitor index of the team car, -1 none
+    QString TeamCars;                    // comma-separated team-car numbers; the first is the team car
+    TSessionInfo CurrentSession;         // the live session
+    TTrackData TrackModel;
+
+    // Orderings: place k in entry k, entry 0 unused (see orderings.h).
+    TArrayOfScoreboard MainOrder;              // running order
+    TArrayOfScoreboard OverallRankOrder;       // by OverallBestTime
+    TArrayOfScoreboard RollingQualifyingOrder; // rolling-qualifying order
+    TArrayOfScoreboard NonTowOrder;            // by NonTowFastTime
+    TArrayOfScoreboard LiveProjectedOrder;     // live projected order
+    TArrayOfScoreboard LastLapOrder;           // by last lap
+    TArrayOfScoreboard TrackOrder;             // order on track
+    TArrayOfScoreboard PitLaneOrder;           // cars in the pit lane
+    TArrayOfScoreboard LeaderTrackOrder;       // order on track from the race leader
+
+    ArrayOfLeaders ClassTable;             // the classes by class index
+    ArrayOfLeaders ProjectedClassTable;    // class leaders of the projected order
+    QList<QList<TLapInfo>> LapChartOrders; // per lap number the cars in order of completion
+    TLapTimesArray LapLeaderLaps;          // per lap number a copy of the leader's lap record
+    QList<TAnnouncements> Announcements;   // by message number
+    TLapTimes SessionBestSections;         // best time of every section; LapTime is the optimal lap
+    TLapTimes LeaderLastLap;               // the reference lap: green-flag average section times
+    TLapTimes SessionAverageSections;      // yellow-flag average section times
+    ArrayOfFlagInfo FlagHistory;
+    QList<TLapDetails> LapDetailsList;        // crossing logs per lap
+    QList<TLineCrossings> TimeLineCrossings;  // crossing log per timing line
+    TReplayState ReplayState;                 // the replayed moment; Active switches the views
+    TSessionInfo ViewSession;                 // a copy of the viewed session (see PointViews)
+    QList<TSectionTimes> MinimumSectionTimes; // per section the time at 250 mph
+    QList<int32_t> CarColourTable;            // automatic car colours of the graphs
+    ArrayOfTelemLog TelemetryLog;             // telemetry read from a telemetry file
+    ArrayOfHeatMap HeatMaps;                  // colour bands of the results grids
+    QString StatusLine;                       // one-line status of the decoder and the model
+    bool JumpInProgress = false;              // set while the replay jumps
+    int32_t MostLapsLed = 0;                  // the largest LapsLed of the field
+    QList<int32_t> PointsByPosition;          // championship points per finishing position
+    int32_t LapLedPoints = 0;                 // bonus for leading a lap
+    int32_t MostLedPoints = 0;                // bonus for leading most laps
+    int32_t DefaultCarColor = 0;              // colour of cars without a colour of their own
+    bool ShowMinutes = false;                 // gap texts in minutes ("m:ss.nnn")
+    int32_t LiveSectionDigits = 0;            // decimals of live section times
+    int32_t ProjectionLapTime = 0;            // lap time of the leader's projection, time units
+    bool UseIndividualMaxLaps = false;
+    DebugLogSink DebugLog; // diagnostic lines; closed unless opened, and then lines are dropped
+
+    // --- Options, thresholds and names of the lap engine ----------------------------------------
+    int32_t MinimumPitStopTime = 0;    // time units; a longer pit-lane time counts as refuelling
+    double SpeedTrapMaxLength = 70.0;  // metres; shorter sections are speed traps
+    bool HideInactive = false;         // the "Hide Inactive" option
+    bool LogTelemetry = false;         // decoder setting "LogTelemetry"
+    double DefaultFuelCapacity = 18.5; // US gallons; tank size of a new competitor
+    int32_t MaxLapTime = 1200000;      // time units; lap times at or above it are left out of averages
+    int32_t MaxTrackTime = 1800000;    // time units; program setting of the results section
+    int32_t ResultsDigits = 3;         // decimals of result texts
+    int32_t TowThreshold = 70000;      // a lap whose MinGapOnStraights is at or below it was towed
+    bool TowFilter = false;            // towed laps and sections are left out of bests
+    bool SectionRankByPercent = false; // delta sections ranked by relative loss
+    bool ExcludeOtherClasses = false;  // class delta and reference car from the team car's class
+    QString StraightLines = QStringLiteral(",SF,SFT,T1,T1T,BS,T3,T3T,FS,"); // lines of the tow measure
+    int32_t BiggestMover = -1;       // competitor index of the largest gain in position
+    int32_t LapsToAverage = 3;       // green laps in a car's average section times
+    int32_t YellowLapsToAverage = 1; // yellow laps in the session's yellow averages
+    QString PitSectionName = QStringLiteral("PIT");
+    QString PitInLineName;  // start line of the pit-lane section; new cars are placed there
+    QString PitOutLineName; // end line of the pit-lane section
+    QString BlendLineName;  // pit blend line
+    QString BlendTrack;     // the track line the blend line joins
+    QString StintStart;     // timing line at which stints start
+    QString StintEnd;       // timing line at which stints end
+    int32_t PitInLineIndex = -1;
+    int32_t PitOutLineIndex = -1;
+    int32_t PitSectionIndex = -1;
+    QString SessionFilter;                // session-code filter of the decoder ("*" is a wildcard)
+    bool IgnoreInLapSectionTimes = false; // only laps of status "T" give best sections
+    QString MapFileName;                  // the loaded track map; its definition file is this name with ".ini"
+    bool DatabaseLoggingEnabled = true;   // rows of the log tables are written only while true
+    bool AbortRestore = false;            // asks a running restore to stop at its next row
+    bool UseSectionTime = false;          // the rolling lap adds section times
+
+    // --- Change flags: set by the lap engine, cleared by the refresh that consumes them ----------
+    bool BestSectionsChanged = false; // a car's best section improved
+    bool LapDataChanged = false;      // a car completed a lap
+    bool BestLapChanged = false;      // a new personal best lap
+
+    // --- Views ------------------------------------------------------------------------------------
+    // The competitor list and running order that the orderings and windows work on: the live
+    // CompetitorList and MainOrder, or those of ReplayState, as last pointed by PointViews().
+    // Before the first PointViews() they are empty lists.
+    ArrayOfCompetitors& ViewCompetitors();
+    const ArrayOfCompetitors& ViewCompetitors() const;
+    TArrayOfScoreboard& ViewOrder();
+    const TArrayOfScoreboard& ViewOrder() const;
+    ViewSource viewSource() const { return viewSource_; }
+    void setViewSource(ViewSource source) { viewSource_ = source; }
+
+    // The nine orderings, for code that treats them alike.
+    std::array<TArrayOfScoreboard*, 9> Orderings();
+
+    // --- Writers ----------------------------------------------------------------------------------
+    // True on the owning thread and on the thread registered by a live RaceModelWriterScope.
+    bool isWriterThread() const;
+    // Stops a debug build when the model is written from any other thread; nothing in a release build.
+    void assertWriter() const;
+    // Hands the model to another thread (the process-wide model belongs to the main thread).
+    void setOwnerThread(QThread* thread) { owner_ = thread; }
+
+private:
+    friend class RaceModelWriterScope;
+
+    ViewSource viewSource_ = ViewSource::None;
+    ArrayOfCompetitors noCompetitors_;
+    TArrayOfScoreboard noOrder_;
+    QThread* owner_ = nullptr;
+    std::atomic<QThread*> writer_{nullptr};
+};
+
+// Registers the current thread as a writer of the model for its lifetime: the decoding worker
+// takes one while it holds the input lock.
+class RaceModelWriterScope
+{
+public:
+    explicit RaceModelWriterScope(RaceModel& model);
+    ~RaceModelWriterScope();
+    RaceModelWriterScope(const RaceModelWriterScope&) = delete;
+    RaceModelWriterScope& operator=(const RaceModelWriterScope&) = delete;
+
+private:
+    RaceModel& model_;
+    QThread* previous_;
+};
+
+// The process-wide race model, built on first use and owned by the application's main thread.
+RaceModel& TheRaceModel();
+
+// Points ViewCompetitors and ViewOrder at the live data, or at ReplayState while its Active is
+// true, and makes ViewSession a copy of the matching session. Run by the display tick and the
+// projection before they read the views.
+void PointViews(RaceModel& model);
+
+// Copies ViewSession back into the session it was taken from (the live or the replayed one).
+// Without this a change made to ViewSession is lost at the next PointViews.
+void WriteBackViewSession(RaceModel& model);
