@@ -97,6 +97,7 @@ struct TypeLayout {
     std::vector<FieldLayout> fields;  // Record: every field in offset order
     const TypeLayout* element = nullptr; // List, StaticArray: the element type
     int count = 0;                    // StaticArray: number of elements
+    int stride = 0;                   // List, StaticArray: distance in memory between two elements
     ListOps list;                     // List
     bool managed = false;             // holds a text, list or variant somewhere inside
 };
@@ -131,6 +132,7 @@ template <class E> const TypeLayout& ListLayout()
         l.kind = FieldKind::List;
         l.size = 8;
         l.element = &LayoutOf<E>();
+        l.stride = static_cast<int>(sizeof(E));
         l.managed = true;
         l.list.size = [](const void* p) { return static_cast<const QList<E>*>(p)->size(); };
         l.list.resize = [](void* p, qsizetype n) { static_cast<QList<E>*>(p)->resize(n); };
@@ -156,6 +158,7 @@ template <class E, int N> const TypeLayout& StaticArrayLayout()
         l.kind = FieldKind::StaticArray;
         l.element = &LayoutOf<E>();
         l.count = N;
+        l.stride = static_cast<int>(sizeof(E));
         l.size = l.element->size * N;
         l.managed = l.element->managed;
         return l;
