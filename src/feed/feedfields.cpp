@@ -1,0 +1,195 @@
+#include "feed/feedfields.h"
+
+#include "shared/texttokens.h"
+
+#include <charconv>
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+[[noreturn]] void ThrowConversion(std::string_view text, bool hex)
+{
+    std::string what = "'";
+    what.append(text.substr(0, 40));
+    what += hex ? "' is not a hexadecimal number" : "' is not a whole number";
+    throw FeedConversionError(what);
+}
+
+struct BoundInfo
+{
+    const char* Name;
+    int32_t Limit;
+};
+
+BoundInfo Info(FeedBound bound)
+{
+    switch (bound) {
+    case FeedBound::Position:
+        return {"position", 10000};
+    case FeedBound::Lap:
+        return {"lap", 100000};
+    case FeedBound::Section:
+        return {"section", 1000};
+    case FeedBound::TimingLine:
+        return {"timing line", 1000};
+    case FeedBound::Announcement:
+        return {"announcement number", 100000};
+    case FeedBound::DriverSlot:
+        return {"driver slot", 64};
+    }
+    return {"number", 0};
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Splits a version component into its leading number and the rest.
+struct VersionPart
+{
+    std::string_view Digits; // without leading zeros
+    std::string_view Tail;
+};
+
+VersionPart SplitComponent(std::string_view component)
+{
+    size_t n = 0;
+    while (n < component.size() && IsDigit(component[n]))
+        ++n;
+    std::string_view digits = component.substr(0, n);
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
+    if (digits == "0")
+        digits = {};
+    return {digits, component.substr(n)};
+}
+
+int CompareComponents(std::string_view left, std::string_view right)
+{
+    const VersionPart l = SplitComponent(left);
+    const VersionPart r = SplitComponent(right);
+    // Numbers of any length compare by their digits: a longer number (no leading zeros) is larger.
+    if (l.Digits.size() != r.Digits.size())
+        return l.Digits.size() < r.Digits.size() ? -1 : 1;
+    if (const int c = l.Digits.compare(r.Digits); c != 0)
+        return c < 0 ? -1 : 1;
+    if (const int c = l.Tail.compare(r.Tail); c != 0)
+        return c < 0 ? -1 : 1;
+    return 0;
+}
+
+std::string_view NextComponent(std::string_view& version)
+{
+    const size_t dot = version.find('.');
+    const std::string_view component = version.substr(0, dot);
+    version = dot == std::string_view::npos ? std::string_view() : version.substr(dot + 1);
+    return component;
+}
+
+} // namespace
+
+int32_t ParseFeedInt(std::string_view text, bool hex)
+{
+    if (hex) {
+        size_t i = 0;
+        while (i + 1 < text.size() && text[i] == '0')
+            ++i;
+        if (text.empty() || text.size() - i > 8)
+            ThrowConversion(text, hex);
+        uint32_t value = 0;
+        for (; i < text.size(); ++i) {
+            const int digit = HexDigit(text[i]);
+            if (digit < 0)
+                ThrowConversion(text, hex);
+            value = (value << 4) | static_cast<uint32_t>(digit);
+        }
+        return static_cast<int32_t>(value);
+    }
+
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (!digits.empty() && digits.front() == '-')
+            ThrowConversion(text, hex);
+    }
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        ThrowConversion(text, hex);
+    return value;
+}
+
+int CompareFeedVersions(std::string_view left, std::string_view right)
+{
+    if (left.empty() || right.empty())
+        return left.empty() == right.empty() ? 0 : (left.empty() ? -1 : 1);
+    while (!left.empty() || !right.empty()) {
+        if (const int c = CompareComponents(NextComponent(left), NextComponent(right)); c != 0)
+            return c;
+    }
+    return 0;
+}
+
+bool FeedNumbersAreHex(std::string_view protocolVersion)
+{
+    return CompareFeedVersions(protocolVersion, "1.5.3") < 0;
+}
+
+int32_t FeedBoundLimit(FeedBound bound)
+{
+    return Info(bound).Limit;
+}
+
+int32_t CheckFeedBound(int64_t value, FeedBound bound)
+{
+    const BoundInfo info = Info(bound);
+    if (value < 0 || value > info.Limit)
+        throw FeedRejected(std::string(info.Name) + " " + std::to_string(value) + " out of range");
+    return static_cast<int32_t>(value);
+}
+
+std::string_view CheckCarNumber(std::string_view number)
+{
+    const std::string_view trimmed = TrimFeedText(number);
+    if (trimmed.empty())
+        throw FeedRejected("empty car number");
+    return trimmed;
+}
+
+std::string_view TrimFeedText(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+void FeedFields::Split(std::string_view message)
+{
+    static constexpr std::string_view separator(&FeedSeparator, 1);
+    message_ = message;
+    fields_.clear();
+    std::string_view rest = message;
+    do {
+        fields_.push_back(NextAnsiToken(separator, rest));
+    } while (!rest.empty());
+}
+
+QString FeedCursor::Latin1()
+{
+    return FeedText(Text());
+}

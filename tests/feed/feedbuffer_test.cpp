@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "feed/feedbuffer.h"
+#include "support/feedtext.h"
+
+#include <string>
+
+namespace {
+
+struct FramingCase
+{
+    const char* Name;
+    std::string Buffer;
+    std::string Message; // what one call cuts off
+    std::string Left;    // what stays in the buffer
+};
+
+class FramingTable : public ::testing::TestWithParam<FramingCase>
+{
+};
+
+TEST_P(FramingTable, CutsOneMessageOffTheFront)
+{
+    const FramingCase& c = GetParam();
+    FeedBuffer buffer(c.Buffer);
+    EXPECT_EQ(std::string(GetNextMessage(buffer)), c.Message);
+    EXPECT_EQ(std::string(buffer.View()), c.Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feed, FramingTable,
+    ::testing::Values(
+        FramingCase{"StrayBytesBeforeMessage", "xy" + FeedLine("$C|1|2|3"), FeedMessage("$C|1|2|3"), ""},
+        FramingCase{"RunOfDollarsStartsAtLast", FeedLine("$$$H|1|2|3"), FeedMessage("$H|1|2|3"), ""},
+        FramingCase{"LettersOnlyEmptyTheBuffer", "abcdefgh", "", ""},
+        FramingCase{"IncompleteMessageIsKeptFromItsDollar", "zz" + FeedMessage("$C|1|2"), "", FeedMessage("$C|1|2")},
+        FramingCase{"LoneCrOrLfDoesNotEndAMessage", FeedMessage("$C|a\rb\nc\r\n$X"), FeedMessage("$C|a\rb\nc"), "$X"},
+        FramingCase{"CrAtTheEndWaitsForItsLf", FeedMessage("$C|1|2\r"), "", FeedMessage("$C|1|2\r")},
+        FramingCase{"BlanksAndControlsAreTrimmed", FeedMessage("$C|1|2 \t\x01\r\n"), FeedMessage("$C|1|2"), ""},
+        FramingCase{"DollarAtTheEndWaits", "ab$", "", "$"},
+        FramingCase{"OnlyTheFirstMessageIsTaken", FeedLine("$A|1") + FeedLine("$B|2"), FeedMessage("$A|1"),
+                    FeedLine("$B|2")}),
+    [](const ::testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.Name); });
+
+TEST(FeedBuffer, MessageCompletedByALaterAppendIsTaken)
+{
+    FeedBuffer buffer(FeedMessage("$C|1|2|3"));
+    EXPECT_TRUE(GetNextMessage(buffer).empty());
+    buffer.Append(std::string_view("\r\n"));
+    EXPECT_EQ(std::string(GetNextMessage(buffer)), FeedMessage("$C|1|2|3"));
+    EXPECT_TRUE(buffer.IsEmpty());
+}
+
+TEST(FeedBuffer, DrainsManyMessagesInOrderAcrossAppends)
+{
+    FeedBuffer buffer;
+    int taken = 0;
+    int appended = 0;
+    // Appends in uneven pieces so that messages straddle appends and the buffer compacts.
+    std::string pending;
+    for (int i = 0; i < 20000; ++i)
+        pending += FeedLine("$L|" + std::to_string(i) + "|SF|00001");
+    size_t at = 0;
+    while (at < pending.size()) {
+        const size_t piece = std::min<size_t>(pending.size() - at, 997 + (appended % 7) * 13);
+        buffer.Append(std::string_view(pending).substr(at, piece));
+        at += piece;
+        ++appended;
+        for (std::string_view m = GetNextMessage(buffer); !m.empty(); m = GetNextMessage(buffer)) {
+            EXPECT_EQ(std::string(m), FeedMessage("$L|" + std::to_string(taken) + "|SF|00001"));
+            ++taken;
+        }
+    }
+    EXPECT_EQ(taken, 20000);
+    EXPECT_TRUE(buffer.IsEmpty());
+}
+
+} // namespace
