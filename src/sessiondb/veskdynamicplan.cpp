@@ -93,6 +93,20 @@ void AddSteps(const TypeLayout& type, const char* at, const char* root, std::vec
 
 } // namespace
 
+void CheckTopLevel(const TypeLayout& type)
+{
+    switch (type.kind) {
+    case FieldKind::Record:
+    case FieldKind::StaticArray:
+    case FieldKind::Bytes:
+    case FieldKind::List:
+    case FieldKind::Text:
+        return;
+    default:
+        throw EVeskDynamicInvalidType(type);
+    }
+}
+
 const Plan& PlanFor(const TypeLayout& type, const void* instance)
 {
     // Each thread keeps its own index of the shared plans, so a lookup takes no lock.

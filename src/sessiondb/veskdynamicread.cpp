@@ -1,0 +1,221 @@
+#include "sessiondb/veskdynamic.h"
+
+#include "sessiondb/veskdynamicplan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace veskdynamic_detail;
+
+namespace {
+
+// Reads a seekable stream through a read-ahead buffer; knows how many bytes are left, and gives
+// the bytes it read ahead back to the stream when it is done.
+class StreamSource
+{
+public:
+    explicit StreamSource(QIODevice& device) : device_(device), buffer_(new char[Chunk])
+    {
+        cur_ = end_ = buffer_.get();
+        deviceLeft_ = std::max<int64_t>(0, device.size() - device.pos());
+    }
+    ~StreamSource()
+    {
+        if (end_ > cur_)
+            device_.seek(device_.pos() - (end_ - cur_));
+    }
+    StreamSource(const StreamSource&) = delete;
+    StreamSource& operator=(const StreamSource&) = delete;
+
+    int64_t left() const { return (end_ - cur_) + deviceLeft_; }
+
+    void read(void* to, size_t n)
+    {
+        if (n <= static_cast<size_t>(end_ - cur_)) {
+            std::memcpy(to, cur_, n);
+            cur_ += n;
+            return;
+        }
+        readSlow(static_cast<char*>(to), n);
+    }
+
+private:
+    void readSlow(char* to, size_t n)
+    {
+        if (static_cast<int64_t>(n) > left())
+            throw EVeskDynamic("Stream read error");
+        const size_t have = static_cast<size_t>(end_ - cur_);
+        std::memcpy(to, cur_, have);
+        to += have;
+        n -= have;
+        cur_ = end_ = buffer_.get();
+        if (n >= Chunk) {
+            readDevice(to, n);
+            return;
+        }
+        const size_t want = static_cast<size_t>(std::min<int64_t>(Chunk, deviceLeft_));
+        readDevice(buffer_.get(), want);
+        end_ = buffer_.get() + want;
+        std::memcpy(to, cur_, n);
+        cur_ += n;
+    }
+
+    void readDevice(char* to, size_t n)
+    {
+        if (device_.read(to, static_cast<qint64>(n)) != static_cast<qint64>(n))
+            throw EVeskDynamic("Stream read error");
+        deviceLeft_ -= static_cast<int64_t>(n);
+    }
+
+    QIODevice& device_;
+    std::unique_ptr<char[]> buffer_;
+    char* cur_ = nullptr;
+    char* end_ = nullptr;
+    int64_t deviceLeft_ = 0;
+};
+
+class Decoder
+{
+public:
+    Decoder(StreamSource& source, Format format) : source_(source), format_(format) {}
+
+    void value(const Plan& plan, char* base)
+    {
+        for (const Step& s : plan.steps) {
+            char* p = base + s.offset;
+            switch (s.kind) {
+            case StepKind::Raw:
+                source_.read(p, s.size);
+                break;
+            case StepKind::Bool: {
+                uint8_t b = 0;
+                source_.read(&b, 1);
+                *reinterpret_cast<bool*>(p) = b != 0;
+                break;
+            }
+            case StepKind::Object: {
+                char ignored[8];
+                source_.read(ignored, 8);
+                reinterpret_cast<ObjectHandle*>(p)->object.reset();
+                break;
+            }
+            case StepKind::Text:
+                text(*reinterpret_cast<QString*>(p));
+                break;
+            case StepKind::List:
+                list(s, p);
+                break;
+            case StepKind::Unsupported:
+                throw EVeskDynamicInvalidType(*s.type);
+            }
+        }
+    }
+
+private:
+    int64_t count(int width)
+    {
+        if (width == 2) {
+            uint16_t n = 0;
+            source_.read(&n, 2);
+            return n;
+        }
+        if (width == 4) {
+            int32_t n = 0;
+            source_.read(&n, 4);
+            return n;
+        }
+        int64_t n = 0;
+        source_.read(&n, 8);
+        return n;
+    }
+
+    // A count read from the stream must fit into the bytes that are left.
+    void checkFits(int64_t n, int64_t unitSize)
+    {
+        const int64_t max = source_.left() / std::max<int64_t>(1, unitSize);
+        if (n < 0 || n > max)
+            throw EVeskDynamicLimit(n, max);
+    }
+
+    void text(QString& s)
+    {
+        const int64_t n = count(format_.textCountWidth());
+        checkFits(n, format_.utf8 ? 1 : 2);
+        if (n == 0) {
+            s = QString();
+            return;
+        }
+        if (format_.utf8) {
+            scratch_.resize(static_cast<size_t>(n));
+            source_.read(scratch_.data(), scratch_.size());
+            s = QString::fromUtf8(scratch_.data(), static_cast<qsizetype>(n));
+            if (s.isEmpty())
+                throw EVeskDynamic("Utf8ToUnicode failed!");
+            return;
+        }
+        s = QString(static_cast<qsizetype>(n), Qt::Uninitialized);
+        source_.read(s.data(), static_cast<size_t>(n) * 2);
+    }
+
+    void list(const Step& step, char* p)
+    {
+        const TypeLayout& type = *step.type;
+        const int64_t n = count(format_.listCountWidth());
+        checkFits(n, format_.minimum(step.element));
+        type.list.resize(p, n);
+        if (n == 0)
+            return;
+        char* first = static_cast<char*>(type.list.atMutable(p, 0));
+        const Plan& element = PlanFor(*type.element, first);
+        if (element.rawSize == static_cast<uint32_t>(type.stride)) {
+            source_.read(first, static_cast<size_t>(n) * element.rawSize);
+            return;
+        }
+        for (int64_t i = 0; i < n; ++i)
+            value(element, first + i * type.stride);
+    }
+
+    StreamSource& source_;
+    Format format_;
+    std::vector<char> scratch_;
+};
+
+} // namespace
+
+bool TVeskDynamic::ReadValue(QIODevice& stream, void* value, const TypeLayout& type, quint16 version, bool forceV1)
+{
+    CheckTopLevel(type);
+    if (stream.isSequential())
+        throw EVeskDynamic("Stream read error: the stream cannot seek");
+    if (stream.size() - stream.pos() < 4)
+        throw EVeskDynamic("Stream read error");
+    uint8_t header[4];
+    if (stream.read(reinterpret_cast<char*>(header), 4) != 4)
+        throw EVeskDynamic("Stream read error");
+
+    TVeskDynamicOptions options;
+    options.setFlag(vdoUTF16ToUTF8, header[1] & 2);
+    options.setFlag(vdoLimitToWordSize, header[1] & 4);
+    options.setFlag(vdoAnsiStringCodePage, header[1] & 8);
+    const bool cpu = (header[1] & 16) || (forceV1 && header[0] == 1);
+    options.setFlag(vdoCPUArchCompatibility, cpu);
+    const quint16 streamVersion = static_cast<quint16>(header[2] | (header[3] << 8));
+    if (streamVersion != version || header[0] != (cpu ? 1 : 2)) {
+        stream.seek(stream.pos() - 4);
+        return false;
+    }
+    ReadBody(stream, value, type, options);
+    return true;
+}
+
+void TVeskDynamic::ReadBody(QIODevice& stream, void* value, const TypeLayout& type, TVeskDynamicOptions options)
+{
+    CheckTopLevel(type);
+    if (stream.isSequential())
+        throw EVeskDynamic("Stream read error: the stream cannot seek");
+    StreamSource source(stream);
+    Decoder decoder(source, Format(options));
+    decoder.value(PlanFor(type, value), static_cast<char*>(value));
+}
