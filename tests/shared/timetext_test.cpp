@@ -2,6 +2,9 @@
 
 #include "shared/timetext.h"
 
+#include <cmath>
+#include <limits>
+
 // Every table is written with "." as decimal separator and runs a second time with ",": texts and
 // results then carry "," in its place.
 
@@ -183,4 +186,14 @@ TEST(TimeText, ConvertsUnixTimesWithoutZoneShift)
     EXPECT_DOUBLE_EQ(UnixSecondsToDateTime(-86400), 25568.0);
     EXPECT_DOUBLE_EQ(UnixSecondsToDateTime(INT32_MAX), INT32_MAX / 86400.0 + 25569.0);
     EXPECT_DOUBLE_EQ(UnixFloatToDateTime(21600.5), 25569.25 + 0.5 / 86400.0);
+}
+
+TEST(TimeText, FormatsValuesBeyondItsRangeWithoutFault)
+{
+    // Out of the 64-bit range the count saturates; NaN counts as no time.
+    EXPECT_EQ(FormatSeconds(std::nan(""), true, 3, NumberFormat::Point()), QStringLiteral("0.000"));
+    EXPECT_FALSE(FormatSeconds(1e300, true, 3, NumberFormat::Point()).isEmpty());
+    EXPECT_TRUE(FormatSeconds(-std::numeric_limits<double>::infinity(), false, 0, NumberFormat::Point())
+                    .startsWith(QLatin1Char('-')));
+    EXPECT_EQ(FormatSeconds(5, true, -2, NumberFormat::Point()), QStringLiteral("5"));
 }
