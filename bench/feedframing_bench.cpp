@@ -2,6 +2,8 @@
 
 #include "feed/feedbuffer.h"
 #include "feed/feedfields.h"
+#include "feed/tallyrig.h"
+#include "model/racemodel.h"
 #include "support/feedtext.h"
 
 #include <cstdio>
@@ -89,5 +91,29 @@ void BM_FrameAndSplitWhileAppending(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(feed.size()));
 }
 BENCHMARK(BM_FrameAndSplitWhileAppending)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The whole dispatch path (framing, splitting, session filter, switches) with the stand-in
+// decoders that the types have before their decoders are built.
+void BM_ProcessMessageDispatch(benchmark::State& state)
+{
+    const std::string feed = RaceFeed(static_cast<size_t>(state.range(0)) << 20);
+    RaceModel model;
+    model.SessionFilter = QStringLiteral("R*");
+    model.CurrentSession.TrackName = QStringLiteral("Speedway");
+    TTallyrig rig(model);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FeedBuffer buffer(feed);
+        state.ResumeTiming();
+        while (!buffer.IsEmpty())
+            benchmark::DoNotOptimize(rig.ProcessMessage(buffer));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(feed.size()));
+}
+BENCHMARK(BM_ProcessMessageDispatch)->Arg(50)->Unit(benchmark::kMillisecond);
 
 } // namespace

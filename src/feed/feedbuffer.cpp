@@ -41,38 +41,65 @@ void FeedBuffer::CompactIfWorthIt()
     }
 }
 
-std::string_view GetNextMessage(FeedBuffer& buffer)
+namespace {
+
+// Where the next message lies in the unread text.
+struct MessageSpan
 {
-    const std::string_view text = buffer.View();
+    size_t Start = 0;  // its "$" (the last of a run); the text's size when there is no "$"
+    size_t Length = 0; // bytes up to and including its CR LF; 0 while it is incomplete
+    std::string_view Message;
+};
+
+MessageSpan FindNextMessage(std::string_view text)
+{
+    MessageSpan span;
     const void* dollar = std::memchr(text.data(), '$', text.size());
     if (!dollar) {
-        buffer.Clear();
-        return {};
+        span.Start = text.size();
+        return span;
     }
     size_t start = static_cast<size_t>(static_cast<const char*>(dollar) - text.data());
     while (start + 1 < text.size() && text[start + 1] == '$')
         ++start;
-    // Stray text before the message is of no use, whether or not the message is complete yet.
-    buffer.Consume(start);
-    const std::string_view rest = buffer.View();
-    if (rest.size() < 2)
-        return {};
+    span.Start = start;
 
-    // Look for CR LF from the message's own "$" on.
-    size_t from = 1;
-    while (from < rest.size()) {
-        const void* cr = std::memchr(rest.data() + from, '\r', rest.size() - from);
+    // Look for CR LF from the message's own "$" on; a lone CR or LF does not end it.
+    size_t from = start + 1;
+    while (from < text.size()) {
+        const void* cr = std::memchr(text.data() + from, '\r', text.size() - from);
         if (!cr)
-            return {};
-        const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - rest.data());
-        if (at + 1 >= rest.size())
-            return {}; // CR as the last byte: its LF has not arrived yet
-        if (rest[at + 1] == '\n') {
-            const std::string_view message = TrimFeedText(rest.substr(0, at));
-            buffer.Consume(at + 2);
-            return message;
+            break;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
+        if (at + 1 >= text.size())
+            break; // CR as the last byte: its LF has not arrived yet
+        if (text[at + 1] == '\n') {
+            span.Length = at + 2;
+            span.Message = TrimFeedText(text.substr(start, at - start));
+            break;
         }
         from = at + 1;
     }
-    return {};
+    return span;
+}
+
+} // namespace
+
+std::string_view PeekNextMessage(const FeedBuffer& buffer, size_t& length)
+{
+    const MessageSpan span = FindNextMessage(buffer.View());
+    length = span.Length;
+    return span.Message;
+}
+
+std::string_view GetNextMessage(FeedBuffer& buffer)
+{
+    const MessageSpan span = FindNextMessage(buffer.View());
+    if (span.Length == 0) {
+        // Stray text before the message is of no use, whether or not the message is complete yet.
+        buffer.Consume(span.Start);
+        return {};
+    }
+    buffer.Consume(span.Length);
+    return span.Message;
 }

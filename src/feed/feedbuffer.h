@@ -50,3 +50,8 @@ private:
 // The returned view points into the buffer: it stays valid until the buffer is next appended to,
 // consumed from or cleared.
 std::string_view GetNextMessage(FeedBuffer& buffer);
+
+// The message that GetNextMessage would return, without taking it; `length` is set to the number
+// of bytes taking it would consume (stray text, the message and its CR LF), or 0 when the buffer
+// holds no complete message.
+std::string_view PeekNextMessage(const FeedBuffer& buffer, size_t& length);

@@ -1,0 +1,73 @@
+#include "feed/feeddispatch.h"
+
+#include "feed/decoders.h"
+#include "feed/decodersettings.h"
+#include "feed/feedresult.h"
+
+#include <array>
+
+namespace {
+
+constexpr int32_t FromDecoder = FeedTypeRule::DecoderResult;
+constexpr FeedJumpRule Skip = FeedJumpRule::Skip;
+constexpr FeedJumpRule Decode = FeedJumpRule::Decode;
+constexpr FeedFailureRule Fail = FeedFailureRule::Fail;
+constexpr FeedFailureRule Ignore = FeedFailureRule::Ignore;
+constexpr FeedFailureRule Raise = FeedFailureRule::Raise;
+
+// clang-format off
+constexpr std::array<FeedTypeRule, 23> TypeRules{{
+    // letter switch                   jump    filtered result                          failure decoder
+    {'A', SwitchAnnouncement,          Skip,   true,  FeedResult::Announcement,         Ignore, nullptr},
+    {'B', SwitchBiometric,             Skip,   false, FeedResult::None,                 Ignore, nullptr},
+    {'C', SwitchCompletedLap,          Skip,   true,  FromDecoder,                      Fail,   nullptr},
+    {'D', SwitchDeleteLap,             Skip,   true,  FeedResult::None,                 Raise,  nullptr},
+    {'E', SwitchEntry,                 Skip,   true,  FeedResult::EntryChanged,         Fail,   nullptr},
+    {'F', SwitchFlag,                  Skip,   true,  FeedResult::None,                 Fail,   nullptr},
+    {'G', SwitchPitStopTime,           Decode, false, FeedResult::None,                 Fail,   nullptr},
+    {'H', SwitchHeartbeat,             Decode, false, FeedResult::None,                 Fail,   nullptr},
+    {'I', SwitchInvalidLap,            Skip,   true,  FeedResult::None,                 Fail,   nullptr},
+    {'L', SwitchLineCrossing,          Skip,   true,  FromDecoder,                      Fail,   nullptr},
+    {'M', SwitchMessage,               Skip,   false, FromDecoder,                      Fail,   nullptr},
+    {'N', SwitchNewLeader,             Skip,   true,  FeedResult::None,                 Fail,   nullptr},
+    {'O', SwitchOverall,               Skip,   true,  FromDecoder,                      Fail,   nullptr},
+    {'P', SwitchTelemetry,             FeedJumpRule::Shed, false, FeedResult::Telemetry, Fail,  nullptr},
+    {'Q', SwitchQualifying,            Skip,   true,  FromDecoder,                      Fail,   nullptr},
+    {'R', SwitchRunInformation,        Skip,   true,  FeedResult::None,                 Fail,   nullptr},
+    {'S', SwitchSection,               Skip,   true,  FeedResult::SectionTime,          Fail,   nullptr},
+    {'T', SwitchTrack,                 Skip,   true,  FeedResult::None,                 Fail,   nullptr},
+    {'U', SwitchTimeline,              Skip,   true,  FromDecoder,                      Raise,  nullptr},
+    {'V', SwitchVersion,               Skip,   true,  FeedResult::None,                 Fail,   DecodeVersion},
+    {'W', -1,                          Skip,   false, FeedResult::WeatherChanged,       Fail,   nullptr},
+    {'X', SwitchSecondHeartbeat,       Skip,   true,  FromDecoder,                      Fail,   nullptr},
+    {'Y', -1,                          Decode, false, FeedResult::None,                 Ignore, nullptr},
+}};
+
+constexpr FeedTypeRule DriverIdLines{0, -1, Decode, true, FromDecoder, Raise, nullptr};
+// clang-format on
+
+// Rules by letter 'A' to 'Z'; letters without a rule are null.
+struct RuleIndex
+{
+    std::array<const FeedTypeRule*, 26> ByLetter{};
+    RuleIndex()
+    {
+        for (const FeedTypeRule& rule : TypeRules)
+            ByLetter[static_cast<size_t>(rule.Letter - 'A')] = &rule;
+    }
+};
+
+} // namespace
+
+const FeedTypeRule* FindFeedTypeRule(char letter)
+{
+    static const RuleIndex index;
+    if (letter < 'A' || letter > 'Z')
+        return nullptr;
+    return index.ByLetter[static_cast<size_t>(letter - 'A')];
+}
+
+const FeedTypeRule& DriverIdRule()
+{
+    return DriverIdLines;
+}

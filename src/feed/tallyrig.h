@@ -1,0 +1,93 @@
+#pragma once
+
+// The timing feed decoder: one object for the whole process (tests build their own). It cuts
+// one message at a time off a feed buffer, applies the session filter, the replay-jump rule and
+// the message switches, hands the message to the decoder of its type and answers with a
+// FeedResult code. It also keeps the decoder's settings, counters and the versions of the feed.
+
+#include "feed/decodersettings.h"
+#include "feed/feeddispatch.h"
+#include "feed/feedfields.h"
+#include "feed/feedresult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class FeedBuffer;
+class RaceModel;
+class SessionDatabase;
+
+class TTallyrig
+{
+public:
+    explicit TTallyrig(RaceModel& model, SessionDatabase* database = nullptr);
+    TTallyrig(const TTallyrig&) = delete;
+    TTallyrig& operator=(const TTallyrig&) = delete;
+
+    // Takes at most one message from the front of the buffer and applies it. Runs on the caller's
+    // thread and takes no lock: the caller holds the input lock around each call. Result -1 when
+    // no complete message was taken or the message was refused, else the message type's result.
+    // Failures of the lap-deletion, timeline-layout and driver-id decoders reach the caller.
+    int32_t ProcessMessage(FeedBuffer& buffer);
+
+    // Reads the decoder settings: from `programSettings` when that file exists, else from
+    // `programNamedIni` (the ini file named after the program) when that exists, else the
+    // defaults. Sets the time divisor and digits of the session from option "use 0.1ms".
+    void LoadSettings(const QString& programSettings, const QString& programNamedIni = QString());
+    // Writes the decoder settings to `programSettings` (never to the program-named file);
+    // "useQuentaXTimes" is read but never written. False when the file cannot be written.
+    bool SaveSettings(const QString& programSettings) const;
+    // Clears every switch: the decoder then drops every switched message type.
+    void FreeSwitches();
+
+    // Replaces the decoder of a type letter (or of the "$VEXA:" lines) for this object only.
+    void SetDecoder(char letter, FeedDecoder decoder);
+    void SetDriverIdDecoder(FeedDecoder decoder) { driverIdDecoder_ = decoder; }
+
+    // The version rule for this feed: numbers are hexadecimal while ProtocolVersion is below 1.5.3.
+    bool NumbersAreHex() const
+    {
+        return FeedNumbersAreHex(std::string_view(ProtocolVersion.constData(), size_t(ProtocolVersion.size())));
+    }
+
+    RaceModel& Model() { return model_; }
+    SessionDatabase* Database = nullptr; // the open session database, or none
+
+    // --- Decoder state, read and written by the message decoders ---------------------------
+    QString CrossingStatusText; // note of the last line crossing; the status line after a $L
+    TallyrigSwitches Switches = DefaultTallyrigSwitches();
+    int32_t ProcessedCount = 0;     // messages accepted since the counter was last zeroed
+    double LastHeartbeatTime = 0;   // local date-time of the last $H applied
+    double LastXHeartbeatTime = 0;  // local date-time of the last $X applied
+    bool ZorvikSeen = false;        // a $H has been applied
+    bool QuentaSeen = false;        // a $X has been applied
+    bool TelemetrySeen = false;     // a $P has been applied
+    int32_t MissCountThreshold = 0; // setting of the timeline monitor
+    QByteArray FeedVersion;         // from the last $V: field 4 "." field 5, e.g. "1.3"
+    QByteArray ProtocolVersion;     // from the last $V: field 7, e.g. "1.5.3"
+    bool useQuentaXTimes = false;   // the $X times win over the $H times once a $X was seen (setting)
+    int32_t MaxTelemSize = 0;       // setting kept for the settings file
+    QString EncryptionKey;          // setting kept for the settings file
+
+private:
+    int32_t Dispatch(FeedBuffer& buffer, std::string_view message);
+    int32_t Decode(const FeedTypeRule& rule, FeedDecoder decoder);
+    int32_t ShedTelemetry(FeedBuffer& buffer);
+    bool PassesSessionFilter();
+    void Note(const char* what, std::string_view detail);
+
+    RaceModel& model_;
+    FeedFields fields_;
+    std::array<FeedDecoder, 26> decoders_{};
+    FeedDecoder driverIdDecoder_ = nullptr;
+
+    // The session filter as last seen, upper case in bytes without its "*".
+    QString filterSource_;
+    std::string filterBytes_;
+    bool filterWildcard_ = false;
+};
