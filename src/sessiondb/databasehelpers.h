@@ -1,0 +1,22 @@
+#pragma once
+
+// Helpers on whole databases and tables: copying a database into another file and giving a
+// table a sort index.
+
+#include <QString>
+
+class SqlDatabase;
+class SqlTable;
+
+// Copies every table of the open database (its in-memory tables included) with its rows and
+// indexes into the target file, which is created when it does not exist. A target that already
+// holds other tables keeps them; a table of the same name in the target is replaced. Each table
+// is copied in a transaction of its own: an error ends the copy at that table and is thrown
+// (SqlError); the tables copied before it stay. Copying a database onto its own file is refused.
+void CopyDatabase(const QString& targetFile, SqlDatabase& source);
+
+// Returns the name of an index of the open table that sorts by the fields (each a column name,
+// optionally followed by " DESC"), comparing texts without regard to case; the index is created
+// when the table has none. The second field may be empty. The name is the same for the same
+// fields and directions ("Sort_TopSpeed_D", "Sort_TimeLine_A_TOD_A"). Unknown columns throw SqlError.
+QString FindOrCreateSortIndex(const QString& firstField, const QString& secondField, SqlTable& table);

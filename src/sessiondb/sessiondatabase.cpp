@@ -1,0 +1,203 @@
+#include "sessiondb/sessiondatabase.h"
+
+#include "sessiondb/catalogue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// How long the trial open of a session file waits for a lock before it takes a file of its own.
+constexpr int kTrialBusyTimeoutMs = 1000;
+
+using TableMember = std::unique_ptr<SqlTable> SessionDatabase::*;
+
+// The handles in the order of SessionCatalogue().
+constexpr TableMember kSessionTableMembers[] = {
+    &SessionDatabase::CompetitorsTable,     &SessionDatabase::SessionTable,     &SessionDatabase::SessionLogTable,
+    &SessionDatabase::SessionInfoTable,     &SessionDatabase::SectionInfoTable, &SessionDatabase::SectionLogTable,
+    &SessionDatabase::LineCrossingLogTable, &SessionDatabase::StintsTable,      &SessionDatabase::FlagTimesTable,
+};
+
+QString WithSeparator(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString FallbackFolder(const SessionDatabase& db)
+{
+    return WithSeparator(db.DataFolder) + QStringLiteral("databases/");
+}
+
+// Creates an empty database file (and its folder). False when either cannot be made.
+bool CreateDatabaseFile(const QString& file)
+{
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return false;
+    try {
+        SqlDatabase db;
+        db.open(file);
+        return true;
+    } catch (const SqlError&) {
+        return false;
+    }
+}
+
+// Opens an existing file and closes it again: false when it is held, damaged or unwritable.
+bool TrialOpen(const QString& file, bool exclusive)
+{
+    try {
+        SqlDatabase db;
+        SqlDatabase::OpenOptions options;
+        options.create = false;
+        options.exclusive = exclusive;
+        options.busyTimeoutMs = kTrialBusyTimeoutMs;
+        db.open(file, options);
+        return true;
+    } catch (const SqlError&) {
+        return false;
+    }
+}
+
+// "Q1.abs" in process 5120 becomes "Q1_5120.abs" in the same folder.
+QString WithProcessId(const QString& file)
+{
+    const QFileInfo info(file);
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    const QString folder = file.left(file.size() - info.fileName().size());
+    return folder + name + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid()) +
+           QStringLiteral(".abs");
+}
+
+// Makes the file when it is missing, else in the fallback folder. Returns the file name used,
+// or an empty text when neither could be created.
+QString EnsureDatabaseFile(const SessionDatabase& db, const QString& file)
+{
+    if (QFileInfo::exists(file) || CreateDatabaseFile(file))
+        return file;
+    const QString fallback = FallbackFolder(db) + QFileInfo(file).fileName();
+    if (QFileInfo::exists(fallback) || CreateDatabaseFile(fallback))
+        return fallback;
+    return {};
+}
+
+void PrepareSessionTables(SessionDatabase& db, bool empty)
+{
+    const QList<CatalogueTable>& catalogue = SessionCatalogue();
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        const CatalogueTable& def = catalogue[i];
+        auto table = std::make_unique<SqlTable>(db.Session, def.name, db.InMemory);
+        table->setSelectiveColumns(def.selectiveColumns);
+        // An existing table is used with the columns it has.
+        if (db.InMemory || !table->exists())
+            table->create(CatalogueSchema(def));
+        table->setCurrentIndex(def.currentIndex);
+        if (empty) {
+            table->close();
+            try {
+                table->empty();
+            } catch (const SqlError&) {
+                // A table that cannot be emptied keeps its rows.
+            }
+        }
+        table->open();
+        std::unique_ptr<SqlTable>& slot = db.*kSessionTableMembers[i];
+        if (slot)
+            db.RetiredTables.push_back(std::move(slot));
+        slot = std::move(table);
+    }
+}
+
+void PrepareWeatherTable(SessionDatabase& db)
+{
+    const CatalogueTable& def = WeatherCatalogue();
+    if (!db.WeatherTable) {
+        db.WeatherTable = std::make_unique<SqlTable>(db.Weather, def.name, db.InMemory);
+        db.WeatherTable->setSelectiveColumns(def.selectiveColumns);
+    }
+    try {
+        // The table is made whenever its database lacks it: an in-memory table is gone after a
+        // reconnect, and a per-instance weather file starts empty.
+        if (!db.WeatherTable->exists())
+            db.WeatherTable->create(CatalogueSchema(def));
+        db.WeatherTable->close();
+        db.WeatherTable->setCurrentIndex(def.currentIndex);
+        db.WeatherTable->open();
+    } catch (const SqlError&) {
+        // Weather logging is optional: the table stays closed.
+    }
+}
+
+} // namespace
+
+std::vector<SqlTable*> SessionDatabase::sessionTables() const
+{
+    std::vector<SqlTable*> tables;
+    for (TableMember member : kSessionTableMembers)
+        tables.push_back((this->*member).get());
+    return tables;
+}
+
+QString CouldNotCreateDatabaseMessage()
+{
+    return QStringLiteral("Could not create database. Please check database path.");
+}
+
+QString CouldNotCreateDatabaseFileMessage(const QString& fileName)
+{
+    return QStringLiteral("Could not create database ") + fileName +
+           QStringLiteral(". Please check database path and file for write permission");
+}
+
+SessionDatabaseResult CreateSessionDatabase(SessionDatabase& db, const QString& fileName, bool empty)
+{
+    SessionDatabaseResult result;
+    db.Session.close();
+    db.Weather.close();
+
+    // Session database.
+    QString file = fileName;
+    if (!file.contains(QLatin1Char('/')))
+        file = WithSeparator(db.DatabaseFolder) + file;
+
+    if (!QFileInfo::exists(file) && !CreateDatabaseFile(file)) {
+        file = FallbackFolder(db) + QFileInfo(file).fileName();
+        if (!QFileInfo::exists(file)) {
+            if (CreateDatabaseFile(file))
+                db.DatabaseFolder = QFileInfo(file).absolutePath() + QLatin1Char('/');
+            else
+                result.Messages << CouldNotCreateDatabaseMessage();
+        }
+    }
+    if (!TrialOpen(file, false))
+        file = WithProcessId(file);
+    const QString sessionFile = EnsureDatabaseFile(db, file);
+    if (sessionFile.isEmpty()) {
+        result.Messages << CouldNotCreateDatabaseFileMessage(FallbackFolder(db) + QFileInfo(file).fileName());
+        return result;
+    }
+    db.Session.open(sessionFile);
+
+    // Weather database: one per program, or one per instance while another instance has it.
+    const QString weatherFile = WithSeparator(db.DatabaseFolder) + db.ProgramName + QStringLiteral("_Weather.abs");
+    QString weather = EnsureDatabaseFile(db, weatherFile);
+    if (weather.isEmpty()) {
+        result.Messages << CouldNotCreateDatabaseFileMessage(FallbackFolder(db) + QFileInfo(weatherFile).fileName());
+        return result;
+    }
+    if (!TrialOpen(weather, true))
+        weather = WithSeparator(db.DatabaseFolder) + db.ProgramName + QStringLiteral("_Weather_") +
+                  QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".abs");
+    db.Weather.open(weather);
+
+    PrepareSessionTables(db, empty);
+    PrepareWeatherTable(db);
+    result.TablesPrepared = true;
+    return result;
+}

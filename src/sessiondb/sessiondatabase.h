@@ -1,0 +1,78 @@
+#pragma once
+
+// The session database ("VoR": competitors, results, lap log, session and section information,
+// section log, crossing log, stints, flag periods) and the weather database ("Weather", shared
+// by every session), with the table handles every writer uses.
+//
+// Writers locate, edit or insert and post rows through the handles; readers run their own
+// queries on Session, naming each table by its handle's tableName(). A handle that is null or
+// not open means: write no row. Handles made by an earlier CreateSessionDatabase stay valid
+// objects (closed) for the life of this object, so a caller holding one never dangles.
+//
+// Writers do not commit per row. The input drain wraps its batch in one transaction with
+// SqlBatch(db.Session); a write outside a batch commits at once.
+
+#include "sessiondb/sqlite.h"
+#include "sessiondb/sqltable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct SessionDatabase
+{
+    SqlDatabase Session{QStringLiteral("VoR")};
+    SqlDatabase Weather{QStringLiteral("Weather")};
+
+    std::unique_ptr<SqlTable> CompetitorsTable;
+    std::unique_ptr<SqlTable> SessionTable;
+    std::unique_ptr<SqlTable> SessionLogTable;
+    std::unique_ptr<SqlTable> SessionInfoTable;
+    std::unique_ptr<SqlTable> SectionInfoTable;
+    std::unique_ptr<SqlTable> SectionLogTable;
+    std::unique_ptr<SqlTable> LineCrossingLogTable;
+    std::unique_ptr<SqlTable> StintsTable;
+    std::unique_ptr<SqlTable> FlagTimesTable;
+    std::unique_ptr<SqlTable> WeatherTable;
+
+    // Where the files go. A session file name without a folder is placed in DatabaseFolder; a
+    // file that cannot be created there goes to DataFolder + "databases/" (which then becomes
+    // DatabaseFolder). Both end with '/'.
+    QString DatabaseFolder;
+    QString DataFolder;
+    // The program file's name without extension: the weather file is ProgramName + "_Weather.abs".
+    QString ProgramName;
+    // All ten tables are temporary tables of their connections, made afresh by every call.
+    bool InMemory = false;
+
+    // The nine session table handles in the order they are prepared.
+    std::vector<SqlTable*> sessionTables() const;
+
+    // Handles replaced by a later call, kept alive (and closed).
+    std::vector<std::unique_ptr<SqlTable>> RetiredTables;
+};
+
+struct SessionDatabaseResult
+{
+    // Messages for the user, in the order they arose (the shell shows them).
+    QStringList Messages;
+    // False when the call stopped before preparing the tables.
+    bool TablesPrepared = false;
+};
+
+// Opens (or creates) the session database file and the weather database and prepares the ten
+// tables. With empty true the nine session tables are emptied; the weather table never is.
+// A file that cannot be created is tried in DataFolder + "databases/"; a session file that cannot
+// be opened (held, damaged) is replaced by "<name>_<pid>.abs"; a weather file held by another
+// running instance by "<program>_Weather_<pid>.abs". Errors of the final opens and of preparing
+// a session table are thrown as SqlError.
+SessionDatabaseResult CreateSessionDatabase(SessionDatabase& db, const QString& fileName, bool empty);
+
+// Kept for the time-card commands: does nothing.
+inline void BuildTimeCardTable(bool /*flag*/) {}
+
+// Texts shown when a database file cannot be created.
+QString CouldNotCreateDatabaseMessage();
+QString CouldNotCreateDatabaseFileMessage(const QString& fileName);

@@ -1,0 +1,432 @@
+#include "sessiondb/sqlite.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Page cache of a connection: large enough that the indexes of a long race's section and
+// crossing logs stay in memory while rows are added (a negative size is in KiB). The WAL is
+// copied back into the file every 10,000 pages instead of 1,000: fewer file syncs, and a page
+// that many commits change is copied once.
+constexpr const char* kConnectionSetup = "PRAGMA synchronous=NORMAL;"
+                                         "PRAGMA cache_size=-131072;"
+                                         "PRAGMA wal_autocheckpoint=10000;"
+                                         "PRAGMA temp_store=MEMORY;";
+
+QString ErrorText(sqlite3* db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+QByteArray SavepointName(int depth)
+{
+    return "corvalo_sp" + QByteArray::number(depth);
+}
+
+} // namespace
+
+SqlError::SqlError(const QString& message, int code)
+    : std::runtime_error(message.toStdString()), text_(message), code_(code)
+{
+}
+
+QString QuoteSqlName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// ---- SqlStatement ----
+
+SqlStatement::SqlStatement(sqlite3* db, const QByteArray& sql)
+{
+    if (!db)
+        throw SqlError(QStringLiteral("Database is not open"));
+    int rc = sqlite3_prepare_v3(db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        QString message = ErrorText(db, rc);
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw SqlError(message, rc);
+    }
+    if (!stmt_)
+        throw SqlError(QStringLiteral("Empty SQL statement"));
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+SqlStatement::SqlStatement(SqlStatement&& other) noexcept : stmt_(other.stmt_)
+{
+    other.stmt_ = nullptr;
+}
+
+SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        stmt_ = other.stmt_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+void SqlStatement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw SqlError(ErrorText(sqlite3_db_handle(stmt_), rc), rc);
+}
+
+void SqlStatement::bind(int index, const QVariant& value)
+{
+    if (value.isNull()) {
+        bindNull(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        bindInt64(index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        bindInt64(index, value.toLongLong());
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        bindInt64(index, int64_t(value.toULongLong()));
+        break;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        bindDouble(index, value.toDouble());
+        break;
+    case QMetaType::QString:
+        bindText(index, value.toString());
+        break;
+    case QMetaType::QByteArray:
+        bindText(index, QString::fromLatin1(value.toByteArray()));
+        break;
+    default:
+        throw SqlError(QStringLiteral("Unsupported value type %1 for a database column").arg(value.typeName()));
+    }
+}
+
+void SqlStatement::bindNull(int index)
+{
+    check(sqlite3_bind_null(stmt_, index));
+}
+
+void SqlStatement::bindInt64(int index, int64_t value)
+{
+    check(sqlite3_bind_int64(stmt_, index, value));
+}
+
+void SqlStatement::bindDouble(int index, double value)
+{
+    check(sqlite3_bind_double(stmt_, index, value));
+}
+
+void SqlStatement::bindText(int index, const QString& value)
+{
+    check(sqlite3_bind_text16(stmt_, index, value.utf16(), int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+}
+
+bool SqlStatement::step()
+{
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    QString message = ErrorText(sqlite3_db_handle(stmt_), rc);
+    sqlite3_reset(stmt_);
+    throw SqlError(message, rc);
+}
+
+void SqlStatement::execute()
+{
+    while (step()) {
+    }
+    reset();
+}
+
+void SqlStatement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int SqlStatement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+QString SqlStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(stmt_, column));
+}
+
+bool SqlStatement::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+QVariant SqlStatement::value(int column) const
+{
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_TEXT:
+        return QVariant(text(column));
+    case SQLITE_BLOB: {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt_, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+int64_t SqlStatement::int64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double SqlStatement::real(int column) const
+{
+    return sqlite3_column_double(stmt_, column);
+}
+
+QString SqlStatement::text(int column) const
+{
+    const void* data = sqlite3_column_text16(stmt_, column);
+    int bytes = sqlite3_column_bytes16(stmt_, column);
+    return QString(static_cast<const QChar*>(data), bytes / int(sizeof(char16_t)));
+}
+
+// ---- SqlDatabase ----
+
+SqlDatabase::SqlDatabase(QString databaseName) : databaseName_(std::move(databaseName)) {}
+
+SqlDatabase::~SqlDatabase()
+{
+    close();
+}
+
+void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
+{
+    close();
+    fileName_ = fileName;
+    int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString message = ErrorText(db, rc);
+        sqlite3_close_v2(db);
+        throw SqlError(message + QStringLiteral(": ") + fileName, rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    db_ = db;
+    ++generation_;
+    try {
+        // The locking mode is chosen before the first read; an exclusive connection then takes
+        // its lock with an empty write transaction, which fails while another one has the file.
+        if (options.exclusive)
+            exec("PRAGMA locking_mode=EXCLUSIVE");
+        // Reading the journal mode touches the file: a damaged or foreign file fails here.
+        SqlStatement wal(db_, "PRAGMA journal_mode=WAL");
+        wal.step();
+        wal.reset();
+        exec(kConnectionSetup);
+        if (options.exclusive)
+            exec("BEGIN EXCLUSIVE; COMMIT");
+    } catch (const SqlError& e) {
+        close();
+        throw SqlError(e.text() + QStringLiteral(": ") + fileName, e.code());
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        close();
+        throw SqlError(QStringLiteral("Database file is read-only: ") + fileName, SQLITE_READONLY);
+    }
+}
+
+void SqlDatabase::close()
+{
+    if (!db_)
+        return;
+    if (depth_ > 0 && !sqlite3_get_autocommit(db_)) {
+        // An open batch is committed: rows already written are kept.
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    depth_ = 0;
+    cache_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    ++generation_;
+}
+
+int64_t SqlDatabase::lastInsertRowId() const
+{
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+void SqlDatabase::setBusyTimeout(int ms)
+{
+    if (db_)
+        sqlite3_busy_timeout(db_, ms);
+}
+
+void SqlDatabase::exec(const QByteArray& sql)
+{
+    if (!db_)
+        throw SqlError(QStringLiteral("Database is not open"));
+    char* error = nullptr;
+    int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        QString message = error ? QString::fromUtf8(error) : ErrorText(db_, rc);
+        sqlite3_free(error);
+        throw SqlError(message, rc);
+    }
+}
+
+SqlStatement& SqlDatabase::cached(const QByteArray& sql)
+{
+    if (!db_)
+        throw SqlError(QStringLiteral("Database is not open"));
+    std::string key(sql.constData(), size_t(sql.size()));
+    auto it = cache_.find(key);
+    if (it == cache_.end())
+        it = cache_.emplace(std::move(key), std::make_unique<SqlStatement>(db_, sql)).first;
+    else
+        it->second->reset();
+    return *it->second;
+}
+
+SqlStatement SqlDatabase::prepare(const QByteArray& sql)
+{
+    return SqlStatement(db_, sql);
+}
+
+bool SqlDatabase::tableExists(const QString& table, const QString& schema)
+{
+    SqlStatement& q = cached(schema == QLatin1String("temp")
+                                 ? "SELECT 1 FROM temp.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"
+                                 : "SELECT 1 FROM main.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
+    q.bindText(1, table);
+    bool found = q.step();
+    q.reset();
+    return found;
+}
+
+QStringList SqlDatabase::tableNames()
+{
+    QStringList names;
+    for (const char* sql : {"SELECT name FROM temp.sqlite_master WHERE type='table' ORDER BY rowid",
+                            "SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite!_%' "
+                            "ESCAPE '!' ORDER BY rowid"}) {
+        SqlStatement& q = cached(sql);
+        while (q.step()) {
+            QString name = q.text(0);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+        }
+        q.reset();
+    }
+    return names;
+}
+
+void SqlDatabase::begin()
+{
+    if (!db_)
+        throw SqlError(QStringLiteral("Database is not open"));
+    if (depth_ == 0)
+        exec("BEGIN IMMEDIATE");
+    else
+        exec("SAVEPOINT " + SavepointName(depth_ + 1));
+    ++depth_;
+}
+
+void SqlDatabase::commit()
+{
+    if (depth_ == 0 || !db_)
+        return;
+    if (depth_ == 1) {
+        if (sqlite3_get_autocommit(db_)) {
+            depth_ = 0;
+            throw SqlError(QStringLiteral("The transaction was rolled back by the database"));
+        }
+        // A failed commit leaves the transaction open: a later commit or close() retries it.
+        exec("COMMIT");
+        depth_ = 0;
+        return;
+    }
+    QByteArray name = SavepointName(depth_);
+    --depth_;
+    exec("RELEASE " + name);
+}
+
+void SqlDatabase::rollback()
+{
+    if (depth_ == 0 || !db_)
+        return;
+    if (depth_ == 1) {
+        depth_ = 0;
+        if (!sqlite3_get_autocommit(db_))
+            exec("ROLLBACK");
+        return;
+    }
+    QByteArray name = SavepointName(depth_);
+    --depth_;
+    exec("ROLLBACK TO " + name + "; RELEASE " + name);
+}
+
+// ---- guards ----
+
+SqlScope::SqlScope(SqlDatabase& db, bool requireOpen) : db_(db)
+{
+    if (!requireOpen && !db_.isOpen())
+        return;
+    db_.begin();
+    generation_ = db_.generation();
+    active_ = true;
+}
+
+void SqlScope::commit()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    if (db_.generation() == generation_)
+        db_.commit();
+}
+
+void SqlScope::finish(bool keep) noexcept
+{
+    try {
+        if (keep)
+            commit();
+        else if (active_ && db_.generation() == generation_)
+            db_.rollback();
+    } catch (const SqlError& e) {
+        qWarning() << "*** Error in" << (keep ? "SqlBatch:" : "SqlTransaction:") << e.text();
+    }
+    active_ = false;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+// A thin RAII layer over the SQLite C API: an error type, a prepared statement with bound
+// parameters, a database connection with a cache of prepared statements, and transaction guards.
+//
+// Values cross the layer as QVariant: null (an invalid or null QVariant), integers (bool, int,
+// qint64 ...), doubles and texts (QString; a QByteArray is taken as Latin-1 feed text). Nothing
+// here builds SQL from values: callers pass SQL with "?" parameters and bind the values.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Any failure of the database layer. text() is the message as the program shows it.
+class SqlError : public std::runtime_error
+{
+public:
+    explicit SqlError(const QString& message, int code = 1);
+    const QString& text() const { return text_; }
+    int code() const { return code_; } // SQLite result code (primary code in the low byte)
+
+private:
+    QString text_;
+    int code_;
+};
+
+// Double quotes an identifier (table, column, index or schema name) for SQL text.
+QString QuoteSqlName(const QString& name);
+
+class SqlStatement
+{
+public:
+    SqlStatement() = default;
+    SqlStatement(sqlite3* db, const QByteArray& sql); // prepares; throws SqlError
+    ~SqlStatement();
+    SqlStatement(SqlStatement&& other) noexcept;
+    SqlStatement& operator=(SqlStatement&& other) noexcept;
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    bool isValid() const { return stmt_ != nullptr; }
+
+    // Parameters are numbered from 1.
+    void bind(int index, const QVariant& value);
+    void bindNull(int index);
+    void bindInt64(int index, int64_t value);
+    void bindDouble(int index, double value);
+    void bindText(int index, const QString& value);
+
+    // Runs the statement to its next row: true while a row is available, false when done.
+    bool step();
+    // Runs a statement that returns no rows (or ignores them) and resets it.
+    void execute();
+    // Makes the statement ready to run again and clears its parameters.
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    QVariant value(int column) const; // null, qint64, double, QString or QByteArray (blob)
+    int64_t int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+
+private:
+    void check(int rc) const;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One connection to a database file. The connection is configured for a write-heavy log:
+// WAL journal, a busy timeout for other instances on the same file, a sized page cache and
+// in-memory temporary tables. Statements prepared through cached() live until close().
+class SqlDatabase
+{
+public:
+    explicit SqlDatabase(QString databaseName = {});
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase&) = delete;
+    SqlDatabase& operator=(const SqlDatabase&) = delete;
+
+    // The name other code uses to refer to this database ("VoR", "Weather").
+    const QString& databaseName() const { return databaseName_; }
+    // The file of the open connection, or of the last one.
+    const QString& fileName() const { return fileName_; }
+
+    struct OpenOptions
+    {
+        bool create = true;       // create the file when it does not exist
+        bool exclusive = false;   // take the file for this connection alone (fails while another has it open)
+        int busyTimeoutMs = 5000; // how long a statement waits for a lock held by another connection
+    };
+    // Opens the file. A damaged or foreign file, a file held by another connection (exclusive
+    // lock) and a file that cannot be written fail with SqlError.
+    void open(const QString& fileName, const OpenOptions& options);
+    void open(const QString& fileName) { open(fileName, OpenOptions()); }
+    // Commits a pending transaction, finalizes every cached statement and closes. Never throws.
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    // Changes at every open and close, so holders of derived state can tell a reconnect.
+    uint64_t generation() const { return generation_; }
+    sqlite3* handle() const { return db_; }
+
+    // Row number of the last row inserted through this connection.
+    int64_t lastInsertRowId() const;
+    // Milliseconds a statement waits for a lock held by another connection.
+    void setBusyTimeout(int ms);
+
+    // Runs SQL text without parameters (several statements allowed). Throws SqlError.
+    void exec(const QByteArray& sql);
+    // A statement prepared once per connection and reused: it comes back reset, with no
+    // parameters bound. Use it to completion before asking for the same SQL again.
+    SqlStatement& cached(const QByteArray& sql);
+    // A statement the caller owns.
+    SqlStatement prepare(const QByteArray& sql);
+
+    // Schema "main" (the file) or "temp" (in-memory tables of this connection).
+    bool tableExists(const QString& table, const QString& schema = QStringLiteral("main"));
+    // Names of the tables visible to SQL: temporary tables, then the file's (each name once).
+    QStringList tableNames();
+
+    // Transactions nest: the outermost level is a real transaction, inner levels are savepoints.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
+private:
+    QString databaseName_;
+    QString fileName_;
+    sqlite3* db_ = nullptr;
+    uint64_t generation_ = 0;
+    int depth_ = 0;
+    std::unordered_map<std::string, std::unique_ptr<SqlStatement>> cache_;
+};
+
+// Base of the transaction guards: begins a transaction level on construction. A reconnect of
+// the database in between (close() already ended the transaction) makes it do nothing.
+class SqlScope
+{
+public:
+    SqlScope(const SqlScope&) = delete;
+    SqlScope& operator=(const SqlScope&) = delete;
+    void commit(); // throws SqlError when the commit fails
+
+protected:
+    SqlScope(SqlDatabase& db, bool requireOpen);
+    ~SqlScope() = default;
+    void finish(bool keep) noexcept; // commit or roll back what is still open; errors are logged
+
+private:
+    SqlDatabase& db_;
+    uint64_t generation_ = 0;
+    bool active_ = false;
+};
+
+// All-or-nothing: rolls back unless commit() was called.
+class SqlTransaction : public SqlScope
+{
+public:
+    explicit SqlTransaction(SqlDatabase& db) : SqlScope(db, true) {}
+    ~SqlTransaction() { finish(false); }
+};
+
+// Groups many writes into one commit (the input drain, a replay run). What was written stays
+// written: the destructor commits too, so an error that leaves the scope loses no stored row.
+// A database that is not open is left alone.
+class SqlBatch : public SqlScope
+{
+public:
+    explicit SqlBatch(SqlDatabase& db) : SqlScope(db, false) {}
+    ~SqlBatch() { finish(true); }
+};

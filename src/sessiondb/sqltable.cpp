@@ -1,0 +1,465 @@
+#include "sessiondb/sqltable.h"
+
+#include "sessiondb/sqlite.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kPrimary = QStringLiteral("Primary");
+
+QString ColumnOrder(const SqlIndexColumn& c, bool reverse)
+{
+    QString text = QuoteSqlName(c.name);
+    if (c.noCase)
+        text += QLatin1String(" COLLATE NOCASE");
+    if (c.descending != reverse)
+        text += QLatin1String(" DESC");
+    return text;
+}
+
+} // namespace
+
+SqlTable::SqlTable(SqlDatabase& db, QString tableName, bool inMemory)
+    : db_(&db), tableName_(std::move(tableName)), inMemory_(inMemory)
+{
+}
+
+const QString& SqlTable::databaseName() const
+{
+    return db_->databaseName();
+}
+
+void SqlTable::setTableName(const QString& name)
+{
+    close();
+    tableName_ = name;
+}
+
+QString SqlTable::schemaName() const
+{
+    return inMemory_ ? QStringLiteral("temp") : QStringLiteral("main");
+}
+
+QString SqlTable::qualifiedName() const
+{
+    return QuoteSqlName(schemaName()) + QLatin1Char('.') + QuoteSqlName(tableName_);
+}
+
+bool SqlTable::exists() const
+{
+    return db_->isOpen() && db_->tableExists(tableName_, schemaName());
+}
+
+void SqlTable::create(const SqlTableSchema& schema)
+{
+    SqlTableSchema named = schema;
+    named.name = tableName_;
+    CreateTableFromSchema(*db_, named, schemaName());
+}
+
+bool SqlTable::isOpen() const
+{
+    return open_ && db_->isOpen() && db_->generation() == openGeneration_;
+}
+
+void SqlTable::checkOpen() const
+{
+    if (!isOpen())
+        throw SqlError(QStringLiteral("Table %1 is not open").arg(tableName_));
+}
+
+void SqlTable::open()
+{
+    if (isOpen())
+        return;
+    close();
+    const SqlTableSchema schema = ReadTableSchema(*db_, tableName_, schemaName());
+    columns_.clear();
+    for (const SqlColumn& c : schema.columns)
+        columns_ << c.name;
+    indexes_ = schema.indexes;
+    locatePlans_.clear();
+    insertSql_.clear();
+    updateSql_.clear();
+    open_ = true;
+    openGeneration_ = db_->generation();
+    try {
+        setCurrentIndex(currentIndex_);
+    } catch (const SqlError&) {
+        // A file made without this index is ordered by row number.
+        setCurrentIndex(kPrimary);
+    }
+    first();
+}
+
+void SqlTable::close()
+{
+    open_ = false;
+    rowId_ = -1;
+    rowLoaded_ = false;
+    clearEdit();
+}
+
+void SqlTable::empty()
+{
+    if (!db_->isOpen())
+        throw SqlError(QStringLiteral("Database is not open"));
+    db_->exec("DELETE FROM " + qualifiedName().toUtf8());
+    rowId_ = -1;
+    rowLoaded_ = false;
+    clearEdit();
+}
+
+int SqlTable::columnIndex(QStringView name) const
+{
+    // Callers name columns as the catalogue spells them: an exact match is found without
+    // building a key; SQLite column names do not regard case, so that is the fallback.
+    for (qsizetype i = 0; i < columns_.size(); ++i)
+        if (columns_[i].size() == name.size() && QStringView(columns_[i]) == name)
+            return int(i);
+    for (qsizetype i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int SqlTable::requireColumn(QStringView name) const
+{
+    int column = columnIndex(name);
+    if (column < 0)
+        throw SqlError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, name.toString()));
+    return column;
+}
+
+void SqlTable::setSelectiveColumns(const QStringList& columns)
+{
+    selectiveColumns_ = columns;
+    locatePlans_.clear();
+}
+
+QStringList SqlTable::indexNames() const
+{
+    QStringList names{kPrimary};
+    for (const SqlIndex& index : indexes_)
+        names << TableIndexName(tableName_, index.name);
+    return names;
+}
+
+void SqlTable::refreshIndexes()
+{
+    if (!isOpen())
+        return;
+    indexes_ = ReadTableSchema(*db_, tableName_, schemaName()).indexes;
+    locatePlans_.clear();
+}
+
+void SqlTable::setCurrentIndex(const QString& name)
+{
+    if (!isOpen()) {
+        currentIndex_ = name;
+        return;
+    }
+    QString forward = QStringLiteral("rowid");
+    QString backward = QStringLiteral("rowid DESC");
+    if (name.compare(kPrimary, Qt::CaseInsensitive) != 0) {
+        auto it = std::find_if(indexes_.cbegin(), indexes_.cend(), [&](const SqlIndex& index) {
+            return TableIndexName(tableName_, index.name).compare(name, Qt::CaseInsensitive) == 0 ||
+                   index.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == indexes_.cend())
+            throw SqlError(QStringLiteral("%1: Index '%2' not found").arg(tableName_, name));
+        QStringList f;
+        QStringList b;
+        for (const SqlIndexColumn& c : it->columns) {
+            f << ColumnOrder(c, false);
+            b << ColumnOrder(c, true);
+        }
+        forward = f.join(QLatin1String(", ")) + QLatin1String(", rowid");
+        backward = b.join(QLatin1String(", ")) + QLatin1String(", rowid DESC");
+    }
+    currentIndex_ = name;
+    orderBy_ = forward;
+    reverseOrderBy_ = backward;
+    locatePlans_.clear();
+}
+
+QString SqlTable::orderByClause() const
+{
+    return orderBy_.isEmpty() ? QStringLiteral("rowid") : orderBy_;
+}
+
+bool SqlTable::moveTo(const QByteArray& sql)
+{
+    clearEdit();
+    SqlStatement& q = db_->cached(sql);
+    rowId_ = q.step() ? q.int64(0) : -1;
+    q.reset();
+    rowLoaded_ = false;
+    return rowId_ >= 0;
+}
+
+bool SqlTable::first()
+{
+    checkOpen();
+    return moveTo(("SELECT rowid FROM " + qualifiedName() + " ORDER BY " + orderByClause() + " LIMIT 1").toUtf8());
+}
+
+bool SqlTable::last()
+{
+    checkOpen();
+    return moveTo(("SELECT rowid FROM " + qualifiedName() + " ORDER BY " + reverseOrderBy_ + " LIMIT 1").toUtf8());
+}
+
+QString SqlTable::chooseLocateIndex(const std::vector<int>& columns) const
+{
+    auto inKey = [&](const QString& name) {
+        int column = columnIndex(name);
+        return column >= 0 && std::find(columns.begin(), columns.end(), column) != columns.end();
+    };
+    auto rank = [&](const QString& name) {
+        for (qsizetype i = 0; i < selectiveColumns_.size(); ++i)
+            if (selectiveColumns_[i].compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return int(selectiveColumns_.size());
+    };
+    QString best;
+    int bestCovered = 0;
+    int bestRank = 0;
+    for (const SqlIndex& index : indexes_) {
+        int covered = 0;
+        // An exact comparison can use only the leading columns that compare case-sensitively.
+        for (const SqlIndexColumn& c : index.columns) {
+            if (c.noCase || !inKey(c.name))
+                break;
+            ++covered;
+        }
+        if (covered == 0)
+            continue;
+        int r = rank(index.columns.first().name);
+        if (covered > bestCovered || (covered == bestCovered && r < bestRank)) {
+            best = index.name;
+            bestCovered = covered;
+            bestRank = r;
+        }
+    }
+    return best;
+}
+
+const SqlTable::LocatePlan& SqlTable::locatePlan(const QString& key, const QStringList& columns)
+{
+    auto it = locatePlans_.constFind(key);
+    if (it != locatePlans_.constEnd())
+        return it.value();
+
+    LocatePlan plan;
+    QStringList where;
+    for (const QString& name : columns) {
+        int column = requireColumn(name.trimmed());
+        plan.columns.push_back(column);
+        where << QuoteSqlName(columns_[column]) + QStringLiteral(" IS ?%1").arg(plan.columns.size());
+    }
+    if (plan.columns.empty())
+        throw SqlError(QStringLiteral("%1: no columns to locate by").arg(tableName_));
+    QString sql = QStringLiteral("SELECT rowid FROM ") + qualifiedName();
+    const QString index = chooseLocateIndex(plan.columns);
+    if (!index.isEmpty())
+        sql += QStringLiteral(" INDEXED BY ") + QuoteSqlName(index);
+    sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND ")) + QStringLiteral(" ORDER BY ") +
+           orderByClause() + QStringLiteral(" LIMIT 1");
+    plan.selectSql = sql.toUtf8();
+    return locatePlans_.insert(key, plan).value();
+}
+
+bool SqlTable::locate(const QString& columns, const QVariantList& values)
+{
+    checkOpen();
+    auto it = locatePlans_.constFind(columns);
+    const LocatePlan& plan = it != locatePlans_.constEnd() ? it.value() : locatePlan(columns, columns.split(';'));
+    if (plan.columns.size() != size_t(values.size()))
+        throw SqlError(QStringLiteral("%1: %2 values given to locate by %3 columns")
+                           .arg(tableName_)
+                           .arg(values.size())
+                           .arg(plan.columns.size()));
+    SqlStatement& q = db_->cached(plan.selectSql);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bind(int(i + 1), values[i]);
+    const bool found = q.step();
+    const int64_t row = found ? q.int64(0) : -1;
+    q.reset();
+    clearEdit();
+    if (found) {
+        rowId_ = row;
+        rowLoaded_ = false;
+    }
+    return found;
+}
+
+bool SqlTable::locate(const QStringList& columns, const QVariantList& values)
+{
+    return locate(columns.join(QLatin1Char(';')), values);
+}
+
+QVariant SqlTable::lookup(const QString& columns, const QVariantList& values, const QString& resultColumn)
+{
+    checkOpen();
+    const int result = requireColumn(resultColumn);
+    const LocatePlan& plan = locatePlan(columns, columns.split(';'));
+    if (plan.columns.size() != size_t(values.size()))
+        throw SqlError(QStringLiteral("%1: wrong number of values to look up by %2").arg(tableName_, columns));
+    QByteArray sql = plan.selectSql;
+    sql.replace(0, int(strlen("SELECT rowid")), "SELECT " + QuoteSqlName(columns_[result]).toUtf8());
+    SqlStatement& q = db_->cached(sql);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bind(int(i + 1), values[i]);
+    QVariant value = q.step() ? q.value(0) : QVariant();
+    q.reset();
+    return value;
+}
+
+int64_t SqlTable::recordCount()
+{
+    checkOpen();
+    SqlStatement& q = db_->cached("SELECT count(*) FROM " + qualifiedName().toUtf8());
+    q.step();
+    int64_t count = q.int64(0);
+    q.reset();
+    return count;
+}
+
+void SqlTable::clearEdit()
+{
+    state_ = State::Browse;
+    // The buffers keep their size from row to row: no allocation per row. Values of columns
+    // that are not marked as set are never read.
+    if (edit_.size() != columns_.size())
+        edit_.resize(columns_.size());
+    editSet_.fill(0, columns_.size());
+}
+
+void SqlTable::edit()
+{
+    checkOpen();
+    if (!hasRow())
+        throw SqlError(QStringLiteral("%1: no current row to edit").arg(tableName_));
+    clearEdit();
+    state_ = State::Edit;
+}
+
+void SqlTable::insert()
+{
+    checkOpen();
+    clearEdit();
+    state_ = State::Insert;
+}
+
+void SqlTable::setField(QStringView column, const QVariant& value)
+{
+    setField(requireColumn(column), value);
+}
+
+void SqlTable::setField(int column, const QVariant& value)
+{
+    if (state_ == State::Browse || !isOpen())
+        throw SqlError(QStringLiteral("%1: not in edit or insert mode").arg(tableName_));
+    if (column < 0 || column >= columns_.size())
+        throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
+    edit_[column] = value;
+    editSet_[column] = 1;
+}
+
+void SqlTable::post()
+{
+    if (state_ == State::Browse)
+        return;
+    checkOpen();
+    if (state_ == State::Edit && !editSet_.contains(char(1))) {
+        clearEdit();
+        return;
+    }
+    QHash<QByteArray, QByteArray>& cache = state_ == State::Insert ? insertSql_ : updateSql_;
+    auto it = cache.constFind(editSet_);
+    if (it == cache.constEnd()) {
+        QStringList names;
+        QStringList assignments;
+        for (qsizetype i = 0; i < columns_.size(); ++i) {
+            if (!editSet_[i])
+                continue;
+            names << QuoteSqlName(columns_[i]);
+            assignments << QuoteSqlName(columns_[i]) + QStringLiteral("=?");
+        }
+        QString sql;
+        if (state_ == State::Insert && names.isEmpty())
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualifiedName());
+        else if (state_ == State::Insert)
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(qualifiedName(), names.join(QLatin1Char(',')),
+                           QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        else
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                      .arg(qualifiedName(), assignments.join(QLatin1Char(',')));
+        it = cache.insert(editSet_, sql.toUtf8());
+    }
+    SqlStatement& q = db_->cached(it.value());
+    int parameter = 0;
+    for (qsizetype i = 0; i < columns_.size(); ++i)
+        if (editSet_[i])
+            q.bind(++parameter, edit_[i]);
+    if (state_ == State::Edit)
+        q.bindInt64(++parameter, rowId_);
+    q.execute();
+    if (state_ == State::Insert)
+        rowId_ = db_->lastInsertRowId();
+    rowLoaded_ = false;
+    clearEdit();
+}
+
+void SqlTable::cancel()
+{
+    clearEdit();
+}
+
+void SqlTable::loadRow()
+{
+    if (rowLoaded_)
+        return;
+    row_ = QList<QVariant>(columns_.size());
+    SqlStatement& q = db_->cached("SELECT * FROM " + qualifiedName().toUtf8() + " WHERE rowid=?");
+    q.bindInt64(1, rowId_);
+    if (q.step())
+        for (int i = 0; i < q.columnCount() && i < columns_.size(); ++i)
+            row_[i] = q.value(i);
+    q.reset();
+    rowLoaded_ = true;
+}
+
+QVariant SqlTable::field(QStringView column)
+{
+    return field(requireColumn(column));
+}
+
+QVariant SqlTable::field(int column)
+{
+    checkOpen();
+    if (column < 0 || column >= columns_.size())
+        throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
+    if (state_ != State::Browse && editSet_[column])
+        return edit_[column];
+    if (state_ == State::Insert || !hasRow())
+        return QVariant();
+    loadRow();
+    return row_[column];
+}
+
+void SqlTable::deleteRow()
+{
+    checkOpen();
+    if (!hasRow())
+        throw SqlError(QStringLiteral("%1: no current row to delete").arg(tableName_));
+    SqlStatement& q = db_->cached("DELETE FROM " + qualifiedName().toUtf8() + " WHERE rowid=?");
+    q.bindInt64(1, rowId_);
+    q.execute();
+    rowId_ = -1;
+    rowLoaded_ = false;
+    clearEdit();
+}

@@ -1,0 +1,276 @@
+#include "sessiondb/sessiondatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char kHolderFolderVariable[] = "CORVALO_TEST_HOLD_DATABASE_FOLDER";
+
+QString Pid()
+{
+    return QString::number(QCoreApplication::applicationPid());
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class SessionDatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("db")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+        setFolders(db);
+    }
+
+    void setFolders(SessionDatabase& d)
+    {
+        d.DatabaseFolder = dir.filePath(QStringLiteral("db/"));
+        d.DataFolder = dir.filePath(QStringLiteral("data/"));
+        d.ProgramName = QStringLiteral("corvalo");
+    }
+
+    // A folder path that nobody can create: its parent is a regular file.
+    QString unwritableFolder(const QString& name)
+    {
+        const QString file = dir.filePath(name + QStringLiteral(".file"));
+        WriteFile(file, "not a folder");
+        return file + QStringLiteral("/sub/");
+    }
+
+    static void addRow(SqlTable& table)
+    {
+        table.insert();
+        table.setField(0 + 1, QStringLiteral("R")); // the first column after IDX
+        table.post();
+    }
+
+    static void addRowToEveryTable(SessionDatabase& d)
+    {
+        for (SqlTable* t : d.sessionTables())
+            addRow(*t);
+        addRow(*d.WeatherTable);
+    }
+
+    static std::vector<int64_t> counts(SessionDatabase& d)
+    {
+        std::vector<int64_t> n;
+        for (SqlTable* t : d.sessionTables())
+            n.push_back(t->recordCount());
+        n.push_back(d.WeatherTable->recordCount());
+        return n;
+    }
+
+    QTemporaryDir dir;
+    SessionDatabase db;
+};
+
+TEST_F(SessionDatabaseTest, CreatesReopensAndEmpties)
+{
+    SessionDatabaseResult r = CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    EXPECT_TRUE(r.TablesPrepared);
+    EXPECT_TRUE(r.Messages.isEmpty());
+    EXPECT_EQ(db.Session.fileName(), dir.filePath(QStringLiteral("db/Q1.abs")));
+    EXPECT_EQ(db.Weather.fileName(), dir.filePath(QStringLiteral("db/corvalo_Weather.abs")));
+    EXPECT_EQ(db.Session.databaseName(), QStringLiteral("VoR"));
+    EXPECT_EQ(db.Weather.databaseName(), QStringLiteral("Weather"));
+    for (SqlTable* t : db.sessionTables()) {
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->isOpen());
+    }
+    ASSERT_TRUE(db.WeatherTable);
+    EXPECT_TRUE(db.WeatherTable->isOpen());
+
+    addRowToEveryTable(db);
+    CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    addRowToEveryTable(db);
+    EXPECT_EQ(counts(db), std::vector<int64_t>(10, 2));
+
+    CreateSessionDatabase(db, QStringLiteral("Q1.abs"), true);
+    std::vector<int64_t> emptied(9, 0);
+    emptied.push_back(2); // the weather table is never emptied
+    EXPECT_EQ(counts(db), emptied);
+}
+
+TEST_F(SessionDatabaseTest, FileWithFolderIsUsedAsGiven)
+{
+    const QString file = dir.filePath(QStringLiteral("elsewhere/Event_R.abs"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+    CreateSessionDatabase(db, file, false);
+    EXPECT_EQ(db.Session.fileName(), file);
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(SessionDatabaseTest, EarlierHandlesStayValidButClosed)
+{
+    CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    SqlTable* before = db.SectionLogTable.get();
+    CreateSessionDatabase(db, QStringLiteral("Q2.abs"), false);
+    EXPECT_NE(db.SectionLogTable.get(), before);
+    EXPECT_FALSE(before->isOpen());
+    EXPECT_EQ(before->tableName(), QStringLiteral("SectionLog"));
+    EXPECT_TRUE(db.SectionLogTable->isOpen());
+}
+
+TEST_F(SessionDatabaseTest, InMemoryTablesAreMadeAfreshOverAFileThatHasThem)
+{
+    CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    addRowToEveryTable(db);
+    db.Session.close();
+    db.Weather.close();
+
+    SessionDatabase memory;
+    setFolders(memory);
+    memory.InMemory = true;
+    CreateSessionDatabase(memory, QStringLiteral("Q1.abs"), false);
+    for (SqlTable* t : memory.sessionTables()) {
+        EXPECT_TRUE(t->inMemory());
+        EXPECT_EQ(t->recordCount(), 0) << t->tableName().toStdString();
+    }
+    addRowToEveryTable(memory);
+    CreateSessionDatabase(memory, QStringLiteral("Q1.abs"), false);
+    EXPECT_EQ(counts(memory), std::vector<int64_t>(10, 0));
+    // The in-memory weather table is made again after the reconnect.
+    EXPECT_TRUE(memory.WeatherTable->isOpen());
+
+    // The file's own tables were not touched.
+    SessionDatabase file;
+    setFolders(file);
+    memory.Session.close();
+    memory.Weather.close();
+    CreateSessionDatabase(file, QStringLiteral("Q1.abs"), false);
+    EXPECT_EQ(file.SessionLogTable->recordCount(), 1);
+}
+
+TEST_F(SessionDatabaseTest, ExistingTableKeepsItsOwnColumns)
+{
+    {
+        SqlDatabase raw;
+        raw.open(dir.filePath(QStringLiteral("db/Old.abs")));
+        raw.exec("CREATE TABLE Stints (IDX INTEGER PRIMARY KEY, Number VARCHAR(4), StartLap INTEGER)");
+    }
+    CreateSessionDatabase(db, QStringLiteral("Old.abs"), false);
+    EXPECT_EQ(db.StintsTable->columnNames(),
+              QStringList({QStringLiteral("IDX"), QStringLiteral("Number"), QStringLiteral("StartLap")}));
+    EXPECT_EQ(db.StintsTable->currentIndex(), QStringLiteral("Primary"));
+    EXPECT_FALSE(db.StintsTable->hasColumn(u"DriverName"));
+}
+
+TEST_F(SessionDatabaseTest, UnwritableFolderFallsBackToDatabasesUnderDataFolder)
+{
+    db.DatabaseFolder = unwritableFolder(QStringLiteral("ro"));
+    SessionDatabaseResult r = CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    EXPECT_TRUE(r.Messages.isEmpty());
+    EXPECT_TRUE(r.TablesPrepared);
+    const QString fallback = dir.filePath(QStringLiteral("data/databases/"));
+    EXPECT_EQ(db.Session.fileName(), fallback + QStringLiteral("Q1.abs"));
+    EXPECT_EQ(db.DatabaseFolder, fallback);
+    EXPECT_EQ(db.Weather.fileName(), fallback + QStringLiteral("corvalo_Weather.abs"));
+}
+
+TEST_F(SessionDatabaseTest, NoWritableFolderReportsBothMessagesAndPreparesNothing)
+{
+    CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    SqlTable* previous = db.SessionTable.get();
+
+    db.DatabaseFolder = unwritableFolder(QStringLiteral("ro"));
+    db.DataFolder = unwritableFolder(QStringLiteral("ro2"));
+    SessionDatabaseResult r = CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    EXPECT_FALSE(r.TablesPrepared);
+    ASSERT_EQ(r.Messages.size(), 2);
+    EXPECT_EQ(r.Messages[0], QStringLiteral("Could not create database. Please check database path."));
+    EXPECT_EQ(r.Messages[1], QStringLiteral("Could not create database ") + db.DataFolder +
+                                 QStringLiteral("databases/Q1_") + Pid() +
+                                 QStringLiteral(".abs. Please check database path and file for write permission"));
+    EXPECT_EQ(db.SessionTable.get(), previous);
+    EXPECT_FALSE(db.SessionTable->isOpen());
+}
+
+TEST_F(SessionDatabaseTest, HeldFileGetsTheProcessIdInItsName)
+{
+    const QString file = dir.filePath(QStringLiteral("db/Q1.abs"));
+    SqlDatabase holder;
+    holder.open(file);
+    holder.exec("PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE held(x); INSERT INTO held VALUES (1)");
+
+    SessionDatabaseResult r = CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    EXPECT_TRUE(r.TablesPrepared);
+    EXPECT_EQ(db.Session.fileName(), dir.filePath(QStringLiteral("db/Q1_") + Pid() + QStringLiteral(".abs")));
+}
+
+TEST_F(SessionDatabaseTest, DamagedFileGetsTheProcessIdAndStaysAsItWas)
+{
+    const QString file = dir.filePath(QStringLiteral("db/Q1.abs"));
+    const QByteArray garbage(10000, '\x5a');
+    WriteFile(file, garbage);
+
+    SessionDatabaseResult r = CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    EXPECT_TRUE(r.TablesPrepared);
+    EXPECT_EQ(db.Session.fileName(), dir.filePath(QStringLiteral("db/Q1_") + Pid() + QStringLiteral(".abs")));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), garbage);
+}
+
+// Run in a child process by the next test: opens the session database in the given folder, says
+// "ready" and holds it until its input closes.
+TEST(SessionDatabaseHolder, HoldsTheDatabasesUntilInputCloses)
+{
+    const QString folder = qEnvironmentVariable(kHolderFolderVariable);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "helper of SecondInstanceGetsAWeatherFileOfItsOwn";
+    SessionDatabase held;
+    held.DatabaseFolder = folder;
+    held.DataFolder = folder;
+    held.ProgramName = QStringLiteral("corvalo");
+    ASSERT_TRUE(CreateSessionDatabase(held, QStringLiteral("Q1.abs"), false).TablesPrepared);
+    std::cout << "ready " << held.Weather.fileName().toStdString() << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+TEST_F(SessionDatabaseTest, SecondInstanceGetsAWeatherFileOfItsOwn)
+{
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kHolderFolderVariable), db.DatabaseFolder);
+    first.setProcessEnvironment(env);
+    first.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SessionDatabaseHolder.HoldsTheDatabasesUntilInputCloses")});
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray output;
+    while (!output.contains("ready") && first.waitForReadyRead(30000))
+        output += first.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("ready " + db.DatabaseFolder.toUtf8() + "corvalo_Weather.abs")) << output.data();
+
+    SessionDatabaseResult r = CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    EXPECT_TRUE(r.TablesPrepared);
+    EXPECT_EQ(db.Weather.fileName(),
+              db.DatabaseFolder + QStringLiteral("corvalo_Weather_") + Pid() + QStringLiteral(".abs"));
+    EXPECT_TRUE(db.WeatherTable->isOpen());
+    // Both instances share the session file.
+    EXPECT_EQ(db.Session.fileName(), db.DatabaseFolder + QStringLiteral("Q1.abs"));
+
+    first.closeWriteChannel();
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAll().data();
+
+    CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
+    EXPECT_EQ(db.Weather.fileName(), db.DatabaseFolder + QStringLiteral("corvalo_Weather.abs"));
+}
+
+} // namespace

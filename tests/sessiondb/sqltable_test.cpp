@@ -1,0 +1,334 @@
+#include "sessiondb/catalogue.h"
+#include "sessiondb/sqlite.h"
+#include "sessiondb/sqltable.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SqlTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db.open(dir.filePath(QStringLiteral("t.abs")));
+    }
+
+    // A catalogue table made in the file, open, in its catalogue order.
+    SqlTable& make(const QString& name, bool inMemory = false)
+    {
+        const CatalogueTable* def = FindCatalogueTable(name);
+        tables.push_back(std::make_unique<SqlTable>(db, name, inMemory));
+        SqlTable& t = *tables.back();
+        t.setSelectiveColumns(def->selectiveColumns);
+        t.create(CatalogueSchema(*def));
+        t.setCurrentIndex(def->currentIndex);
+        t.open();
+        return t;
+    }
+
+    static void addLap(SqlTable& t, const QString& number, int laps, int elapsed)
+    {
+        t.insert();
+        t.setField(u"Number", number);
+        t.setField(u"Laps", laps);
+        t.setField(u"ElapsedTime", elapsed);
+        t.post();
+    }
+
+    QTemporaryDir dir;
+    SqlDatabase db{QStringLiteral("VoR")};
+    std::vector<std::unique_ptr<SqlTable>> tables;
+};
+
+TEST_F(SqlTableTest, LocateEditOrInsertPostKeepsOneRowPerKey)
+{
+    SqlTable& t = make(QStringLiteral("Session"));
+    const QString keys = QStringLiteral("SessionCode;Number;TransponderID");
+    for (int lap = 1; lap <= 3; ++lap) {
+        for (const QString& car : {QStringLiteral("7"), QStringLiteral("77")}) {
+            if (t.locate(keys, {QStringLiteral("R"), car, 1234}))
+                t.edit();
+            else
+                t.insert();
+            t.setField(u"SessionCode", QStringLiteral("R"));
+            t.setField(u"Number", car);
+            t.setField(u"TransponderID", 1234);
+            t.setField(u"Laps", lap);
+            t.post();
+        }
+    }
+    EXPECT_EQ(t.recordCount(), 2);
+    ASSERT_TRUE(t.locate(keys, {QStringLiteral("R"), QStringLiteral("77"), 1234}));
+    EXPECT_EQ(t.field(u"Laps").toInt(), 3);
+    // Exact comparison: case and type count.
+    EXPECT_FALSE(t.locate(keys, {QStringLiteral("r"), QStringLiteral("77"), 1234}));
+    EXPECT_FALSE(t.locate(keys, {QStringLiteral("R"), QStringLiteral("77"), 4321}));
+}
+
+TEST_F(SqlTableTest, NullKeyValueFindsRowsWithoutValue)
+{
+    SqlTable& t = make(QStringLiteral("Stints"));
+    for (int endLap : {12, 0}) {
+        t.insert();
+        t.setField(u"Number", QStringLiteral("5"));
+        t.setField(u"StartLap", endLap ? 1 : 12);
+        if (endLap)
+            t.setField(u"EndLap", endLap);
+        t.post();
+    }
+    ASSERT_TRUE(t.locate(QStringLiteral("Number;EndLap"), {QStringLiteral("5"), QVariant()}));
+    EXPECT_EQ(t.field(u"StartLap").toInt(), 12);
+    EXPECT_TRUE(t.field(u"EndLap").isNull());
+}
+
+TEST_F(SqlTableTest, TextsAreStoredWholeAndLiterally)
+{
+    SqlTable& t = make(QStringLiteral("Competitors"));
+    const QString longName = QString(300, QLatin1Char('x')) + QStringLiteral(" Zoë ß");
+    const QString hostile = QStringLiteral("1'); DROP TABLE Competitors; --");
+    t.insert();
+    t.setField(u"Number", hostile);
+    t.setField(u"Nation", longName); // String(3) in the catalogue
+    t.post();
+    ASSERT_TRUE(t.locate(QStringLiteral("Number"), {hostile}));
+    EXPECT_EQ(t.field(u"Nation").toString(), longName);
+    EXPECT_TRUE(db.tableExists(QStringLiteral("Competitors")));
+}
+
+TEST_F(SqlTableTest, FeedBytesAreStoredAsLatin1Text)
+{
+    SqlTable& t = make(QStringLiteral("Competitors"));
+    t.insert();
+    t.setField(u"ShortName", QByteArray("M\xfcller"));
+    t.post();
+    EXPECT_EQ(t.field(u"ShortName").toString(), QStringLiteral("Müller"));
+}
+
+TEST_F(SqlTableTest, UnknownColumnsAndClosedTablesFail)
+{
+    SqlTable& t = make(QStringLiteral("SectionLog"));
+    t.insert();
+    EXPECT_THROW(t.setField(u"NoSuchColumn", 1), SqlError);
+    EXPECT_THROW(t.locate(QStringLiteral("Number;Bogus\" OR 1=1 --"), {1, 2}), SqlError);
+    t.cancel();
+    EXPECT_THROW(t.setField(u"Lap", 1), SqlError); // not in edit or insert mode
+    t.close();
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_THROW(t.insert(), SqlError);
+    EXPECT_THROW(t.locate(QStringLiteral("Number"), {QStringLiteral("1")}), SqlError);
+}
+
+TEST_F(SqlTableTest, ColumnNamesMatchWithoutRegardToCase)
+{
+    SqlTable& t = make(QStringLiteral("SectionLog"));
+    t.insert();
+    t.setField(u"sectiontime", 4711);
+    t.post();
+    EXPECT_EQ(t.field(u"SectionTime").toInt(), 4711);
+    EXPECT_TRUE(t.locate(QStringLiteral("SECTIONTIME"), {4711}));
+}
+
+TEST_F(SqlTableTest, CurrentIndexOrdersFirstAndLast)
+{
+    SqlTable& t = make(QStringLiteral("SessionLog"));
+    addLap(t, QStringLiteral("1"), 10, 600000);
+    addLap(t, QStringLiteral("2"), 11, 650000);
+    addLap(t, QStringLiteral("3"), 11, 640000);
+    t.setCurrentIndex(QStringLiteral("RRank")); // Laps, then ElapsedTime descending
+    ASSERT_TRUE(t.first());
+    EXPECT_EQ(t.field(u"Number").toString(), QStringLiteral("1"));
+    ASSERT_TRUE(t.last());
+    EXPECT_EQ(t.field(u"Number").toString(), QStringLiteral("3"));
+    EXPECT_EQ(t.orderByClause(), QStringLiteral("\"Laps\", \"ElapsedTime\" DESC, rowid"));
+    EXPECT_THROW(t.setCurrentIndex(QStringLiteral("NoSuchIndex")), SqlError);
+}
+
+TEST_F(SqlTableTest, LastRowOfEqualKeysIsTheNewest)
+{
+    // Flag periods of the first feed family carry no TOD: the last row is the latest period.
+    SqlTable& t = make(QStringLiteral("FlagTimes"));
+    for (const char* flag : {"G", "Y", "G"}) {
+        t.insert();
+        t.setField(u"TrackStatus", QString::fromLatin1(flag));
+        t.post();
+    }
+    ASSERT_TRUE(t.last());
+    t.edit();
+    t.setField(u"Duration", 12.5);
+    t.post();
+    ASSERT_TRUE(t.locate(QStringLiteral("Duration"), {12.5}));
+    EXPECT_EQ(t.field(u"IDX").toInt(), 3);
+}
+
+TEST_F(SqlTableTest, LookupDoesNotMoveAndDeleteRemovesCurrentRow)
+{
+    SqlTable& t = make(QStringLiteral("Competitors"));
+    for (const char* car : {"4", "9"}) {
+        t.insert();
+        t.setField(u"Class", QStringLiteral("GT"));
+        t.setField(u"Number", QString::fromLatin1(car));
+        t.setField(u"Engine", QStringLiteral("V") + QString::fromLatin1(car));
+        t.post();
+    }
+    ASSERT_TRUE(t.locate(QStringLiteral("Number"), {QStringLiteral("4")}));
+    EXPECT_EQ(
+        t.lookup(QStringLiteral("Class;Number"), {QStringLiteral("GT"), QStringLiteral("9")}, QStringLiteral("Engine")),
+        QVariant(QStringLiteral("V9")));
+    EXPECT_TRUE(
+        t.lookup(QStringLiteral("Class;Number"), {QStringLiteral("GT"), QStringLiteral("1")}, QStringLiteral("Engine"))
+            .isNull());
+    EXPECT_EQ(t.field(u"Number").toString(), QStringLiteral("4"));
+    t.deleteRow();
+    EXPECT_FALSE(t.hasRow());
+    EXPECT_EQ(t.recordCount(), 1);
+}
+
+TEST_F(SqlTableTest, InMemoryTableShadowsTheFileTableOfTheSameName)
+{
+    SqlTable& file = make(QStringLiteral("SessionInfo"));
+    file.insert();
+    file.setField(u"SessionCode", QStringLiteral("Q1"));
+    file.post();
+    SqlTable& memory = make(QStringLiteral("SessionInfo"), true);
+    EXPECT_EQ(memory.recordCount(), 0);
+    EXPECT_EQ(file.recordCount(), 1);
+    db.close();
+    db.open(dir.filePath(QStringLiteral("t.abs")));
+    EXPECT_FALSE(db.tableExists(QStringLiteral("SessionInfo"), QStringLiteral("temp")));
+    EXPECT_TRUE(db.tableExists(QStringLiteral("SessionInfo")));
+}
+
+TEST_F(SqlTableTest, ReconnectClosesTheHandles)
+{
+    SqlTable& t = make(QStringLiteral("Stints"));
+    EXPECT_TRUE(t.isOpen());
+    db.close();
+    db.open(dir.filePath(QStringLiteral("t.abs")));
+    EXPECT_FALSE(t.isOpen());
+    t.open();
+    EXPECT_TRUE(t.isOpen());
+}
+
+TEST_F(SqlTableTest, EmptyRemovesEveryRow)
+{
+    SqlTable& t = make(QStringLiteral("SessionLog"));
+    addLap(t, QStringLiteral("1"), 1, 1);
+    addLap(t, QStringLiteral("1"), 2, 2);
+    t.close();
+    t.empty();
+    t.open();
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_FALSE(t.hasRow());
+}
+
+// ---- transactions ----
+
+class SqlTransactionTest : public SqlTableTest
+{
+protected:
+    int64_t rowsOnDisk()
+    {
+        SqlDatabase reader;
+        reader.open(dir.filePath(QStringLiteral("t.abs")));
+        SqlStatement q = reader.prepare("SELECT count(*) FROM SessionLog");
+        q.step();
+        return q.int64(0);
+    }
+};
+
+TEST_F(SqlTransactionTest, TransactionRollsBackUnlessCommitted)
+{
+    SqlTable& t = make(QStringLiteral("SessionLog"));
+    {
+        SqlTransaction tr(db);
+        addLap(t, QStringLiteral("1"), 1, 1);
+    }
+    EXPECT_EQ(t.recordCount(), 0);
+    {
+        SqlTransaction tr(db);
+        addLap(t, QStringLiteral("1"), 1, 1);
+        tr.commit();
+    }
+    EXPECT_EQ(rowsOnDisk(), 1);
+}
+
+TEST_F(SqlTransactionTest, BatchRowsReachOtherConnectionsAtCommit)
+{
+    SqlTable& t = make(QStringLiteral("SessionLog"));
+    addLap(t, QStringLiteral("1"), 1, 1); // outside a batch: committed at once
+    EXPECT_EQ(rowsOnDisk(), 1);
+    {
+        SqlBatch batch(db);
+        addLap(t, QStringLiteral("1"), 2, 2);
+        addLap(t, QStringLiteral("1"), 3, 3);
+        EXPECT_EQ(rowsOnDisk(), 1);
+    } // leaving the scope commits, also on an error
+    EXPECT_EQ(rowsOnDisk(), 3);
+}
+
+TEST_F(SqlTransactionTest, InnerRollbackKeepsTheOuterBatch)
+{
+    SqlTable& t = make(QStringLiteral("SessionLog"));
+    SqlBatch batch(db);
+    addLap(t, QStringLiteral("1"), 1, 1);
+    {
+        SqlTransaction inner(db);
+        addLap(t, QStringLiteral("1"), 2, 2);
+    }
+    EXPECT_EQ(db.transactionDepth(), 1);
+    batch.commit();
+    EXPECT_EQ(rowsOnDisk(), 1);
+}
+
+TEST_F(SqlTransactionTest, ClosingInsideABatchKeepsItsRows)
+{
+    SqlTable& t = make(QStringLiteral("SessionLog"));
+    SqlBatch batch(db);
+    addLap(t, QStringLiteral("1"), 1, 1);
+    db.close();
+    db.open(dir.filePath(QStringLiteral("t.abs")));
+    batch.commit(); // the batch belonged to the closed connection: nothing to do
+    EXPECT_EQ(db.transactionDepth(), 0);
+    EXPECT_EQ(rowsOnDisk(), 1);
+}
+
+// ---- files ----
+
+TEST(SqlDatabaseTest, DamagedFileDoesNotOpen)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("damaged.abs"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'Z'));
+    f.close();
+    SqlDatabase db;
+    EXPECT_THROW(db.open(file), SqlError);
+    EXPECT_FALSE(db.isOpen());
+}
+
+TEST(SqlDatabaseTest, ExclusiveOpenFailsWhileAnotherConnectionHasTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("w.abs"));
+    SqlDatabase first;
+    first.open(file);
+    first.exec("CREATE TABLE t(x)");
+    SqlDatabase::OpenOptions exclusive;
+    exclusive.exclusive = true;
+    exclusive.busyTimeoutMs = 50;
+    SqlDatabase second;
+    try {
+        second.open(file, exclusive);
+        ADD_FAILURE() << "exclusive open succeeded";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("locked"))) << e.what();
+    }
+    first.close();
+    EXPECT_NO_THROW(second.open(file, exclusive));
+}
+
+} // namespace
