@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <utility>
+
 RaceModel::RaceModel() : owner_(QThread::currentThread()) {}
 
 namespace {
@@ -36,13 +38,37 @@ const ArrayOfCompetitors& RaceModel::ViewCompetitors() const
 
 TArrayOfScoreboard& RaceModel::ViewOrder()
 {
+    if (viewOrderDetached_)
+        return detachedOrder_;
     noOrder_.clear();
     return Viewed(viewSource_, MainOrder, ReplayState.MainOrder, noOrder_);
 }
 
 const TArrayOfScoreboard& RaceModel::ViewOrder() const
 {
+    if (viewOrderDetached_)
+        return detachedOrder_;
     return Viewed(viewSource_, MainOrder, ReplayState.MainOrder, noOrder_);
+}
+
+TArrayOfScoreboard& RaceModel::DetachViewOrder()
+{
+    if (!viewOrderDetached_) {
+        detachedOrder_ = ViewOrder();
+        detachedOrder_.detach();
+        viewOrderDetached_ = true;
+    }
+    return detachedOrder_;
+}
+
+void RaceModel::ShareViewOrderBack()
+{
+    if (!viewOrderDetached_)
+        return;
+    viewOrderDetached_ = false;
+    noOrder_.clear();
+    Viewed(viewSource_, MainOrder, ReplayState.MainOrder, noOrder_) = std::move(detachedOrder_);
+    detachedOrder_.clear();
 }
 
 std::array<TArrayOfScoreboard*, 9> RaceModel::Orderings()

@@ -136,7 +136,20 @@ public:
     TArrayOfScoreboard& ViewOrder();
     const TArrayOfScoreboard& ViewOrder() const;
     ViewSource viewSource() const { return viewSource_; }
-    void setViewSource(ViewSource source) { viewSource_ = source; }
+    // Points the views; a detached ViewOrder shares the array of its source again.
+    void setViewSource(ViewSource source)
+    {
+        viewSource_ = source;
+        viewOrderDetached_ = false;
+        detachedOrder_.clear();
+    }
+    // Gives ViewOrder an array of its own, a copy of the one it shares, until the views are
+    // pointed again or ShareViewOrderBack() runs: a change made to it then reaches neither
+    // MainOrder nor the replay's main order.
+    TArrayOfScoreboard& DetachViewOrder();
+    // Makes the running order the view came from (MainOrder or the replay's) take a detached
+    // ViewOrder's array, so both names hold the same array again. Nothing when not detached.
+    void ShareViewOrderBack();
 
     // The nine orderings, for code that treats them alike.
     std::array<TArrayOfScoreboard*, 9> Orderings();
@@ -155,6 +168,8 @@ private:
     ViewSource viewSource_ = ViewSource::None;
     ArrayOfCompetitors noCompetitors_;
     TArrayOfScoreboard noOrder_;
+    bool viewOrderDetached_ = false;
+    TArrayOfScoreboard detachedOrder_;
     QThread* owner_ = nullptr;
     std::atomic<QThread*> writer_{nullptr};
 };

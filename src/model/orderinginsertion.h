@@ -1,0 +1,104 @@
+#pragma once
+
+// Rebuilding an ordering by stable insertion.
+//
+// Every ordering of the competitors is rebuilt the same way: the competitors are visited in list
+// order, each one that takes part is appended behind the cars placed so far and then moved forward
+// one slot at a time while the ordering's rule says it goes ahead of the car in front. Cars the
+// rule does not separate keep the order of the competitor list (the earlier-listed car stays
+// ahead). Entry 0 is never touched, except that an empty ordering gets a zero entry 0.
+//
+//     OrderingInsertion insertion(model.NonTowOrder, cars.size());
+//     for (int i = 0; i < cars.size(); ++i)
+//         if (TakesPart(cars[i]))
+//             insertion.Insert(i, [&](int32_t moving, int32_t front) { return Faster(cars[moving], cars[front]); });
+//     insertion.CutToPlaced();
+//
+// A rule gets the competitor indexes of the moving car and of the car in front and returns a bool
+// (true: it goes ahead and the pass goes on; false: it stays and the pass ends) or an OrderStep
+// for the rare orderings whose pass does not end at the first pair left alone.
+
+#include "model/orderings.h"
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+// What one comparison of an insertion pass does with the pair of slots it looks at.
+enum class OrderStep : uint8_t {
+    GoesAhead, // exchange the two and compare the pair one slot further forward
+    Stays,     // leave both; the pass ends
+    PassesOn,  // leave both, but compare the pair one slot further forward
+};
+
+class OrderingInsertion
+{
+public:
+    // Gives `order` room for `capacity` cars behind entry 0. The slots keep what they held until
+    // a car is placed in them.
+    OrderingInsertion(TArrayOfScoreboard& order, qsizetype capacity) : order_(order)
+    {
+        if (capacity < 0)
+            capacity = 0;
+        order_.resize(capacity + 1);
+    }
+
+    // Places a car in the next free slot (its entry value 0) and moves it forward by `rule`.
+    // Returns the slot it ended in; 0 when the ordering had no room left (the car is not placed).
+    template <class Rule> int Insert(int32_t competitorIndex, Rule&& rule)
+    {
+        const int slot = Append(competitorIndex);
+        if (slot == 0)
+            return 0;
+        int moving = slot;
+        for (int j = slot; j > 1; --j) {
+            const OrderStep step = Ask(rule, order_[j].CompetitorIndex, order_[j - 1].CompetitorIndex);
+            if (step == OrderStep::Stays)
+                break;
+            if (step == OrderStep::GoesAhead) {
+                std::swap(order_[j], order_[j - 1]);
+                if (moving == j)
+                    moving = j - 1;
+            }
+        }
+        return moving;
+    }
+
+    // Places a car in the next free slot without moving it. Returns the slot, 0 when no room is left.
+    int Append(int32_t competitorIndex, int32_t value = 0)
+    {
+        if (placed_ + 1 >= order_.size()) {
+            Q_ASSERT_X(false, "OrderingInsertion::Append", "more cars than the room given");
+            return 0;
+        }
+        ++placed_;
+        order_[placed_] = TScoreboard{competitorIndex, value};
+        return placed_;
+    }
+
+    int Placed() const { return placed_; }
+
+    // Drops the slots no car was placed in, so the ordering holds exactly the cars placed.
+    void CutToPlaced() { order_.resize(placed_ + 1); }
+
+private:
+    template <class Rule> static OrderStep Ask(Rule& rule, int32_t moving, int32_t front)
+    {
+        if constexpr (std::is_same_v<std::invoke_result_t<Rule&, int32_t, int32_t>, OrderStep>)
+            return rule(moving, front);
+        else
+            return rule(moving, front) ? OrderStep::GoesAhead : OrderStep::Stays;
+    }
+
+    TArrayOfScoreboard& order_;
+    int placed_ = 0;
+};
+
+// Whether `index` names a competitor of `list`: indexes read from an ordering are checked with
+// this before the competitor is used.
+template <class List> bool IsCompetitorIndex(const List& list, qsizetype index)
+{
+    return index >= 0 && index < list.size();
+}

@@ -1,0 +1,195 @@
+#include "model/rankorders.h"
+
+#include "model/orderinginsertion.h"
+#include "model/rankrules.h"
+
+#include <QVarLengthArray>
+
+namespace {
+
+// Last lap times from here on are left where they were appended: the pass goes on in front of them.
+constexpr int64_t UnsortedLastLapTime = 1073741824;
+
+// One counter per class of the class table, for the class ranks of an ordering.
+class ClassCounters
+{
+public:
+    explicit ClassCounters(const ArrayOfLeaders& classes) : counts_(classes.size(), 0) {}
+    // The next rank in the car's class; 0 when its class index is outside the class table.
+    int32_t Next(int32_t classIndex)
+    {
+        if (classIndex < 0 || classIndex >= counts_.size())
+            return 0;
+        return ++counts_[classIndex];
+    }
+
+private:
+    QVarLengthArray<int32_t, 32> counts_;
+};
+
+// Orders the cars by a best time, cars without one behind, among themselves by laps and elapsed
+// time. A car takes part with an active number and a best time above 0 or an elapsed time.
+template <class BestTime>
+void OrderByBestTime(const ArrayOfCompetitors& cars, TArrayOfScoreboard& order, BestTime bestTime)
+{
+    OrderingInsertion insertion(order, cars.size());
+    for (qsizetype i = 0; i < cars.size(); ++i) {
+        const TCompetitorInfo& car = cars.at(i);
+        if (car.ActiveNumber.isEmpty() || (bestTime(car) <= 0 && car.ElapsedTime < 0))
+            continue;
+        insertion.Insert(static_cast<int32_t>(i), [&](int32_t a, int32_t b) {
+            const TCompetitorInfo& carA = cars.at(a);
+            const TCompetitorInfo& carB = cars.at(b);
+            const int64_t timeA = bestTime(carA);
+            const int64_t timeB = bestTime(carB);
+            if (timeA >= 1)
+                return timeB < 1 || timeB > timeA;
+            if (timeB >= 1)
+                return false;
+            return carA.Laps > carB.Laps || (carA.Laps == carB.Laps && carA.ElapsedTime < carB.ElapsedTime);
+        });
+    }
+    insertion.CutToPlaced();
+}
+
+} // namespace
+
+void ComputeLastLapRank(RaceModel& model)
+{
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const ArrayOfCompetitors& list = cars;
+    const qsizetype count = list.size();
+    const double now = SessionTimeUnits(model.ViewSession.ElapsedSeconds, model.ViewSession.TimeDivisor);
+
+    // Running: crossed the line within two of its own last lap times.
+    QVarLengthArray<bool, 128> running(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const TCompetitorInfo& car = list.at(i);
+        running[i] = car.LastLapTime > 0 && IsActiveStatus(car) &&
+                     static_cast<double>(car.ElapsedTime) + 2.0 * static_cast<double>(car.LastLapTime) > now;
+    }
+
+    TArrayOfScoreboard& order = model.LastLapOrder;
+    OrderingInsertion insertion(order, count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (list.at(i).ActiveNumber.isEmpty())
+            continue;
+        insertion.Insert(static_cast<int32_t>(i), [&](int32_t a, int32_t b) {
+            const TCompetitorInfo& carA = list.at(a);
+            const TCompetitorInfo& carB = list.at(b);
+            if (carA.LastLapTime >= UnsortedLastLapTime)
+                return OrderStep::PassesOn;
+            bool ahead = false;
+            if (running[a])
+                ahead = !running[b] || carA.LastLapTime < carB.LastLapTime;
+            else
+                ahead = carA.Position < carB.Position;
+            return ahead ? OrderStep::GoesAhead : OrderStep::Stays;
+        });
+    }
+    insertion.CutToPlaced();
+
+    ClassCounters classes(model.ClassTable);
+    for (qsizetype k = 1; k < order.size(); ++k) {
+        const int32_t index = order[k].CompetitorIndex;
+        if (!IsCompetitorIndex(list, index))
+            continue;
+        TCompetitorInfo& car = cars[index];
+        car.LastLapRank = static_cast<int32_t>(k);
+        if (const int32_t rank = classes.Next(car.ClassIndex))
+            car.LastLapClassRank = rank;
+    }
+}
+
+void ComputeLiveProjectedRank(RaceModel& model)
+{
+    const QString& trackStatus = model.ViewSession.TrackStatus;
+    if (trackStatus.isEmpty() || trackStatus.startsWith(QLatin1Char('C')) || trackStatus.startsWith(QLatin1Char('U')))
+        return;
+    const bool race = IsRaceSession(model.ViewSession);
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const ArrayOfCompetitors& list = cars;
+
+    TArrayOfScoreboard& order = model.LiveProjectedOrder;
+    OrderingInsertion insertion(order, list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).ActiveNumber.isEmpty())
+            continue;
+        insertion.Insert(static_cast<int32_t>(i), [&](int32_t a, int32_t b) {
+            const TCompetitorInfo& carA = list.at(a);
+            const TCompetitorInfo& carB = list.at(b);
+            if (!race)
+                return carA.ProjectedBestTime >= 1 &&
+                       (carB.ProjectedBestTime < 1 || carB.ProjectedBestTime > carA.ProjectedBestTime);
+            if (carA.CurrentLapIndex != carB.CurrentLapIndex)
+                return carA.CurrentLapIndex > carB.CurrentLapIndex;
+            const int32_t lineA = carA.Telemetry.CurrentTimeLine;
+            const int32_t lineB = carB.Telemetry.CurrentTimeLine;
+            if (lineA < 0 || lineB < 0)
+                return false; // a car with no line passes nobody on its lap
+            if (lineA != lineB)
+                return lineA > lineB;
+            if (carA.SectionEntryElapsed != carB.SectionEntryElapsed)
+                return carA.SectionEntryElapsed < carB.SectionEntryElapsed;
+            return carA.TimeOfDay < carB.TimeOfDay;
+        });
+    }
+    insertion.CutToPlaced();
+
+    ClassCounters classes(model.ClassTable);
+    ArrayOfLeaders& leaders = model.ProjectedClassTable;
+    for (qsizetype k = 1; k < order.size(); ++k) {
+        const int32_t index = order[k].CompetitorIndex;
+        if (!IsCompetitorIndex(list, index))
+            continue;
+        TCompetitorInfo& car = cars[index];
+        car.LiveProjectedRank = static_cast<int32_t>(k);
+        if (race)
+            car.ProjectedRank = static_cast<int32_t>(k);
+        const int32_t classRank = classes.Next(car.ClassIndex);
+        if (classRank == 0)
+            continue;
+        car.ProjectedClassRank = classRank;
+        if (classRank == 1) {
+            if (leaders.size() < car.ClassIndex + 1) {
+                leaders.resize(car.ClassIndex + 1);
+                leaders[car.ClassIndex].ClassName = car.ClassName;
+            }
+            leaders[car.ClassIndex].LeaderIndex = index;
+            leaders[car.ClassIndex].LeaderLaps = car.Laps;
+        }
+    }
+}
+
+void ComputeNonTowRank(RaceModel& model)
+{
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    TArrayOfScoreboard& order = model.NonTowOrder;
+    OrderByBestTime(cars, order, [](const TCompetitorInfo& car) { return int64_t{car.NonTowFastTime}; });
+    for (qsizetype k = 1; k < order.size(); ++k)
+        if (IsCompetitorIndex(cars, order[k].CompetitorIndex))
+            cars[order[k].CompetitorIndex].NonTowRank = static_cast<int32_t>(k);
+
+    TSessionInfo& session = model.ViewSession;
+    if (order.size() > 1 && IsCompetitorIndex(cars, order[1].CompetitorIndex)) {
+        session.NonTowFastestIndex = order[1].CompetitorIndex;
+        session.NonTowFastestTime = cars.at(order[1].CompetitorIndex).NonTowFastTime;
+    } else {
+        session.NonTowFastestIndex = -1;
+        session.NonTowFastestTime = 0;
+    }
+}
+
+void ComputeOverallRank(RaceModel& model)
+{
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    TArrayOfScoreboard& order = model.OverallRankOrder;
+    OrderByBestTime(cars, order, [](const TCompetitorInfo& car) { return car.OverallBestTime; });
+    for (qsizetype k = 1; k < order.size(); ++k) {
+        const int32_t index = order[k].CompetitorIndex;
+        if (!IsCompetitorIndex(cars, index))
+            continue;
+        cars[index].OverallRank = static_cast<int32_t>(k);
+        order[k].Value = cars.at(index).Laps;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// Rank orders of the viewed cars besides the running order: by last lap, live projected, by
+// non-tow fast lap and by overall best time. Each rebuilds its ordering of the race model and
+// writes a rank field of the cars; cars with an empty ActiveNumber take part in none.
+
+#include "model/racemodel.h"
+
+// LastLapOrder, LastLapRank and LastLapClassRank. Running cars (status "Active", a last lap time,
+// and a crossing within two of their last lap times) go ahead of the others, among themselves by
+// last lap time; the others stand by position.
+void ComputeLastLapRank(RaceModel& model);
+
+// LiveProjectedOrder, LiveProjectedRank, ProjectedRank (races), ProjectedClassRank and the class
+// leaders of ProjectedClassTable. Race: by current lap, timing line and time at that line; other
+// sessions: by ProjectedBestTime. Nothing while the view track status is empty or begins with "C"
+// or "U".
+void ComputeLiveProjectedRank(RaceModel& model);
+
+// NonTowOrder, NonTowRank and the view session's NonTowFastestIndex and NonTowFastestTime (-1 and
+// 0 when no car takes part).
+void ComputeNonTowRank(RaceModel& model);
+
+// OverallRankOrder and OverallRank, by OverallBestTime; the entry values are the cars' laps.
+void ComputeOverallRank(RaceModel& model);

@@ -1,0 +1,35 @@
+#pragma once
+
+// Rules shared by the orderings of the competitors.
+
+#include "model/competitor.h"
+#include "model/sessionrecords.h"
+
+#include <QString>
+
+// Whether the session is a race: its run type, trimmed and in capitals, is "R".
+inline bool IsRaceSession(const TSessionInfo& session)
+{
+    return session.RunType.trimmed().compare(QLatin1String("R"), Qt::CaseInsensitive) == 0;
+}
+
+// A car that gets no place among the ranked cars of the running order and of the rolling
+// qualifying order, and stands after them: one with no active number, one without an elapsed time
+// whose status begins with "I" (in the pit), and one whose number begins with "P".
+inline bool StandsAfterRankedCars(const TCompetitorInfo& car)
+{
+    return car.ActiveNumber.isEmpty() || (car.ElapsedTime < 0 && car.Status.startsWith(QLatin1Char('I'))) ||
+           car.Number.startsWith(QLatin1Char('P'));
+}
+
+// The car's status is exactly "Active".
+inline bool IsActiveStatus(const TCompetitorInfo& car)
+{
+    return car.Status == QLatin1String("Active");
+}
+
+// A session time in time units: seconds × 1000 × the divisor.
+inline double SessionTimeUnits(double seconds, int32_t timeDivisor)
+{
+    return seconds * 1000.0 * static_cast<double>(timeDivisor);
+}

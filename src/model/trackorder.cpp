@@ -1,0 +1,223 @@
+#include "model/trackorder.h"
+
+#include "model/orderinginsertion.h"
+#include "model/rankrules.h"
+#include "shared/timetext.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+bool IsInPitStatus(const TCompetitorInfo& car)
+{
+    return car.Status.compare(QLatin1String("IN PIT"), Qt::CaseInsensitive) == 0;
+}
+
+// Time of day of the car's last pit entry; 0 when it has no pit stop or did not cross the line.
+int32_t LastPitEntry(const TCompetitorInfo& car)
+{
+    return car.PitLaneTimes.isEmpty() ? 0 : car.PitLaneTimes.constLast().EntryTime;
+}
+
+// Further round the lap first; at the same line the car that crossed it first; without crossing
+// times by position.
+bool TrackGoesAhead(const TCompetitorInfo& a, const TCompetitorInfo& b)
+{
+    const TTelemetryData& ta = a.Telemetry;
+    const TTelemetryData& tb = b.Telemetry;
+    if (ta.LineIndex != tb.LineIndex)
+        return ta.LineIndex > tb.LineIndex;
+    if (ta.LineElapsed < tb.LineElapsed)
+        return true;
+    return ta.LineElapsed < 1 && tb.LineElapsed < 1 && a.Position < b.Position;
+}
+
+// The pit lane by line: cars past the pit-in line first, then by line and by the time of the last
+// position sample.
+bool PitLaneGoesAhead(const TCompetitorInfo& a, const TCompetitorInfo& b, int32_t pitInLine)
+{
+    const bool aPastPitIn = a.Telemetry.LineIndex >= pitInLine;
+    const bool bPastPitIn = b.Telemetry.LineIndex >= pitInLine;
+    if (aPastPitIn != bPastPitIn)
+        return aPastPitIn;
+    if (a.Telemetry.LineIndex != b.Telemetry.LineIndex)
+        return a.Telemetry.LineIndex > b.Telemetry.LineIndex;
+    return a.Telemetry.SampleTime < b.Telemetry.SampleTime;
+}
+
+// The pit lane as one section: by the time of the last pit entry, cars without one behind. Every
+// pair is compared up to the first slot.
+OrderStep MergedPitLaneStep(const TCompetitorInfo& a, const TCompetitorInfo& b)
+{
+    const int32_t entryA = LastPitEntry(a);
+    const int32_t entryB = LastPitEntry(b);
+    const bool ahead = entryA > 0 && (entryB <= 0 || entryA < entryB);
+    return ahead ? OrderStep::GoesAhead : OrderStep::PassesOn;
+}
+
+// A car with no laps is on lap 1 once it has an elapsed time or a position sample after the start.
+void SetFirstLap(TCompetitorInfo& car, const TSessionInfo& session)
+{
+    if (car.Laps >= 1)
+        return;
+    const bool started =
+        car.ElapsedTime >= 1 || (session.StartDateTime > 0 && car.Telemetry.SampleTime > session.StartDateTime);
+    car.CurrentLapIndex = started ? 1 : 0;
+}
+
+class LeaderTrackPlacer
+{
+public:
+    LeaderTrackPlacer(TArrayOfScoreboard& order, ArrayOfCompetitors& cars) : order_(order), cars_(cars) {}
+
+    void PutFirst(int32_t index)
+    {
+        order_[1] = TScoreboard{index, cars_.at(index).CurrentLapIndex};
+        cars_[index].TrackPosition = 1;
+        placed_ = std::max(placed_, 1);
+    }
+    int Append(int32_t index)
+    {
+        ++placed_;
+        order_[placed_] = TScoreboard{index, cars_.at(index).CurrentLapIndex};
+        cars_[index].TrackPosition = placed_;
+        return placed_;
+    }
+    int Placed() const { return placed_; }
+
+private:
+    TArrayOfScoreboard& order_;
+    ArrayOfCompetitors& cars_;
+    int placed_ = 0;
+};
+
+// A car behind the head of the leader track order within the lap, with fewer laps, is that many
+// laps behind it.
+void RefineLapsBehind(TCompetitorInfo& car, const TCompetitorInfo& head)
+{
+    if (car.Laps >= head.Laps)
+        return;
+    const int32_t line = car.Telemetry.CurrentTimeLine;
+    const int32_t headLine = head.Telemetry.CurrentTimeLine;
+    if (line < headLine || (line == headLine && car.SectionEntryElapsed > head.SectionEntryElapsed))
+        car.LapsBehindLeader = static_cast<int32_t>(std::max<int64_t>(int64_t{head.Laps} - car.Laps, 0));
+}
+
+} // namespace
+
+void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
+{
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const ArrayOfCompetitors& list = cars;
+    const qsizetype count = list.size();
+    if (count == 0)
+        return;
+
+    TArrayOfScoreboard& track = model.TrackOrder;
+    TArrayOfScoreboard& pitLane = model.PitLaneOrder;
+    OrderingInsertion onTrack(track, count);
+    OrderingInsertion inPitLane(pitLane, count);
+    const int32_t pitInLine = model.PitInLineIndex;
+    int32_t highestLap = std::numeric_limits<int32_t>::min();
+    for (qsizetype i = 0; i < count; ++i) {
+        cars[i].TrackPosition = 0;
+        const TCompetitorInfo& car = list.at(i);
+        if (car.ActiveNumber.isEmpty())
+            continue;
+        const auto index = static_cast<int32_t>(i);
+        const bool inPit = IsInPitStatus(car);
+        if (IsActiveStatus(car) ||
+            (inPit && !car.Telemetry.LastLine.isEmpty() && car.Telemetry.LastLine == model.BlendLineName)) {
+            highestLap = std::max(highestLap, car.CurrentLapIndex);
+            onTrack.Insert(index, [&](int32_t a, int32_t b) { return TrackGoesAhead(list.at(a), list.at(b)); });
+        } else if (inPit && car.Number != QLatin1String("PPS")) {
+            if (mergePitLane)
+                inPitLane.Insert(index,
+                                 [&](int32_t a, int32_t b) { return MergedPitLaneStep(list.at(a), list.at(b)); });
+            else
+                inPitLane.Insert(
+                    index, [&](int32_t a, int32_t b) { return PitLaneGoesAhead(list.at(a), list.at(b), pitInLine); });
+        }
+    }
+    onTrack.CutToPlaced();
+    inPitLane.CutToPlaced();
+
+    TArrayOfScoreboard& leaderOrder = model.LeaderTrackOrder;
+    leaderOrder.resize(onTrack.Placed() + inPitLane.Placed() + 1);
+    LeaderTrackPlacer placer(leaderOrder, cars);
+
+    // In a race the leader heads the order: before the start (track status "U", or the leader of
+    // the running order without a lap) the car at position 1, else the first car on the track on
+    // the highest lap.
+    const TSessionInfo& view = model.ViewSession;
+    const TArrayOfScoreboard& viewOrder = std::as_const(model).ViewOrder();
+    const bool findLeader = IsRaceSession(view) && viewOrder.size() > 1;
+    const bool leaderByPosition = findLeader && (view.TrackStatus == QLatin1String("U") || viewOrder[1].Value < 1);
+    qsizetype leaderSlot = 0;
+    for (qsizetype j = 1; j < track.size(); ++j) {
+        const int32_t index = track[j].CompetitorIndex;
+        if (!IsCompetitorIndex(list, index))
+            continue;
+        SetFirstLap(cars[index], model.CurrentSession);
+        const TCompetitorInfo& car = list.at(index);
+        track[j].Value = car.CurrentLapIndex;
+        if (findLeader && leaderSlot == 0) {
+            const bool isLeader = leaderByPosition ? car.Position == 1 : car.CurrentLapIndex >= highestLap;
+            if (isLeader) {
+                placer.PutFirst(index);
+                leaderSlot = j;
+            }
+            continue;
+        }
+        placer.Append(index);
+        const int32_t headIndex = leaderOrder[1].CompetitorIndex;
+        if (headIndex != index && IsCompetitorIndex(list, headIndex))
+            RefineLapsBehind(cars[index], list.at(headIndex));
+    }
+
+    // The cars ahead of the leader on the track are behind it round the lap.
+    if (leaderSlot > 0) {
+        for (qsizetype j = 1; j < leaderSlot; ++j)
+            if (IsCompetitorIndex(list, track[j].CompetitorIndex))
+                placer.Append(track[j].CompetitorIndex);
+        placer.PutFirst(track[leaderSlot].CompetitorIndex);
+    }
+
+    for (qsizetype k = 1; k < pitLane.size(); ++k) {
+        const int32_t index = pitLane[k].CompetitorIndex;
+        if (!IsCompetitorIndex(list, index))
+            continue;
+        pitLane[k].Value = list.at(index).CurrentLapIndex;
+        placer.Append(index);
+    }
+    // Only the cars placed: a race without a leader on the track leaves no slot of an earlier
+    // moment behind.
+    leaderOrder.resize(placer.Placed() + 1);
+
+    if (IsCompetitorIndex(list, model.TeamCarIndex))
+        model.ReferenceCompetitor = list.at(model.TeamCarIndex);
+}
+
+void UpdateGapOnTrackText(const RaceModel& model, TCompetitorInfo& car)
+{
+    if (!IsActiveStatus(car) || car.Telemetry.CurrentTimeLine >= model.TrackModel.TimeLines.size()) {
+        car.GapOnTrackText.clear();
+        return;
+    }
+    if (car.GapOnTrack <= 0)
+        return;
+    const int64_t divisor = std::max(model.CurrentSession.TimeDivisor, 1);
+    const int digits = std::min(model.CurrentSession.TimeDigits, model.LiveSectionDigits);
+    const int64_t gap = car.GapOnTrack;
+    const QString time = FormatSeconds(static_cast<double>(gap) / 1000.0 / static_cast<double>(divisor), true, digits);
+    if (gap >= 500 * divisor)
+        car.GapOnTrackText = time;
+    else if (gap >= 250 * divisor)
+        car.GapOnTrackText = QLatin1Char('*') + time;
+    else if (gap >= 100 * divisor)
+        car.GapOnTrackText = QLatin1Char('+') + time;
+    else
+        car.GapOnTrackText = QLatin1String("**") + time;
+}

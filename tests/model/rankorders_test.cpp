@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "model/rankorders.h"
+#include "ordertestcars.h"
+
+TEST(LastLapRank, StoppedActiveCarFallsBehindRunningCars)
+{
+    RaceModel model;
+    ArrayOfCompetitors cars{RaceCar("slow", 10, 995000, 95000), RaceCar("stopped", 9, 700000, 80000),
+                            RaceCar("fast", 10, 990000, 90000), RaceCar("pit", 9, 900000, 85000),
+                            RaceCar("gone", 9, 900000, 70000)};
+    cars[1].Position = 3;
+    cars[3].Status = "In Pit";
+    cars[3].Position = 2;
+    cars[4].ActiveNumber.clear();
+    cars[4].LastLapRank = 42;
+    cars[0].ClassIndex = 1;
+    cars[2].ClassIndex = 1;
+    cars[3].ClassIndex = 0;
+    cars[1].ClassIndex = 5; // outside the class table: no class rank
+    StartSession(model, cars);
+    model.ClassTable.resize(2);
+    model.ViewSession.ElapsedSeconds = 1000.0; // 1,000,000 units; "stopped" last crossed 300 s ago
+    ComputeLastLapRank(model);
+
+    EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LastLapOrder),
+              (QStringList{"fast", "slow", "pit", "stopped"}));
+    const ArrayOfCompetitors& ranked = model.CompetitorList;
+    EXPECT_EQ(ranked[2].LastLapRank, 1);
+    EXPECT_EQ(ranked[1].LastLapRank, 4);
+    EXPECT_EQ(ranked[4].LastLapRank, 42); // in no order: keeps its rank
+    EXPECT_EQ(ranked[2].LastLapClassRank, 1);
+    EXPECT_EQ(ranked[0].LastLapClassRank, 2);
+    EXPECT_EQ(ranked[3].LastLapClassRank, 1);
+    EXPECT_EQ(ranked[1].LastLapClassRank, 0);
+}
+
+TEST(LastLapRank, HugeLastLapTimeIsLeftWhereItWasAppended)
+{
+    RaceModel model;
+    StartSession(model, {RaceCar("a", 5, 500000, 100000), RaceCar("huge", 5, 500000, 2000000000),
+                         RaceCar("b", 5, 500000, 90000)});
+    model.ViewSession.ElapsedSeconds = 500.0;
+    ComputeLastLapRank(model);
+    // "huge" stays in slot 2; "b" then passes it and the pass goes on past "a".
+    EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LastLapOrder), (QStringList{"b", "a", "huge"}));
+}
+
+TEST(LiveProjectedRank, TrackStatusCOrUOrNoneLeavesTheOrderAsItWas)
+{
+    for (const char* status : {"C", "U", "COLD", ""}) {
+        RaceModel model;
+        StartSession(model, {RaceCar("a", 1, 1000), RaceCar("b", 2, 2000)});
+        model.ViewSession.TrackStatus = status;
+        model.LiveProjectedOrder = OrderOf({0, 1});
+        model.CompetitorList[1].LiveProjectedRank = 2;
+        ComputeLiveProjectedRank(model);
+        EXPECT_EQ(model.LiveProjectedOrder, OrderOf({0, 1})) << status;
+        EXPECT_EQ(model.CompetitorList[1].LiveProjectedRank, 2) << status;
+    }
+}
+
+TEST(LiveProjectedRank, RaceOrdersByLapLineAndCrossingTime)
+{
+    RaceModel model;
+    ArrayOfCompetitors cars{RaceCar("behind", 4, 1), RaceCar("later", 4, 1), RaceCar("first", 4, 1),
+                            RaceCar("lapup", 5, 1),  RaceCar("clock", 4, 1), RaceCar("noline", 4, 1)};
+    const int32_t line[] = {1, 3, 3, 0, 3, -1};
+    const int64_t entry[] = {100, 500, 400, 0, 500, 0};
+    const int64_t timeOfDay[] = {0, 90, 0, 0, 80, 0};
+    for (int i = 0; i < 6; ++i) {
+        cars[i].Telemetry.CurrentTimeLine = line[i];
+        cars[i].SectionEntryElapsed = entry[i];
+        cars[i].TimeOfDay = timeOfDay[i];
+        cars[i].ClassIndex = i % 2;
+        cars[i].ClassName = i % 2 ? "GT" : "P";
+    }
+    StartSession(model, cars);
+    model.ClassTable.resize(2);
+    ComputeLiveProjectedRank(model);
+
+    // A car with no line passes nobody on its lap.
+    EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LiveProjectedOrder),
+              (QStringList{"lapup", "first", "clock", "later", "behind", "noline"}));
+    EXPECT_EQ(model.CompetitorList[3].ProjectedRank, 1);
+    EXPECT_EQ(model.CompetitorList[5].LiveProjectedRank, 6);
+    // Class leaders of the projected order: "lapup" (GT, index 1) and "first" (P, index 0).
+    ASSERT_EQ(model.ProjectedClassTable.size(), 2);
+    EXPECT_EQ(model.ProjectedClassTable[1].ClassName, "GT");
+    EXPECT_EQ(model.ProjectedClassTable[1].LeaderIndex, 3);
+    EXPECT_EQ(model.ProjectedClassTable[1].LeaderLaps, 5);
+    EXPECT_EQ(model.ProjectedClassTable[0].LeaderIndex, 2);
+    EXPECT_EQ(model.CompetitorList[1].ProjectedClassRank, 2); // GT: lapup, later, noline
+    EXPECT_EQ(model.CompetitorList[5].ProjectedClassRank, 3);
+}
+
+TEST(LiveProjectedRank, OtherSessionsOrderByProjectedBestTime)
+{
+    RaceModel model;
+    ArrayOfCompetitors cars{TestCar("none"), TestCar("slow"), TestCar("fast")};
+    cars[1].ProjectedBestTime = 91000;
+    cars[2].ProjectedBestTime = 89000;
+    cars[0].ProjectedRank = 9;
+    StartSession(model, cars, "Q");
+    ComputeLiveProjectedRank(model);
+    EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LiveProjectedOrder), (QStringList{"fast", "slow", "none"}));
+    EXPECT_EQ(model.CompetitorList[0].LiveProjectedRank, 3);
+    EXPECT_EQ(model.CompetitorList[0].ProjectedRank, 9); // written in races only
+}
+
+TEST(NonTowRank, NoCarTakingPartGivesNoFastestCar)
+{
+    RaceModel model;
+    StartSession(model, {TestCar("a"), TestCar("b")}); // no non-tow time, no elapsed time
+    model.ViewSession.NonTowFastestIndex = 1;
+    model.ViewSession.NonTowFastestTime = 88000;
+    ComputeNonTowRank(model);
+    EXPECT_EQ(model.NonTowOrder.size(), 1);
+    EXPECT_EQ(model.ViewSession.NonTowFastestIndex, -1);
+    EXPECT_EQ(model.ViewSession.NonTowFastestTime, 0);
+}
+
+TEST(NonTowRank, OrdersByNonTowTimeThenLapsAndElapsedTime)
+{
+    RaceModel model;
+    ArrayOfCompetitors cars{RaceCar("notime", 6, 600000), RaceCar("tie1", 5, 500000), RaceCar("best", 5, 500000),
+                            RaceCar("tie2", 5, 500000),   RaceCar("more", 7, 700000), RaceCar("out", 0, -1)};
+    cars[1].NonTowFastTime = 90000;
+    cars[2].NonTowFastTime = 88000;
+    cars[3].NonTowFastTime = 90000;
+    StartSession(model, cars);
+    ComputeNonTowRank(model);
+    EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.NonTowOrder),
+              (QStringList{"best", "tie1", "tie2", "more", "notime"}));
+    EXPECT_EQ(model.CompetitorList[3].NonTowRank, 3);
+    EXPECT_EQ(model.ViewSession.NonTowFastestIndex, 2);
+    EXPECT_EQ(model.ViewSession.NonTowFastestTime, 88000);
+}
+
+TEST(OverallRank, OrdersByOverallBestTimeWithLapsAsValues)
+{
+    RaceModel model;
+    ArrayOfCompetitors cars{RaceCar("x", 3, 300000), RaceCar("y", 4, 400000), TestCar("practice")};
+    cars[0].OverallBestTime = 91000;
+    cars[1].OverallBestTime = 90000;
+    cars[2].OverallBestTime = 89500; // a practice time without an elapsed time takes part
+    StartSession(model, cars);
+    ComputeOverallRank(model);
+    EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.OverallRankOrder), (QStringList{"practice", "y", "x"}));
+    EXPECT_EQ(model.OverallRankOrder[2].Value, 4);
+    EXPECT_EQ(model.CompetitorList[0].OverallRank, 3);
+}
