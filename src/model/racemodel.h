@@ -28,6 +28,7 @@
 #include <cstdint>
 
 class QThread;
+struct SessionDatabase;
 
 // What the view members show: nothing yet, the live data or the replayed moment.
 enum class ViewSource : uint8_t { None, Live, Replay };
@@ -87,6 +88,9 @@ public:
     int32_t ProjectionLapTime = 0;            // lap time of the leader's projection, time units
     bool UseIndividualMaxLaps = false;
     DebugLogSink DebugLog; // diagnostic lines; closed unless opened, and then lines are dropped
+    // The session database the lap engine and the decoders write rows to; null: no rows are
+    // written. Set by CreateSessionDatabase (sessiondb/sessiondatabase.h).
+    SessionDatabase* Database = nullptr;
 
     // --- Options, thresholds and names of the lap engine ----------------------------------------
     int32_t MinimumPitStopTime = 0;    // time units; a longer pit-lane time counts as refuelling
