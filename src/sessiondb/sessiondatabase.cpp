@@ -1,6 +1,9 @@
 #include "sessiondb/sessiondatabase.h"
 
+#include "model/racemodel.h"
 #include "sessiondb/catalogue.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -199,5 +202,37 @@ SessionDatabaseResult CreateSessionDatabase(SessionDatabase& db, const QString& 
     PrepareSessionTables(db, empty);
     PrepareWeatherTable(db);
     result.TablesPrepared = true;
+    return result;
+}
+
+bool ReadDatabaseInMemory(const QString& programSettings, const QString& programNamedIni)
+{
+    const bool useNamed =
+        !QFileInfo::exists(programSettings) && !programNamedIni.isEmpty() && QFileInfo::exists(programNamedIni);
+    const IniFile ini(useNamed ? programNamedIni : programSettings);
+    return ini.ReadBool(QStringLiteral("Database"), QStringLiteral("InMemory"), false);
+}
+
+SessionDatabase& TheSessionDatabase()
+{
+    static SessionDatabase db;
+    return db;
+}
+
+SessionDatabaseResult CreateSessionDatabase(RaceModel& model, const QString& fileName, bool empty)
+{
+    SessionDatabase& db = TheSessionDatabase();
+    model.Database = &db;
+    const QString program = QFileInfo(ProgramFilePath()).fileName();
+    db.InMemory = ReadDatabaseInMemory(SettingsFile(QStringLiteral(".ini")),
+                                       ChangeFileExt(ProgramFilePath(), QStringLiteral(".ini")));
+    db.DataFolder = DataFolder;
+    db.DatabaseFolder = DatabaseFolder.isEmpty() ? DataFolder : DatabaseFolder;
+    db.ProgramName = ChangeFileExt(program, QString());
+    const QString folderBefore = db.DatabaseFolder;
+    SessionDatabaseResult result = CreateSessionDatabase(db, fileName, empty);
+    if (db.DatabaseFolder != folderBefore)
+        DatabaseFolder = db.DatabaseFolder;
+    model.TrackModel.SectionLinesComplete = false;
     return result;
 }

@@ -70,6 +70,22 @@ struct SessionDatabaseResult
 // a session table are thrown as SqlError.
 SessionDatabaseResult CreateSessionDatabase(SessionDatabase& db, const QString& fileName, bool empty);
 
+class RaceModel;
+
+// The program's session database: made on first use, kept for the life of the process.
+SessionDatabase& TheSessionDatabase();
+
+// The program's call: reads [Database] InMemory from the program settings (SettingsFile(".ini"),
+// or the ini file named after the program when that one is missing), takes DatabaseFolder,
+// DataFolder and the program file's name (shared/apppaths.h), runs CreateSessionDatabase on
+// TheSessionDatabase() and writes a moved DatabaseFolder back. Points model.Database at it and
+// clears the track's SectionLinesComplete.
+SessionDatabaseResult CreateSessionDatabase(RaceModel& model, const QString& fileName, bool empty);
+
+// Key InMemory of section "Database": from programSettings, or from programNamedIni when only
+// that file exists. False when neither has it.
+bool ReadDatabaseInMemory(const QString& programSettings, const QString& programNamedIni);
+
 // Kept for the time-card commands: does nothing.
 inline void BuildTimeCardTable(bool /*flag*/) {}
 

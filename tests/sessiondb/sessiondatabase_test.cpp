@@ -1,4 +1,6 @@
+#include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
+#include "shared/apppaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -271,6 +273,63 @@ TEST_F(SessionDatabaseTest, SecondInstanceGetsAWeatherFileOfItsOwn)
 
     CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
     EXPECT_EQ(db.Weather.fileName(), db.DatabaseFolder + QStringLiteral("corvalo_Weather.abs"));
+}
+
+TEST_F(SessionDatabaseTest, InMemorySettingComesFromTheProgramSettings)
+{
+    const QString settings = dir.filePath(QStringLiteral("data/corvalo.ini"));
+    const QString named = dir.filePath(QStringLiteral("bin/corvalo.ini"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+    struct Case
+    {
+        const char* settings; // null: no file
+        const char* named;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"[Database]\nInMemory=1\n", nullptr, true},
+        {nullptr, "[database]\r\ninmemory=1\r\n", true},
+        {"[Database]\nInMemory=0\n", "[Database]\nInMemory=1\n", false},
+        {"[Other]\nInMemory=1\n", nullptr, false},
+        {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(settings);
+        QFile::remove(named);
+        if (c.settings)
+            WriteFile(settings, c.settings);
+        if (c.named)
+            WriteFile(named, c.named);
+        EXPECT_EQ(ReadDatabaseInMemory(settings, named), c.expected)
+            << (c.settings ? c.settings : "-") << " / " << (c.named ? c.named : "-");
+    }
+}
+
+TEST_F(SessionDatabaseTest, ProgramCallPointsTheModelAtTheProgramDatabase)
+{
+    const QString savedData = DataFolder, savedSettings = SettingsPath, savedDatabase = DatabaseFolder;
+    DataFolder = dir.filePath(QStringLiteral("data/"));
+    SettingsPath = DataFolder + QStringLiteral("corvalo");
+    DatabaseFolder = dir.filePath(QStringLiteral("db/"));
+    SetProgramFilePath(dir.filePath(QStringLiteral("bin/corvalo")));
+    WriteFile(DataFolder + QStringLiteral("corvalo.ini"), "[Database]\nInMemory=1\n");
+
+    RaceModel model;
+    model.TrackModel.SectionLinesComplete = true;
+    SessionDatabaseResult r = CreateSessionDatabase(model, QStringLiteral("corvalo.abs"), true);
+    EXPECT_TRUE(r.TablesPrepared);
+    EXPECT_EQ(model.Database, &TheSessionDatabase());
+    EXPECT_FALSE(model.TrackModel.SectionLinesComplete);
+    EXPECT_EQ(model.Database->Session.fileName(), DatabaseFolder + QStringLiteral("corvalo.abs"));
+    EXPECT_EQ(model.Database->Weather.fileName(), DatabaseFolder + QStringLiteral("corvalo_Weather.abs"));
+    EXPECT_TRUE(model.Database->SessionLogTable->inMemory());
+
+    TheSessionDatabase().Session.close();
+    TheSessionDatabase().Weather.close();
+    SetProgramFilePath(QString());
+    DataFolder = savedData;
+    SettingsPath = savedSettings;
+    DatabaseFolder = savedDatabase;
 }
 
 } // namespace
