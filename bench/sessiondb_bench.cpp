@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sessiondb/sessiondatabase.h"
+#include "support/sessiondbsupport.h"
 
 #include <QTemporaryDir>
 
@@ -19,13 +20,7 @@ struct RaceDatabase
     SessionDatabase db;
     int64_t row = 0;
 
-    RaceDatabase()
-    {
-        db.DatabaseFolder = dir.path() + QStringLiteral("/");
-        db.DataFolder = db.DatabaseFolder;
-        db.ProgramName = QStringLiteral("bench");
-        CreateSessionDatabase(db, QStringLiteral("race.abs"), true);
-    }
+    RaceDatabase() { OpenTestSessionDatabase(db, dir.path(), QStringLiteral("race.abs")); }
 
     // The values of the n-th crossing of the race.
     struct Crossing

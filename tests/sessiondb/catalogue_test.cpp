@@ -1,5 +1,6 @@
 #include "sessiondb/catalogue.h"
 #include "sessiondb/sessiondatabase.h"
+#include "support/sessiondbsupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        db.DatabaseFolder = dir.path() + QStringLiteral("/");
-        db.DataFolder = dir.path() + QStringLiteral("/");
-        db.ProgramName = QStringLiteral("corvalo");
-        ASSERT_TRUE(CreateSessionDatabase(db, QStringLiteral("c.abs"), false).TablesPrepared);
+        ASSERT_TRUE(OpenTestSessionDatabase(db, dir.path(), QStringLiteral("c.abs")));
     }
 
     SqlTableSchema read(const SqlTable& table)

@@ -1,6 +1,7 @@
 #include "sessiondb/catalogue.h"
 #include "sessiondb/databasehelpers.h"
 #include "sessiondb/sessiondatabase.h"
+#include "support/sessiondbsupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,18 +11,12 @@ namespace {
 class DatabaseHelpersTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        db.DatabaseFolder = dir.path() + QStringLiteral("/");
-        db.DataFolder = db.DatabaseFolder;
-        db.ProgramName = QStringLiteral("corvalo");
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     void open(bool inMemory = false)
     {
         db.InMemory = inMemory;
-        ASSERT_TRUE(CreateSessionDatabase(db, QStringLiteral("S.abs"), false).TablesPrepared);
+        ASSERT_TRUE(OpenTestSessionDatabase(db, dir.path(), QStringLiteral("S.abs")));
     }
 
     static void addCrossing(SqlTable& t, const QString& line, int64_t tod)
@@ -118,11 +113,9 @@ TEST_F(DatabaseHelpersTest, CopyIntoAnExistingFileAddsTheTables)
     }
     CopyDatabase(target, db.Session);
 
+    db.Weather.close(); // the copy's instance takes the weather file
     SessionDatabase copy;
-    copy.DatabaseFolder = db.DatabaseFolder;
-    copy.DataFolder = db.DataFolder;
-    copy.ProgramName = QStringLiteral("other");
-    ASSERT_TRUE(CreateSessionDatabase(copy, target, false).TablesPrepared);
+    ASSERT_TRUE(OpenTestSessionDatabase(copy, dir.path(), target));
     for (SqlTable* t : copy.sessionTables()) {
         SCOPED_TRACE(t->tableName().toStdString());
         EXPECT_EQ(t->recordCount(), 1);

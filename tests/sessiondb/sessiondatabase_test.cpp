@@ -1,6 +1,7 @@
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
+#include "support/childprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -228,36 +229,32 @@ TEST_F(SessionDatabaseTest, DamagedFileGetsTheProcessIdAndStaysAsItWas)
     EXPECT_EQ(f.readAll(), garbage);
 }
 
-// Run in a child process by the next test: opens the session database in the given folder, says
-// "ready" and holds it until its input closes.
-TEST(SessionDatabaseHolder, HoldsTheDatabasesUntilInputCloses)
+// A second instance of the program: opens the session database in the folder it is given,
+// says "ready" and holds it until its input closes.
+TEST_CHILD_ROUTINE(HoldSessionDatabase)
 {
-    const QString folder = qEnvironmentVariable(kHolderFolderVariable);
-    if (folder.isEmpty())
-        GTEST_SKIP() << "helper of SecondInstanceGetsAWeatherFileOfItsOwn";
     SessionDatabase held;
-    held.DatabaseFolder = folder;
-    held.DataFolder = folder;
+    held.DatabaseFolder = qEnvironmentVariable(kHolderFolderVariable);
+    held.DataFolder = held.DatabaseFolder;
     held.ProgramName = QStringLiteral("corvalo");
-    ASSERT_TRUE(CreateSessionDatabase(held, QStringLiteral("Q1.abs"), false).TablesPrepared);
+    if (!CreateSessionDatabase(held, QStringLiteral("Q1.abs"), false).TablesPrepared)
+        return 1;
     std::cout << "ready " << held.Weather.fileName().toStdString() << std::endl;
     std::string line;
     std::getline(std::cin, line);
+    return 0;
 }
 
 TEST_F(SessionDatabaseTest, SecondInstanceGetsAWeatherFileOfItsOwn)
 {
     QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QString::fromLatin1(kHolderFolderVariable), db.DatabaseFolder);
-    first.setProcessEnvironment(env);
-    first.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SessionDatabaseHolder.HoldsTheDatabasesUntilInputCloses")});
+    StartChildRoutine(first, QStringLiteral("HoldSessionDatabase"), env);
     ASSERT_TRUE(first.waitForStarted());
-    QByteArray output;
-    while (!output.contains("ready") && first.waitForReadyRead(30000))
-        output += first.readAllStandardOutput();
-    ASSERT_TRUE(output.contains("ready " + db.DatabaseFolder.toUtf8() + "corvalo_Weather.abs")) << output.data();
+    QStringList seen;
+    ASSERT_TRUE(WaitForChildLine(first, QStringLiteral("ready ") + db.DatabaseFolder + "corvalo_Weather.abs", &seen))
+        << seen.join(QLatin1Char('\n')).toStdString();
 
     SessionDatabaseResult r = CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
     EXPECT_TRUE(r.TablesPrepared);

@@ -1,0 +1,408 @@
+#include "sessiondb/stints.h"
+
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "shared/rounding.h"
+#include "shared/sysinfo.h"
+
+#include <functional>
+#include <limits>
+
+namespace {
+
+const QString kRunning = QStringLiteral("RUNNING");
+const QString kCompleted = QStringLiteral("COMPLETED");
+constexpr double kSecondsPerDay = 86400.0;
+
+// Time units per millisecond; a session without a divisor yet counts in milliseconds.
+double Divisor(const TSessionInfo& session)
+{
+    return session.TimeDivisor > 0 ? session.TimeDivisor : 1;
+}
+
+// The elapsed time of the car's latest timing-line crossing.
+int32_t CurrentElapsed(const TCompetitorInfo& car)
+{
+    return car.Telemetry.LineElapsed;
+}
+
+// The date-time of an elapsed time: from the session's start date-time when it has one, else a
+// time of day without date. The current date and time when the session has no time unit.
+double ElapsedToDateTime(const TSessionInfo& session, int32_t elapsed)
+{
+    if (session.TimeDivisor <= 0)
+        return NowDateTimeValue();
+    const double days = double(elapsed) / 1000.0 / session.TimeDivisor / kSecondsPerDay;
+    if (session.StartDateTime > 0)
+        return session.StartDateTime + days;
+    return (double(session.StartTimeOfDay) + elapsed) / 1000.0 / session.TimeDivisor / kSecondsPerDay;
+}
+
+// The Stints table when rows may be written to it.
+SqlTable* OpenStintsTable(const RaceModel& model)
+{
+    if (!model.Database || !model.Database->StintsTable || !model.Database->StintsTable->isOpen())
+        return nullptr;
+    return model.Database->StintsTable.get();
+}
+
+// Runs the row work of a stint operation; a database error is logged, not passed on: the lap
+// engine goes on with the stints in memory.
+void WriteRows(RaceModel& model, const char* operation, const std::function<void(SqlTable&)>& work)
+{
+    SqlTable* table = OpenStintsTable(model);
+    if (!table)
+        return;
+    try {
+        work(*table);
+    } catch (const SqlError& e) {
+        table->cancel();
+        model.DebugLog.writeLine(QStringLiteral("*** Error in %1: %2").arg(QLatin1String(operation), e.text()));
+    }
+}
+
+bool LocateRunning(SqlTable& t, const QString& session, const TCompetitorInfo& car, int32_t startLap)
+{
+    return t.locate(QStringLiteral("SessionCode;Number;StartLap;EndLap"), {session, car.Number, startLap, QVariant()});
+}
+
+bool LocateByStartLap(SqlTable& t, const QString& session, const TCompetitorInfo& car, int32_t startLap)
+{
+    return t.locate(QStringLiteral("SessionCode;Number;StartLap"), {session, car.Number, startLap});
+}
+
+void SetStartColumns(SqlTable& t, const TStint& stint)
+{
+    t.setField(u"DriverName", stint.DriverName);
+    t.setField(u"StartTime", stint.StartTime);
+    t.setField(u"StartLap", stint.StartLap);
+    t.setField(u"StartTOD", stint.StartTOD);
+    t.setField(u"StartRank", stint.StartRank);
+}
+
+void SetEndColumns(SqlTable& t, const TStint& stint)
+{
+    t.setField(u"EndTime", stint.EndTime);
+    t.setField(u"EndLap", stint.EndLap);
+    t.setField(u"EndTOD", stint.EndTOD);
+    t.setField(u"EndRank", stint.EndRank);
+}
+
+void ClearEndColumns(SqlTable& t)
+{
+    for (const char16_t* column : {u"EndTime", u"EndLap", u"EndTOD", u"EndRank"})
+        t.setField(column, QVariant());
+}
+
+// A new row of the car's stint with its start columns (the car's transponder).
+void InsertStintRow(SqlTable& t, const QString& session, const TCompetitorInfo& car, const TStint& stint)
+{
+    t.insert();
+    t.setField(u"SessionCode", session);
+    t.setField(u"Number", car.Number);
+    t.setField(u"Class", car.ClassName);
+    t.setField(u"TransponderID", car.TransponderID);
+    SetStartColumns(t, stint);
+}
+
+// Closes the current row: class, end columns and "COMPLETED".
+void CompleteCurrentRow(SqlTable& t, const TCompetitorInfo& car, const TStint& stint)
+{
+    t.edit();
+    t.setField(u"Class", car.ClassName);
+    SetEndColumns(t, stint);
+    t.setField(u"Status", kCompleted);
+    t.post();
+}
+
+struct LapFigures
+{
+    int32_t green = 0;
+    int32_t yellow = 0;
+    int32_t cleanGreen = 0;
+    int64_t total = 0;
+    int64_t cleanGreenSum = 0;
+    int64_t yellowSum = 0;
+    int64_t best = std::numeric_limits<int32_t>::max();
+    int32_t bestLap = 0;
+};
+
+LapFigures CountLaps(const TCompetitorInfo& car, int32_t from, int32_t to)
+{
+    LapFigures f;
+    if (to <= from)
+        return f;
+    for (int32_t g = std::max(from, 1); g <= to && g < car.LapTimes.size(); ++g) {
+        const TLapTimes& lap = car.LapTimes[g];
+        const TLapTimes& previous = car.LapTimes[g - 1];
+        f.total += lap.LapTime;
+        const bool green =
+            lap.TrackStatus.startsWith(QLatin1Char('G')) &&
+            (previous.TrackStatus == QLatin1String("U") || previous.TrackStatus.startsWith(QLatin1Char('G')));
+        if (green && lap.LapTime > 0) {
+            ++f.green;
+            if (lap.Status != QLatin1String("P") && previous.Status != QLatin1String("P")) {
+                f.cleanGreenSum += lap.LapTime;
+                ++f.cleanGreen;
+            }
+        } else if (lap.LapTime > 0) {
+            ++f.yellow;
+            f.yellowSum += lap.LapTime;
+        }
+        if (lap.LapTime > 0 && lap.LapTime < f.best) {
+            f.best = lap.LapTime;
+            f.bestLap = g;
+        }
+    }
+    return f;
+}
+
+void StoreFigures(TStint& stint, const LapFigures& f, double divisor)
+{
+    const double unitsPerSecond = divisor * 1000.0;
+    stint.GreenLaps = f.green;
+    stint.YellowLaps = f.yellow;
+    stint.BestLapNumber = f.bestLap;
+    if (f.green + f.yellow > 0)
+        stint.AverageLap = double(f.total) / (f.green + f.yellow) / unitsPerSecond;
+    stint.AverageGreenLap = f.cleanGreen > 0 ? double(f.cleanGreenSum) / f.cleanGreen / unitsPerSecond : 0.0;
+    stint.AverageYellowLap = f.yellow > 0 ? double(f.yellowSum) / f.yellow / unitsPerSecond : 0.0;
+    // A stint without a timed lap has no best lap.
+    stint.BestLap = f.bestLap > 0 ? double(f.best) / unitsPerSecond : 0.0;
+}
+
+} // namespace
+
+int StartStint(RaceModel& model, TCompetitorInfo& car, int32_t startTime, int32_t lap, double startTOD, int32_t rank)
+{
+    const TSessionInfo& session = model.CurrentSession;
+    if (car.StintStartElapsed < 0 || startTime > 0)
+        car.StintStartElapsed = startTime;
+    if (lap == 0) {
+        if (!car.Stints.isEmpty())
+            return -1;
+        if (startTOD < 0)
+            startTOD = session.StartDateTime;
+    }
+    if (!car.Stints.isEmpty() && car.Stints.last().EndTime == 0)
+        EndStint(model, car, startTime, lap, startTOD, rank, -1);
+
+    car.Stints.append(TStint());
+    const int index = int(car.Stints.size() - 1);
+    TStint& stint = car.Stints[index];
+    if (startTime < 0)
+        startTime = CurrentElapsed(car);
+    stint.StartTime = startTime;
+    stint.DriverName = car.DriverName;
+    if (rank < 1)
+        rank = car.Position;
+    stint.StartRank = rank;
+    if (startTOD < 0)
+        startTOD = ElapsedToDateTime(session, startTime);
+    stint.StartTOD = startTOD;
+    stint.Tire = car.Tire;
+    if (lap < 0)
+        lap = car.CurrentLapIndex;
+    stint.StartLap = lap;
+    CalculateStintStatistics(model, car);
+
+    const TStint opened = car.Stints[index];
+    WriteRows(model, "StartStint", [&](SqlTable& t) {
+        if (lap > 0 &&
+            t.locate(QStringLiteral("SessionCode;Number;EndLap"), {session.SessionCode, car.Number, QVariant()})) {
+            t.edit();
+            t.setField(u"EndLap", lap);
+            t.setField(u"EndTime", startTime);
+            t.setField(u"EndTOD", startTOD);
+            t.setField(u"EndRank", rank);
+            t.setField(u"Status", kCompleted);
+            t.setField(u"Class", car.ClassName);
+            t.post();
+            t.first();
+        }
+        if (!LocateByStartLap(t, session.SessionCode, car, lap)) {
+            InsertStintRow(t, session.SessionCode, car, opened);
+            t.setField(u"Status", kRunning);
+            t.post();
+        }
+    });
+    return index;
+}
+
+void UpdateStint(RaceModel& model, TCompetitorInfo& car, const QString& driverName, int stintIndex, int32_t startTime,
+                 int32_t startLap, int32_t rank, double startTOD)
+{
+    const TSessionInfo& session = model.CurrentSession;
+    if (stintIndex < 0)
+        stintIndex = int(car.Stints.size() - 1);
+    if (car.Stints.isEmpty()) {
+        stintIndex = StartStint(model, car, 0, 1, -1.0, -1);
+        startTime = 0;
+        if (startTOD < 0)
+            startTOD = session.StartDateTime;
+    } else if (startTime < 0) {
+        startTime = CurrentElapsed(car);
+    }
+    if (stintIndex < 0 || stintIndex >= car.Stints.size())
+        return;
+
+    TStint& stint = car.Stints[stintIndex];
+    const QString name = driverName.isEmpty() ? car.DriverName : driverName;
+    if (!(name.contains(QLatin1Char('/')) && !stint.DriverName.isEmpty()))
+        stint.DriverName = name;
+    if (stint.StartTime < 0)
+        stint.StartTime = startTime;
+    const int32_t rowStartLap = stint.StartLap;
+    if (startLap > -1)
+        stint.StartLap = startLap;
+    if (rank > 0)
+        stint.StartRank = rank;
+    if (startTOD > 0)
+        stint.StartTOD = startTOD;
+    stint.Tire = car.Tire;
+    CalculateStintStatistics(model, car);
+
+    const TStint updated = car.Stints[stintIndex];
+    WriteRows(model, "UpdateStint", [&](SqlTable& t) {
+        auto setColumns = [&] {
+            t.setField(u"TransponderID", updated.TransponderID > 0 ? updated.TransponderID : car.TransponderID);
+            t.setField(u"Class", car.ClassName);
+            SetStartColumns(t, updated);
+            t.setField(u"Status", kRunning);
+        };
+        if (LocateRunning(t, session.SessionCode, car, rowStartLap)) {
+            t.edit();
+            setColumns();
+            t.post();
+        } else if (car.TrackStatus == QLatin1String("K")) {
+            // After the chequered flag a closed stint is not reopened.
+        } else if (LocateByStartLap(t, session.SessionCode, car, rowStartLap)) {
+            t.edit();
+            setColumns();
+            ClearEndColumns(t);
+            t.post();
+        } else {
+            InsertStintRow(t, session.SessionCode, car, updated);
+            t.setField(u"Status", kRunning);
+            t.post();
+        }
+    });
+}
+
+void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t endLap, double endTOD, int32_t endRank,
+              int stintIndex)
+{
+    const TSessionInfo& session = model.CurrentSession;
+    const double divisor = Divisor(session);
+    if (endTime < 0)
+        endTime = CurrentElapsed(car);
+    if (session.SessionLength > 0 && endTime / divisor / 1000.0 > session.SessionLength) {
+        endTime = RoundToInt(session.SessionLength * divisor * 1000.0);
+        endTOD = session.StartDateTime + session.SessionLength / kSecondsPerDay;
+    }
+    if (stintIndex < 0)
+        stintIndex = int(car.Stints.size() - 1);
+    if (endLap < 0)
+        endLap = car.CurrentLapIndex;
+    if (endTOD < 0)
+        endTOD = ElapsedToDateTime(session, endTime);
+    if (endRank < 1)
+        endRank = car.Position;
+    if (car.Stints.isEmpty()) {
+        car.Stints.append(TStint());
+        stintIndex = 0;
+    }
+    if (stintIndex >= car.Stints.size())
+        return;
+
+    TStint& stint = car.Stints[stintIndex];
+    if (stint.StartLap > endLap)
+        stint.StartLap = endLap;
+    if (stint.StartTime > endTime)
+        return;
+    stint.EndLap = endLap;
+    stint.EndTime = endTime;
+    stint.EndTOD = endTOD;
+    stint.EndRank = endRank;
+    if (endLap <= car.CurrentLapIndex) {
+        stint.Tire = car.Tire;
+    } else if (stint.Tire.isEmpty() && endLap >= 0 && endLap < car.LapTimes.size()) {
+        if (!car.LapTimes[endLap].Tire.isEmpty())
+            stint.Tire = car.LapTimes[endLap].Tire;
+        else if (endLap >= 1 && !car.LapTimes[endLap - 1].Tire.isEmpty())
+            stint.Tire = car.LapTimes[endLap - 1].Tire;
+    }
+    CalculateStintStatistics(model, car);
+
+    const TStint ended = car.Stints[stintIndex];
+    WriteRows(model, "EndStint", [&](SqlTable& t) {
+        if (LocateRunning(t, session.SessionCode, car, ended.StartLap)) {
+            CompleteCurrentRow(t, car, ended);
+        } else if (LocateByStartLap(t, session.SessionCode, car, ended.StartLap)) {
+            const QVariant rowEndLap = t.field(u"EndLap");
+            if (car.Status == QLatin1String("Active") || (!rowEndLap.isNull() && rowEndLap.toLongLong() < ended.EndLap))
+                CompleteCurrentRow(t, car, ended);
+        } else if (!t.locate(QStringLiteral("SessionCode;Number;StartTime;EndTime"),
+                             {session.SessionCode, car.Number, ended.StartTime, ended.EndTime})) {
+            InsertStintRow(t, session.SessionCode, car, ended);
+            SetEndColumns(t, ended);
+            t.setField(u"Status", kCompleted);
+            t.post();
+        }
+    });
+}
+
+void ChangeDriver(RaceModel& model, TCompetitorInfo& car)
+{
+    EndStint(model, car, -1, -1, -1.0, -1, -1);
+    StartStint(model, car, -1, -1, -1.0, -1);
+}
+
+void CalculateStintStatistics(const RaceModel& model, TCompetitorInfo& car)
+{
+    if (car.Stints.isEmpty())
+        return;
+    const double divisor = Divisor(model.CurrentSession);
+    for (TStint& stint : car.Stints)
+        StoreFigures(stint, CountLaps(car, stint.StartLap, stint.EndLap), divisor);
+    TStint& last = car.Stints.last();
+    if (last.EndLap == 0)
+        StoreFigures(last, CountLaps(car, last.StartLap, car.Laps), divisor);
+}
+
+void SyncStintsTable(RaceModel& model, bool empty)
+{
+    if (!model.Database || !model.Database->StintsTable)
+        return;
+    SqlTable& t = *model.Database->StintsTable;
+    if (empty) {
+        t.close();
+        t.empty();
+    }
+    if (!t.isOpen())
+        t.open();
+    const QString& session = model.CurrentSession.SessionCode;
+    SqlTransaction transaction(t.database());
+    for (const TCompetitorInfo& car : model.CompetitorList) {
+        for (const TStint& stint : car.Stints) {
+            if (LocateByStartLap(t, session, car, stint.StartLap)) {
+                t.edit();
+                t.setField(u"Class", car.ClassName);
+                t.setField(u"TransponderID", car.TransponderID);
+                SetStartColumns(t, stint);
+            } else {
+                InsertStintRow(t, session, car, stint);
+            }
+            t.setField(u"SessionCode", session);
+            t.setField(u"Number", car.Number);
+            if (stint.EndTime <= 0) {
+                t.setField(u"Status", kRunning);
+            } else {
+                SetEndColumns(t, stint);
+                t.setField(u"Status", kCompleted);
+            }
+            t.post();
+        }
+    }
+    transaction.commit();
+}
