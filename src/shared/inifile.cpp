@@ -235,6 +235,37 @@ double IniFile::ReadFloat(const QString& section, const QString& key, double def
     return ParseIniFloat(*value).value_or(defaultValue);
 }
 
+IniFile::Section* IniFile::AppendSection(const QString& section)
+{
+    // A new section goes at the end, after a blank line.
+    bool empty = true;
+    for (const Section& s : sections_)
+        empty = empty && s.lines.isEmpty();
+    const QList<Line>& lastLines = sections_.last().lines;
+    if (!empty && (lastLines.isEmpty() || !TrimBlanks(lastLines.last().raw).isEmpty()))
+        sections_.last().lines.append(Line{});
+    Section added;
+    added.name = section.trimmed();
+    added.folded = Fold(section);
+    added.hasHeader = true;
+    added.lines.append(Line{'[' + added.name.toUtf8() + ']', {}, {}});
+    sections_.append(added);
+    return &sections_.last();
+}
+
+bool IniFile::AddSection(const QString& section)
+{
+    if (!IsValidSectionName(section)) {
+        error_ = QStringLiteral("Rejected ini section [%1]").arg(section);
+        return false;
+    }
+    LoadIfDirect();
+    if (FindSection(Fold(section)))
+        return true;
+    AppendSection(section);
+    return AfterChange();
+}
+
 bool IniFile::WriteBytes(const QString& section, const QString& key, const QByteArray& value)
 {
     if (!IsValidSectionName(section) || !IsValidKeyName(key) || value.contains('\r') || value.contains('\n')) {
@@ -245,22 +276,8 @@ bool IniFile::WriteBytes(const QString& section, const QString& key, const QByte
     const QString sectionFolded = Fold(section);
     const QString keyFolded = Fold(key);
     Section* target = FindSection(sectionFolded);
-    if (!target) {
-        // A new section goes at the end, after a blank line.
-        bool empty = true;
-        for (const Section& s : sections_)
-            empty = empty && s.lines.isEmpty();
-        const QList<Line>& lastLines = sections_.last().lines;
-        if (!empty && (lastLines.isEmpty() || !TrimBlanks(lastLines.last().raw).isEmpty()))
-            sections_.last().lines.append(Line{});
-        Section added;
-        added.name = section.trimmed();
-        added.folded = sectionFolded;
-        added.hasHeader = true;
-        added.lines.append(Line{'[' + added.name.toUtf8() + ']', {}, {}});
-        sections_.append(added);
-        target = &sections_.last();
-    }
+    if (!target)
+        target = AppendSection(section);
 
     for (Line& line : target->lines) {
         if (line.folded == keyFolded) {

@@ -60,6 +60,8 @@ public:
     QStringList ReadSectionValues(const QString& section) const;
 
     bool EraseSection(const QString& section);
+    // Adds the section with no keys when it does not exist (a header line at the end).
+    bool AddSection(const QString& section);
     bool DeleteKey(const QString& section, const QString& key);
 
     // Buffered mode: writes the file out when anything changed since it was read or written.
@@ -95,6 +97,7 @@ private:
     void LoadIfDirect() const;
     bool Store();
     bool AfterChange();
+    Section* AppendSection(const QString& section);
     const Section* FindSection(const QString& folded) const;
     Section* FindSection(const QString& folded);
     QList<const Line*> KeyLines(const QString& section) const;

@@ -302,3 +302,18 @@ TEST_F(IniFileTest, KeepsAByteOrderMark)
     ini.UpdateFile();
     EXPECT_EQ(ReadAll(Path()), "\xEF\xBB\xBF[S]\nK=v\nL=w\n");
 }
+
+TEST_F(IniFileTest, AddsAnEmptySectionOnlyWhenMissing)
+{
+    WriteAll(Path(), "[A]\nx=1\n");
+    IniFile ini(Path());
+    EXPECT_TRUE(ini.AddSection("a"));
+    EXPECT_FALSE(ini.IsModified());
+    EXPECT_TRUE(ini.AddSection(" B "));
+    EXPECT_TRUE(ini.SectionExists("b"));
+    EXPECT_TRUE(ini.ReadSection("B").isEmpty());
+    EXPECT_FALSE(ini.AddSection("C]"));
+    EXPECT_FALSE(ini.AddSection("C\nD"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadAll(Path()), "[A]\nx=1\n\n[B]\n");
+}
