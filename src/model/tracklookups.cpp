@@ -1,0 +1,86 @@
+#include "model/tracklookups.h"
+
+namespace {
+
+bool OnTrackAndRunning(const TCompetitorInfo& car)
+{
+    const QString& lastLine = car.Telemetry.LastLine;
+    return car.Status == QLatin1String("Active") && !lastLine.isEmpty() && !lastLine.startsWith(QLatin1Char('P')) &&
+           car.ClassName != QLatin1String("Safety") && !car.TrackStatus.isEmpty() &&
+           !car.TrackStatus.startsWith(QLatin1Char('K')) && !car.TrackStatus.startsWith(QLatin1Char('C'));
+}
+
+// Scans TrackOrder from slot `from` down to slot 1 for the first car that passes the test; the
+// scan ends at the first slot that holds no valid competitor index.
+template <class Test> int ScanDown(const RaceModel& model, qsizetype from, Test test)
+{
+    const TArrayOfScoreboard& order = model.TrackOrder;
+    const ArrayOfCompetitors& cars = model.CompetitorList;
+    for (qsizetype slot = qMin(from, order.size() - 1); slot >= 1; --slot) {
+        const int32_t c = order.at(slot).CompetitorIndex;
+        if (c < 0 || c >= cars.size())
+            return -1;
+        if (test(cars.at(c)))
+            return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+} // namespace
+
+int FindSection(const RaceModel& model, const QString& name)
+{
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    const QString upper = name.toUpper();
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (sections.at(i).Name.toUpper() == upper)
+            return static_cast<int>(i);
+    }
+    return FindSectionByAlias(model, name);
+}
+
+int FindSectionByAlias(const RaceModel& model, const QString& name)
+{
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (sections.at(i).Alias == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FindTimeLine(RaceModel& model, const QString& name, bool create)
+{
+    if (name.isEmpty())
+        return -1;
+    QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).Name == name)
+            return static_cast<int>(i);
+    }
+    if (!create)
+        return -1;
+    TTimeLine line;
+    line.Name = name;
+    line.Distance = -1.0;
+    lines.append(line);
+    return static_cast<int>(lines.size() - 1);
+}
+
+int FindLastCarOnLap(const RaceModel& model)
+{
+    const TArrayOfScoreboard& order = model.TrackOrder;
+    const qsizetype last = order.size() - 1;
+    int slot = -1;
+    if (model.CurrentSession.RunType != QLatin1String("R")) {
+        slot = ScanDown(model, last, OnTrackAndRunning);
+    } else {
+        const int leader = ScanDown(model, last, [](const TCompetitorInfo& car) { return car.ProjectedRank == 1; });
+        if (leader < 0)
+            return -1;
+        slot = ScanDown(model, leader == 1 ? last : leader - 1, OnTrackAndRunning);
+        if (slot < 0)
+            slot = ScanDown(model, last, OnTrackAndRunning);
+    }
+    return slot < 0 ? -1 : order.at(slot).CompetitorIndex;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Look-ups of the track's sections and timing lines by name, and the last car on the lead lap.
+// Each returns an index, or -1 when there is none.
+
+#include "model/racemodel.h"
+
+#include <QString>
+
+// The first section whose Name equals the name without regard to case (blanks count), else the
+// first whose Alias equals it exactly.
+int FindSection(const RaceModel& model, const QString& name);
+
+// The first section whose Alias (display name) equals the name exactly.
+int FindSectionByAlias(const RaceModel& model, const QString& name);
+
+// The first timing line whose Name equals the name exactly. With `create`, a missing line is
+// appended (Distance -1, everything else empty). An empty name finds and creates nothing.
+int FindTimeLine(RaceModel& model, const QString& name, bool create);
+
+// The competitor index of the last car on the lead lap in TrackOrder, or -1. A car counts when it
+// is "Active" on track (its last line is known and not a pit line), not the safety car, and runs
+// under a flag other than "K" or "C". In a race the search starts behind the car whose
+// ProjectedRank is 1 and wraps round to the last slot; in other sessions it starts at the last
+// slot.
+int FindLastCarOnLap(const RaceModel& model);

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "model/tracklookups.h"
+
+namespace {
+
+TSectionData Section(const QString& name, const QString& alias)
+{
+    TSectionData section;
+    section.Name = name;
+    section.Alias = alias;
+    return section;
+}
+
+} // namespace
+
+TEST(TrackLookups, SectionByNameWithoutCaseThenByExactAlias)
+{
+    RaceModel model;
+    EXPECT_EQ(FindSection(model, "PIT"), -1);
+    model.TrackModel.Sections = {Section("S1", "Turn 1"), Section("PIT", "Pit Lane"), Section("Pit Lane", "")};
+    EXPECT_EQ(FindSection(model, "pit"), 1);
+    EXPECT_EQ(FindSection(model, "PIT LANE"), 2);
+    EXPECT_EQ(FindSection(model, " PIT"), -1);
+    EXPECT_EQ(FindSection(model, "Turn 1"), 0);
+    EXPECT_EQ(FindSection(model, "TURN 1"), -1);
+    EXPECT_EQ(FindSectionByAlias(model, "Pit Lane"), 1);
+    EXPECT_EQ(FindSectionByAlias(model, "PIT LANE"), -1);
+    EXPECT_EQ(FindSectionByAlias(model, "S1"), -1);
+    EXPECT_EQ(FindSectionByAlias(model, ""), 2);
+}
+
+TEST(TrackLookups, TimeLineByExactNameOrCreated)
+{
+    RaceModel model;
+    EXPECT_EQ(FindTimeLine(model, "", true), -1);
+    EXPECT_TRUE(model.TrackModel.TimeLines.isEmpty());
+    EXPECT_EQ(FindTimeLine(model, "SF", false), -1);
+    EXPECT_EQ(FindTimeLine(model, "SF", true), 0);
+    EXPECT_EQ(FindTimeLine(model, "sf", true), 1);
+    EXPECT_EQ(FindTimeLine(model, "SF", true), 0);
+    ASSERT_EQ(model.TrackModel.TimeLines.size(), 2);
+    EXPECT_EQ(model.TrackModel.TimeLines.at(1).Name, "sf");
+    EXPECT_EQ(model.TrackModel.TimeLines.at(1).Distance, -1.0);
+    EXPECT_FALSE(model.TrackModel.TimeLines.at(1).IsPitLine);
+}
+
+namespace {
+
+struct CarOnTrack
+{
+    const char* status = "Active";
+    const char* lastLine = "L1";
+    const char* trackStatus = "G";
+    const char* className = "GT";
+    int projectedRank = 0;
+};
+
+// Cars 0.. in TrackOrder slots 1.. in the given order.
+void SetTrack(RaceModel& model, const QList<CarOnTrack>& cars, const char* runType)
+{
+    model.CurrentSession.RunType = runType;
+    model.CompetitorList.clear();
+    ResetOrdering(model.TrackOrder);
+    for (const CarOnTrack& c : cars) {
+        TCompetitorInfo car;
+        car.Status = c.status;
+        car.Telemetry.LastLine = c.lastLine;
+        car.TrackStatus = c.trackStatus;
+        car.ClassName = c.className;
+        car.ProjectedRank = c.projectedRank;
+        model.TrackOrder.append(TScoreboard{static_cast<int32_t>(model.CompetitorList.size()), 0});
+        model.CompetitorList.append(car);
+    }
+}
+
+} // namespace
+
+TEST(TrackLookups, LastCarOnLapOutsideARaceIsTheLastEligibleOnTrack)
+{
+    RaceModel model;
+    EXPECT_EQ(FindLastCarOnLap(model), -1);
+    CarOnTrack ok;
+    CarOnTrack pitLane;
+    pitLane.lastLine = "PI";
+    CarOnTrack noLine;
+    noLine.lastLine = "";
+    CarOnTrack safety;
+    safety.className = "Safety";
+    CarOnTrack checkered;
+    checkered.trackStatus = "C";
+    CarOnTrack black;
+    black.trackStatus = "K";
+    CarOnTrack noFlag;
+    noFlag.trackStatus = "";
+    CarOnTrack stopped;
+    stopped.status = "In Pit";
+    SetTrack(model, {ok, ok, pitLane, noLine, safety, checkered, black, noFlag, stopped}, "P");
+    EXPECT_EQ(FindLastCarOnLap(model), 1);
+    // A slot without a valid car ends the scan.
+    model.TrackOrder[5].CompetitorIndex = 40;
+    EXPECT_EQ(FindLastCarOnLap(model), -1);
+}
+
+TEST(TrackLookups, LastCarOnLapInARaceIsBehindTheLeaderRoundTheLap)
+{
+    RaceModel model;
+    CarOnTrack leader;
+    leader.projectedRank = 1;
+    CarOnTrack ok;
+    CarOnTrack pitLane;
+    pitLane.lastLine = "PO";
+
+    SetTrack(model, {ok, ok, leader, ok, ok}, "R");
+    EXPECT_EQ(FindLastCarOnLap(model), 1); // the slot just ahead of the leader
+    SetTrack(model, {leader, ok, ok, pitLane}, "R");
+    EXPECT_EQ(FindLastCarOnLap(model), 2); // leader in slot 1: from the last slot
+    SetTrack(model, {pitLane, leader, ok, ok}, "R");
+    EXPECT_EQ(FindLastCarOnLap(model), 3); // nobody ahead of the leader: again from the last slot
+    SetTrack(model, {ok, ok, ok}, "R");
+    EXPECT_EQ(FindLastCarOnLap(model), -1); // no leader
+}
