@@ -134,3 +134,11 @@ void WriteBackViewSession(RaceModel& model)
         break;
     }
 }
+
+void ShowUserMessage(RaceModel& model, const QString& text)
+{
+    if (model.UserMessage)
+        model.UserMessage(text);
+    else
+        qWarning("%s", qUtf8Printable(text));
+}

@@ -11,6 +11,7 @@
 
 #include "model/classrecords.h"
 #include "model/competitor.h"
+#include "model/competitorindex.h"
 #include "model/crossinglogs.h"
 #include "model/debuglog.h"
 #include "model/laprecords.h"
@@ -26,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class QThread;
 struct SessionDatabase;
@@ -47,6 +49,9 @@ public:
     QString TeamCars;                    // comma-separated team-car numbers; the first is the team car
     TSessionInfo CurrentSession;         // the live session
     TTrackData TrackModel;
+
+    // Car number -> indexes in CompetitorList, kept by the registry (FindCompetitor).
+    CompetitorNumberIndex CompetitorNumbers;
 
     // Orderings: place k in entry k, entry 0 unused (see orderings.h).
     TArrayOfScoreboard MainOrder;              // running order
@@ -91,6 +96,9 @@ public:
     // The session database the lap engine and the decoders write rows to; null: no rows are
     // written. Set by CreateSessionDatabase (sessiondb/sessiondatabase.h).
     SessionDatabase* Database = nullptr;
+
+    // Shows a message to the user (the shell installs it); see ShowUserMessage.
+    std::function<void(const QString& text)> UserMessage;
 
     // --- Options, thresholds and names of the lap engine ----------------------------------------
     int32_t MinimumPitStopTime = 0;    // time units; a longer pit-lane time counts as refuelling
@@ -200,6 +208,9 @@ RaceModel& TheRaceModel();
 // true, and makes ViewSession a copy of the matching session. Run by the display tick and the
 // projection before they read the views.
 void PointViews(RaceModel& model);
+
+// Hands a message for the user to model.UserMessage; without one it goes to the warning log.
+void ShowUserMessage(RaceModel& model, const QString& text);
 
 // Copies ViewSession back into the session it was taken from (the live or the replayed one).
 // Without this a change made to ViewSession is lost at the next PointViews.

@@ -1,0 +1,42 @@
+#pragma once
+
+// The competitor indexes of every car number, so that looking a car up by its number does not
+// scan the competitor list.
+//
+// The index follows the list it was built from. Before every look-up it checks that the list
+// still has the storage and length it was built for and rebuilds itself when not; a look-up also
+// checks that the indexes it finds still hold the number, and confirms a miss against the list
+// itself before reporting it. So a list that was replaced, lengthened, emptied or refilled is
+// picked up by itself. Code that changes the Number of a car already in the list calls Rebuild().
+
+#include "model/competitor.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+class CompetitorNumberIndex
+{
+public:
+    // The indexes of the entries of `list` whose Number equals `number` exactly, in list order;
+    // empty when there is none.
+    QList<int32_t> Find(const ArrayOfCompetitors& list, const QString& number);
+
+    // Builds the index anew from the list.
+    void Rebuild(const ArrayOfCompetitors& list);
+    // Records the entry that was just appended as the last one of the list.
+    void Appended(const ArrayOfCompetitors& list);
+    // Forgets everything; the next look-up builds the index again.
+    void Clear();
+
+private:
+    bool FollowsList(const ArrayOfCompetitors& list) const;
+    bool HoldsNumber(const ArrayOfCompetitors& list, const QList<int32_t>& indexes, const QString& number) const;
+    void NoteList(const ArrayOfCompetitors& list);
+
+    QHash<QString, QList<int32_t>> indexes_;
+    const TCompetitorInfo* data_ = nullptr; // the storage of the list the index was built from
+    qsizetype size_ = -1;                   // its length; -1 before the first build
+};

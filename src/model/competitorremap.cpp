@@ -1,0 +1,35 @@
+#include "model/competitorremap.h"
+
+namespace {
+
+void Remap(int32_t& index, const QList<int32_t>& newIndexOf)
+{
+    if (index < 0)
+        return;
+    index = index < newIndexOf.size() ? newIndexOf.at(index) : -1;
+}
+
+void RemapSession(TSessionInfo& session, const QList<int32_t>& newIndexOf)
+{
+    Remap(session.NonTowFastestIndex, newIndexOf);
+    Remap(session.FirstCarCheckerIndex, newIndexOf);
+}
+
+} // namespace
+
+void RemapCompetitorIndexes(RaceModel& model, const QList<int32_t>& newIndexOf)
+{
+    for (TArrayOfScoreboard* order : model.Orderings()) {
+        for (qsizetype slot = 1; slot < order->size(); ++slot)
+            Remap((*order)[slot].CompetitorIndex, newIndexOf);
+    }
+    Remap(model.TeamCarIndex, newIndexOf);
+    Remap(model.BiggestMover, newIndexOf);
+    for (ArrayOfLeaders* classes : {&model.ClassTable, &model.ProjectedClassTable}) {
+        for (TClassLeader& leader : *classes)
+            Remap(leader.LeaderIndex, newIndexOf);
+    }
+    RemapSession(model.CurrentSession, newIndexOf);
+    if (model.viewSource() == ViewSource::Live)
+        RemapSession(model.ViewSession, newIndexOf);
+}
