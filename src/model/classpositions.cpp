@@ -1,0 +1,246 @@
+#include "model/classpositions.h"
+
+#include "model/classes.h"
+#include "model/competitorregistry.h"
+#include "shared/gaptext.h"
+
+#include <algorithm>
+
+namespace {
+
+const TCompetitorInfo kNoCar{};
+
+bool IsRace(const TSessionInfo& session)
+{
+    return session.RunType == QLatin1String("R");
+}
+
+// Decimals of the difference and gap texts.
+int TextDecimals(const RaceModel& model)
+{
+    return std::min(model.ViewSession.TimeDigits, model.ResultsDigits);
+}
+
+// A time text as the ShowMinutes option says.
+QString TimeText(const RaceModel& model, int64_t timeUnits)
+{
+    return GapTimeText(timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), model.ShowMinutes);
+}
+
+// The short clock form, whatever ShowMinutes says.
+QString ClockText(const RaceModel& model, int64_t timeUnits)
+{
+    return GapTimeText(timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), true);
+}
+
+bool IsCarIndex(const ArrayOfCompetitors& cars, int32_t index)
+{
+    return index >= 0 && index < cars.size();
+}
+
+void ImproveClassBest(TClassLeader& leader, const TCompetitorInfo& car)
+{
+    if (car.FastTime >= 1 && (leader.BestTime == 0 || leader.BestTime > car.FastTime))
+        leader.BestTime = static_cast<int32_t>(car.FastTime);
+}
+
+// The leader of the car's class: the class's LeaderIndex when it is a car of that class, else the
+// first car of the class in the running order (recorded as the class's leader). Null when none.
+const TCompetitorInfo* ClassLeaderOf(RaceModel& model, const TCompetitorInfo& car)
+{
+    const ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const TArrayOfScoreboard& order = model.ViewOrder();
+    ArrayOfLeaders& classes = ViewClassTable(model);
+    const int32_t x = car.ClassIndex;
+    if (x >= 0 && x < classes.size()) {
+        const int32_t leader = classes.at(x).LeaderIndex;
+        if (IsCarIndex(cars, leader) && cars.at(leader).ClassIndex == x)
+            return &cars.at(leader);
+    }
+    for (qsizetype slot = 1; slot < order.size(); ++slot) {
+        const int32_t c = order.at(slot).CompetitorIndex;
+        if (!IsCarIndex(cars, c) || cars.at(c).ClassIndex != x)
+            continue;
+        if (x >= 0 && x <= kMaxTableIndex) {
+            if (classes.size() <= x) {
+                TClassLeader added;
+                added.LeaderIndex = -1;
+                added.BestSections.Sections.resize(model.TrackModel.Sections.size());
+                classes.resize(x + 1, added);
+            }
+            classes[x].LeaderIndex = c;
+        }
+        return &cars.at(c);
+    }
+    return nullptr;
+}
+
+// The first car of the same class ahead of the car in the running order; null when none.
+const TCompetitorInfo* ClassCarAhead(const RaceModel& model, const TCompetitorInfo& car)
+{
+    const ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const TArrayOfScoreboard& order = model.ViewOrder();
+    for (qsizetype slot = std::min<qsizetype>(car.Position, order.size()) - 1; slot >= 1; --slot) {
+        const int32_t c = order.at(slot).CompetitorIndex;
+        if (IsCarIndex(cars, c) && cars.at(c).ClassIndex == car.ClassIndex)
+            return &cars.at(c);
+    }
+    return nullptr;
+}
+
+// Counts the car in its class and, for a "GTA" car, among the "GT" cars as well.
+void CountInClass(QList<int32_t>& counts, const ArrayOfLeaders& classes, const TCompetitorInfo& car, int32_t x)
+{
+    counts[x] += 1;
+    if (car.ClassName == QLatin1String("GTA")) {
+        const int gt = FindClassIn(classes, QStringLiteral("GT"));
+        if (gt >= 0 && gt < counts.size())
+            counts[gt] += 1;
+    }
+}
+
+} // namespace
+
+ArrayOfLeaders& ViewClassTable(RaceModel& model)
+{
+    return model.viewSource() == ViewSource::Replay ? model.ReplayState.ClassTable : model.ClassTable;
+}
+
+void ComputeClassPositions(RaceModel& model)
+{
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const TArrayOfScoreboard order = model.ViewOrder();
+    ArrayOfLeaders& classes = ViewClassTable(model);
+    QList<int32_t> counts(classes.size(), 0);
+    for (TCompetitorInfo& car : cars)
+        car.ClassPosition = 0;
+
+    for (qsizetype slot = 1; slot < order.size(); ++slot) {
+        const int32_t c = order.at(slot).CompetitorIndex;
+        if (!IsCarIndex(cars, c))
+            continue;
+        TCompetitorInfo& car = cars[c];
+        const int32_t x = car.ClassIndex;
+        if (x < 0 || x > kMaxTableIndex)
+            continue;
+        if (x >= counts.size()) {
+            if (classes.size() <= x)
+                classes.resize(x + 1);
+            if (!car.ClassName.isEmpty())
+                classes[x].ClassName = car.ClassName;
+            counts.resize(x + 1, 0);
+        }
+        CountInClass(counts, classes, car, x);
+        if (car.ClassPosition < 1)
+            car.ClassPosition = counts.at(x);
+
+        ImproveClassBest(classes[x], car);
+        if (car.ClassPosition == 1) {
+            classes[x].LeaderIndex = c;
+            car.ClassDiffInLaps = 0;
+            car.ClassGapInLaps = 0;
+            car.ClassDiff = 0;
+            car.ClassGap = 0;
+            const TSessionInfo& session = model.ViewSession;
+            const QString shown =
+                IsRace(session) ? QString::number(car.Laps)
+                                : GapTimeText(car.FastTime, session.TimeDivisor, session.TimeDigits, model.ShowMinutes);
+            car.ClassDiffText = QLatin1Char('<') + shown + QLatin1Char('>');
+            car.ClassGapText = car.ClassDiffText;
+        } else {
+            car.ClassDiffText = FormatClassDiff(model, car);
+            car.ClassGapText = FormatClassGap(model, car);
+        }
+    }
+}
+
+QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
+{
+    const TCompetitorInfo* found = ClassLeaderOf(model, car);
+    const TCompetitorInfo& leader = found ? *found : kNoCar;
+    if (!IsRace(model.ViewSession)) {
+        car.ClassDiffInLaps = 0;
+        car.ClassDiff = static_cast<int32_t>(car.FastTime - leader.FastTime);
+        if (car.ClassDiff > 0)
+            return QLatin1Char('+') + ClockText(model, car.ClassDiff);
+        return ClockText(model, leader.FastTime);
+    }
+
+    const int32_t x = car.ClassIndex;
+    const bool validClass = x >= 0 && x < ViewClassTable(model).size();
+    if (!validClass || car.Laps == leader.Laps) {
+        car.ClassDiffInLaps = 0;
+    } else {
+        const int32_t line = car.Telemetry.CurrentTimeLine;
+        const int32_t leaderLine = leader.Telemetry.CurrentTimeLine;
+        const bool behindWithinLap =
+            line < leaderLine || (line == leaderLine && car.SectionEntryElapsed >= leader.SectionEntryElapsed);
+        if (car.Laps < leader.Laps && behindWithinLap)
+            car.ClassDiffInLaps = leader.Laps - car.Laps;
+        else
+            car.ClassDiffInLaps = std::max(leader.Laps - car.Laps - 1, 0);
+    }
+    if (leader.ElapsedTime > car.ElapsedTime) {
+        car.ClassDiff = static_cast<int32_t>(car.ElapsedTime + leader.LastLapTime - leader.ElapsedTime);
+        if (leader.Laps - car.Laps >= 2)
+            return QString::number(car.ClassDiffInLaps) + QLatin1Char('L');
+        return QLatin1Char('+') + TimeText(model, car.ClassDiff);
+    }
+    car.ClassDiff = static_cast<int32_t>(car.ElapsedTime - leader.ElapsedTime);
+    if (leader.Laps > car.Laps)
+        return QLatin1Char('-') + QString::number(car.ClassDiffInLaps) + QLatin1Char('L');
+    return QLatin1Char('-') + TimeText(model, car.ClassDiff);
+}
+
+QString FormatClassGap(RaceModel& model, TCompetitorInfo& car)
+{
+    const TCompetitorInfo* ahead = car.Position >= 1 ? ClassCarAhead(model, car) : nullptr;
+    if (!IsRace(model.ViewSession)) {
+        car.ClassGapInLaps = 0;
+        if (ahead)
+            car.ClassGap = static_cast<int32_t>(car.FastTime - ahead->FastTime);
+        if (car.Position != 1 && ahead && ahead->FastTime != 0)
+            return QLatin1Char('+') + ClockText(model, car.FastTime - ahead->FastTime);
+        return ClockText(model, car.FastTime);
+    }
+    if (car.Position == 1 || !ahead)
+        return QLatin1Char('<') + QString::number(car.Laps) + QLatin1Char('>');
+    // The laps shown are -(ClassGapInLaps + 1) in both cases below.
+    if (car.ElapsedTime < ahead->ElapsedTime) {
+        car.ClassGapInLaps = ahead->Laps - car.Laps - 1;
+        car.ClassGap = static_cast<int32_t>(car.ElapsedTime + ahead->LastLapTime - ahead->ElapsedTime);
+        if (ahead->Laps <= car.Laps)
+            return QLatin1Char('+') + TimeText(model, car.ClassGap);
+        return QString::number(car.Laps - ahead->Laps) + QLatin1Char('L');
+    }
+    car.ClassGapInLaps = ahead->Laps - car.Laps;
+    car.ClassGap = static_cast<int32_t>(car.ElapsedTime - ahead->ElapsedTime);
+    if (ahead->Laps - car.Laps < 2)
+        return QLatin1Char('+') + TimeText(model, car.ClassGap);
+    return QString::number(car.Laps - ahead->Laps - 1) + QLatin1Char('L');
+}
+
+void ComputeLapClassPositions(RaceModel& model, int32_t lap)
+{
+    if (lap < 1 || lap >= model.LapChartOrders.size())
+        return;
+    QList<int32_t> counts(model.ClassTable.size(), 0);
+    for (TCompetitorInfo& car : model.CompetitorList) {
+        if (lap < car.LapTimes.size())
+            car.LapTimes[lap].ClassPosition = 0;
+    }
+    const QList<TLapInfo> entries = model.LapChartOrders.at(lap);
+    for (qsizetype slot = 1; slot < entries.size(); ++slot) {
+        const int c = FindCompetitor(model, entries.at(slot).Number, false);
+        if (c < 0)
+            continue;
+        TCompetitorInfo& car = model.CompetitorList[c];
+        const int32_t x = car.ClassIndex;
+        if (lap >= car.LapTimes.size() || x < 0 || x >= counts.size())
+            continue;
+        CountInClass(counts, model.ClassTable, car, x);
+        TLapTimes& record = car.LapTimes[lap];
+        if (record.ClassPosition <= 0)
+            record.ClassPosition = counts.at(x);
+    }
+}
