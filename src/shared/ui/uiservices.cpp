@@ -1,10 +1,14 @@
 #include "shared/ui/uiservices.h"
 
+#include "model/pictureloader.h"
 #include "shared/colours.h"
+#include "shared/ui/pictureimages.h"
 #include "shared/ui/uicolours.h"
 
 void InstallUiServices()
 {
     // System colours of settings and grids follow the desktop's palette.
     SetSystemColourResolver(&PaletteSystemColour);
+    // Car-number pictures are decoded here; the core only picks the files.
+    SetPictureLoader(&LoadImagePicture);
 }
