@@ -7,17 +7,55 @@ int DBGrid::FieldCount() const
     return model() ? model()->columnCount() : 0;
 }
 
+QString DataSetFieldName(const QAbstractItemModel& model, int column)
+{
+    const QVariant name = model.headerData(column, Qt::Horizontal, DBGrid::FieldNameRole);
+    return name.isValid() ? name.toString() : DataSetDisplayLabel(model, column);
+}
+
+QString DataSetDisplayLabel(const QAbstractItemModel& model, int column)
+{
+    return model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+FieldKind ValueKind(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return FieldKind::Text;
+    case QMetaType::Int:
+        return FieldKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldKind::Float;
+    case QMetaType::QDateTime:
+        return FieldKind::DateTime;
+    default:
+        return FieldKind::Other;
+    }
+}
+
+FieldKind DataSetFieldKind(const QAbstractItemModel& model, int column)
+{
+    const QVariant declared = model.headerData(column, Qt::Horizontal, DBGrid::FieldTypeRole);
+    if (declared.isValid())
+        return ValueKind(QVariant(QMetaType(declared.toInt())));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QVariant value = model.data(model.index(row, column), Qt::EditRole);
+        if (value.isValid() && !value.isNull())
+            return ValueKind(value);
+    }
+    return FieldKind::Text;
+}
+
 QString DBGrid::FieldName(int column) const
 {
-    if (!model())
-        return {};
-    const QVariant name = model()->headerData(column, Qt::Horizontal, FieldNameRole);
-    return name.isValid() ? name.toString() : DisplayLabel(column);
+    return model() ? DataSetFieldName(*model(), column) : QString();
 }
 
 QString DBGrid::DisplayLabel(int column) const
 {
-    return model() ? model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    return model() ? DataSetDisplayLabel(*model(), column) : QString();
 }
 
 int DBGrid::FindField(const QString& fieldName) const

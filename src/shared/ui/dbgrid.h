@@ -1,6 +1,23 @@
 #pragma once
 
+#include <QHash>
 #include <QTableView>
+
+class QAbstractItemModel;
+
+// The fields of a dataset shown through a model: each column is a field.
+
+enum class FieldKind { Text, Integer, Float, DateTime, Other };
+
+// The field name: header data of DBGrid::FieldNameRole, else the header text.
+QString DataSetFieldName(const QAbstractItemModel& model, int column);
+// The display label: the header text.
+QString DataSetDisplayLabel(const QAbstractItemModel& model, int column);
+// The kind of a stored value: QString text, 32-bit integer, double or float, QDateTime, other.
+FieldKind ValueKind(const QVariant& value);
+// The kind of a field: header data of DBGrid::FieldTypeRole (a QMetaType id) when the model gives
+// one, else the kind of the first value in the column that is not null; text for an empty column.
+FieldKind DataSetFieldKind(const QAbstractItemModel& model, int column);
 
 // A grid that shows the rows of a dataset: each model column is a field, with its field name
 // (header data of FieldNameRole, else the header text), its display label (the header text) and
@@ -13,6 +30,8 @@ class DBGrid : public QTableView
 public:
     // Header data role of a column's field name.
     static constexpr int FieldNameRole = Qt::UserRole + 1;
+    // Header data role of a column's field type, as a QMetaType id.
+    static constexpr int FieldTypeRole = Qt::UserRole + 2;
 
     using QTableView::QTableView;
 
@@ -22,7 +41,14 @@ public:
     // The logical column of a field, -1 when the dataset has no such field.
     int FindField(const QString& fieldName) const;
 
+    // The width of a field in characters, as printing sets it (10 until set).
+    int DisplayWidth(int column) const { return displayWidths_.value(column, 10); }
+    void SetDisplayWidth(int column, int characters) { displayWidths_.insert(column, characters); }
+
     // Back to the default columns: every field visible, in the dataset's order, sized to its
     // title and data.
     void ResetColumns();
+
+private:
+    QHash<int, int> displayWidths_;
 };

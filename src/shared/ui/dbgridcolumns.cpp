@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include "shared/ui/dbgrid.h"
+#include "shared/ui/gridcells.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ bool LoadDBGridColumns(DBGrid& grid, const QString& path)
             model->setHeaderData(column, Qt::Horizontal, stored.title, Qt::DisplayRole);
         grid.setColumnHidden(column, !stored.visible);
         if (stored.visible)
-            grid.setColumnWidth(column, stored.width);
+            SetGridColumnWidth(grid, column, stored.width);
     }
     return true;
 }

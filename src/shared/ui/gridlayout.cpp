@@ -3,6 +3,7 @@
 #include <QTableView>
 
 #include "shared/inifile.h"
+#include "shared/ui/gridcells.h"
 
 namespace {
 
@@ -47,6 +48,6 @@ void LoadGridLayout(QTableView* grid, const IniFile& ini)
         const int width = grid->columnWidth(column);
         const int restoredWidth = ini.ReadInteger(section, WidthKey(column), width);
         if (restoredWidth != width)
-            grid->setColumnWidth(column, restoredWidth);
+            SetGridColumnWidth(*grid, column, restoredWidth);
     }
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+class DBGrid;
+class QTableView;
+
+// Fitting column widths to their texts, measured with the grid's font.
+
+// For every visible column: the widest text of its cells (from the title row when
+// `includeTitles`, else from the first data row), starting from 0 with `recompute` or else from
+// the present width less the margin (so the column never narrows); the column becomes that width
+// plus the margin, or hidden (width 0) when it has no text at all. Hidden columns stay hidden.
+void AutoSizeGridColumns(QTableView* grid, int margin, bool recompute, bool includeTitles);
+
+// For every field: the widest of its display label (with `includeTitles`, or always when not
+// recomputing, then at least the present width less margin and 5) and the texts of all its values;
+// the column becomes that width plus the margin and 5, or hidden (width 0) when it is below 1.
+// A hidden column stays hidden when the dataset has records; with none it gets its label's width.
+void AutoSizeDBGridColumns(DBGrid* grid, int margin, bool recompute, bool includeTitles);

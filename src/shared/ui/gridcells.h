@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+class QTableView;
+
+// A table view seen as a grid of texts: row 0 is the title row (the horizontal header texts),
+// rows 1 to GridRowCount() - 1 are the model's rows. Columns are the model's columns (logical
+// indexes), walked in the order the grid shows them. A column is hidden when its section is hidden
+// or its width is 0 or less.
+
+int GridColumnCount(const QTableView& grid);
+// The model's columns in the order the grid shows them.
+QList<int> GridColumnsInOrder(const QTableView& grid);
+// The rows including the title row; 0 without a model.
+int GridRowCount(const QTableView& grid);
+bool GridColumnHidden(const QTableView& grid, int column);
+// Sets a column's width, also below the header's minimum section size (0 hides the column).
+void SetGridColumnWidth(QTableView& grid, int column, int width);
+QString GridCell(const QTableView& grid, int row, int column);
+// The cell's own background colour, invalid when the model gives none (row 0: the header's).
+QColor GridCellBackground(const QTableView& grid, int row, int column);
