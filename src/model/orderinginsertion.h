@@ -52,13 +52,14 @@ public:
         const int slot = Append(competitorIndex);
         if (slot == 0)
             return 0;
+        TScoreboard* entries = order_.data(); // unshared since the constructor resized it
         int moving = slot;
         for (int j = slot; j > 1; --j) {
-            const OrderStep step = Ask(rule, order_[j].CompetitorIndex, order_[j - 1].CompetitorIndex);
+            const OrderStep step = Ask(rule, entries[j].CompetitorIndex, entries[j - 1].CompetitorIndex);
             if (step == OrderStep::Stays)
                 break;
             if (step == OrderStep::GoesAhead) {
-                std::swap(order_[j], order_[j - 1]);
+                std::swap(entries[j], entries[j - 1]);
                 if (moving == j)
                     moving = j - 1;
             }

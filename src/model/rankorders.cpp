@@ -110,28 +110,41 @@ void ComputeLiveProjectedRank(RaceModel& model)
     ArrayOfCompetitors& cars = model.ViewCompetitors();
     const ArrayOfCompetitors& list = cars;
 
+    // The keys of the order, copied out of the cars so that the passes read packed bytes.
+    struct ProjectedKey
+    {
+        int32_t lap = 0;
+        int32_t line = 0;
+        int64_t lineElapsed = 0;
+        int64_t timeOfDay = 0;
+        int32_t projectedBest = 0;
+    };
+    QVarLengthArray<ProjectedKey, 128> keys(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const TCompetitorInfo& car = list.at(i);
+        keys[i] = ProjectedKey{car.CurrentLapIndex, car.Telemetry.CurrentTimeLine, car.SectionEntryElapsed,
+                               car.TimeOfDay, car.ProjectedBestTime};
+    }
+
     TArrayOfScoreboard& order = model.LiveProjectedOrder;
     OrderingInsertion insertion(order, list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i).ActiveNumber.isEmpty())
             continue;
         insertion.Insert(static_cast<int32_t>(i), [&](int32_t a, int32_t b) {
-            const TCompetitorInfo& carA = list.at(a);
-            const TCompetitorInfo& carB = list.at(b);
+            const ProjectedKey& keyA = keys[a];
+            const ProjectedKey& keyB = keys[b];
             if (!race)
-                return carA.ProjectedBestTime >= 1 &&
-                       (carB.ProjectedBestTime < 1 || carB.ProjectedBestTime > carA.ProjectedBestTime);
-            if (carA.CurrentLapIndex != carB.CurrentLapIndex)
-                return carA.CurrentLapIndex > carB.CurrentLapIndex;
-            const int32_t lineA = carA.Telemetry.CurrentTimeLine;
-            const int32_t lineB = carB.Telemetry.CurrentTimeLine;
-            if (lineA < 0 || lineB < 0)
+                return keyA.projectedBest >= 1 && (keyB.projectedBest < 1 || keyB.projectedBest > keyA.projectedBest);
+            if (keyA.lap != keyB.lap)
+                return keyA.lap > keyB.lap;
+            if (keyA.line < 0 || keyB.line < 0)
                 return false; // a car with no line passes nobody on its lap
-            if (lineA != lineB)
-                return lineA > lineB;
-            if (carA.SectionEntryElapsed != carB.SectionEntryElapsed)
-                return carA.SectionEntryElapsed < carB.SectionEntryElapsed;
-            return carA.TimeOfDay < carB.TimeOfDay;
+            if (keyA.line != keyB.line)
+                return keyA.line > keyB.line;
+            if (keyA.lineElapsed != keyB.lineElapsed)
+                return keyA.lineElapsed < keyB.lineElapsed;
+            return keyA.timeOfDay < keyB.timeOfDay;
         });
     }
     insertion.CutToPlaced();

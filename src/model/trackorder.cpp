@@ -4,6 +4,8 @@
 #include "model/rankrules.h"
 #include "shared/timetext.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -21,39 +23,52 @@ int32_t LastPitEntry(const TCompetitorInfo& car)
     return car.PitLaneTimes.isEmpty() ? 0 : car.PitLaneTimes.constLast().EntryTime;
 }
 
+// What the track and pit-lane orders compare, copied out of each car so that the insertion passes
+// read a few packed bytes rather than scattered fields of large records.
+struct PlaceKey
+{
+    int32_t line = 0;
+    int32_t lineElapsed = 0;
+    int32_t position = 0;
+    int32_t pitEntry = 0;
+    double sampleTime = 0;
+};
+
+PlaceKey PlaceKeyOf(const TCompetitorInfo& car)
+{
+    return PlaceKey{car.Telemetry.LineIndex, car.Telemetry.LineElapsed, car.Position, LastPitEntry(car),
+                    car.Telemetry.SampleTime};
+}
+
 // Further round the lap first; at the same line the car that crossed it first; without crossing
 // times by position.
-bool TrackGoesAhead(const TCompetitorInfo& a, const TCompetitorInfo& b)
+bool TrackGoesAhead(const PlaceKey& a, const PlaceKey& b)
 {
-    const TTelemetryData& ta = a.Telemetry;
-    const TTelemetryData& tb = b.Telemetry;
-    if (ta.LineIndex != tb.LineIndex)
-        return ta.LineIndex > tb.LineIndex;
-    if (ta.LineElapsed < tb.LineElapsed)
+    if (a.line != b.line)
+        return a.line > b.line;
+    if (a.lineElapsed < b.lineElapsed)
         return true;
-    return ta.LineElapsed < 1 && tb.LineElapsed < 1 && a.Position < b.Position;
+    return a.lineElapsed < 1 && b.lineElapsed < 1 && a.position < b.position;
 }
 
 // The pit lane by line: cars past the pit-in line first, then by line and by the time of the last
 // position sample.
-bool PitLaneGoesAhead(const TCompetitorInfo& a, const TCompetitorInfo& b, int32_t pitInLine)
+bool PitLaneGoesAhead(const PlaceKey& a, const PlaceKey& b, int32_t pitInLine)
 {
-    const bool aPastPitIn = a.Telemetry.LineIndex >= pitInLine;
-    const bool bPastPitIn = b.Telemetry.LineIndex >= pitInLine;
+    const bool aPastPitIn = a.line >= pitInLine;
+    const bool bPastPitIn = b.line >= pitInLine;
     if (aPastPitIn != bPastPitIn)
         return aPastPitIn;
-    if (a.Telemetry.LineIndex != b.Telemetry.LineIndex)
-        return a.Telemetry.LineIndex > b.Telemetry.LineIndex;
-    return a.Telemetry.SampleTime < b.Telemetry.SampleTime;
+    if (a.line != b.line)
+        return a.line > b.line;
+    return a.sampleTime < b.sampleTime;
 }
 
 // The pit lane as one section: by the time of the last pit entry, cars without one behind. Every
 // pair is compared up to the first slot.
-OrderStep MergedPitLaneStep(const TCompetitorInfo& a, const TCompetitorInfo& b)
+OrderStep MergedPitLaneStep(const PlaceKey& a, const PlaceKey& b)
 {
-    const int32_t entryA = LastPitEntry(a);
-    const int32_t entryB = LastPitEntry(b);
-    const bool ahead = entryA > 0 && (entryB <= 0 || entryA < entryB);
+    const bool ahead = a.pitEntry > 0 && (b.pitEntry <= 0 || a.pitEntry < b.pitEntry);
     return ahead ? OrderStep::GoesAhead : OrderStep::PassesOn;
 }
 
@@ -120,6 +135,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     OrderingInsertion onTrack(track, count);
     OrderingInsertion inPitLane(pitLane, count);
     const int32_t pitInLine = model.PitInLineIndex;
+    QVarLengthArray<PlaceKey, 128> keys(count);
     int32_t highestLap = std::numeric_limits<int32_t>::min();
     for (qsizetype i = 0; i < count; ++i) {
         cars[i].TrackPosition = 0;
@@ -127,18 +143,19 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         if (car.ActiveNumber.isEmpty())
             continue;
         const auto index = static_cast<int32_t>(i);
-        const bool inPit = IsInPitStatus(car);
-        if (IsActiveStatus(car) ||
+        keys[i] = PlaceKeyOf(car);
+        const bool active = IsActiveStatus(car);
+        const bool inPit = !active && IsInPitStatus(car);
+        if (active ||
             (inPit && !car.Telemetry.LastLine.isEmpty() && car.Telemetry.LastLine == model.BlendLineName)) {
             highestLap = std::max(highestLap, car.CurrentLapIndex);
-            onTrack.Insert(index, [&](int32_t a, int32_t b) { return TrackGoesAhead(list.at(a), list.at(b)); });
+            onTrack.Insert(index, [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); });
         } else if (inPit && car.Number != QLatin1String("PPS")) {
             if (mergePitLane)
-                inPitLane.Insert(index,
-                                 [&](int32_t a, int32_t b) { return MergedPitLaneStep(list.at(a), list.at(b)); });
+                inPitLane.Insert(index, [&](int32_t a, int32_t b) { return MergedPitLaneStep(keys[a], keys[b]); });
             else
-                inPitLane.Insert(
-                    index, [&](int32_t a, int32_t b) { return PitLaneGoesAhead(list.at(a), list.at(b), pitInLine); });
+                inPitLane.Insert(index,
+                                 [&](int32_t a, int32_t b) { return PitLaneGoesAhead(keys[a], keys[b], pitInLine); });
         }
     }
     onTrack.CutToPlaced();

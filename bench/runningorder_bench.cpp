@@ -1,0 +1,67 @@
+#include <benchmark/benchmark.h>
+
+#include "model/projections.h"
+#include "model/rankorders.h"
+#include "model/runningorder.h"
+#include "model/trackorder.h"
+#include "support/modelbuilder.h"
+
+namespace {
+
+// 60 cars at lap 700, 10 timing lines, views pointed at the live data. The cars are spread over
+// the lap: car i last crossed line i % 8 at a time of its own.
+RaceModel& LateRace()
+{
+    static RaceModel* model = [] {
+        auto* m = new RaceModel;
+        ModelBuildParams params;
+        params.cars = 60;
+        params.laps = 700;
+        params.sections = 6;
+        params.lines = 10;
+        params.classes = 3;
+        params.seed = 8;
+        BuildRaceModel(*m, params);
+        for (qsizetype i = 0; i < m->CompetitorList.size(); ++i) {
+            TTelemetryData& telemetry = m->CompetitorList[i].Telemetry;
+            telemetry.LineIndex = telemetry.CurrentTimeLine = static_cast<int32_t>(i % 8);
+            telemetry.LineElapsed = static_cast<int32_t>(m->CompetitorList[i].ElapsedTime % 1000000000);
+        }
+        m->CurrentSession.SessionLength = 24 * 3600;
+        m->TeamCarIndex = 5;
+        m->ReferenceCompetitor.Number = m->CompetitorList[5].Number;
+        PointViews(*m);
+        return m;
+    }();
+    return *model;
+}
+
+} // namespace
+
+// What follows a completed lap: the running order with its gaps and texts, the rank orders and
+// the projection of the leader (which projects every car behind it).
+static void BM_CompletedLapOrders(benchmark::State& state)
+{
+    RaceModel& model = LateRace();
+    for (auto _ : state) {
+        ComputeRunningOrder(model);
+        ComputeOverallRank(model);
+        ComputeNonTowRank(model);
+        ComputeLastLapRank(model);
+        ProjectLapsToGo(model, model.CompetitorList[model.MainOrder[1].CompetitorIndex]);
+        benchmark::DoNotOptimize(model.MainOrder.constData());
+    }
+}
+BENCHMARK(BM_CompletedLapOrders)->Unit(benchmark::kMicrosecond);
+
+// What follows a timing-line crossing: the track orders and the live projected order.
+static void BM_CrossingTrackOrder(benchmark::State& state)
+{
+    RaceModel& model = LateRace();
+    for (auto _ : state) {
+        ComputeTrackOrder(model, false);
+        ComputeLiveProjectedRank(model);
+        benchmark::DoNotOptimize(model.LeaderTrackOrder.constData());
+    }
+}
+BENCHMARK(BM_CrossingTrackOrder)->Unit(benchmark::kMicrosecond);
