@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "model/classpositions.h"
 #include "model/projections.h"
 #include "model/rankorders.h"
 #include "model/runningorder.h"
@@ -38,13 +39,14 @@ RaceModel& LateRace()
 
 } // namespace
 
-// What follows a completed lap: the running order with its gaps and texts, the rank orders and
-// the projection of the leader (which projects every car behind it).
+// What follows a completed lap: the running order with its gaps and texts, the class positions,
+// the rank orders and the projection of the leader (which projects every car behind it).
 static void BM_CompletedLapOrders(benchmark::State& state)
 {
     RaceModel& model = LateRace();
     for (auto _ : state) {
         ComputeRunningOrder(model);
+        ComputeClassPositions(model);
         ComputeOverallRank(model);
         ComputeNonTowRank(model);
         ComputeLastLapRank(model);
