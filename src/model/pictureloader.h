@@ -21,7 +21,8 @@ struct PictureObject
     virtual ~PictureObject() = default;
 };
 
-// Decodes the file as the given kind; an empty handle when it cannot.
+// Decodes the file as the given kind; an empty handle when it cannot. Cars are created on the
+// decoding worker too, so a loader must not need the main thread.
 using PictureLoader = std::function<ObjectHandle(const QString& path, PictureKind kind)>;
 
 // Installs the loader (an empty one removes it) and returns the one it replaces. Installed once

@@ -97,7 +97,9 @@ public:
     // written. Set by CreateSessionDatabase (sessiondb/sessiondatabase.h).
     SessionDatabase* Database = nullptr;
 
-    // Shows a message to the user (the shell installs it); see ShowUserMessage.
+    // Shows a message to the user (the shell installs it); see ShowUserMessage. It may be called
+    // on the decoding worker (a car created by a feed message), so it hands the text to the main
+    // thread rather than showing a window itself.
     std::function<void(const QString& text)> UserMessage;
 
     // --- Options, thresholds and names of the lap engine ----------------------------------------
