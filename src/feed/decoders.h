@@ -6,3 +6,15 @@
 
 // $V: the feed and protocol versions.
 int32_t DecodeVersion(FeedContext& context);
+
+// $H: the heartbeat of the main feed (session clock, laps to go, flag periods).
+int32_t DecodeHeartbeat(FeedContext& context);
+
+// $R: the run information (session code, event and run names, SessionInfo row).
+int32_t DecodeRunInformation(FeedContext& context);
+
+// $F: the flag in force, the flag totals and the flag periods.
+int32_t DecodeFlag(FeedContext& context);
+
+// $X: the heartbeat of the second feed family.
+int32_t DecodeSecondHeartbeat(FeedContext& context);

@@ -1,5 +1,6 @@
 #include "feed/feedfields.h"
 
+#include "shared/numberformat.h"
 #include "shared/texttokens.h"
 
 #include <charconv>
@@ -99,35 +100,64 @@ std::string_view NextComponent(std::string_view& version)
 
 } // namespace
 
-int32_t ParseFeedInt(std::string_view text, bool hex)
-{
-    if (hex) {
-        size_t i = 0;
-        while (i + 1 < text.size() && text[i] == '0')
-            ++i;
-        if (text.empty() || text.size() - i > 8)
-            ThrowConversion(text, hex);
-        uint32_t value = 0;
-        for (; i < text.size(); ++i) {
-            const int digit = HexDigit(text[i]);
-            if (digit < 0)
-                ThrowConversion(text, hex);
-            value = (value << 4) | static_cast<uint32_t>(digit);
-        }
-        return static_cast<int32_t>(value);
-    }
+namespace {
 
+// Reads a hexadecimal number of at most `maxDigits` significant digits as an unsigned pattern.
+uint64_t ParseHexPattern(std::string_view text, size_t maxDigits)
+{
+    size_t i = 0;
+    while (i + 1 < text.size() && text[i] == '0')
+        ++i;
+    if (text.empty() || text.size() - i > maxDigits)
+        ThrowConversion(text, true);
+    uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0)
+            ThrowConversion(text, true);
+        value = (value << 4) | static_cast<uint64_t>(digit);
+    }
+    return value;
+}
+
+// Reads a signed decimal number in the range of Int: an optional sign and digits, nothing else.
+template <typename Int> Int ParseDecimal(std::string_view text)
+{
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') {
         digits.remove_prefix(1);
         if (!digits.empty() && digits.front() == '-')
-            ThrowConversion(text, hex);
+            ThrowConversion(text, false);
     }
-    int32_t value = 0;
+    Int value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 10);
     if (error != std::errc() || end != digits.data() + digits.size())
-        ThrowConversion(text, hex);
+        ThrowConversion(text, false);
     return value;
+}
+
+} // namespace
+
+int32_t ParseFeedInt(std::string_view text, bool hex)
+{
+    if (hex)
+        return static_cast<int32_t>(static_cast<uint32_t>(ParseHexPattern(text, 8)));
+    return ParseDecimal<int32_t>(text);
+}
+
+int64_t ParseFeedInt64(std::string_view text, bool hex)
+{
+    if (hex)
+        return static_cast<int64_t>(ParseHexPattern(text, 16));
+    return ParseDecimal<int64_t>(text);
+}
+
+std::optional<double> ParseFeedFraction(std::string_view text)
+{
+    const QString fraction = FeedText(text);
+    if (const std::optional<double> value = ParseDecimalText(fraction, NumberFormat::Point()))
+        return value;
+    return ParseDecimalText(fraction);
 }
 
 int CompareFeedVersions(std::string_view left, std::string_view right)

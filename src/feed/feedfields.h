@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +44,15 @@ public:
 // "FFFFFFFF" is -1. Otherwise a signed decimal integer in the 32-bit range. Anything else, empty
 // text included, throws FeedConversionError. Independent of the locale.
 int32_t ParseFeedInt(std::string_view text, bool hex);
+
+// The same for 64-bit feed numbers (times that may pass 2^31): with `hex` set one to sixteen
+// significant hexadecimal digits taken as a 64-bit two's-complement value, otherwise a signed
+// decimal integer in the 64-bit range.
+int64_t ParseFeedInt64(std::string_view text, bool hex);
+
+// A fraction of the feed (a track length, an average speed): written with "." by the feed, also
+// read with the program's own decimal separator. Empty when the text is not such a number.
+std::optional<double> ParseFeedFraction(std::string_view text);
 
 // Compares two dotted version texts numerically component by component ("1.5.10" is newer than
 // "1.5.3"; a missing component counts as 0, a non-numeric tail of a component compares as text).
@@ -121,6 +131,8 @@ public:
     int32_t Int(bool hex) { return ParseFeedInt(Text(), hex); }
     int32_t Hex() { return Int(true); }
     int32_t Decimal() { return Int(false); }
+    // The next field as a 64-bit integer (ParseFeedInt64).
+    int64_t Int64(bool hex) { return ParseFeedInt64(Text(), hex); }
     // The next field as an integer that must keep to the bound (CheckFeedBound).
     int32_t Bounded(FeedBound bound, bool hex) { return CheckFeedBound(Int(hex), bound); }
     // The next field as a car number (CheckCarNumber).

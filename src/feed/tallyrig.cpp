@@ -2,6 +2,10 @@
 
 #include "feed/feedbuffer.h"
 #include "model/racemodel.h"
+#include "shared/sysinfo.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <exception>
 
@@ -37,7 +41,8 @@ bool MatchesAt(std::string_view code, size_t at, std::string_view needle)
 
 } // namespace
 
-TTallyrig::TTallyrig(RaceModel& model, SessionDatabase* database) : Database(database), model_(model)
+TTallyrig::TTallyrig(RaceModel& model, SessionDatabase* database)
+    : Database(database), LocalClock(NowDateTimeValue), model_(model)
 {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const FeedTypeRule* rule = FindFeedTypeRule(letter);
@@ -181,6 +186,8 @@ int32_t TTallyrig::ShedTelemetry(FeedBuffer& buffer)
 
 bool TTallyrig::PassesSessionFilter()
 {
+    if (model_.SessionFilter.isEmpty())
+        return true;
     if (model_.SessionFilter != filterSource_) {
         filterSource_ = model_.SessionFilter;
         filterWildcard_ = filterSource_.contains(QLatin1Char('*'));
@@ -206,4 +213,16 @@ bool TTallyrig::PassesSessionFilter()
 void TTallyrig::Note(const char* what, std::string_view detail)
 {
     model_.StatusLine += QLatin1String(what) + FeedText(fields_[0]) + QStringLiteral(": ") + FeedText(detail);
+}
+
+void TTallyrig::PostNotice(const QString& text)
+{
+    if (!NoticeHandler)
+        return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        NoticeHandler(text);
+        return;
+    }
+    QMetaObject::invokeMethod(application, [handler = NoticeHandler, text] { handler(text); }, Qt::QueuedConnection);
 }

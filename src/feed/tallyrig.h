@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,15 @@ public:
         return FeedNumbersAreHex(std::string_view(ProtocolVersion.constData(), size_t(ProtocolVersion.size())));
     }
 
+    // The session filter applied to field 3 of the message being decoded: true when the filter is
+    // off or lets the session code through. The heartbeat decoder applies it itself.
+    bool PassesSessionFilter();
+
+    // Hands a notice for the user to NoticeHandler without waiting for it: with an application
+    // object the handler runs later on the main thread (the decoder may run on a worker and holds
+    // the input lock); without one it runs at once. Nothing happens while no handler is set.
+    void PostNotice(const QString& text);
+
     RaceModel& Model() { return model_; }
     SessionDatabase* Database = nullptr; // the open session database, or none
 
@@ -74,11 +84,19 @@ public:
     int32_t MaxTelemSize = 0;       // setting kept for the settings file
     QString EncryptionKey;          // setting kept for the settings file
 
+    // The local clock as a date-time value (days since 30 December 1899); tests set their own.
+    std::function<double()> LocalClock;
+    // Shows a notice to the user without blocking (a status message, a toast); set by the shell
+    // and called on the main thread through PostNotice.
+    std::function<void(const QString&)> NoticeHandler;
+    // Set while heartbeats are refused because the feed's date lies ahead of the local clock, so
+    // that one episode gives one notice.
+    bool ClockMismatch = false;
+
 private:
     int32_t Dispatch(FeedBuffer& buffer, std::string_view message);
     int32_t Decode(const FeedTypeRule& rule, FeedDecoder decoder);
     int32_t ShedTelemetry(FeedBuffer& buffer);
-    bool PassesSessionFilter();
     void Note(const char* what, std::string_view detail);
 
     RaceModel& model_;

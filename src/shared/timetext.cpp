@@ -271,3 +271,14 @@ double UnixFloatToDateTime(double seconds)
 {
     return seconds / 86400.0 + 25569.0;
 }
+
+QString FormatClockTime(double dateTime)
+{
+    constexpr int64_t msPerDay = 86400000;
+    const int64_t ms = RoundToInt64(std::fabs(dateTime) * double(msPerDay)) % msPerDay;
+    const int64_t seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}

@@ -30,3 +30,7 @@ QString NormalizeTimeText(const QString& text, const NumberFormat& format = Prog
 // time-zone shift.
 double UnixSecondsToDateTime(int32_t seconds);
 double UnixFloatToDateTime(double seconds);
+
+// The time of day of a date-time value as "h:mm:ss" (hours without a leading zero, 0 to 23): the
+// value is taken to the nearest millisecond and the seconds are cut, not rounded.
+QString FormatClockTime(double dateTime);

@@ -1,0 +1,220 @@
+#include "feed/decoders.h"
+
+#include "feed/feedresult.h"
+#include "feed/flagperiods.h"
+#include "feed/tallyrig.h"
+#include "model/racemodel.h"
+#include "sessiondb/sqltable.h"
+#include "shared/timetext.h"
+
+#include <QDate>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double FiveSeconds = 5.0 / 86400.0;
+constexpr double ThreeDays = 3.0;
+
+QString ShortDate(double dateTime)
+{
+    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::trunc(dateTime)));
+    return QLocale::system().toString(date, QLocale::ShortFormat);
+}
+
+// Field 7, the laps to go: none when empty, "0" or "FFFF".
+int32_t LapsToGo(std::string_view field)
+{
+    if (field.empty() || field == "0" || field == "FFFF")
+        return 0;
+    return ParseFeedInt(field, true);
+}
+
+// A race's total laps grow with the laps to go; a total above 6000 that does not agree with the
+// laps to go and the leader's laps was a placeholder and is dropped.
+void UpdateTotalLaps(RaceModel& model, TSessionInfo& session)
+{
+    if (session.LapsToGo > session.TotalLaps)
+        session.TotalLaps = session.LapsToGo;
+    if (PlacesInOrdering(model.MainOrder) < 1 || session.TotalLaps <= 6000)
+        return;
+    const int64_t leaderLaps = model.MainOrder[1].Value;
+    const int64_t total = session.TotalLaps;
+    const int64_t projected = int64_t(session.LapsToGo) + leaderLaps;
+    if (total + 1 < projected || (session.LapsToGo >= 1 && projected < total))
+        session.TotalLaps = 0;
+}
+
+// Remaining time and session length, from field 8 when the message has it, else from the length
+// already known.
+void UpdateRemaining(const FeedFields& fields, TSessionInfo& session)
+{
+    const std::string_view status = fields[4];
+    if (fields.Count() > 8) {
+        session.RemainingSeconds = ParseFeedInt(fields[8], true) / 1000.0 / SessionTimeUnits(session);
+        const bool keepLength = session.RemainingSeconds <= 0 && !status.empty() && !StartsWithFlag(status, 'F');
+        if (!keepLength)
+            session.SessionLength = session.ElapsedSeconds + session.RemainingSeconds;
+        return;
+    }
+    if (session.ElapsedSeconds > session.SessionLength && session.LapsToGo >= 1) {
+        session.SessionLength = 0;
+        session.RemainingSeconds = 0;
+    } else if (session.SessionLength > 0 && session.SessionLength >= session.ElapsedSeconds) {
+        session.RemainingSeconds = session.SessionLength - session.ElapsedSeconds;
+    }
+}
+
+// A race heartbeat whose status differs from the last period's starts a period and its row.
+void StartFlagPeriod(FeedContext& context, std::string_view status, double previousChange)
+{
+    RaceModel& model = context.Model;
+    const TSessionInfo& session = model.CurrentSession;
+    TFlagInfo period;
+    ReadFlagNumber(context.Message[2], period.FlagNumber);
+    period.TrackStatus = FeedText(status);
+    TakeSessionTotals(period, session);
+    period.LeaderLap = RunningLeaderLap(model).value_or(0);
+    model.FlagHistory.append(period);
+
+    if (SqlTable* table = WritableFlagTimes(context)) {
+        BeginFlagRow(*table, true);
+        SetFlagTotalColumns(*table, period);
+        table->setField(u"LeaderLap", period.LeaderLap);
+        // The length of the period that has just ended.
+        table->setField(u"Duration", session.ElapsedSeconds - previousChange);
+        table->post();
+    }
+}
+
+void UpdateFlagState(FeedContext& context, std::string_view status)
+{
+    TSessionInfo& session = context.Model.CurrentSession;
+    const QString current = session.TrackStatus;
+    const bool race = session.RunType == QLatin1String("R");
+    if (!status.empty() && !current.isEmpty() && race) {
+        if (StartsWithFlag(current, 'G') || StartsWithFlag(current, 'R'))
+            session.PitState = u'U';
+        if (current != FeedText(status)) {
+            const double previousChange = session.LastFlagChangeElapsed;
+            session.LastFlagChangeElapsed = session.ElapsedSeconds;
+            const ArrayOfFlagInfo& history = context.Model.FlagHistory;
+            if (history.isEmpty() || history.last().TrackStatus != FeedText(status))
+                StartFlagPeriod(context, status, previousChange);
+        }
+    }
+    if (!status.empty() && (StartsWithFlag(current, 'G') || StartsWithFlag(current, 'Y')))
+        session.LastFlag = current;
+    if (!current.isEmpty() && !StartsWithFlag(current, 'Y') && session.PitState == u'C')
+        session.PitState = u'U';
+    session.TrackStatus = FeedText(status);
+}
+
+// Applies the heartbeat to the session. False when it is refused: the feed's date lies ahead of
+// the local clock, or the session filter does not let its session through.
+bool ApplyHeartbeat(FeedContext& context)
+{
+    TTallyrig& rig = context.Tallyrig;
+    RaceModel& model = context.Model;
+    TSessionInfo& session = model.CurrentSession;
+    const FeedFields& fields = context.Message;
+    const int32_t units = SessionTimeUnits(session);
+    const bool secondFamilyTimes = rig.useQuentaXTimes && rig.QuentaSeen;
+
+    // The clock.
+    const int32_t unixSeconds = ParseFeedInt(fields[5], true);
+    session.TimeOfDayMs = int64_t(unixSeconds % 86400) * 1000 * units;
+    if (!secondFamilyTimes)
+        session.TimeOfDayText = FormatClockTime(UnixSecondsToDateTime(unixSeconds) + session.TimeOfDayOffsetHours / 24.0);
+    session.TimeOfDay = UnixSecondsToDateTime(unixSeconds);
+    if (session.StartDate == 0)
+        session.StartDate = static_cast<int32_t>(std::trunc(session.TimeOfDay));
+
+    // A feed dated days ahead of this computer would stamp the session wrongly: such heartbeats
+    // are skipped, and the user hears of it once until the clocks agree again.
+    const double now = rig.LocalClock();
+    if (now + ThreeDays < session.TimeOfDay) {
+        if (!rig.ClockMismatch) {
+            rig.ClockMismatch = true;
+            rig.PostNotice(QStringLiteral("System Clock (") + ShortDate(now) + QStringLiteral(") does not match data feed (") +
+                           ShortDate(session.TimeOfDay) + QStringLiteral("), please check system clock."));
+        }
+        return false;
+    }
+    rig.ClockMismatch = false;
+
+    if (!rig.PassesSessionFilter()) {
+        session.TrackStatus = QStringLiteral("SESSION ") + FeedText(fields[3]) + QStringLiteral(" FILTERED");
+        return false;
+    }
+
+    const std::string_view status = fields[4];
+    if (status != "C" && !fields[6].empty())
+        session.ElapsedSeconds = ParseFeedInt64(fields[6], true) / 1000.0 / units;
+    if (!fields[2].empty())
+        ReadFlagNumber(fields[2], session.FlagNumber);
+    session.ElapsedText = FormatSeconds(session.ElapsedSeconds, true, 0);
+
+    if (session.RunType == QLatin1String("R")) {
+        session.LapsToGo = LapsToGo(fields[7]);
+        UpdateTotalLaps(model, session);
+    }
+
+    const bool secondFamilyCurrent = secondFamilyTimes && now - rig.LastXHeartbeatTime <= FiveSeconds;
+    if (!secondFamilyCurrent)
+        UpdateRemaining(fields, session);
+    session.TimeRemainingText = FormatSeconds(std::max(session.RemainingSeconds, 0.0), true, 0);
+
+    if (!status.empty()) {
+        switch (status.front()) {
+        case 'R':
+        case 'G':
+        case 'K':
+        case 'W':
+        case 'Y':
+            session.SessionState = QStringLiteral("In Progress");
+            break;
+        case 'C':
+            session.SessionState = QStringLiteral("FINISHED");
+            break;
+        default:
+            break;
+        }
+    }
+
+    UpdateFlagState(context, status);
+
+    const QString code = FeedText(fields[3]);
+    if (model.SessionFilter.isEmpty() && !code.isEmpty() && code != session.SessionCode)
+        session.SessionCode = code;
+    return true;
+}
+
+void RecordHeartbeat(TTallyrig& rig)
+{
+    rig.LastHeartbeatTime = rig.LocalClock();
+    rig.ZorvikSeen = true;
+}
+
+} // namespace
+
+// $H: the session clock, laps to go, session state and flag periods of the main feed. A heartbeat
+// without a time of day is ignored. One that fails part-way keeps what it applied and is still
+// recorded as seen; the failure then goes on to the dispatcher.
+int32_t DecodeHeartbeat(FeedContext& context)
+{
+    if (context.Message[5].empty())
+        return FeedResult::None;
+    bool applied = false;
+    try {
+        applied = ApplyHeartbeat(context);
+    } catch (...) {
+        RecordHeartbeat(context.Tallyrig);
+        throw;
+    }
+    if (applied)
+        RecordHeartbeat(context.Tallyrig);
+    return FeedResult::None;
+}

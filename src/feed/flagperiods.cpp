@@ -1,0 +1,98 @@
+#include "feed/flagperiods.h"
+
+#include "feed/feeddispatch.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "shared/rounding.h"
+
+namespace {
+
+int32_t TimeUnits(double seconds, int32_t unitsPerMs)
+{
+    return RoundToInt(seconds * 1000.0 * unitsPerMs);
+}
+
+} // namespace
+
+bool StartsWithFlag(const QString& status, char letter)
+{
+    return !status.isEmpty() && status.front() == QLatin1Char(letter);
+}
+
+bool StartsWithFlag(std::string_view status, char letter)
+{
+    return !status.empty() && status.front() == letter;
+}
+
+void ReadFlagNumber(std::string_view field, int32_t& number)
+{
+    try {
+        number = ParseFeedInt(field, true);
+    } catch (const FeedConversionError&) {
+    }
+}
+
+int32_t SessionTimeUnits(const TSessionInfo& session)
+{
+    return session.TimeDivisor > 0 ? session.TimeDivisor : 1;
+}
+
+void TakeSessionTotals(TFlagInfo& period, const TSessionInfo& session)
+{
+    const int32_t units = SessionTimeUnits(session);
+    period.GreenTime = TimeUnits(session.GreenTime, units);
+    period.YellowTime = TimeUnits(session.YellowTime, units);
+    period.RedTime = TimeUnits(session.RedTime, units);
+    period.GreenLaps = session.GreenLaps;
+    period.YellowLaps = session.YellowLaps;
+    period.NumYellows = session.NumYellows;
+    period.LeadChanges = session.LeadChanges;
+    period.AverageSpeed = session.AverageSpeed;
+}
+
+std::optional<int32_t> RunningLeaderLap(const RaceModel& model)
+{
+    if (PlacesInOrdering(model.MainOrder) < 1)
+        return std::nullopt;
+    const int32_t leader = model.MainOrder[1].CompetitorIndex;
+    if (leader < 0 || leader >= model.CompetitorList.size())
+        return std::nullopt;
+    return model.CompetitorList[leader].CurrentLapIndex;
+}
+
+SqlTable* WritableFlagTimes(const FeedContext& context)
+{
+    if (!context.Database || !context.Model.DatabaseLoggingEnabled)
+        return nullptr;
+    SqlTable* table = context.Database->FlagTimesTable.get();
+    return table && table->isOpen() ? table : nullptr;
+}
+
+void BeginFlagRow(SqlTable& table, bool newPeriod)
+{
+    if (!newPeriod) {
+        // The last period's row is the one added last, whatever index the table is shown in.
+        const QString shownIndex = table.currentIndex();
+        table.setCurrentIndex(QStringLiteral("Primary"));
+        const bool found = table.last();
+        table.setCurrentIndex(shownIndex);
+        if (found) {
+            table.edit();
+            return;
+        }
+    }
+    table.insert();
+}
+
+void SetFlagTotalColumns(SqlTable& table, const TFlagInfo& period)
+{
+    table.setField(u"TrackStatus", period.TrackStatus);
+    table.setField(u"GreenTime", period.GreenTime);
+    table.setField(u"GreenLaps", period.GreenLaps);
+    table.setField(u"YellowTime", period.YellowTime);
+    table.setField(u"YellowLaps", period.YellowLaps);
+    table.setField(u"RedTime", period.RedTime);
+    table.setField(u"NumYellows", period.NumYellows);
+    table.setField(u"LeadChanges", period.LeadChanges);
+    table.setField(u"AverageSpeed", period.AverageSpeed);
+}
