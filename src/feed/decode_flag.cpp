@@ -37,8 +37,8 @@ void ChangeFlag(RaceModel& model, const QString& flag, const char* name)
     const QString old = session.TrackStatus;
     if (StartsWithFlag(old, 'G') || StartsWithFlag(old, 'Y'))
         session.LastFlag = old;
-    model.StatusLine += QLatin1String(name) + QStringLiteral(" Flag at: ") + session.ElapsedText + QStringLiteral(" (") +
-                        session.TimeOfDayText + QStringLiteral(") ");
+    model.StatusLine += QLatin1String(name) + QStringLiteral(" Flag at: ") + session.ElapsedText +
+                        QStringLiteral(" (") + session.TimeOfDayText + QStringLiteral(") ");
     if (StartsWithFlag(old, 'G'))
         session.GreenTime = session.ElapsedSeconds - session.YellowTime;
     else if (StartsWithFlag(old, 'Y'))

@@ -127,7 +127,8 @@ bool ApplyHeartbeat(FeedContext& context)
     const int32_t unixSeconds = ParseFeedInt(fields[5], true);
     session.TimeOfDayMs = int64_t(unixSeconds % 86400) * 1000 * units;
     if (!secondFamilyTimes)
-        session.TimeOfDayText = FormatClockTime(UnixSecondsToDateTime(unixSeconds) + session.TimeOfDayOffsetHours / 24.0);
+        session.TimeOfDayText =
+            FormatClockTime(UnixSecondsToDateTime(unixSeconds) + session.TimeOfDayOffsetHours / 24.0);
     session.TimeOfDay = UnixSecondsToDateTime(unixSeconds);
     if (session.StartDate == 0)
         session.StartDate = static_cast<int32_t>(std::trunc(session.TimeOfDay));
@@ -138,8 +139,9 @@ bool ApplyHeartbeat(FeedContext& context)
     if (now + ThreeDays < session.TimeOfDay) {
         if (!rig.ClockMismatch) {
             rig.ClockMismatch = true;
-            rig.PostNotice(QStringLiteral("System Clock (") + ShortDate(now) + QStringLiteral(") does not match data feed (") +
-                           ShortDate(session.TimeOfDay) + QStringLiteral("), please check system clock."));
+            rig.PostNotice(QStringLiteral("System Clock (") + ShortDate(now) +
+                           QStringLiteral(") does not match data feed (") + ShortDate(session.TimeOfDay) +
+                           QStringLiteral("), please check system clock."));
         }
         return false;
     }

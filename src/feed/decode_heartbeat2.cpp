@@ -69,6 +69,7 @@ private:
     const double now_ = rig_.LocalClock();
     std::array<std::string_view, FieldCount> fields_;
     std::string_view totalLaps_; // field 18, or field 14 in the older layout
+    bool olderClockApplied_ = false;
     int32_t result_ = FeedResult::NoMessage;
 };
 
@@ -96,8 +97,13 @@ void SecondHeartbeat::ApplyFlagTimes(char letter)
         session_.RedTime = Number(10);
 }
 
+// The clock fields of the older layout. They are applied once per message: a second pass would
+// read field 17, which then holds the time of day, as the start time of day.
 void SecondHeartbeat::ApplyOlderClock(bool offsetRule)
 {
+    if (olderClockApplied_)
+        return;
+    olderClockApplied_ = true;
     totalLaps_ = fields_[14];
     if (!fields_[17].empty()) {
         const int32_t start = Number(17);

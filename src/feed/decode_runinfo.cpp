@@ -51,12 +51,14 @@ void WriteSessionInfoRow(FeedContext& context, const RunInformation& run)
     if (!table)
         return;
     try {
-        const double start = UnixSecondsToDateTime(ParseFeedInt(run.StartTime, true));
         if (table->tableName() != SessionInfoName) {
             table->close();
             table->setTableName(SessionInfoName);
             table->open();
         }
+        if (!table->isOpen())
+            return; // a closed table gets no row
+        const double start = UnixSecondsToDateTime(ParseFeedInt(run.StartTime, true));
         if (table->locate(QStringLiteral("SessionCode"), {run.Code}))
             table->edit();
         else
@@ -70,7 +72,8 @@ void WriteSessionInfoRow(FeedContext& context, const RunInformation& run)
         table->post();
     } catch (const std::exception& failure) {
         table->cancel();
-        context.Model.StatusLine += QStringLiteral(" SessionInfo row not written: ") + QString::fromUtf8(failure.what());
+        context.Model.StatusLine +=
+            QStringLiteral(" SessionInfo row not written: ") + QString::fromUtf8(failure.what());
     }
 }
 

@@ -224,5 +224,6 @@ void TTallyrig::PostNotice(const QString& text)
         NoticeHandler(text);
         return;
     }
-    QMetaObject::invokeMethod(application, [handler = NoticeHandler, text] { handler(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        application, [handler = NoticeHandler, text] { handler(text); }, Qt::QueuedConnection);
 }
