@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 namespace {
@@ -154,7 +155,7 @@ void SecondHeartbeat::ApplyCounters()
     else if (IsGiven(fields_[14]))
         session_.TotalLaps = Number(14);
     if (!fields_[19].empty())
-        session_.CurrentLap = Number(19) + 1;
+        session_.CurrentLap = static_cast<int32_t>(std::min<int64_t>(int64_t(Number(19)) + 1, INT32_MAX));
 
     if (!fields_[20].empty()) {
         session_.Series = FeedText(fields_[20]);

@@ -263,6 +263,13 @@ TEST_F(SecondHeartbeatTest, OlderLayoutTakesTimeOfDayFrom15ElapsedFrom16AndStart
     EXPECT_EQ(session().CurrentLap, 0);
 }
 
+TEST_F(SecondHeartbeatTest, LeaderLapsAtTheLimitStayAtTheLimit)
+{
+    x.Field[19] = "7FFFFFFF";
+    Feed(x);
+    EXPECT_EQ(session().CurrentLap, INT32_MAX);
+}
+
 TEST_F(SecondHeartbeatTest, TotalLapsTable)
 {
     struct Case
