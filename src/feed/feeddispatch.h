@@ -13,7 +13,7 @@
 #include <cstdint>
 
 class RaceModel;
-class SessionDatabase;
+struct SessionDatabase;
 class TTallyrig;
 
 // What a decoder works with for one message.

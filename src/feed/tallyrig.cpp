@@ -141,7 +141,8 @@ int32_t TTallyrig::Decode(const FeedTypeRule& rule, FeedDecoder decoder)
 
     const bool fixedResult = rule.Result != FeedTypeRule::DecoderResult;
     FeedCursor cursor(fields_);
-    FeedContext context{*this, model_, Database, cursor, fields_};
+    // Rows go to the decoder's own database when one is set, else to the model's.
+    FeedContext context{*this, model_, Database ? Database : model_.Database, cursor, fields_};
     int32_t result = 0;
     try {
         result = decoder(context);

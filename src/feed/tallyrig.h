@@ -21,7 +21,7 @@
 
 class FeedBuffer;
 class RaceModel;
-class SessionDatabase;
+struct SessionDatabase;
 
 class TTallyrig
 {
@@ -66,7 +66,8 @@ public:
     void PostNotice(const QString& text);
 
     RaceModel& Model() { return model_; }
-    SessionDatabase* Database = nullptr; // the open session database, or none
+    // The session database the decoders write rows to; when null, the model's Database.
+    SessionDatabase* Database = nullptr;
 
     // --- Decoder state, read and written by the message decoders ---------------------------
     QString CrossingStatusText; // note of the last line crossing; the status line after a $L

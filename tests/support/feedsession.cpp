@@ -3,8 +3,7 @@
 #include "feed/feedbuffer.h"
 #include "shared/timetext.h"
 #include "support/feedtext.h"
-
-#include <QDir>
+#include "support/sessiondbsupport.h"
 
 #include <stdexcept>
 
@@ -15,14 +14,9 @@ FeedSession::FeedSession(bool withDatabase) : Now(UnixSecondsToDateTime(StartUni
         return;
     if (!Folder.isValid())
         throw std::runtime_error("no temporary folder for the session database");
-    QDir(Folder.path()).mkpath(QStringLiteral("db"));
-    QDir(Folder.path()).mkpath(QStringLiteral("data"));
-    Database.DatabaseFolder = Folder.filePath(QStringLiteral("db/"));
-    Database.DataFolder = Folder.filePath(QStringLiteral("data/"));
-    Database.ProgramName = QStringLiteral("corvalo");
-    if (!CreateSessionDatabase(Database, QStringLiteral("Test.abs"), true).TablesPrepared)
+    if (!OpenTestSessionDatabase(Database, Folder.path(), QStringLiteral("Test.abs")))
         throw std::runtime_error("the session database could not be made");
-    Rig.Database = &Database;
+    Model.Database = &Database; // as the program's CreateSessionDatabase does
 }
 
 int32_t FeedSession::Feed(std::string_view withBars)
