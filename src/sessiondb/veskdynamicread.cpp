@@ -76,6 +76,49 @@ private:
     int64_t deviceLeft_ = 0;
 };
 
+QString DecodeUtf8(const char* bytes, int64_t n)
+{
+    QString s = QString::fromUtf8(bytes, static_cast<qsizetype>(n));
+    if (s.isEmpty())
+        throw EVeskDynamic("Utf8ToUnicode failed!");
+    return s;
+}
+
+// Short texts repeat all over a session (car numbers, flags, status letters, section and line
+// names): the decoded records share one copy of each instead of allocating it again and again.
+class TextCache
+{
+public:
+    static constexpr int MaxBytes = 32;
+
+    const QString& text(const char* raw, int size, bool utf8)
+    {
+        if (!entries_)
+            entries_ = std::make_unique<Entry[]>(Size);
+        uint32_t h = 2166136261u;
+        for (int i = 0; i < size; ++i)
+            h = (h ^ static_cast<uint8_t>(raw[i])) * 16777619u;
+        Entry& e = entries_[h & (Size - 1)];
+        if (e.size == size && std::memcmp(e.raw, raw, static_cast<size_t>(size)) == 0)
+            return e.text;
+        e.text = utf8 ? DecodeUtf8(raw, size)
+                      : QString(reinterpret_cast<const QChar*>(raw), static_cast<qsizetype>(size / 2));
+        e.size = size;
+        std::memcpy(e.raw, raw, static_cast<size_t>(size));
+        return e.text;
+    }
+
+private:
+    static constexpr uint32_t Size = 1024;
+    struct Entry
+    {
+        int size = 0;
+        char raw[MaxBytes];
+        QString text;
+    };
+    std::unique_ptr<Entry[]> entries_;
+};
+
 class Decoder
 {
 public:
@@ -142,21 +185,26 @@ private:
     void text(QString& s)
     {
         const int64_t n = count(format_.textCountWidth());
+        const int64_t bytes = n * (format_.utf8 ? 1 : 2);
         checkFits(n, format_.utf8 ? 1 : 2);
         if (n == 0) {
             s = QString();
             return;
         }
+        if (bytes <= TextCache::MaxBytes) {
+            char raw[TextCache::MaxBytes];
+            source_.read(raw, static_cast<size_t>(bytes));
+            s = cache_.text(raw, static_cast<int>(bytes), format_.utf8);
+            return;
+        }
         if (format_.utf8) {
             scratch_.resize(static_cast<size_t>(n));
             source_.read(scratch_.data(), scratch_.size());
-            s = QString::fromUtf8(scratch_.data(), static_cast<qsizetype>(n));
-            if (s.isEmpty())
-                throw EVeskDynamic("Utf8ToUnicode failed!");
+            s = DecodeUtf8(scratch_.data(), n);
             return;
         }
         s = QString(static_cast<qsizetype>(n), Qt::Uninitialized);
-        source_.read(s.data(), static_cast<size_t>(n) * 2);
+        source_.read(s.data(), static_cast<size_t>(bytes));
     }
 
     void list(const Step& step, char* p)
@@ -180,6 +228,7 @@ private:
     StreamSource& source_;
     Format format_;
     std::vector<char> scratch_;
+    TextCache cache_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shared/compression.h"
 
+#include <QBuffer>
 #include <QByteArray>
 
 #include <zlib.h>
@@ -51,23 +52,20 @@ void CompressStream(QIODevice& source, QIODevice& destination)
     deflateEnd(&z);
 }
 
-void DecompressStream(QIODevice& source, QIODevice& destination, int64_t maxInflatedSize)
-{
-    const int64_t cap = std::clamp<int64_t>(maxInflatedSize, 0, MaxInflatedSize);
-    int64_t remaining = source.size() - source.pos();
-    if (remaining <= 0) {
-        destination.seek(0);
-        return;
-    }
+namespace {
 
+// Inflates `remaining` bytes of the source as one zlib stream into `out` from offset `base`,
+// growing it as needed but never past base + cap + 1 bytes (the extra byte tells a stream that is
+// too large). Returns the number of bytes produced; `out` may hold spare bytes after them.
+int64_t Inflate(QIODevice& source, int64_t& remaining, QByteArray& out, int64_t base, int64_t cap)
+{
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw EDecompressionError("Cannot start decompressing");
     std::vector<char> in(Chunk);
-    // The result grows as the data inflates, never past one byte more than the cap: that byte
-    // tells a stream that is too large.
-    QByteArray result;
-    result.resize(std::min(cap + 1, std::max(Chunk, std::min(remaining, MaxStep) * 2)));
+    const int64_t limit = base + cap + 1;
+    if (out.size() <= base)
+        out.resize(std::min(limit, base + std::max(Chunk, std::min(remaining, MaxStep) * 2)));
     int64_t produced = 0;
     try {
         for (;;) {
@@ -81,13 +79,13 @@ void DecompressStream(QIODevice& source, QIODevice& destination, int64_t maxInfl
                 z.next_in = reinterpret_cast<Bytef*>(in.data());
                 z.avail_in = static_cast<uInt>(got);
             }
-            if (produced == result.size()) {
+            if (base + produced == out.size()) {
                 if (produced > cap)
                     throw EDecompressionError("Decompressed data is larger than " + std::to_string(cap) + " bytes");
-                result.resize(std::min(cap + 1, produced + std::max(Chunk, std::min(produced, MaxStep))));
+                out.resize(std::min<int64_t>(limit, out.size() + std::max(Chunk, std::min<int64_t>(out.size(), MaxStep))));
             }
-            const int64_t room = std::min<int64_t>(result.size() - produced, MaxStep);
-            z.next_out = reinterpret_cast<Bytef*>(result.data() + produced);
+            const int64_t room = std::min<int64_t>(out.size() - base - produced, MaxStep);
+            z.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
             z.avail_out = static_cast<uInt>(room);
             const int status = inflate(&z, Z_NO_FLUSH);
             produced += room - z.avail_out;
@@ -103,12 +101,42 @@ void DecompressStream(QIODevice& source, QIODevice& destination, int64_t maxInfl
         throw;
     }
     inflateEnd(&z);
+    return produced;
+}
 
+} // namespace
+
+void DecompressStream(QIODevice& source, QIODevice& destination, int64_t maxInflatedSize)
+{
+    const int64_t cap = std::clamp<int64_t>(maxInflatedSize, 0, MaxInflatedSize);
+    int64_t remaining = source.size() - source.pos();
+    if (remaining <= 0) {
+        destination.seek(0);
+        return;
+    }
+
+    // A memory stream positioned at its end (the usual case) takes the data in place; otherwise
+    // it inflates into a buffer of its own that is written when it is complete.
+    auto* memory = qobject_cast<QBuffer*>(&destination);
+    if (memory && memory->pos() == memory->size()) {
+        QByteArray& out = memory->buffer();
+        const int64_t base = out.size();
+        try {
+            const int64_t produced = Inflate(source, remaining, out, base, cap);
+            out.resize(base + produced);
+        } catch (...) {
+            out.resize(base);
+            throw;
+        }
+    } else {
+        QByteArray result;
+        const int64_t produced = Inflate(source, remaining, result, 0, cap);
+        result.resize(produced);
+        if (destination.write(result) != produced)
+            throw EDecompressionError("Stream write error");
+    }
     // Bytes after the end of the zlib stream are not part of it: skip them.
     if (remaining > 0 && !source.isSequential())
         source.seek(source.pos() + remaining);
-    result.resize(produced);
-    if (destination.write(result) != produced)
-        throw EDecompressionError("Stream write error");
     destination.seek(0);
 }

@@ -428,3 +428,30 @@ TEST(TypedSerializer, ImpossibleCountsFailBeforeAllocating)
         }
     }
 }
+
+TEST(TypedSerializer, ManyRepeatedAndDistinctShortTextsReadBackExactly)
+{
+    // More distinct short texts than a decoder keeps at hand, repeated and interleaved, around
+    // the length where texts stop being shared.
+    QList<Item> items;
+    for (int i = 0; i < 6000; ++i) {
+        const int k = (i * 7919) % 2500;
+        QString name = QString::number(k) + QStringLiteral("é");
+        if (k % 5 == 0)
+            name = QString(16, QChar(u'a' + k % 26));
+        if (k % 5 == 1)
+            name = QString(17, QChar(u'a' + k % 26));
+        items.append(Item{k, name, false});
+    }
+    for (TVeskDynamicOptions options : {TVeskDynamicOptions{}, TVeskDynamicOptions{vdoUTF16ToUTF8}}) {
+        QList<Item> read;
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        TVeskDynamic::WriteTo(buffer, items, 1, options);
+        buffer.seek(0);
+        ASSERT_TRUE(TVeskDynamic::ReadFrom(buffer, read, 1));
+        ASSERT_EQ(read.size(), items.size());
+        for (qsizetype i = 0; i < items.size(); ++i)
+            ASSERT_EQ(read[i].Name, items[i].Name) << i;
+    }
+}

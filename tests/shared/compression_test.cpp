@@ -172,3 +172,25 @@ TEST(StreamCompression, InflatingPastTheCapFailsAtTheCap)
     EXPECT_EQ(Decompressed(Compressed(QByteArray(5000, 'z')), 5000), QByteArray(5000, 'z'));
     EXPECT_THROW(Decompressed(Compressed(QByteArray(5000, 'z')), 4999), EDecompressionError);
 }
+
+TEST(StreamCompression, DecompressOverwritesAtAPositionInsideTheDestination)
+{
+    QBuffer destination;
+    destination.open(QIODevice::ReadWrite);
+    destination.write("abcdef");
+    destination.seek(2);
+    QBuffer source;
+    source.setData(Compressed("XY"));
+    source.open(QIODevice::ReadOnly);
+    DecompressStream(source, destination);
+    EXPECT_EQ(destination.data(), QByteArray("abXYef"));
+    EXPECT_EQ(destination.pos(), 0);
+
+    destination.seek(2);
+    QBuffer damaged;
+    damaged.setData(Compressed("XY").left(5));
+    damaged.open(QIODevice::ReadOnly);
+    EXPECT_THROW(DecompressStream(damaged, destination), EDecompressionError);
+    EXPECT_EQ(destination.data(), QByteArray("abXYef"));
+    EXPECT_EQ(destination.pos(), 2);
+}
