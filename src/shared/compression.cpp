@@ -16,12 +16,12 @@ constexpr int64_t MaxStep = int64_t(1) << 30; // zlib counts a call's room in 32
 
 } // namespace
 
-void CompressStream(QIODevice& source, QIODevice& destination)
+void CompressStream(QIODevice& source, QIODevice& destination, int level)
 {
     if (!source.seek(0))
         throw ECompressionError("Stream read error");
     z_stream z{};
-    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+    if (deflateInit(&z, std::clamp(level, 0, 9)) != Z_OK)
         throw ECompressionError("Cannot start compressing");
     std::vector<char> in(Chunk);
     std::vector<char> out(Chunk);
@@ -82,7 +82,8 @@ int64_t Inflate(QIODevice& source, int64_t& remaining, QByteArray& out, int64_t 
             if (base + produced == out.size()) {
                 if (produced > cap)
                     throw EDecompressionError("Decompressed data is larger than " + std::to_string(cap) + " bytes");
-                out.resize(std::min<int64_t>(limit, out.size() + std::max(Chunk, std::min<int64_t>(out.size(), MaxStep))));
+                out.resize(
+                    std::min<int64_t>(limit, out.size() + std::max(Chunk, std::min<int64_t>(out.size(), MaxStep))));
             }
             const int64_t room = std::min<int64_t>(out.size() - base - produced, MaxStep);
             z.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);

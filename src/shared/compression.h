@@ -25,7 +25,8 @@ inline constexpr int64_t MaxInflatedSize = int64_t(1) << 31;
 
 // Compresses the whole source, read from its start, and writes the zlib stream at the
 // destination's position. The source ends at its end, the destination after the written bytes.
-void CompressStream(QIODevice& source, QIODevice& destination);
+// Session files use the best level (9); any level gives a stream that DecompressStream reads.
+void CompressStream(QIODevice& source, QIODevice& destination, int level = 9);
 
 // Inflates the source from its position to its end as one zlib stream and writes the result at
 // the destination's position; then the destination is rewound to 0, also when the source had

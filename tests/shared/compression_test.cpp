@@ -10,14 +10,14 @@
 
 namespace {
 
-QByteArray Compressed(const QByteArray& data)
+QByteArray Compressed(const QByteArray& data, int level = 9)
 {
     QBuffer source;
     source.setData(data);
     source.open(QIODevice::ReadOnly);
     QBuffer destination;
     destination.open(QIODevice::ReadWrite);
-    CompressStream(source, destination);
+    CompressStream(source, destination, level);
     EXPECT_TRUE(source.atEnd());
     EXPECT_EQ(destination.pos(), destination.size());
     return destination.data();
@@ -193,4 +193,11 @@ TEST(StreamCompression, DecompressOverwritesAtAPositionInsideTheDestination)
     EXPECT_THROW(DecompressStream(damaged, destination), EDecompressionError);
     EXPECT_EQ(destination.data(), QByteArray("abXYef"));
     EXPECT_EQ(destination.pos(), 2);
+}
+
+TEST(StreamCompression, AnyLevelReadsBack)
+{
+    const QByteArray data = Varied(50 * 1000);
+    for (int level : {0, 1, 6})
+        EXPECT_EQ(Decompressed(Compressed(data, level)), data) << level;
 }
