@@ -14,12 +14,6 @@ namespace {
 constexpr int32_t NoLapsAnnounced = 99999; // announced laps to go from here on mean none
 constexpr int64_t OneHourMs = 3600000;
 
-int32_t ClampToInt32(int64_t value)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // The laps a car at `elapsed` can still start before `endUnits` at `lapTime` (at least 1) a lap.
 int32_t LapsLeftAt(double endUnits, int64_t elapsed, int64_t lapTime)
 {

@@ -60,3 +60,13 @@ inline int TruncToInt(double x)
 {
     return SaturatingIntegerCast<int>(std::trunc(x));
 }
+
+// A 64-bit integer clamped into the 32-bit range, for times kept in 32-bit record fields.
+inline int32_t ClampToInt32(int64_t value)
+{
+    if (value < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
+}
