@@ -3,7 +3,6 @@
 #include "besttestmodel.h"
 #include "model/bests.h"
 #include "model/bestsections.h"
-#include "support/modelbuilder.h"
 
 #include <algorithm>
 
@@ -201,12 +200,7 @@ TEST(RecalculateBests, BestLapFollowsFastLapAndTheTeamCarIsCopied)
 TEST(RecalculateBests, SeededRaceGivesEveryCarTheFastestOfEachSection)
 {
     RaceModel model;
-    ModelBuildParams params;
-    params.cars = 12;
-    params.laps = 30;
-    params.sections = 5;
-    params.lines = 8;
-    params.seed = 3;
+    const ModelBuildParams params = SeededRace(12, 30, 3);
     BuildRaceModel(model, params);
     PointViews(model);
     RecalculateBests(model);

@@ -4,6 +4,7 @@
 
 #include "model/racemodel.h"
 #include "ordertestcars.h"
+#include "support/modelbuilder.h"
 
 #include <QList>
 #include <QString>
@@ -88,11 +89,28 @@ inline QList<int32_t> SectionTimesOf(const TLapTimes& lap)
     return times;
 }
 
-// The section ranks of a lap record, in section order.
-inline QList<int32_t> SectionRanksOf(const TLapTimes& lap)
+// The section ranks of a list of sections, in order.
+inline QList<int32_t> SectionRanksOf(const QList<TSectionTimes>& sections)
 {
     QList<int32_t> ranks;
-    for (const TSectionTimes& section : lap.Sections)
+    for (const TSectionTimes& section : sections)
         ranks << section.SectionRank;
     return ranks;
+}
+
+inline QList<int32_t> SectionRanksOf(const TLapTimes& lap)
+{
+    return SectionRanksOf(lap.Sections);
+}
+
+// A seeded race of `cars` cars over `laps` laps on a track of four sectors and the pit lane.
+inline ModelBuildParams SeededRace(int cars, int laps, uint64_t seed)
+{
+    ModelBuildParams params;
+    params.cars = cars;
+    params.laps = laps;
+    params.sections = 5;
+    params.lines = 8;
+    params.seed = seed;
+    return params;
 }

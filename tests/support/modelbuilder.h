@@ -36,6 +36,8 @@
 //   (spread evenly, 2 to 3 laps long); CurrentSession counts them.
 // - Orderings: MainOrder (laps, then elapsed time), OverallRankOrder (FastTime) and LastLapOrder
 //   (LastLapTime) hold every car from entry 1; the six other orderings hold only their entry 0.
+//   The entry values of MainOrder and OverallRankOrder are the cars' laps, as the running order
+//   and the overall rank keep them; those of LastLapOrder the last lap times.
 // - ClassTable (leader, best time, colour, class best sections), SessionBestSections,
 //   LapChartOrders and LapLeaderLaps (per lap, entry 0 empty), TimeLineCrossings (every crossing
 //   of every line in order of time), Announcements (one per yellow period, from index 1) and

@@ -32,10 +32,10 @@ void BuildOrderings(RaceModel& model)
         [](const TCompetitorInfo& a, const TCompetitorInfo& b) {
             return a.Laps != b.Laps ? a.Laps > b.Laps : a.ElapsedTime < b.ElapsedTime;
         },
-        [](const TCompetitorInfo& c) { return c.ElapsedTime; });
+        [](const TCompetitorInfo& c) { return int64_t{c.Laps}; });
     model.OverallRankOrder = OrderCars(
         cars, [](const TCompetitorInfo& a, const TCompetitorInfo& b) { return a.FastTime < b.FastTime; },
-        [](const TCompetitorInfo& c) { return c.FastTime; });
+        [](const TCompetitorInfo& c) { return int64_t{c.Laps}; });
     model.LastLapOrder = OrderCars(
         cars, [](const TCompetitorInfo& a, const TCompetitorInfo& b) { return a.LastLapTime < b.LastLapTime; },
         [](const TCompetitorInfo& c) { return c.LastLapTime; });

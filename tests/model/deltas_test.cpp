@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "besttestmodel.h"
+#include "model/bests.h"
+#include "model/deltas.h"
+
+namespace {
+
+// Section times as a lap record with the given lap time.
+TLapTimes Times(std::initializer_list<int32_t> sectionTimes, int64_t lapTime)
+{
+    TLapTimes lap = TestLap(1, sectionTimes);
+    lap.LapTime = lapTime;
+    return lap;
+}
+
+// A car whose BestLap, BestSections and BestRollingLap all hold the given times.
+TCompetitorInfo BestsCar(const QString& number, std::initializer_list<int32_t> sectionTimes, int64_t lapTime)
+{
+    TCompetitorInfo car = TestCar(number);
+    car.BestLap = car.BestSections = car.BestRollingLap = Times(sectionTimes, lapTime);
+    return car;
+}
+
+} // namespace
+
+TEST(LapDelta, SubtractsSectionBySectionWithTheTrackNames)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}, {"S3", "S"}});
+    TLapTimes a = Times({41200, 41000, 31000}, 113200);
+    TLapTimes b = Times({40000, 41500, 30000}, 111500);
+    TLapTimes result;
+    ComputeLapDelta(model, result, a, b, false);
+    EXPECT_EQ(SectionTimesOf(result), (QList<int32_t>{1200, -500, 1000}));
+    EXPECT_EQ(result.LapTime, 1700);
+    EXPECT_EQ(result.Sections[2].SectionName, "S3");
+    EXPECT_EQ(SectionRanksOf(result), (QList<int32_t>{1, 3, 2})); // the largest loss first
+}
+
+TEST(LapDelta, RelativeRankingWeighsTheLossAgainstTheOwnTime)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}, {"S3", "S"}});
+    TLapTimes a = Times({41200, 41000, 31000}, 0);
+    TLapTimes b = Times({40000, 41500, 30000}, 0);
+    TLapTimes result;
+    ComputeLapDelta(model, result, a, b, true);
+    // S3 loses 1000 of 31000, S1 1200 of 41200.
+    EXPECT_EQ(SectionRanksOf(result), (QList<int32_t>{2, 3, 1}));
+}
+
+TEST(LapDelta, LapTimeIsKeptWhenEitherLapHasNone)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}});
+    for (const auto& [timeA, timeB] : {std::pair<int64_t, int64_t>{0, 90000}, {90000, 0}, {-5, 90000}}) {
+        TLapTimes a = Times({40000}, timeA);
+        TLapTimes b = Times({39000}, timeB);
+        TLapTimes result;
+        result.LapTime = 777;
+        ComputeLapDelta(model, result, a, b, false);
+        EXPECT_EQ(result.LapTime, 777) << timeA << " " << timeB;
+        EXPECT_EQ(SectionTimesOf(result), QList<int32_t>{1000});
+    }
+}
+
+TEST(LapDelta, AllThreeLapsGetOneSectionPerTrackSection)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}, {"PIT", "P"}});
+    TLapTimes a = Times({40000}, 0);
+    TLapTimes b = Times({39000, 1, 2, 3, 4}, 0);
+    TLapTimes result;
+    ComputeLapDelta(model, result, a, b, false);
+    EXPECT_EQ(a.Sections.size(), 3);
+    EXPECT_EQ(b.Sections.size(), 3);
+    EXPECT_EQ(SectionTimesOf(result), (QList<int32_t>{1000, -1, -2}));
+}
+
+TEST(LapDelta, WholeSectionWithSplitSectionsRanksBehindThem)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S1A", "S"}, {"S1B", "S"}, {"S2", "S"}});
+    QList<TSectionTimes> delta(4);
+    const int32_t losses[] = {2000, 500, 400, 100};
+    for (int i = 0; i < 4; ++i)
+        delta[i].SectionTime = losses[i];
+    const QList<TSectionTimes> own = Times({40000, 20000, 20000, 30000}, 0).Sections;
+    RankDeltaSections(model, delta, own, false);
+    EXPECT_EQ(SectionRanksOf(delta), (QList<int32_t>{4, 1, 2, 3}));
+}
+
+TEST(LapDelta, CustomSectionsAreRankedAmongThemselves)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"C1", "C"}, {"S2", "S"}, {"C2", "C"}, {"PIT", "P"}});
+    QList<TSectionTimes> delta(5);
+    const int32_t losses[] = {100, 900, 300, 1200, 5000};
+    for (int i = 0; i < 5; ++i)
+        delta[i].SectionTime = losses[i];
+    const QList<TSectionTimes> own = Times({40000, 10000, 40000, 10000, 30000}, 0).Sections;
+    RankDeltaSections(model, delta, own, false);
+    // Sectors first by loss, the other kinds after them in list order; then C2 ahead of C1.
+    EXPECT_EQ(SectionRanksOf(delta), (QList<int32_t>{2, 2, 1, 1, 5}));
+    RankDeltaSections(model, delta, own, true);
+    EXPECT_EQ(SectionRanksOf(delta), (QList<int32_t>{2, 2, 1, 1, 5}));
+}
+
+TEST(LapDelta, SectionWithoutOwnTimeRanksBehind)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}, {"C1", "C"}, {"C2", "C"}});
+    for (const bool relative : {false, true}) {
+        QList<TSectionTimes> delta(4);
+        const int32_t losses[] = {900, 100, 900, 100};
+        for (int i = 0; i < 4; ++i)
+            delta[i].SectionTime = losses[i];
+        const QList<TSectionTimes> own = Times({0, 40000, 0, 40000}, 0).Sections;
+        RankDeltaSections(model, delta, own, relative);
+        // The custom sections use the loss alone unless ranked relatively.
+        const QList<int32_t> expected = relative ? QList<int32_t>{2, 1, 2, 1} : QList<int32_t>{2, 1, 1, 2};
+        EXPECT_EQ(SectionRanksOf(delta), expected) << relative;
+    }
+}
+
+TEST(LapDeltas, ReferenceCarIsTheFastestInARaceAndTheLeaderOtherwise)
+{
+    struct Case
+    {
+        const char* runType;
+        int32_t expectedReference; // -1: none
+    };
+    for (const Case& c : {Case{"R", 2}, Case{"Q", 1}, Case{"", -1}}) {
+        RaceModel model;
+        SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}});
+        StartSession(model,
+                     {BestsCar("a", {40000, 41000}, 81000), BestsCar("b", {39500, 41000}, 80500),
+                      BestsCar("c", {39000, 41200}, 80200)},
+                     c.runType);
+        model.MainOrder = OrderOf({1, 0, 2});
+        model.OverallRankOrder = OrderOf({2, 1, 0});
+        model.SessionBestSections = Times({39000, 41000}, 80000);
+        TCompetitorInfo& car = model.CompetitorList[0];
+        car.BestLapDelta.LapTime = 55;
+        ComputeLapDeltas(model, car);
+
+        EXPECT_EQ(SectionTimesOf(car.BestSectionsClassDelta), (QList<int32_t>{1000, 0})) << c.runType;
+        EXPECT_EQ(car.BestSectionsClassDelta.LapTime, 1000) << c.runType;
+        if (c.expectedReference < 0) {
+            EXPECT_EQ(car.BestLapDelta.LapTime, 55) << c.runType;
+            continue;
+        }
+        const TCompetitorInfo& reference = model.CompetitorList[c.expectedReference];
+        EXPECT_EQ(car.BestLapDelta.LapTime, 81000 - reference.BestLap.LapTime) << c.runType;
+        EXPECT_EQ(car.BestSectionsDelta.Sections[0].SectionTime, 40000 - reference.BestSections.Sections[0].SectionTime)
+            << c.runType;
+        EXPECT_EQ(car.BestRollingLapDelta.LapTime, 81000 - reference.BestRollingLap.LapTime) << c.runType;
+    }
+}
+
+TEST(LapDeltas, ExcludeOtherClassesComparesWithTheTeamCarsClass)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}});
+    StartSession(model, {BestsCar("a", {40000, 41000}, 81000), BestsCar("b", {39500, 41000}, 80500),
+                         BestsCar("c", {42000, 42000}, 84000)});
+    model.MainOrder = OrderOf({1, 0, 2});
+    model.ClassTable.resize(2);
+    model.ClassTable[1].LeaderIndex = 2;
+    model.ClassTable[1].BestSections = Times({41000, 42000}, 83000);
+    model.ReferenceCompetitor.ClassIndex = 1;
+    model.ExcludeOtherClasses = true;
+    TCompetitorInfo& car = model.CompetitorList[0];
+    ComputeLapDeltas(model, car);
+    EXPECT_EQ(SectionTimesOf(car.BestSectionsClassDelta), (QList<int32_t>{-1000, -1000}));
+    EXPECT_EQ(car.BestLapDelta.LapTime, 81000 - 84000); // against the class leader "c"
+}
+
+TEST(LapDeltas, SeededRaceGivesTheLeaderZeroDeltas)
+{
+    RaceModel model;
+    BuildRaceModel(model, SeededRace(10, 20, 1));
+    PointViews(model);
+    RecalculateBests(model);
+    RecalculateDeltas(model);
+
+    const qsizetype sections = model.TrackModel.Sections.size();
+    const TCompetitorInfo& fastest = model.CompetitorList[model.OverallRankOrder[1].CompetitorIndex];
+    EXPECT_EQ(fastest.BestLapDelta.LapTime, 0);
+    EXPECT_EQ(SectionTimesOf(fastest.BestLapDelta), QList<int32_t>(sections, 0));
+    for (const TCompetitorInfo& car : model.CompetitorList) {
+        EXPECT_EQ(car.BestSectionsClassDelta.Sections.size(), sections);
+        EXPECT_GE(car.BestLapDelta.LapTime, 0) << car.Number.toStdString();
+        for (qsizetype m = 0; m < sections; ++m)
+            EXPECT_GE(car.BestSectionsClassDelta.Sections[m].SectionTime, 0);
+    }
+}
