@@ -31,7 +31,7 @@ void WriteEntry(FeedLineWriter& out, const Entry& entry)
     out.HexOrEmpty(entry.transponder, entry.transponder >= 0);
     out.Text(entry.driverName).Hex(entry.startPosition).Hex(8);
     out.Text(entry.className).Empty().Text(entry.sponsor).Text(entry.group).Text(entry.vehicle).Text(entry.team);
-    out.Text(entry.engine).Text(entry.nationality).Empty().End();
+    out.Text(entry.engine).Text(entry.nationality).Text(entry.extra).End();
 }
 
 void WriteCompletedLap(FeedLineWriter& out, const CompletedLap& lap)

@@ -64,9 +64,10 @@ struct Entry
     std::string_view team;
     std::string_view engine;
     std::string_view nationality;
+    std::string_view extra; // the last additional field, kept only among the car's entry texts
 };
 // "$E": -, -, session, number, transponder, driver, start position, 8, then nine additional
-// fields: class, -, sponsor, group, vehicle, team, engine, nationality, -.
+// fields: class, -, sponsor, group, vehicle, team, engine, nationality, extra.
 void WriteEntry(FeedLineWriter& out, const Entry& entry);
 
 struct CompletedLap

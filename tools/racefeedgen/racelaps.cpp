@@ -259,5 +259,6 @@ void RaceSimulation::WriteEntryOf(int carIndex)
     entry.team = car.team;
     entry.engine = carClass.engine;
     entry.nationality = car.nationality;
+    entry.extra = car.number;
     WriteEntry(out_, entry);
 }

@@ -436,6 +436,7 @@ void Converter::EnsureEntry(ConvertedCar& car, int64_t wall)
     entry.className = carClass == classes_.end() ? std::string_view() : std::string_view(carClass->second);
     entry.sponsor = car.additional;
     entry.nationality = car.nationality;
+    entry.extra = car.reg;
     WriteEntry(scratch_, entry);
     std::string text = scratch_.Take();
     if (text == car.entryLine)
