@@ -339,7 +339,9 @@ bool SqlDatabase::tableExists(const QString& table, const QString& schema)
 QStringList SqlDatabase::tableNames()
 {
     QStringList names;
-    for (const char* sql : {"SELECT name FROM temp.sqlite_master WHERE type='table' ORDER BY rowid",
+    // SQLite's own tables (sqlite_sequence ...) are left out.
+    for (const char* sql : {"SELECT name FROM temp.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite!_%' "
+                            "ESCAPE '!' ORDER BY rowid",
                             "SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite!_%' "
                             "ESCAPE '!' ORDER BY rowid"}) {
         SqlStatement& q = cached(sql);
