@@ -97,7 +97,10 @@ void PlanYellows(Plan& plan, SeededRandom& random)
 
 using namespace modelbuilder_detail;
 
-void BuildRaceModel(RaceModel& model, const ModelBuildParams& params)
+namespace {
+
+// The plan of a build: the parameters brought into range and the track's layout.
+Plan MakePlan(const RaceModel& model, const ModelBuildParams& params)
 {
     Plan plan;
     plan.p = params;
@@ -115,7 +118,19 @@ void BuildRaceModel(RaceModel& model, const ModelBuildParams& params)
     for (int k = 0; k <= plan.sectors; ++k)
         plan.sectorStart.push_back(plan.trackLines * k / plan.sectors);
     plan.startDateTime = double(QDate(1899, 12, 30).daysTo(QDate(2026, 5, 30))) + double(StartTimeOfDayMs) / MsPerDay;
+    return plan;
+}
 
+} // namespace
+
+void BuildSeededTrack(RaceModel& model, const ModelBuildParams& params)
+{
+    BuildTrack(model, MakePlan(model, params));
+}
+
+void BuildRaceModel(RaceModel& model, const ModelBuildParams& params)
+{
+    Plan plan = MakePlan(model, params);
     SeededRandom session(params.seed);
     PlanYellows(plan, session);
     BuildTrack(model, plan);

@@ -71,6 +71,10 @@ struct ModelBuildParams
 // Fills the model as described above. The model should be fresh (only start values).
 void BuildRaceModel(RaceModel& model, const ModelBuildParams& params);
 
+// Fills only the track of the above (TrackModel with its timing lines and sections, and the
+// model's pit names and indexes) for params.sections and params.lines.
+void BuildSeededTrack(RaceModel& model, const ModelBuildParams& params);
+
 // Whether two models hold the same session data: competitors, session, track, orderings,
 // classes, lap records, flags, crossing logs, announcements and replay state (the options and
 // the views are not compared).
