@@ -5,7 +5,6 @@
 #include "shared/rounding.h"
 #include "shared/sysinfo.h"
 
-#include <functional>
 #include <limits>
 
 namespace {
@@ -47,8 +46,9 @@ SqlTable* OpenStintsTable(const RaceModel& model)
 }
 
 // Runs the row work of a stint operation; a database error is logged, not passed on: the lap
-// engine goes on with the stints in memory.
-void WriteRows(RaceModel& model, const char* operation, const std::function<void(SqlTable&)>& work)
+// engine goes on with the stints in memory. (A template, not a std::function: the lap engine
+// calls this at every start/finish crossing and should not allocate for it.)
+template <class Work> void WriteRows(RaceModel& model, const char* operation, Work&& work)
 {
     SqlTable* table = OpenStintsTable(model);
     if (!table)

@@ -1,0 +1,129 @@
+#include "sessiondb/linecrossinglog.h"
+
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "shared/numberformat.h"
+
+namespace {
+
+SqlTable* LineCrossingLog(const SessionDatabase* db)
+{
+    return db ? db->LineCrossingLogTable.get() : nullptr;
+}
+
+// The columns the decoder's row and SaveLineCrossings have in common.
+void SetCrossingColumns(SqlTable& t, const QString& session, const TCompetitorInfo& car, const TCrossingInfo& crossing,
+                        const QString& driver, int32_t lap, int32_t leaderLap)
+{
+    t.setField(u"SessionCode", session);
+    t.setField(u"Number", car.Number);
+    t.setField(u"TransponderID", car.TransponderID);
+    t.setField(u"TimeLine", crossing.TimeLine);
+    t.setField(u"ElapsedTime", static_cast<qlonglong>(crossing.ElapsedTime));
+    t.setField(u"TOD", static_cast<qlonglong>(crossing.TimeOfDay));
+    t.setField(u"TrackStatus", crossing.TrackStatus);
+    t.setField(u"CrossingStatus", crossing.CrossingStatus);
+    t.setField(u"Driver", driver);
+    t.setField(u"Lap", lap);
+    t.setField(u"LeaderLap", leaderLap);
+}
+
+QString SaveCaption(const QString& number, qsizetype done, qsizetype count)
+{
+    QString percent = QString::number(double(done) * 100.0 / double(count), 'f', 1);
+    percent.replace(QLatin1Char('.'), ProgramNumberFormat().decimalSeparator);
+    return QStringLiteral("Saving Line Crossings for Car #") + number + QStringLiteral(" (") + percent +
+           QStringLiteral("%)");
+}
+
+} // namespace
+
+bool InsertLineCrossingRow(RaceModel& model, const TCompetitorInfo& car, const TCrossingInfo& crossing,
+                           int32_t leaderLap, double timeStamp)
+{
+    SqlTable* table = LineCrossingLog(model.Database);
+    if (!model.DatabaseLoggingEnabled || !table || !table->isOpen())
+        return false;
+    SqlTable& t = *table;
+    try {
+        t.insert();
+        SetCrossingColumns(t, model.CurrentSession.SessionCode, car, crossing, car.DriverName, crossing.Lap, leaderLap);
+        t.setField(u"Source", crossing.Source);
+        t.setField(u"GapOnTrack", car.GapOnTrack);
+        t.setField(u"PriorCar", car.PriorCar);
+        t.setField(u"OT_Remain", crossing.PushToPass);
+        t.setField(u"TimeToLine", static_cast<qlonglong>(car.LapElapsed));
+        t.setField(u"QTimeToLine", static_cast<qlonglong>(car.QualifyingTotal + car.LapElapsed));
+        t.setField(u"TimeStamp", timeStamp);
+        t.post();
+        return true;
+    } catch (const std::exception&) {
+        t.cancel();
+        return false;
+    }
+}
+
+void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
+{
+    SqlTable* table = LineCrossingLog(model.Database);
+    if (!table)
+        return;
+    SqlTable& t = *table;
+    if (!t.isOpen())
+        t.open();
+    const QString key = QStringLiteral("Number;TimeLine;ElapsedTime");
+    const QString& session = model.CurrentSession.SessionCode;
+    const ArrayOfCompetitors& cars = model.CompetitorList;
+    SqlBatch batch(t.database());
+    for (qsizetype i = 0; i < cars.size(); ++i) {
+        const TCompetitorInfo& car = cars.at(i);
+        if (progress)
+            progress(SaveCaption(car.Number, i, cars.size()));
+        const qsizetype lastLap = car.LapTimes.size() - 1;
+        for (qsizetype j = 0; j <= lastLap; ++j) {
+            const TLapTimes& lap = car.LapTimes.at(j);
+            int32_t lapNumber = lap.Lap;
+            if (lapNumber == 0)
+                lapNumber = j == lastLap ? car.CurrentLapIndex : static_cast<int32_t>(j);
+            for (const TCrossingInfo& crossing : lap.Crossings) {
+                if (crossing.TimeLine.isEmpty())
+                    continue;
+                if (t.locate(key, {car.Number, crossing.TimeLine, static_cast<qlonglong>(crossing.ElapsedTime)}))
+                    t.edit();
+                else
+                    t.insert();
+                SetCrossingColumns(t, session, car, crossing, lap.DriverName, lapNumber, lap.LeaderLap);
+                t.setField(u"GapOnTrack", static_cast<qlonglong>(crossing.GapOnTrack));
+                t.setField(u"PriorCar", crossing.PriorCar);
+                t.post();
+            }
+        }
+    }
+    batch.commit();
+}
+
+int32_t FindLinePlace(SessionDatabase* db, const QString& line, int32_t lap, const QString& trackStatus,
+                      const QString& number)
+{
+    const SqlTable* table = LineCrossingLog(db);
+    if (!table || !db->Session.isOpen())
+        return -1;
+    const QString flag = trackStatus.isEmpty() ? QStringLiteral("G") : trackStatus.left(1);
+    try {
+        // The table name is the handle's own; every value is a bound parameter.
+        const QByteArray sql =
+            "SELECT place FROM (SELECT Number, row_number() OVER (ORDER BY QTimeToLine, rowid) AS place FROM " +
+            QuoteSqlName(table->tableName()).toUtf8() +
+            " WHERE TimeLine=?1 AND Lap=?2 AND TrackStatus=?3) WHERE Number=?4 ORDER BY place LIMIT 1";
+        SqlStatement& q = db->Session.cached(sql);
+        q.bindText(1, line);
+        q.bindInt64(2, lap);
+        q.bindText(3, flag);
+        q.bindText(4, number);
+        const int32_t place = q.step() ? static_cast<int32_t>(q.int64(0)) : -1;
+        q.reset();
+        return place;
+    } catch (const SqlError&) {
+        return -1;
+    }
+}
