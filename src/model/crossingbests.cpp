@@ -1,0 +1,119 @@
+// Best sections and average section times kept as sections are completed.
+
+#include "model/bestsections.h"
+#include "model/crossingsteps.h"
+#include "shared/rounding.h"
+
+#include <limits>
+
+namespace crossing_detail {
+
+namespace {
+
+// Section `i` of a lap when it counts for an average: timed, and crossed on the track ("T") or by
+// a running car ("Active").
+const TSectionTimes* AveragedSection(const TLapTimes& lap, int32_t i)
+{
+    if (i >= lap.Sections.size())
+        return nullptr;
+    const TSectionTimes& s = lap.Sections.at(i);
+    if (s.SectionTime <= 0 || (s.Status != QLatin1String("T") && s.Status != QLatin1String("Active")))
+        return nullptr;
+    return &s;
+}
+
+// Entry `i` of a list of section times, the list lengthened when needed.
+TSectionTimes& SectionEntry(QList<TSectionTimes>& list, int32_t i)
+{
+    if (list.size() <= i)
+        list.resize(i + 1);
+    return list[i];
+}
+
+// The same for the session's reference lists, whose entries carry the section's name.
+TSectionTimes& NamedSectionEntry(QList<TSectionTimes>& list, int32_t i, const QString& name)
+{
+    TSectionTimes& entry = SectionEntry(list, i);
+    if (entry.SectionName.isEmpty())
+        entry.SectionName = name;
+    return entry;
+}
+
+// The mean of the times of up to `wanted` laps from `from` down to lap 1 that pass `take`;
+// 0 when none does.
+template <class Take> int32_t MeanOfLaps(const TCompetitorInfo& car, int32_t from, int32_t i, int32_t wanted, Take take)
+{
+    int64_t sum = 0;
+    int32_t count = 0;
+    for (int32_t lap = std::min<int32_t>(from, static_cast<int32_t>(car.LapTimes.size()) - 1);
+         lap > 0 && count < wanted; --lap) {
+        const TSectionTimes* s = AveragedSection(car.LapTimes.at(lap), i);
+        if (!s || !take(*s))
+            continue;
+        sum += s->SectionTime;
+        ++count;
+    }
+    return count > 0 ? ClampToInt32(sum / count) : 0;
+}
+
+} // namespace
+
+void OfferBestSection(RaceModel& model, TCompetitorInfo& car, int32_t lap, int32_t i, int32_t statusLap)
+{
+    if (lap < 1)
+        return;
+    const TSectionTimes& s = car.LapTimes.at(lap).Sections.at(i);
+    if (s.SectionTime < 1 || s.TrackStatus.isEmpty())
+        return;
+    if (model.IgnoreInLapSectionTimes &&
+        (statusLap < 0 || statusLap >= car.LapTimes.size() || car.LapTimes.at(statusLap).Status != QLatin1String("T")))
+        return;
+    if (!FlagIn(s.TrackStatus, "GKWY"))
+        return;
+    TSectionTimes& best = car.BestSections.Sections[i];
+    if (best.SectionTime != 0 && best.SectionTime <= s.SectionTime)
+        return;
+    model.BestSectionsChanged = true;
+    best.SectionName = car.Number;
+    best.ElapsedTime = s.ElapsedTime;
+    best.TimeOfDay = s.TimeOfDay;
+    best.SectionTime = s.SectionTime;
+    best.Lap = s.Lap;
+    best.Status = s.Status;
+    best.TrackStatus = s.TrackStatus;
+    car.BestSections.LapTime = OptimalLapTime(model, car.BestSections.Sections, std::numeric_limits<int64_t>::max());
+}
+
+void AverageCompletedSection(RaceModel& model, TCompetitorInfo& car, int32_t i)
+{
+    const TSectionData& section = model.TrackModel.Sections.at(i);
+    // A section that ends at the start/finish line belongs to the lap just completed.
+    const int32_t from = section.EndLine == model.TrackModel.SFLine ? car.Laps : car.Laps + 1;
+    const bool green = from >= 0 && from < car.LapTimes.size() && i < car.LapTimes.at(from).Sections.size() &&
+                       car.LapTimes.at(from).Sections.at(i).TrackStatus == QLatin1String("G");
+    if (green) {
+        const QList<TSectionTimes>& current = car.CurrentLap.Sections;
+        const int64_t average = i < current.size() ? current.at(i).SectionTime : 0;
+        const int32_t mean = MeanOfLaps(car, from, i, model.LapsToAverage, [&](const TSectionTimes& s) {
+            // An outlier at 1.5 times the average or more is left out.
+            return s.TrackStatus == QLatin1String("G") && (average == 0 || 2 * int64_t(s.SectionTime) < 3 * average);
+        });
+        if (mean == 0)
+            return;
+        TSectionTimes& own = SectionEntry(car.CurrentLap.Sections, i);
+        own.SectionTime = mean;
+        own.Lap = car.Laps + 1;
+        car.CurrentLap.Lap = car.Laps + 1;
+        NamedSectionEntry(model.LeaderLastLap.Sections, i, section.Name).SectionTime = mean;
+        return;
+    }
+    const QList<TSectionTimes>& yellow = model.SessionAverageSections.Sections;
+    if (i < yellow.size() && yellow.at(i).SectionTime != 0 && car.Position != 1)
+        return;
+    const int32_t mean = MeanOfLaps(car, from, i, model.YellowLapsToAverage,
+                                    [](const TSectionTimes& s) { return s.TrackStatus == QLatin1String("Y"); });
+    if (mean != 0)
+        NamedSectionEntry(model.SessionAverageSections.Sections, i, section.Name).SectionTime = mean;
+}
+
+} // namespace crossing_detail

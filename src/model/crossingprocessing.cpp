@@ -1,0 +1,172 @@
+#include "model/crossingprocessing.h"
+
+#include "model/bestsections.h"
+#include "model/crossingsteps.h"
+#include "model/sectionaverages.h"
+#include "sessiondb/sectionlogrows.h"
+#include "shared/rounding.h"
+
+using namespace crossing_detail;
+
+namespace {
+
+bool IsLapSection(const TSectionData& section)
+{
+    return section.Name.compare(QLatin1String("LAP"), Qt::CaseInsensitive) == 0;
+}
+
+// Exit less entry, a day later when the exit lies past midnight.
+int32_t SectionSpan(const TSessionInfo& session, int32_t entry, int32_t exit)
+{
+    int64_t span = int64_t(exit) - entry;
+    if (span < 0)
+        span += UnitsPerDay(session);
+    return ClampToInt32(span);
+}
+
+// Lap `lap` with at least `sections` sections and `lines` crossing lineSlots.
+TLapTimes& GrowLap(TCompetitorInfo& car, int32_t lap, qsizetype sections, qsizetype lines)
+{
+    if (car.LapTimes.size() <= lap)
+        car.LapTimes.resize(lap + 1);
+    TLapTimes& record = car.LapTimes[lap];
+    if (record.Sections.size() < sections)
+        record.Sections.resize(sections);
+    if (record.Crossings.size() < lines)
+        record.Crossings.resize(lines);
+    return record;
+}
+
+// A crossing at the section's start line on the working lap `lap`.
+void EnterSection(RaceModel& model, TCompetitorInfo& car, int32_t lap, int32_t i, const TCrossingInfo& crossing)
+{
+    const TSectionData& section = model.TrackModel.Sections.at(i);
+    {
+        TSectionTimes& s = car.LapTimes[lap].Sections[i];
+        if (s.EntryTime > 0)
+            return;
+        s.Lap = lap;
+        s.SectionName = section.Name;
+        s.EntryTime = ClampToInt32(crossing.TimeOfDay);
+        s.PushToPassLeft = crossing.PushToPass;
+        s.PushToPassUsed = 0;
+        s.SectionRank = crossing.TrackPosition;
+        if (s.TimeOfDay == 0)
+            s.TimeOfDay = crossing.TimeOfDay;
+    }
+    if (IsPitLaneSection(model, section))
+        EnterPitLane(model, car, lap, i, crossing);
+
+    TSectionTimes& s = car.LapTimes[lap].Sections[i];
+    if (s.ExitTime <= crossing.TimeOfDay)
+        return;
+    // The end line was crossed first: this late entry completes the section.
+    s.SectionTime = SectionSpan(model.CurrentSession, s.EntryTime, s.ExitTime);
+    WriteLateEntryRow(model, car, section.Name, s, crossing, lap);
+    OfferBestSection(model, car, lap, i, lap - 1);
+    UpdateSessionBestSection(model, car, i);
+}
+
+// The lap whose section `i` was entered: the working lap, else the nearest earlier one, else 0.
+int32_t LapHoldingEntry(const TCompetitorInfo& car, int32_t working, int32_t i)
+{
+    int32_t lap = working;
+    while (lap >= 1 && lap < car.LapTimes.size()) {
+        const QList<TSectionTimes>& sections = car.LapTimes.at(lap).Sections;
+        if (i < sections.size() && sections.at(i).EntryTime != 0)
+            break;
+        --lap;
+    }
+    return lap;
+}
+
+// A crossing at the section's end line.
+void ExitSection(RaceModel& model, TCompetitorInfo& car, int32_t working, int32_t i, const TCrossingInfo& crossing)
+{
+    const TSectionData& section = model.TrackModel.Sections.at(i);
+    const int32_t lap = LapHoldingEntry(car, working, i);
+    TLapTimes& record = car.LapTimes[lap];
+    if (record.Sections.size() <= i)
+        record.Sections.resize(model.TrackModel.Sections.size());
+    TSectionTimes& s = record.Sections[i];
+    if (s.ExitTime != 0) {
+        // Already completed: the crossing can only supply a missing elapsed time.
+        if (s.ElapsedTime == 0 && crossing.ElapsedTime > 0)
+            s.ElapsedTime = ClampToInt32(crossing.ElapsedTime);
+        return;
+    }
+    s.SectionName = section.Name;
+    s.Lap = lap;
+    s.ExitTime = ClampToInt32(crossing.TimeOfDay);
+    if (crossing.ElapsedTime > 0)
+        s.ElapsedTime = ClampToInt32(crossing.ElapsedTime);
+    if (s.TimeOfDay == 0)
+        s.TimeOfDay = crossing.TimeOfDay;
+    s.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
+    s.TrackStatus = crossing.TrackStatus;
+    s.Status = crossing.CrossingStatus;
+    if (s.PushToPassLeft > 0 && s.PushToPassLeft > crossing.PushToPass)
+        s.PushToPassUsed = s.PushToPassLeft - crossing.PushToPass;
+    s.PushToPassLeft = crossing.PushToPass;
+    s.SectionRank = crossing.TrackPosition;
+
+    if (lap <= 1 || s.EntryTime > 0) {
+        // Without a known entry (laps 0 and 1 only) the section has no time.
+        s.SectionTime = s.EntryTime > 0 ? SectionSpan(model.CurrentSession, s.EntryTime, s.ExitTime) : 0;
+        if (IsPitLaneSection(model, section))
+            ExitPitLane(model, car, lap, i, crossing);
+        AverageSectionTime(model, car, i);
+        WriteSectionRow(model, car, section.Name, car.LapTimes.at(lap).Sections.at(i), crossing, lap);
+        OfferBestSection(model, car, lap, i, lap - 1);
+        UpdateSessionBestSection(model, car, i);
+    } else {
+        s.SectionTime = 0;
+    }
+    AverageCompletedSection(model, car, i);
+}
+
+} // namespace
+
+void UpdateCompetitorSections(RaceModel& model, TCompetitorInfo& car, bool rebuild)
+{
+    if (rebuild) {
+        RebuildCompetitorSections(model, car);
+        return;
+    }
+    const int32_t lap = car.CurrentLapIndex;
+    const int32_t line = car.Telemetry.CurrentTimeLine;
+    if (lap < 0 || lap >= car.LapTimes.size())
+        return;
+    const QList<TCrossingInfo>& lineSlots = car.LapTimes.at(lap).Crossings;
+    if (line < 0 || line >= lineSlots.size())
+        return;
+    ApplyLineCrossing(model, car, lineSlots.at(line));
+}
+
+void ApplyLineCrossing(RaceModel& model, TCompetitorInfo& car, TCrossingInfo crossing)
+{
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    const qsizetype n = sections.size();
+    if (car.BestSections.Sections.size() < n)
+        car.BestSections.Sections.resize(n);
+    if (model.SessionBestSections.Sections.size() < n)
+        model.SessionBestSections.Sections.resize(n);
+
+    const int32_t working = model.CurrentSession.ElapsedSeconds > 0 ? car.CurrentLapIndex : car.Laps;
+    if (working < 0)
+        return;
+    GrowLap(car, working, n, model.TrackModel.TimeLines.size());
+
+    if (!crossing.TimeLine.isEmpty()) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const TSectionData& section = sections.at(i);
+            if (IsLapSection(section))
+                continue;
+            if (crossing.TimeLine == section.StartLine)
+                EnterSection(model, car, working, static_cast<int32_t>(i), crossing);
+            else if (crossing.TimeLine == section.EndLine)
+                ExitSection(model, car, working, static_cast<int32_t>(i), crossing);
+        }
+    }
+    RunStintHooks(model, car, crossing);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// The live lap figures of a car, brought up to date after each of its timing-line crossings:
+// the rolling lap (the time since the car crossed the same line one lap earlier) and its best
+// rolling lap, the time into the lap in progress with its deltas to the car's own best lap and to
+// the reference car's, the projected lap and the better of it and the fast lap, and outside races
+// the place those would give (in oval qualifying: the projected run total, its place and the car's
+// place at its last timing line).
+
+#include "model/racemodel.h"
+
+// Runs after the crossing decoder stored the car's crossing and set LineElapsed, LapStartElapsed
+// and SectionEntryElapsed (StoreLineCrossing) and after UpdateCompetitorSections; ends with the
+// live projected order (ComputeLiveProjectedRank).
+//
+// The reference car is the car in place 1 of OverallRankOrder in a race and of MainOrder in other
+// sessions. With UseSectionTime the lap in progress is measured by its completed sections of kind
+// "S", otherwise by the elapsed times of the crossings. A car that is not "Active" gets zero
+// deltas, projected lap and rank, and its FastTime as ProjectedBestTime; its rolling lap stays.
+void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car);

@@ -1,0 +1,85 @@
+// Rebuilding a car's sections from the crossings stored in its laps.
+
+#include "model/bestsections.h"
+#include "model/crossingsteps.h"
+#include "model/tracklookups.h"
+#include "shared/rounding.h"
+
+namespace crossing_detail {
+
+namespace {
+
+// The crossing in slot `line` of lap `lap`, or none.
+const TCrossingInfo* CrossingAt(const TCompetitorInfo& car, qsizetype lap, int line)
+{
+    if (lap < 0 || lap >= car.LapTimes.size())
+        return nullptr;
+    const QList<TCrossingInfo>& lineSlots = car.LapTimes.at(lap).Crossings;
+    return line >= 0 && line < lineSlots.size() ? &lineSlots.at(line) : nullptr;
+}
+
+} // namespace
+
+void RebuildCompetitorSections(RaceModel& model, TCompetitorInfo& car)
+{
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    const qsizetype n = sections.size();
+    QList<TSectionTimes>& bests = car.BestSections.Sections;
+    bests.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const TSectionData& section = sections.at(i);
+        bests[i].SectionTime = 0;
+        const int startLine = FindTimeLine(model, section.StartLine, false);
+        const int endLine = FindTimeLine(model, section.EndLine, false);
+        if (startLine < 0 || endLine < 0)
+            continue;
+        // A section that ends at the start/finish line ends with the crossing that starts the next lap.
+        const int endLapOffset = endLine == model.TrackModel.SFLineIndex ? 1 : 0;
+        for (qsizetype j = 0; j < car.LapTimes.size(); ++j) {
+            const TCrossingInfo* startCrossing = CrossingAt(car, j, startLine);
+            const TCrossingInfo* endCrossing = CrossingAt(car, j + endLapOffset, endLine);
+            const int64_t start = startCrossing ? startCrossing->ElapsedTime : -1;
+            const int64_t end = endCrossing ? endCrossing->ElapsedTime : -1;
+            if (end <= 0 || (start <= 0 && j != 1))
+                continue;
+            // Copies: the lap's own lists are written below.
+            const TCrossingInfo entry = startCrossing ? *startCrossing : TCrossingInfo();
+            const TCrossingInfo exit = *endCrossing;
+            const int64_t entryMark = std::max<int64_t>(start, 0);
+
+            TLapTimes& lap = car.LapTimes[j];
+            if (lap.Sections.size() != n)
+                lap.Sections.resize(n);
+            TSectionTimes& s = lap.Sections[i];
+            s.Lap = static_cast<int32_t>(j);
+            s.SectionName = section.Name;
+            s.SectionTime = ClampToInt32(std::max<int64_t>(end - entryMark, 0));
+            s.EntryTime = ClampToInt32(entryMark);
+            s.EntryDateTime = entry.CrossingTime;
+            s.ExitTime = ClampToInt32(end);
+            s.PriorCar = exit.PriorCar;
+            s.GapOnTrack = ClampToInt32(exit.GapOnTrack);
+            s.TimeOfDay = exit.TimeOfDay;
+            s.Status = exit.CrossingStatus;
+            s.TrackStatus = exit.TrackStatus;
+            s.ExitDateTime = exit.CrossingTime;
+            // The crossing's elapsed time, as the live path stores it.
+            if (s.ElapsedTime == 0)
+                s.ElapsedTime = ClampToInt32(end);
+            if (model.IgnoreInLapSectionTimes && lap.Status != QLatin1String("T"))
+                continue;
+            TSectionTimes& best = bests[i];
+            if (best.SectionTime <= 0 || best.SectionTime > s.SectionTime)
+                best = s;
+        }
+    }
+    int64_t optimal = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (IsOptimalLapSection(sections.at(i)))
+            optimal += bests.at(i).SectionTime;
+    car.BestSections.LapTime = optimal;
+    if (car.FastLap >= 0 && car.FastLap < car.LapTimes.size())
+        car.BestLap = car.LapTimes.at(car.FastLap);
+}
+
+} // namespace crossing_detail
