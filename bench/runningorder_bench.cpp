@@ -15,14 +15,7 @@ RaceModel& LateRace()
 {
     static RaceModel* model = [] {
         auto* m = new RaceModel;
-        ModelBuildParams params;
-        params.cars = 60;
-        params.laps = 700;
-        params.sections = 6;
-        params.lines = 10;
-        params.classes = 3;
-        params.seed = 8;
-        BuildRaceModel(*m, params);
+        BuildRaceModel(*m, DayLongRaceParams(8));
         for (qsizetype i = 0; i < m->CompetitorList.size(); ++i) {
             TTelemetryData& telemetry = m->CompetitorList[i].Telemetry;
             telemetry.LineIndex = telemetry.CurrentTimeLine = static_cast<int32_t>(i % 8);

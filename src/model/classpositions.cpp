@@ -4,7 +4,10 @@
 #include "model/competitorregistry.h"
 #include "shared/gaptext.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -222,25 +225,64 @@ QString FormatClassGap(RaceModel& model, TCompetitorInfo& car)
 
 void ComputeLapClassPositions(RaceModel& model, int32_t lap)
 {
-    if (lap < 1 || lap >= model.LapChartOrders.size())
+    ComputeLapClassPositions(model, lap, lap);
+}
+
+void ComputeLapClassPositions(RaceModel& model, int32_t firstLap, int32_t lastLap)
+{
+    firstLap = std::max(firstLap, 1);
+    lastLap = static_cast<int32_t>(std::min<qsizetype>(lastLap, model.LapChartOrders.size() - 1));
+    if (firstLap > lastLap)
         return;
-    QList<int32_t> counts(model.ClassTable.size(), 0);
-    for (TCompetitorInfo& car : model.CompetitorList) {
-        if (lap < car.LapTimes.size())
-            car.LapTimes[lap].ClassPosition = 0;
+    ArrayOfCompetitors& cars = model.CompetitorList;
+    const qsizetype lapCount = qsizetype{lastLap} - firstLap + 1;
+    // The places are gathered lap by lap into a table per car and lap, then written into the lap
+    // records car by car (each car's laps lie together in memory). A car met twice on one lap keeps
+    // its first place.
+    QList<int32_t> places(cars.size() * lapCount, 0);
+    // Each number is looked up once for all the laps: the chart repeats the same numbers, mostly
+    // as texts that share their storage with the cars' numbers, so the storage is tried first.
+    // Nothing here changes a text, so storage seen once holds the same number for the whole call.
+    QHash<QString, int> found;
+    struct Recent
+    {
+        const QChar* data = nullptr;
+        qsizetype size = -1;
+        int competitor = -1;
+    };
+    std::array<Recent, 128> recent{};
+    const auto competitorOf = [&](const QString& number) {
+        Recent& slot = recent[(reinterpret_cast<quintptr>(number.constData()) >> 4) % recent.size()];
+        if (slot.data == number.constData() && slot.size == number.size())
+            return slot.competitor;
+        auto known = found.constFind(number);
+        if (known == found.constEnd())
+            known = found.insert(number, FindCompetitor(model, number, false));
+        slot = Recent{number.constData(), number.size(), *known};
+        return *known;
+    };
+    QList<int32_t> counts;
+    for (int32_t lap = firstLap; lap <= lastLap; ++lap) {
+        counts.fill(0, model.ClassTable.size());
+        const QList<TLapInfo> entries = model.LapChartOrders.at(lap);
+        for (qsizetype slot = 1; slot < entries.size(); ++slot) {
+            const int c = competitorOf(entries.at(slot).Number);
+            if (c < 0)
+                continue;
+            const TCompetitorInfo& car = cars.at(c);
+            const int32_t x = car.ClassIndex;
+            if (lap >= car.LapTimes.size() || x < 0 || x >= counts.size())
+                continue;
+            CountInClass(counts, model.ClassTable, car, x);
+            int32_t& place = places[c * lapCount + (lap - firstLap)];
+            if (place <= 0)
+                place = counts.at(x);
+        }
     }
-    const QList<TLapInfo> entries = model.LapChartOrders.at(lap);
-    for (qsizetype slot = 1; slot < entries.size(); ++slot) {
-        const int c = FindCompetitor(model, entries.at(slot).Number, false);
-        if (c < 0)
-            continue;
-        TCompetitorInfo& car = model.CompetitorList[c];
-        const int32_t x = car.ClassIndex;
-        if (lap >= car.LapTimes.size() || x < 0 || x >= counts.size())
-            continue;
-        CountInClass(counts, model.ClassTable, car, x);
-        TLapTimes& record = car.LapTimes[lap];
-        if (record.ClassPosition <= 0)
-            record.ClassPosition = counts.at(x);
+    for (qsizetype c = 0; c < cars.size(); ++c) {
+        TCompetitorInfo& car = cars[c];
+        const int32_t end = static_cast<int32_t>(std::min<qsizetype>(lastLap, car.LapTimes.size() - 1));
+        for (int32_t lap = firstLap; lap <= end; ++lap)
+            car.LapTimes[lap].ClassPosition = places.at(c * lapCount + (lap - firstLap));
     }
 }

@@ -35,3 +35,7 @@ QString FormatClassGap(RaceModel& model, TCompetitorInfo& car);
 // The class places on lap `lap` of the lap chart (the ClassPosition of each car's lap record),
 // in the order the cars completed the lap.
 void ComputeLapClassPositions(RaceModel& model, int32_t lap);
+
+// The same for every lap from `firstLap` to `lastLap` (those outside the chart are skipped), each
+// car number looked up once.
+void ComputeLapClassPositions(RaceModel& model, int32_t firstLap, int32_t lastLap);

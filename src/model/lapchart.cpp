@@ -16,11 +16,22 @@ constexpr std::size_t CarriedBytes = 8;
 static_assert(sizeof(TLapTimes{}.Reserved310.bytes) == CarriedBytes);
 static_assert(sizeof(TLapInfo{}.Reserved28.bytes) >= CarriedBytes);
 
+// A text is only assigned when it differs: after every lap nearly every entry of the chart is
+// written with what it already holds.
+void TakeText(QString& target, const QString& source)
+{
+    // Texts written here before share their data with the source: compare that first.
+    if (target.constData() == source.constData() && target.size() == source.size())
+        return;
+    if (target != source)
+        target = source;
+}
+
 void FillEntry(TLapInfo& entry, const QString& number, const TLapTimes& record)
 {
-    entry.Number = number;
-    entry.TrackStatus = record.TrackStatus;
-    entry.Status = record.Status;
+    TakeText(entry.Number, number);
+    TakeText(entry.TrackStatus, record.TrackStatus);
+    TakeText(entry.Status, record.Status);
     entry.ElapsedTime = ClampToInt32(record.ElapsedTime);
     std::copy_n(record.Reserved310.bytes.begin(), CarriedBytes, entry.Reserved28.bytes.begin());
 }
@@ -94,35 +105,60 @@ void PrepareChart(RaceModel& model)
     }
 }
 
-// Puts every car's record of the lap at the slot of its Position and keeps the leader's record.
-void PlaceLapByPositions(RaceModel& model, qsizetype lap)
+// How many laps ahead the chart entry a car's record goes to is fetched into the cache.
+constexpr qsizetype PrefetchDistance = 6;
+
+// The chart entries lie in one list per lap, so a car's walk over its laps touches a new part of
+// memory with every lap; asking for the entry a few laps ahead hides most of that wait.
+void PrefetchEntry(const QList<QList<TLapInfo>>& chart, const TLapTimesArray& laps, qsizetype lap, qsizetype end)
 {
-    QList<TLapInfo>& entries = model.LapChartOrders[lap];
-    int32_t highest = 0;
+    if (lap >= end)
+        return;
+    const int32_t place = laps.at(lap).Position;
+    const QList<TLapInfo>& entries = chart.at(lap);
+    if (place >= 1 && place < entries.size())
+        __builtin_prefetch(entries.constData() + place);
+}
+
+// Puts every car's lap records at the slot of their Position, lap by lap, keeps each lap's leader
+// record and empties the slots after the highest place met. The cars are walked one by one, each
+// over its own laps (which lie together in memory); cars later in the list overwrite a slot that
+// an earlier one took, as they would lap by lap.
+void PlaceLapsByPositions(RaceModel& model)
+{
+    QList<QList<TLapInfo>>& chart = model.LapChartOrders;
+    const qsizetype lapCount = chart.size();
+    QList<int32_t> highest(lapCount, 0);
+    TLapTimesArray& leaders = model.LapLeaderLaps;
     for (const TCompetitorInfo& car : std::as_const(model.CompetitorList)) {
-        if (lap >= car.LapTimes.size())
-            continue;
-        const TLapTimes& record = car.LapTimes.at(lap);
-        const int32_t place = record.Position;
-        // A record without a place, or with one no chart can have, is left out.
-        if (place < 1 || place > kMaxTableIndex)
-            continue;
-        if (entries.size() <= place)
-            entries.resize(qsizetype{place} + 1);
-        FillEntry(entries[place], car.Number, record);
-        highest = std::max(highest, place);
-        if (place == 1) {
-            TLapTimesArray& leaders = model.LapLeaderLaps;
-            if (leaders.size() < model.LapChartOrders.size())
-                leaders.resize(model.LapChartOrders.size());
-            if (leaders.at(lap).LapTime < 1)
-                leaders[lap] = record;
+        const qsizetype laps = std::min(car.LapTimes.size(), lapCount);
+        for (qsizetype lap = 0; lap < laps; ++lap) {
+            PrefetchEntry(chart, car.LapTimes, lap + PrefetchDistance, laps);
+            const TLapTimes& record = car.LapTimes.at(lap);
+            const int32_t place = record.Position;
+            // A record without a place, or with one no chart can have, is left out.
+            if (place < 1 || place > kMaxTableIndex)
+                continue;
+            QList<TLapInfo>& entries = chart[lap];
+            if (entries.size() <= place)
+                entries.resize(qsizetype{place} + 1);
+            FillEntry(entries[place], car.Number, record);
+            highest[lap] = std::max(highest.at(lap), place);
+            if (place == 1) {
+                if (leaders.size() < lapCount)
+                    leaders.resize(lapCount);
+                if (leaders.at(lap).LapTime < 1)
+                    leaders[lap] = record;
+            }
         }
     }
-    for (qsizetype place = qsizetype{highest} + 1; place < entries.size(); ++place) {
-        TLapInfo& entry = entries[place];
-        EmptyEntry(entry);
-        std::fill_n(entry.Reserved28.bytes.begin(), CarriedBytes, uint8_t{0});
+    for (qsizetype lap = 0; lap < lapCount; ++lap) {
+        QList<TLapInfo>& entries = chart[lap];
+        for (qsizetype place = qsizetype{highest.at(lap)} + 1; place < entries.size(); ++place) {
+            TLapInfo& entry = entries[place];
+            EmptyEntry(entry);
+            std::fill_n(entry.Reserved28.bytes.begin(), CarriedBytes, uint8_t{0});
+        }
     }
 }
 
@@ -148,9 +184,7 @@ void UpdateLapChartOrders(RaceModel& model, bool rebuild)
     PrepareChart(model);
     if (rebuild)
         BuildLapOrder(model, -1);
-    for (qsizetype lap = 0; lap < model.LapChartOrders.size(); ++lap) {
-        if (!rebuild)
-            PlaceLapByPositions(model, lap);
-        ComputeLapClassPositions(model, static_cast<int32_t>(lap));
-    }
+    else
+        PlaceLapsByPositions(model);
+    ComputeLapClassPositions(model, 0, static_cast<int32_t>(model.LapChartOrders.size() - 1));
 }

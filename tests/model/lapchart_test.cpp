@@ -184,3 +184,29 @@ TEST(LapChart, ChartGrowsToTheLeadersLapsWithOneSlotPerCar)
         EXPECT_EQ(entries.size(), 3);
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[4]), (QStringList{"a", ""}));
 }
+
+TEST(LapChart, ClassPlacesOfEveryLapFollowTheChart)
+{
+    RaceModel model;
+    StartChartRace(model, {ChartCar("a", {1000, 2100}), ChartCar("b", {900, 2000}), ChartCar("c", {950, 1900})});
+    model.ClassTable.resize(2);
+    ArrayOfCompetitors& cars = model.CompetitorList;
+    cars[0].ClassIndex = 0;
+    cars[1].ClassIndex = 1;
+    cars[2].ClassIndex = 0;
+    UpdateLapChartOrders(model, true);
+    EXPECT_EQ(ChartNumbers(model.LapChartOrders[1]), (QStringList{"b", "c", "a"}));
+    EXPECT_EQ(cars[1].LapTimes[1].ClassPosition, 1);
+    EXPECT_EQ(cars[2].LapTimes[1].ClassPosition, 1);
+    EXPECT_EQ(cars[0].LapTimes[1].ClassPosition, 2);
+
+    // The fast path places by the records' positions and recounts the classes the same way.
+    cars[0].LapTimes[2].Position = 1;
+    cars[2].LapTimes[2].Position = 2;
+    cars[1].LapTimes[2].Position = 3;
+    UpdateLapChartOrders(model, false);
+    EXPECT_EQ(ChartNumbers(model.LapChartOrders[2]), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(cars[0].LapTimes[2].ClassPosition, 1);
+    EXPECT_EQ(cars[2].LapTimes[2].ClassPosition, 2);
+    EXPECT_EQ(cars[1].LapTimes[2].ClassPosition, 1);
+}

@@ -68,6 +68,20 @@ struct ModelBuildParams
     int baseLapTime = 90000; // milliseconds: green lap of the fastest car, before the random part
 };
 
+// The shape of a 24-hour race at its end, shared by the benchmarks: 60 cars × 700 laps, 6 sections
+// and 10 timing lines, three classes.
+inline ModelBuildParams DayLongRaceParams(uint64_t seed)
+{
+    ModelBuildParams params;
+    params.cars = 60;
+    params.laps = 700;
+    params.sections = 6;
+    params.lines = 10;
+    params.classes = 3;
+    params.seed = seed;
+    return params;
+}
+
 // Fills the model as described above. The model should be fresh (only start values).
 void BuildRaceModel(RaceModel& model, const ModelBuildParams& params);
 
