@@ -52,6 +52,8 @@ void IniFile::Load() const
     bom_ = false;
     modified_ = false;
 
+    if (fileName_.isEmpty())
+        return; // no file named: an empty one
     QFile file(fileName_);
     if (!file.open(QIODevice::ReadOnly))
         return; // a missing file is an empty one
