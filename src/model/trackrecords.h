@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+// Units of the track: lengths in miles, distances in metres, stored section lengths in inches.
+constexpr double MetresPerMile = 1609.344;
+constexpr double InchesPerMile = 63360.0;
+
 // One section of the track; also one speed trap in TTrackData::SpeedTraps.
 struct TSectionData
 {

@@ -1,0 +1,260 @@
+#include "sessiondb/trackdefinition.h"
+
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "sessiondb/sqltable.h"
+#include "sessiondb/trackrebuild.h"
+#include "sessiondb/trackrebuildsteps.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "shared/rounding.h"
+
+#include <QVariant>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString kSessionInfo = QStringLiteral("SessionInfo");
+
+// Writes the track's columns of the session's SessionInfo row, adding the row when missing.
+void WriteSessionInfoRow(RaceModel& model, SqlTable& table)
+{
+    if (table.tableName() != kSessionInfo) {
+        table.close();
+        table.setTableName(kSessionInfo);
+    }
+    if (!table.isOpen())
+        table.open();
+    const TTrackData& track = model.TrackModel;
+    if (table.locate(QStringLiteral("SessionCode"), {model.CurrentSession.SessionCode}))
+        table.edit();
+    else
+        table.insert();
+    try {
+        table.setField(u"SessionCode", model.CurrentSession.SessionCode);
+        if (table.hasColumn(u"Venue"))
+            table.setField(u"Venue", track.Venue);
+        table.setField(u"TrackLength", track.TrackLength);
+        table.setField(u"Sections", track.SectionCount);
+        table.setField(u"TrackName", track.TrackName);
+    } catch (...) {
+        table.post(); // what was set is kept
+        throw;
+    }
+    table.post();
+}
+
+// Deletes the session's rows of the table (the handle is closed).
+void DeleteSessionRows(SqlTable& table, const QString& sessionCode)
+{
+    SqlStatement remove =
+        table.database().prepare("DELETE FROM " + QuoteSqlName(table.tableName()).toUtf8() + " WHERE SessionCode = ?");
+    remove.bindText(1, sessionCode);
+    remove.execute();
+}
+
+void WriteSectionInfoRows(RaceModel& model, SqlTable& table)
+{
+    const QString& code = model.CurrentSession.SessionCode;
+    SqlTransaction transaction(table.database());
+    try {
+        table.close();
+        DeleteSessionRows(table, code);
+    } catch (const SqlError&) {
+        // Old rows that cannot be removed are left; the new ones are written all the same.
+    }
+    table.open();
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const TSectionData& section = sections.at(i);
+        table.insert();
+        table.setField(u"SessionCode", code);
+        table.setField(u"ID", static_cast<qlonglong>(i));
+        table.setField(u"Name", section.Name);
+        table.setField(u"Length", static_cast<qlonglong>(RoundToInt64(section.Length * InchesPerMile)));
+        table.setField(u"Start", section.StartLine);
+        table.setField(u"End", section.EndLine);
+        table.post();
+    }
+    transaction.commit();
+}
+
+// One SectionInfo row as read back.
+struct SectionRow
+{
+    QString name;
+    double lengthInches = 0;
+    QVariant start;
+    QVariant end;
+};
+
+std::vector<SectionRow> ReadSectionRows(SqlDatabase& database, const QString& sessionCode)
+{
+    SqlStatement query = database.prepare("SELECT Name, Length, Start, \"End\" FROM SectionInfo"
+                                          " WHERE SessionCode = ? AND Name IS NOT NULL ORDER BY rowid");
+    query.bindText(1, sessionCode);
+    std::vector<SectionRow> rows;
+    while (query.step())
+        rows.push_back({query.text(0), query.real(1), query.value(2), query.value(3)});
+    return rows;
+}
+
+// The value of a column of the current row; null when the table has no such column.
+QVariant ColumnValue(SqlTable& table, QStringView column)
+{
+    return table.hasColumn(column) ? table.field(column) : QVariant();
+}
+
+// Track lengths above 100 were stored in thousandths of a mile.
+double StoredTrackLength(const QVariant& value)
+{
+    const double length = value.toDouble();
+    return length > 100 ? length / 1000 : length;
+}
+
+// Copies the SessionInfo row's track columns; returns the row's session code (or the current one).
+QString ReadSessionInfoRow(RaceModel& model, SqlTable& table)
+{
+    TSessionInfo& session = model.CurrentSession;
+    TTrackData& track = model.TrackModel;
+    QString code = session.SessionCode;
+    if (table.hasRow()) {
+        const auto with = [&](QStringView column, auto apply) {
+            const QVariant value = ColumnValue(table, column);
+            if (!value.isNull())
+                apply(value);
+        };
+        with(u"TrackName", [&](const QVariant& v) { session.TrackName = v.toString(); });
+        with(u"TrackLength", [&](const QVariant& v) { session.TrackLength = StoredTrackLength(v); });
+        with(u"PitLaps", [&](const QVariant& v) { session.QLaps = ClampToInt32(v.toLongLong()); });
+        with(u"StartTime", [&](const QVariant& v) { session.StartTimeOfDay = ClampToInt32(v.toLongLong()); });
+        with(u"StartDate", [&](const QVariant& v) { session.StartDate = ClampToInt32(v.toLongLong()); });
+        with(u"StartDateTime", [&](const QVariant& v) { session.StartDateTime = v.toDouble(); });
+        with(u"Venue", [&](const QVariant& v) { session.Title = v.toString(); });
+        with(u"TrackLength", [&](const QVariant& v) { track.TrackLength = StoredTrackLength(v); });
+        with(u"TrackName", [&](const QVariant& v) { track.TrackName = v.toString(); });
+        with(u"SessionCode", [&](const QVariant& v) { track.TrackSessionCode = code = v.toString(); });
+        with(u"Venue", [&](const QVariant& v) { track.Venue = v.toString(); });
+        with(u"Sections", [&](const QVariant& v) { track.SectionCount = ClampToInt32(v.toLongLong()); });
+    }
+    track.Oval = track.Venue == QLatin1String("O") || track.Venue == QLatin1String("I");
+    return code;
+}
+
+// Kind letters and kind counts of a section read back from its row.
+void ClassifyStoredSection(RaceModel& model, TSectionData& section)
+{
+    TTrackData& track = model.TrackModel;
+    const QString& name = section.Name;
+    const QString upper = name.toUpper();
+    if (name.startsWith(QLatin1Char('S')) && upper != QLatin1String("SPD") && upper != QLatin1String("SPS") &&
+        upper != QLatin1String("STOPTIME")) {
+        if (name.size() == 2 && FindNamedSection(model, name + QLatin1Char('A')) >= 0 &&
+            FindNamedSection(model, name + QLatin1Char('B')) >= 0) {
+            section.Kind = QStringLiteral("L");
+            ++track.LapSectionCount;
+        } else {
+            section.Kind = QStringLiteral("S");
+            ++track.SectorCount;
+        }
+    } else if (section.Length < model.SpeedTrapMaxLength / MetresPerMile) {
+        ++track.SpeedTrapCount;
+        track.SpeedTraps.append(section);
+        section.Kind = QStringLiteral("T");
+    } else if (name.startsWith(QLatin1Char('I')) && name != QLatin1String("IL")) {
+        section.Kind = QStringLiteral("I");
+    }
+    if (section.Kind.isEmpty()) {
+        section.Kind = QStringLiteral("L");
+        ++track.LapSectionCount;
+    }
+    if (SectionNamesPitLane(section))
+        section.Kind += QLatin1Char('P');
+}
+
+void ApplySectionRows(RaceModel& model, const std::vector<SectionRow>& rows)
+{
+    TTrackData& track = model.TrackModel;
+    track.LapSectionCount = 0;
+    track.SpeedTrapCount = 0;
+    track.SectorCount = 0;
+    track.Sections.clear();
+    track.TimeLines.clear();
+    track.LastTrackMessage.clear();
+    track.LastTimelineMessage.clear();
+    int32_t count = 0;
+    for (const SectionRow& row : rows) {
+        int index = FindNamedSection(model, row.name);
+        if (index < 0) {
+            track.Sections.append(TSectionData{});
+            index = static_cast<int>(track.Sections.size() - 1);
+        }
+        TSectionData& section = track.Sections[index];
+        section.Name = row.name;
+        section.Length = row.lengthInches / InchesPerMile;
+        if (!row.start.isNull())
+            section.StartLine = row.start.toString();
+        if (!row.end.isNull())
+            section.EndLine = row.end.toString();
+        section.StartDistance = -1.0;
+        section.EndDistance = -1.0;
+        ClassifyStoredSection(model, section);
+        ++count;
+    }
+    track.SectionCount = count;
+}
+
+} // namespace
+
+QString TrackDefinitionFileName(const RaceModel& model)
+{
+    if (model.MapFileName.isEmpty())
+        return {};
+    return ChangeFileExt(model.MapFileName, QStringLiteral(".ini"));
+}
+
+void StoreTrackDefinition(RaceModel& model)
+{
+    std::optional<IniFile> definition;
+    if (const QString file = TrackDefinitionFileName(model); !file.isEmpty())
+        definition.emplace(file);
+    SessionDatabase* database = model.Database;
+    if (SqlTable* table = database ? database->SessionInfoTable.get() : nullptr)
+        WriteSessionInfoRow(model, *table);
+
+    TTrackData& track = model.TrackModel;
+    track.SectionLinesComplete = true;
+    for (const TSectionData& section : track.Sections) {
+        if (definition)
+            definition->WriteString(QStringLiteral("Alias"), section.Name, section.Alias); // a bad name is left out
+        if (section.StartLine.isEmpty() || section.EndLine.isEmpty())
+            track.SectionLinesComplete = false;
+    }
+    if (SqlTable* table = database ? database->SectionInfoTable.get() : nullptr)
+        WriteSectionInfoRows(model, *table);
+    if (definition)
+        definition->UpdateFile();
+}
+
+void RestoreTrackDefinition(RaceModel& model, SqlTable& table)
+{
+    if (!table.isOpen() || table.tableName() != kSessionInfo) {
+        table.close();
+        table.setTableName(kSessionInfo);
+        table.open();
+    }
+    const QString code = ReadSessionInfoRow(model, table);
+    const std::vector<SectionRow> rows = ReadSectionRows(table.database(), code);
+    if (!rows.empty()) {
+        ApplySectionRows(model, rows);
+        try {
+            RebuildTrack(model, true);
+        } catch (const std::exception&) {
+            // The sections are read; a track that cannot be rebuilt is left as read.
+        }
+    }
+    model.TrackModel.SectionLinesComplete = true;
+}
