@@ -1,9 +1,10 @@
-// After the section order changed: every car's lap sections are put back at the index of their
-// section, and its best sections are worked out again.
+// After the section order changed: every car is placed on the track again, its lap sections are
+// put back at the index of their section, and its best sections are worked out again.
 
 #include "sessiondb/trackrebuildsteps.h"
 
 #include "model/bestsections.h"
+#include "model/crossingprocessing.h"
 #include "model/tracklookups.h"
 
 #include <exception>
@@ -47,6 +48,7 @@ void RealignCompetitorSections(RaceModel& model)
     for (qsizetype c = 0; c < model.CompetitorList.size(); ++c) {
         TCompetitorInfo& car = model.CompetitorList[c];
         try {
+            UpdateTrackPosition(model, car);
             for (TSectionTimes& best : car.BestSections.Sections)
                 best.SectionTime = 0;
             for (TLapTimes& lap : car.LapTimes)

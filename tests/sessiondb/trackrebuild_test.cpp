@@ -340,6 +340,7 @@ TEST(TrackRebuild, LapSectionsAreRefiledUnderTheNewSectionOrder)
     TCompetitorInfo car;
     car.Number = QStringLiteral("7");
     car.CurrentLapIndex = 2;
+    car.Telemetry.LastLine = QStringLiteral("A");
     TLapTimes lap1;
     lap1.Sections = {entry("S2", 200000), entry("S1", 100000), entry("GONE", 50000)};
     TLapTimes lap2;
@@ -351,6 +352,9 @@ TEST(TrackRebuild, LapSectionsAreRefiledUnderTheNewSectionOrder)
     RebuildTrack(model, true);
 
     const TCompetitorInfo& done = model.CompetitorList.at(0);
+    // The car is placed on the sorted track: past line A, in S2.
+    EXPECT_EQ(done.Telemetry.CurrentTimeLine, 1);
+    EXPECT_EQ(done.Telemetry.CurrentSection, 1);
     const QList<TSectionTimes>& first = done.LapTimes.at(1).Sections;
     EXPECT_EQ(first.at(0).SectionName, QStringLiteral("S1")); // exchanged
     EXPECT_EQ(first.at(0).SectionTime, 100000);
