@@ -1,5 +1,7 @@
 #include "model/competitor.h"
 
+#include "model/lapsbytime.h"
+
 const TypeLayout& TTeamDriver::Layout()
 {
     using T = TTeamDriver;
@@ -149,7 +151,7 @@ const TypeLayout& TCompetitorInfo::Layout()
                                                          LAYOUT_FIELD(T, 686, PushToPass),
                                                          LAYOUT_FIELD(T, 690, Marker),
                                                          LAYOUT_FIELD(T, 694, LapTimes),
-                                                         LAYOUT_FIELD(T, 702, LapsByTime),
+                                                         LapsByTimeField(702),
                                                          LAYOUT_FIELD(T, 710, PitLaneTimes),
                                                          LAYOUT_FIELD(T, 718, BestLap),
                                                          LAYOUT_FIELD(T, 1036, BestLapDelta),

@@ -186,7 +186,7 @@ struct TCompetitorInfo
     int32_t PushToPass = 0;            // push-to-pass activations left
     int32_t Marker = 0;                // -1 on creation; not read
     QList<TLapTimes> LapTimes;         // lap records indexed by lap number (entry 0 = before the first lap)
-    QList<TLapTimes> LapsByTime;       // the lap records ordered fastest first
+    QList<int32_t> LapsByTime;         // lap numbers (indexes into LapTimes), fastest lap first (lapsbytime.h)
     QList<TSectionTimes> PitLaneTimes; // one entry per pit-lane visit
     TLapTimes BestLap;                 // copy of the fastest lap
     TLapTimes BestLapDelta;            // BestLap minus the reference car's

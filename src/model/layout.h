@@ -74,12 +74,19 @@ struct ObjectHandle {
 struct TypeLayout;
 
 // Type-erased operations on a list member.
+//
+// A QList member keeps its elements back to back (`contiguous`), so walkers may step from element
+// 0 by the layout's stride. A list that presents elements kept elsewhere (a car's laps ordered by
+// time, held as lap numbers) is not contiguous: every element is reached through at() and
+// atMutable(), and a reader calls finishRead() once it has filled every element.
 struct ListOps {
     qsizetype (*size)(const void* list) = nullptr;
     void (*resize)(void* list, qsizetype n) = nullptr; // new elements are default-constructed
     const void* (*at)(const void* list, qsizetype i) = nullptr;
     void* (*atMutable)(void* list, qsizetype i) = nullptr;
     bool (*sharesData)(const void* a, const void* b) = nullptr; // same storage (implicit sharing)
+    bool contiguous = true;
+    void (*finishRead)(void* list) = nullptr; // may be null
 };
 
 struct FieldLayout {

@@ -28,6 +28,13 @@ bool SameList(const TypeLayout& type, const char* a, const char* b)
     const char* firstA = static_cast<const char*>(type.list.at(a, 0));
     const char* firstB = static_cast<const char*>(type.list.at(b, 0));
     const Plan& element = PlanFor(*type.element, firstA);
+    if (!type.list.contiguous) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (!SameValue(element, static_cast<const char*>(type.list.at(a, i)),
+                           static_cast<const char*>(type.list.at(b, i))))
+                return false;
+        return true;
+    }
     if (element.rawSize == static_cast<uint32_t>(type.stride))
         return std::memcmp(firstA, firstB, static_cast<size_t>(n) * element.rawSize) == 0;
     for (qsizetype i = 0; i < n; ++i)

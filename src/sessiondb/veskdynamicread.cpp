@@ -213,6 +213,15 @@ private:
         const int64_t n = count(format_.listCountWidth());
         checkFits(n, format_.minimum(step.element));
         type.list.resize(p, n);
+        if (!type.list.contiguous) {
+            for (int64_t i = 0; i < n; ++i) {
+                char* at = static_cast<char*>(type.list.atMutable(p, i));
+                value(PlanFor(*type.element, at), at);
+            }
+            if (type.list.finishRead)
+                type.list.finishRead(p);
+            return;
+        }
         if (n == 0)
             return;
         char* first = static_cast<char*>(type.list.atMutable(p, 0));

@@ -133,6 +133,11 @@ private:
             return; // the element type is never visited
         const char* first = static_cast<const char*>(type.list.at(p, 0));
         const Plan& element = PlanFor(*type.element, first);
+        if (!type.list.contiguous) {
+            for (int64_t i = 0; i < n; ++i)
+                value(element, static_cast<const char*>(type.list.at(p, i)));
+            return;
+        }
         if (element.rawSize == static_cast<uint32_t>(type.stride)) {
             sink_.put(first, static_cast<size_t>(n) * element.rawSize);
             return;

@@ -1,5 +1,7 @@
 #include "support/modelbuilder_plan.h"
 
+#include "model/lapsbytime.h"
+
 #include <algorithm>
 
 namespace modelbuilder_detail {
@@ -237,17 +239,15 @@ TCompetitorInfo RunCar(const Plan& plan, int index, SeededRandom& random)
         car.LastLapTime = last.LapTime;
         car.TrackStatus = last.TrackStatus;
         car.LapStatus = last.Status;
-        car.LapsByTime = car.LapTimes.mid(1);
-        std::stable_sort(car.LapsByTime.begin(), car.LapsByTime.end(),
-                         [](const TLapTimes& a, const TLapTimes& b) { return a.LapTime < b.LapTime; });
-        car.BestLap = car.LapsByTime[0];
+        RebuildLapsByTime(car);
+        car.BestLap = LapByTime(car, 0);
         car.FastTime = car.BestLap.LapTime;
         car.FastLap = car.BestLap.Lap;
         car.OverallBestTime = car.FastTime;
         car.OverallBestLap = car.FastLap;
-        if (car.LapsByTime.size() > 1) {
-            car.SecondFastTime = car.LapsByTime[1].LapTime;
-            car.SecondFastLap = car.LapsByTime[1].Lap;
+        if (laps > 1) {
+            car.SecondFastTime = LapByTime(car, 1).LapTime;
+            car.SecondFastLap = LapByTime(car, 1).Lap;
         }
     }
     return car;

@@ -1,0 +1,150 @@
+#include "model/lapsbytime.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Stand-in until the lap sort lands: the time an untimed lap counts as.
+constexpr int64_t UntimedLapTime = 3599999;
+
+int64_t SortTime(const TLapTimes& lap)
+{
+    return lap.LapTime == 0 ? UntimedLapTime : lap.LapTime;
+}
+
+// Lap a goes before lap b: a shorter time, or the same time and a lower lap number.
+struct FasterLap
+{
+    const TLapTimesArray& laps;
+    bool operator()(int32_t a, int32_t b) const
+    {
+        const int64_t ta = SortTime(laps.at(a));
+        const int64_t tb = SortTime(laps.at(b));
+        return ta != tb ? ta < tb : a < b;
+    }
+};
+
+void PlaceLap(QList<int32_t>& order, const TLapTimesArray& laps, int32_t lap)
+{
+    const auto at = std::upper_bound(order.cbegin(), order.cend(), lap, FasterLap{laps});
+    order.insert(at - order.cbegin(), lap);
+}
+
+const TLapTimes& NoLap()
+{
+    static const TLapTimes none;
+    return none;
+}
+
+const TCompetitorInfo& CarOf(const void* record)
+{
+    return *static_cast<const TCompetitorInfo*>(record);
+}
+
+// Where a file's lap records are read to: they are not kept, the order is rebuilt from the laps.
+TLapTimes& ReadLap()
+{
+    thread_local TLapTimes lap;
+    return lap;
+}
+
+const TypeLayout& LapsByTimeLayout()
+{
+    static const TypeLayout layout = [] {
+        TypeLayout l;
+        l.name = "list";
+        l.kind = FieldKind::List;
+        l.size = 8;
+        l.element = &TLapTimes::Layout();
+        l.stride = static_cast<int>(sizeof(TLapTimes));
+        l.managed = true;
+        l.list.size = [](const void* car) { return CarOf(car).LapsByTime.size(); };
+        // Reading: the file's order only says whether the car had one; finishRead builds it afresh
+        // from the laps already read (LapTimes comes before LapsByTime in the record).
+        l.list.resize = [](void* car, qsizetype n) {
+            QList<int32_t>& order = static_cast<TCompetitorInfo*>(car)->LapsByTime;
+            order = QList<int32_t>();
+            if (n > 0)
+                order.fill(0, n);
+            ReadLap() = TLapTimes{};
+        };
+        l.list.at = [](const void* car, qsizetype i) -> const void* { return &LapByTime(CarOf(car), i); };
+        l.list.atMutable = [](void*, qsizetype) -> void* { return &ReadLap(); };
+        l.list.sharesData = [](const void* a, const void* b) { return a == b; };
+        l.list.contiguous = false;
+        l.list.finishRead = [](void* record) {
+            ReadLap() = TLapTimes{};
+            auto& car = *static_cast<TCompetitorInfo*>(record);
+            if (!car.LapsByTime.isEmpty())
+                RebuildLapsByTime(car);
+        };
+        return l;
+    }();
+    return layout;
+}
+
+} // namespace
+
+void UpdateLapsByTime(TCompetitorInfo& car, std::initializer_list<int32_t> changed)
+{
+    const TLapTimesArray& laps = car.LapTimes;
+    const auto count = static_cast<int32_t>(laps.size());
+    QList<int32_t>& order = car.LapsByTime;
+    if (count == 0) {
+        order = QList<int32_t>();
+        return;
+    }
+    const auto known = static_cast<int32_t>(order.size()); // the order holds laps 0 .. known - 1
+    const auto isChanged = [&](int32_t lap) { return std::find(changed.begin(), changed.end(), lap) != changed.end(); };
+    order.removeIf([&](int32_t lap) { return lap >= count || isChanged(lap); });
+    for (auto it = changed.begin(); it != changed.end(); ++it) {
+        const int32_t lap = *it;
+        if (lap >= 0 && lap < std::min(known, count) && std::find(changed.begin(), it, lap) == it)
+            PlaceLap(order, laps, lap);
+    }
+    for (int32_t lap = known; lap < count; ++lap)
+        PlaceLap(order, laps, lap);
+    // A lap time changed by other code (a deleted or invalidated lap) leaves the order unsorted:
+    // then it is ordered afresh.
+    if (!std::is_sorted(order.cbegin(), order.cend(), FasterLap{laps}))
+        RebuildLapsByTime(car);
+}
+
+void RebuildLapsByTime(TCompetitorInfo& car)
+{
+    const TLapTimesArray& laps = car.LapTimes;
+    QList<int32_t>& order = car.LapsByTime;
+    if (laps.isEmpty()) {
+        order = QList<int32_t>(); // no storage, like a list never filled
+        return;
+    }
+    order.resize(laps.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), FasterLap{laps});
+}
+
+const TLapTimes& LapByTime(const TCompetitorInfo& car, qsizetype place)
+{
+    const QList<int32_t>& order = car.LapsByTime;
+    if (place < 0 || place >= order.size())
+        return NoLap();
+    const int32_t lap = order.at(place);
+    return lap >= 0 && lap < car.LapTimes.size() ? car.LapTimes.at(lap) : NoLap();
+}
+
+qsizetype FirstPlaceFromTime(const TCompetitorInfo& car, int64_t time)
+{
+    const QList<int32_t>& order = car.LapsByTime;
+    const TLapTimesArray& laps = car.LapTimes;
+    const auto at = std::partition_point(order.cbegin(), order.cend(), [&](int32_t lap) {
+        return lap >= 0 && lap < laps.size() && SortTime(laps.at(lap)) < time;
+    });
+    return at - order.cbegin();
+}
+
+FieldLayout LapsByTimeField(int offset)
+{
+    return FieldLayout{"LapsByTime", offset, &LapsByTimeLayout(), [](const void* car) -> const void* { return car; },
+                       [](void* car) -> void* { return car; }};
+}
