@@ -7,6 +7,9 @@
 // $V: the feed and protocol versions.
 int32_t DecodeVersion(FeedContext& context);
 
+// $C: a completed lap or a car's standing (position, laps, times, gaps, lap record, rows).
+int32_t DecodeCompletedLap(FeedContext& context);
+
 // $H: the heartbeat of the main feed (session clock, laps to go, flag periods).
 int32_t DecodeHeartbeat(FeedContext& context);
 

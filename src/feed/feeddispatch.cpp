@@ -20,7 +20,7 @@ constexpr std::array<FeedTypeRule, 23> TypeRules{{
     // letter switch                   jump    filtered result                          failure decoder
     {'A', SwitchAnnouncement,          Skip,   true,  FeedResult::Announcement,         Ignore, nullptr},
     {'B', SwitchBiometric,             Skip,   false, FeedResult::None,                 Ignore, nullptr},
-    {'C', SwitchCompletedLap,          Skip,   true,  FromDecoder,                      Fail,   nullptr},
+    {'C', SwitchCompletedLap,          Skip,   true,  FromDecoder,                      Fail,   DecodeCompletedLap},
     {'D', SwitchDeleteLap,             Skip,   true,  FeedResult::None,                 Raise,  nullptr},
     {'E', SwitchEntry,                 Skip,   true,  FeedResult::EntryChanged,         Fail,   nullptr},
     {'F', SwitchFlag,                  Skip,   true,  FeedResult::None,                 Fail,   DecodeFlag},

@@ -246,6 +246,7 @@ TEST_F(TallyrigTest, EntryYieldsChangedWhateverItsDecoderReturns)
 TEST_F(TallyrigTest, TypesWithoutADecoderAreAcceptedAndYieldNothing)
 {
     TTallyrig bare(model);
+    bare.SetDecoder('C', nullptr); // a type whose decoder is not there
     FeedBuffer buffer(FeedLine("$C|12|x|R24") + FeedLine("$A|1|x|R24") + FeedLine("$G|12|1|R24"));
     EXPECT_EQ(bare.ProcessMessage(buffer), 0);
     EXPECT_EQ(bare.ProcessMessage(buffer), 0);
