@@ -1,12 +1,11 @@
 #include "model/lapsbytime.h"
 
+#include "model/lapsort.h"
+
 #include <algorithm>
 #include <numeric>
 
 namespace {
-
-// Stand-in until the lap sort lands: the time an untimed lap counts as.
-constexpr int64_t UntimedLapTime = 3599999;
 
 int64_t SortTime(const TLapTimes& lap)
 {

@@ -2,7 +2,7 @@
 
 // A car's laps ordered by lap time, fastest first (TCompetitorInfo::LapsByTime): lap numbers, that
 // is indexes into the car's LapTimes, so the order shares the lap records instead of copying them.
-// A lap without a time (LapTime 0) counts as UntimedLapTime and so goes behind the timed laps;
+// A lap without a time (LapTime 0) counts as UntimedLapTime (lapsort.h) and so goes behind the timed laps;
 // laps of equal time go by lap number.
 //
 // The completed-lap decoder keeps the order up to date lap by lap (UpdateLapsByTime); code that
