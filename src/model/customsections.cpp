@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -88,13 +89,28 @@ void AddCustomSections(RaceModel& model, const IniFile& ini)
     }
 }
 
+// The loop index and loop name of every timing line, from the line's own section of the file; a
+// missing key leaves the line's value.
+void ReadLineLoops(RaceModel& model, const IniFile& ini)
+{
+    for (TTimeLine& line : model.TrackModel.TimeLines) {
+        if (line.Name.isEmpty())
+            continue;
+        line.DurmoLoopIndex = ini.ReadInteger(line.Name, QStringLiteral("DurmoLoopIndex"), line.DurmoLoopIndex);
+        line.DurmoLoopName = ini.ReadString(line.Name, QStringLiteral("DurmoLoopName"), line.DurmoLoopName);
+    }
+}
+
 } // namespace
 
 void LoadCustomSections(RaceModel& model)
 {
     const QString file = TrackDefinitionFileName(model);
-    if (!file.isEmpty() && QFileInfo(file).isFile())
-        AddCustomSections(model, IniFile(file));
+    std::optional<IniFile> ini;
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        ini.emplace(file);
+        AddCustomSections(model, *ini);
+    }
 
     if (!model.TrackModel.CustomDefined || model.TrackModel.TimeLines.isEmpty()) {
         try {
@@ -103,4 +119,7 @@ void LoadCustomSections(RaceModel& model)
             model.DebugLog.writeLine(QStringLiteral("Error sort track in LoadCustomSections"));
         }
     }
+    // After the rebuild, so that the lines it made take their keys too.
+    if (ini)
+        ReadLineLoops(model, *ini);
 }

@@ -12,4 +12,5 @@
 // (across the finish line when the end comes first; 0 when a line or its distance is unknown, or
 // the length is negative or longer than the track). Then, when the track is not custom-defined or
 // has no timing lines, the track is rebuilt; a failure of the rebuild is written to DebugLog.
+// The timing lines also take their "DurmoLoopIndex" and "DurmoLoopName" from the file.
 void LoadCustomSections(RaceModel& model);

@@ -109,6 +109,19 @@ TEST_F(CustomSectionsTest, OnlyListedIndexesUpToTheHighestAreRead)
     EXPECT_FALSE(SectionNames(model).contains(QStringLiteral("LATE")));
 }
 
+TEST_F(CustomSectionsTest, TimingLinesTakeTheirLoopKeysFromTheFile)
+{
+    model.TrackModel.TimeLines[0].DurmoLoopIndex = 4;
+    model.TrackModel.TimeLines[0].DurmoLoopName = QStringLiteral("Old");
+    writeDefinition("[T3]\nDurmoLoopIndex=7\nDurmoLoopName=Loop 7\n");
+    LoadCustomSections(model);
+    EXPECT_EQ(model.TrackModel.TimeLines.at(1).DurmoLoopIndex, 7);
+    EXPECT_EQ(model.TrackModel.TimeLines.at(1).DurmoLoopName, QStringLiteral("Loop 7"));
+    // A line without keys keeps what it had.
+    EXPECT_EQ(model.TrackModel.TimeLines.at(0).DurmoLoopIndex, 4);
+    EXPECT_EQ(model.TrackModel.TimeLines.at(0).DurmoLoopName, QStringLiteral("Old"));
+}
+
 TEST_F(CustomSectionsTest, TrackIsRebuiltWhenNotCustomDefinedOrWithoutLines)
 {
     for (const bool customDefined : {false, true}) {
