@@ -2,7 +2,7 @@
 
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
-#include "shared/numberformat.h"
+#include "shared/progresscaption.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ void SetCrossingColumns(SqlTable& t, const QString& session, const TCompetitorIn
 
 QString SaveCaption(const QString& number, qsizetype done, qsizetype count)
 {
-    QString percent = QString::number(double(done) * 100.0 / double(count), 'f', 1);
-    percent.replace(QLatin1Char('.'), ProgramNumberFormat().decimalSeparator);
-    return QStringLiteral("Saving Line Crossings for Car #") + number + QStringLiteral(" (") + percent +
-           QStringLiteral("%)");
+    return CarProgressCaption(QStringLiteral("Saving Line Crossings"), number, done, count);
 }
 
 } // namespace

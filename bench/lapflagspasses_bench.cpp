@@ -1,0 +1,136 @@
+#include <benchmark/benchmark.h>
+
+#include "model/flagperiodfinder.h"
+#include "model/lapflags.h"
+#include "model/passes.h"
+#include "sessiondb/crossinglogflags.h"
+#include "sessiondb/passingrows.h"
+#include "sessiondb/sessiondatabase.h"
+#include "support/modelbuilder.h"
+#include "support/sessiondbsupport.h"
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+// Flag periods and passes at the end of a 24-hour race: 60 cars × 700 laps with 20 sections and
+// 25 timing lines, every crossing (about a million) in the LineCrossingLog table of a session
+// database in a temporary folder.
+
+namespace {
+
+struct FlaggedRace
+{
+    FlaggedRace()
+    {
+        ModelBuildParams params = DayLongRaceParams(11);
+        params.sections = 20;
+        params.lines = 25;
+        params.yellowPeriods = 30;
+        BuildRaceModel(model, params);
+        OpenTestSessionDatabase(db, dir.path(), QStringLiteral("flags.abs"));
+        SqlBatch batch(db.Session);
+        SqlStatement insert = db.Session.prepare("INSERT INTO LineCrossingLog (SessionCode, Number, TimeLine, "
+                                                 "ElapsedTime, TrackStatus, CrossingStatus, Lap) VALUES "
+                                                 "('RACE', ?, ?, ?, ?, 'T', ?)");
+        for (const TCompetitorInfo& car : model.CompetitorList)
+            for (qsizetype l = 0; l < car.LapTimes.size(); ++l)
+                for (const TCrossingInfo& c : car.LapTimes[l].Crossings) {
+                    if (c.TimeLine.isEmpty())
+                        continue;
+                    insert.bindText(1, car.Number);
+                    insert.bindText(2, c.TimeLine);
+                    insert.bindInt64(3, c.ElapsedTime);
+                    insert.bindText(4, c.TrackStatus);
+                    insert.bindInt64(5, l);
+                    insert.execute();
+                    ++rows;
+                }
+        batch.commit();
+        EnsurePassingRowsIndex(&db);
+        model.Database = &db;
+    }
+
+    QTemporaryDir dir;
+    SessionDatabase db;
+    RaceModel model;
+    int64_t rows = 0;
+};
+
+FlaggedRace& Race()
+{
+    static FlaggedRace race;
+    return race;
+}
+
+// The whole request without the table: laps, sections and crossings of every car, the crossing
+// logs, leader laps and texts.
+void BM_ApplyFlagHistoryInMemory(benchmark::State& state)
+{
+    FlaggedRace& race = Race();
+    race.model.Database = nullptr;
+    for (auto _ : state)
+        ApplyFlagHistoryToLaps(race.model);
+    race.model.Database = &race.db;
+    state.counters["periods"] = double(race.model.FlagHistory.size());
+}
+BENCHMARK(BM_ApplyFlagHistoryInMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The table part: every row of the log first set to "G" (not timed), then the rows of the yellow
+// periods stamped again.
+void BM_StampCrossingLogFlags(benchmark::State& state)
+{
+    FlaggedRace& race = Race();
+    std::vector<CrossingLogFlagRange> ranges;
+    const ArrayOfFlagInfo& history = race.model.FlagHistory;
+    for (const FlagPeriodRange& range : FlagPeriodFinder(history).Ranges())
+        ranges.push_back({range.from, range.to, history[range.period].TrackStatus.left(1)});
+    for (auto _ : state) {
+        race.db.Session.exec("UPDATE LineCrossingLog SET TrackStatus='G'");
+        const auto start = std::chrono::steady_clock::now();
+        StampCrossingLogFlags(&race.db, ranges);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(spent.count());
+    }
+    state.counters["rows"] = double(race.rows);
+}
+BENCHMARK(BM_StampCrossingLogFlags)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One stretch of one car per call, between consecutive track crossings of laps 300 to 700 of
+// every car in turn.
+void BM_UpdatePasses(benchmark::State& state)
+{
+    FlaggedRace& race = Race();
+    struct Stretch
+    {
+        int car;
+        int64_t from, to;
+        QString fromLine, toLine;
+    };
+    std::vector<Stretch> stretches;
+    const ArrayOfCompetitors& cars = race.model.CompetitorList;
+    for (int c = 0; c < cars.size(); ++c) {
+        for (qsizetype l = 300; l < cars[c].LapTimes.size(); l += 37) {
+            const TCrossingInfo* last = nullptr;
+            for (const TCrossingInfo& crossing : cars[c].LapTimes[l].Crossings) {
+                if (crossing.ElapsedTime < 1)
+                    continue;
+                if (last)
+                    stretches.push_back(
+                        {c, last->ElapsedTime, crossing.ElapsedTime, last->TimeLine, crossing.TimeLine});
+                last = &crossing;
+            }
+        }
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        const Stretch& s = stretches[next++ % stretches.size()];
+        UpdatePasses(race.model, race.model.CompetitorList[s.car], s.from, s.fromLine, s.to, s.toLine);
+    }
+    state.counters["rows"] = double(race.rows);
+}
+BENCHMARK(BM_UpdatePasses)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "model/lapleaders.h"
+
+#include "model/competitorregistry.h"
+#include "model/timeunits.h"
+#include "shared/gaptext.h"
+
+#include <algorithm>
+
+namespace {
+
+// The last lap, from `lap` on, that was completed before `elapsed`: the count goes up while the
+// next lap's completion time (from `completedAt`) is earlier than `elapsed`. A lap without a time
+// has not been completed.
+template <typename CompletedAt>
+int32_t LastLapCompletedBefore(int64_t elapsed, int32_t lap, qsizetype laps, CompletedAt completedAt)
+{
+    int32_t k = lap;
+    while (k < laps) {
+        const int64_t done = completedAt(k);
+        if (done <= 0 || elapsed <= done)
+            break;
+        ++k;
+    }
+    return k - 1;
+}
+
+// The elapsed time of slot 1 of lap `lap` of the chart, 0 when the lap has no leader.
+int64_t LeaderElapsed(const QList<QList<TLapInfo>>& chart, qsizetype lap)
+{
+    const QList<TLapInfo>& order = chart.at(lap);
+    if (order.size() < 2 || order.at(1).Number.isEmpty())
+        return 0;
+    return order.at(1).ElapsedTime;
+}
+
+// The competitor index of the first car above `position` in the lap's order that is of the class
+// and placed first in it on that lap, or -1.
+int FindClassLeader(RaceModel& model, const QList<TLapInfo>& order, int32_t position, int32_t classIndex, int32_t lap)
+{
+    for (qsizetype slot = std::min<qsizetype>(position, order.size()) - 1; slot >= 1; --slot) {
+        const QString& number = order.at(slot).Number;
+        if (number.isEmpty())
+            continue;
+        const int index = FindCompetitor(model, number, false);
+        if (index < 0)
+            continue;
+        const TCompetitorInfo& other = model.CompetitorList.at(index);
+        if (other.ClassIndex == classIndex && lap < other.LapTimes.size() && other.LapTimes.at(lap).ClassPosition == 1)
+            return index;
+    }
+    return -1;
+}
+
+} // namespace
+
+void RenewLapLeaders(RaceModel& model, int32_t carIndex, int32_t lap)
+{
+    TCompetitorInfo& car = model.CompetitorList[carIndex];
+    TLapTimes& record = car.LapTimes[lap];
+    if (record.Position == 1) {
+        record.LeaderLap = lap;
+        record.DiffText.clear();
+        record.GapText.clear();
+        return;
+    }
+    // A lap the car has not completed has no difference to anyone.
+    const QList<QList<TLapInfo>>& chart = model.LapChartOrders;
+    if (record.ElapsedTime <= 0 || lap >= chart.size() || chart.at(lap).size() <= record.Position)
+        return;
+    const int64_t leaderElapsed = LeaderElapsed(chart, lap);
+    if (leaderElapsed <= 0)
+        return;
+
+    const int64_t elapsed = record.ElapsedTime;
+    record.LeaderLap =
+        LastLapCompletedBefore(elapsed, lap, chart.size(), [&](int32_t k) { return LeaderElapsed(chart, k); });
+    if (record.LeaderLap > lap) {
+        record.DiffText = QString::number(record.LeaderLap - lap) + QLatin1Char('L');
+    } else {
+        const double seconds =
+            double(elapsed - leaderElapsed) / 1000.0 / double(SessionTimeDivisor(model.CurrentSession));
+        record.DiffText = FormatFixedPoint(seconds, 12, model.CurrentSession.TimeDigits);
+    }
+
+    const int leader = FindClassLeader(model, chart.at(lap), record.Position, car.ClassIndex, lap);
+    if (leader < 0)
+        return;
+    const TLapTimesArray& leaderLaps = model.CompetitorList.at(leader).LapTimes;
+    const int32_t classLeaderLap = LastLapCompletedBefore(elapsed, lap, leaderLaps.size(),
+                                                          [&](int32_t k) { return leaderLaps.at(k).ElapsedTime; });
+    record.ClassLeaderLap = classLeaderLap;
+}
