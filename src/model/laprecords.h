@@ -119,6 +119,10 @@ struct TLapTimes
     friend bool operator==(const TLapTimes&, const TLapTimes&) = default;
 };
 
+// Plain values and implicitly shared Qt types only: lists of them grow by moving their bytes.
+Q_DECLARE_TYPEINFO(TSectionTimes, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TCrossingInfo, Q_RELOCATABLE_TYPE);
+
 // Lap records indexed by lap number (entry 0 stands for the time before the first lap), or
 // ordered by time.
 using TLapTimesArray = QList<TLapTimes>;
