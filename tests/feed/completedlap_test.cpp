@@ -323,6 +323,16 @@ TEST_F(CompletedLapTest, TeamCarIsCopiedSharingItsLaps)
         Feed(CompletedLapLine("8", lap));
     EXPECT_EQ(feed.Model.ReferenceCompetitor, car(1));
     EXPECT_TRUE(feed.Model.ReferenceCompetitor.LapTimes.isSharedWith(car(1).LapTimes));
+
+    // The next lap is written into the car's own lap list: the copy does not make the car copy
+    // its laps first.
+    car(1).LapTimes.reserve(64);
+    feed.Model.ReferenceCompetitor = car(1);
+    const TLapTimes* laps = car(1).LapTimes.constData();
+    Feed(CompletedLapLine("8", 4));
+    EXPECT_EQ(car(1).LapTimes.constData(), laps);
+    EXPECT_EQ(feed.Model.ReferenceCompetitor.LapTimes.size(), 5);
+    EXPECT_TRUE(feed.Model.ReferenceCompetitor.LapTimes.isSharedWith(car(1).LapTimes));
 }
 
 TEST_F(CompletedLapTest, BadMessagesChangeNothing)
