@@ -354,7 +354,10 @@ void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t e
 
 void ChangeDriver(RaceModel& model, TCompetitorInfo& car)
 {
-    EndStint(model, car, -1, -1, -1.0, -1, -1);
+    // A car without stints has no running stint to end: its first driver starts the first stint.
+    // (Ending first would leave an empty closed stint whose row then hides the new running one.)
+    if (!car.Stints.isEmpty())
+        EndStint(model, car, -1, -1, -1.0, -1, -1);
     StartStint(model, car, -1, -1, -1.0, -1);
 }
 

@@ -37,7 +37,8 @@ void UpdateStint(RaceModel& model, TCompetitorInfo& car, const QString& driverNa
 void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t endLap, double endTOD, int32_t endRank,
               int stintIndex);
 
-// Ends the running stint now and starts the next one now, with the driver the car has now.
+// Ends the running stint now and starts the next one now, with the driver the car has now. A car
+// without stints only gets its first one, starting now.
 void ChangeDriver(RaceModel& model, TCompetitorInfo& car);
 
 // Recomputes the lap statistics of every stint of the car.

@@ -206,6 +206,15 @@ TEST_F(StintsTest, ChangeDriverEndsTheStintNowAndStartsTheNext)
     EXPECT_EQ(rows(), QStringList({"R|7|Ann|1|12|0|1100000|COMPLETED", "R|7|Bob|12|-|1100000|-|RUNNING"}));
 }
 
+TEST_F(StintsTest, ChangeDriverOfACarWithoutStintsStartsItsFirst)
+{
+    runTo(3, 200000, QStringLiteral("Bob"));
+    ChangeDriver(model, car());
+    ASSERT_EQ(car().Stints.size(), 1);
+    EXPECT_EQ(car().Stints[0].DriverName, "Bob");
+    EXPECT_EQ(rows(), QStringList{"R|7|Bob|3|-|200000|-|RUNNING"});
+}
+
 TEST_F(StintsTest, RowsOfAnotherSessionAreLeftAlone)
 {
     addRow(QStringLiteral("Q"), QStringLiteral("7"), 1, QStringLiteral("RUNNING"));
