@@ -38,3 +38,29 @@ QList<QVariantMap> FeedSession::Rows(const QString& table)
     }
     return rows;
 }
+
+QStringList FeedSession::Column(const QString& table, const QString& column)
+{
+    QStringList values;
+    for (const QVariantMap& row : Rows(table))
+        values.append(row.value(column).toString());
+    return values;
+}
+
+void FeedSession::AddRow(const QString& table, const QVariantMap& values)
+{
+    QStringList columns;
+    QStringList marks;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        columns.append(QuoteSqlName(it.key()));
+        marks.append(QStringLiteral("?"));
+    }
+    SqlStatement insert = Database.Session.prepare(
+        (QStringLiteral("INSERT INTO ") + QuoteSqlName(table) + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
+         QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'))
+            .toUtf8());
+    int index = 1;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        insert.bind(index++, it.value());
+    insert.execute();
+}

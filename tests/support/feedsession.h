@@ -8,6 +8,7 @@
 #include "sessiondb/sessiondatabase.h"
 
 #include <QList>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -27,6 +28,10 @@ public:
 
     // The rows of a session-database table in the order they were added, column name to value.
     QList<QVariantMap> Rows(const QString& table);
+    // One column of those rows as texts (null as empty text).
+    QStringList Column(const QString& table, const QString& column);
+    // Adds a row to a session-database table, column name to value (as earlier messages would).
+    void AddRow(const QString& table, const QVariantMap& values);
 
     // Moves the decoder's clock on by seconds.
     void Wait(double seconds) { Now += seconds / 86400.0; }
