@@ -21,3 +21,24 @@ int32_t DecodeFlag(FeedContext& context);
 
 // $X: the heartbeat of the second feed family.
 int32_t DecodeSecondHeartbeat(FeedContext& context);
+
+// $E: a car's entry (driver, transponder, start position, class and further texts).
+int32_t DecodeEntry(FeedContext& context);
+
+// $D: invalidates a lap in the race model ("I") or marks it deleted in the session log ("D").
+int32_t DecodeLapDeletion(FeedContext& context);
+
+// "$VEXA:" lines holding "DRIVERID": the driver now in the car with a transponder.
+int32_t DecodeDriverId(FeedContext& context);
+
+// $I: marks a lap's session-log row invalidated.
+int32_t DecodeInvalidLap(FeedContext& context);
+
+// $N: the new leader; read and not applied.
+int32_t DecodeNewLeader(FeedContext& context);
+
+// $Y: a car's intermediate rank.
+int32_t DecodeMessageY(FeedContext& context);
+
+// $B: the biometric readings of a car's driver.
+int32_t DecodeBiometric(FeedContext& context);

@@ -19,17 +19,17 @@ constexpr FeedFailureRule Raise = FeedFailureRule::Raise;
 constexpr std::array<FeedTypeRule, 23> TypeRules{{
     // letter switch                   jump    filtered result                          failure decoder
     {'A', SwitchAnnouncement,          Skip,   true,  FeedResult::Announcement,         Ignore, nullptr},
-    {'B', SwitchBiometric,             Skip,   false, FeedResult::None,                 Ignore, nullptr},
+    {'B', SwitchBiometric,             Skip,   false, FeedResult::None,                 Ignore, DecodeBiometric},
     {'C', SwitchCompletedLap,          Skip,   true,  FromDecoder,                      Fail,   DecodeCompletedLap},
-    {'D', SwitchDeleteLap,             Skip,   true,  FeedResult::None,                 Raise,  nullptr},
-    {'E', SwitchEntry,                 Skip,   true,  FeedResult::EntryChanged,         Fail,   nullptr},
+    {'D', SwitchDeleteLap,             Skip,   true,  FeedResult::None,                 Raise,  DecodeLapDeletion},
+    {'E', SwitchEntry,                 Skip,   true,  FeedResult::EntryChanged,         Fail,   DecodeEntry},
     {'F', SwitchFlag,                  Skip,   true,  FeedResult::None,                 Fail,   DecodeFlag},
     {'G', SwitchPitStopTime,           Decode, false, FeedResult::None,                 Fail,   nullptr},
     {'H', SwitchHeartbeat,             Decode, false, FeedResult::None,                 Fail,   DecodeHeartbeat},
-    {'I', SwitchInvalidLap,            Skip,   true,  FeedResult::None,                 Fail,   nullptr},
+    {'I', SwitchInvalidLap,            Skip,   true,  FeedResult::None,                 Fail,   DecodeInvalidLap},
     {'L', SwitchLineCrossing,          Skip,   true,  FromDecoder,                      Fail,   nullptr},
     {'M', SwitchMessage,               Skip,   false, FromDecoder,                      Fail,   nullptr},
-    {'N', SwitchNewLeader,             Skip,   true,  FeedResult::None,                 Fail,   nullptr},
+    {'N', SwitchNewLeader,             Skip,   true,  FeedResult::None,                 Fail,   DecodeNewLeader},
     {'O', SwitchOverall,               Skip,   true,  FromDecoder,                      Fail,   nullptr},
     {'P', SwitchTelemetry,             FeedJumpRule::Shed, false, FeedResult::Telemetry, Fail,  nullptr},
     {'Q', SwitchQualifying,            Skip,   true,  FromDecoder,                      Fail,   nullptr},
@@ -40,10 +40,10 @@ constexpr std::array<FeedTypeRule, 23> TypeRules{{
     {'V', SwitchVersion,               Skip,   true,  FeedResult::None,                 Fail,   DecodeVersion},
     {'W', -1,                          Skip,   false, FeedResult::WeatherChanged,       Fail,   nullptr},
     {'X', SwitchSecondHeartbeat,       Skip,   true,  FromDecoder,                      Fail,   DecodeSecondHeartbeat},
-    {'Y', -1,                          Decode, false, FeedResult::None,                 Ignore, nullptr},
+    {'Y', -1,                          Decode, false, FeedResult::None,                 Ignore, DecodeMessageY},
 }};
 
-constexpr FeedTypeRule DriverIdLines{0, -1, Decode, true, FromDecoder, Raise, nullptr};
+constexpr FeedTypeRule DriverIdLines{0, -1, Decode, true, FromDecoder, Raise, DecodeDriverId};
 // clang-format on
 
 // Rules by letter 'A' to 'Z'; letters without a rule are null.

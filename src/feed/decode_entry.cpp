@@ -1,0 +1,235 @@
+#include "feed/decoders.h"
+
+#include "feed/feedresult.h"
+#include "feed/tallyrig.h"
+#include "model/classes.h"
+#include "model/competitorregistry.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/stints.h"
+#include "shared/texttokens.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString NoSeries = QStringLiteral("Series");
+const QString CompetitorsKey = QStringLiteral("SessionCode;Number;TransponderID");
+
+// Field numbers of the entry message.
+constexpr int SessionCodeField = 3;
+constexpr int NumberField = 4;
+constexpr int TransponderField = 5;
+constexpr int DriverField = 6;
+constexpr int StartPositionField = 7;
+constexpr int AdditionalCountField = 8;
+constexpr int FirstAdditionalField = 9;
+
+// Additional fields that describe the car, by their place in the list.
+enum AdditionalField {
+    ClassField = 0,
+    SponsorField = 2,
+    GroupField = 3,
+    VehicleField = 4,
+    TeamField = 5,
+    EngineField = 6,
+    NationField = 7
+};
+
+// A trimmed field as text.
+QString Trimmed(const FeedFields& fields, int index)
+{
+    return FeedText(TrimFeedText(fields[index]));
+}
+
+// The driver field split as the feed writes it: given name, a blank, the rest.
+struct EntryNames
+{
+    QString First;
+    QString Short; // what follows the first word and its blank, as sent
+};
+
+EntryNames SplitEntryName(const QString& driver)
+{
+    const qsizetype blank = driver.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return {driver, QString()};
+    return {driver.left(blank), driver.mid(blank + 1)};
+}
+
+// Names the driver of the car. A field naming several co-drivers ("A/B") does not replace a
+// driver already known. True when the car now has another driver than before.
+bool SetDriver(TCompetitorInfo& car, const EntryNames& names)
+{
+    car.FirstName = names.First;
+    car.LastName = TrimBlanks(names.Short).toString();
+    if (!car.DriverName.isEmpty() && (car.FirstName + car.LastName).contains(QLatin1Char('/')))
+        return false;
+    const QString driver = TrimBlanks(QString(car.FirstName + QLatin1Char(' ') + car.LastName)).toString();
+    const bool changed = car.DriverName != driver;
+    car.DriverName = driver;
+    return changed;
+}
+
+// The additional fields 0 .. last that the message carries; a count beyond the end of the
+// message takes only the fields that are there.
+QStringList ReadAdditionalFields(const FeedFields& fields, int32_t last)
+{
+    QStringList additional;
+    const int64_t asked = int64_t(last) + 1;
+    const int64_t present = fields.Count() - FirstAdditionalField;
+    const int64_t taken = asked < present ? asked : present;
+    for (int k = 0; k < taken; ++k)
+        additional.append(Trimmed(fields, FirstAdditionalField + k));
+    return additional;
+}
+
+// Additional field k; empty when the message stops before it.
+QString Additional(const QStringList& additional, int k)
+{
+    return k < additional.size() ? additional[k] : QString();
+}
+
+// Applies the additional fields 0 .. last - 1 to the car (the last one is only kept in the list).
+void ApplyAdditionalFields(RaceModel& model, TCompetitorInfo& car, const QStringList& additional, int32_t last)
+{
+    for (int k = 0; k < last && k <= NationField; ++k) {
+        const QString text = Additional(additional, k);
+        switch (k) {
+        case ClassField:
+            car.ClassName = text;
+            car.ClassIndex = FindClass(model, car.ClassName, true);
+            break;
+        case SponsorField:
+            car.Sponsor = text;
+            break;
+        case GroupField:
+            car.Chassis = text;
+            if (model.CurrentSession.Series == NoSeries && !text.isEmpty())
+                model.CurrentSession.Series = text;
+            break;
+        case VehicleField:
+            car.Vehicle = text;
+            break;
+        case TeamField:
+            car.TeamName = text;
+            break;
+        case EngineField:
+            car.Engine = text;
+            break;
+        case NationField:
+            car.Nationality = text;
+            car.Nation = text;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!car.ClassName.isEmpty())
+        car.ClassIndex = FindClass(model, car.ClassName, true);
+}
+
+// What the Competitors row is made of.
+struct EntryRow
+{
+    QString SessionCode;
+    QString Number;
+    int32_t Transponder;
+    QString ShortName;
+    const QStringList& Additional;
+    int32_t Last; // additional fields 0 .. Last - 1 have columns
+};
+
+// Writes the car's Competitors row: the row of its session code, number and transponder is
+// edited, or a new one is added. False (with a note in the status line) when it cannot be posted.
+bool WriteCompetitorsRow(RaceModel& model, SqlTable& table, const TCompetitorInfo& car, const EntryRow& row)
+{
+    try {
+        if (table.locate(CompetitorsKey, {row.SessionCode, row.Number, row.Transponder}))
+            table.edit();
+        else
+            table.insert();
+        table.setField(u"SessionCode", row.SessionCode);
+        table.setField(u"Number", row.Number);
+        table.setField(u"TransponderID", row.Transponder);
+        table.setField(u"ShortName", row.ShortName);
+        table.setField(u"StartPosition", QVariant::fromValue<qint64>(car.StartPosition));
+        table.setField(u"FirstName", car.FirstName);
+        table.setField(u"LastName", car.LastName);
+        table.setField(u"FullName", car.DriverName);
+        static constexpr std::pair<int, const char16_t*> Columns[] = {
+            {ClassField, u"Class"},   {GroupField, u"Group"},   {VehicleField, u"Chassis"},
+            {TeamField, u"TeamName"}, {EngineField, u"Engine"}, {NationField, u"Nation"}};
+        for (const auto& [k, column] : Columns) {
+            if (k < row.Last)
+                table.setField(column, Additional(row.Additional, k));
+        }
+        table.post();
+        return true;
+    } catch (const std::exception& failure) {
+        table.cancel();
+        model.StatusLine += QStringLiteral(" Competitors row not written: ") + QString::fromUtf8(failure.what());
+        return false;
+    }
+}
+
+} // namespace
+
+// $E: who drives a car and what the car is. Fields: 3 session code (as sent), 4 car number,
+// 5 transponder (hexadecimal; -1 when empty or unreadable), 6 driver "given family", 7 start
+// position (hexadecimal), 8 n (hexadecimal), then n + 1 additional fields: class, (not used),
+// sponsor, group, vehicle, team, engine, nationality. Additional field k describes the car only
+// when k < n; the last one is only kept. The car is created when it is new. Result 1 when the
+// Competitors row was written, else -1.
+int32_t DecodeEntry(FeedContext& context)
+{
+    RaceModel& model = context.Model;
+    const FeedFields& fields = context.Message;
+
+    const QString number = FeedText(CheckCarNumber(fields[NumberField]));
+    int32_t transponder = -1;
+    try {
+        transponder = ParseFeedInt(TrimFeedText(fields[TransponderField]), true);
+    } catch (const FeedConversionError&) {
+        transponder = -1;
+    }
+
+    const int index = FindCompetitor(model, number, true, transponder);
+    if (index < 0)
+        return FeedResult::NoMessage;
+    TCompetitorInfo& car = model.CompetitorList[index];
+
+    const EntryNames names = SplitEntryName(Trimmed(fields, DriverField));
+    const bool driverChanged = SetDriver(car, names);
+    FindTeamDriver(car.DriverName, car);
+
+    car.TransponderID = transponder;
+    if (const std::string_view start = TrimFeedText(fields[StartPositionField]); !start.empty()) {
+        try {
+            car.StartPosition = ParseFeedInt(start, true);
+        } catch (const FeedConversionError&) {
+            // an unreadable start position leaves the one the car has
+        }
+    }
+
+    int32_t last = 0;
+    try {
+        last = ParseFeedInt(TrimFeedText(fields[AdditionalCountField]), true);
+    } catch (const FeedConversionError&) {
+        return FeedResult::NoMessage; // what was read so far stays applied
+    }
+    const QStringList additional = ReadAdditionalFields(fields, last);
+    car.AdditionalFields = additional;
+    ApplyAdditionalFields(model, car, additional, last);
+
+    SqlTable* table = context.Database ? context.Database->CompetitorsTable.get() : nullptr;
+    if (!model.DatabaseLoggingEnabled || !table || !table->isOpen())
+        return FeedResult::NoMessage;
+
+    const EntryRow row{FeedText(fields[SessionCodeField]), number, transponder, names.Short, additional, last};
+    const bool written = WriteCompetitorsRow(model, *table, car, row);
+    if (driverChanged)
+        ChangeDriver(model, car);
+    return written ? FeedResult::EntryChanged : FeedResult::NoMessage;
+}

@@ -1,0 +1,44 @@
+#include "feed/decoders.h"
+
+#include "feed/feedresult.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+
+namespace {
+
+const QString SessionLogKey = QStringLiteral("SessionCode;Number;ElapsedTime;TransponderID");
+
+} // namespace
+
+// $I: a lap of a car was invalidated. Fields: 1 marker ("N" invalidates), 3 session code, 4 car
+// number (both as sent), 5 transponder, 6 elapsed time at the lap's end (both hexadecimal). The
+// lap's SessionLog row, found by exactly these values, gets the status "Invalidated"; the race
+// model is not touched. Anything that fails (an unreadable number, the database) changes nothing.
+int32_t DecodeInvalidLap(FeedContext& context)
+{
+    const FeedFields& fields = context.Message;
+    SqlTable* table = context.Database ? context.Database->SessionLogTable.get() : nullptr;
+    if (!context.Model.DatabaseLoggingEnabled || fields[1] != "N" || !table || !table->isOpen())
+        return FeedResult::NoMessage;
+    try {
+        const int32_t elapsed = ParseFeedInt(fields[6], true);
+        const int32_t transponder = ParseFeedInt(fields[5], true);
+        if (table->locate(SessionLogKey, {FeedText(fields[3]), FeedText(fields[4]), elapsed, transponder})) {
+            table->edit();
+            table->setField(u"Status", QStringLiteral("Invalidated"));
+            table->post();
+        }
+    } catch (const FeedConversionError&) {
+        // an unreadable key finds no row
+    } catch (const SqlError& failure) {
+        table->cancel();
+        context.Model.StatusLine += QStringLiteral(" SessionLog lap not invalidated: ") + failure.text();
+    }
+    return FeedResult::NoMessage;
+}
+
+// $N: the new leader. Accepted and read, but the leader comes from the completed laps.
+int32_t DecodeNewLeader(FeedContext& /*context*/)
+{
+    return FeedResult::NoMessage;
+}
