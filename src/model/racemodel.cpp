@@ -7,6 +7,20 @@
 
 RaceModel::RaceModel() : owner_(QThread::currentThread()) {}
 
+std::unique_ptr<RaceModel> RaceModel::StagingCopy() const
+{
+    std::unique_ptr<RaceModel> copy(new RaceModel(*this));
+    copy->owner_ = QThread::currentThread();
+    return copy;
+}
+
+void RaceModel::AdoptState(RaceModel&& staged)
+{
+    QThread* const owner = owner_;
+    *this = std::move(staged);
+    owner_ = owner;
+}
+
 namespace {
 
 // The live, the replayed or the empty member, as the view source says.
@@ -80,7 +94,7 @@ std::array<TArrayOfScoreboard*, 9> RaceModel::Orderings()
 bool RaceModel::isWriterThread() const
 {
     QThread* current = QThread::currentThread();
-    return current == owner_ || current == writer_.load(std::memory_order_acquire);
+    return current == owner_ || current == writer_.thread.load(std::memory_order_acquire);
 }
 
 void RaceModel::assertWriter() const
@@ -90,13 +104,13 @@ void RaceModel::assertWriter() const
 }
 
 RaceModelWriterScope::RaceModelWriterScope(RaceModel& model)
-    : model_(model), previous_(model.writer_.exchange(QThread::currentThread(), std::memory_order_acq_rel))
+    : model_(model), previous_(model.writer_.thread.exchange(QThread::currentThread(), std::memory_order_acq_rel))
 {
 }
 
 RaceModelWriterScope::~RaceModelWriterScope()
 {
-    model_.writer_.store(previous_, std::memory_order_release);
+    model_.writer_.thread.store(previous_, std::memory_order_release);
 }
 
 RaceModel& TheRaceModel()

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QThread;
 struct SessionDatabase;
@@ -35,12 +36,30 @@ struct SessionDatabase;
 // What the view members show: nothing yet, the live data or the replayed moment.
 enum class ViewSource : uint8_t { None, Live, Replay };
 
+// The model's diagnostic output. It stays with its model: a copy of the model starts with a
+// closed log of its own, and a model that takes over another's state keeps its own log.
+class ModelDebugLog : public DebugLogSink
+{
+public:
+    ModelDebugLog() = default;
+    ModelDebugLog(const ModelDebugLog&) : DebugLogSink() {}
+    ModelDebugLog& operator=(const ModelDebugLog&) { return *this; }
+};
+
 class RaceModel
 {
 public:
     RaceModel();
-    RaceModel(const RaceModel&) = delete;
-    RaceModel& operator=(const RaceModel&) = delete;
+
+    // A copy of the whole model (every list, record, option and the state of the views) for work
+    // that must replace the model as a whole or not at all, such as loading a session file: the
+    // work runs on the copy, and AdoptState() hands the result back only when it succeeded. The
+    // lists are shared with this model until one side writes them (copy-on-write), so the copy
+    // costs little. It belongs to the calling thread and has a closed DebugLog of its own.
+    std::unique_ptr<RaceModel> StagingCopy() const;
+    // Takes over every list, record, option and the state of the views of `staged`; keeps this
+    // model's owner thread, registered writer and DebugLog.
+    void AdoptState(RaceModel&& staged);
 
     // --- The session ---------------------------------------------------------------------------
     ArrayOfCompetitors CompetitorList;   // the live competitors, in order of first appearance
@@ -92,7 +111,7 @@ public:
     int32_t LiveSectionDigits = 0;            // decimals of live section times
     int32_t ProjectionLapTime = 0;            // lap time of the leader's projection, time units
     bool UseIndividualMaxLaps = false;
-    DebugLogSink DebugLog; // diagnostic lines; closed unless opened, and then lines are dropped
+    ModelDebugLog DebugLog; // diagnostic lines; closed unless opened, and then lines are dropped
     // The session database the lap engine and the decoders write rows to; null: no rows are
     // written. Set by CreateSessionDatabase (sessiondb/sessiondatabase.h).
     SessionDatabase* Database = nullptr;
@@ -179,13 +198,27 @@ public:
 private:
     friend class RaceModelWriterScope;
 
+    // Copies and hand-overs go through StagingCopy() and AdoptState() only: the program keeps one
+    // model, and a copy must not pass for it.
+    RaceModel(const RaceModel&) = default;
+    RaceModel& operator=(RaceModel&&) = default;
+
+    // The registered writer thread; it stays with its model through copies and hand-overs.
+    struct WriterSlot
+    {
+        std::atomic<QThread*> thread{nullptr};
+        WriterSlot() = default;
+        WriterSlot(const WriterSlot&) {}
+        WriterSlot& operator=(const WriterSlot&) { return *this; }
+    };
+
     ViewSource viewSource_ = ViewSource::None;
     ArrayOfCompetitors noCompetitors_;
     TArrayOfScoreboard noOrder_;
     bool viewOrderDetached_ = false;
     TArrayOfScoreboard detachedOrder_;
     QThread* owner_ = nullptr;
-    std::atomic<QThread*> writer_{nullptr};
+    WriterSlot writer_;
 };
 
 // Registers the current thread as a writer of the model for its lifetime: the decoding worker

@@ -164,3 +164,29 @@ TEST(RaceModel, DebugLogThatCannotOpenStaysClosed)
     EXPECT_FALSE(m.DebugLog.isOpen());
     m.DebugLog.writeLine("dropped");
 }
+
+TEST(RaceModel, StagingCopyIsWrittenApartAndHandedBackWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    RaceModel m;
+    m.CompetitorList.resize(2);
+    m.CompetitorList[0].Number = QStringLiteral("7");
+    m.TowThreshold = 12345;
+    ASSERT_TRUE(m.DebugLog.open(dir.filePath("debug.log")));
+
+    std::unique_ptr<RaceModel> staged = m.StagingCopy();
+    EXPECT_TRUE(staged->isWriterThread());
+    EXPECT_FALSE(staged->DebugLog.isOpen()); // the copy has a log of its own
+    EXPECT_EQ(staged->TowThreshold, 12345);
+    staged->CompetitorList[0].Number = QStringLiteral("8");
+    staged->CompetitorList.append(TCompetitorInfo{});
+    EXPECT_EQ(m.CompetitorList.size(), 2); // the original is not written through the copy
+    EXPECT_EQ(m.CompetitorList.at(0).Number, QStringLiteral("7"));
+
+    m.AdoptState(std::move(*staged));
+    ASSERT_EQ(m.CompetitorList.size(), 3);
+    EXPECT_EQ(m.CompetitorList.at(0).Number, QStringLiteral("8"));
+    EXPECT_TRUE(m.DebugLog.isOpen()); // the model keeps its own log
+    EXPECT_TRUE(m.isWriterThread());
+}
