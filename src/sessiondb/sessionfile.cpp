@@ -1,0 +1,50 @@
+#include "sessiondb/sessionfile.h"
+
+#include "shared/compression.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+
+bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason)
+{
+    QBuffer body;
+    body.open(QIODevice::ReadWrite);
+    if (!WriteSessionSnapshot(model, body, reason))
+        return false;
+    QSaveFile file(path);
+    try {
+        if (!file.open(QIODevice::WriteOnly))
+            throw ECompressionError(file.errorString().toStdString());
+        CompressStream(body, file, SessionFileCompressionLevel);
+        if (!file.commit())
+            throw ECompressionError(file.errorString().toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        if (reason)
+            *reason = QStringLiteral("Could not write ") + path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+SessionSnapshotResult LoadSessionFile(RaceModel& model, const QString& path, const SnapshotLoadHooks& hooks)
+{
+    SessionSnapshotResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Reason = QStringLiteral("Could not open ") + path;
+        result.Detail = file.errorString();
+        return result;
+    }
+    QBuffer body;
+    body.open(QIODevice::ReadWrite);
+    try {
+        DecompressStream(file, body);
+    } catch (const std::exception& e) {
+        result.Reason = DamagedSessionFileReason();
+        result.Detail = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        return result;
+    }
+    return ApplySessionSnapshot(model, body, hooks);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// ".bin" session files: a session snapshot (sessionsnapshot.h) compressed as one zlib stream.
+
+#include "sessiondb/sessionsnapshot.h"
+
+#include <QString>
+
+// The zlib level of session files. Level 9 costs about eight times as long for files about 4 %
+// smaller (a 6-hour race: 9 s against 1.1 s); any level reads back the same.
+inline constexpr int SessionFileCompressionLevel = 6;
+
+// Writes the model's snapshot, compressed at SessionFileCompressionLevel, to `path`. The file is replaced only when the
+// whole file was written; on a failure an existing file stays as it was. False with the reason.
+bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason = nullptr);
+
+// Reads a session file and applies it (ApplySessionSnapshot). A file whose compressed stream is
+// damaged, truncated or inflates past MaxInflatedSize fails like a damaged snapshot, and a file
+// that cannot be opened with "Could not open <path>"; both leave the model and the database
+// untouched.
+SessionSnapshotResult LoadSessionFile(RaceModel& model, const QString& path, const SnapshotLoadHooks& hooks = {});

@@ -1,0 +1,275 @@
+#include "sessiondb/sessionsnapshot.h"
+
+#include "model/bests.h"
+#include "model/bestsections.h"
+#include "model/classes.h"
+#include "model/classpositions.h"
+#include "model/classrank.h"
+#include "model/competitorregistry.h"
+#include "model/deltas.h"
+#include "model/lapchart.h"
+#include "model/lapsbytime.h"
+#include "model/projections.h"
+#include "model/rankorders.h"
+#include "model/runningorder.h"
+#include "sessiondb/linecrossinglog.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/stints.h"
+#include "sessiondb/trackrebuild.h"
+#include "sessiondb/veskdynamic.h"
+#include "shared/filenames.h"
+#include "shared/rounding.h"
+#include "shared/urltext.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr TVeskDynamicOptions kSnapshotOptions = vdoAnsiStringCodePage;
+
+// A snapshot that cannot be read; what() names the block and the fault.
+class SnapshotDamage : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SnapshotBlocks
+{
+    TTrackData Track;
+    TSessionInfo Session;
+    ArrayOfCompetitors Competitors;
+    ArrayOfFlagInfo Flags;
+};
+
+template <class T> void ReadBlock(QIODevice& stream, T& value, const char* name)
+{
+    try {
+        if (!TVeskDynamic::ReadFrom(stream, value, SessionSnapshotVersion)) {
+            const QByteArray header = stream.peek(4).toHex(' ');
+            throw SnapshotDamage(std::string(name) + " block: unsupported header " + header.toStdString());
+        }
+    } catch (const EVeskDynamic& e) {
+        throw SnapshotDamage(std::string(name) + " block: " + e.what());
+    }
+}
+
+SnapshotBlocks ReadBlocks(QIODevice& stream)
+{
+    SnapshotBlocks blocks;
+    ReadBlock(stream, blocks.Track, "track");
+    ReadBlock(stream, blocks.Session, "session");
+    ReadBlock(stream, blocks.Competitors, "competitors");
+    ReadBlock(stream, blocks.Flags, "flag history");
+    if (!stream.atEnd())
+        throw SnapshotDamage(std::to_string(stream.bytesAvailable()) + " bytes after the flag history block");
+    return blocks;
+}
+
+// The steps whose failure is noted and passed over; any other step's failure ends the load.
+template <class Step> void Guarded(RaceModel& log, const char* name, Step&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        log.DebugLog.writeLine(QStringLiteral("*** Error in ") + QLatin1String(name) + QStringLiteral(": ") +
+                               QString::fromUtf8(e.what()));
+    }
+}
+
+// The blocks take the place of the copy's session, which starts as a fresh session would: what
+// belonged to the old one and is neither in the file nor recomputed below (crossing logs,
+// announcements, the replayed moment, telemetry of the old cars) is emptied, and so are the
+// orderings, the class tables and every competitor index held elsewhere, which counted the old
+// list (the new cars' class indexes follow the class table of the session that was saved). The
+// options, the settings and the team car's number stay.
+void InstallBlocks(RaceModel& staged, SnapshotBlocks&& blocks)
+{
+    ClearCompetitors(staged);
+    staged.ProjectedClassTable.clear();
+    staged.LapChartOrders.clear();
+    staged.LapLeaderLaps.clear();
+    staged.Announcements.clear();
+    staged.LapDetailsList.clear();
+    staged.TimeLineCrossings.clear();
+    staged.SessionBestSections = {};
+    staged.LeaderLastLap = {};
+    staged.SessionAverageSections = {};
+    staged.ReplayState = {};
+    staged.TelemetryLog.clear();
+
+    staged.TrackModel = std::move(blocks.Track);
+    staged.CurrentSession = std::move(blocks.Session);
+    staged.CompetitorList = std::move(blocks.Competitors);
+    staged.FlagHistory = std::move(blocks.Flags);
+    staged.CompetitorNumbers.Rebuild(staged.CompetitorList);
+    staged.MostLapsLed = 0;
+    for (const TCompetitorInfo& car : staged.CompetitorList)
+        staged.MostLapsLed = std::max(staged.MostLapsLed, ClampToInt32(car.LapsLed));
+}
+
+void RecomputePerCar(RaceModel& staged)
+{
+    for (qsizetype i = 0; i < staged.CompetitorList.size(); ++i) {
+        TCompetitorInfo& car = staged.CompetitorList[i];
+        if (!car.ClassName.isEmpty())
+            car.ClassIndex = FindClass(staged, car.ClassName, true);
+        if (!car.LapTimes.isEmpty()) {
+            RebuildLapsByTime(car);
+            car.AverageLap = AverageLapTime(staged, car.LapTimes, 0, QString(), QString());
+            // The second fastest lap follows the fast lap in the order. Entry 0 of the lap list
+            // and a lap in progress have no time: a car with no other timed lap keeps its values.
+            const qsizetype next = FirstPlaceFromTime(car, car.FastTime) + 1;
+            if (next < car.LapsByTime.size() && LapByTime(car, next).LapTime > 0) {
+                car.SecondFastLap = LapByTime(car, next).Lap;
+                car.SecondFastTime = LapByTime(car, next).LapTime;
+            }
+        }
+        RecalculateBestSections(staged, car, -1);
+    }
+}
+
+// Everything derived from the laps, on the copy; `step` names the step that is running.
+void Recompute(RaceModel& staged, RaceModel& log, const char*& step)
+{
+    step = "RebuildTrack";
+    RebuildTrack(staged, true);
+    Guarded(log, "UpdateClassRank", [&] { UpdateClassRank(staged); });
+    staged.setViewSource(ViewSource::Live);
+    staged.ViewSession = staged.CurrentSession;
+    Guarded(log, "ComputeRunningOrder", [&] { ComputeRunningOrder(staged); });
+    Guarded(log, "ComputeOverallRank", [&] { ComputeOverallRank(staged); });
+    Guarded(log, "ComputeClassPositions", [&] { ComputeClassPositions(staged); });
+    step = "UpdateLapChartOrders";
+    UpdateLapChartOrders(staged, true); // sized for the session's laps, every lap rebuilt
+    Guarded(log, "RecalculateBests", [&] { RecalculateBests(staged); });
+    step = "the per-car recomputation";
+    RecomputePerCar(staged);
+    Guarded(log, "RecalculateDeltas", [&] { RecalculateDeltas(staged); });
+    step = "FindBiggestMover";
+    staged.BiggestMover = FindBiggestMover(staged);
+}
+
+// Opens the session's database for the copy and writes its rows in one transaction. On a
+// failure the database the model used before is opened again, and the error goes on.
+void WriteDatabase(RaceModel& staged, const SnapshotLoadHooks& hooks, SessionSnapshotResult& result, const char*& step)
+{
+    SessionDatabase& db = TheSessionDatabase();
+    const bool wasOpen = db.Session.isOpen();
+    const QString previousFile = db.Session.fileName();
+    try {
+        step = "CreateSessionDatabase";
+        const SessionDatabaseResult opened =
+            CreateSessionDatabase(staged, SessionDatabaseFileName(staged.CurrentSession), false);
+        result.Messages = opened.Messages;
+        if (!opened.TablesPrepared)
+            return; // the messages tell the user; there are no tables to write to
+        SqlTransaction transaction(db.Session);
+        if (hooks.Confirm && hooks.Confirm(SaveLineCrossingsQuestion())) {
+            step = "SaveLineCrossings";
+            if (hooks.Caption)
+                hooks.Caption(QStringLiteral("Saving Line Crossings to database."));
+            SaveLineCrossings(staged, hooks.Caption);
+            if (hooks.Caption)
+                hooks.Caption(QStringLiteral("Saved Line Crossings to database."));
+        }
+        step = "SyncStintsTable";
+        SyncStintsTable(staged, false);
+        transaction.commit();
+    } catch (...) {
+        try {
+            if (wasOpen) {
+                CreateSessionDatabase(db, previousFile, false);
+            } else {
+                db.Session.close();
+                db.Weather.close();
+            }
+        } catch (const std::exception&) {
+            // The load's own error is the one to report.
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+QString DamagedSessionFileReason()
+{
+    return QStringLiteral("damaged or unsupported session file");
+}
+
+QString SaveLineCrossingsQuestion()
+{
+    return QStringLiteral("Save Line Crossing Log? Used with Line Chart");
+}
+
+bool WriteSessionSnapshot(const RaceModel& model, QIODevice& stream, QString* reason)
+{
+    const qint64 start = stream.pos();
+    try {
+        TVeskDynamic::WriteTo(stream, model.TrackModel, SessionSnapshotVersion, kSnapshotOptions, true);
+        // Manufacturer points hold variants, which the format cannot store: the file gets an
+        // empty list and the live session keeps its points.
+        TSessionInfo session = model.CurrentSession;
+        session.ManufacturerPoints.clear();
+        TVeskDynamic::WriteTo(stream, session, SessionSnapshotVersion, kSnapshotOptions, true);
+        TVeskDynamic::WriteTo(stream, model.CompetitorList, SessionSnapshotVersion, kSnapshotOptions, true);
+        TVeskDynamic::WriteTo(stream, model.FlagHistory, SessionSnapshotVersion, kSnapshotOptions, true);
+        return true;
+    } catch (const std::exception& e) {
+        if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
+            buffer->buffer().truncate(start);
+            buffer->seek(start);
+        }
+        if (reason)
+            *reason = QStringLiteral("The session could not be written: ") + QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, const SnapshotLoadHooks& hooks)
+{
+    SessionSnapshotResult result;
+    SnapshotBlocks blocks;
+    try {
+        blocks = ReadBlocks(stream);
+    } catch (const std::exception& e) {
+        result.Reason = DamagedSessionFileReason();
+        result.Detail = QString::fromUtf8(e.what());
+        return result;
+    }
+
+    const char* step = "reading the session";
+    try {
+        std::unique_ptr<RaceModel> staged = model.StagingCopy();
+        InstallBlocks(*staged, std::move(blocks));
+        Recompute(*staged, model, step);
+        WriteDatabase(*staged, hooks, result, step);
+        model.AdoptState(std::move(*staged));
+        result.Ok = true;
+    } catch (const std::exception& e) {
+        result.Reason = QStringLiteral("The session could not be loaded.");
+        result.Detail = QLatin1String(step) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        model.DebugLog.writeLine(QStringLiteral("*** Error in ApplySessionSnapshot: ") + result.Detail);
+    }
+    return result;
+}
+
+QString SessionDatabaseFileName(const TSessionInfo& session)
+{
+    const QString extension = QStringLiteral(".abs");
+    QString stem = SafeFileName(session.EventName + QLatin1Char('_') + session.SessionCode + extension);
+    stem.chop(extension.size()); // the extension survives SafeFileName unchanged
+    for (QChar& c : stem) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    while (!stem.isEmpty() && !SafeDownloadName(stem + extension))
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    return stem + extension;
+}

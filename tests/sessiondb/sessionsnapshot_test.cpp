@@ -1,0 +1,488 @@
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionfile.h"
+#include "sessiondb/sessionsnapshot.h"
+#include "sessiondb/veskdynamic.h"
+#include "shared/apppaths.h"
+#include "support/modelbuilder.h"
+#include "support/seededrandom.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+
+namespace {
+
+QByteArray Snapshot(const RaceModel& model)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    EXPECT_TRUE(WriteSessionSnapshot(model, buffer));
+    return buffer.data();
+}
+
+SessionSnapshotResult Apply(RaceModel& model, const QByteArray& body, const SnapshotLoadHooks& hooks = {})
+{
+    QByteArray copy = body;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return ApplySessionSnapshot(model, buffer, hooks);
+}
+
+ModelBuildParams SmallRace(uint64_t seed, int cars = 6, int laps = 10)
+{
+    ModelBuildParams params;
+    params.cars = cars;
+    params.laps = laps;
+    params.seed = seed;
+    return params;
+}
+
+int64_t Crossings(const RaceModel& model)
+{
+    int64_t n = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList)
+        for (const TLapTimes& lap : car.LapTimes)
+            for (const TCrossingInfo& c : lap.Crossings)
+                n += c.TimeLine.isEmpty() ? 0 : 1;
+    return n;
+}
+
+int64_t Stints(const RaceModel& model)
+{
+    int64_t n = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList)
+        n += car.Stints.size();
+    return n;
+}
+
+QList<int32_t> OrderIndexes(const TArrayOfScoreboard& order)
+{
+    QList<int32_t> indexes;
+    for (qsizetype slot = 1; slot < order.size(); ++slot)
+        indexes.append(order.at(slot).CompetitorIndex);
+    return indexes;
+}
+
+class SessionSnapshot : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedData = DataFolder;
+        savedSettings = SettingsPath;
+        savedDatabase = DatabaseFolder;
+        DataFolder = dir.filePath(QStringLiteral("data/"));
+        SettingsPath = DataFolder + QStringLiteral("corvalo");
+        DatabaseFolder = dir.filePath(QStringLiteral("db/"));
+        ASSERT_TRUE(QDir().mkpath(DataFolder));
+        ASSERT_TRUE(QDir().mkpath(DatabaseFolder));
+        SetProgramFilePath(dir.filePath(QStringLiteral("bin/corvalo")));
+    }
+
+    void TearDown() override
+    {
+        TheSessionDatabase().Session.close();
+        TheSessionDatabase().Weather.close();
+        SetProgramFilePath(QString());
+        DataFolder = savedData;
+        SettingsPath = savedSettings;
+        DatabaseFolder = savedDatabase;
+    }
+
+    // Rows of a table of a database file, read through a connection of its own.
+    static int64_t Rows(const QString& file, const char* table)
+    {
+        SqlDatabase probe(QStringLiteral("probe"));
+        SqlDatabase::OpenOptions options;
+        options.create = false;
+        probe.open(file, options);
+        if (!probe.tableExists(QString::fromLatin1(table)))
+            return -1;
+        SqlStatement q = probe.prepare(QByteArray("SELECT count(*) FROM ") + table);
+        q.step();
+        return q.int64(0);
+    }
+
+    // A running session with its database "live.abs", and a copy of its data to compare with.
+    static void StartLiveSession(RaceModel& live, RaceModel& reference)
+    {
+        BuildRaceModel(live, SmallRace(9));
+        BuildRaceModel(reference, SmallRace(9));
+        ASSERT_TRUE(CreateSessionDatabase(live, QStringLiteral("live.abs"), false).TablesPrepared);
+        reference.TrackModel.SectionLinesComplete = live.TrackModel.SectionLinesComplete;
+    }
+
+    QString DatabaseFile(const RaceModel& model) const
+    {
+        return DatabaseFolder + SessionDatabaseFileName(model.CurrentSession);
+    }
+
+    QTemporaryDir dir;
+    QString savedData, savedSettings, savedDatabase;
+};
+
+TEST_F(SessionSnapshot, SavedSessionLoadsBackInPlaceOfAnother)
+{
+    RaceModel source;
+    BuildRaceModel(source, SmallRace(3));
+    const QString file = dir.filePath(QStringLiteral("session.bin"));
+    QString reason;
+    ASSERT_TRUE(SaveSessionFile(source, file, &reason)) << reason.toStdString();
+
+    // The loading model already holds a larger session of other cars and classes.
+    RaceModel loaded;
+    ModelBuildParams other = SmallRace(11, 9, 14);
+    other.classes = 3;
+    BuildRaceModel(loaded, other);
+    loaded.TowThreshold = 65000; // an option: stays
+    SnapshotLoadHooks hooks;
+    hooks.Confirm = [](const QString&) { return true; };
+    const SessionSnapshotResult result = LoadSessionFile(loaded, file, hooks);
+    ASSERT_TRUE(result.Ok) << result.Reason.toStdString() << " " << result.Detail.toStdString();
+    EXPECT_EQ(loaded.TowThreshold, 65000);
+
+    ASSERT_EQ(loaded.CompetitorList.size(), source.CompetitorList.size());
+    for (qsizetype i = 0; i < source.CompetitorList.size(); ++i) {
+        const TCompetitorInfo& a = source.CompetitorList.at(i);
+        const TCompetitorInfo& b = loaded.CompetitorList.at(i);
+        SCOPED_TRACE(a.Number.toStdString());
+        EXPECT_EQ(b.Number, a.Number);
+        // The laps come back with their sections and crossings; the lap chart places and the tow
+        // measures of each lap are recomputed from them.
+        ASSERT_EQ(b.LapTimes.size(), a.LapTimes.size());
+        for (qsizetype lap = 0; lap < a.LapTimes.size(); ++lap) {
+            const TLapTimes& x = a.LapTimes.at(lap);
+            const TLapTimes& y = b.LapTimes.at(lap);
+            EXPECT_EQ(y.Sections, x.Sections) << lap;
+            EXPECT_EQ(y.Crossings, x.Crossings) << lap;
+            EXPECT_EQ(y.LapTime, x.LapTime) << lap;
+            EXPECT_EQ(y.ElapsedTime, x.ElapsedTime) << lap;
+            EXPECT_EQ(y.Status, x.Status) << lap;
+            EXPECT_EQ(y.DriverName, x.DriverName) << lap;
+            EXPECT_EQ(y.Position, x.Position) << lap;
+        }
+        EXPECT_EQ(b.Stints, a.Stints);
+        EXPECT_EQ(b.PitLaneTimes, a.PitLaneTimes);
+        EXPECT_EQ(b.FastTime, a.FastTime);
+        EXPECT_EQ(b.BestLap.Lap, a.FastLap);
+        ASSERT_EQ(b.BestSections.Sections.size(), a.BestSections.Sections.size());
+        for (qsizetype s = 0; s < a.BestSections.Sections.size(); ++s) {
+            EXPECT_EQ(b.BestSections.Sections.at(s).SectionTime, a.BestSections.Sections.at(s).SectionTime);
+            EXPECT_EQ(b.BestSections.Sections.at(s).Lap, a.BestSections.Sections.at(s).Lap);
+        }
+        EXPECT_EQ(b.ClassName, a.ClassName);
+        ASSERT_TRUE(b.ClassIndex >= 0 && b.ClassIndex < loaded.ClassTable.size());
+        EXPECT_EQ(loaded.ClassTable.at(b.ClassIndex).ClassName, a.ClassName);
+
+        QList<int64_t> times;
+        for (qsizetype lap = 1; lap < a.LapTimes.size(); ++lap)
+            times.append(a.LapTimes.at(lap).LapTime);
+        std::sort(times.begin(), times.end());
+        EXPECT_EQ(b.SecondFastTime, times.at(1));
+        EXPECT_EQ(b.LapsByTime.size(), a.LapTimes.size());
+    }
+    EXPECT_EQ(loaded.FlagHistory, source.FlagHistory);
+    EXPECT_EQ(loaded.TrackModel.Sections.size(), source.TrackModel.Sections.size());
+    EXPECT_EQ(loaded.CurrentSession.SessionCode, source.CurrentSession.SessionCode);
+    EXPECT_EQ(OrderIndexes(loaded.MainOrder), OrderIndexes(source.MainOrder));
+    EXPECT_EQ(OrderIndexes(loaded.OverallRankOrder), OrderIndexes(source.OverallRankOrder));
+    EXPECT_EQ(loaded.SessionBestSections.Sections.size(), source.SessionBestSections.Sections.size());
+    for (qsizetype s = 0; s < source.SessionBestSections.Sections.size(); ++s)
+        EXPECT_EQ(loaded.SessionBestSections.Sections.at(s).SectionTime,
+                  source.SessionBestSections.Sections.at(s).SectionTime);
+    ASSERT_GE(loaded.LapChartOrders.size(), source.LapChartOrders.size());
+    for (qsizetype lap = 1; lap < source.LapChartOrders.size(); ++lap)
+        EXPECT_EQ(loaded.LapChartOrders.at(lap), source.LapChartOrders.at(lap)) << lap;
+    // What belonged to the other session and is not rebuilt is empty now.
+    EXPECT_EQ(PlacesInOrdering(loaded.LastLapOrder), 0);
+    EXPECT_EQ(PlacesInOrdering(loaded.TrackOrder), 0);
+    EXPECT_TRUE(loaded.TimeLineCrossings.isEmpty());
+    EXPECT_TRUE(loaded.Announcements.isEmpty());
+    EXPECT_LT(loaded.BiggestMover, static_cast<int32_t>(loaded.CompetitorList.size()));
+
+    ASSERT_NE(loaded.Database, nullptr);
+    EXPECT_EQ(loaded.Database->Session.fileName(), DatabaseFile(source));
+    EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), Crossings(source));
+    EXPECT_EQ(Rows(DatabaseFile(source), "Stints"), Stints(source));
+}
+
+TEST_F(SessionSnapshot, EverySnapshotBlockStartsWithTheVersionOneHeader)
+{
+    RaceModel empty;
+    const QByteArray body = Snapshot(empty);
+    const QByteArray header = QByteArray::fromHex("02090100");
+    const QByteArray emptyList = header + QByteArray(8, '\0');
+    const qsizetype track = TVeskDynamic::GetSize(empty.TrackModel, vdoAnsiStringCodePage);
+    const qsizetype session = TVeskDynamic::GetSize(empty.CurrentSession, vdoAnsiStringCodePage);
+    ASSERT_EQ(body.size(), track + session + 2 * emptyList.size());
+    EXPECT_EQ(body.left(4), header);
+    EXPECT_EQ(body.mid(track, 4), header);
+    EXPECT_EQ(body.mid(track + session), emptyList + emptyList); // no competitors, no flag periods
+}
+
+TEST_F(SessionSnapshot, ManufacturerPointsStayLiveWhileTheFileHoldsNone)
+{
+    RaceModel model;
+    model.CurrentSession.ManufacturerPoints = {{QStringLiteral("Zandor"), QVariant(12)},
+                                               {QStringLiteral("Vardex"), QVariant(QStringLiteral("9"))}};
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(WriteSessionSnapshot(model, buffer));
+    EXPECT_EQ(model.CurrentSession.ManufacturerPoints.size(), 2);
+
+    buffer.seek(0);
+    TTrackData track;
+    TSessionInfo session;
+    session.ManufacturerPoints.append({QStringLiteral("x"), QVariant()});
+    ASSERT_TRUE(TVeskDynamic::ReadFrom(buffer, track, SessionSnapshotVersion));
+    ASSERT_TRUE(TVeskDynamic::ReadFrom(buffer, session, SessionSnapshotVersion));
+    EXPECT_TRUE(session.ManufacturerPoints.isEmpty());
+}
+
+// A session of one car whose lap list is entry 0 (no lap) and laps 1, 2, ... with the given
+// times, saved with its second fastest lap at lap 99, 77777 units.
+QByteArray OneCarSnapshot(std::initializer_list<int64_t> times, int64_t fastTime)
+{
+    RaceModel model;
+    model.CurrentSession.TimeDivisor = 1;
+    TCompetitorInfo car;
+    car.Number = car.ActiveNumber = QStringLiteral("7");
+    car.LapTimes.append(TLapTimes{});
+    for (const int64_t time : times) {
+        TLapTimes lap;
+        lap.Lap = static_cast<int32_t>(car.LapTimes.size());
+        lap.LapTime = time;
+        lap.Status = QStringLiteral("T");
+        car.LapTimes.append(lap);
+    }
+    car.Laps = static_cast<int32_t>(times.size());
+    car.FastTime = fastTime;
+    car.SecondFastLap = 99;
+    car.SecondFastTime = 77777;
+    model.CompetitorList.append(car);
+    return Snapshot(model);
+}
+
+TEST_F(SessionSnapshot, SecondFastestLapFollowsTheFastLapAmongTimedLaps)
+{
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<int64_t> laps;
+        int64_t fastTime;
+        int32_t secondLap;
+        int64_t secondTime;
+    };
+    const Case cases[] = {
+        {"distinct times", {92000, 90000, 91000}, 90000, 3, 91000},
+        {"equal times: the second of the order", {90000, 90000, 90000}, 90000, 2, 90000},
+        {"a faster lap below the fast time is passed over", {85000, 90000, 91000}, 90000, 3, 91000},
+        {"one lap keeps the values", {90000}, 90000, 99, 77777},
+        {"only untimed laps besides the fast lap keep the values", {90000, 0}, 90000, 99, 77777},
+        {"laps longer than an hour of milliseconds still count", {3700000, 3600000}, 3600000, 1, 3700000},
+    };
+    for (const Case& c : cases) {
+        RaceModel loaded;
+        ASSERT_TRUE(Apply(loaded, OneCarSnapshot(c.laps, c.fastTime)).Ok) << c.name;
+        ASSERT_EQ(loaded.CompetitorList.size(), 1) << c.name;
+        const TCompetitorInfo& car = loaded.CompetitorList.at(0);
+        EXPECT_EQ(car.LapsByTime.size(), car.LapTimes.size()) << c.name;
+        EXPECT_EQ(car.SecondFastLap, c.secondLap) << c.name;
+        EXPECT_EQ(car.SecondFastTime, c.secondTime) << c.name;
+        TheSessionDatabase().Session.close();
+    }
+}
+
+// The load is all or nothing: a snapshot that cannot be read, or whose content fails a step,
+// leaves the model and its database as they were.
+TEST_F(SessionSnapshot, BadSnapshotLeavesModelAndDatabaseUntouched)
+{
+    RaceModel source;
+    BuildRaceModel(source, SmallRace(5, 4, 6));
+    const QByteArray good = Snapshot(source);
+    const qsizetype track = TVeskDynamic::GetSize(source.TrackModel, vdoAnsiStringCodePage);
+    const qsizetype session = TVeskDynamic::GetSize(source.CurrentSession, vdoAnsiStringCodePage);
+    const qsizetype cars = track + session; // where block 3 begins
+
+    RaceModel nanTrack;
+    BuildRaceModel(nanTrack, SmallRace(5, 4, 6));
+    nanTrack.TrackModel.TrackLength = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        const char* name;
+        QByteArray body;
+        bool damaged; // rejected while reading (else a later step fails)
+    };
+    const auto patched = [&](qsizetype at, const QByteArray& bytes) {
+        return QByteArray(good).replace(at, bytes.size(), bytes);
+    };
+    const Case cases[] = {
+        {"version 2 in the first header", patched(2, QByteArray::fromHex("0200")), true},
+        {"version 2 in the third header", patched(cars + 2, QByteArray::fromHex("0200")), true},
+        {"format 1 without its flag", patched(0, QByteArray::fromHex("01")), true},
+        {"empty stream", QByteArray(), true},
+        {"cut inside the first block", good.left(track / 2), true},
+        {"cut inside the competitors", good.left(cars + (good.size() - cars) / 2), true},
+        {"last byte missing", good.left(good.size() - 1), true},
+        {"bytes after the last block", good + QByteArray(3, '\0'), true},
+        {"competitor count beyond the stream", patched(cars + 4, QByteArray::fromHex("ffffff7f00000000")), true},
+        {"negative competitor count", patched(cars + 4, QByteArray::fromHex("ffffffffffffffff")), true},
+        {"track length that is not a number", Snapshot(nanTrack), false},
+    };
+
+    RaceModel live;
+    RaceModel reference;
+    StartLiveSession(live, reference);
+    const QString liveFile = DatabaseFolder + QStringLiteral("live.abs");
+
+    for (const Case& c : cases) {
+        int asked = 0;
+        SnapshotLoadHooks hooks;
+        hooks.Confirm = [&](const QString&) { return ++asked > 0; };
+        const SessionSnapshotResult result = Apply(live, c.body, hooks);
+        EXPECT_FALSE(result.Ok) << c.name;
+        EXPECT_FALSE(result.Reason.isEmpty()) << c.name;
+        EXPECT_FALSE(result.Detail.isEmpty()) << c.name;
+        if (c.damaged) {
+            EXPECT_EQ(result.Reason, DamagedSessionFileReason()) << c.name;
+        }
+        EXPECT_TRUE(SameModelData(live, reference)) << c.name;
+        EXPECT_EQ(asked, 0) << c.name;
+        EXPECT_EQ(TheSessionDatabase().Session.fileName(), liveFile) << c.name;
+        EXPECT_FALSE(QFile::exists(DatabaseFile(source))) << c.name;
+    }
+}
+
+TEST_F(SessionSnapshot, FailureWhileWritingRowsRollsBackAndReopensThePreviousDatabase)
+{
+    RaceModel source;
+    BuildRaceModel(source, SmallRace(5, 4, 6));
+    // The session's database exists with a Stints table the stints cannot be written to.
+    {
+        SqlDatabase target(QStringLiteral("target"));
+        target.open(DatabaseFile(source));
+        target.exec("CREATE TABLE Stints (Number VARCHAR(10))");
+    }
+    RaceModel live;
+    RaceModel reference;
+    StartLiveSession(live, reference);
+
+    SnapshotLoadHooks hooks;
+    hooks.Confirm = [](const QString&) { return true; };
+    const SessionSnapshotResult result = Apply(live, Snapshot(source), hooks);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Detail.startsWith(QStringLiteral("SyncStintsTable"))) << result.Detail.toStdString();
+    EXPECT_TRUE(SameModelData(live, reference));
+    EXPECT_EQ(TheSessionDatabase().Session.fileName(), DatabaseFolder + QStringLiteral("live.abs"));
+    EXPECT_TRUE(live.Database->LineCrossingLogTable->isOpen());
+    EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), 0); // the crossings went with the rollback
+}
+
+TEST_F(SessionSnapshot, LineCrossingsAreWrittenOnlyAfterYes)
+{
+    RaceModel source;
+    BuildRaceModel(source, SmallRace(4, 3, 5));
+    const QByteArray body = Snapshot(source);
+    struct Case
+    {
+        bool yes;
+        int64_t rows;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, Crossings(source)}}) {
+        QFile::remove(DatabaseFile(source));
+        QStringList captions;
+        QString question;
+        SnapshotLoadHooks hooks;
+        hooks.Confirm = [&](const QString& q) {
+            question = q;
+            return c.yes;
+        };
+        hooks.Caption = [&](const QString& caption) { captions.append(caption); };
+        RaceModel loaded;
+        ASSERT_TRUE(Apply(loaded, body, hooks).Ok);
+        EXPECT_EQ(question, QStringLiteral("Save Line Crossing Log? Used with Line Chart"));
+        EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), c.rows) << c.yes;
+        EXPECT_EQ(Rows(DatabaseFile(source), "Stints"), Stints(source)) << c.yes;
+        if (c.yes) {
+            ASSERT_GE(captions.size(), 2);
+            EXPECT_EQ(captions.first(), QStringLiteral("Saving Line Crossings to database."));
+            EXPECT_EQ(captions.last(), QStringLiteral("Saved Line Crossings to database."));
+        } else {
+            EXPECT_TRUE(captions.isEmpty());
+        }
+        TheSessionDatabase().Session.close();
+    }
+}
+
+TEST_F(SessionSnapshot, LoadingTheSameSessionAgainAddsNoRows)
+{
+    RaceModel source;
+    BuildRaceModel(source, SmallRace(4, 3, 5));
+    const QByteArray body = Snapshot(source);
+    SnapshotLoadHooks hooks;
+    hooks.Confirm = [](const QString&) { return true; };
+    RaceModel loaded;
+    ASSERT_TRUE(Apply(loaded, body, hooks).Ok);
+    ASSERT_TRUE(Apply(loaded, body, hooks).Ok);
+    EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), Crossings(source));
+    EXPECT_EQ(Rows(DatabaseFile(source), "Stints"), Stints(source));
+}
+
+TEST_F(SessionSnapshot, DatabaseNameOfTheSessionStaysInsideTheFolder)
+{
+    struct Case
+    {
+        QString event;
+        QString code;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Seeded Event"), QStringLiteral("R1"), QStringLiteral("Seeded Event_R1.abs")},
+        {QStringLiteral("../../etc/x"), QStringLiteral("Q:1"), QStringLiteral(".._.._etc_x_Q_1.abs")},
+        {QStringLiteral(" Race\x7f"), QStringLiteral("P\\2"), QStringLiteral("Race__P_2.abs")},
+        {QString(300, QLatin1Char('E')), QStringLiteral("R"), QString(251, QLatin1Char('E')) + QStringLiteral(".abs")},
+        {QString(), QString(), QStringLiteral("_.abs")},
+    };
+    for (const Case& c : cases) {
+        TSessionInfo session;
+        session.EventName = c.event;
+        session.SessionCode = c.code;
+        EXPECT_EQ(SessionDatabaseFileName(session), c.expected) << c.event.toStdString();
+    }
+}
+
+// Bytes changed anywhere in a snapshot: the load either succeeds or changes nothing.
+TEST_F(SessionSnapshot, ChangedBytesGiveALoadOrNoChange)
+{
+    RaceModel source;
+    BuildRaceModel(source, SmallRace(6, 3, 4));
+    const QByteArray good = Snapshot(source);
+    RaceModel reference;
+    BuildRaceModel(reference, SmallRace(8, 2, 3));
+    SeededRandom random(42);
+    for (int round = 0; round < 60; ++round) {
+        QByteArray body = good;
+        const int changes = static_cast<int>(random.between(1, 4));
+        for (int k = 0; k < changes; ++k)
+            body[static_cast<qsizetype>(random.between(0, body.size() - 1))] =
+                static_cast<char>(random.between(0, 255));
+        RaceModel target;
+        BuildRaceModel(target, SmallRace(8, 2, 3));
+        const SessionSnapshotResult result = Apply(target, body);
+        if (!result.Ok) {
+            EXPECT_TRUE(SameModelData(target, reference)) << round << " " << result.Detail.toStdString();
+        }
+        TheSessionDatabase().Session.close();
+    }
+}
+
+} // namespace
