@@ -42,3 +42,10 @@ int32_t DecodeMessageY(FeedContext& context);
 
 // $B: the biometric readings of a car's driver.
 int32_t DecodeBiometric(FeedContext& context);
+
+// $T: the track's names, length and sections; the track is rebuilt from them.
+int32_t DecodeTrack(FeedContext& context);
+
+// $U: the timing lines' distances from the start/finish line; TimelineLayoutChanged when the
+// layout's start/finish lines differ from the track's.
+int32_t DecodeTimelineLayout(FeedContext& context);

@@ -65,6 +65,18 @@ public:
     // the input lock); without one it runs at once. Nothing happens while no handler is set.
     void PostNotice(const QString& text);
 
+    // Watches the timing lines while option "Monitor Timelines" is set; `lapStart` is the time of
+    // day (time units) at which a lap began, and nothing happens for 0 or less. Each line but the
+    // last that no car crossed since then counts a miss; past the miss limit (the smaller of
+    // MissCountThreshold and the greater of 20 and twice the cars less one) it stops being live
+    // and the sections it bounds are disabled (kind "S" becomes "X"). A line crossed since is live
+    // again with no misses, and its sections come back once both their lines are live. A line that
+    // is not live is bridged once by a combined section (combinedsections.h). The line-crossing
+    // decoder calls it at the first crossing of a line that is not live; the main window's
+    // "Validate Timelines" command calls it too. The liveness of a line is its AddedByRebuild flag,
+    // which the rebuild and every crossing set.
+    void TimelineMonitor(int64_t lapStart);
+
     RaceModel& Model() { return model_; }
     // The session database the decoders write rows to; when null, the model's Database.
     SessionDatabase* Database = nullptr;

@@ -151,6 +151,7 @@ public:
     QString SessionFilter;                // session-code filter of the decoder ("*" is a wildcard)
     bool IgnoreInLapSectionTimes = false; // only laps of status "T" give best sections
     QString MapFileName;                  // the loaded track map; its definition file is this name with ".ini"
+    QString CustomTrackMessage;           // when not empty, applied in place of every received track message
     bool DatabaseLoggingEnabled = true;   // rows of the log tables are written only while true
     bool AbortRestore = false;            // asks a running restore to stop at its next row
     bool UseSectionTime = false;          // the rolling lap adds section times

@@ -23,3 +23,9 @@ void RebuildTrack(RaceModel& model, bool full);
 // Whether a section's names put it in the pit lane: its name (without the "SP" that begins a
 // speed trap's name), its start line or its end line contains the letter "P".
 bool SectionNamesPitLane(const TSectionData& section);
+
+// Places a combined section between its timing lines and measures it: it starts at its start
+// line's distance and ends at its end line's (the lap length when that is the start/finish line
+// at 0); a length that comes out negative or longer than the track is 0. Nothing changes when a
+// line is missing.
+void MeasureCombinedSection(RaceModel& model, TSectionData& section);

@@ -110,23 +110,25 @@ void LinkPitLines(RaceModel& model)
     }
 }
 
-void MeasureCombinedSections(RaceModel& model)
+void MeasureCombinedSection(RaceModel& model, TSectionData& section)
 {
     TTrackData& track = model.TrackModel;
-    const double lap = track.TrackLength * MetresPerMile;
-    for (qsizetype i = 0; i < track.Sections.size(); ++i) {
-        TSectionData& section = track.Sections[i];
-        if (!TakesPartInRebuild(section) || !section.Kind.contains(QLatin1Char('C')))
-            continue;
-        const int s = FindTimeLine(model, section.StartLine, false);
-        const int e = FindTimeLine(model, section.EndLine, false);
-        if (s < 0 || e < 0)
-            continue;
-        section.StartDistance = track.TimeLines.at(s).Distance;
-        const double end = track.TimeLines.at(e).Distance;
-        section.EndDistance = end == 0.0 ? lap : end;
-        section.Length = (section.EndDistance - section.StartDistance) / MetresPerMile;
-        if (section.Length < 0 || section.Length > track.TrackLength)
-            section.Length = 0;
+    const int s = FindTimeLine(model, section.StartLine, false);
+    const int e = FindTimeLine(model, section.EndLine, false);
+    if (s < 0 || e < 0)
+        return;
+    section.StartDistance = track.TimeLines.at(s).Distance;
+    const double end = track.TimeLines.at(e).Distance;
+    section.EndDistance = end == 0.0 ? track.TrackLength * MetresPerMile : end;
+    section.Length = (section.EndDistance - section.StartDistance) / MetresPerMile;
+    if (section.Length < 0 || section.Length > track.TrackLength)
+        section.Length = 0;
+}
+
+void MeasureCombinedSections(RaceModel& model)
+{
+    for (TSectionData& section : model.TrackModel.Sections) {
+        if (TakesPartInRebuild(section) && section.Kind.contains(QLatin1Char('C')))
+            MeasureCombinedSection(model, section);
     }
 }

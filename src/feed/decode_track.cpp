@@ -1,0 +1,126 @@
+#include "feed/decoders.h"
+
+#include "feed/feedresult.h"
+#include "feed/trackindexes.h"
+#include "feed/trackmessage.h"
+#include "model/customsections.h"
+#include "model/racemodel.h"
+#include "model/tracklookups.h"
+#include "sessiondb/trackrebuild.h"
+#include "sessiondb/trackrebuildsteps.h"
+
+namespace {
+
+bool IsTimeLine(RaceModel& model, const QString& name)
+{
+    return FindTimeLine(model, name, false) >= 0;
+}
+
+bool IsSection(const RaceModel& model, const QString& name)
+{
+    return FindNamedSection(model, name) >= 0;
+}
+
+void Rebuild(RaceModel& model)
+{
+    RebuildTrack(model, true);
+    LoadCustomSections(model);
+}
+
+// Control-line and section names the track does not have are replaced by the defaults. False when
+// any default was needed.
+bool ApplyDefaultNames(RaceModel& model)
+{
+    TTrackData& track = model.TrackModel;
+    bool kept = true;
+    if (!IsTimeLine(model, track.SFLine)) {
+        // A "_PQ" map keeps the names of its own lines.
+        if (!model.MapFileName.contains(QLatin1String("_PQ")))
+            track.SFLine = QStringLiteral("SF");
+        kept = false;
+    }
+    if (!IsTimeLine(model, track.PitSFLine)) {
+        track.PitSFLine = QStringLiteral("SFPit");
+        kept = false;
+    }
+    if (!IsTimeLine(model, track.StartLine)) {
+        track.StartLine = track.SFLine;
+        kept = false;
+    }
+    if (!IsSection(model, model.PitSectionName)) {
+        model.PitSectionName = QStringLiteral("PIT");
+        kept = false;
+    }
+    if (!IsSection(model, track.PitOutName)) {
+        track.PitOutName = QStringLiteral("OL");
+        kept = false;
+    }
+    if (!IsSection(model, track.PitInName)) {
+        track.PitInName = QStringLiteral("IL");
+        kept = false;
+    }
+    return kept;
+}
+
+void ApplyTrackMessage(RaceModel& model, const QString& text, const TrackMessage& message)
+{
+    TTrackData& track = model.TrackModel;
+    TSessionInfo& session = model.CurrentSession;
+
+    track.LastTrackMessage = text;
+    if (message.SessionCode != session.SessionCode)
+        session.SessionCode = message.SessionCode;
+    session.TrackName = message.TrackName;
+    session.TrackLength = message.TrackLength;
+
+    track.Sections = message.Sections;
+    track.SpeedTraps = message.SpeedTraps;
+    track.TimeLines.clear();
+    // The layout placed the lines just dropped: the next layout message is applied even if its
+    // text is the same as before.
+    track.LastTimelineMessage.clear();
+    model.MinimumSectionTimes.resize(message.Sections.size());
+    track.TrackName = message.TrackName;
+    track.Venue = message.Venue;
+    track.TrackLength = message.TrackLength;
+    track.SectionCount = static_cast<int32_t>(message.Sections.size());
+    if (message.PitLaneFound) {
+        model.PitInLineName = message.PitInLine;
+        model.PitOutLineName = message.PitOutLine;
+    }
+    track.LapSectionCount = message.Counts.LSections;
+    track.SpeedTrapCount = message.Counts.SPSections;
+    track.SectorCount = message.Counts.SSections;
+
+    Rebuild(model);
+    const bool namesKept = ApplyDefaultNames(model);
+    // Without a section at the start/finish line, or with default names, the placement is redone
+    // from the names now in force.
+    if (!message.Placed || !namesKept)
+        Rebuild(model);
+}
+
+} // namespace
+
+// The custom track message, when one is set, stands for every received one. A message equal to
+// the last one applied only refreshes the indexes. A new message is read whole before anything
+// changes, so a damaged one leaves the track as it was and the same text is tried again when it
+// is sent again.
+int32_t DecodeTrack(FeedContext& context)
+{
+    RaceModel& model = context.Model;
+    const bool custom = !model.CustomTrackMessage.isEmpty();
+    const QString text = custom ? model.CustomTrackMessage : FeedText(context.Message.Message());
+    if (text == model.TrackModel.LastTrackMessage) {
+        RefreshTrackIndexes(model);
+        return FeedResult::None;
+    }
+
+    FeedFields customFields;
+    const QByteArray customBytes = custom ? text.toLatin1() : QByteArray();
+    if (custom)
+        customFields.Split(std::string_view(customBytes.constData(), static_cast<size_t>(customBytes.size())));
+    const TrackMessage message = ReadTrackMessage(custom ? customFields : context.Message, model);
+    ApplyTrackMessage(model, text, message);
+    return FeedResult::None;
+}
