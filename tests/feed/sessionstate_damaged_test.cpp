@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "support/damagedlines.h"
 #include "support/feedsession.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -14,34 +14,6 @@ const char* const GoodLines[] = {
     "$F|0|5|R24|G|0|3E8|2|7D0|1|0|1|12|3|123.5",
     "$X|0|0|R24|Indy 500|Speedway|2.5|Oval|3C|14|5|Y|3E8|E10|C8|66535C80|C8|0|C8||IndyCar|R|Running||16:00:00.00",
 };
-
-// The line cut after each of its fields, and with each field in turn replaced by junk.
-std::vector<std::string> Damaged(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t bar = line.find('|'); bar != std::string::npos; bar = line.find('|', start)) {
-        fields.push_back(line.substr(start, bar - start));
-        start = bar + 1;
-    }
-    fields.push_back(line.substr(start));
-
-    std::vector<std::string> lines;
-    std::string prefix = fields[0];
-    for (size_t i = 1; i < fields.size(); ++i) {
-        lines.push_back(prefix);
-        prefix += "|" + fields[i];
-    }
-    for (size_t i = 1; i < fields.size(); ++i) {
-        for (const char* junk : {"", "\"|", "-", "FFFFFFFFFFFFFFFFF", "7FFFFFFF", "\xFF\xFE"}) {
-            std::string damaged = fields[0];
-            for (size_t j = 1; j < fields.size(); ++j)
-                damaged += "|" + (j == i ? std::string(junk) : fields[j]);
-            lines.push_back(damaged);
-        }
-    }
-    return lines;
-}
 
 TEST(SessionStateMessages, DamagedLinesAreSkippedAndStoredRowsStay)
 {
@@ -56,7 +28,7 @@ TEST(SessionStateMessages, DamagedLinesAreSkippedAndStoredRowsStay)
     ASSERT_EQ(infoRows, 1);
 
     for (const char* good : GoodLines) {
-        for (const std::string& line : Damaged(good)) {
+        for (const std::string& line : DamagedLines(good)) {
             SCOPED_TRACE(line);
             EXPECT_NO_THROW(feed.Feed(line));
             EXPECT_GE(feed.Rows(QStringLiteral("FlagTimes")).size(), flagRows);
