@@ -28,14 +28,9 @@ bool IsDropped(const TCompetitorInfo& car)
 // Puts competitor `index` into slot `slot` of the ordering, lengthening it with cleared slots.
 void Claim(TArrayOfScoreboard& order, QList<bool>& claimed, int32_t slot, int32_t index)
 {
-    if (order.size() < slot + 1) {
-        TScoreboard cleared;
-        cleared.CompetitorIndex = -1;
-        order.resize(slot + 1, cleared);
-    }
+    SetOrderingEntry(order, slot, index);
     if (claimed.size() < order.size())
         claimed.resize(order.size(), false);
-    order[slot].CompetitorIndex = index;
     claimed[slot] = true;
 }
 

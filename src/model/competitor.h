@@ -146,9 +146,9 @@ struct TCompetitorInfo
     bool LapHighlight = false;
     // highlight set by the running-order window and the pit-lane rows, read and set by the track map
     bool MapHighlight = false;
-    QString TrackStatus; // flag the car runs under ("G", "Y", "R", "W", "K", "C", "U")
-    int32_t Points = 0;  // championship points
-    ReservedBytes<4> Reserved394;
+    QString TrackStatus;       // flag the car runs under ("G", "Y", "R", "W", "K", "C", "U")
+    int32_t Points = 0;        // championship points
+    int32_t DriverPoints = 0;  // driver points as the result messages give them; not read
     int32_t EntrantPoints = 0; // entrant points as the result messages give them; not read
     int32_t ChassisPoints = 0; // chassis points as the result messages give them; not read
     int32_t EnginePoints = 0;  // engine points as the result messages give them; not read
@@ -244,11 +244,11 @@ struct TCompetitorInfo
     int32_t ProjectedClassRank = 0; // projected rank within the class
     int32_t RollingLapTime = 0;     // time since the car crossed its current timing line one lap earlier
     QString Reserved4390;
-    int32_t QualifyingLapCount = 0;  // laps in the kept qualifying run
-    QList<TLapTimes> QualifyingLaps; // entry 0 the lap before the run, 1 .. N the run
-    int32_t QualifyingTotal = 0;     // total of the best rolling-qualifying run, time units
-    QString QStatus;                 // "Calc." or "N/A"
-    ReservedBytes<4> Reserved4422;
+    int32_t QualifyingLapCount = 0;   // laps in the kept qualifying run
+    QList<TLapTimes> QualifyingLaps;  // entry 0 the lap before the run, 1 .. N the run
+    int32_t QualifyingTotal = 0;      // total of the best rolling-qualifying run, time units
+    QString QStatus;                  // "Calc." or "N/A"
+    int32_t QAttempt = 0;             // qualifying attempt of the qualifying message
     bool QualifyingHighlight = false; // highlight of the qualifying message; read by the results grid colouring
     int32_t QDay = 0;                 // qualifying day of the qualifying message
     // qualifying result id of the qualifying message; the results window keys its qualifying rows by car number,
@@ -257,8 +257,8 @@ struct TCompetitorInfo
     QString Tire;                  // tyre text of the position message
     int32_t PushToPassSeconds = 0; // push-to-pass time left, whole seconds (position message)
     bool PushToPassActive = false; // push-to-pass in use (position message)
-    int32_t Passes = 0; // passes of the car as the result message gives them; summed into the session's TotalPasses
-    ReservedBytes<4> Reserved4452;
+    int32_t Passes = 0;     // passes of the car as the result message gives them; summed into the session's TotalPasses
+    int32_t ExtraCount = 0; // a further count of the result messages; not read
     int32_t BestPosition = 0;  // best (lowest non-zero) running position; the start position on a restore
     int32_t WorstPosition = 0; // worst (highest) running position; the start position on a restore
     QString LastCrossingText;  // a text field of the last crossing message, read by the track map

@@ -25,6 +25,7 @@ void RemapCompetitorIndexes(RaceModel& model, const QList<int32_t>& newIndexOf)
     }
     Remap(model.TeamCarIndex, newIndexOf);
     Remap(model.BiggestMover, newIndexOf);
+    Remap(model.CurrentQualifier, newIndexOf);
     for (ArrayOfLeaders* classes : {&model.ClassTable, &model.ProjectedClassTable}) {
         for (TClassLeader& leader : *classes)
             Remap(leader.LeaderIndex, newIndexOf);

@@ -22,6 +22,26 @@ int PlacesInOrdering(const TArrayOfScoreboard& order)
     return order.size() > 1 ? static_cast<int>(order.size() - 1) : 0;
 }
 
+void SetOrderingEntry(TArrayOfScoreboard& order, int32_t place, int32_t competitorIndex)
+{
+    if (place < 1)
+        return; // entry 0 never holds a car
+    if (order.size() < place + 1) {
+        TScoreboard cleared;
+        cleared.CompetitorIndex = -1;
+        order.resize(place + 1, cleared);
+    }
+    order[place].CompetitorIndex = competitorIndex;
+}
+
+void SetOrderingEntry(TArrayOfScoreboard& order, int32_t place, int32_t competitorIndex, int32_t value)
+{
+    if (place < 1)
+        return;
+    SetOrderingEntry(order, place, competitorIndex);
+    order[place].Value = value;
+}
+
 const TypeLayout& TLapInfo::Layout()
 {
     using T = TLapInfo;

@@ -31,6 +31,13 @@ void ResetOrdering(TArrayOfScoreboard& order);
 // Number of places an ordering holds (its entries from 1 on).
 int PlacesInOrdering(const TArrayOfScoreboard& order);
 
+// Puts a competitor at `place` of an ordering, lengthening it first with cleared entries
+// (competitor index -1) when it is shorter; the entry's value stays as it was, or becomes `value`
+// in the second form. A place below 1 changes nothing (entry 0 never holds a car). The caller
+// keeps `place` to a sane bound (a feed number is checked with the feed's bounds rule first).
+void SetOrderingEntry(TArrayOfScoreboard& order, int32_t place, int32_t competitorIndex);
+void SetOrderingEntry(TArrayOfScoreboard& order, int32_t place, int32_t competitorIndex, int32_t value);
+
 // One car at one position of one lap of the lap chart.
 struct TLapInfo
 {

@@ -136,6 +136,7 @@ public:
     bool ExcludeOtherClasses = false;  // class delta and reference car from the team car's class
     QString StraightLines = QStringLiteral(",SF,SFT,T1,T1T,BS,T3,T3T,FS,"); // lines of the tow measure
     int32_t BiggestMover = -1;       // competitor index of the largest gain in position
+    int32_t CurrentQualifier = -1;   // competitor index of the car last given status "Qualifying", -1 none
     int32_t LapsToAverage = 3;       // green laps in a car's average section times
     int32_t YellowLapsToAverage = 1; // yellow laps in the session's yellow averages
     QString PitSectionName = QStringLiteral("PIT");

@@ -104,20 +104,24 @@ bool ReadClockHoursAndMinutes(QStringView& rest, int64_t& hours, int64_t& minute
     return true;
 }
 
-double ReadMinutesAndSeconds(QStringView rest, int64_t hours, const NumberFormat& format)
+std::optional<double> ReadMinutesAndSeconds(QStringView rest, int64_t hours, const NumberFormat& format)
 {
     const QStringView minutesText = TrimBlanks(NextToken(u"M", rest));
     if (minutesText.contains(QLatin1Char('.'))) {
         const std::optional<double> minutes = ParseDecimalText(minutesText, format);
-        return minutes ? (static_cast<double>(hours) * 60 + *minutes) * 60 : 0.0;
+        if (!minutes)
+            return std::nullopt;
+        return (static_cast<double>(hours) * 60 + *minutes) * 60;
     }
     const std::optional<int64_t> minutes = ReadWhole(minutesText);
     if (!minutes)
-        return 0.0;
+        return std::nullopt;
     const double wholeSeconds = static_cast<double>((hours * 60 + *minutes) * 60);
     if (rest.contains(QLatin1Char('S'))) {
         const std::optional<double> seconds = ParseDecimalText(TrimBlanks(NextToken(u"S", rest)), format);
-        return seconds ? wholeSeconds + *seconds : 0.0;
+        if (!seconds)
+            return std::nullopt;
+        return wholeSeconds + *seconds;
     }
     // A seconds part without its unit letter that cannot be read is dropped.
     const std::optional<double> seconds = ParseDecimalText(TrimBlanks(rest), format);
@@ -165,10 +169,12 @@ QString FormatSeconds(double seconds, bool shortForm, int decimals, const Number
     return text;
 }
 
-double ParseTimeText(const QString& text, const NumberFormat& format)
+std::optional<double> ReadTimeText(const QString& text, const NumberFormat& format)
 {
-    if (text.isEmpty() || text == QLatin1String("N/A") || text.contains(QLatin1Char('<')))
+    if (text == QLatin1String("N/A") || text.contains(QLatin1Char('<')))
         return 0.0;
+    if (text.isEmpty())
+        return std::nullopt;
     const bool negative = text.contains(QLatin1Char('-'));
     QString cleaned = text;
     cleaned.remove(QLatin1Char('-'));
@@ -176,7 +182,7 @@ double ParseTimeText(const QString& text, const NumberFormat& format)
     ToAsciiUpper(cleaned);
     cleaned.replace(QLatin1Char('\''), QLatin1Char(':'));
     if (cleaned.isEmpty() || cleaned == QLatin1String("."))
-        return 0.0;
+        return std::nullopt;
 
     // The unit forms look for "." as the mark of a fraction whatever the separator; their sign is
     // dropped (only clock texts are negated).
@@ -185,11 +191,13 @@ double ParseTimeText(const QString& text, const NumberFormat& format)
         const QStringView hoursText = TrimBlanks(NextToken(u"H", rest));
         if (hoursText.contains(QLatin1Char('.'))) {
             const std::optional<double> hours = ParseDecimalText(hoursText, format);
-            return hours ? *hours * 3600 : 0.0;
+            if (!hours)
+                return std::nullopt;
+            return *hours * 3600;
         }
         const std::optional<int64_t> hours = ReadWhole(hoursText);
         if (!hours)
-            return 0.0;
+            return std::nullopt;
         if (!rest.contains(QLatin1Char('M')))
             return static_cast<double>(*hours * 3600);
         return ReadMinutesAndSeconds(rest, *hours, format);
@@ -201,12 +209,17 @@ double ParseTimeText(const QString& text, const NumberFormat& format)
     int64_t hours = 0;
     int64_t minutes = 0;
     if (!ReadClockHoursAndMinutes(rest, hours, minutes))
-        return 0.0;
+        return std::nullopt;
     const std::optional<double> seconds = ParseDecimalText(TrimBlanks(rest), format);
     if (!seconds)
-        return 0.0;
+        return std::nullopt;
     const double result = static_cast<double>((hours * 60 + minutes) * 60) + *seconds;
     return negative ? -result : result;
+}
+
+double ParseTimeText(const QString& text, const NumberFormat& format)
+{
+    return ReadTimeText(text, format).value_or(0.0);
 }
 
 int32_t TimeTextToMs(const QString& text, const NumberFormat& format)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "shared/numberformat.h"
 
@@ -17,6 +18,10 @@ QString FormatSeconds(double seconds, bool shortForm, int decimals, const Number
 // A typed or stored time text as seconds: clock texts ("1:23.456", "1'23.456", "1:02:03.5") and texts
 // with the unit letters H, M and S ("1h30m15.5s", "2.5H", "45M"). 0 when the text cannot be read.
 double ParseTimeText(const QString& text, const NumberFormat& format = ProgramNumberFormat());
+
+// The same, telling a text that cannot be read (empty text included) from a time of 0: nullopt
+// for such a text; "N/A" and texts holding "<" read as 0.
+std::optional<double> ReadTimeText(const QString& text, const NumberFormat& format = ProgramNumberFormat());
 
 // A clock text as whole milliseconds (fraction digits after the third dropped, not rounded); 0 when
 // the text cannot be read or its time does not fit 32 bits.

@@ -100,6 +100,7 @@ TEST(ClassRank, HeldIndexesFollowTheirCarsThroughTheSort)
         *order = before;
     model.TeamCarIndex = 2;
     model.BiggestMover = 1;
+    model.CurrentQualifier = 3;
     model.ClassTable.resize(1);
     model.ClassTable[0].LeaderIndex = 0;
     model.ProjectedClassTable = model.ClassTable;
@@ -122,6 +123,7 @@ TEST(ClassRank, HeldIndexesFollowTheirCarsThroughTheSort)
                                                           TScoreboard{-1, 13}, TScoreboard{-1, 14}}));
     EXPECT_EQ(model.TeamCarIndex, 1);
     EXPECT_EQ(model.BiggestMover, -1);
+    EXPECT_EQ(model.CurrentQualifier, 0);
     EXPECT_EQ(model.ClassTable.at(0).LeaderIndex, 2);
     EXPECT_EQ(model.ProjectedClassTable.at(0).LeaderIndex, 2);
     EXPECT_EQ(model.CurrentSession.NonTowFastestIndex, 0);

@@ -242,6 +242,7 @@ TEST(CompetitorRegistry, ClearingDropsCarsPicturesOrdersClassesAndHeldIndexes)
     model.ClassTable.resize(2);
     model.TeamCarIndex = 1;
     model.BiggestMover = 0;
+    model.CurrentQualifier = 1;
     model.CurrentSession.FirstCarCheckerIndex = 1;
 
     ClearCompetitors(model);
@@ -252,6 +253,7 @@ TEST(CompetitorRegistry, ClearingDropsCarsPicturesOrdersClassesAndHeldIndexes)
     EXPECT_TRUE(model.ClassTable.isEmpty());
     EXPECT_EQ(model.TeamCarIndex, -1);
     EXPECT_EQ(model.BiggestMover, -1);
+    EXPECT_EQ(model.CurrentQualifier, -1);
     EXPECT_EQ(model.CurrentSession.FirstCarCheckerIndex, -1);
     EXPECT_EQ(FindCompetitor(model, "1", false), -1);
     EXPECT_EQ(FindCompetitor(model, "2", true), 0);

@@ -60,3 +60,18 @@ TEST(OrderingInsertion, PassEndsAtFirstPairLeftAloneUnlessRuleSaysPassOn)
     build(passing, [](int32_t a, int32_t b) { return a == 1 && b == 0 ? OrderStep::GoesAhead : OrderStep::PassesOn; });
     EXPECT_EQ(Indexes(passing), (QList<int32_t>{1, 0, 2, 3}));
 }
+
+TEST(OrderingEntry, LengthensWithClearedEntriesAndLeavesEntryZeroAlone)
+{
+    TArrayOfScoreboard order{TScoreboard{}, TScoreboard{4, 9}};
+    SetOrderingEntry(order, 3, 7);
+    EXPECT_EQ(order, (TArrayOfScoreboard{TScoreboard{}, TScoreboard{4, 9}, TScoreboard{-1, 0}, TScoreboard{7, 0}}));
+    SetOrderingEntry(order, 1, 2, 5); // the value form
+    SetOrderingEntry(order, 3, 8);    // keeps the value
+    EXPECT_EQ(order[1], (TScoreboard{2, 5}));
+    EXPECT_EQ(order[3], (TScoreboard{8, 0}));
+    SetOrderingEntry(order, 0, 6, 6);
+    SetOrderingEntry(order, -3, 6);
+    EXPECT_EQ(order[0], TScoreboard{});
+    EXPECT_EQ(order.size(), 4);
+}

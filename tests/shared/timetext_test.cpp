@@ -168,6 +168,21 @@ TEST(TimeText, ReadsOnlyTheGivenSeparatorInClockTexts)
     EXPECT_EQ(TimeTextToMs(QStringLiteral("1:23,456"), NumberFormat::Point()), 0);
 }
 
+TEST(TimeText, TellsUnreadableTextsFromZero)
+{
+    const NumberFormat point = NumberFormat::Point();
+    EXPECT_EQ(ReadTimeText(QStringLiteral("N/A"), point), 0.0);
+    EXPECT_EQ(ReadTimeText(QStringLiteral("<1"), point), 0.0);
+    EXPECT_EQ(ReadTimeText(QStringLiteral("0.000"), point), 0.0);
+    EXPECT_DOUBLE_EQ(*ReadTimeText(QStringLiteral("-1:05.5"), point), -65.5);
+    for (const char* unreadable : {"", ".", "1 LAP", "2 Laps", "1:x:05", "xH", "1.5M", "1M2xS"}) {
+        SCOPED_TRACE(unreadable);
+        const QString text = QString::fromLatin1(unreadable);
+        EXPECT_FALSE(ReadTimeText(text, NumberFormat::Comma()).has_value());
+        EXPECT_EQ(ParseTimeText(text, NumberFormat::Comma()), 0.0);
+    }
+}
+
 TEST(TimeText, NormalizesToThreeDecimals)
 {
     for (const NumberFormat& format : separators) {
