@@ -49,3 +49,14 @@ int32_t DecodeTrack(FeedContext& context);
 // $U: the timing lines' distances from the start/finish line; TimelineLayoutChanged when the
 // layout's start/finish lines differ from the track's.
 int32_t DecodeTimelineLayout(FeedContext& context);
+
+// $Q: the qualifying state of one car (ranks, qualifying laps, status, points) and its row of the
+// Session table.
+int32_t DecodeQualifying(FeedContext& context);
+
+// $O: the overall state of one car (position, laps or qualifying figures, points, push-to-pass,
+// tyre, lap speeds, passes).
+int32_t DecodeOverall(FeedContext& context);
+
+// $P: a telemetry sample of one car (tyre, push-to-pass); never creates a car.
+int32_t DecodeTelemetry(FeedContext& context);

@@ -2,6 +2,7 @@
 
 // Feed text for tests: written with "|" where the feed has its separator byte 0xA6.
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -10,3 +11,7 @@ std::string FeedMessage(std::string_view withBars);
 
 // The same followed by CR LF: one line as the timing server sends it.
 std::string FeedLine(std::string_view withBars);
+
+// A message of `count` fields written with "|" (field 0 is `tag`): every field empty except those
+// that `fields` gives by number; numbers at or past `count` are left out.
+std::string FieldsMessage(std::string_view tag, int count, const std::map<int, std::string>& fields);
