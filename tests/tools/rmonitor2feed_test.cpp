@@ -60,19 +60,6 @@ RMonitorConversionOptions AustinTrack()
     return options;
 }
 
-// Position and lap count of each car's last "$G" record (empty or negative laps read as 0).
-std::map<std::string, std::pair<int, int>> LastPositionRecords(const RMonitorRecording& recording)
-{
-    std::map<std::string, std::pair<int, int>> last;
-    for (const RMonitorRecord& r : recording.records) {
-        if (r.type != "G" || r.Field(1).empty())
-            continue;
-        const int laps = r.Field(2).empty() ? 0 : std::max(0, std::stoi(std::string(r.Field(2))));
-        last[std::string(r.Field(1))] = {std::stoi(std::string(r.Field(0))), laps};
-    }
-    return last;
-}
-
 } // namespace
 
 TEST(RMonitorReader, ByteOrderMarkIsSkippedAndTheFirstLineRead)
@@ -245,14 +232,16 @@ TEST(RMonitorConverter, EachCarEndsWithTheLapsAndPositionOfItsLastPositionRecord
         const RMonitorRecording recording = ReadRMonitorRecording(bytes);
         RMonitorConversionReport report;
         const auto messages = Convert(bytes, report);
-        std::map<std::string, std::pair<int, int>> lastLap;
+        std::map<std::string, RMonitorStanding> lastLap;
         for (const FeedLogMessage& m : messages)
             if (m.type == "C")
                 lastLap[m.Field(5)] = {int(Hex(m.Field(4))), int(Hex(m.Field(7)))};
         const auto expected = LastPositionRecords(recording);
         EXPECT_EQ(lastLap.size(), expected.size()) << name;
-        for (const auto& [car, positionAndLaps] : expected)
-            EXPECT_EQ(lastLap[car], positionAndLaps) << name << " car " << car;
+        for (const auto& [car, standing] : expected) {
+            EXPECT_EQ(lastLap[car].position, standing.position) << name << " car " << car;
+            EXPECT_EQ(lastLap[car].laps, standing.laps) << name << " car " << car;
+        }
     }
 }
 

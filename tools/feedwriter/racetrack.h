@@ -13,9 +13,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr double MetresPerMile = 1609.344;
 inline constexpr double MetresPerInch = 0.0254;
-inline constexpr int64_t InchesPerMile = 63360;
 
 int64_t MetresToInches(double metres);
 
@@ -38,6 +36,10 @@ struct TrackSection
 
 struct RaceTrack
 {
+    // Units of the feed's track messages (members, so they do not meet the race model's own).
+    static constexpr double MetresPerMile = 1609.344;
+    static constexpr int64_t InchesPerMile = 63360;
+
     std::string name;
     std::string venue;
     int64_t lengthInches = 0;

@@ -409,7 +409,7 @@ void Converter::WriteTrack(int64_t wall)
             track_.name = track_.venue = trackName_;
     } else {
         const double miles = trackMiles_ > 0 ? trackMiles_ : DefaultTrackMiles;
-        track_ = PlainTrack(trackName_.empty() ? "Track" : trackName_, miles * MetresPerMile);
+        track_ = PlainTrack(trackName_.empty() ? "Track" : trackName_, miles * RaceTrack::MetresPerMile);
     }
     WriteTrackMessage(scratch_, track_, session_);
     WriteTimelineLayout(scratch_, track_, session_);

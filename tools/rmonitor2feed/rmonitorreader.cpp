@@ -36,6 +36,26 @@ std::string_view Trim(std::string_view text)
 
 } // namespace
 
+std::map<std::string, RMonitorStanding> LastPositionRecords(const RMonitorRecording& recording, bool lastRunOnly)
+{
+    std::map<std::string, RMonitorStanding> last;
+    std::string run;
+    for (const RMonitorRecord& r : recording.records) {
+        if (r.type == "B" && lastRunOnly && r.Field(0) != run) {
+            run = std::string(r.Field(0));
+            last.clear();
+        }
+        int64_t position = 0;
+        if (r.type != "G" || r.Field(1).empty() || !ReadNumber(r.Field(0), position))
+            continue;
+        int64_t laps = 0;
+        if (!ReadNumber(r.Field(2), laps) || laps < 0)
+            laps = 0;
+        last[std::string(r.Field(1))] = {int(position), int(laps)};
+    }
+    return last;
+}
+
 bool IsKnownRMonitorType(std::string_view type)
 {
     return type == "A" || type == "COMP" || type == "B" || type == "C" || type == "E" || type == "F" || type == "G" ||

@@ -39,6 +39,19 @@ struct RMonitorRecording
     int64_t firstStampMs = -1;
 };
 
+// A car's standing as its last position record ("$G") gives it.
+struct RMonitorStanding
+{
+    int position = 0;
+    int laps = 0; // an empty or negative lap count reads as 0
+    friend bool operator==(const RMonitorStanding&, const RMonitorStanding&) = default;
+};
+
+// Each car's standing from its last position record, by car number. With `lastRunOnly` only the
+// records after the last change of run number ("$B") count: the cars of the last session.
+std::map<std::string, RMonitorStanding> LastPositionRecords(const RMonitorRecording& recording,
+                                                            bool lastRunOnly = false);
+
 // The record types the converter reads.
 bool IsKnownRMonitorType(std::string_view type);
 

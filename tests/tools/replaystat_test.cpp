@@ -1,0 +1,280 @@
+#include "replaystat/feedreplayer.h"
+#include "replaystat/replaystatrun.h"
+#include "replaystat/runningorder.h"
+
+#include "racefeedgen/racefeedgenerator.h"
+#include "rmonitor2feed/rmonitorconverter.h"
+#include "rmonitor2feed/rmonitorreader.h"
+
+#include "feed/feeddispatch.h"
+#include "model/competitorregistry.h"
+#include "sessiondb/sqlite.h"
+#include "support/feedlog.h"
+#include "support/feedtext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const std::string Data = CORVALO_TEST_DATA;
+const std::string Samples = Data + "/../../samples";
+
+// A fresh replayer on a temporary database, fed the whole text in one drain.
+std::unique_ptr<FeedReplayer> Replay(std::string_view feed, const ReplayOptions& options = {})
+{
+    auto replayer = std::make_unique<FeedReplayer>(options);
+    replayer->Feed(feed);
+    replayer->Finish();
+    return replayer;
+}
+
+// What went wrong, for a failure message.
+std::string Problems(const ReplayCounts& counts)
+{
+    return DescribeReplayCounts(counts);
+}
+
+int64_t CountRows(SessionDatabase& db, const char* table)
+{
+    SqlStatement count = db.Session.prepare(QByteArray("SELECT COUNT(*) FROM ") + QuoteSqlName(table).toUtf8());
+    return count.step() ? count.int64(0) : -1;
+}
+
+std::string FeedLines(const std::vector<std::string>& withBars)
+{
+    std::string text;
+    for (const std::string& line : withBars)
+        text += FeedLine(line);
+    return text;
+}
+
+} // namespace
+
+TEST(ReplayStat, GeneratedHourDecodesWithoutFailuresAndEveryCarEndsAsClassified)
+{
+    RaceFeedSettings settings; // 60 cars, one hour, 25 timing lines, 20 sections
+    RaceFeedSummary summary;
+    const std::string feed = GenerateRaceFeedText(settings, &summary);
+
+    ReplayOptions options;
+    options.drainBytes = 256 * 1024; // several drains, each its own transaction
+    const ReplayRun run = ReplayFeedText(feed, options);
+
+    EXPECT_EQ(run.counts.lines, summary.lines);
+    EXPECT_EQ(run.counts.failed, 0u) << Problems(run.counts);
+    EXPECT_TRUE(run.counts.notes.empty()) << Problems(run.counts);
+    ASSERT_EQ(run.order.size(), summary.classification.size());
+    for (size_t i = 0; i < run.order.size(); ++i) {
+        const RunningOrderRow& row = run.order[i];
+        const RaceFeedCarResult& car = summary.classification[i];
+        EXPECT_EQ(row.position, car.position);
+        EXPECT_EQ(row.car, car.number) << "position " << car.position;
+        EXPECT_EQ(row.laps, car.laps) << "car " << car.number;
+        EXPECT_EQ(row.elapsedMs, car.finishMs) << "car " << car.number;
+        EXPECT_EQ(row.bestLapMs, car.bestLapMs) << "car " << car.number;
+    }
+}
+
+TEST(ReplayStat, EveryConvertedRecordingEndsWithTheLapsAndOrderOfItsLastPositionRecords)
+{
+    for (const char* name : {"TestGap.txt", "TestStart.txt", "TestMissingLaps.txt", "TestSessionChanges.txt"}) {
+        const RMonitorRecording recording = ReadRMonitorRecording(ReadFileBytes(Data + "/rmonitor/" + name));
+        RMonitorConversionReport report;
+        const std::string feed = ConvertRMonitorRecording(recording, {}, report);
+        const std::unique_ptr<FeedReplayer> replayer = Replay(feed);
+        EXPECT_EQ(replayer->Counts().failed, 0u) << name << "\n" << Problems(replayer->Counts());
+
+        // A file of several runs ends with the cars of its last session.
+        const std::map<std::string, RMonitorStanding> expected = LastPositionRecords(recording, true);
+        RaceModel& model = replayer->Model();
+        EXPECT_EQ(model.CompetitorList.size(), qsizetype(expected.size())) << name;
+        std::map<int, std::string> byPlace;
+        for (const auto& [number, standing] : expected) {
+            byPlace[standing.position] = number;
+            const int index = FindCompetitor(model, QString::fromStdString(number), false);
+            ASSERT_GE(index, 0) << name << " car " << number;
+            EXPECT_EQ(model.CompetitorList.at(index).Laps, standing.laps) << name << " car " << number;
+        }
+        std::vector<std::pair<int, std::string>> order;
+        for (const RunningOrderRow& row : RunningOrderRows(model))
+            order.emplace_back(row.position, row.car);
+        const std::vector<std::pair<int, std::string>> expectedOrder(byPlace.begin(), byPlace.end());
+        EXPECT_EQ(order, expectedOrder) << name;
+    }
+}
+
+TEST(ReplayStat, BundledSampleDecodesWithItsSeventySixCars)
+{
+    ReplayRun run;
+    std::string error;
+    ASSERT_TRUE(ReplayFeedFile(Samples + "/cota-sample.log", {}, run, error)) << error;
+    EXPECT_EQ(run.counts.failed, 0u) << Problems(run.counts);
+    EXPECT_EQ(run.order.size(), 76u);
+    EXPECT_EQ(run.order.front().position, 1);
+    EXPECT_EQ(run.order.back().position, 76);
+}
+
+TEST(ReplayStat, DamagedAndUnknownLinesAreCountedAndTheRestIsDecoded)
+{
+    const std::string feed =
+        FeedLines(std::vector<std::string>{
+            "$V|N|1|RACE|1|3|test|1.5.2",
+            "$C||1|RACE|1|7|1|1|2710|2710|T|2710|1|0|0|0|0|1||Active|G|0|0|1|1|Ann",
+            "$C||1|RACE|2|8|2|1|2AF8|2AF8|T|2AF8|1|3E8|0|3E8|0|2||Active|G|0|0|2||Bo",  // laps led empty: -1
+            "$C||1|RACE|X|9|3|1|2EE0|2EE0|T|2EE0|1|7D0|0|3E8|0|3||Active|G|0|0|3|0|Cy", // rank not a number: -1
+            "$J|what|is|this",
+            "$C||1|RACE|2|8|2|1|2AF8|2AF8|T|2AF8|1|3E8|0|3E8|0|2||Active|G|0|0|2|1|Bo",
+        }) +
+        FeedMessage("$C||2|RACE|1|7|1|2|4E20"); // cut off: no line end
+    const std::unique_ptr<FeedReplayer> replayer = Replay(feed);
+    const ReplayCounts& counts = replayer->Counts();
+    EXPECT_EQ(counts.lines, 6u);
+    EXPECT_EQ(counts.failed, 2u);
+    EXPECT_EQ(counts.byType[ReplayCounts::TypeIndex('C')].failed, 2u);
+    EXPECT_EQ(counts.byType[ReplayCounts::TypeIndex('C')].decoded, 2u);
+    EXPECT_EQ(counts.byType[ReplayCounts::TypeIndex('J')].skipped, 1u); // a tag the feed does not use
+    ASSERT_EQ(counts.firstFailures.size(), 2u);
+    EXPECT_EQ(counts.firstFailures[0].message, 3u);
+    EXPECT_EQ(counts.notes.size(), 1u) << Problems(counts); // the line without its line end
+
+    const std::vector<RunningOrderRow> order = RunningOrderRows(replayer->Model());
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0].car, "7");
+    EXPECT_EQ(order[1].car, "8");
+    EXPECT_EQ(order[1].elapsedMs, 11000);
+}
+
+TEST(ReplayStat, TypesWithoutADecoderAreSkippedNotFailed)
+{
+    // Every type letter that has no decoder yet is counted as skipped and changes nothing.
+    std::vector<std::string> lines;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const FeedTypeRule* rule = FindFeedTypeRule(letter);
+        if (rule && !rule->Decoder)
+            lines.push_back(std::string("$") + letter + "||x|RACE|1|2|3|4|5|6|7|8|9");
+    }
+    if (lines.empty())
+        GTEST_SKIP() << "every message type has its decoder";
+    const std::unique_ptr<FeedReplayer> replayer = Replay(FeedLines(lines));
+    EXPECT_EQ(replayer->Counts().lines, lines.size());
+    EXPECT_EQ(replayer->Counts().skipped, lines.size()) << Problems(replayer->Counts());
+    EXPECT_EQ(replayer->Counts().failed, 0u);
+}
+
+TEST(ReplayStat, RowsGoToTheNamedDatabaseUnlessLoggingIsOff)
+{
+    RaceFeedSettings settings;
+    settings.cars = 4;
+    settings.hours = 0.05;
+    settings.lines = 6;
+    settings.sections = 5;
+    const std::string feed = GenerateRaceFeedText(settings);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    for (const bool logging : {true, false}) {
+        ReplayOptions options;
+        options.databaseFile = folder.filePath(logging ? "logged.abs" : "quiet.abs").toStdString();
+        options.databaseLogging = logging;
+        const std::unique_ptr<FeedReplayer> replayer = Replay(feed, options);
+        EXPECT_EQ(replayer->DatabaseFileName(), QString::fromStdString(options.databaseFile));
+        EXPECT_EQ(replayer->Counts().failed, 0u) << Problems(replayer->Counts());
+        EXPECT_EQ(CountRows(replayer->Database(), "SessionLog") > 0, logging);
+        EXPECT_EQ(CountRows(replayer->Database(), "Session") > 0, logging);
+    }
+    // Nothing but the named files is left in the folder.
+    QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    files.removeIf(
+        [](const QString& f) { return f.endsWith(QLatin1String("-wal")) || f.endsWith(QLatin1String("-shm")); });
+    EXPECT_EQ(files, QStringList({"logged.abs", "quiet.abs"}));
+}
+
+TEST(ReplayStat, RunningOrderCsvHasTheHeaderAndQuotesAwkwardNumbers)
+{
+    const std::vector<RunningOrderRow> rows = {{1, "7", 12, 123456, 9876}, {2, "1,2", 3, -1, 0}, {3, "\"Q\"", 0, 0, 5}};
+    EXPECT_EQ(RunningOrderCsv(rows), "position,car,laps,elapsed_ms,best_lap_ms\n"
+                                     "1,7,12,123456,9876\n"
+                                     "2,\"1,2\",3,,\n"
+                                     "3,\"\"\"Q\"\"\",0,0,5\n");
+}
+
+TEST(ReplayStat, ArgumentsAreTheFeedAndAnOptionalDatabase)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool ok;
+        std::string feed;
+        std::string database;
+    };
+    const std::vector<Case> cases = {
+        {{"race.log"}, true, "race.log", ""},
+        {{"race.log", "--db", "out.abs"}, true, "race.log", "out.abs"},
+        {{"--db", "out.abs", "race.log"}, true, "race.log", "out.abs"},
+        {{}, false, "", ""},
+        {{"race.log", "--db"}, false, "", ""},
+        {{"race.log", "other.log"}, false, "", ""},
+        {{"race.log", "--fast"}, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        ReplayArguments parsed;
+        std::string error;
+        EXPECT_EQ(ParseReplayArguments(c.args, parsed, error), c.ok) << testing::PrintToString(c.args);
+        if (c.ok) {
+            EXPECT_EQ(parsed.feed, c.feed);
+            EXPECT_EQ(parsed.database, c.database);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(ReplayStat, ProgramPrintsTheOrderOnStandardOutputAndOneSummaryLineLast)
+{
+    const QString program = QStringLiteral(CORVALO_BINARY_DIR "/tools/replaystat/replaystat");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << qPrintable(program);
+    RaceFeedSettings settings;
+    settings.cars = 5;
+    settings.hours = 0.05;
+    RaceFeedSummary summary;
+    const std::string feed = GenerateRaceFeedText(settings, &summary);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString log = folder.filePath("race.log");
+    {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(feed.data(), qint64(feed.size()));
+    }
+
+    QProcess process;
+    process.start(program, {log, "--db", folder.filePath("race.abs")});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QStringList out = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(out.size(), 1 + settings.cars);
+    EXPECT_EQ(out.front(), "position,car,laps,elapsed_ms,best_lap_ms");
+    EXPECT_TRUE(out.at(1).startsWith("1," + QString::fromStdString(summary.classification.front().number) + ","));
+    const QStringList err = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(err.isEmpty());
+    const QRegularExpression summaryLine(
+        QStringLiteral("^lines %1, seconds \\d+\\.\\d{3}, lines/s \\d+, peak RSS MB \\d+\\.\\d$").arg(summary.lines));
+    EXPECT_TRUE(summaryLine.match(err.back()).hasMatch()) << qPrintable(err.back());
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("race.abs")));
+
+    process.start(program, {folder.filePath("missing.log")});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 1);
+    process.start(program, QStringList());
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 2);
+}
