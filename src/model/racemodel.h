@@ -155,6 +155,7 @@ public:
     QString CustomTrackMessage;           // when not empty, applied in place of every received track message
     bool DatabaseLoggingEnabled = true;   // rows of the log tables are written only while true
     bool AbortRestore = false;            // asks a running restore to stop at its next row
+    bool RestoreInProgress = false;       // a session restore is filling the model (sessionrestore.h)
     bool UseSectionTime = false;          // the rolling lap adds section times
 
     // --- Change flags: set by the lap engine, cleared by the refresh that consumes them ----------

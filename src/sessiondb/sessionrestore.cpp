@@ -1,0 +1,281 @@
+#include "sessiondb/sessionrestore.h"
+
+#include "model/bests.h"
+#include "model/classpositions.h"
+#include "model/competitorregistry.h"
+#include "model/lapchart.h"
+#include "model/lapsbytime.h"
+#include "model/projections.h"
+#include "model/tracklookups.h"
+#include "sessiondb/databasehelpers.h"
+#include "sessiondb/restorecontext.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqltable.h"
+#include "sessiondb/trackdefinition.h"
+#include "shared/gaptext.h"
+#include "shared/timetext.h"
+
+#include <QFileInfo>
+#include <QtGlobal>
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+
+QString HandleName(const std::unique_ptr<SqlTable>& handle, const char* fallback)
+{
+    return handle ? handle->tableName() : QString::fromLatin1(fallback);
+}
+
+// Indexes that let each car's rows be read without walking the whole table: created once per
+// database file, and only when the table is there. A database that cannot take them (read-only)
+// restores without them.
+void EnsureRestoreIndexes(SqlDatabase& db, const QString& sessionLog, const QString& sectionLog,
+                          const QString& crossingLog)
+{
+    const struct
+    {
+        const QString& table;
+        const char* columns;
+    } wanted[] = {{sessionLog, "SessionCode, Number, Laps"},
+                  {sectionLog, "SessionCode, Number, Lap"},
+                  {crossingLog, "SessionCode, Number, Lap"}};
+    for (const auto& w : wanted) {
+        try {
+            if (!db.tableExists(w.table))
+                continue;
+            db.exec("CREATE INDEX IF NOT EXISTS " + QuoteSqlName(w.table + QStringLiteral("_Restore")).toUtf8() +
+                    " ON " + QuoteSqlName(w.table).toUtf8() + " (" + w.columns + ")");
+        } catch (const SqlError& e) {
+            qWarning("Session restore: no index on %s: %s", qPrintable(w.table), qPrintable(e.text()));
+        }
+    }
+}
+
+QString DisplayName(const SqlDatabase& db)
+{
+    return QFileInfo(db.fileName()).completeBaseName().replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+void SetPhase1Text(RestoreContext& c)
+{
+    if (c.PercentDone > 0) {
+        const double elapsed = c.SecondsSince(c.RestoreStartedAt);
+        c.ProgressText = QStringLiteral("Loading Session") + kLineBreak + c.DisplayName + kLineBreak + c.PercentText() +
+                         QStringLiteral("%") + kLineBreak + QStringLiteral("Phase 1: Elapsed: ") +
+                         FormatSeconds(elapsed, true, 0) + kLineBreak + QStringLiteral(" Estimated: ") +
+                         FormatSeconds(100.0 / c.PercentDone * elapsed, true, 0);
+    } else {
+        c.ProgressText = QStringLiteral("Loading Session ") + kLineBreak + c.DisplayName + kLineBreak +
+                         c.PercentText() + QStringLiteral("%");
+    }
+}
+
+void ShowEndText(RestoreContext& c)
+{
+    c.PercentDone = 100;
+    c.ProgressText = QStringLiteral("Loaded Session ") + kLineBreak + c.DisplayName + kLineBreak +
+                     QStringLiteral(" Load Time: ") + FormatSeconds(c.SecondsSince(c.RestoreStartedAt), true, 0);
+    ShowRestoreProgress(c);
+}
+
+// Moves the handle to the session to restore: the one that started at `sessionStart`, else the
+// latest. False when the table holds no session.
+bool ChooseSession(SqlTable& sessionInfo, double sessionStart)
+{
+    sessionInfo.open();
+    sessionInfo.setCurrentIndex(FindOrCreateSortIndex(QStringLiteral("StartDateTime"), QString(), sessionInfo));
+    if (sessionStart > 0 && sessionInfo.locate(QStringLiteral("StartDateTime"), {sessionStart}))
+        return true;
+    return sessionInfo.last();
+}
+
+void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
+{
+    TSessionInfo& session = model.CurrentSession;
+    const auto read = [&sessionInfo](const char* column, QString& field) {
+        const QVariant v = sessionInfo.field(QString::fromLatin1(column));
+        if (!v.isNull())
+            field = v.toString();
+    };
+    read("SessionCode", session.SessionCode);
+    read("EventName", session.EventName);
+    read("RunName", session.RunName);
+    read("RunType", session.RunType);
+    if (sessionInfo.hasColumn(u"Series"))
+        read("Series", session.Series);
+}
+
+// Phase 1: every car of the session with its entry, result and stints.
+void RestoreCompetitors(RestoreContext& c, const SessionDatabase& db)
+{
+    RaceModel& model = c.Model;
+    const QString table = HandleName(db.CompetitorsTable, "Competitors");
+    const QByteArray where = " FROM " + QuoteSqlName(table).toUtf8() + " WHERE SessionCode = ?";
+    SqlStatement count = c.Db.prepare("SELECT count(*)" + where);
+    count.bindText(1, model.CurrentSession.SessionCode);
+    const int64_t rows = count.step() ? count.int64(0) : 0;
+
+    SqlStatement q = c.Db.prepare("SELECT *" + where + " ORDER BY Number, IDX");
+    q.bindText(1, model.CurrentSession.SessionCode);
+    const RowColumns cols(q);
+    const QString sessionTable = HandleName(db.SessionTable, "Session");
+    const QString stintsTable = HandleName(db.StintsTable, "Stints");
+    int64_t row = 0;
+    while (!model.AbortRestore && q.step()) {
+        c.PercentDone = rows > 0 ? double(row) / double(rows) * 100.0 : 0.0;
+        ++row;
+        SetPhase1Text(c);
+        ShowRestoreProgress(c);
+        QString number;
+        if (!ReadText(q, cols["Number"], number))
+            continue;
+        const int i = FindCompetitor(model, number, -1, true, -1, false);
+        if (i < 0)
+            continue;
+        RestoreEntryRow(c, i, q, cols);
+        RestoreResultRow(c, i, sessionTable);
+        RestoreStints(c, i, stintsTable);
+    }
+}
+
+// The per-car values of phase 3 that the database does not hold.
+void ComputeCarValues(RestoreContext& c, TCompetitorInfo& car)
+{
+    RaceModel& model = c.Model;
+    if (car.FastLap >= 0 && car.FastLap < car.LapTimes.size())
+        car.BestLap = car.LapTimes[car.FastLap];
+
+    // The optimal lap: the sum of the car's best sector times, 0 when a sector has none.
+    car.BestSections.LapTime = 0;
+    for (const TSectionData& section : model.TrackModel.Sections) {
+        if (!section.Kind.contains(QLatin1Char('S')) || section.Kind.contains(QLatin1Char('P')))
+            continue;
+        try {
+            const int k = FindSection(model, section.Name);
+            if (k < 0 || k >= car.BestSections.Sections.size() || car.BestSections.Sections[k].SectionTime <= 0) {
+                car.BestSections.LapTime = 0;
+                break;
+            }
+            car.BestSections.LapTime += car.BestSections.Sections[k].SectionTime;
+        } catch (const std::exception&) {
+            ShowUserMessage(model, QStringLiteral("Competitor:") + car.Number);
+        }
+    }
+
+    if (car.LapTimes.isEmpty())
+        return;
+    RebuildLapsByTime(car);
+    car.AverageLap = AverageLapTime(model, car.LapTimes, 0, QString(), QString());
+    const qsizetype j = FirstPlaceFromTime(car, car.FastTime);
+    if (j + 1 < car.LapsByTime.size()) {
+        const TLapTimes& second = LapByTime(car, j + 1);
+        car.SecondFastLap = second.Lap;
+        car.SecondFastTime = second.LapTime;
+    }
+}
+
+void WarnSkipped(RestoreContext& c)
+{
+    RestoreResult& r = c.Result;
+    if (r.SkippedLapRows > 0)
+        r.Warnings << QStringLiteral("%1 rows with a lap number below 0 or above %2 were skipped")
+                          .arg(r.SkippedLapRows)
+                          .arg(kMaxRestoredLap);
+    if (r.UntimedLapRows > 0)
+        r.Warnings << QStringLiteral("%1 lap rows with neither a time of day nor an elapsed time were skipped")
+                          .arg(r.UntimedLapRows);
+    for (const QString& w : r.Warnings)
+        qWarning("Session restore: %s", qPrintable(w));
+}
+
+} // namespace
+
+RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* progress, bool hideProgressForm,
+                                      double sessionStart)
+{
+    const RestoreInProgressScope inProgress(model);
+    model.AbortRestore = false;
+    SessionDatabase* db = model.Database;
+    if (!db || !db->Session.isOpen()) {
+        RestoreResult none;
+        none.Warnings << QStringLiteral("No session database is open");
+        return none;
+    }
+    RestoreContext c(model, db->Session, progress);
+    c.HideProgressForm = hideProgressForm;
+    c.DisplayName = DisplayName(db->Session);
+    c.SessionLogName = HandleName(db->SessionLogTable, "SessionLog");
+    c.SectionLogName = HandleName(db->SectionLogTable, "SectionLog");
+    const QString crossingLog = HandleName(db->LineCrossingLogTable, "LineCrossingLog");
+    if (db->Session.tableExists(crossingLog))
+        c.CrossingLogName = crossingLog;
+    EnsureRestoreIndexes(db->Session, c.SessionLogName, c.SectionLogName, crossingLog);
+
+    // The session and its track.
+    SqlTable sessionInfo(db->Session, HandleName(db->SessionInfoTable, "SessionInfo"));
+    if (!ChooseSession(sessionInfo, sessionStart)) {
+        c.Result.Warnings << QStringLiteral("The session database holds no session");
+        ShowEndText(c);
+        return c.Result;
+    }
+    ReadSessionRow(model, sessionInfo);
+    RestoreTrackDefinition(model, sessionInfo);
+    sessionInfo.close();
+    c.Result.Restored = true;
+
+    // Phase 1.
+    RestoreCompetitors(c, *db);
+
+    // Between phase 1 and phase 2: class places, the lap total and the team car.
+    PointViews(model);
+    ComputeClassPositions(model);
+    int64_t total = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList)
+        total += car.Laps;
+    c.LapTotal = int32_t(std::clamp<int64_t>(total, 0, INT32_MAX));
+    model.TeamCarIndex = -1;
+    if (!model.TeamCars.isEmpty()) {
+        const QString teamCar = model.TeamCars.section(QLatin1Char(','), 0, 0).trimmed();
+        model.TeamCarIndex = FindCompetitor(model, teamCar, -1, true, -1, false);
+        if (model.TeamCarIndex >= 0) {
+            c.LapsDone = 0;
+            RestoreLapTimes(c, model.TeamCarIndex);
+            RestoreSectionTimes(c, model.TeamCarIndex);
+            model.ReferenceCompetitor = model.CompetitorList[model.TeamCarIndex];
+        }
+    }
+    const int32_t teamCar = model.TeamCarIndex;
+
+    // Phase 2: the lap rows.
+    c.LapsDone = 0;
+    c.PhaseStartedAt = RestoreContext::Clock::now();
+    for (int32_t i = 0; i < model.CompetitorList.size(); ++i)
+        if (i != teamCar)
+            RestoreLapTimes(c, i);
+    if (c.HideProgressForm && progress && progress->form() == RestoreProgressSink::Form::Label)
+        progress->hideForm();
+    PointViews(model);
+    UpdateLapChartOrders(model, false);
+    if (!model.LapChartOrders.isEmpty())
+        ComputeLapClassPositions(model, 0, int32_t(model.LapChartOrders.size() - 1));
+
+    // Phase 3: the section and crossing rows, and the per-car values.
+    c.LapsDone = 0;
+    c.PhaseStartedAt = RestoreContext::Clock::now();
+    for (int32_t i = 0; i < model.CompetitorList.size(); ++i) {
+        if (i != teamCar && !model.AbortRestore)
+            RestoreSectionTimes(c, i);
+        ComputeCarValues(c, model.CompetitorList[i]);
+    }
+
+    // End.
+    PointViews(model);
+    RecalculateBests(model);
+    if (model.TeamCarIndex >= 0 && model.TeamCarIndex < model.CompetitorList.size())
+        model.ReferenceCompetitor = model.CompetitorList[model.TeamCarIndex];
+    c.Result.Aborted = model.AbortRestore;
+    WarnSkipped(c);
+    ShowEndText(c);
+    return c.Result;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// Restoring a stored session from the session database into the race model: the session row and
+// its track, every car with its entry, result and stint rows (the team car first), the lap rows,
+// the section and crossing rows with pit stops and bests, and everything the model derives from
+// them. The restore adds to the model it finds: cars are found by number and created when absent.
+//
+// Every row filter is a bound parameter; columns that later versions added to the tables are read
+// only when the table has them.
+
+#include "model/racemodel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// Where the restore shows its progress. A label keeps the line breaks of the texts; a status-bar
+// panel shows them on one line, joined with " - ".
+class RestoreProgressSink
+{
+public:
+    enum class Form { Label, StatusBar, None };
+
+    virtual ~RestoreProgressSink() = default;
+    virtual Form form() const = 0;
+    // Shows the text, already in the shape of the form.
+    virtual void showText(const QString& text) = 0;
+    // Lets pending window messages run (a user may set AbortRestore then).
+    virtual void processPendingEvents() {}
+    // Hides the form that holds the label (asked once phase 2 is done when the caller wants it).
+    virtual void hideForm() {}
+};
+
+// Lap numbers of stored rows above this are taken for damaged data and skipped.
+constexpr int32_t kMaxRestoredLap = 65535;
+
+struct RestoreResult
+{
+    bool Restored = false;      // a session row was found and read
+    bool Aborted = false;       // AbortRestore cut the row loops short
+    int32_t SkippedLapRows = 0; // lap, section and crossing rows with a lap number below 0 or above kMaxRestoredLap
+    int32_t UntimedLapRows = 0; // lap rows with neither a time of day nor an elapsed time
+    QStringList Warnings;       // what was skipped, one line each
+};
+
+// Restores the session whose StartDateTime equals `sessionStart` (0 or less, or no such session:
+// the latest) from model.Database. `progress` may be null. While it runs model.RestoreInProgress is
+// set; the shell holds decoding and model-changing commands meanwhile. Database failures are
+// thrown (SqlError); what was restored up to then stays in the model.
+RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* progress, bool hideProgressForm,
+                                      double sessionStart);
+
+// Sets model.RestoreInProgress for its lifetime (and puts back the earlier value after).
+class RestoreInProgressScope
+{
+public:
+    explicit RestoreInProgressScope(RaceModel& model) : model_(model), previous_(model.RestoreInProgress)
+    {
+        model_.RestoreInProgress = true;
+    }
+    ~RestoreInProgressScope() { model_.RestoreInProgress = previous_; }
+    RestoreInProgressScope(const RestoreInProgressScope&) = delete;
+    RestoreInProgressScope& operator=(const RestoreInProgressScope&) = delete;
+
+private:
+    RaceModel& model_;
+    bool previous_;
+};
