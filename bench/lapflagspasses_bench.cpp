@@ -21,15 +21,20 @@
 
 namespace {
 
+ModelBuildParams FlaggedRaceParams()
+{
+    ModelBuildParams params = DayLongRaceParams(11);
+    params.sections = 20;
+    params.lines = 25;
+    params.yellowPeriods = 30;
+    return params;
+}
+
 struct FlaggedRace
 {
     FlaggedRace()
     {
-        ModelBuildParams params = DayLongRaceParams(11);
-        params.sections = 20;
-        params.lines = 25;
-        params.yellowPeriods = 30;
-        BuildRaceModel(model, params);
+        BuildRaceModel(model, FlaggedRaceParams());
         OpenTestSessionDatabase(db, dir.path(), QStringLiteral("flags.abs"));
         SqlBatch batch(db.Session);
         SqlStatement insert = db.Session.prepare("INSERT INTO LineCrossingLog (SessionCode, Number, TimeLine, "
@@ -65,18 +70,36 @@ FlaggedRace& Race()
     return race;
 }
 
-// The whole request without the table: laps, sections and crossings of every car, the crossing
-// logs, leader laps and texts.
+// The whole request without the table on a model as the builder made it (flags stamped by lap,
+// lap records shared with the cars' best laps, no difference texts): laps, sections and crossings
+// of every car, the crossing logs, leader laps and texts. A fresh model for every run.
 void BM_ApplyFlagHistoryInMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<RaceModel>();
+        BuildRaceModel(*model, FlaggedRaceParams());
+        state.ResumeTiming();
+        ApplyFlagHistoryToLaps(*model);
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ApplyFlagHistoryInMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same request again on a model it has already stamped: nothing changes.
+void BM_ApplyFlagHistoryAgain(benchmark::State& state)
 {
     FlaggedRace& race = Race();
     race.model.Database = nullptr;
+    ApplyFlagHistoryToLaps(race.model);
     for (auto _ : state)
         ApplyFlagHistoryToLaps(race.model);
     race.model.Database = &race.db;
     state.counters["periods"] = double(race.model.FlagHistory.size());
 }
-BENCHMARK(BM_ApplyFlagHistoryInMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyFlagHistoryAgain)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The table part: every row of the log first set to "G" (not timed), then the rows of the yellow
 // periods stamped again.

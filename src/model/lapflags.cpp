@@ -4,15 +4,12 @@
 #include "model/lapleaders.h"
 #include "sessiondb/crossinglogflags.h"
 
+#include <utility>
+
 namespace {
 
-// Texts are only written where they differ, so records that already hold the flag keep sharing it.
-void TakeFlag(QString& target, const QString& flag)
-{
-    if (target != flag)
-        target = flag;
-}
-
+// Flags are only written where they differ: a list whose records are shared with other copies
+// (the laps by time, a car's best lap, the replay) is copied only when one of them changes.
 class FlagStamper
 {
 public:
@@ -20,29 +17,40 @@ public:
 
     bool empty() const { return periods_.empty(); }
 
-    // The lap's own flag: left alone before the first period.
-    void StampLap(TLapTimes& lap) const
+    // The flag in force; before the first period, the first period's.
+    const QString& FlagAt(int64_t elapsed) const { return history_.at(periods_.PeriodOrFirstAt(elapsed)).TrackStatus; }
+
+    // The lap's own flag, left alone before the first period.
+    const QString* LapFlagAt(int64_t elapsed) const
     {
-        const int period = periods_.PeriodAt(lap.ElapsedTime);
-        if (period >= 0)
-            TakeFlag(lap.TrackStatus, history_.at(period).TrackStatus);
+        const int period = periods_.PeriodAt(elapsed);
+        return period >= 0 ? &history_.at(period).TrackStatus : nullptr;
     }
 
-    template <typename Record> void Stamp(Record& record) const
+    // Stamps the records of a list that have a time; `list` gives the list for writing.
+    template <typename Record, typename WritableList>
+    void StampRecords(const QList<Record>& records, WritableList list) const
     {
-        TakeFlag(record.TrackStatus, history_.at(periods_.PeriodOrFirstAt(record.ElapsedTime)).TrackStatus);
+        for (qsizetype k = 0; k < records.size(); ++k) {
+            const Record& record = records.at(k);
+            if (record.ElapsedTime <= 0)
+                continue;
+            const QString& flag = FlagAt(record.ElapsedTime);
+            if (record.TrackStatus != flag)
+                list()[k].TrackStatus = flag;
+        }
     }
 
-    void StampAll(QList<TCrossingInfo>& crossings) const
+    void StampLap(RaceModel& model, qsizetype car, qsizetype l) const
     {
-        for (TCrossingInfo& crossing : crossings)
-            Stamp(crossing);
-    }
-
-    void StampAll(QList<TLineCrossings>& lines) const
-    {
-        for (TLineCrossings& line : lines)
-            StampAll(line.Crossings);
+        const auto writable = [&]() -> TLapTimes& { return model.CompetitorList[car].LapTimes[l]; };
+        // Read through the list as it was: a write copies a shared list, the one read stays valid.
+        const TLapTimes& lap = std::as_const(model.CompetitorList).at(car).LapTimes.at(l);
+        const QString* flag = lap.ElapsedTime > 0 ? LapFlagAt(lap.ElapsedTime) : nullptr;
+        if (flag && lap.TrackStatus != *flag)
+            writable().TrackStatus = *flag;
+        StampRecords(lap.Crossings, [&]() -> QList<TCrossingInfo>& { return writable().Crossings; });
+        StampRecords(lap.Sections, [&]() -> QList<TSectionTimes>& { return writable().Sections; });
     }
 
     // The periods with a flag as ranges of elapsed time with the flag's first letter.
@@ -70,22 +78,23 @@ void ApplyFlagHistoryToLaps(RaceModel& model)
     const bool stamp = !stamper.empty();
     const qsizetype carCount = model.CompetitorList.size();
     for (qsizetype c = 0; c < carCount; ++c) {
-        const qsizetype lapCount = model.CompetitorList.at(c).LapTimes.size();
+        const qsizetype lapCount = std::as_const(model.CompetitorList).at(c).LapTimes.size();
         for (qsizetype l = 0; l < lapCount; ++l) {
-            if (stamp) {
-                TLapTimes& lap = model.CompetitorList[c].LapTimes[l];
-                stamper.StampLap(lap);
-                stamper.StampAll(lap.Crossings);
-                for (TSectionTimes& section : lap.Sections)
-                    stamper.Stamp(section);
-            }
+            if (stamp)
+                stamper.StampLap(model, c, l);
             RenewLapLeaders(model, static_cast<int32_t>(c), static_cast<int32_t>(l));
         }
     }
     if (!stamp)
         return;
-    for (TLapDetails& details : model.LapDetailsList)
-        stamper.StampAll(details.Lines);
-    stamper.StampAll(model.TimeLineCrossings);
+    for (qsizetype d = 0; d < model.LapDetailsList.size(); ++d) {
+        const QList<TLineCrossings>& lines = std::as_const(model.LapDetailsList).at(d).Lines;
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            stamper.StampRecords(lines.at(k).Crossings,
+                                 [&]() -> QList<TCrossingInfo>& { return model.LapDetailsList[d].Lines[k].Crossings; });
+    }
+    for (qsizetype k = 0; k < model.TimeLineCrossings.size(); ++k)
+        stamper.StampRecords(std::as_const(model.TimeLineCrossings).at(k).Crossings,
+                             [&]() -> QList<TCrossingInfo>& { return model.TimeLineCrossings[k].Crossings; });
     StampCrossingLogFlags(model.Database, stamper.TableRanges());
 }

@@ -44,49 +44,89 @@ int FindClassLeader(RaceModel& model, const QList<TLapInfo>& order, int32_t posi
         const int index = FindCompetitor(model, number, false);
         if (index < 0)
             continue;
-        const TCompetitorInfo& other = model.CompetitorList.at(index);
+        const TCompetitorInfo& other = std::as_const(model.CompetitorList).at(index);
         if (other.ClassIndex == classIndex && lap < other.LapTimes.size() && other.LapTimes.at(lap).ClassPosition == 1)
             return index;
     }
     return -1;
 }
 
+// Where a value changes, the record is reached for writing: lap lists shared with other copies of
+// the records (the laps by time, the replay) are copied only when something really changes.
+class LapWriter
+{
+public:
+    LapWriter(RaceModel& model, int32_t car, int32_t lap) : model_(model), car_(car), lap_(lap) {}
+
+    const TLapTimes& read() const { return std::as_const(model_.CompetitorList).at(car_).LapTimes.at(lap_); }
+
+    void setLeaderLap(int32_t value)
+    {
+        if (read().LeaderLap != value)
+            write().LeaderLap = value;
+    }
+    void setClassLeaderLap(int32_t value)
+    {
+        if (read().ClassLeaderLap != value)
+            write().ClassLeaderLap = value;
+    }
+    void setDiffText(const QString& text)
+    {
+        if (read().DiffText != text)
+            write().DiffText = text;
+    }
+    void clearGapText()
+    {
+        if (!read().GapText.isEmpty())
+            write().GapText.clear();
+    }
+
+private:
+    TLapTimes& write() { return model_.CompetitorList[car_].LapTimes[lap_]; }
+
+    RaceModel& model_;
+    int32_t car_;
+    int32_t lap_;
+};
+
 } // namespace
 
 void RenewLapLeaders(RaceModel& model, int32_t carIndex, int32_t lap)
 {
-    TCompetitorInfo& car = model.CompetitorList[carIndex];
-    TLapTimes& record = car.LapTimes[lap];
-    if (record.Position == 1) {
-        record.LeaderLap = lap;
-        record.DiffText.clear();
-        record.GapText.clear();
+    LapWriter writer(model, carIndex, lap);
+    const TLapTimes& record = writer.read();
+    const int32_t position = record.Position;
+    if (position == 1) {
+        writer.setLeaderLap(lap);
+        writer.setDiffText(QString());
+        writer.clearGapText();
         return;
     }
     // A lap the car has not completed has no difference to anyone.
     const QList<QList<TLapInfo>>& chart = model.LapChartOrders;
-    if (record.ElapsedTime <= 0 || lap >= chart.size() || chart.at(lap).size() <= record.Position)
+    const int64_t elapsed = record.ElapsedTime;
+    if (elapsed <= 0 || lap >= chart.size() || chart.at(lap).size() <= position)
         return;
     const int64_t leaderElapsed = LeaderElapsed(chart, lap);
     if (leaderElapsed <= 0)
         return;
 
-    const int64_t elapsed = record.ElapsedTime;
-    record.LeaderLap =
+    const int32_t leaderLap =
         LastLapCompletedBefore(elapsed, lap, chart.size(), [&](int32_t k) { return LeaderElapsed(chart, k); });
-    if (record.LeaderLap > lap) {
-        record.DiffText = QString::number(record.LeaderLap - lap) + QLatin1Char('L');
+    writer.setLeaderLap(leaderLap);
+    if (leaderLap > lap) {
+        writer.setDiffText(QString::number(leaderLap - lap) + QLatin1Char('L'));
     } else {
         const double seconds =
             double(elapsed - leaderElapsed) / 1000.0 / double(SessionTimeDivisor(model.CurrentSession));
-        record.DiffText = FormatFixedPoint(seconds, 12, model.CurrentSession.TimeDigits);
+        writer.setDiffText(FormatFixedPoint(seconds, 12, model.CurrentSession.TimeDigits));
     }
 
-    const int leader = FindClassLeader(model, chart.at(lap), record.Position, car.ClassIndex, lap);
+    const int32_t classIndex = std::as_const(model.CompetitorList).at(carIndex).ClassIndex;
+    const int leader = FindClassLeader(model, chart.at(lap), position, classIndex, lap);
     if (leader < 0)
         return;
-    const TLapTimesArray& leaderLaps = model.CompetitorList.at(leader).LapTimes;
-    const int32_t classLeaderLap = LastLapCompletedBefore(elapsed, lap, leaderLaps.size(),
-                                                          [&](int32_t k) { return leaderLaps.at(k).ElapsedTime; });
-    record.ClassLeaderLap = classLeaderLap;
+    const TLapTimesArray& leaderLaps = std::as_const(model.CompetitorList).at(leader).LapTimes;
+    writer.setClassLeaderLap(LastLapCompletedBefore(elapsed, lap, leaderLaps.size(),
+                                                    [&](int32_t k) { return leaderLaps.at(k).ElapsedTime; }));
 }

@@ -122,7 +122,8 @@ TEST_F(LapFlags, RecordsAndRowsTakeTheFlagInForceAtTheirTime)
 }
 
 // Around each change of flag; before the first period a lap keeps its flag while crossings,
-// sections and rows take the first period's; a period without a flag leaves the rows alone.
+// sections and rows take the first period's; a period without a flag leaves the rows alone; a
+// lap, crossing, section or row without a time keeps its flag.
 TEST_F(LapFlags, FlagChangesAtTheStartOfEachPeriod)
 {
     model.FlagHistory = {Period("G", 10000), Period("Y", 60000), Period("G", 120000), Period("", 400000)};
@@ -141,7 +142,7 @@ TEST_F(LapFlags, FlagChangesAtTheStartOfEachPeriod)
         {119000, "Y", "Y", "Y"}, //
         {120000, "G", "G", "G"}, //
         {500000, "", "", "x"},   // a period without a flag
-        {0, "x", "G", "x"},      // a row without a time stays as it is
+        {0, "x", "x", "x"},      // records and rows without a time stay as they are
     };
     const int car = FindCompetitor(model, "7", true);
     TLapTimesArray& laps = model.CompetitorList[car].LapTimes;
