@@ -117,7 +117,7 @@ void OfferBestSections(const BestsContext& context, TCompetitorInfo& car, const 
 // above TowThreshold) that is plausible (above MinimumLapTime, not below FastTime).
 void OfferNonTowLap(const RaceModel& model, TCompetitorInfo& car, const TLapTimes& lap, qsizetype j)
 {
-    if (lap.LapTime > 0 && lap.Status != QLatin1String("INVALIDATED") && lap.Status != QLatin1String("TOWLAP") &&
+    if (lap.LapTime > 0 && !IsInvalidatedLapStatus(lap.Status) && lap.Status != QLatin1String("TOWLAP") &&
         lap.MinGapOnStraights > model.TowThreshold && (lap.LapTime <= car.NonTowFastTime || car.NonTowFastTime == 0) &&
         lap.LapTime > model.TrackModel.MinimumLapTime && lap.LapTime >= car.FastTime) {
         car.NonTowFastTime = ClampToInt32(lap.LapTime);

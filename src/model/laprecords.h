@@ -72,6 +72,13 @@ struct TCrossingInfo
 
 // One lap of one car. The same record holds a car's best lap, best sections, rolling lap,
 // reference and delta laps, the session-wide lap records and the lap records of a class.
+// A lap marked invalid. The operator's command writes "INVALIDATED", the feed's lap-deletion
+// message "Invalidated"; both mean the same, so the status is compared without case.
+inline bool IsInvalidatedLapStatus(const QString& status)
+{
+    return status.compare(QLatin1String("INVALIDATED"), Qt::CaseInsensitive) == 0;
+}
+
 struct TLapTimes
 {
     int32_t Position = 0;      // running position at the end of the lap

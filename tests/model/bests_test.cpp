@@ -85,12 +85,16 @@ TEST(RecalculateBests, StartFinishCrossingOfTheNextLapEndsTheLapForTheTowMeasure
 
 TEST(RecalculateBests, InvalidatedAndTowLapsAreNeverTheNonTowFastest)
 {
-    RaceModel model;
-    StartOneCar(model, {TestLap(1, {40000, 41000}, "INVALIDATED"), TestLap(2, {40100, 41000}, "TOWLAP"),
-                        TestLap(3, {40800, 41000})});
-    RecalculateBests(model);
-    EXPECT_EQ(Car(model).NonTowFastLap, 3);
-    EXPECT_EQ(Car(model).NonTowFastTime, 81800);
+    // The operator's command writes "INVALIDATED", the feed's lap-deletion message "Invalidated".
+    for (const char* invalidated : {"INVALIDATED", "Invalidated"}) {
+        SCOPED_TRACE(invalidated);
+        RaceModel model;
+        StartOneCar(model, {TestLap(1, {40000, 41000}, invalidated), TestLap(2, {40100, 41000}, "TOWLAP"),
+                            TestLap(3, {40800, 41000})});
+        RecalculateBests(model);
+        EXPECT_EQ(Car(model).NonTowFastLap, 3);
+        EXPECT_EQ(Car(model).NonTowFastTime, 81800);
+    }
 
     RaceModel none;
     StartOneCar(none, {TestLap(1, {40000, 41000}, "INVALIDATED"), TestLap(2, {40100, 41000}, "TOWLAP")});
