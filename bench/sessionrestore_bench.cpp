@@ -109,9 +109,15 @@ struct RaceDatabase
     }
 };
 
-void BM_RestoreDay(benchmark::State& state)
+RaceDatabase& DayDatabase()
 {
     static RaceDatabase race;
+    return race;
+}
+
+void RestoreDay(benchmark::State& state)
+{
+    RaceDatabase& race = DayDatabase();
     for (auto _ : state) {
         RaceModel model;
         model.Database = &race.db;
@@ -120,6 +126,19 @@ void BM_RestoreDay(benchmark::State& state)
         benchmark::DoNotOptimize(result.Restored);
         benchmark::DoNotOptimize(model.CompetitorList.size());
     }
+}
+
+// The first restore of a database also builds the indexes that the restore reads by; every later
+// restore of it finds them. Registered in this order, so the second run sees the indexes.
+void BM_RestoreDayBuildingIndexes(benchmark::State& state)
+{
+    RestoreDay(state);
+}
+BENCHMARK(BM_RestoreDayBuildingIndexes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RestoreDay(benchmark::State& state)
+{
+    RestoreDay(state);
 }
 BENCHMARK(BM_RestoreDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
