@@ -60,3 +60,14 @@ int32_t DecodeOverall(FeedContext& context);
 
 // $P: a telemetry sample of one car (tyre, push-to-pass); never creates a car.
 int32_t DecodeTelemetry(FeedContext& context);
+
+// $A: a race-control announcement stored by number; the pit-lane state and "TEMP:" weather reports.
+int32_t DecodeAnnouncement(FeedContext& context);
+
+// $M: a text of the second feed source as a status line (5 or 0), the pit-lane state, and the
+// manufacturer points (-1).
+int32_t DecodeMessageM(FeedContext& context);
+
+// $W: a weather-station reading: the session's weather, the timing lines' temperatures, the track
+// temperature, the weather log and the weather table.
+int32_t DecodeWeather(FeedContext& context);

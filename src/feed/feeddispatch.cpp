@@ -18,7 +18,7 @@ constexpr FeedFailureRule Raise = FeedFailureRule::Raise;
 // clang-format off
 constexpr std::array<FeedTypeRule, 23> TypeRules{{
     // letter switch                   jump    filtered result                          failure decoder
-    {'A', SwitchAnnouncement,          Skip,   true,  FeedResult::Announcement,         Ignore, nullptr},
+    {'A', SwitchAnnouncement,          Skip,   true,  FeedResult::Announcement,         Ignore, DecodeAnnouncement},
     {'B', SwitchBiometric,             Skip,   false, FeedResult::None,                 Ignore, DecodeBiometric},
     {'C', SwitchCompletedLap,          Skip,   true,  FromDecoder,                      Fail,   DecodeCompletedLap},
     {'D', SwitchDeleteLap,             Skip,   true,  FeedResult::None,                 Raise,  DecodeLapDeletion},
@@ -28,7 +28,7 @@ constexpr std::array<FeedTypeRule, 23> TypeRules{{
     {'H', SwitchHeartbeat,             Decode, false, FeedResult::None,                 Fail,   DecodeHeartbeat},
     {'I', SwitchInvalidLap,            Skip,   true,  FeedResult::None,                 Fail,   DecodeInvalidLap},
     {'L', SwitchLineCrossing,          Skip,   true,  FromDecoder,                      Fail,   nullptr},
-    {'M', SwitchMessage,               Skip,   false, FromDecoder,                      Fail,   nullptr},
+    {'M', SwitchMessage,               Skip,   false, FromDecoder,                      Fail,   DecodeMessageM},
     {'N', SwitchNewLeader,             Skip,   true,  FeedResult::None,                 Fail,   DecodeNewLeader},
     {'O', SwitchOverall,               Skip,   true,  FromDecoder,                      Fail,   DecodeOverall},
     {'P', SwitchTelemetry,             FeedJumpRule::Shed, false, FeedResult::Telemetry, Fail,  DecodeTelemetry},
@@ -38,7 +38,7 @@ constexpr std::array<FeedTypeRule, 23> TypeRules{{
     {'T', SwitchTrack,                 Skip,   true,  FeedResult::None,                 Fail,   DecodeTrack},
     {'U', SwitchTimeline,              Skip,   true,  FromDecoder,                      Raise,  DecodeTimelineLayout},
     {'V', SwitchVersion,               Skip,   true,  FeedResult::None,                 Fail,   DecodeVersion},
-    {'W', -1,                          Skip,   false, FeedResult::WeatherChanged,       Fail,   nullptr},
+    {'W', -1,                          Skip,   false, FeedResult::WeatherChanged,       Fail,   DecodeWeather},
     {'X', SwitchSecondHeartbeat,       Skip,   true,  FromDecoder,                      Fail,   DecodeSecondHeartbeat},
     {'Y', -1,                          Decode, false, FeedResult::None,                 Ignore, DecodeMessageY},
 }};

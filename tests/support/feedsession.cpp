@@ -7,6 +7,24 @@
 
 #include <stdexcept>
 
+namespace {
+
+QList<QVariantMap> TableRows(SqlDatabase& database, const QString& table)
+{
+    QList<QVariantMap> rows;
+    SqlStatement query = database.prepare(
+        (QStringLiteral("SELECT * FROM ") + QuoteSqlName(table) + QStringLiteral(" ORDER BY rowid")).toUtf8());
+    while (query.step()) {
+        QVariantMap row;
+        for (int column = 0; column < query.columnCount(); ++column)
+            row.insert(query.columnName(column), query.value(column));
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
 FeedSession::FeedSession(bool withDatabase) : Now(UnixSecondsToDateTime(StartUnixSeconds))
 {
     Rig.LocalClock = [this] { return Now; };
@@ -27,16 +45,12 @@ int32_t FeedSession::Feed(std::string_view withBars)
 
 QList<QVariantMap> FeedSession::Rows(const QString& table)
 {
-    QList<QVariantMap> rows;
-    SqlStatement query = Database.Session.prepare(
-        (QStringLiteral("SELECT * FROM ") + QuoteSqlName(table) + QStringLiteral(" ORDER BY rowid")).toUtf8());
-    while (query.step()) {
-        QVariantMap row;
-        for (int column = 0; column < query.columnCount(); ++column)
-            row.insert(query.columnName(column), query.value(column));
-        rows.append(row);
-    }
-    return rows;
+    return TableRows(Database.Session, table);
+}
+
+QList<QVariantMap> FeedSession::WeatherRows()
+{
+    return TableRows(Database.Weather, QStringLiteral("Weather"));
 }
 
 QStringList FeedSession::Column(const QString& table, const QString& column)

@@ -28,6 +28,8 @@ public:
 
     // The rows of a session-database table in the order they were added, column name to value.
     QList<QVariantMap> Rows(const QString& table);
+    // The rows of the weather table of the weather database, in the same form.
+    QList<QVariantMap> WeatherRows();
     // One column of those rows as texts (null as empty text).
     QStringList Column(const QString& table, const QString& column);
     // Adds a row to a session-database table, column name to value (as earlier messages would).
