@@ -7,6 +7,7 @@
 #include "model/tracklookups.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqltable.h"
+#include "sessiondb/weatherlog.h"
 #include "shared/rounding.h"
 
 #include <array>
@@ -142,6 +143,10 @@ int32_t DecodeWeather(FeedContext& context)
     SetIfReadable(session.DewPoint, field(index), 1);
     SetIfReadable(session.HeatIndex, field(index + 1), 1);
 
+    // A log file that cannot be opened is noted; the reading still goes to the weather table.
+    QString error;
+    if (!WriteWeatherLog(session, model.TrackModel, false, &error))
+        model.StatusLine += QStringLiteral(" Weather log not written: ") + error;
     WriteWeatherRow(context);
     return FeedResult::WeatherChanged;
 }

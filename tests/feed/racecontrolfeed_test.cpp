@@ -5,13 +5,14 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "racefeedgen/racefeedsettings.h"
 #include "support/feedsession.h"
+#include "support/scopedlogfolder.h"
 
 #include <string>
 
 namespace {
 
 // The announcements and weather readings of a generated race, decoded in feed order: every one is
-// taken, the pits end open after the green flag, and each reading leaves a row.
+// taken, the pits end open after the green flag, and each reading leaves a row and a log line.
 TEST(RaceControlFeed, GeneratedAnnouncementsAndWeatherAreDecoded)
 {
     RaceFeedSettings settings;
@@ -21,6 +22,7 @@ TEST(RaceControlFeed, GeneratedAnnouncementsAndWeatherAreDecoded)
     settings.sections = 8;
     const std::string feedText = GenerateRaceFeedText(settings);
 
+    ScopedLogFolder logs;
     FeedSession feed;
     int announcements = 0;
     int readings = 0;
@@ -63,6 +65,7 @@ TEST(RaceControlFeed, GeneratedAnnouncementsAndWeatherAreDecoded)
     EXPECT_EQ(withTemperature, 2);
 
     EXPECT_EQ(feed.WeatherRows().size(), readings);
+    EXPECT_EQ(logs.WeatherLogLines().size(), readings + 1);
 }
 
 } // namespace
