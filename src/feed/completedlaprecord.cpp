@@ -5,6 +5,7 @@
 #include "feed/tallyrig.h"
 #include "model/classpositions.h"
 #include "model/lapsbytime.h"
+#include "model/listsizing.h"
 #include "model/projections.h"
 #include "model/rankorders.h"
 #include "model/rankrules.h"
@@ -70,8 +71,8 @@ void FillLap(CompletedLap& m)
     if (car.LapTimes.size() <= lapNumber) {
         car.LapTimes.resize(qsizetype(lapNumber) + 1);
         TLapTimes& fresh = car.LapTimes[lapNumber];
-        fresh.Sections.resize(std::max(model.TrackModel.SectionCount, 0));
-        fresh.Crossings.resize(model.TrackModel.TimeLines.size());
+        ResizeExactly(fresh.Sections, std::max(model.TrackModel.SectionCount, 0));
+        ResizeExactly(fresh.Crossings, model.TrackModel.TimeLines.size());
     }
     TLapTimes& lap = car.LapTimes[lapNumber];
     lap.Position = car.Position;

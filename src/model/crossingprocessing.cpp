@@ -2,6 +2,7 @@
 
 #include "model/bestsections.h"
 #include "model/crossingsteps.h"
+#include "model/listsizing.h"
 #include "model/sectionaverages.h"
 #include "sessiondb/sectionlogrows.h"
 #include "shared/rounding.h"
@@ -31,9 +32,9 @@ TLapTimes& GrowLap(TCompetitorInfo& car, int32_t lap, qsizetype sections, qsizet
         car.LapTimes.resize(lap + 1);
     TLapTimes& record = car.LapTimes[lap];
     if (record.Sections.size() < sections)
-        record.Sections.resize(sections);
+        ResizeExactly(record.Sections, sections);
     if (record.Crossings.size() < lines)
-        record.Crossings.resize(lines);
+        ResizeExactly(record.Crossings, lines);
     return record;
 }
 

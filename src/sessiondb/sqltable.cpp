@@ -265,9 +265,9 @@ const SqlTable::LocatePlan& SqlTable::locatePlan(const QString& key, const QStri
     const QString index = chooseLocateIndex(plan.columns);
     if (!index.isEmpty())
         sql += QStringLiteral(" INDEXED BY ") + QuoteSqlName(index);
-    sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND ")) + QStringLiteral(" ORDER BY ") +
-           orderByClause() + QStringLiteral(" LIMIT 1");
-    plan.selectSql = sql.toUtf8();
+    sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND "));
+    plan.probeSql = (sql + QStringLiteral(" LIMIT 2")).toUtf8();
+    plan.selectSql = (sql + QStringLiteral(" ORDER BY ") + orderByClause() + QStringLiteral(" LIMIT 1")).toUtf8();
     return locatePlans_.insert(key, plan).value();
 }
 
@@ -281,12 +281,27 @@ bool SqlTable::locate(const QString& columns, const QVariantList& values)
                            .arg(tableName_)
                            .arg(values.size())
                            .arg(plan.columns.size()));
-    SqlStatement& q = db_->cached(plan.selectSql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        q.bind(int(i + 1), values[i]);
-    const bool found = q.step();
-    const int64_t row = found ? q.int64(0) : -1;
-    q.reset();
+    // Most keys match one row or none: the probe finds it without ordering the matches, which
+    // costs SQLite a temporary sort for every call when the current index is not the one the
+    // lookup runs on. Only two or more matches need the ordered query.
+    auto run = [&](const QByteArray& sql, int wanted, int64_t& row) {
+        SqlStatement& q = db_->cached(sql);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            q.bind(int(i + 1), values[i]);
+        int matches = 0;
+        while (matches < wanted && q.step()) {
+            if (matches == 0)
+                row = q.int64(0);
+            ++matches;
+        }
+        q.reset();
+        return matches;
+    };
+    int64_t row = -1;
+    const int matches = run(plan.probeSql, 2, row);
+    if (matches > 1)
+        run(plan.selectSql, 1, row);
+    const bool found = matches > 0;
     clearEdit();
     if (found) {
         rowId_ = row;

@@ -99,7 +99,8 @@ private:
     struct LocatePlan
     {
         std::vector<int> columns; // table column of each value, in the caller's order
-        QByteArray selectSql;
+        QByteArray probeSql;      // up to two matching rows in no particular order
+        QByteArray selectSql;     // the first matching row in current index order
     };
 
     void checkOpen() const;

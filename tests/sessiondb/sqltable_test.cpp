@@ -146,6 +146,27 @@ TEST_F(SqlTableTest, CurrentIndexOrdersFirstAndLast)
     EXPECT_THROW(t.setCurrentIndex(QStringLiteral("NoSuchIndex")), SqlError);
 }
 
+TEST_F(SqlTableTest, LocateOfSeveralMatchesTakesTheFirstInCurrentIndexOrder)
+{
+    SqlTable& t = make(QStringLiteral("Session")); // ordered by Rank, looked up by Number
+    for (const int rank : {3, 1, 2}) {
+        t.insert();
+        t.setField(u"Number", QStringLiteral("8"));
+        t.setField(u"Rank", rank);
+        t.post();
+    }
+    addLap(t, QStringLiteral("9"), 4, 1000);
+    ASSERT_TRUE(t.locate(QStringLiteral("Number"), {QStringLiteral("8")}));
+    EXPECT_EQ(t.field(u"Rank").toInt(), 1);
+    t.setCurrentIndex(QStringLiteral("Primary"));
+    ASSERT_TRUE(t.locate(QStringLiteral("Number"), {QStringLiteral("8")}));
+    EXPECT_EQ(t.field(u"Rank").toInt(), 3);
+    ASSERT_TRUE(t.locate(QStringLiteral("Number"), {QStringLiteral("9")}));
+    EXPECT_EQ(t.field(u"Laps").toInt(), 4);
+    EXPECT_FALSE(t.locate(QStringLiteral("Number"), {QStringLiteral("10")}));
+    EXPECT_EQ(t.field(u"Laps").toInt(), 4); // a row not found leaves the current row
+}
+
 TEST_F(SqlTableTest, LastRowOfEqualKeysIsTheNewest)
 {
     // Flag periods of the first feed family carry no TOD: the last row is the latest period.

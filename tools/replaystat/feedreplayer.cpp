@@ -4,9 +4,11 @@
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
 #include "sessiondb/sqlite.h"
+#include "shared/sysinfo.h"
 
 #include <QFileInfo>
 
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 
@@ -64,6 +66,14 @@ void ClearPreviousSession(RaceModel& model)
     model.CurrentSession.LastFlagChangeElapsed = 0;
 }
 
+// Days since 30 December 1899 of the system clock, in UTC.
+double UtcDateTimeValue()
+{
+    constexpr double UnixEpochDays = 25569.0;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return UnixEpochDays + std::chrono::duration<double, std::ratio<86400>>(since).count();
+}
+
 QString WithSeparator(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -103,6 +113,13 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
 
     model_.Database = &database_;
     model_.DatabaseLoggingEnabled = options.databaseLogging;
+    SetClockOffset();
+    rig_.LocalClock = [this] { return UtcDateTimeValue() + clockOffsetDays_; };
+}
+
+void FeedReplayer::SetClockOffset()
+{
+    clockOffsetDays_ = NowDateTimeValue() - UtcDateTimeValue();
 }
 
 FeedReplayer::~FeedReplayer()
@@ -120,6 +137,7 @@ void FeedReplayer::Feed(std::string_view text)
 
 void FeedReplayer::Drain()
 {
+    SetClockOffset();
     SqlBatch batch(database_.Session);
     for (;;) {
         const FrontMessage front = PeekFrontMessage(buffer_.View());

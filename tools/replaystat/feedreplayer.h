@@ -92,6 +92,7 @@ public:
 
 private:
     void Drain();
+    void SetClockOffset();
     void CountMessage(char letter, bool hasDecoder, int32_t result, const QString& failure);
 
     std::unique_ptr<QTemporaryDir> folder_;
@@ -101,4 +102,7 @@ private:
     FeedBuffer buffer_;
     ReplayCounts counts_;
     int32_t previousRunId_ = 0;
+    // The decoder's local clock is the system clock plus the local time's offset from UTC, taken
+    // once per drain: reading the local time zone for every message costs more than decoding it.
+    double clockOffsetDays_ = 0;
 };
