@@ -74,17 +74,9 @@ protected:
     // Rows of a table as "col|col|...", in row order; "-" for null.
     QStringList Rows(const char* table, const char* columns)
     {
-        SqlStatement q = db.Session.prepare(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY IDX")
-                                                .arg(QLatin1String(columns), QLatin1String(table))
-                                                .toUtf8());
-        QStringList result;
-        while (q.step()) {
-            QStringList cells;
-            for (int c = 0; c < q.columnCount(); ++c)
-                cells << (q.isNull(c) ? QStringLiteral("-") : q.text(c));
-            result << cells.join(QLatin1Char('|'));
-        }
-        return result;
+        return QueryRowTexts(db.Session, QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY IDX")
+                                             .arg(QLatin1String(columns), QLatin1String(table))
+                                             .toUtf8());
     }
 
     QTemporaryDir dir;

@@ -55,16 +55,8 @@ protected:
     // "-" for null.
     QStringList rows()
     {
-        SqlStatement q = db.Session.prepare("SELECT SessionCode, Number, DriverName, StartLap, EndLap, StartTime, "
-                                            "EndTime, Status FROM Stints ORDER BY IDX");
-        QStringList result;
-        while (q.step()) {
-            QStringList cells;
-            for (int c = 0; c < q.columnCount(); ++c)
-                cells << (q.isNull(c) ? QStringLiteral("-") : q.text(c));
-            result << cells.join(QLatin1Char('|'));
-        }
-        return result;
+        return QueryRowTexts(db.Session, "SELECT SessionCode, Number, DriverName, StartLap, EndLap, StartTime, "
+                                         "EndTime, Status FROM Stints ORDER BY IDX");
     }
 
     void addRow(const QString& session, const QString& number, int startLap, const QString& status)
