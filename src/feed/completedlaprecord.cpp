@@ -112,12 +112,7 @@ void FillLapSection(CompletedLap& m)
     section.ExitTime = ClampToInt32(lap.ElapsedTime);
     section.EntryDateTime = session.StartDateTime + double(start) / unitsPerDay;
     section.ExitDateTime = session.StartDateTime + double(lap.ElapsedTime) / unitsPerDay;
-    if (car.Status == QLatin1String("Active"))
-        section.Status = QStringLiteral("T");
-    else if (car.Status == QLatin1String("In Pit"))
-        section.Status = QStringLiteral("P");
-    else
-        section.Status = QStringLiteral("U");
+    section.Status = SectionStatusLetter(car);
     section.TrackStatus = lap.TrackStatus;
     section.SectionRank = lap.Position;
     AverageSectionTime(model, car, s);

@@ -25,18 +25,6 @@ std::string_view TimeField(std::string_view field)
     return field.size() > 15 ? std::string_view("0") : field;
 }
 
-int32_t TransponderOf(std::string_view field)
-{
-    const std::string_view trimmed = TrimFeedText(field);
-    if (trimmed.empty())
-        return -1;
-    try {
-        return ParseFeedInt(trimmed, true);
-    } catch (const FeedConversionError&) {
-        return -1;
-    }
-}
-
 // The race leader: the car in entry 1 of the running order, when the order holds a car and the
 // entry names a competitor.
 const TCompetitorInfo* Leader(const RaceModel& model)
@@ -326,7 +314,7 @@ int32_t DecodeCompletedLap(FeedContext& context)
     m.Elapsed = TimeField(fields[8]);
     m.LastLap = TimeField(fields[9]);
     m.LapStatus = fields[10];
-    m.Transponder = TransponderOf(fields[6]);
+    m.Transponder = FeedTransponder(fields[6]);
 
     // Checked before any change: a message without a car, with a negative lap count or a rank
     // outside the feed bounds is skipped whole.

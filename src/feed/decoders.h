@@ -71,3 +71,12 @@ int32_t DecodeMessageM(FeedContext& context);
 // $W: a weather-station reading: the session's weather, the timing lines' temperatures, the track
 // temperature, the weather log and the weather table.
 int32_t DecodeWeather(FeedContext& context);
+
+// $S: a section time of a car: the section in its lap, the session's start time of day, bests,
+// averages, pit stops and the SectionLog row.
+int32_t DecodeSectionTime(FeedContext& context);
+
+// $L: a car crossing a timing line: gaps, laps at the start/finish line, stints, the car's status
+// and place on the track, the crossing history with passes and the LineCrossingLog row. The
+// competitor's index, or -1 when the car or the timing line is unknown.
+int32_t DecodeLineCrossing(FeedContext& context);

@@ -223,3 +223,15 @@ QString FeedCursor::Latin1()
 {
     return FeedText(Text());
 }
+
+int32_t FeedTransponder(std::string_view field)
+{
+    const std::string_view trimmed = TrimFeedText(field);
+    if (trimmed.empty())
+        return -1;
+    try {
+        return ParseFeedInt(trimmed, true);
+    } catch (const FeedConversionError&) {
+        return -1;
+    }
+}

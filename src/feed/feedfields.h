@@ -88,6 +88,9 @@ std::string_view TrimFeedText(std::string_view text);
 // nothing is left, so an empty number never reaches a competitor record.
 std::string_view CheckCarNumber(std::string_view number);
 
+// A transponder id of the feed: hexadecimal after trimming; -1 when empty or not hexadecimal.
+int32_t FeedTransponder(std::string_view field);
+
 // The fields of one message, split once; the list is reused from message to message so that
 // splitting allocates nothing once it has grown to the longest message.
 class FeedFields

@@ -241,9 +241,9 @@ struct TCompetitorInfo
     int32_t ProjectedQualifyingTotal = 0; // projected total time of the qualifying run
     int32_t ProjectedRank = 0;
     int32_t LiveProjectedRank = 0;
-    int32_t ProjectedClassRank = 0; // projected rank within the class
-    int32_t RollingLapTime = 0;     // time since the car crossed its current timing line one lap earlier
-    QString Reserved4390;
+    int32_t ProjectedClassRank = 0;   // projected rank within the class
+    int32_t RollingLapTime = 0;       // time since the car crossed its current timing line one lap earlier
+    QString PitInCommitStatus;        // flag and pit state letters at the pit-in commitment line ("Y" + "C", ...)
     int32_t QualifyingLapCount = 0;   // laps in the kept qualifying run
     QList<TLapTimes> QualifyingLaps;  // entry 0 the lap before the run, 1 .. N the run
     int32_t QualifyingTotal = 0;      // total of the best rolling-qualifying run, time units
@@ -259,11 +259,11 @@ struct TCompetitorInfo
     bool PushToPassActive = false; // push-to-pass in use (position message)
     int32_t Passes = 0;     // passes of the car as the result message gives them; summed into the session's TotalPasses
     int32_t ExtraCount = 0; // a further count of the result messages; not read
-    int32_t BestPosition = 0;  // best (lowest non-zero) running position; the start position on a restore
-    int32_t WorstPosition = 0; // worst (highest) running position; the start position on a restore
-    QString LastCrossingText;  // a text field of the last crossing message, read by the track map
-    ReservedBytes<4> Reserved4472;
-    TTelemetryData Telemetry; // live position and car data
+    int32_t BestPosition = 0;       // best (lowest non-zero) running position; the start position on a restore
+    int32_t WorstPosition = 0;      // worst (highest) running position; the start position on a restore
+    QString LastCrossingText;       // a text field of the last crossing message, read by the track map
+    int32_t PitInCommitElapsed = 0; // elapsed time at the pit-in commitment line, time units
+    TTelemetryData Telemetry;       // live position and car data
     ReservedBytes<2> Reserved5066;
     TTelemetryData Reserved5068;
     ObjectHandle Reserved5658;

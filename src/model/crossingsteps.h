@@ -2,6 +2,7 @@
 
 // Steps of applying a crossing (crossingprocessing.h), shared by its source files.
 
+#include "model/flagletters.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
 
@@ -11,17 +12,7 @@
 
 namespace crossing_detail {
 
-// Whether a flag's first letter is one of `letters`.
-inline bool FlagIn(const QString& flag, const char* letters)
-{
-    if (flag.isEmpty())
-        return false;
-    const char16_t first = flag.front().unicode();
-    for (const char* l = letters; *l; ++l)
-        if (first == char16_t(*l))
-            return true;
-    return false;
-}
+using ::FlagIn;
 
 inline bool IsPitLaneSection(const RaceModel& model, const TSectionData& section)
 {

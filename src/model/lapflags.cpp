@@ -53,6 +53,23 @@ public:
         StampRecords(lap.Sections, [&]() -> QList<TSectionTimes>& { return writable().Sections; });
     }
 
+    // The crossing history the same way, its flags as text ids.
+    void StampHistory(LineCrossingHistory& history) const
+    {
+        const LineCrossingHistory& read = history;
+        for (qsizetype i = 0; i < read.Lines().size(); ++i) {
+            const QList<TCrossingEntry>& entries = read.Lines().at(i).Crossings;
+            for (qsizetype k = 0; k < entries.size(); ++k) {
+                const TCrossingEntry& entry = entries.at(k);
+                if (entry.ElapsedTime <= 0)
+                    continue;
+                const uint16_t flag = history.InternShort(FlagAt(entry.ElapsedTime));
+                if (entry.TrackStatus != flag)
+                    history.Line(i).Crossings[k].TrackStatus = flag;
+            }
+        }
+    }
+
     // The periods with a flag as ranges of elapsed time with the flag's first letter.
     std::vector<CrossingLogFlagRange> TableRanges() const
     {
@@ -96,5 +113,6 @@ void ApplyFlagHistoryToLaps(RaceModel& model)
     for (qsizetype k = 0; k < model.TimeLineCrossings.size(); ++k)
         stamper.StampRecords(std::as_const(model.TimeLineCrossings).at(k).Crossings,
                              [&]() -> QList<TCrossingInfo>& { return model.TimeLineCrossings[k].Crossings; });
+    stamper.StampHistory(model.CrossingHistory);
     StampCrossingLogFlags(model.Database, stamper.TableRanges());
 }

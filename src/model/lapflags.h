@@ -9,7 +9,7 @@
 // ElapsedTime (unchanged when no period had started by then), each of its crossings and sections
 // that of the period in force at its own ElapsedTime (a time before the first period counts as
 // the first period); then the lap's leader lap, class leader lap and difference texts are renewed
-// (RenewLapLeaders). The crossings of LapDetailsList and TimeLineCrossings take their flags the
+// (RenewLapLeaders). The crossings of LapDetailsList, TimeLineCrossings and CrossingHistory take their flags the
 // same way, and so do the LineCrossingLog rows of the session database (the first letter of the
 // flag, not for periods without a flag). Records and rows without a time (ElapsedTime 0: a lap not
 // completed, a timing line not crossed, a section not run) keep their flag. A flag is only written

@@ -12,6 +12,7 @@
 #include "model/classrecords.h"
 #include "model/competitor.h"
 #include "model/competitorindex.h"
+#include "model/crossinghistory.h"
 #include "model/crossinglogs.h"
 #include "model/debuglog.h"
 #include "model/laprecords.h"
@@ -94,6 +95,7 @@ public:
     ArrayOfFlagInfo FlagHistory;
     QList<TLapDetails> LapDetailsList;        // crossing logs per lap
     QList<TLineCrossings> TimeLineCrossings;  // crossing log per timing line
+    LineCrossingHistory CrossingHistory;      // every crossing of the crossing messages, per timing line
     TReplayState ReplayState;                 // the replayed moment; Active switches the views
     TSessionInfo ViewSession;                 // a copy of the viewed session (see PointViews)
     QList<TSectionTimes> MinimumSectionTimes; // per section the time at 250 mph
@@ -142,6 +144,7 @@ public:
     QString PitSectionName = QStringLiteral("PIT");
     QString PitInLineName;  // start line of the pit-lane section; new cars are placed there
     QString PitOutLineName; // end line of the pit-lane section
+    QString PitInCommit;    // the pit-in commitment line: crossing it commits a car to the pit lane
     QString BlendLineName;  // pit blend line
     QString BlendTrack;     // the track line the blend line joins
     QString StintStart;     // timing line at which stints start

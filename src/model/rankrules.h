@@ -28,6 +28,17 @@ inline bool IsActiveStatus(const TCompetitorInfo& car)
     return car.Status == QLatin1String("Active");
 }
 
+// The letter a section record keeps for the car's status: "T" on track ("Active"), "P" in the
+// pit lane ("In Pit"), "U" otherwise.
+inline QString SectionStatusLetter(const TCompetitorInfo& car)
+{
+    if (car.Status == QLatin1String("Active"))
+        return QStringLiteral("T");
+    if (car.Status == QLatin1String("In Pit"))
+        return QStringLiteral("P");
+    return QStringLiteral("U");
+}
+
 // A session time in time units: seconds × 1000 × the divisor.
 inline double SessionTimeUnits(double seconds, int32_t timeDivisor)
 {

@@ -6,7 +6,7 @@ const TypeLayout& TTelemetryData::Layout()
     static const TypeLayout layout =
         RecordLayout<T>("TTelemetryData", 590,
                         {
-                            LAYOUT_FIELD(T, 0, Reserved0),           LAYOUT_FIELD(T, 1, SampleTime),
+                            LAYOUT_FIELD(T, 0, TelemetryValid),      LAYOUT_FIELD(T, 1, SampleTime),
                             LAYOUT_FIELD(T, 9, Reserved9),           LAYOUT_FIELD(T, 45, Speed),
                             LAYOUT_FIELD(T, 53, Reserved53),         LAYOUT_FIELD(T, 165, Reserved165),
                             LAYOUT_FIELD(T, 173, Reserved173),       LAYOUT_FIELD(T, 181, Reserved181),
@@ -17,14 +17,14 @@ const TypeLayout& TTelemetryData::Layout()
                             LAYOUT_FIELD(T, 301, PushToPassOn),      LAYOUT_FIELD(T, 302, Reserved302),
                             LAYOUT_FIELD(T, 314, EstimatedDistance), LAYOUT_FIELD(T, 322, LastEstimateTime),
                             LAYOUT_FIELD(T, 330, DisplayDistance),   LAYOUT_FIELD(T, 338, PaceRatio),
-                            LAYOUT_FIELD(T, 346, Reserved346),       LAYOUT_FIELD(T, 354, CurrentSection),
-                            LAYOUT_FIELD(T, 358, CurrentTimeLine),   LAYOUT_FIELD(T, 362, LineIndex),
-                            LAYOUT_FIELD(T, 366, LastLine),          LAYOUT_FIELD(T, 374, LineTrackStatus),
-                            LAYOUT_FIELD(T, 382, LineElapsed),       LAYOUT_FIELD(T, 386, Reserved386),
-                            LAYOUT_FIELD(T, 518, Reserved518),       LAYOUT_FIELD(T, 526, Reserved526),
-                            LAYOUT_FIELD(T, 534, Latitude),          LAYOUT_FIELD(T, 542, Longitude),
-                            LAYOUT_FIELD(T, 550, Reserved550),       LAYOUT_FIELD(T, 574, GpsTime),
-                            LAYOUT_FIELD(T, 582, Reserved582),
+                            LAYOUT_FIELD(T, 346, CurrentGroupLine),  LAYOUT_FIELD(T, 350, Reserved350),
+                            LAYOUT_FIELD(T, 354, CurrentSection),    LAYOUT_FIELD(T, 358, CurrentTimeLine),
+                            LAYOUT_FIELD(T, 362, LineIndex),         LAYOUT_FIELD(T, 366, LastLine),
+                            LAYOUT_FIELD(T, 374, LineTrackStatus),   LAYOUT_FIELD(T, 382, LineElapsed),
+                            LAYOUT_FIELD(T, 386, Reserved386),       LAYOUT_FIELD(T, 518, Reserved518),
+                            LAYOUT_FIELD(T, 526, Reserved526),       LAYOUT_FIELD(T, 534, Latitude),
+                            LAYOUT_FIELD(T, 542, Longitude),         LAYOUT_FIELD(T, 550, Reserved550),
+                            LAYOUT_FIELD(T, 574, GpsTime),           LAYOUT_FIELD(T, 582, Reserved582),
                         });
     return layout;
 }

@@ -17,8 +17,8 @@
 // distances metres from the start/finish line, date-times days since 30 December 1899.
 struct TTelemetryData
 {
-    ReservedBytes<1> Reserved0;
-    double SampleTime = 0; // date-time at which the last position message for the car arrived
+    bool TelemetryValid = false; // the position samples of the car can be used (cleared by a crossing without them)
+    double SampleTime = 0;       // date-time at which the last position message for the car arrived
     ReservedBytes<36> Reserved9;
     double Speed = 0; // speed, miles per hour (web feed: its km/h value divided by 1.609344)
     ReservedBytes<112> Reserved53;
@@ -45,7 +45,8 @@ struct TTelemetryData
     // the car's pace relative to its reference lap (best lap time over projected lap time, or section-based); 1.0
     // when unknown
     double PaceRatio = 0;
-    ReservedBytes<8> Reserved346;
+    int32_t CurrentGroupLine = 0; // index in TrackModel.TimeLines of the track line the last line stands for; -1 none
+    ReservedBytes<4> Reserved350;
     int32_t CurrentSection = 0;  // index in TrackModel.Sections of the section the car is in; -1 none
     int32_t CurrentTimeLine = 0; // index in TrackModel.TimeLines of the last timing line crossed
     int32_t LineIndex = 0;   // index of the last timing line crossed as the crossing message names it (FindTimeLine)

@@ -13,11 +13,11 @@ SqlTable* LineCrossingLog(const SessionDatabase* db)
 
 // The columns the decoder's row and SaveLineCrossings have in common.
 void SetCrossingColumns(SqlTable& t, const QString& session, const TCompetitorInfo& car, const TCrossingInfo& crossing,
-                        const QString& driver, int32_t lap, int32_t leaderLap)
+                        const QString& driver, int32_t lap, int32_t leaderLap, int32_t transponder)
 {
     t.setField(u"SessionCode", session);
     t.setField(u"Number", car.Number);
-    t.setField(u"TransponderID", car.TransponderID);
+    t.setField(u"TransponderID", transponder);
     t.setField(u"TimeLine", crossing.TimeLine);
     t.setField(u"ElapsedTime", static_cast<qlonglong>(crossing.ElapsedTime));
     t.setField(u"TOD", static_cast<qlonglong>(crossing.TimeOfDay));
@@ -41,11 +41,23 @@ bool InsertLineCrossingRow(RaceModel& model, const TCompetitorInfo& car, const T
     SqlTable* table = LineCrossingLog(model.Database);
     if (!model.DatabaseLoggingEnabled || !table || !table->isOpen())
         return false;
-    SqlTable& t = *table;
+    LineCrossingRowValues row;
+    row.SessionCode = model.CurrentSession.SessionCode;
+    row.TransponderID = car.TransponderID;
+    row.LeaderLap = leaderLap;
+    row.OvertakeEvent = car.PushToPassSeconds;
+    return WriteLineCrossingRow(*table, car, crossing, row, timeStamp);
+}
+
+bool WriteLineCrossingRow(SqlTable& t, const TCompetitorInfo& car, const TCrossingInfo& crossing,
+                          const LineCrossingRowValues& row, double timeStamp)
+{
     try {
         t.insert();
-        SetCrossingColumns(t, model.CurrentSession.SessionCode, car, crossing, car.DriverName, crossing.Lap, leaderLap);
+        SetCrossingColumns(t, row.SessionCode, car, crossing, car.DriverName, crossing.Lap, row.LeaderLap,
+                           row.TransponderID);
         t.setField(u"Source", crossing.Source);
+        t.setField(u"OT_Event", row.OvertakeEvent);
         t.setField(u"GapOnTrack", car.GapOnTrack);
         t.setField(u"PriorCar", car.PriorCar);
         t.setField(u"OT_Remain", crossing.PushToPass);
@@ -89,7 +101,8 @@ void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
                     t.edit();
                 else
                     t.insert();
-                SetCrossingColumns(t, session, car, crossing, lap.DriverName, lapNumber, lap.LeaderLap);
+                SetCrossingColumns(t, session, car, crossing, lap.DriverName, lapNumber, lap.LeaderLap,
+                                   car.TransponderID);
                 t.setField(u"GapOnTrack", static_cast<qlonglong>(crossing.GapOnTrack));
                 t.setField(u"PriorCar", crossing.PriorCar);
                 t.post();

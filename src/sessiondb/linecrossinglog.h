@@ -11,6 +11,7 @@
 #include <functional>
 
 class RaceModel;
+class SqlTable;
 struct SessionDatabase;
 struct TCompetitorInfo;
 struct TCrossingInfo;
@@ -24,6 +25,21 @@ struct TCrossingInfo;
 // drops the row; returns whether it was written.
 bool InsertLineCrossingRow(RaceModel& model, const TCompetitorInfo& car, const TCrossingInfo& crossing,
                            int32_t leaderLap, double timeStamp);
+
+// The values of a crossing's row that the crossing message gives rather than the car.
+struct LineCrossingRowValues
+{
+    QString SessionCode;
+    int32_t TransponderID = -1;
+    int32_t LeaderLap = 0;
+    int32_t OvertakeEvent = 0; // OT_Event
+};
+
+// Inserts and posts the row of a crossing into `table` as InsertLineCrossingRow does, with the
+// session code, transponder and leader lap of `row` and its OT_Event. A failure drops the row;
+// returns whether it was written.
+bool WriteLineCrossingRow(SqlTable& table, const TCompetitorInfo& car, const TCrossingInfo& crossing,
+                          const LineCrossingRowValues& row, double timeStamp);
 
 // Called once per car with the caption "Saving Line Crossings for Car #<number> (<done>%)".
 using SaveProgress = std::function<void(const QString& caption)>;

@@ -97,6 +97,7 @@ void InstallBlocks(RaceModel& staged, SnapshotBlocks&& blocks)
     staged.Announcements.clear();
     staged.LapDetailsList.clear();
     staged.TimeLineCrossings.clear();
+    staged.CrossingHistory.Clear();
     staged.SessionBestSections = {};
     staged.LeaderLastLap = {};
     staged.SessionAverageSections = {};

@@ -160,6 +160,7 @@ bool SameModelData(const RaceModel& a, const RaceModel& b)
            a.SessionBestSections == b.SessionBestSections && a.LeaderLastLap == b.LeaderLastLap &&
            a.SessionAverageSections == b.SessionAverageSections && a.FlagHistory == b.FlagHistory &&
            a.LapDetailsList == b.LapDetailsList && a.TimeLineCrossings == b.TimeLineCrossings &&
+           a.CrossingHistory == b.CrossingHistory &&
            a.ReplayState == b.ReplayState && a.MinimumSectionTimes == b.MinimumSectionTimes &&
            a.MostLapsLed == b.MostLapsLed && a.PitInLineIndex == b.PitInLineIndex &&
            a.PitOutLineIndex == b.PitOutLineIndex && a.PitSectionIndex == b.PitSectionIndex &&

@@ -1,0 +1,329 @@
+// $L: one car crossing one timing line, up to the crossing's LineCrossingLog row; the car's place
+// on the track and the crossing history follow in crossingplacement.cpp.
+
+#include "feed/crossingmessage.h"
+#include "feed/decoders.h"
+#include "feed/tallyrig.h"
+#include "model/competitorregistry.h"
+#include "model/flagletters.h"
+#include "model/rankrules.h"
+#include "model/teamcarwrite.h"
+#include "model/timeunits.h"
+#include "model/tracklookups.h"
+#include "sessiondb/linecrossinglog.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/stints.h"
+#include "sessiondb/trackrebuild.h"
+#include "shared/rounding.h"
+
+#include <array>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr double UnixEpochDays = 25569.0; // 1970-01-01 as a date-time
+constexpr int MaxNumberEntries = 16;      // entries of one number looked at in "Indy Qualifying"
+
+bool IsStartFinishLine(const TTrackData& track, const QString& name)
+{
+    return name == track.SFLine || (!track.PitSFLine.isEmpty() && name == track.PitSFLine);
+}
+
+// The elapsed time of field 8 in either format; an unreadable time is 0.
+int64_t CrossingElapsed(CrossingMessage& m, std::string_view transponder, std::string_view time)
+{
+    RaceModel& model = m.Context.Model;
+    try {
+        if (TrimFeedText(transponder) == "-1" || time.size() > 8)
+            return ClockCrossingElapsed(model, ParseFeedInt64(time, true), m.Context.Tallyrig.LocalClock());
+        return ParseFeedInt(time, true);
+    } catch (const FeedConversionError&) {
+        return 0;
+    }
+}
+
+// The competitor of the message: the number's car (made when absent) or, in "Indy Qualifying",
+// the last entry of the number that is on its qualifying run. -1 for an empty number.
+int32_t FindCrossingCar(RaceModel& model, const QString& number, int32_t transponder)
+{
+    int32_t index = FindCompetitor(model, number, -1, true, transponder, false);
+    if (index < 0 || model.CurrentSession.RunName != QLatin1String("Indy Qualifying"))
+        return index;
+    std::array<int32_t, MaxNumberEntries> entries{};
+    const int count = FindCompetitorEntries(model, number, entries);
+    if (count <= 1)
+        return index;
+    for (int i = 0; i < std::min<int>(count, MaxNumberEntries); ++i) {
+        const int32_t entry = entries[size_t(i)];
+        if (model.CompetitorList.at(entry).QStatus == QLatin1String("Qualifying"))
+            index = entry;
+    }
+    return index;
+}
+
+// Without a timeline layout, a car coming round to the start of the lap tells that its last line
+// (at distance 0 too) really sits just before the finish: it is moved there and the track rebuilt.
+void PlaceLastLineOfLap(CrossingMessage& m)
+{
+    RaceModel& model = m.Context.Model;
+    TTrackData& track = model.TrackModel;
+    const int32_t last = m.Car->Telemetry.CurrentTimeLine;
+    if (!track.LastTimelineMessage.isEmpty() || m.Line >= last || last >= track.TimeLines.size() ||
+        track.TimeLines.at(m.Line).Distance != 0 || track.TimeLines.at(last).Distance != 0)
+        return;
+    track.TimeLines[last].Distance = track.TrackLength * MetresPerMile - 10;
+    try {
+        RebuildTrack(model, false);
+    } catch (const std::exception&) {
+        // A track the rebuild refuses (a length that is not finite) stays as it was.
+    }
+    m.Line = FindTimeLine(model, m.LineName, false);
+    if (m.Line < 0)
+        throw FeedConversionError("the timing line went away in the track rebuild");
+}
+
+// While the session's start time of day is unknown: from the time of day of the car's current
+// section, when this line starts or ends it.
+void LearnStartFromSection(CrossingMessage& m)
+{
+    TSessionInfo& session = m.Context.Model.CurrentSession;
+    const TCompetitorInfo& car = *m.Car;
+    const QList<TSectionData>& sections = m.Context.Model.TrackModel.Sections;
+    const int32_t s = car.Telemetry.CurrentSection;
+    if (session.StartTimeOfDay > 0 || m.Elapsed <= 0 || s < 0 || s >= sections.size())
+        return;
+    const TSectionData& section = sections.at(s);
+    if (section.StartLine != m.LineName && section.EndLine != m.LineName)
+        return;
+    const int32_t lap = car.CurrentLapIndex;
+    if (lap < 0 || lap >= car.LapTimes.size() || s >= car.LapTimes.at(lap).Sections.size())
+        return;
+    const int64_t t = car.LapTimes.at(lap).Sections.at(s).TimeOfDay;
+    if (t > 0 && t - m.Elapsed > 0)
+        session.StartTimeOfDay = ClampToInt32(t - m.Elapsed);
+}
+
+// Gap on track to the line's previous car, and the tow measure at the straight-line lines.
+void TakeGap(CrossingMessage& m, const QString& prior)
+{
+    RaceModel& model = m.Context.Model;
+    TCompetitorInfo& car = *m.Car;
+    const TTimeLine& line = model.TrackModel.TimeLines.at(m.Line);
+    int64_t gap = 0;
+    if (m.Elapsed >= line.LastCrossingElapsed) {
+        gap = m.Elapsed - line.LastCrossingElapsed;
+        m.Crossing.PriorCar = prior;
+    }
+    m.Crossing.GapOnTrack = gap;
+    if (IsRaceSession(model.CurrentSession) || !line.IsPitLine) {
+        car.GapOnTrack = ClampToInt32(gap);
+        car.PriorCar = m.Crossing.PriorCar;
+    }
+
+    if (car.LapTimes.size() <= m.Lap)
+        car.LapTimes.resize(m.Lap + 1);
+    QList<TCrossingInfo>& lineSlots = car.LapTimes[m.Lap].Crossings;
+    if (lineSlots.size() <= m.Line)
+        lineSlots.resize(model.TrackModel.TimeLines.size());
+
+    const QString& straights = model.StraightLines;
+    if (straights.isEmpty() || straights.contains(QLatin1Char(',') + line.Name + QLatin1Char(','))) {
+        if (car.MinGapOnStraights == 0 || car.MinGapOnStraights > gap)
+            car.MinGapOnStraights = ClampToInt32(gap);
+    }
+}
+
+// The line's latest crossing; its first crossing wakes the timeline monitor.
+void KeepLine(CrossingMessage& m)
+{
+    RaceModel& model = m.Context.Model;
+    const TSessionInfo& session = model.CurrentSession;
+    const TCompetitorInfo& car = *m.Car;
+    TTimeLine& line = model.TrackModel.TimeLines[m.Line];
+    if (line.LastCrossingElapsed <= m.Elapsed) {
+        line.LastCrossingElapsed = ClampToInt32(m.Elapsed);
+        line.LastCrossingTimeOfDay = session.StartTimeOfDay + m.Elapsed;
+        line.LastCrossingAt = m.Context.Tallyrig.LocalClock();
+        if (!line.AddedByRebuild) {
+            line.AddedByRebuild = true;
+            m.Context.Tallyrig.TimelineMonitor(int64_t(session.StartTimeOfDay) + session.TimeOfDayOffset +
+                                               car.ElapsedTime - car.LastLapTime);
+        }
+    }
+    model.TrackModel.TimeLines[m.Line].MissCount = 0;
+}
+
+// At the start/finish line: laps, the car's elapsed time and flag, and its stints.
+void CrossStartFinish(CrossingMessage& m, const QString& prior, const QString& crossingStatus)
+{
+    RaceModel& model = m.Context.Model;
+    const TSessionInfo& session = model.CurrentSession;
+    TCompetitorInfo& car = *m.Car;
+    if (car.LapStartElapsed >= m.Elapsed || !IsStartFinishLine(model.TrackModel, m.LineName))
+        return;
+    const bool setsFlag = m.TrackStatus != QLatin1String("C");
+    car.LapStartElapsed = m.Elapsed;
+    car.PriorCar = prior;
+    if (setsFlag)
+        car.TrackStatus = m.TrackStatus;
+
+    if (car.ElapsedTime < m.Elapsed && (car.Laps > 0 || m.Elapsed > model.TrackModel.MinimumLapTime)) {
+        if (car.TrackStatus != QLatin1String("K"))
+            ++car.Laps;
+        if (session.TrackStatus != QLatin1String("U") && session.TrackStatus != QLatin1String("R")) {
+            car.ElapsedTime = m.Elapsed;
+            car.TimeOfDay = m.Elapsed + session.StartTimeOfDay +
+                            RoundToInt64(session.RedTime * SessionTimeDivisor(session) * 1000.0);
+        } else {
+            car.ElapsedTime = -1;
+            car.TimeOfDay = session.TimeOfDayMs;
+        }
+        if (setsFlag)
+            car.TrackStatus = m.TrackStatus;
+        car.LapTimes.last().TrackStatus = m.TrackStatus;
+    }
+
+    if (car.Laps == 0 && FlagIn(session.TrackStatus, "GY"))
+        StartStint(model, car, 0, 0, -1, -1);
+    if (car.TrackStatus == QLatin1String("K"))
+        EndStint(model, car, -1, -1, -1, -1, -1);
+    else if (crossingStatus == QLatin1String("T"))
+        UpdateStint(model, car, QString(), -1, -1, -1, -1, -1);
+}
+
+// Whether timing line x lies in the pit lane, between the pit-in and the pit-out line.
+bool InPitLane(const RaceModel& model, int32_t x)
+{
+    const int32_t i = model.PitInLineIndex;
+    const int32_t o = model.PitOutLineIndex;
+    return (o > i && i <= x && x < o) || (o < i && (x < o || x >= i)) || o == i || model.TrackModel.Oval;
+}
+
+// The crossing's LineCrossingLog row. False when the table does not exist: the message ends there.
+bool WriteCrossingRow(CrossingMessage& m, const QString& sessionCode, int32_t transponder)
+{
+    RaceModel& model = m.Context.Model;
+    if (!model.DatabaseLoggingEnabled)
+        return true;
+    SessionDatabase* db = m.Context.Database;
+    SqlTable* table = db ? db->LineCrossingLogTable.get() : nullptr;
+    if (!table || !table->isOpen())
+        return false;
+    const TCompetitorInfo& car = *m.Car;
+    LineCrossingRowValues row;
+    row.SessionCode = sessionCode;
+    row.TransponderID = transponder;
+    row.OvertakeEvent = car.PushToPassSeconds;
+    row.LeaderLap = m.Elapsed >= car.ElapsedTime ? std::max(m.Lap, model.CurrentSession.CurrentLap)
+                                                 : LeaderLapAt(model, m.Lap, m.Elapsed);
+    WriteLineCrossingRow(*table, car, m.Crossing, row, m.Context.Tallyrig.LocalClock());
+    return true;
+}
+
+} // namespace
+
+int64_t ClockCrossingElapsed(RaceModel& model, int64_t microseconds, double now)
+{
+    TSessionInfo& session = model.CurrentSession;
+    if (session.StartDateTime == 0)
+        session.StartDateTime = now;
+    const double units = SessionTimeDivisor(session);
+    const double d = double(microseconds) / 86400000000.0 + UnixEpochDays;
+    const int64_t minutes = TruncToInt64((d - session.TimeOfDay) * 86400.0 / 60.0);
+    return TruncToInt64((d - session.StartDateTime) * 86400000.0 * units) - minutes * 60000 * int64_t(units);
+}
+
+int32_t LeaderLapAt(const RaceModel& model, int32_t lap, int64_t elapsed)
+{
+    const QList<QList<TLapInfo>>& orders = model.LapChartOrders;
+    int32_t k = lap;
+    // Entry 1 of a lap's order is the first car to complete the lap.
+    while (k >= 1 && k < orders.size() && orders.at(k).size() > 2 && orders.at(k).at(1).ElapsedTime >= 1 &&
+           elapsed >= orders.at(k).at(1).ElapsedTime)
+        ++k;
+    return k;
+}
+
+int32_t DecodeLineCrossing(FeedContext& context)
+{
+    RaceModel& model = context.Model;
+    TSessionInfo& session = model.CurrentSession;
+    const FeedFields& f = context.Message;
+    CrossingMessage m(context);
+
+    const std::string_view code = f[3];
+    const QString sessionCode = code.size() < 3 || code.size() > 5 ? session.SessionCode : FeedText(code);
+    m.Number = FeedText(TrimFeedText(f[4]));
+    m.LineName = FeedText(f[6]);
+    m.TrackStatus = FeedText(f[9]);
+    QString crossingStatus = FeedText(f[10]);
+    if (crossingStatus.isEmpty())
+        crossingStatus = m.LineName.contains(QLatin1Char('P')) ? QStringLiteral("P") : QStringLiteral("T");
+    m.Elapsed = CrossingElapsed(m, f[5], f[8]);
+
+    m.Line = FindTimeLine(model, m.LineName, false);
+    const int32_t transponder = FeedTransponder(f[5]);
+    m.Competitor = m.Number.isEmpty() ? -1 : FindCrossingCar(model, m.Number, transponder);
+    if (m.Number.isEmpty())
+        context.Tallyrig.CrossingStatusText = QStringLiteral(" Skipped $L: empty car number");
+    if (m.Competitor < 0 || m.Line < 0)
+        return -1;
+    m.Car = &model.CompetitorList[m.Competitor];
+    TCompetitorInfo& car = *m.Car;
+    const TeamCarWrite teamCar(model, car);
+
+    QString prior;
+    {
+        TTimeLine& line = model.TrackModel.TimeLines[m.Line];
+        prior = line.LastCar;
+        line.LastCar = m.Number;
+    }
+    PlaceLastLineOfLap(m);
+    LearnStartFromSection(m);
+    if (car.Telemetry.Speed == 0)
+        car.Telemetry.TelemetryValid = false; // no second position sample is kept: never valid here
+
+    m.Lap = car.CurrentLapIndex;
+    TakeGap(m, prior);
+    KeepLine(m);
+    if (m.Elapsed > car.SectionEntryElapsed)
+        car.SectionEntryElapsed = m.Elapsed;
+    CrossStartFinish(m, prior, crossingStatus);
+
+    if ((car.ElapsedTime == m.Elapsed || car.ElapsedTime == -1) && session.TrackStatus != QLatin1String("U")) {
+        const bool holdsOvalStart = model.TrackModel.Oval && session.RunType == QLatin1String("Q") &&
+                                    session.TrackStatus == QLatin1String("YELLOW") && car.CurrentLapIndex <= 0;
+        if (!holdsOvalStart) {
+            ++m.Lap;
+            ++car.CurrentLapIndex;
+        }
+    }
+
+    if (FlagIn(m.TrackStatus, "GKRUY")) {
+        if (crossingStatus != QLatin1String("P"))
+            car.Status = QStringLiteral("Active");
+        else
+            car.Status = InPitLane(model, m.Line) ? QStringLiteral("In Pit") : QStringLiteral("Active");
+    }
+
+    TCrossingInfo& rec = m.Crossing;
+    rec.Number = m.Number;
+    rec.ElapsedTime = m.Elapsed;
+    rec.TimeOfDay = m.Elapsed > 0 ? m.Elapsed + session.StartTimeOfDay + session.TimeOfDayOffset : session.TimeOfDayMs;
+    rec.TrackStatus = m.TrackStatus;
+    rec.CrossingStatus = crossingStatus;
+    rec.Lap = m.Lap;
+    rec.TimeLine = m.LineName;
+    rec.Source = FeedText(f[7]);
+    rec.PushToPass = car.PushToPass;
+    const double day = double(UnitsPerDay(session));
+    rec.CrossingTime = session.StartDate + session.StartTimeOfDay / day + double(m.Elapsed) / day;
+
+    car.LapElapsed = car.SectionEntryElapsed - car.LapStartElapsed;
+
+    if (!WriteCrossingRow(m, sessionCode, transponder))
+        return m.Competitor;
+    PlaceCrossing(m);
+    return m.Competitor;
+}

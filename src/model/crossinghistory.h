@@ -1,0 +1,109 @@
+#pragma once
+
+// The crossing history of the session: for every timing line all crossings of all cars in order
+// of elapsed time, earliest first. It grows by one entry per crossing for the whole session (a
+// 24-hour race passes a million), so an entry is a small fixed record: times and counts as
+// integers and every text (car numbers, flags, statuses, sources) as the id of a text the
+// history keeps once. The lists are implicitly shared, so a copy of the model shares them until
+// one side writes.
+
+#include "model/laprecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+class RaceModel;
+
+// One crossing of one timing line; the line is the list that holds it.
+struct TCrossingEntry
+{
+    int64_t ElapsedTime = 0;
+    int64_t TimeOfDay = 0;
+    int32_t GapOnTrack = 0; // to the car ahead, time units
+    int32_t Lap = 0;
+    int32_t PushToPass = 0;
+    int32_t TrackPosition = 0;
+    uint32_t Number = 0;   // text id of the car number
+    uint32_t PriorCar = 0; // text id of the car ahead
+    uint16_t TrackStatus = 0;
+    uint16_t CrossingStatus = 0;
+    uint16_t Source = 0;
+
+    friend bool operator==(const TCrossingEntry&, const TCrossingEntry&) = default;
+};
+Q_DECLARE_TYPEINFO(TCrossingEntry, Q_PRIMITIVE_TYPE);
+
+// The crossings of one timing line.
+struct TLineHistory
+{
+    QString LineName;
+    QString LastCar;                   // number of the car with the latest crossing
+    int64_t LastElapsed = 0;           // elapsed time of the latest crossing
+    int64_t LastCrossingTimeOfDay = 0; // its elapsed time plus the session's StartTimeOfDay
+    QList<TCrossingEntry> Crossings;   // by elapsed time, earliest first
+
+    friend bool operator==(const TLineHistory&, const TLineHistory&) = default;
+};
+
+class LineCrossingHistory
+{
+public:
+    // The lines by timing-line index.
+    const QList<TLineHistory>& Lines() const { return lines_; }
+    // Line `index`, the list lengthened to hold it.
+    TLineHistory& Line(qsizetype index);
+    // Lengthens the list of lines to `count` when it is shorter.
+    void EnsureLines(qsizetype count);
+
+    // The id of a text (0 for the empty text); a new text is kept from now on.
+    uint32_t Intern(const QString& text);
+    // The same for the short ids of flags, statuses and sources: 0 (the empty text) once the
+    // history holds more texts than a short id can name.
+    uint16_t InternShort(const QString& text);
+    // The text of an id; the empty text for an unknown id.
+    const QString& Text(uint32_t id) const;
+
+    // Inserts `entry` into the line's list behind every crossing that is not later than it.
+    // Before each crossing is moved up one place to make room, `movedPast(entry)` sees it: a
+    // crossing made later than this one that had been filed earlier.
+    template <class MovedPast> void Insert(qsizetype line, const TCrossingEntry& entry, MovedPast&& movedPast)
+    {
+        QList<TCrossingEntry>& list = Line(line).Crossings;
+        Grow(list);
+        list.append(entry);
+        qsizetype i = list.size() - 1;
+        while (i > 0 && list.at(i - 1).ElapsedTime > entry.ElapsedTime) {
+            list[i] = list.at(i - 1);
+            movedPast(list.at(i));
+            --i;
+        }
+        list[i] = entry;
+    }
+
+    // The entry as a full crossing record of timing line `line`; CrossingTime is worked out from
+    // the session's date and start time of day as they are now.
+    TCrossingInfo Expand(const RaceModel& model, qsizetype line, const TCrossingEntry& entry) const;
+
+    // Crossings held in all lines.
+    qsizetype Count() const;
+    // Bytes the history holds for its entries (the lists' capacity), without the text table.
+    size_t EntryBytes() const;
+
+    void Clear();
+
+    friend bool operator==(const LineCrossingHistory& a, const LineCrossingHistory& b)
+    {
+        return a.lines_ == b.lines_ && a.texts_ == b.texts_;
+    }
+
+private:
+    // Room for one more entry: lists grow by a quarter, so that little capacity stands unused.
+    static void Grow(QList<TCrossingEntry>& list);
+
+    QList<TLineHistory> lines_;
+    QList<QString> texts_{QString()};
+    QHash<QString, uint32_t> ids_;
+};
