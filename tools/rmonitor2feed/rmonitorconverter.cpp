@@ -496,7 +496,9 @@ void Converter::Position(ConvertedCar& car, int64_t wall, int position, int laps
 void Converter::CrossWithoutLap(ConvertedCar& car, int64_t wall, int64_t total, int position)
 {
     // A passing that completes no lap (the first crossing of the line after the start): the
-    // crossing only; the car's lap figures stay.
+    // crossing, then the car's standing with its lap figures unchanged. The decoder counts a lap
+    // at a start/finish crossing later than the track's shortest lap time, so the standing that
+    // follows restates the laps the timing counted.
     EnsureEntry(car, wall);
     LineCrossing crossing;
     crossing.session = session_;
@@ -508,10 +510,8 @@ void Converter::CrossWithoutLap(ConvertedCar& car, int64_t wall, int64_t total, 
     WriteLineCrossing(scratch_, crossing);
     Emit(wall);
     car.elapsed = total;
-    if (position != car.position) {
-        car.position = position;
-        WriteCar(car, wall, true);
-    }
+    car.position = position;
+    WriteCar(car, wall, true);
 }
 
 void Converter::FlushPending(ConvertedCar& car)
