@@ -4,10 +4,9 @@
 #include "model/classpositions.h"
 #include "model/competitorregistry.h"
 #include "model/lapchart.h"
-#include "model/lapsbytime.h"
-#include "model/projections.h"
 #include "model/tracklookups.h"
 #include "sessiondb/databasehelpers.h"
+#include "sessiondb/lapvalues.h"
 #include "sessiondb/restorecontext.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqltable.h"
@@ -163,16 +162,7 @@ void ComputeCarValues(RestoreContext& c, TCompetitorInfo& car)
         }
     }
 
-    if (car.LapTimes.isEmpty())
-        return;
-    RebuildLapsByTime(car);
-    car.AverageLap = AverageLapTime(model, car.LapTimes, 0, QString(), QString());
-    const qsizetype j = FirstPlaceFromTime(car, car.FastTime);
-    if (j + 1 < car.LapsByTime.size()) {
-        const TLapTimes& second = LapByTime(car, j + 1);
-        car.SecondFastLap = second.Lap;
-        car.SecondFastTime = second.LapTime;
-    }
+    RecomputeLapValues(model, car, SecondFastRule::AnyLap);
 }
 
 void WarnSkipped(RestoreContext& c)

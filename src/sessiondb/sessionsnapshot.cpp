@@ -8,10 +8,9 @@
 #include "model/competitorregistry.h"
 #include "model/deltas.h"
 #include "model/lapchart.h"
-#include "model/lapsbytime.h"
-#include "model/projections.h"
 #include "model/rankorders.h"
 #include "model/runningorder.h"
+#include "sessiondb/lapvalues.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/stints.h"
@@ -120,17 +119,8 @@ void RecomputePerCar(RaceModel& staged)
         TCompetitorInfo& car = staged.CompetitorList[i];
         if (!car.ClassName.isEmpty())
             car.ClassIndex = FindClass(staged, car.ClassName, true);
-        if (!car.LapTimes.isEmpty()) {
-            RebuildLapsByTime(car);
-            car.AverageLap = AverageLapTime(staged, car.LapTimes, 0, QString(), QString());
-            // The second fastest lap follows the fast lap in the order. Entry 0 of the lap list
-            // and a lap in progress have no time: a car with no other timed lap keeps its values.
-            const qsizetype next = FirstPlaceFromTime(car, car.FastTime) + 1;
-            if (next < car.LapsByTime.size() && LapByTime(car, next).LapTime > 0) {
-                car.SecondFastLap = LapByTime(car, next).Lap;
-                car.SecondFastTime = LapByTime(car, next).LapTime;
-            }
-        }
+        // A car with no other timed lap than its fast lap keeps its second fastest lap.
+        RecomputeLapValues(staged, car, SecondFastRule::TimedLapOnly);
         RecalculateBestSections(staged, car, -1);
     }
 }
