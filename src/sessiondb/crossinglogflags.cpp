@@ -1,11 +1,12 @@
 #include "sessiondb/crossinglogflags.h"
 
+#include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
 
 void StampCrossingLogFlags(SessionDatabase* db, const std::vector<CrossingLogFlagRange>& ranges)
 {
-    const SqlTable* table = db ? db->LineCrossingLogTable.get() : nullptr;
-    if (!table || !db->Session.isOpen() || ranges.empty())
+    const SqlTable* table = OpenLineCrossingLog(db);
+    if (!table || ranges.empty())
         return;
     // The table name is the handle's own; the flags and times are bound parameters. The range test
     // on ElapsedTime lets each statement walk only its part of the ElapsedTime index.

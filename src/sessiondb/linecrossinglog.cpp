@@ -72,6 +72,12 @@ bool WriteLineCrossingRow(SqlTable& t, const TCompetitorInfo& car, const TCrossi
     }
 }
 
+const SqlTable* OpenLineCrossingLog(const SessionDatabase* db)
+{
+    const SqlTable* table = LineCrossingLog(db);
+    return table && db->Session.isOpen() ? table : nullptr;
+}
+
 void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
 {
     SqlTable* table = LineCrossingLog(model.Database);
@@ -115,8 +121,8 @@ void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
 int32_t FindLinePlace(SessionDatabase* db, const QString& line, int32_t lap, const QString& trackStatus,
                       const QString& number)
 {
-    const SqlTable* table = LineCrossingLog(db);
-    if (!table || !db->Session.isOpen())
+    const SqlTable* table = OpenLineCrossingLog(db);
+    if (!table)
         return -1;
     const QString flag = trackStatus.isEmpty() ? QStringLiteral("G") : trackStatus.left(1);
     try {

@@ -16,6 +16,10 @@ struct SessionDatabase;
 struct TCompetitorInfo;
 struct TCrossingInfo;
 
+// The LineCrossingLog handle of `db` when its session connection is open; null without a
+// database, a handle or an open connection.
+const SqlTable* OpenLineCrossingLog(const SessionDatabase* db);
+
 // Inserts and posts the row of a crossing the decoder has just stored for the car
 // (StoreLineCrossing): SessionCode (the session's), Number, TransponderID and Driver (the car's),
 // TimeLine, Source, ElapsedTime, TOD (the crossing's TimeOfDay), TrackStatus, CrossingStatus,

@@ -1,21 +1,12 @@
 #include "sessiondb/passingrows.h"
 
+#include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
-
-namespace {
-
-const SqlTable* CrossingLog(const SessionDatabase* db)
-{
-    const SqlTable* table = db ? db->LineCrossingLogTable.get() : nullptr;
-    return table && db->Session.isOpen() ? table : nullptr;
-}
-
-} // namespace
 
 void ForEachPassingRow(SessionDatabase* db, int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
                        const std::function<void(const PassingRow&)>& visit)
 {
-    const SqlTable* table = CrossingLog(db);
+    const SqlTable* table = OpenLineCrossingLog(db);
     if (!table)
         return;
     const QByteArray name = QuoteSqlName(table->tableName()).toUtf8();
@@ -42,7 +33,7 @@ void ForEachPassingRow(SessionDatabase* db, int64_t from, const QString& fromLin
 
 void EnsurePassingRowsIndex(SessionDatabase* db)
 {
-    const SqlTable* table = CrossingLog(db);
+    const SqlTable* table = OpenLineCrossingLog(db);
     if (!table)
         return;
     const QString& name = table->tableName();
