@@ -1,29 +1,27 @@
 #pragma once
 
-// The generator's random numbers: SplitMix64, integer arithmetic only, so that one seed gives the
-// same race on every machine and with every standard library.
+// The generator's random numbers: SplitMix64 (SeededRandom, shared with the test data builders),
+// integer arithmetic only, so that one seed gives the same race on every machine and with every
+// standard library.
+
+#include "support/seededrandom.h"
 
 #include <cstdint>
 
 class FeedRandom
 {
 public:
-    explicit FeedRandom(uint64_t seed) : state_(seed) {}
+    explicit FeedRandom(uint64_t seed) : source_(seed) {}
 
-    uint64_t Next()
-    {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    uint64_t Next() { return source_.next(); }
 
-    // A whole number from `low` to `high`, both included.
+    // A whole number from `low` to `high`, both included; `low` without a draw when the range
+    // holds one number or none.
     int64_t Uniform(int64_t low, int64_t high)
     {
         if (high <= low)
             return low;
-        return low + int64_t(Next() % uint64_t(high - low + 1));
+        return source_.between(low, high);
     }
 
     // A bell-shaped deviation from -amplitude to +amplitude (the mean of three uniform draws).
@@ -38,5 +36,5 @@ public:
     bool OneIn(int64_t n) { return n <= 1 || Uniform(1, n) == 1; }
 
 private:
-    uint64_t state_;
+    SeededRandom source_;
 };
