@@ -5,6 +5,7 @@
 #include "model/rollinglap.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
+#include "support/modelcounts.h"
 #include "support/sessiondbsupport.h"
 
 #include <QTemporaryDir>
@@ -226,11 +227,7 @@ void BM_SaveLineCrossings(benchmark::State& state)
     OpenTestSessionDatabase(db, dir.path(), QStringLiteral("save.abs"));
     SessionDatabase* before = race.model.Database;
     race.model.Database = &db;
-    int64_t crossings = 0;
-    for (const TCompetitorInfo& car : race.model.CompetitorList)
-        for (const TLapTimes& lap : car.LapTimes)
-            for (const TCrossingInfo& c : lap.Crossings)
-                crossings += c.TimeLine.isEmpty() ? 0 : 1;
+    const int64_t crossings = CountNamedCrossings(race.model);
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #include "crossinggen/crossingstream.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
+#include "support/modelcounts.h"
 #include "support/sessiondbsupport.h"
 
 #include <QTemporaryDir>
@@ -37,17 +38,6 @@ protected:
         return q.int64(0);
     }
 
-    // Crossings held in the model that name a timing line.
-    int64_t StoredCrossings() const
-    {
-        int64_t n = 0;
-        for (const TCompetitorInfo& car : model.CompetitorList)
-            for (const TLapTimes& lap : car.LapTimes)
-                for (const TCrossingInfo& c : lap.Crossings)
-                    n += c.TimeLine.isEmpty() ? 0 : 1;
-        return n;
-    }
-
     QTemporaryDir dir;
     SessionDatabase db;
     RaceModel model;
@@ -56,7 +46,7 @@ protected:
 TEST_F(LineCrossingLog, SavingTwiceWritesEveryCrossingOnce)
 {
     RunStream();
-    const int64_t stored = StoredCrossings();
+    const int64_t stored = CountNamedCrossings(model);
     ASSERT_GT(stored, 3 * 4 * 5);
     db.LineCrossingLogTable->close();
     model.DatabaseLoggingEnabled = false; // saving ignores it

@@ -2,6 +2,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
 #include "support/childprocess.h"
+#include "support/programfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -304,11 +305,8 @@ TEST_F(SessionDatabaseTest, InMemorySettingComesFromTheProgramSettings)
 
 TEST_F(SessionDatabaseTest, ProgramCallPointsTheModelAtTheProgramDatabase)
 {
-    const QString savedData = DataFolder, savedSettings = SettingsPath, savedDatabase = DatabaseFolder;
-    DataFolder = dir.filePath(QStringLiteral("data/"));
-    SettingsPath = DataFolder + QStringLiteral("corvalo");
-    DatabaseFolder = dir.filePath(QStringLiteral("db/"));
-    SetProgramFilePath(dir.filePath(QStringLiteral("bin/corvalo")));
+    const ScopedProgramFolders folders(dir.path());
+    ASSERT_TRUE(folders.IsValid());
     WriteFile(DataFolder + QStringLiteral("corvalo.ini"), "[Database]\nInMemory=1\n");
 
     RaceModel model;
@@ -320,13 +318,6 @@ TEST_F(SessionDatabaseTest, ProgramCallPointsTheModelAtTheProgramDatabase)
     EXPECT_EQ(model.Database->Session.fileName(), DatabaseFolder + QStringLiteral("corvalo.abs"));
     EXPECT_EQ(model.Database->Weather.fileName(), DatabaseFolder + QStringLiteral("corvalo_Weather.abs"));
     EXPECT_TRUE(model.Database->SessionLogTable->inMemory());
-
-    TheSessionDatabase().Session.close();
-    TheSessionDatabase().Weather.close();
-    SetProgramFilePath(QString());
-    DataFolder = savedData;
-    SettingsPath = savedSettings;
-    DatabaseFolder = savedDatabase;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "sessiondb/veskdynamic.h"
 #include "shared/apppaths.h"
 #include "support/modelbuilder.h"
+#include "support/modelcounts.h"
+#include "support/programfolders.h"
 #include "support/seededrandom.h"
 
 #include <QBuffer>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -44,16 +47,6 @@ ModelBuildParams SmallRace(uint64_t seed, int cars = 6, int laps = 10)
     return params;
 }
 
-int64_t Crossings(const RaceModel& model)
-{
-    int64_t n = 0;
-    for (const TCompetitorInfo& car : model.CompetitorList)
-        for (const TLapTimes& lap : car.LapTimes)
-            for (const TCrossingInfo& c : lap.Crossings)
-                n += c.TimeLine.isEmpty() ? 0 : 1;
-    return n;
-}
-
 int64_t Stints(const RaceModel& model)
 {
     int64_t n = 0;
@@ -76,26 +69,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedData = DataFolder;
-        savedSettings = SettingsPath;
-        savedDatabase = DatabaseFolder;
-        DataFolder = dir.filePath(QStringLiteral("data/"));
-        SettingsPath = DataFolder + QStringLiteral("corvalo");
-        DatabaseFolder = dir.filePath(QStringLiteral("db/"));
-        ASSERT_TRUE(QDir().mkpath(DataFolder));
-        ASSERT_TRUE(QDir().mkpath(DatabaseFolder));
-        SetProgramFilePath(dir.filePath(QStringLiteral("bin/corvalo")));
+        folders.emplace(dir.path());
+        ASSERT_TRUE(folders->IsValid());
     }
 
-    void TearDown() override
-    {
-        TheSessionDatabase().Session.close();
-        TheSessionDatabase().Weather.close();
-        SetProgramFilePath(QString());
-        DataFolder = savedData;
-        SettingsPath = savedSettings;
-        DatabaseFolder = savedDatabase;
-    }
+    void TearDown() override { folders.reset(); }
 
     // Rows of a table of a database file, read through a connection of its own.
     static int64_t Rows(const QString& file, const char* table)
@@ -126,7 +104,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QString savedData, savedSettings, savedDatabase;
+    std::optional<ScopedProgramFolders> folders;
 };
 
 TEST_F(SessionSnapshot, SavedSessionLoadsBackInPlaceOfAnother)
@@ -210,7 +188,7 @@ TEST_F(SessionSnapshot, SavedSessionLoadsBackInPlaceOfAnother)
 
     ASSERT_NE(loaded.Database, nullptr);
     EXPECT_EQ(loaded.Database->Session.fileName(), DatabaseFile(source));
-    EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), Crossings(source));
+    EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), CountNamedCrossings(source));
     EXPECT_EQ(Rows(DatabaseFile(source), "Stints"), Stints(source));
 }
 
@@ -397,7 +375,7 @@ TEST_F(SessionSnapshot, LineCrossingsAreWrittenOnlyAfterYes)
         bool yes;
         int64_t rows;
     };
-    for (const Case c : {Case{false, 0}, Case{true, Crossings(source)}}) {
+    for (const Case c : {Case{false, 0}, Case{true, CountNamedCrossings(source)}}) {
         QFile::remove(DatabaseFile(source));
         QStringList captions;
         QString question;
@@ -433,7 +411,7 @@ TEST_F(SessionSnapshot, LoadingTheSameSessionAgainAddsNoRows)
     RaceModel loaded;
     ASSERT_TRUE(Apply(loaded, body, hooks).Ok);
     ASSERT_TRUE(Apply(loaded, body, hooks).Ok);
-    EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), Crossings(source));
+    EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), CountNamedCrossings(source));
     EXPECT_EQ(Rows(DatabaseFile(source), "Stints"), Stints(source));
 }
 
