@@ -1,5 +1,7 @@
 #include "support/damagedlines.h"
 
+#include <string_view>
+
 std::vector<std::string> DamagedLines(const std::string& line)
 {
     std::vector<std::string> fields;
@@ -14,13 +16,16 @@ std::vector<std::string> DamagedLines(const std::string& line)
     std::string prefix = fields[0];
     for (size_t i = 1; i < fields.size(); ++i) {
         lines.push_back(prefix);
-        prefix += "|" + fields[i];
+        prefix += '|';
+        prefix += fields[i];
     }
     for (size_t i = 1; i < fields.size(); ++i) {
         for (const char* junk : {"", "\"|", "-", "FFFFFFFFFFFFFFFFF", "7FFFFFFF", "\xFF\xFE"}) {
             std::string damaged = fields[0];
-            for (size_t j = 1; j < fields.size(); ++j)
-                damaged += "|" + (j == i ? std::string(junk) : fields[j]);
+            for (size_t j = 1; j < fields.size(); ++j) {
+                damaged += '|';
+                damaged += j == i ? std::string_view(junk) : std::string_view(fields[j]);
+            }
             lines.push_back(damaged);
         }
     }

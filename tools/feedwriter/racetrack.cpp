@@ -7,6 +7,13 @@ int64_t MetresToInches(double metres)
     return std::llround(metres / MetresPerInch);
 }
 
+std::string NumberedName(std::string_view prefix, size_t number)
+{
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 int RaceTrack::TrackSectionCount() const
 {
     int count = 0;

@@ -17,6 +17,9 @@ inline constexpr double MetresPerInch = 0.0254;
 
 int64_t MetresToInches(double metres);
 
+// The name of a numbered timing line or section: `prefix` followed by `number` ("T3", "S12").
+std::string NumberedName(std::string_view prefix, size_t number);
+
 struct TimingLine
 {
     std::string name;

@@ -85,7 +85,7 @@ RaceTrack BuildGeneratedTrack(const RaceFeedSettings& settings, uint64_t seed)
 
     track.lines.push_back({"SF", 0, false, true});
     for (size_t i = 0; i < positions.size(); ++i)
-        track.lines.push_back({"T" + std::to_string(i + 1), positions[i], false, false});
+        track.lines.push_back({NumberedName("T", i + 1), positions[i], false, false});
     auto lineAt = [&](int64_t inches) -> std::string {
         for (const TimingLine& line : track.lines)
             if (line.inches == inches)
@@ -95,7 +95,7 @@ RaceTrack BuildGeneratedTrack(const RaceFeedSettings& settings, uint64_t seed)
     int64_t start = 0;
     for (int k = 0; k < trackSections; ++k) {
         const int64_t end = k + 1 < trackSections ? boundaries[size_t(k)] : length;
-        track.sections.push_back({"S" + std::to_string(k + 1), lineAt(start),
+        track.sections.push_back({NumberedName("S", size_t(k) + 1), lineAt(start),
                                   k + 1 < trackSections ? lineAt(end) : "SF", end - start, false});
         start = end;
     }

@@ -98,11 +98,11 @@ RaceTrack TrackFromMap(const std::vector<MapPoint>& points, int sections, std::s
         boundaries.push_back(inches);
     }
     for (size_t b = 0; b < boundaries.size(); ++b)
-        track.lines.push_back({"T" + std::to_string(b + 1), boundaries[b], false, false});
+        track.lines.push_back({NumberedName("T", b + 1), boundaries[b], false, false});
     for (size_t s = 0; s <= boundaries.size(); ++s) {
         const int64_t start = s == 0 ? 0 : boundaries[s - 1];
         const int64_t end = s < boundaries.size() ? boundaries[s] : track.lengthInches;
-        track.sections.push_back({"S" + std::to_string(s + 1), track.lines[s].name,
+        track.sections.push_back({NumberedName("S", s + 1), track.lines[s].name,
                                   s < boundaries.size() ? track.lines[s + 1].name : "SF", end - start, false});
     }
     return track;
