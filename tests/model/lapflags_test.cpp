@@ -32,14 +32,13 @@ ArrayOfFlagInfo HistoryOf(const CrossingStream& stream)
     return history;
 }
 
-class LapFlags : public testing::Test
+class LapFlags : public testing::Test, protected TestDatabaseModel
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(OpenTestSessionDatabase(db, dir.path(), QStringLiteral("F.abs")));
-        model.Database = &db;
+        ASSERT_TRUE(OpenModelDatabase(QStringLiteral("F.abs")));
     }
 
     // Every LineCrossingLog row as (ElapsedTime, TrackStatus).
@@ -51,10 +50,6 @@ protected:
             rows.append({q.int64(0), q.text(1)});
         return rows;
     }
-
-    QTemporaryDir dir;
-    SessionDatabase db;
-    RaceModel model;
 };
 
 // Whatever flag the records were given when they arrived, every lap, section, crossing and row

@@ -12,14 +12,13 @@
 
 namespace {
 
-class ImportTablesTest : public ::testing::Test
+class ImportTablesTest : public ::testing::Test, protected TestDatabaseModel
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(OpenTestSessionDatabase(db, dir.path(), QStringLiteral("I.abs")));
-        model.Database = &db;
+        ASSERT_TRUE(OpenModelDatabase(QStringLiteral("I.abs")));
         TSessionInfo& s = model.CurrentSession;
         s.SessionCode = QStringLiteral("R1");
         s.EventName = QStringLiteral("Harbour 6 Hours");
@@ -78,10 +77,6 @@ protected:
                                              .arg(QLatin1String(columns), QLatin1String(table))
                                              .toUtf8());
     }
-
-    QTemporaryDir dir;
-    SessionDatabase db;
-    RaceModel model;
 };
 
 TEST_F(ImportTablesTest, EmptyCompetitorListWritesNothing)

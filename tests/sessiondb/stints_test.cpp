@@ -10,14 +10,13 @@ namespace {
 
 constexpr double kStart = 45000.5; // the session's start date-time
 
-class StintsTest : public ::testing::Test
+class StintsTest : public ::testing::Test, protected TestDatabaseModel
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(OpenTestSessionDatabase(db, dir.path(), QStringLiteral("S.abs")));
-        model.Database = &db;
+        ASSERT_TRUE(OpenModelDatabase(QStringLiteral("S.abs")));
         TSessionInfo& s = model.CurrentSession;
         s.SessionCode = QStringLiteral("R");
         s.TimeDivisor = 1;
@@ -69,10 +68,6 @@ protected:
         t.setField(u"Status", status);
         t.post();
     }
-
-    QTemporaryDir dir;
-    SessionDatabase db;
-    RaceModel model;
 };
 
 TEST_F(StintsTest, FirstStintOpensAtLapZeroOnlyOnce)

@@ -13,14 +13,13 @@
 
 namespace {
 
-class TrackDefinitionTest : public ::testing::Test
+class TrackDefinitionTest : public ::testing::Test, protected TestDatabaseModel
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(OpenTestSessionDatabase(db, dir.path(), QStringLiteral("T.abs")));
-        model.Database = &db;
+        ASSERT_TRUE(OpenModelDatabase(QStringLiteral("T.abs")));
         model.CurrentSession.SessionCode = QStringLiteral("R1");
         model.MapFileName = dir.filePath(QStringLiteral("Track.map"));
     }
@@ -81,9 +80,6 @@ protected:
         return *cursor;
     }
 
-    QTemporaryDir dir;
-    SessionDatabase db;
-    RaceModel model;
     std::unique_ptr<SqlTable> cursor;
 };
 

@@ -23,3 +23,11 @@ QStringList QueryRowTexts(SqlDatabase& db, const QByteArray& sql)
     }
     return rows;
 }
+
+bool TestDatabaseModel::OpenModelDatabase(const QString& fileName)
+{
+    if (!OpenTestSessionDatabase(db, dir.path(), fileName))
+        return false;
+    model.Database = &db;
+    return true;
+}

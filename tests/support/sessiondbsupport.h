@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
-struct SessionDatabase;
 class SqlDatabase;
 
 // Points the session database's folders at `folder` (the weather file becomes
@@ -14,3 +17,16 @@ bool OpenTestSessionDatabase(SessionDatabase& db, const QString& folder, const Q
 
 // The rows of a query, each as its columns joined with "|" ("-" for null), in the query's order.
 QStringList QueryRowTexts(SqlDatabase& db, const QByteArray& sql);
+
+// A race model whose session database is a file of a temporary folder: the shared part of the
+// fixtures of tests that write the model's rows. Members are destroyed model first, folder last.
+struct TestDatabaseModel
+{
+    QTemporaryDir dir;
+    SessionDatabase db;
+    RaceModel model;
+
+    // Opens `fileName` in the folder (OpenTestSessionDatabase) and points the model at it. True
+    // when the tables were prepared.
+    bool OpenModelDatabase(const QString& fileName);
+};
