@@ -208,7 +208,7 @@ TEST_F(SecondHeartbeatTest, GovernanceOfTheFlagTable)
         session().TrackStatus = QStringLiteral("Y");
         feed.Rig.LastHeartbeatTime = c.heartbeatAge < 0 ? 0 : feed.Now - c.heartbeatAge / 86400.0;
         session().TimeOfDayText = QLatin1String(c.clockText);
-        x.Field[12] = "0"; // no flag change
+        x.Field[12] = std::string("0"); // no flag change
         Feed(x);
         EXPECT_EQ(session().TrackStatus, c.xGoverns ? "G" : "Y");
     }
