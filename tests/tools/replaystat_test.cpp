@@ -123,6 +123,44 @@ TEST(ReplayStat, BundledSampleDecodesWithItsSeventySixCars)
     EXPECT_EQ(run.order.back().position, 76);
 }
 
+TEST(ReplayStat, DecodedSectionTimesOfEveryLapAddUpToItsLapTime)
+{
+    const FeedTypeRule* sections = FindFeedTypeRule('S');
+    if (!sections || !sections->Decoder)
+        GTEST_SKIP() << "no section-time decoder yet";
+    RaceFeedSettings settings; // pit stops, a yellow and driver changes in half an hour
+    settings.cars = 8;
+    settings.hours = 0.5;
+    settings.seed = 11;
+    settings.lines = 12;
+    settings.sections = 9;
+    settings.pitEveryMinutes = 10;
+    settings.yellowsPerHour = 2;
+    const std::unique_ptr<FeedReplayer> replayer = Replay(GenerateRaceFeedText(settings));
+    EXPECT_EQ(replayer->Counts().failed, 0u) << Problems(replayer->Counts());
+
+    // The track sections "S1".."Sn" go round the lap; "IL", "OL" and "PIT" are the pit lane's.
+    const RaceModel& model = replayer->Model();
+    std::vector<qsizetype> track;
+    for (qsizetype s = 0; s < model.TrackModel.Sections.size(); ++s)
+        if (model.TrackModel.Sections.at(s).Name.startsWith(QLatin1Char('S')))
+            track.push_back(s);
+    ASSERT_EQ(track.size(), size_t(settings.sections - 3));
+    int checked = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList) {
+        ASSERT_GT(car.Laps, 2) << qPrintable(car.Number);
+        for (int32_t lap = 1; lap <= car.Laps; ++lap) {
+            const TLapTimes& record = car.LapTimes.at(lap);
+            int64_t sum = 0;
+            for (const qsizetype s : track)
+                sum += s < record.Sections.size() ? record.Sections.at(s).SectionTime : 0;
+            EXPECT_EQ(sum, record.LapTime) << "car " << qPrintable(car.Number) << " lap " << lap;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
 TEST(ReplayStat, DamagedAndUnknownLinesAreCountedAndTheRestIsDecoded)
 {
     const std::string feed =
