@@ -3,6 +3,7 @@
 #include "feed/feedbuffer.h"
 #include "feed/feedresult.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "shared/timetext.h"
 #include "support/feedsession.h"
 
 #include <chrono>
@@ -14,20 +15,21 @@
 
 namespace {
 
-// The generated 24-hour race of 60 cars (25 timing lines, 20 sections), split into lines.
+// A generated race of 60 cars (25 timing lines, 20 sections) a little longer than a day, so that
+// it passes a million line crossings with room to spare, split into lines.
 struct RaceFeed
 {
+    RaceFeedSettings settings;
     std::string text;
     std::vector<std::string_view> lines; // each with its CR LF
 };
 
-const RaceFeed& TwentyFourHours()
+const RaceFeed& MillionCrossingRace()
 {
     static const RaceFeed feed = [] {
         RaceFeed f;
-        RaceFeedSettings settings;
-        settings.hours = 24;
-        f.text = GenerateRaceFeedText(settings);
+        f.settings.hours = 26;
+        f.text = GenerateRaceFeedText(f.settings);
         size_t at = 0;
         while (at < f.text.size()) {
             size_t end = f.text.find('\n', at);
@@ -59,7 +61,9 @@ struct DecodedRace
     {
         feed->Model.DatabaseLoggingEnabled = false;
         PointViews(feed->Model);
-        const RaceFeed& race = TwentyFourHours();
+        const RaceFeed& race = MillionCrossingRace();
+        // The local clock at the green flag: the heartbeats are not refused as dated ahead of it.
+        feed->Now = UnixSecondsToDateTime(static_cast<int32_t>(race.settings.startUnixSeconds));
         while (crossings < upTo && next < race.lines.size())
             Decode(race.lines[next++]);
     }
@@ -83,13 +87,13 @@ DecodedRace& RaceAt(int64_t crossings)
 
 } // namespace
 
-// Line crossings of a 24-hour race decoded from crossing `state.range(0)` on, 1 000 crossings per
+// Line crossings of the race decoded from crossing `state.range(0)` on, 1 000 crossings per
 // iteration; only the $L messages are timed (the other messages in between are decoded untimed).
 // The time per crossing should not grow with the crossings behind the session.
 static void BM_LineCrossingAtCrossing(benchmark::State& state)
 {
     DecodedRace& race = RaceAt(state.range(0));
-    const RaceFeed& feed = TwentyFourHours();
+    const RaceFeed& feed = MillionCrossingRace();
     int64_t timed = 0;
     for (auto _ : state) {
         std::chrono::nanoseconds spent{0};
@@ -105,6 +109,10 @@ static void BM_LineCrossingAtCrossing(benchmark::State& state)
             spent += std::chrono::steady_clock::now() - start;
             benchmark::DoNotOptimize(result);
             ++batch;
+        }
+        if (batch == 0) {
+            state.SkipWithError("the race has no more line crossings");
+            break;
         }
         timed += batch;
         state.SetIterationTime(std::chrono::duration<double>(spent).count());

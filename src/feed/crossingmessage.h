@@ -36,6 +36,10 @@ struct CrossingMessage
     TCrossingInfo Crossing; // the record of the crossing
 };
 
+// Lap `lap` of the car's lap list, the list lengthened to hold it. The list grows by half its
+// length at a time, so that a long session does not move every lap record at every new lap.
+TLapTimes& LapOfCar(TCompetitorInfo& car, int32_t lap);
+
 // Reads the message's clock-format time (field 8 in microseconds since 1970) as a session elapsed
 // time against the session's start date-time and its last heartbeat (see decode_linecrossing.cpp).
 int64_t ClockCrossingElapsed(RaceModel& model, int64_t microseconds, double now);

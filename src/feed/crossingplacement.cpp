@@ -99,9 +99,7 @@ void PlaceOnTrack(CrossingMessage& m)
     position.CurrentGroupLine = line.TrackLine == line.Name ? m.Line : FindTimeLine(model, line.TrackLine, false);
     position.LineTrackStatus = m.TrackStatus;
 
-    if (car.LapTimes.size() <= m.Lap)
-        car.LapTimes.resize(m.Lap + 1);
-    QList<TCrossingInfo>& lineSlots = car.LapTimes[m.Lap].Crossings;
+    QList<TCrossingInfo>& lineSlots = LapOfCar(car, m.Lap).Crossings;
     if (lineSlots.size() <= m.Line)
         lineSlots.resize(model.TrackModel.TimeLines.size());
     lineSlots[m.Line] = m.Crossing;

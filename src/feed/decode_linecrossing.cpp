@@ -16,6 +16,7 @@
 #include "sessiondb/trackrebuild.h"
 #include "shared/rounding.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -121,9 +122,7 @@ void TakeGap(CrossingMessage& m, const QString& prior)
         car.PriorCar = m.Crossing.PriorCar;
     }
 
-    if (car.LapTimes.size() <= m.Lap)
-        car.LapTimes.resize(m.Lap + 1);
-    QList<TCrossingInfo>& lineSlots = car.LapTimes[m.Lap].Crossings;
+    QList<TCrossingInfo>& lineSlots = LapOfCar(car, m.Lap).Crossings;
     if (lineSlots.size() <= m.Line)
         lineSlots.resize(model.TrackModel.TimeLines.size());
 
@@ -222,6 +221,17 @@ bool WriteCrossingRow(CrossingMessage& m, const QString& sessionCode, int32_t tr
 }
 
 } // namespace
+
+TLapTimes& LapOfCar(TCompetitorInfo& car, int32_t lap)
+{
+    QList<TLapTimes>& laps = car.LapTimes;
+    if (laps.size() <= lap) {
+        if (laps.capacity() <= lap)
+            laps.reserve(std::max<qsizetype>(lap + 1, laps.size() + laps.size() / 2 + 8));
+        laps.resize(lap + 1);
+    }
+    return laps[lap];
+}
 
 int64_t ClockCrossingElapsed(RaceModel& model, int64_t microseconds, double now)
 {
