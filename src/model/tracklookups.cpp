@@ -26,14 +26,50 @@ template <class Test> int ScanDown(const RaceModel& model, qsizetype from, Test 
     return -1;
 }
 
+bool IsAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+char16_t AsciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+// Whether two ASCII texts are equal once upper-cased.
+bool SameAsciiUpper(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i].unicode()) != AsciiUpper(b[i].unicode()))
+            return false;
+    return true;
+}
+
 } // namespace
 
 int FindSection(const RaceModel& model, const QString& name)
 {
     const QList<TSectionData>& sections = model.TrackModel.Sections;
-    const QString upper = name.toUpper();
+    // Names are nearly always ASCII; two ASCII names are compared in place, without upper-cased
+    // copies (this look-up runs for every section of every delta). Any other pair is compared
+    // by its upper-cased forms, where one character may become two.
+    const bool asciiName = IsAscii(name);
+    QString upper;
     for (qsizetype i = 0; i < sections.size(); ++i) {
-        if (sections.at(i).Name.toUpper() == upper)
+        const QString& section = sections.at(i).Name;
+        if (asciiName && IsAscii(section)) {
+            if (SameAsciiUpper(section, name))
+                return static_cast<int>(i);
+            continue;
+        }
+        if (upper.isNull())
+            upper = name.toUpper();
+        if (section.toUpper() == upper)
             return static_cast<int>(i);
     }
     return FindSectionByAlias(model, name);

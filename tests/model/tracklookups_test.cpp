@@ -30,6 +30,19 @@ TEST(TrackLookups, SectionByNameWithoutCaseThenByExactAlias)
     EXPECT_EQ(FindSectionByAlias(model, ""), 2);
 }
 
+TEST(TrackLookups, SectionNameBeyondAsciiMatchesByItsUpperCase)
+{
+    RaceModel model;
+    model.TrackModel.Sections = {Section("S1", ""), Section(QString::fromUtf8("Straße"), ""),
+                                 Section(QString::fromUtf8("Épingle"), "")};
+    EXPECT_EQ(FindSection(model, "STRASSE"), 1);
+    EXPECT_EQ(FindSection(model, QString::fromUtf8("strasse")), 1);
+    EXPECT_EQ(FindSection(model, QString::fromUtf8("ÉPINGLE")), 2);
+    EXPECT_EQ(FindSection(model, QString::fromUtf8("épingle")), 2);
+    EXPECT_EQ(FindSection(model, "EPINGLE"), -1);
+    EXPECT_EQ(FindSection(model, "s1"), 0);
+}
+
 TEST(TrackLookups, TimeLineByExactNameOrCreated)
 {
     RaceModel model;
