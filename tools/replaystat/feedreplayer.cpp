@@ -113,6 +113,9 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
 
     model_.Database = &database_;
     model_.DatabaseLoggingEnabled = options.databaseLogging;
+    // No team car is chosen in a headless replay (the program takes it from the user's settings);
+    // otherwise the first car would stand in for it and be copied as the reference car.
+    model_.TeamCarIndex = -1;
     SetClockOffset();
     rig_.LocalClock = [this] { return UtcDateTimeValue() + clockOffsetDays_; };
 }
