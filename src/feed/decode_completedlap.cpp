@@ -3,6 +3,7 @@
 #include "feed/feedresult.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
+#include "model/lapscans.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
 #include "model/tracklookups.h"
@@ -340,13 +341,19 @@ int32_t DecodeCompletedLap(FeedContext& context)
     if (m.NewLap)
         car.PreviousPosition = PositionBeforeLap(car, oldPosition);
     car.LastCompletedId = FeedText(fields[2]);
+    // A car going back in laps has laps rewritten that the lap scans may remember.
+    if (laps < car.Laps)
+        ForgetLapScans(model, car);
     car.Laps = laps;
     car.LastLapTime = ParseFeedInt(m.LastLap, true);
     car.FastTime = m.Hex(11);
     car.FastLap = m.Hex(12);
 
     SetSpeeds(m);
+    const int32_t lapIndexBefore = car.CurrentLapIndex;
     SetElapsed(m);
+    if (car.CurrentLapIndex < lapIndexBefore)
+        ForgetLapScans(model, car);
     if (usesOverallRank)
         car.OverallRank = overallRank;
     if (!fields[18].empty())

@@ -2,6 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
+#include "model/lapscans.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 
@@ -32,8 +33,10 @@ void InvalidateLap(RaceModel& model, const FeedFields& fields, std::string_view 
     const int32_t lap = HexField(fields, LapField);
     HexField(fields, ElapsedField); // must be a number, although its value is not needed
     QList<TLapTimes>& laps = model.CompetitorList[index].LapTimes;
-    if (lap >= 0 && lap < laps.size())
+    if (lap >= 0 && lap < laps.size()) {
         laps[lap].Status = InvalidatedStatus;
+        ForgetLapScans(model, model.CompetitorList.at(index));
+    }
 }
 
 // "D": the session-log rows of the lap (session code, car, lap and elapsed time) are marked

@@ -116,7 +116,7 @@ void FileSection(SectionTimeMessage& m)
         model.SessionBestSections.Sections.resize(count);
     if (car.BestSections.Sections.size() <= s)
         car.BestSections.Sections.resize(count);
-    RecalculateBestSections(model, car, s);
+    RecalculateBestSections(model, car, s, m.Lap);
 
     // The lap the averages look back from: the lap just completed at the start/finish line.
     int32_t reference = car.Laps + 1;

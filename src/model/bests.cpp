@@ -1,6 +1,7 @@
 #include "model/bests.h"
 
 #include "model/bestsections.h"
+#include "model/lapscans.h"
 #include "model/rankorders.h"
 #include "shared/rounding.h"
 
@@ -187,6 +188,7 @@ void RecalculateCarBests(RaceModel& model, const BestsContext& context, TCompeti
 
 void RecalculateBests(RaceModel& model)
 {
+    ForgetLapScans(model);
     const TSessionInfo& session = model.ViewSession.TimeDivisor >= 1 ? model.ViewSession : model.CurrentSession;
     const BestsContext context(model, OneHourTime(session));
 

@@ -1,5 +1,7 @@
 #include "model/bestsections.h"
 
+#include "model/lapscans.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -31,34 +33,116 @@ void LengthenTo(QList<TSectionTimes>& sections, qsizetype count)
         sections.resize(count);
 }
 
+// The first lap with the smallest time of a section that may be a best; Lap 0 and `noTime` while
+// none may.
+struct Candidate
+{
+    int32_t Lap = 0;
+    int32_t Time = 0;
+};
+
+// The rules a best section must pass.
+struct BestRules
+{
+    const RaceModel& model;
+    int32_t s;
+    int32_t noTime;
+
+    // Section s of `lap` when it may be a best below `below`, else null.
+    const TSectionTimes* Counting(const TLapTimes& lap, int32_t below) const
+    {
+        if (model.IgnoreInLapSectionTimes && lap.Status != QLatin1String("T"))
+            return nullptr;
+        if (s >= lap.Sections.size())
+            return nullptr;
+        const TSectionTimes& section = lap.Sections.at(s);
+        if (section.SectionTime <= 0 || section.SectionTime >= below)
+            return nullptr;
+        if (model.TowFilter && section.GapOnTrack <= model.TowThreshold)
+            return nullptr;
+        if (!FlagAllowsBest(section.TrackStatus))
+            return nullptr;
+        return &section;
+    }
+
+    // Takes laps `from` to `to` into `best`: a lap replaces it only with a smaller time.
+    void Scan(const TLapTimesArray& laps, qsizetype from, qsizetype to, Candidate& best) const
+    {
+        for (qsizetype j = from; j <= to; ++j) {
+            if (const TSectionTimes* section = Counting(laps.at(j), best.Time))
+                best = {static_cast<int32_t>(j), section->SectionTime};
+        }
+    }
+};
+
+// The remembered scan of section s of the car, or null when the car has none. Rules that changed
+// since the scans were made forget every car's best-section scans.
+BestSectionScan* RememberedScan(const RaceModel& model, const TCompetitorInfo& car, int32_t s, int32_t noTime)
+{
+    CarLapScans* scans = LapScansOf(model, car);
+    if (!scans)
+        return nullptr;
+    const BestSectionScanRules rules{model.IgnoreInLapSectionTimes, model.TowFilter, model.TowThreshold, noTime,
+                                     model.TrackModel.Sections.size()};
+    LapScanCache& cache = model.LapScans;
+    if (!(cache.Rules == rules)) {
+        cache.Rules = rules;
+        for (CarLapScans& car : cache.Cars)
+            car.Sections.clear();
+    }
+    if (scans->Sections.size() <= s)
+        scans->Sections.resize(qsizetype{s} + 1, BestSectionScan{0, 0, noTime});
+    return &scans->Sections[s];
+}
+
+// The car's best of section s over laps 1 to `lastLap`, from what the last scan remembered plus
+// `writtenLap` (a lap the caller has just written, -1 none) and the laps after the remembered
+// ones; every lap when nothing is remembered or the remembered best no longer holds.
+Candidate FindBestSection(const BestRules& rules, const TCompetitorInfo& car, qsizetype lastLap, int32_t writtenLap)
+{
+    const TLapTimesArray& laps = car.LapTimes;
+    BestSectionScan* memo = RememberedScan(rules.model, car, rules.s, rules.noTime);
+    Candidate best{0, rules.noTime};
+    qsizetype next = 1;
+    if (memo && memo->Settled <= lastLap) {
+        const bool holds =
+            memo->Lap == 0 || (memo->Lap <= memo->Settled && rules.Counting(laps.at(memo->Lap), rules.noTime) &&
+                               laps.at(memo->Lap).Sections.at(rules.s).SectionTime == memo->Time);
+        if (holds) {
+            best = {memo->Lap, memo->Time};
+            next = memo->Settled + 1;
+            // The written lap competes on time, an earlier lap winning a tie.
+            if (writtenLap >= 1 && writtenLap <= memo->Settled && writtenLap != best.Lap) {
+                const TSectionTimes* section = rules.Counting(laps.at(writtenLap), rules.noTime);
+                if (section &&
+                    (section->SectionTime < best.Time || (section->SectionTime == best.Time && writtenLap < best.Lap)))
+                    best = {writtenLap, section->SectionTime};
+            }
+        }
+    }
+    const qsizetype settled = std::min<qsizetype>(SettledLap(car), lastLap);
+    if (next <= settled) {
+        rules.Scan(laps, next, settled, best);
+        next = settled + 1;
+    }
+    if (memo)
+        *memo = {static_cast<int32_t>(next - 1), best.Lap, best.Time};
+    rules.Scan(laps, next, lastLap, best);
+    return best;
+}
+
 // Recomputes the car's best of one section; true when its time changed.
-bool RecalculateOneBestSection(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t noTime)
+bool RecalculateOneBestSection(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t noTime, int32_t writtenLap)
 {
     QList<TSectionTimes>& bests = car.BestSections.Sections;
     LengthenTo(bests, std::max<qsizetype>(model.TrackModel.Sections.size(), qsizetype{s} + 1));
 
     const TLapTimesArray& laps = car.LapTimes;
     const qsizetype lastLap = std::min<qsizetype>(car.CurrentLapIndex, laps.size() - 1);
-    int32_t candidateTime = noTime;
-    int32_t candidateLap = 0;
-    const TSectionTimes* candidate = nullptr;
-    for (qsizetype j = 1; j <= lastLap; ++j) {
-        const TLapTimes& lap = laps.at(j);
-        if (model.IgnoreInLapSectionTimes && lap.Status != QLatin1String("T"))
-            continue;
-        if (s >= lap.Sections.size())
-            continue;
-        const TSectionTimes& section = lap.Sections.at(s);
-        if (section.SectionTime <= 0 || section.SectionTime >= candidateTime)
-            continue;
-        if (model.TowFilter && section.GapOnTrack <= model.TowThreshold)
-            continue;
-        if (!FlagAllowsBest(section.TrackStatus))
-            continue;
-        candidateTime = section.SectionTime;
-        candidateLap = static_cast<int32_t>(j);
-        candidate = &section;
-    }
+    const Candidate found = FindBestSection(BestRules{model, s, noTime}, car, lastLap, writtenLap);
+    const int32_t candidateTime = found.Time;
+    const int32_t candidateLap = found.Lap;
+    const TSectionTimes* candidate = found.Lap > 0 ? &laps.at(found.Lap).Sections.at(s) : nullptr;
 
     TSectionTimes& best = bests[s];
     if (candidate) {
@@ -126,20 +210,23 @@ int64_t OptimalLapTime(const RaceModel& model, const QList<TSectionTimes>& bests
     return sum;
 }
 
-void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t section)
+void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t section, int32_t writtenLap)
 {
     const int32_t noTime = OneHourTime(model.CurrentSession);
     if (section >= 0) {
-        if (RecalculateOneBestSection(model, car, section, noTime)) {
+        if (RecalculateOneBestSection(model, car, section, noTime, writtenLap)) {
             car.BestSections.LapTime = OptimalLapTime(model, car.BestSections.Sections, noTime);
             model.BestSectionsChanged = true;
         }
         return;
     }
+    // Every section of every lap: the laps may have changed at large (sections realigned, a
+    // session loaded).
+    ForgetLapScans(model, car);
     const int64_t before = car.BestSections.LapTime;
     const qsizetype count = model.TrackModel.Sections.size();
     for (qsizetype s = 0; s < count; ++s) {
-        if (RecalculateOneBestSection(model, car, static_cast<int32_t>(s), noTime))
+        if (RecalculateOneBestSection(model, car, static_cast<int32_t>(s), noTime, -1))
             model.BestSectionsChanged = true;
     }
     car.BestSections.LapTime = OptimalLapTime(model, car.BestSections.Sections, noTime);

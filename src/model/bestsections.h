@@ -33,7 +33,11 @@ int64_t OptimalLapTime(const RaceModel& model, const QList<TSectionTimes>& bests
 // above TowThreshold; without one the best keeps one hour and lap 0. A changed best is offered to
 // the session and class bests (UpdateSessionBestSection) and sets BestSectionsChanged, as does a
 // changed optimal lap.
-void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t section);
+// For one section the car's laps are not read again one by one: what the last recalculation of
+// the section found among the car's settled laps is kept (lapscans.h), and `writtenLap`, a lap
+// whose section the caller has just written (-1 none), is looked at again. Every section
+// (`section` below 0) reads every lap again.
+void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t section, int32_t writtenLap = -1);
 
 // Offers the car's best time of `section` to SessionBestSections and to the best sections of its
 // class in ClassTable; each takes it when it has no time there (0) or a larger one, and then

@@ -2,6 +2,7 @@
 
 #include "model/carsettings.h"
 #include "model/competitorremap.h"
+#include "model/lapscans.h"
 #include "model/tracklookups.h"
 #include "shared/texttokens.h"
 
@@ -105,6 +106,7 @@ void ClearCompetitors(RaceModel& model)
     // Every car goes: what pointed at one points at none.
     RemapCompetitorIndexes(model, QList<int32_t>(model.CompetitorList.size(), -1));
     model.CompetitorList.clear();
+    ForgetLapScans(model);
     model.CompetitorNumbers.Rebuild(model.CompetitorList);
     for (TArrayOfScoreboard* order : model.Orderings())
         ResetOrdering(*order);

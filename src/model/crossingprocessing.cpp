@@ -2,6 +2,7 @@
 
 #include "model/bestsections.h"
 #include "model/crossingsteps.h"
+#include "model/lapscans.h"
 #include "model/listsizing.h"
 #include "model/sectionaverages.h"
 #include "sessiondb/sectionlogrows.h"
@@ -86,6 +87,8 @@ void ExitSection(RaceModel& model, TCompetitorInfo& car, int32_t working, int32_
 {
     const TSectionData& section = model.TrackModel.Sections.at(i);
     const int32_t lap = LapHoldingEntry(car, working, i);
+    if (lap <= working - LapScanLag)
+        ForgetLapScans(model, car); // a section of an old lap is completed
     TLapTimes& record = car.LapTimes[lap];
     if (record.Sections.size() <= i)
         record.Sections.resize(model.TrackModel.Sections.size());

@@ -2,6 +2,7 @@
 
 #include "model/flagperiodfinder.h"
 #include "model/lapleaders.h"
+#include "model/lapscans.h"
 #include "sessiondb/crossinglogflags.h"
 
 #include <utility>
@@ -91,6 +92,7 @@ private:
 
 void ApplyFlagHistoryToLaps(RaceModel& model)
 {
+    ForgetLapScans(model);
     const FlagStamper stamper(model.FlagHistory);
     const bool stamp = !stamper.empty();
     const qsizetype carCount = model.CompetitorList.size();

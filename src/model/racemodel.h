@@ -16,6 +16,7 @@
 #include "model/crossinglogs.h"
 #include "model/debuglog.h"
 #include "model/laprecords.h"
+#include "model/lapscans.h"
 #include "model/orderings.h"
 #include "model/replaystate.h"
 #include "model/sessionrecords.h"
@@ -117,6 +118,9 @@ public:
     // The session database the lap engine and the decoders write rows to; null: no rows are
     // written. Set by CreateSessionDatabase (sessiondb/sessiondatabase.h).
     SessionDatabase* Database = nullptr;
+    // What the lap engine's scans over the cars' laps remember between messages (lapscans.h); a
+    // cache that any reader may fill, so it may change on a const model.
+    mutable LapScanCache LapScans;
 
     // Shows a message to the user (the shell installs it); see ShowUserMessage. It may be called
     // on the decoding worker (a car created by a feed message), so it hands the text to the main

@@ -2,6 +2,7 @@
 
 #include "model/bestsections.h"
 #include "model/crossingsteps.h"
+#include "model/lapscans.h"
 #include "model/tracklookups.h"
 #include "shared/rounding.h"
 
@@ -22,6 +23,7 @@ const TCrossingInfo* CrossingAt(const TCompetitorInfo& car, qsizetype lap, int l
 
 void RebuildCompetitorSections(RaceModel& model, TCompetitorInfo& car)
 {
+    ForgetLapScans(model, car);
     const QList<TSectionData>& sections = model.TrackModel.Sections;
     const qsizetype n = sections.size();
     QList<TSectionTimes>& bests = car.BestSections.Sections;

@@ -1,5 +1,6 @@
 #include "sessiondb/stints.h"
 
+#include "model/lapscans.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/rounding.h"
@@ -115,60 +116,83 @@ void CompleteCurrentRow(SqlTable& t, const TCompetitorInfo& car, const TStint& s
     t.post();
 }
 
-struct LapFigures
-{
-    int32_t green = 0;
-    int32_t yellow = 0;
-    int32_t cleanGreen = 0;
-    int64_t total = 0;
-    int64_t cleanGreenSum = 0;
-    int64_t yellowSum = 0;
-    int64_t best = std::numeric_limits<int32_t>::max();
-    int32_t bestLap = 0;
-};
+using LapFigures = StintLapScan;
 
-LapFigures CountLaps(const TCompetitorInfo& car, int32_t from, int32_t to)
+// A flag or status of one letter (or beginning with it).
+bool Is(const QString& text, char16_t letter)
+{
+    return text.size() == 1 && text.front() == letter;
+}
+
+bool BeginsWith(const QString& text, char16_t letter)
+{
+    return !text.isEmpty() && text.front() == letter;
+}
+
+// Takes lap g (above 0) into the figures.
+void CountLap(const TCompetitorInfo& car, int32_t g, LapFigures& f)
+{
+    const TLapTimes& lap = car.LapTimes.at(g);
+    const TLapTimes& previous = car.LapTimes.at(g - 1);
+    f.Total += lap.LapTime;
+    const bool green =
+        BeginsWith(lap.TrackStatus, u'G') && (Is(previous.TrackStatus, u'U') || BeginsWith(previous.TrackStatus, u'G'));
+    if (green && lap.LapTime > 0) {
+        ++f.Green;
+        if (!Is(lap.Status, u'P') && !Is(previous.Status, u'P')) {
+            f.CleanGreenSum += lap.LapTime;
+            ++f.CleanGreen;
+        }
+    } else if (lap.LapTime > 0) {
+        ++f.Yellow;
+        f.YellowSum += lap.LapTime;
+    }
+    if (lap.LapTime > 0 && lap.LapTime < f.Best) {
+        f.Best = lap.LapTime;
+        f.BestLap = g;
+    }
+}
+
+// The figures of laps `from` to `to` of the car. The sums over the car's settled laps are kept
+// for the next count of the same stint (`memo`, null: none), which then counts the laps after
+// them only.
+LapFigures CountLaps(const TCompetitorInfo& car, int32_t from, int32_t to, StintLapScan* memo)
 {
     LapFigures f;
     if (to <= from)
         return f;
-    for (int32_t g = std::max(from, 1); g <= to && g < car.LapTimes.size(); ++g) {
-        const TLapTimes& lap = car.LapTimes[g];
-        const TLapTimes& previous = car.LapTimes[g - 1];
-        f.total += lap.LapTime;
-        const bool green =
-            lap.TrackStatus.startsWith(QLatin1Char('G')) &&
-            (previous.TrackStatus == QLatin1String("U") || previous.TrackStatus.startsWith(QLatin1Char('G')));
-        if (green && lap.LapTime > 0) {
-            ++f.green;
-            if (lap.Status != QLatin1String("P") && previous.Status != QLatin1String("P")) {
-                f.cleanGreenSum += lap.LapTime;
-                ++f.cleanGreen;
-            }
-        } else if (lap.LapTime > 0) {
-            ++f.yellow;
-            f.yellowSum += lap.LapTime;
-        }
-        if (lap.LapTime > 0 && lap.LapTime < f.best) {
-            f.best = lap.LapTime;
-            f.bestLap = g;
-        }
-    }
+    const int32_t first = std::max(from, 1);
+    const int32_t last = static_cast<int32_t>(std::min<qsizetype>(to, car.LapTimes.size() - 1));
+    if (last < first)
+        return f;
+    f.From = from;
+    f.Settled = first - 1;
+    if (memo && memo->From == from && memo->Settled >= first - 1 && memo->Settled <= last)
+        f = *memo;
+    int32_t g = f.Settled + 1;
+    const int32_t settled = std::min(last, SettledLap(car));
+    for (; g <= settled; ++g)
+        CountLap(car, g, f);
+    f.Settled = g - 1;
+    if (memo)
+        *memo = f;
+    for (; g <= last; ++g)
+        CountLap(car, g, f);
     return f;
 }
 
 void StoreFigures(TStint& stint, const LapFigures& f, double divisor)
 {
     const double unitsPerSecond = divisor * 1000.0;
-    stint.GreenLaps = f.green;
-    stint.YellowLaps = f.yellow;
-    stint.BestLapNumber = f.bestLap;
-    if (f.green + f.yellow > 0)
-        stint.AverageLap = double(f.total) / (f.green + f.yellow) / unitsPerSecond;
-    stint.AverageGreenLap = f.cleanGreen > 0 ? double(f.cleanGreenSum) / f.cleanGreen / unitsPerSecond : 0.0;
-    stint.AverageYellowLap = f.yellow > 0 ? double(f.yellowSum) / f.yellow / unitsPerSecond : 0.0;
+    stint.GreenLaps = f.Green;
+    stint.YellowLaps = f.Yellow;
+    stint.BestLapNumber = f.BestLap;
+    if (f.Green + f.Yellow > 0)
+        stint.AverageLap = double(f.Total) / (f.Green + f.Yellow) / unitsPerSecond;
+    stint.AverageGreenLap = f.CleanGreen > 0 ? double(f.CleanGreenSum) / f.CleanGreen / unitsPerSecond : 0.0;
+    stint.AverageYellowLap = f.Yellow > 0 ? double(f.YellowSum) / f.Yellow / unitsPerSecond : 0.0;
     // A stint without a timed lap has no best lap.
-    stint.BestLap = f.bestLap > 0 ? double(f.best) / unitsPerSecond : 0.0;
+    stint.BestLap = f.BestLap > 0 ? double(f.Best) / unitsPerSecond : 0.0;
 }
 
 } // namespace
@@ -366,11 +390,18 @@ void CalculateStintStatistics(const RaceModel& model, TCompetitorInfo& car)
     if (car.Stints.isEmpty())
         return;
     const double divisor = Divisor(model.CurrentSession);
-    for (TStint& stint : car.Stints)
-        StoreFigures(stint, CountLaps(car, stint.StartLap, stint.EndLap), divisor);
+    // What earlier counts summed of the settled laps, one entry per stint.
+    CarLapScans* scans = LapScansOf(model, car);
+    if (scans && scans->Stints.size() < car.Stints.size())
+        scans->Stints.resize(car.Stints.size());
+    const auto memo = [&](qsizetype i) { return scans ? &scans->Stints[i] : nullptr; };
+    for (qsizetype i = 0; i < car.Stints.size(); ++i) {
+        TStint& stint = car.Stints[i];
+        StoreFigures(stint, CountLaps(car, stint.StartLap, stint.EndLap, memo(i)), divisor);
+    }
     TStint& last = car.Stints.last();
     if (last.EndLap == 0)
-        StoreFigures(last, CountLaps(car, last.StartLap, car.Laps), divisor);
+        StoreFigures(last, CountLaps(car, last.StartLap, car.Laps, memo(car.Stints.size() - 1)), divisor);
 }
 
 void SyncStintsTable(RaceModel& model, bool empty)

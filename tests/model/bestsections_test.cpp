@@ -2,6 +2,9 @@
 
 #include "besttestmodel.h"
 #include "model/bestsections.h"
+#include "model/lapscans.h"
+
+#include <functional>
 
 namespace {
 
@@ -161,4 +164,99 @@ TEST(SessionBestSection, ClassBestNeedsATimeAboveTheSectionMinimum)
     UpdateSessionBestSection(model, OfferingCar("2", 30001), 0);
     EXPECT_EQ(model.ClassTable[0].BestSections.Sections[0].SectionTime, 30001);
     EXPECT_EQ(model.ClassTable[0].BestSections.LapTime, 30001);
+}
+
+namespace {
+
+// Twelve laps of car "7" with section 0 fastest on lap 3 (38000), then on lap 6 (38500); the
+// other laps between 39000 and 40100. Lap 3 is settled: more than four laps behind the car.
+QList<TLapTimes> TwelveLaps()
+{
+    QList<TLapTimes> laps;
+    for (int32_t lap = 1; lap <= 12; ++lap) {
+        const int32_t first = lap == 3 ? 38000 : lap == 6 ? 38500 : 39000 + 100 * lap;
+        laps << TestLap(lap, {first, 41000});
+    }
+    return laps;
+}
+
+} // namespace
+
+// The best of one section is found again from what the previous recalculation remembered of the
+// settled laps; every change that could make the remembered best worse, or a better lap that is
+// not named to it, must lead to the same best as reading every lap.
+TEST(BestSections, RememberedBestFollowsChangesOfSettledLaps)
+{
+    struct Case
+    {
+        const char* change;
+        std::function<void(RaceModel&, TCompetitorInfo&)> apply;
+        int32_t writtenLap;
+        int32_t bestLap;
+        int32_t bestTime;
+    };
+    const QList<Case> cases{
+        {"nothing", [](RaceModel&, TCompetitorInfo&) {}, -1, 3, 38000},
+        {"best lap slower", [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[3].Sections[0].SectionTime = 45000; },
+         3, 6, 38500},
+        {"best lap slower, not named",
+         [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[3].Sections[0].SectionTime = 45000; }, -1, 6, 38500},
+        {"best lap restamped red",
+         [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[3].Sections[0].TrackStatus = QStringLiteral("R"); }, -1, 6,
+         38500},
+        {"best lap invalidated, in-laps left out",
+         [](RaceModel& model, TCompetitorInfo& car) {
+             model.IgnoreInLapSectionTimes = true;
+             car.LapTimes[3].Status = QStringLiteral("Invalidated");
+         },
+         -1, 6, 38500},
+        {"tow filter on, best lap towed",
+         [](RaceModel& model, TCompetitorInfo& car) {
+             for (TLapTimes& lap : car.LapTimes)
+                 if (!lap.Sections.isEmpty())
+                     lap.Sections[0].GapOnTrack = 90000;
+             car.LapTimes[3].Sections[0].GapOnTrack = 1000;
+             model.TowFilter = true;
+         },
+         -1, 6, 38500},
+        {"settled lap made faster and named",
+         [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[2].Sections[0].SectionTime = 37000; }, 2, 2, 37000},
+        {"earlier settled lap as fast as the best, named",
+         [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[1].Sections[0].SectionTime = 38000; }, 1, 1, 38000},
+        {"later settled lap as fast as the best, named",
+         [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[5].Sections[0].SectionTime = 38000; }, 5, 3, 38000},
+        {"recent lap made faster",
+         [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[11].Sections[0].SectionTime = 37500; }, -1, 11, 37500},
+        {"a section added to the track, settled lap faster unnamed",
+         [](RaceModel& model, TCompetitorInfo& car) {
+             model.TrackModel.Sections.append(TSectionData{});
+             car.LapTimes[2].Sections[0].SectionTime = 37000;
+         },
+         -1, 2, 37000},
+        {"scans forgotten, settled lap faster unnamed",
+         [](RaceModel& model, TCompetitorInfo& car) {
+             car.LapTimes[2].Sections[0].SectionTime = 37000;
+             ForgetLapScans(model, car);
+         },
+         -1, 2, 37000},
+        {"the car goes back to lap 2", [](RaceModel&, TCompetitorInfo& car) { car.CurrentLapIndex = 2; }, -1, 1, 39100},
+    };
+    for (const Case& c : cases) {
+        RaceModel model;
+        StartRace(model, TwelveLaps());
+        TCompetitorInfo& car = model.CompetitorList[0];
+        RecalculateBestSections(model, car, 0);
+        ASSERT_EQ(car.BestSections.Sections[0].Lap, 3) << c.change;
+
+        c.apply(model, car);
+        RecalculateBestSections(model, car, 0, c.writtenLap);
+        EXPECT_EQ(car.BestSections.Sections[0].Lap, c.bestLap) << c.change;
+        EXPECT_EQ(car.BestSections.Sections[0].SectionTime, c.bestTime) << c.change;
+
+        // A copy outside the competitor list remembers nothing: it reads every lap.
+        TCompetitorInfo copy = car;
+        copy.BestSections = {};
+        RecalculateBestSections(model, copy, 0);
+        EXPECT_EQ(copy.BestSections.Sections[0].Lap, c.bestLap) << c.change;
+    }
 }
