@@ -9,6 +9,7 @@
 #include "model/flagletters.h"
 #include "model/rankrules.h"
 #include "model/rollinglap.h"
+#include "model/teamcarwrite.h"
 #include "model/tracklookups.h"
 #include "model/trackorder.h"
 #include "sessiondb/stints.h"
@@ -225,5 +226,5 @@ void PlaceCrossing(CrossingMessage& m)
 
     const QString teamCar = model.TeamCars.section(QLatin1Char(','), 0, 0).trimmed();
     if (!model.TeamCars.isEmpty() && car.Number == teamCar)
-        model.ReferenceCompetitor = car;
+        TakeReferenceCopy(model, car);
 }

@@ -373,7 +373,7 @@ int32_t DecodeCompletedLap(FeedContext& context)
 
     SetOrders(m, usesOverallRank);
     if (IsTeamCar(model, car))
-        model.ReferenceCompetitor = car;
+        TakeReferenceCopy(model, car);
     KeepLapWithSection(car, model.TrackModel.PitInSection, car.LastPitInLap);
     KeepLapWithSection(car, model.TrackModel.PitOutSection, car.LastPitOutLap);
 

@@ -2,6 +2,7 @@
 
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
+#include "model/teamcarwrite.h"
 #include "shared/timetext.h"
 
 #include <QVarLengthArray>
@@ -236,7 +237,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     leaderOrder.resize(placer.Placed() + 1);
 
     if (IsCompetitorIndex(list, model.TeamCarIndex))
-        model.ReferenceCompetitor = list.at(model.TeamCarIndex);
+        TakeReferenceCopy(model, list.at(model.TeamCarIndex));
 }
 
 void UpdateGapOnTrackText(const RaceModel& model, TCompetitorInfo& car)
