@@ -141,7 +141,7 @@ void MeasureTow(CompletedLap& m)
     TLapTimes& lap = car.LapTimes[lapNumber];
     const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
     if (lap.Crossings.size() < lines.size())
-        lap.Crossings.resize(lines.size());
+        ResizeExactly(lap.Crossings, lines.size());
     const QString& straights = model.StraightLines;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const int64_t gap = lap.Crossings.at(k).GapOnTrack;

@@ -7,6 +7,7 @@
 #include "model/competitorregistry.h"
 #include "model/crossingprocessing.h"
 #include "model/flagletters.h"
+#include "model/listsizing.h"
 #include "model/rankrules.h"
 #include "model/rollinglap.h"
 #include "model/teamcarwrite.h"
@@ -102,7 +103,7 @@ void PlaceOnTrack(CrossingMessage& m)
 
     QList<TCrossingInfo>& lineSlots = LapOfCar(car, m.Lap).Crossings;
     if (lineSlots.size() <= m.Line)
-        lineSlots.resize(model.TrackModel.TimeLines.size());
+        ResizeExactly(lineSlots, model.TrackModel.TimeLines.size());
     lineSlots[m.Line] = m.Crossing;
 
     UpdateGapOnTrackText(model, car);

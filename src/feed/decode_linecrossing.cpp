@@ -6,6 +6,7 @@
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/flagletters.h"
+#include "model/listsizing.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
 #include "model/timeunits.h"
@@ -124,7 +125,7 @@ void TakeGap(CrossingMessage& m, const QString& prior)
 
     QList<TCrossingInfo>& lineSlots = LapOfCar(car, m.Lap).Crossings;
     if (lineSlots.size() <= m.Line)
-        lineSlots.resize(model.TrackModel.TimeLines.size());
+        ResizeExactly(lineSlots, model.TrackModel.TimeLines.size());
 
     const QString& straights = model.StraightLines;
     if (straights.isEmpty() || straights.contains(QLatin1Char(',') + line.Name + QLatin1Char(','))) {

@@ -6,6 +6,7 @@
 #include "model/bestsections.h"
 #include "model/competitorregistry.h"
 #include "model/deltas.h"
+#include "model/listsizing.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
 #include "model/timeunits.h"
@@ -41,11 +42,11 @@ TSectionTimes& SectionOfLap(const RaceModel& model, TCompetitorInfo& car, int32_
     const qsizetype sections = model.TrackModel.Sections.size();
     if (car.LapTimes.size() <= lap) {
         car.LapTimes.resize(lap + 1);
-        car.LapTimes[lap].Sections.resize(sections);
+        ResizeExactly(car.LapTimes[lap].Sections, sections);
     }
     QList<TSectionTimes>& list = car.LapTimes[lap].Sections;
     if (list.size() <= s)
-        list.resize(std::max<qsizetype>(sections, s + 1));
+        ResizeExactly(list, std::max<qsizetype>(sections, s + 1));
     return list[s];
 }
 

@@ -91,7 +91,7 @@ void ExitSection(RaceModel& model, TCompetitorInfo& car, int32_t working, int32_
         ForgetLapScans(model, car); // a section of an old lap is completed
     TLapTimes& record = car.LapTimes[lap];
     if (record.Sections.size() <= i)
-        record.Sections.resize(model.TrackModel.Sections.size());
+        ResizeExactly(record.Sections, model.TrackModel.Sections.size());
     TSectionTimes& s = record.Sections[i];
     if (s.ExitTime != 0) {
         // Already completed: the crossing can only supply a missing elapsed time.
