@@ -1,5 +1,10 @@
 #include "model/laprecords.h"
 
+// A lap of a 25-line, 20-section track keeps 25 crossings and 20 sections: their size is what a
+// long session costs in memory.
+static_assert(sizeof(TSectionTimes) <= 136);
+static_assert(sizeof(TCrossingInfo) <= 128);
+
 const TypeLayout& TSectionTimes::Layout()
 {
     using T = TSectionTimes;

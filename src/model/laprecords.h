@@ -3,10 +3,11 @@
 // Lap records of a car: one section of a lap, one timing-line crossing, one lap.
 //
 // Times are integers in time units (milliseconds times the session's time divisor), date-times
-// are doubles of days since 30 December 1899. The members are listed in packed order; their
-// layout tables (Layout()) give the byte offsets that session files use. Members named
+// are doubles of days since 30 December 1899. The members are listed in packed order unless a
+// record says otherwise; their layout tables (Layout()) give the byte offsets that session files use. Members named
 // ReservedNNN are never used by any operation and are carried unchanged by a snapshot.
 
+#include "model/internedtext.h"
 #include "model/layout.h"
 
 #include <QList>
@@ -18,27 +19,31 @@
 // pit-lane visit: then Lap is the lap of the visit, SectionTime the time in the pit lane,
 // ElapsedTime the elapsed time at pit out and EntryTime / ExitTime the times of day at pit entry
 // and pit exit.
+//
+// A day-long race keeps a million of these and of TCrossingInfo, so both are kept small: their
+// texts come from small vocabularies and are InternedText, and the members are ordered to leave
+// no padding (their packed order is that of the layout table).
 struct TSectionTimes
 {
     int32_t Lap = 0;
-    QString SectionName; // in a car's best sections: the car number
     int32_t SectionTime = 0;
-    int32_t ElapsedTime = 0; // at the end line
-    int64_t TimeOfDay = 0;   // of the first crossing recorded for the section
-    int32_t EntryTime = 0;   // time of day at the start line; 0 = not crossed
-    int32_t ExitTime = 0;    // time of day at the end line; 0 = not crossed
+    InternedText SectionName; // in a car's best sections: the car number
+    int32_t ElapsedTime = 0;  // at the end line
+    int32_t EntryTime = 0;    // time of day at the start line; 0 = not crossed
+    int64_t TimeOfDay = 0;    // of the first crossing recorded for the section
+    int32_t ExitTime = 0;     // time of day at the end line; 0 = not crossed
+    int32_t GapOnTrack = 0;   // at the end line
     double EntryDateTime = 0;
     double ExitDateTime = 0;
-    int32_t GapOnTrack = 0; // at the end line
-    QString PriorCar;       // car ahead at the end line
-    QString Status;         // crossing status of the end crossing
-    QString TrackStatus;    // flag at the end line
+    InternedText PriorCar;    // car ahead at the end line
+    InternedText Status;      // crossing status of the end crossing
+    InternedText TrackStatus; // flag at the end line
     int32_t SectionRank = 0;
     int32_t TimesPassed = 0; // note: before PassesMade here, after it in TLapTimes
     int32_t PassesMade = 0;
-    bool PushToPassInSection = false;
     int32_t PushToPassLeft = 0; // activations left at the last line of the section crossed
     int32_t PushToPassUsed = 0; // activations used inside the section
+    bool PushToPassInSection = false;
     ReservedBytes<28> Reserved101;
 
     static const TypeLayout& Layout();
@@ -49,22 +54,22 @@ struct TSectionTimes
 // timing line.
 struct TCrossingInfo
 {
-    QString Number; // car number
+    InternedText Number; // car number
     int64_t ElapsedTime = 0;
     int64_t TimeOfDay = 0;
-    QString TrackStatus;
-    QString CrossingStatus;
-    QString Source;
-    int32_t Lap = 0;
-    QString PriorCar;       // car ahead on track
-    int64_t GapOnTrack = 0; // to the car ahead
-    ReservedBytes<5> Reserved68;
-    int32_t PushToPass = 0; // activations left
-    QString TimeLine;       // name of the timing line
-    ReservedBytes<16> Reserved85;
-    int32_t TrackPosition = 0; // the car's track position when the crossing was stored
-    ReservedBytes<8> Reserved105;
+    InternedText TrackStatus;
+    InternedText CrossingStatus;
+    InternedText Source;
+    InternedText PriorCar;   // car ahead on track
+    int64_t GapOnTrack = 0;  // to the car ahead
+    InternedText TimeLine;   // name of the timing line
     double CrossingTime = 0; // date-time
+    int32_t Lap = 0;
+    int32_t PushToPass = 0;    // activations left
+    int32_t TrackPosition = 0; // the car's track position when the crossing was stored
+    ReservedBytes<5> Reserved68;
+    ReservedBytes<16> Reserved85;
+    ReservedBytes<8> Reserved105;
 
     static const TypeLayout& Layout();
     friend bool operator==(const TCrossingInfo&, const TCrossingInfo&) = default;
@@ -126,7 +131,8 @@ struct TLapTimes
     friend bool operator==(const TLapTimes&, const TLapTimes&) = default;
 };
 
-// Plain values and implicitly shared Qt types only: lists of them grow by moving their bytes.
+// Plain values, interned texts and implicitly shared Qt types only: lists of them grow by moving
+// their bytes.
 Q_DECLARE_TYPEINFO(TSectionTimes, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(TCrossingInfo, Q_RELOCATABLE_TYPE);
 

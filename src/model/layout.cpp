@@ -47,6 +47,16 @@ const TypeLayout& PrimitiveLayout(FieldKind kind)
     return int32; // not reached for the kinds above; records, lists and arrays have their own
 }
 
+const TypeLayout& InternedTextLayout()
+{
+    static const TypeLayout layout = [] {
+        TypeLayout l = PrimitiveLayout(FieldKind::Text);
+        l.interned = true;
+        return l;
+    }();
+    return layout;
+}
+
 const TypeLayout& ReservedLayout(int size)
 {
     static std::mutex mutex;

@@ -20,10 +20,13 @@
 //   ReservedBytes<N>          N raw bytes that no operation uses
 //   std::array<T, N>          a static array of N elements of T
 //   QString                   text: an 8-byte slot, expanded to a count and UTF-16 units
+//   InternedText              text, the same in a file; kept once in memory (internedtext.h)
 //   QList<T>                  list: an 8-byte slot, expanded to a count and the elements
 //   ObjectHandle              object reference: 8 bytes, written as zeros, empty after reading
 //   QVariant                  variant: a 24-byte slot that cannot be stored (the serializer rejects it)
 //   a record type             the record inline (its own Layout())
+
+#include "model/internedtext.h"
 
 #include <QList>
 #include <QString>
@@ -106,6 +109,7 @@ struct TypeLayout {
     int count = 0;                    // StaticArray: number of elements
     int stride = 0;                   // List, StaticArray: distance in memory between two elements
     ListOps list;                     // List
+    bool interned = false;            // Text: the member is an InternedText, not a QString
     bool managed = false;             // holds a text, list or variant somewhere inside
 };
 
@@ -128,6 +132,7 @@ template <int N> struct IsReserved<ReservedBytes<N>> : std::true_type {
 };
 
 const TypeLayout& PrimitiveLayout(FieldKind kind);
+const TypeLayout& InternedTextLayout();
 const TypeLayout& ReservedLayout(int size);
 bool ComputeManaged(const TypeLayout& layout);
 
@@ -198,6 +203,8 @@ template <class T> const TypeLayout& LayoutOf()
         return PrimitiveLayout(FieldKind::Double);
     else if constexpr (std::is_same_v<T, QString>)
         return PrimitiveLayout(FieldKind::Text);
+    else if constexpr (std::is_same_v<T, InternedText>)
+        return InternedTextLayout();
     else if constexpr (std::is_same_v<T, ObjectHandle>)
         return PrimitiveLayout(FieldKind::ObjectRef);
     else if constexpr (std::is_same_v<T, QVariant>)

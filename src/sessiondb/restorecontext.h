@@ -29,6 +29,7 @@ private:
 // Readers of one column into a field: each leaves the field as it is when the column is absent
 // (-1) or null, and returns whether it wrote.
 bool ReadText(const SqlStatement& q, int column, QString& field);
+bool ReadText(const SqlStatement& q, int column, InternedText& field);
 bool ReadInt(const SqlStatement& q, int column, int32_t& field);
 bool ReadInt64(const SqlStatement& q, int column, int64_t& field);
 bool ReadDouble(const SqlStatement& q, int column, double& field);

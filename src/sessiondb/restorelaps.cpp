@@ -224,6 +224,14 @@ bool ReadText(const SqlStatement& q, int column, QString& field)
     return true;
 }
 
+bool ReadText(const SqlStatement& q, int column, InternedText& field)
+{
+    if (!HasValue(q, column))
+        return false;
+    field = q.text(column);
+    return true;
+}
+
 bool ReadInt(const SqlStatement& q, int column, int32_t& field)
 {
     if (!HasValue(q, column))

@@ -65,6 +65,10 @@ bool SameValue(const Plan& plan, const char* a, const char* b)
             if (*reinterpret_cast<const QString*>(pa) != *reinterpret_cast<const QString*>(pb))
                 return false;
             break;
+        case StepKind::Interned:
+            if (*reinterpret_cast<const InternedText*>(pa) != *reinterpret_cast<const InternedText*>(pb))
+                return false;
+            break;
         case StepKind::List:
             if (!SameList(*s.type, pa, pb))
                 return false;

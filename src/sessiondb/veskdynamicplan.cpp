@@ -75,7 +75,7 @@ void AddSteps(const TypeLayout& type, const char* at, const char* root, std::vec
         s.kind = StepKind::Object;
         break;
     case FieldKind::Text:
-        s.kind = StepKind::Text;
+        s.kind = type.interned ? StepKind::Interned : StepKind::Text;
         break;
     case FieldKind::List:
         s.kind = StepKind::List;

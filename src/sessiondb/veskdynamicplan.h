@@ -33,6 +33,7 @@ enum class StepKind : uint8_t {
     Bool,        // one byte, 0 or 1
     Object,      // object reference: 8 zero bytes in a file, empty after reading
     Text,        // QString
+    Interned,    // InternedText: a text in a file, like Text
     List,        // QList, described by `type`
     Unsupported, // a kind that cannot be stored; raises when reached
 };

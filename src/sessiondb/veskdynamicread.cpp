@@ -147,6 +147,12 @@ public:
             case StepKind::Text:
                 text(*reinterpret_cast<QString*>(p));
                 break;
+            case StepKind::Interned: {
+                QString s;
+                text(s);
+                *reinterpret_cast<InternedText*>(p) = s;
+                break;
+            }
             case StepKind::List:
                 list(s, p);
                 break;

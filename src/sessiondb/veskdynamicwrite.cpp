@@ -83,6 +83,9 @@ public:
             case StepKind::Text:
                 text(*reinterpret_cast<const QString*>(p));
                 break;
+            case StepKind::Interned:
+                text(reinterpret_cast<const InternedText*>(p)->text());
+                break;
             case StepKind::List:
                 list(*s.type, p);
                 break;

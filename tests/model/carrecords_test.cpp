@@ -57,7 +57,8 @@ void CollectNonZero(const TypeLayout& type, const void* value, const QString& pa
         return;
     }
     case FieldKind::Text:
-        if (!static_cast<const QString*>(value)->isEmpty())
+        if (type.interned ? !static_cast<const InternedText*>(value)->isEmpty()
+                          : !static_cast<const QString*>(value)->isEmpty())
             out << path;
         return;
     case FieldKind::List:

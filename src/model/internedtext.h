@@ -1,0 +1,111 @@
+#pragma once
+
+// A text member of a record that is kept many thousand times over but takes its value from a
+// small vocabulary: car numbers, flags, crossing statuses, timing-line and section names. Every
+// lap record of a day-long race holds some 45 of them, so instead of a QString (24 bytes each) the
+// member is one pointer to a copy of the text that the process keeps once (interning).
+//
+// It reads as a const QString&: it converts to one, compares with texts of every kind and offers
+// the const operations of QString that its readers use. Assigning a QString looks the text up (or
+// keeps it from now on); copying an InternedText copies the pointer. The kept texts are never
+// freed, so a reference obtained from one stays valid; a null text and an empty text stay apart
+// (isNull()), as with QString. Interning takes a lock; reading does not.
+
+#include <QByteArray>
+#include <QChar>
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+#include <utility>
+
+class InternedText
+{
+public:
+    InternedText() noexcept = default;
+    // Explicit, so that a text and an InternedText convert only one way (to the text).
+    explicit InternedText(const QString& text) : text_(Intern(text)) {}
+
+    InternedText& operator=(const QString& text)
+    {
+        // The same characters as the kept text (a copy of it, say): no look-up. An empty text
+        // is looked up, to tell a null text from an empty one.
+        if (!text_ || text_->isEmpty() || text_->constData() != text.constData() || text_->size() != text.size())
+            text_ = Intern(text);
+        return *this;
+    }
+    InternedText& operator=(QLatin1StringView text) { return *this = QString(text); }
+
+    const QString& text() const noexcept { return text_ ? *text_ : NullText(); }
+    operator const QString&() const noexcept { return text(); } // NOLINT: reads as a QString
+    operator QVariant() const { return QVariant(text()); }      // NOLINT: a text value, as a QString gives
+
+    bool isNull() const noexcept { return text_ == nullptr; }
+    bool isEmpty() const noexcept { return !text_ || text_->isEmpty(); }
+    qsizetype size() const noexcept { return text_ ? text_->size() : 0; }
+    qsizetype length() const noexcept { return size(); }
+    QChar at(qsizetype i) const { return text().at(i); }
+    QChar operator[](qsizetype i) const { return text().at(i); }
+    QChar front() const { return text().front(); }
+    QChar back() const { return text().back(); }
+    const QChar* constData() const noexcept { return text().constData(); }
+    const QChar* unicode() const noexcept { return text().unicode(); }
+    const ushort* utf16() const { return text().utf16(); }
+    void clear() noexcept { text_ = nullptr; }
+
+    template <class... A> bool startsWith(A&&... a) const { return text().startsWith(std::forward<A>(a)...); }
+    template <class... A> bool endsWith(A&&... a) const { return text().endsWith(std::forward<A>(a)...); }
+    template <class... A> bool contains(A&&... a) const { return text().contains(std::forward<A>(a)...); }
+    template <class... A> qsizetype indexOf(A&&... a) const { return text().indexOf(std::forward<A>(a)...); }
+    template <class... A> int compare(A&&... a) const { return text().compare(std::forward<A>(a)...); }
+    template <class... A> int toInt(A&&... a) const { return text().toInt(std::forward<A>(a)...); }
+    template <class... A> double toDouble(A&&... a) const { return text().toDouble(std::forward<A>(a)...); }
+    QString left(qsizetype n) const { return text().left(n); }
+    QString right(qsizetype n) const { return text().right(n); }
+    QString mid(qsizetype position, qsizetype n = -1) const { return text().mid(position, n); }
+    QString trimmed() const { return text().trimmed(); }
+    QString toUpper() const { return text().toUpper(); }
+    QString toLower() const { return text().toLower(); }
+    QByteArray toLatin1() const { return text().toLatin1(); }
+    QByteArray toUtf8() const { return text().toUtf8(); }
+    QByteArray toLocal8Bit() const { return text().toLocal8Bit(); }
+
+    // Null and empty texts are equal, as QString has them.
+    friend bool operator==(const InternedText& a, const InternedText& b) noexcept
+    {
+        return a.text_ == b.text_ || (a.isEmpty() && b.isEmpty());
+    }
+    friend bool operator==(const InternedText& a, const QString& b) noexcept { return a.text() == b; }
+    friend bool operator==(const InternedText& a, QLatin1StringView b) noexcept { return a.text() == b; }
+    friend bool operator==(const InternedText& a, QStringView b) noexcept { return QStringView(a.text()) == b; }
+    friend bool operator==(const InternedText& a, QChar b) noexcept { return a.text() == b; }
+    friend bool operator==(const InternedText& a, const char16_t* b) noexcept { return a.text() == b; }
+    friend bool operator<(const InternedText& a, const InternedText& b) noexcept { return a.text() < b.text(); }
+    friend bool operator<(const InternedText& a, const QString& b) noexcept { return a.text() < b; }
+    friend bool operator<(const QString& a, const InternedText& b) noexcept { return a < b.text(); }
+
+    // Number of texts kept so far.
+    static qsizetype KeptCount();
+
+private:
+    static const QString* Intern(const QString& text);
+    static const QString& NullText() noexcept;
+
+    const QString* text_ = nullptr;
+};
+
+inline QString operator+(const InternedText& a, const QString& b)
+{
+    return a.text() + b;
+}
+inline QString operator+(const QString& a, const InternedText& b)
+{
+    return a + b.text();
+}
+inline QString operator+(const InternedText& a, const InternedText& b)
+{
+    return a.text() + b.text();
+}
+
+size_t qHash(const InternedText& text, size_t seed = 0) noexcept;

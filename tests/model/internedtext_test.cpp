@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "model/internedtext.h"
+
+#include <QHash>
+
+TEST(InternedText, EqualTextsShareOneKeptCopy)
+{
+    InternedText a;
+    InternedText b;
+    a = QString::number(4711);
+    b = QStringLiteral("4711");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.text().constData(), b.text().constData());
+
+    const qsizetype kept = InternedText::KeptCount();
+    for (int i = 0; i < 100; ++i)
+        b = QString::number(4711);
+    EXPECT_EQ(InternedText::KeptCount(), kept);
+}
+
+TEST(InternedText, NullAndEmptyStayApartButCompareEqual)
+{
+    InternedText null;
+    InternedText empty;
+    empty = QString(QLatin1StringView(""));
+    ASSERT_FALSE(QString(QLatin1StringView("")).isNull());
+
+    EXPECT_TRUE(null.isNull());
+    EXPECT_TRUE(null.isEmpty());
+    EXPECT_FALSE(empty.isNull());
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.text().isNull());
+    EXPECT_EQ(null, empty);
+    EXPECT_EQ(null, QString());
+    EXPECT_EQ(empty, QString());
+
+    empty = QString();
+    EXPECT_TRUE(empty.isNull());
+
+    InternedText cleared;
+    cleared = QStringLiteral("G");
+    cleared.clear();
+    EXPECT_TRUE(cleared.isNull());
+}
+
+TEST(InternedText, ReadsLikeTheQStringItHolds)
+{
+    InternedText flag;
+    flag = QLatin1StringView("Y");
+    const QString& asText = flag;
+    EXPECT_EQ(asText, QStringLiteral("Y"));
+    EXPECT_TRUE(flag == QLatin1String("Y"));
+    EXPECT_TRUE(flag != QLatin1String("G"));
+    EXPECT_TRUE(QStringLiteral("Y") == flag);
+    EXPECT_TRUE(flag == u"Y");
+    EXPECT_TRUE(flag == QChar(u'Y'));
+    EXPECT_EQ(QStringLiteral("Flag ") + flag, QStringLiteral("Flag Y"));
+    EXPECT_EQ(flag.size(), 1);
+    EXPECT_EQ(flag.at(0), QChar(u'Y'));
+    EXPECT_TRUE(flag.startsWith(QLatin1Char('Y')));
+
+    QHash<QString, int> counts;
+    counts[flag] = 2;
+    EXPECT_EQ(counts.value(flag), 2);
+
+    InternedText line;
+    line = QStringLiteral("SF");
+    const bool pit = false;
+    const QString chosen = pit ? QStringLiteral("PIT") : line.text();
+    EXPECT_EQ(chosen, QStringLiteral("SF"));
+    EXPECT_LT(flag, line.text());
+}
+
+TEST(InternedText, KeepsItsOwnCopyOfRawData)
+{
+    char16_t buffer[] = u"77";
+    InternedText number;
+    number = QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 2);
+    buffer[0] = u'9';
+    EXPECT_EQ(number, QStringLiteral("77"));
+}
