@@ -7,12 +7,13 @@
 
 namespace {
 
-// Page cache of a connection: large enough that the indexes of a long race's section and
-// crossing logs stay in memory while rows are added (a negative size is in KiB). The WAL is
+// Page cache of a connection, 32 MB (a negative size is in KiB): it holds the index pages that
+// adding a long race's section and crossing rows keeps touching; a day-long race ran as fast as
+// with 128 MB, which held 100 MB more memory. The WAL is
 // copied back into the file every 10,000 pages instead of 1,000: fewer file syncs, and a page
 // that many commits change is copied once.
 constexpr const char* kConnectionSetup = "PRAGMA synchronous=NORMAL;"
-                                         "PRAGMA cache_size=-131072;"
+                                         "PRAGMA cache_size=-32768;"
                                          "PRAGMA wal_autocheckpoint=10000;"
                                          "PRAGMA temp_store=MEMORY;";
 
