@@ -4,6 +4,13 @@
 
 #include <QHash>
 
+#include <ostream>
+
+void PrintTo(const InternedText& text, std::ostream* out)
+{
+    *out << '"' << text.text().toStdString() << '"';
+}
+
 TEST(InternedText, EqualTextsShareOneKeptCopy)
 {
     InternedText a;
@@ -69,7 +76,8 @@ TEST(InternedText, ReadsLikeTheQStringItHolds)
     const bool pit = false;
     const QString chosen = pit ? QStringLiteral("PIT") : line.text();
     EXPECT_EQ(chosen, QStringLiteral("SF"));
-    EXPECT_LT(flag, line.text());
+    EXPECT_LT(line, flag.text());
+    EXPECT_LT(line, flag);
 }
 
 TEST(InternedText, KeepsItsOwnCopyOfRawData)
