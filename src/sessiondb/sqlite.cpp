@@ -36,6 +36,46 @@ SqlError::SqlError(const QString& message, int code)
 {
 }
 
+int BoundValueClass(const QVariant& value, int64_t& integer, double& real)
+{
+    if (value.isNull())
+        return SQLITE_NULL;
+    switch (value.typeId()) {
+    // The types the row writers use most are read in place.
+    case QMetaType::Int:
+        integer = *static_cast<const int*>(value.constData());
+        return SQLITE_INTEGER;
+    case QMetaType::LongLong:
+        integer = *static_cast<const qlonglong*>(value.constData());
+        return SQLITE_INTEGER;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: // feed text, taken as Latin-1
+        return SQLITE_TEXT;
+    case QMetaType::Bool:
+        integer = value.toBool() ? 1 : 0;
+        return SQLITE_INTEGER;
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+        integer = value.toLongLong();
+        return SQLITE_INTEGER;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        integer = int64_t(value.toULongLong());
+        return SQLITE_INTEGER;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        real = value.toDouble();
+        return SQLITE_FLOAT;
+    default:
+        return 0;
+    }
+}
+
 QString QuoteSqlName(const QString& name)
 {
     QString quoted = name;
@@ -88,38 +128,23 @@ void SqlStatement::check(int rc) const
 
 void SqlStatement::bind(int index, const QVariant& value)
 {
-    if (value.isNull()) {
+    int64_t integer = 0;
+    double real = 0;
+    switch (BoundValueClass(value, integer, real)) {
+    case SQLITE_NULL:
         bindNull(index);
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        bindInt64(index, value.toBool() ? 1 : 0);
         break;
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        bindInt64(index, value.toLongLong());
+    case SQLITE_INTEGER:
+        bindInt64(index, integer);
         break;
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        bindInt64(index, int64_t(value.toULongLong()));
+    case SQLITE_FLOAT:
+        bindDouble(index, real);
         break;
-    case QMetaType::Float:
-    case QMetaType::Double:
-        bindDouble(index, value.toDouble());
-        break;
-    case QMetaType::QString:
-        bindText(index, value.toString());
-        break;
-    case QMetaType::QByteArray:
-        bindText(index, QString::fromLatin1(value.toByteArray()));
+    case SQLITE_TEXT:
+        if (value.typeId() == QMetaType::QString)
+            bindText(index, *static_cast<const QString*>(value.constData()));
+        else
+            bindText(index, QString::fromLatin1(value.toByteArray()));
         break;
     default:
         throw SqlError(QStringLiteral("Unsupported value type %1 for a database column").arg(value.typeName()));
@@ -143,7 +168,29 @@ void SqlStatement::bindDouble(int index, double value)
 
 void SqlStatement::bindText(int index, const QString& value)
 {
-    check(sqlite3_bind_text16(stmt_, index, value.utf16(), int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+    // Short ASCII texts (codes, numbers, names) go in as UTF-8, the file's encoding: SQLite
+    // neither keeps a UTF-16 copy nor converts it when it stores the row.
+    constexpr qsizetype ShortText = 64;
+    const qsizetype size = value.size();
+    if (size <= ShortText) {
+        char bytes[ShortText];
+        const QChar* text = value.constData();
+        qsizetype i = 0;
+        while (i < size && text[i].unicode() < 0x80) {
+            bytes[i] = char(text[i].unicode());
+            ++i;
+        }
+        if (i == size) {
+            check(sqlite3_bind_text(stmt_, index, bytes, int(size), SQLITE_TRANSIENT));
+            return;
+        }
+    }
+    check(sqlite3_bind_text16(stmt_, index, value.utf16(), int(size * sizeof(char16_t)), SQLITE_TRANSIENT));
+}
+
+void SqlStatement::bindStaticUtf8(int index, const char* data, qsizetype size)
+{
+    check(sqlite3_bind_text(stmt_, index, data, int(size), SQLITE_STATIC));
 }
 
 bool SqlStatement::step()
@@ -169,6 +216,11 @@ void SqlStatement::reset()
 {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+}
+
+void SqlStatement::rewind()
+{
+    sqlite3_reset(stmt_);
 }
 
 int SqlStatement::columnCount() const
@@ -214,6 +266,20 @@ double SqlStatement::real(int column) const
     return sqlite3_column_double(stmt_, column);
 }
 
+int SqlStatement::columnType(int column) const
+{
+    return sqlite3_column_type(stmt_, column);
+}
+
+const char* SqlStatement::utf8(int column, qsizetype& size) const
+{
+    const char* data = sqlite3_column_type(stmt_, column) == SQLITE_BLOB
+                           ? static_cast<const char*>(sqlite3_column_blob(stmt_, column))
+                           : reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    size = sqlite3_column_bytes(stmt_, column);
+    return data;
+}
+
 QString SqlStatement::text(int column) const
 {
     const void* data = sqlite3_column_text16(stmt_, column);
@@ -234,7 +300,13 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
 {
     close();
     fileName_ = fileName;
-    int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+    // Memory statistics of the library cost a process-wide lock at every allocation; nothing
+    // here reads them. Set before SQLite starts up (afterwards the call is refused, harmlessly).
+    static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(noMemoryStatistics);
+    // A connection is used by one thread at a time (its statement cache is not shared either):
+    // no lock per call.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options.create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -246,6 +318,7 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     db_ = db;
     ++generation_;
+    ++writeEpoch_;
     try {
         // The locking mode is chosen before the first read; an exclusive connection then takes
         // its lock with an empty write transaction, which fails while another one has the file.
@@ -282,11 +355,22 @@ void SqlDatabase::close()
     sqlite3_close_v2(db_);
     db_ = nullptr;
     ++generation_;
+    ++writeEpoch_;
 }
 
 int64_t SqlDatabase::lastInsertRowId() const
 {
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+int64_t SqlDatabase::totalChanges() const
+{
+    return db_ ? sqlite3_total_changes64(db_) : 0;
+}
+
+bool SqlDatabase::inWriteTransaction() const
+{
+    return db_ && depth_ > 0 && !sqlite3_get_autocommit(db_);
 }
 
 void SqlDatabase::setBusyTimeout(int ms)
@@ -360,9 +444,10 @@ void SqlDatabase::begin()
 {
     if (!db_)
         throw SqlError(QStringLiteral("Database is not open"));
-    if (depth_ == 0)
+    if (depth_ == 0) {
+        ++writeEpoch_;
         exec("BEGIN IMMEDIATE");
-    else
+    } else
         exec("SAVEPOINT " + SavepointName(depth_ + 1));
     ++depth_;
 }
@@ -371,6 +456,7 @@ void SqlDatabase::commit()
 {
     if (depth_ == 0 || !db_)
         return;
+    ++writeEpoch_;
     if (depth_ == 1) {
         if (sqlite3_get_autocommit(db_)) {
             depth_ = 0;
@@ -390,6 +476,7 @@ void SqlDatabase::rollback()
 {
     if (depth_ == 0 || !db_)
         return;
+    ++writeEpoch_;
     if (depth_ == 1) {
         depth_ = 0;
         if (!sqlite3_get_autocommit(db_))

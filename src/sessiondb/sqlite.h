@@ -34,6 +34,10 @@ private:
     int code_;
 };
 
+// The storage class a bound value gets (SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT or SQLITE_TEXT;
+// 0 for a type that cannot be bound), with its value when it is an integer or a real.
+int BoundValueClass(const QVariant& value, int64_t& integer, double& real);
+
 // Double quotes an identifier (table, column, index or schema name) for SQL text.
 QString QuoteSqlName(const QString& name);
 
@@ -56,6 +60,8 @@ public:
     void bindInt64(int index, int64_t value);
     void bindDouble(int index, double value);
     void bindText(int index, const QString& value);
+    // UTF-8 text that stays valid and unchanged until the statement is reset or bound again.
+    void bindStaticUtf8(int index, const char* data, qsizetype size);
 
     // Runs the statement to its next row: true while a row is available, false when done.
     bool step();
@@ -63,6 +69,8 @@ public:
     void execute();
     // Makes the statement ready to run again and clears its parameters.
     void reset();
+    // Makes the statement ready to run again; the parameters keep their values.
+    void rewind();
 
     int columnCount() const;
     QString columnName(int column) const;
@@ -71,6 +79,10 @@ public:
     int64_t int64(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT or SQLITE_BLOB of the column's value.
+    int columnType(int column) const;
+    // The column's text as UTF-8 (or its blob's bytes); valid until the next step or reset.
+    const char* utf8(int column, qsizetype& size) const;
 
 private:
     void check(int rc) const;
@@ -112,6 +124,14 @@ public:
 
     // Row number of the last row inserted through this connection.
     int64_t lastInsertRowId() const;
+    // Rows inserted, changed or deleted through this connection since it opened.
+    int64_t totalChanges() const;
+    // Changes at every start and end of a write transaction and at every rollback (of a savepoint
+    // too): values read under one epoch with no change in between are what the file holds, since
+    // no other connection writes while this one holds its transaction.
+    uint64_t writeEpoch() const { return writeEpoch_; }
+    // Inside a transaction that holds the write lock.
+    bool inWriteTransaction() const;
     // Milliseconds a statement waits for a lock held by another connection.
     void setBusyTimeout(int ms);
 
@@ -139,6 +159,7 @@ private:
     QString fileName_;
     sqlite3* db_ = nullptr;
     uint64_t generation_ = 0;
+    uint64_t writeEpoch_ = 0;
     int depth_ = 0;
     std::unordered_map<std::string, std::unique_ptr<SqlStatement>> cache_;
 };

@@ -2,11 +2,71 @@
 
 #include "sessiondb/sqlite.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 const QString kPrimary = QStringLiteral("Primary");
+
+// More distinct sets of changed columns than this share the statement that writes every column
+// the caller set: the prepared statements of one table stay few.
+constexpr qsizetype MaxUpdateStatements = 64;
+
+bool IsAscii(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// The UTF-8 of `text` in `out`, whose buffer is reused from call to call.
+void ToUtf8(QStringView text, QByteArray& out)
+{
+    if (!IsAscii(text)) {
+        out = text.toUtf8();
+        return;
+    }
+    out.resize(text.size());
+    char* bytes = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = char(text[i].unicode());
+}
+
+bool SameText(QStringView text, const QByteArray& utf8)
+{
+    if (IsAscii(text))
+        return text.size() == utf8.size() && std::equal(text.begin(), text.end(), utf8.cbegin(),
+                                                        [](QChar c, char b) { return c.unicode() == uchar(b); });
+    return QString::fromUtf8(utf8) == text;
+}
+
+// Whether binding `value` would store exactly the stored value. Only a value of the same storage
+// class and the same content counts as equal; where the column's type would convert it (a number
+// into a text column, say) it counts as different and is written, which is what post() did before.
+bool SameStoredValue(const QVariant& value, int storedType, int64_t integer, double real, const QByteArray& bytes)
+{
+    int64_t newInteger = 0;
+    double newReal = 0;
+    const int type = BoundValueClass(value, newInteger, newReal);
+    if (type != storedType)
+        return false;
+    switch (type) {
+    case SQLITE_INTEGER:
+        return newInteger == integer;
+    case SQLITE_FLOAT:
+        return std::memcmp(&newReal, &real, sizeof real) == 0;
+    case SQLITE_TEXT:
+        if (value.typeId() == QMetaType::QString)
+            return SameText(*static_cast<const QString*>(value.constData()), bytes);
+        return SameText(QString::fromLatin1(value.toByteArray()), bytes);
+    default:
+        return true; // both null
+    }
+}
 
 QString ColumnOrder(const SqlIndexColumn& c, bool reverse)
 {
@@ -80,8 +140,11 @@ void SqlTable::open()
         columns_ << c.name;
     indexes_ = schema.indexes;
     locatePlans_.clear();
-    insertSql_.clear();
-    updateSql_.clear();
+    insertStatements_.clear();
+    updateStatements_.clear();
+    stored_.assign(size_t(columns_.size()), StoredValue());
+    storedRowId_ = -1;
+    texts_.assign(size_t(columns_.size()), QByteArray());
     open_ = true;
     openGeneration_ = db_->generation();
     try {
@@ -113,11 +176,17 @@ void SqlTable::empty()
 
 int SqlTable::columnIndex(QStringView name) const
 {
+    NameMemo& memo = nameMemo_[(quintptr(name.data()) / sizeof(QChar)) % nameMemo_.size()];
+    if (memo.column >= 0 && memo.name == name.data() && memo.size == name.size() && memo.column < columns_.size() &&
+        QStringView(columns_[memo.column]) == name)
+        return memo.column;
     // Callers name columns as the catalogue spells them: an exact match is found without
     // building a key; SQLite column names do not regard case, so that is the fallback.
     for (qsizetype i = 0; i < columns_.size(); ++i)
-        if (columns_[i].size() == name.size() && QStringView(columns_[i]) == name)
+        if (columns_[i].size() == name.size() && QStringView(columns_[i]) == name) {
+            memo = {name.data(), name.size(), int(i)};
             return int(i);
+        }
     for (qsizetype i = 0; i < columns_.size(); ++i)
         if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -261,51 +330,67 @@ const SqlTable::LocatePlan& SqlTable::locatePlan(const QString& key, const QStri
     }
     if (plan.columns.empty())
         throw SqlError(QStringLiteral("%1: no columns to locate by").arg(tableName_));
-    QString sql = QStringLiteral("SELECT rowid FROM ") + qualifiedName();
+    QString sql = QStringLiteral(" FROM ") + qualifiedName();
     const QString index = chooseLocateIndex(plan.columns);
     if (!index.isEmpty())
         sql += QStringLiteral(" INDEXED BY ") + QuoteSqlName(index);
     sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND "));
-    plan.probeSql = (sql + QStringLiteral(" LIMIT 2")).toUtf8();
-    plan.selectSql = (sql + QStringLiteral(" ORDER BY ") + orderByClause() + QStringLiteral(" LIMIT 1")).toUtf8();
+    plan.fromWhere = sql.toUtf8();
+    plan.probe = &db_->cached("SELECT rowid, *" + plan.fromWhere + " LIMIT 2");
+    plan.first =
+        &db_->cached("SELECT rowid, *" + plan.fromWhere + " ORDER BY " + orderByClause().toUtf8() + " LIMIT 1");
     return locatePlans_.insert(key, plan).value();
 }
 
 bool SqlTable::locate(const QString& columns, const QVariantList& values)
 {
+    return locateValues(columns, values.constData(), values.size());
+}
+
+bool SqlTable::locate(const QString& columns, std::initializer_list<QVariant> values)
+{
+    return locateValues(columns, values.begin(), qsizetype(values.size()));
+}
+
+bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsizetype count)
+{
     checkOpen();
     auto it = locatePlans_.constFind(columns);
     const LocatePlan& plan = it != locatePlans_.constEnd() ? it.value() : locatePlan(columns, columns.split(';'));
-    if (plan.columns.size() != size_t(values.size()))
+    if (plan.columns.size() != size_t(count))
         throw SqlError(QStringLiteral("%1: %2 values given to locate by %3 columns")
                            .arg(tableName_)
-                           .arg(values.size())
+                           .arg(count)
                            .arg(plan.columns.size()));
     // Most keys match one row or none: the probe finds it without ordering the matches, which
     // costs SQLite a temporary sort for every call when the current index is not the one the
-    // lookup runs on. Only two or more matches need the ordered query.
-    auto run = [&](const QByteArray& sql, int wanted, int64_t& row) {
-        SqlStatement& q = db_->cached(sql);
-        for (qsizetype i = 0; i < values.size(); ++i)
+    // lookup runs on. Only two or more matches need the ordered query. The row's values come
+    // with it, for an edit to compare against.
+    auto run = [&](SqlStatement& q, int wanted, int64_t& row) {
+        q.reset();
+        for (qsizetype i = 0; i < count; ++i)
             q.bind(int(i + 1), values[i]);
         int matches = 0;
         while (matches < wanted && q.step()) {
-            if (matches == 0)
+            if (matches == 0) {
                 row = q.int64(0);
+                storeRow(q, 1);
+            }
             ++matches;
         }
         q.reset();
         return matches;
     };
     int64_t row = -1;
-    const int matches = run(plan.probeSql, 2, row);
+    const int matches = run(*plan.probe, 2, row);
     if (matches > 1)
-        run(plan.selectSql, 1, row);
+        run(*plan.first, 1, row);
     const bool found = matches > 0;
     clearEdit();
     if (found) {
         rowId_ = row;
         rowLoaded_ = false;
+        storedRowId_ = row;
     }
     return found;
 }
@@ -322,8 +407,8 @@ QVariant SqlTable::lookup(const QString& columns, const QVariantList& values, co
     const LocatePlan& plan = locatePlan(columns, columns.split(';'));
     if (plan.columns.size() != size_t(values.size()))
         throw SqlError(QStringLiteral("%1: wrong number of values to look up by %2").arg(tableName_, columns));
-    QByteArray sql = plan.selectSql;
-    sql.replace(0, int(strlen("SELECT rowid")), "SELECT " + QuoteSqlName(columns_[result]).toUtf8());
+    const QByteArray sql = "SELECT " + QuoteSqlName(columns_[result]).toUtf8() + plan.fromWhere + " ORDER BY " +
+                           orderByClause().toUtf8() + " LIMIT 1";
     SqlStatement& q = db_->cached(sql);
     for (qsizetype i = 0; i < values.size(); ++i)
         q.bind(int(i + 1), values[i]);
@@ -368,6 +453,16 @@ void SqlTable::insert()
     state_ = State::Insert;
 }
 
+QVariant& SqlTable::editSlot(int column)
+{
+    if (state_ == State::Browse || !isOpen())
+        throw SqlError(QStringLiteral("%1: not in edit or insert mode").arg(tableName_));
+    if (column < 0 || column >= columns_.size())
+        throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
+    editSet_[column] = 1;
+    return edit_[column];
+}
+
 void SqlTable::setField(QStringView column, const QVariant& value)
 {
     setField(requireColumn(column), value);
@@ -375,12 +470,84 @@ void SqlTable::setField(QStringView column, const QVariant& value)
 
 void SqlTable::setField(int column, const QVariant& value)
 {
-    if (state_ == State::Browse || !isOpen())
-        throw SqlError(QStringLiteral("%1: not in edit or insert mode").arg(tableName_));
-    if (column < 0 || column >= columns_.size())
-        throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
-    edit_[column] = value;
-    editSet_[column] = 1;
+    editSlot(column) = value;
+}
+
+void SqlTable::setField(QStringView column, QVariant&& value)
+{
+    setField(requireColumn(column), std::move(value));
+}
+
+void SqlTable::setField(int column, QVariant&& value)
+{
+    editSlot(column) = std::move(value);
+}
+
+bool SqlTable::storedRowIsCurrent() const
+{
+    return storedRowId_ == rowId_ && rowId_ >= 0 && db_->inWriteTransaction() && storedEpoch_ == db_->writeEpoch() &&
+           storedChanges_ == db_->totalChanges();
+}
+
+bool SqlTable::dropUnchangedColumns()
+{
+    // Outside a transaction another connection may change the row at any time: the edit writes
+    // every column it set, as it always did.
+    if (!storedRowIsCurrent()) {
+        if (!db_->inWriteTransaction())
+            return false;
+        readRow();
+    }
+    const qsizetype count = columns_.size();
+    writeSet_.resize(count);
+    char* set = writeSet_.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        const StoredValue& v = stored_[size_t(i)];
+        set[i] = editSet_[i] && !SameStoredValue(edit_[i], v.type, v.integer, v.real, v.bytes) ? 1 : 0;
+    }
+    return true;
+}
+
+SqlStatement& SqlTable::postStatement(const QByteArray& set)
+{
+    const bool inserting = state_ == State::Insert;
+    QHash<QByteArray, SqlStatement*>& cache = inserting ? insertStatements_ : updateStatements_;
+    auto it = cache.constFind(set);
+    if (it != cache.constEnd())
+        return *it.value();
+    QStringList names;
+    QStringList assignments;
+    for (qsizetype i = 0; i < columns_.size(); ++i) {
+        if (!set[i])
+            continue;
+        names << QuoteSqlName(columns_[i]);
+        assignments << QuoteSqlName(columns_[i]) + QStringLiteral("=?");
+    }
+    QString sql;
+    if (inserting && names.isEmpty())
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualifiedName());
+    else if (inserting)
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(qualifiedName(), names.join(QLatin1Char(',')),
+                       QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    else
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(qualifiedName(), assignments.join(QLatin1Char(',')));
+    SqlStatement* statement = &db_->cached(sql.toUtf8());
+    cache.insert(set, statement);
+    return *statement;
+}
+
+void SqlTable::bindEditValue(SqlStatement& q, int parameter, int column)
+{
+    const QVariant& value = edit_[column];
+    // Texts go in as UTF-8 from a buffer of the handle's own: no copy or conversion by SQLite.
+    if (value.typeId() == QMetaType::QString) {
+        QByteArray& utf8 = texts_[size_t(column)];
+        ToUtf8(*static_cast<const QString*>(value.constData()), utf8);
+        q.bindStaticUtf8(parameter, utf8.constData(), utf8.size());
+        return;
+    }
+    q.bind(parameter, value);
 }
 
 void SqlTable::post()
@@ -388,38 +555,24 @@ void SqlTable::post()
     if (state_ == State::Browse)
         return;
     checkOpen();
-    if (state_ == State::Edit && !editSet_.contains(char(1))) {
-        clearEdit();
-        return;
-    }
-    QHash<QByteArray, QByteArray>& cache = state_ == State::Insert ? insertSql_ : updateSql_;
-    auto it = cache.constFind(editSet_);
-    if (it == cache.constEnd()) {
-        QStringList names;
-        QStringList assignments;
-        for (qsizetype i = 0; i < columns_.size(); ++i) {
-            if (!editSet_[i])
-                continue;
-            names << QuoteSqlName(columns_[i]);
-            assignments << QuoteSqlName(columns_[i]) + QStringLiteral("=?");
+    const QByteArray* set = &editSet_;
+    if (state_ == State::Edit) {
+        if (dropUnchangedColumns())
+            set = &writeSet_;
+        if (!set->contains(char(1))) {
+            clearEdit();
+            return;
         }
-        QString sql;
-        if (state_ == State::Insert && names.isEmpty())
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualifiedName());
-        else if (state_ == State::Insert)
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(qualifiedName(), names.join(QLatin1Char(',')),
-                           QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-        else
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                      .arg(qualifiedName(), assignments.join(QLatin1Char(',')));
-        it = cache.insert(editSet_, sql.toUtf8());
+        // Rare combinations of changed columns write every column set rather than add a statement.
+        if (set == &writeSet_ && updateStatements_.size() >= MaxUpdateStatements && !updateStatements_.contains(*set))
+            set = &editSet_;
     }
-    SqlStatement& q = db_->cached(it.value());
+    SqlStatement& q = postStatement(*set);
+    q.reset();
     int parameter = 0;
     for (qsizetype i = 0; i < columns_.size(); ++i)
-        if (editSet_[i])
-            q.bind(++parameter, edit_[i]);
+        if ((*set)[i])
+            bindEditValue(q, ++parameter, int(i));
     if (state_ == State::Edit)
         q.bindInt64(++parameter, rowId_);
     q.execute();
@@ -434,17 +587,60 @@ void SqlTable::cancel()
     clearEdit();
 }
 
+void SqlTable::storeRow(const SqlStatement& q, int firstColumn)
+{
+    const qsizetype count = columns_.size();
+    const qsizetype available = std::min<qsizetype>(count, q.columnCount() - firstColumn);
+    for (qsizetype i = 0; i < count; ++i) {
+        StoredValue& v = stored_[size_t(i)];
+        v.type = i < available ? q.columnType(firstColumn + int(i)) : SQLITE_NULL;
+        switch (v.type) {
+        case SQLITE_INTEGER:
+            v.integer = q.int64(firstColumn + int(i));
+            break;
+        case SQLITE_FLOAT:
+            v.real = q.real(firstColumn + int(i));
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            qsizetype size = 0;
+            const char* data = q.utf8(firstColumn + int(i), size);
+            v.bytes.resize(size);
+            if (size > 0)
+                std::memcpy(v.bytes.data(), data, size_t(size));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    storedEpoch_ = db_->writeEpoch();
+    storedChanges_ = db_->totalChanges();
+}
+
+void SqlTable::readRow()
+{
+    SqlStatement& q = db_->cached("SELECT * FROM " + qualifiedName().toUtf8() + " WHERE rowid=?");
+    q.bindInt64(1, rowId_);
+    if (q.step()) {
+        storeRow(q, 0);
+    } else {
+        for (StoredValue& v : stored_)
+            v.type = SQLITE_NULL;
+        storedEpoch_ = db_->writeEpoch();
+        storedChanges_ = db_->totalChanges();
+    }
+    q.reset();
+    storedRowId_ = rowId_;
+}
+
 void SqlTable::loadRow()
 {
     if (rowLoaded_)
         return;
-    row_ = QList<QVariant>(columns_.size());
-    SqlStatement& q = db_->cached("SELECT * FROM " + qualifiedName().toUtf8() + " WHERE rowid=?");
-    q.bindInt64(1, rowId_);
-    if (q.step())
-        for (int i = 0; i < q.columnCount() && i < columns_.size(); ++i)
-            row_[i] = q.value(i);
-    q.reset();
+    // The values a locate read with the row serve while nothing can have changed them.
+    if (!storedRowIsCurrent())
+        readRow();
     rowLoaded_ = true;
 }
 
@@ -463,7 +659,19 @@ QVariant SqlTable::field(int column)
     if (state_ == State::Insert || !hasRow())
         return QVariant();
     loadRow();
-    return row_[column];
+    const StoredValue& v = stored_[size_t(column)];
+    switch (v.type) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(v.integer));
+    case SQLITE_FLOAT:
+        return QVariant(v.real);
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(v.bytes));
+    case SQLITE_BLOB:
+        return QVariant(v.bytes);
+    default:
+        return QVariant();
+    }
 }
 
 void SqlTable::deleteRow()

@@ -15,12 +15,15 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "sessiondb/sqlschema.h"
 
 class SqlDatabase;
+class SqlStatement;
 
 class SqlTable
 {
@@ -75,17 +78,22 @@ public:
     // found leaves the current row where it was.
     bool locate(const QStringList& columns, const QVariantList& values);
     bool locate(const QString& columns, const QVariantList& values);
+    bool locate(const QString& columns, std::initializer_list<QVariant> values);
     // The value of resultColumn in the first row that matches, or null; does not move.
     QVariant lookup(const QString& columns, const QVariantList& values, const QString& resultColumn);
     bool hasRow() const { return rowId_ >= 0; }
     int64_t rowId() const { return rowId_; }
     int64_t recordCount();
 
-    // Editing: edit() the current row or insert() a new one, set values, post().
+    // Editing: edit() the current row or insert() a new one, set values, post(). Inside a
+    // transaction, an edit writes only the columns whose value differs from the stored one (an
+    // edit that changes nothing writes nothing), so indexes over unchanged columns are left alone.
     void edit();
     void insert();
     void setField(QStringView column, const QVariant& value);
     void setField(int column, const QVariant& value);
+    void setField(QStringView column, QVariant&& value);
+    void setField(int column, QVariant&& value);
     void post();
     void cancel();
     State state() const { return state_; }
@@ -98,18 +106,44 @@ public:
 private:
     struct LocatePlan
     {
-        std::vector<int> columns; // table column of each value, in the caller's order
-        QByteArray probeSql;      // up to two matching rows in no particular order
-        QByteArray selectSql;     // the first matching row in current index order
+        std::vector<int> columns;      // table column of each value, in the caller's order
+        QByteArray fromWhere;          // " FROM ... WHERE ..." with one parameter per value
+        SqlStatement* probe = nullptr; // rowid and columns of up to two matches in no particular order
+        SqlStatement* first = nullptr; // rowid and columns of the first match in current index order
+    };
+    // A value as the file holds it: its SQLite type and its integer, real, or text (UTF-8) or blob bytes.
+    struct StoredValue
+    {
+        int type = 0;
+        int64_t integer = 0;
+        double real = 0;
+        QByteArray bytes;
+    };
+
+    // A column found by name, remembered by where the caller keeps the name: the hot writers
+    // name their columns with literals, so one comparison confirms the column.
+    struct NameMemo
+    {
+        const QChar* name = nullptr;
+        qsizetype size = 0;
+        int column = -1;
     };
 
     void checkOpen() const;
     int requireColumn(QStringView name) const;
+    bool locateValues(const QString& columns, const QVariant* values, qsizetype count);
+    QVariant& editSlot(int column);
     const LocatePlan& locatePlan(const QString& key, const QStringList& columns);
     QString chooseLocateIndex(const std::vector<int>& columns) const;
     QString qualifiedName() const;
     bool moveTo(const QByteArray& sql);
     void loadRow();
+    void readRow();
+    void storeRow(const SqlStatement& q, int firstColumn);
+    bool storedRowIsCurrent() const;
+    bool dropUnchangedColumns();
+    SqlStatement& postStatement(const QByteArray& set);
+    void bindEditValue(SqlStatement& q, int parameter, int column);
     void clearEdit();
 
     SqlDatabase* db_;
@@ -119,6 +153,7 @@ private:
     uint64_t openGeneration_ = 0;
 
     QStringList columns_;
+    mutable std::array<NameMemo, 64> nameMemo_;
     QList<SqlIndex> indexes_;
     QStringList selectiveColumns_;
     QString currentIndex_ = QStringLiteral("Primary");
@@ -126,14 +161,25 @@ private:
     QString reverseOrderBy_ = QStringLiteral("rowid DESC");
 
     int64_t rowId_ = -1;
+    // The values field() shows for the current row were read (they are not read again until the
+    // row changes or is posted).
     bool rowLoaded_ = false;
-    QList<QVariant> row_;
+    // Values of row storedRowId_ as read under the connection's storedEpoch_ after its
+    // storedChanges_-th change: a locate reads them with the row number, so an edit compares
+    // against them without reading the row again.
+    std::vector<StoredValue> stored_;
+    int64_t storedRowId_ = -1;
+    uint64_t storedEpoch_ = 0;
+    int64_t storedChanges_ = -1;
 
     State state_ = State::Browse;
     QList<QVariant> edit_;
-    QByteArray editSet_; // one byte per column: 1 when set since edit()/insert()
+    QByteArray editSet_;            // one byte per column: 1 when set since edit()/insert()
+    QByteArray writeSet_;           // the columns an edit writes: those set to a value other than the stored one
+    std::vector<QByteArray> texts_; // UTF-8 of the texts bound by post(), one buffer per column
 
     QHash<QString, LocatePlan> locatePlans_;
-    QHash<QByteArray, QByteArray> insertSql_;
-    QHash<QByteArray, QByteArray> updateSql_;
+    // Prepared INSERT and UPDATE statements by the columns they write.
+    QHash<QByteArray, SqlStatement*> insertStatements_;
+    QHash<QByteArray, SqlStatement*> updateStatements_;
 };

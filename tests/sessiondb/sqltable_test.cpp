@@ -245,6 +245,141 @@ TEST_F(SqlTableTest, EmptyRemovesEveryRow)
     EXPECT_FALSE(t.hasRow());
 }
 
+// ---- edits that write only what changed ----
+
+// A SectionLog row, and temporary triggers that note each column an UPDATE names: SQLite rewrites
+// the indexes over exactly those columns.
+class SqlTableEditTest : public SqlTableTest
+{
+protected:
+    void SetUp() override
+    {
+        SqlTableTest::SetUp();
+        log = &make(QStringLiteral("SectionLog"));
+        log->insert();
+        log->setField(u"Number", QStringLiteral("7"));
+        log->setField(u"Driver", QStringLiteral("Zoë Ünal"));
+        log->setField(u"Lap", 5);
+        log->setField(u"Status", QStringLiteral("T"));
+        log->setField(u"ElapsedTime", 1000);
+        log->post();
+        db.exec("CREATE TEMP TABLE written(name TEXT)");
+        for (const char* column : {"Number", "Driver", "Lap", "Status", "ElapsedTime", "TrackStatus"})
+            db.exec(QByteArray("CREATE TEMP TRIGGER written_") + column + " AFTER UPDATE OF " + column +
+                    " ON main.SectionLog BEGIN INSERT INTO written VALUES('" + column + "'); END");
+    }
+
+    // Locates the row, sets the values and posts; returns the columns the UPDATE named.
+    QStringList edit(const QList<std::pair<QString, QVariant>>& values)
+    {
+        db.exec("DELETE FROM written");
+        const int64_t before = db.totalChanges();
+        EXPECT_TRUE(log->locate(QStringLiteral("Number"), {QStringLiteral("7")}));
+        log->edit();
+        for (const auto& [column, value] : values)
+            log->setField(column, value);
+        log->post();
+        QStringList names;
+        SqlStatement q = db.prepare("SELECT name FROM written ORDER BY name");
+        while (q.step())
+            names << q.text(0);
+        if (names.isEmpty())
+            EXPECT_EQ(db.totalChanges(), before) << "an edit that named no column still wrote";
+        return names;
+    }
+
+    SqlTable* log = nullptr;
+};
+
+TEST_F(SqlTableEditTest, EditInsideATransactionWritesOnlyChangedColumns)
+{
+    struct Case
+    {
+        const char* what;
+        QList<std::pair<QString, QVariant>> values;
+        QStringList written;
+    };
+    const QString driver = QStringLiteral("Zoë Ünal");
+    const QList<Case> cases = {
+        {"nothing changes", {{"Lap", 5}, {"Status", "T"}, {"Driver", driver}, {"ElapsedTime", qint64(1000)}}, {}},
+        {"one column changes", {{"Lap", 5}, {"Status", "A"}, {"Driver", driver}}, {"Status"}},
+        {"feed bytes equal to the stored text", {{"Status", QByteArray("A")}}, {}},
+        {"a text differs only in an accent", {{"Driver", QStringLiteral("Zoe Ünal")}}, {"Driver"}},
+        {"null stays null", {{"TrackStatus", QVariant()}}, {}},
+        {"null gets a value", {{"TrackStatus", "G"}, {"Lap", 6}}, {"Lap", "TrackStatus"}},
+        {"a value becomes null", {{"TrackStatus", QVariant()}}, {"TrackStatus"}},
+        // Values that SQLite would convert are written, whatever they become.
+        {"a real for an integer", {{"Lap", 6.0}}, {"Lap"}},
+        {"a text for an integer", {{"ElapsedTime", "1000"}}, {"ElapsedTime"}},
+        {"an integer for a text", {{"Number", 7}}, {"Number"}},
+    };
+    SqlBatch batch(db);
+    for (const Case& c : cases)
+        EXPECT_EQ(edit(c.values), c.written) << c.what;
+    ASSERT_TRUE(log->locate(QStringLiteral("Number"), {QStringLiteral("7")}));
+    EXPECT_EQ(log->field(u"Driver").toString(), QStringLiteral("Zoe Ünal"));
+    EXPECT_EQ(log->field(u"Status").toString(), QStringLiteral("A"));
+    EXPECT_EQ(log->field(u"Lap"), QVariant(qint64(6)));
+    EXPECT_EQ(log->field(u"ElapsedTime"), QVariant(qint64(1000)));
+    EXPECT_TRUE(log->field(u"TrackStatus").isNull());
+}
+
+TEST_F(SqlTableEditTest, EditOutsideATransactionWritesEveryColumnSet)
+{
+    // Another connection may have changed the row since it was read.
+    EXPECT_EQ(edit({{"Lap", 5}, {"Status", "T"}}), (QStringList{"Lap", "Status"}));
+}
+
+TEST_F(SqlTableEditTest, EditComparesWithTheRowAsItIsNow)
+{
+    SqlBatch batch(db);
+    // The row changes after the locate read it: setting the old value back is a change.
+    ASSERT_TRUE(log->locate(QStringLiteral("Number"), {QStringLiteral("7")}));
+    db.exec("UPDATE SectionLog SET Lap=9");
+    log->edit();
+    log->setField(u"Lap", 5);
+    log->post();
+    ASSERT_TRUE(log->locate(QStringLiteral("Number"), {QStringLiteral("7")}));
+    EXPECT_EQ(log->field(u"Lap").toInt(), 5);
+
+    // A rolled-back change puts the old value back without counting as a change of the row.
+    {
+        SqlTransaction inner(db);
+        EXPECT_EQ(edit({{"Lap", 8}}), QStringList{"Lap"});
+        ASSERT_TRUE(log->locate(QStringLiteral("Number"), {QStringLiteral("7")}));
+        EXPECT_EQ(log->field(u"Lap").toInt(), 8);
+    }
+    log->edit();
+    log->setField(u"Lap", 8);
+    log->post();
+    ASSERT_TRUE(log->locate(QStringLiteral("Number"), {QStringLiteral("7")}));
+    EXPECT_EQ(log->field(u"Lap").toInt(), 8);
+}
+
+TEST_F(SqlTableEditTest, LocatedRowReadsBackEveryKindOfValue)
+{
+    SqlTable& t = make(QStringLiteral("LineCrossingLog"));
+    const QString driver = QString(200, QLatin1Char('y')) + QStringLiteral(" Łukasz Żółć");
+    SqlBatch batch(db);
+    t.insert();
+    t.setField(u"Number", QStringLiteral("12"));
+    t.setField(u"Driver", driver);
+    t.setField(u"TOD", qint64(1) << 40);
+    t.setField(u"TimeStamp", 46000.123456789);
+    t.setField(u"Lap", -3);
+    t.post();
+    ASSERT_TRUE(t.locate(QStringLiteral("Number"), {QStringLiteral("12")}));
+    EXPECT_EQ(t.field(u"Driver").toString(), driver);
+    EXPECT_EQ(t.field(u"TOD"), QVariant(qint64(1) << 40));
+    EXPECT_EQ(t.field(u"TimeStamp"), QVariant(46000.123456789));
+    EXPECT_EQ(t.field(u"Lap"), QVariant(qint64(-3)));
+    EXPECT_TRUE(t.field(u"TimeLine").isNull());
+    // A change made after the locate shows.
+    ASSERT_TRUE(t.locate(QStringLiteral("Number"), {QStringLiteral("12")}));
+    db.exec("UPDATE LineCrossingLog SET Lap=4");
+    EXPECT_EQ(t.field(u"Lap"), QVariant(qint64(4)));
+}
+
 // ---- transactions ----
 
 class SqlTransactionTest : public SqlTableTest
