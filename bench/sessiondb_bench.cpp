@@ -43,14 +43,9 @@ struct RaceDatabase
     }
 };
 
-void WriteSectionRow(SqlTable& t, const RaceDatabase::Crossing& c)
+// The columns the lap engine and the section-time decoder both write.
+void SetSectionColumns(SqlTable& t, const RaceDatabase::Crossing& c, const QString& status)
 {
-    // The section-time decoder: locate by its six key columns, edit or insert, post.
-    if (t.locate(QStringLiteral("SessionCode;Number;TransponderID;Section;Lap;SectionTime"),
-                 {QStringLiteral("R"), c.number, 1000, c.line, c.lap, c.sectionTime}))
-        t.edit();
-    else
-        t.insert();
     t.setField(u"SessionCode", QStringLiteral("R"));
     t.setField(u"Number", c.number);
     t.setField(u"Driver", QStringLiteral("Driver ") + c.number);
@@ -60,14 +55,41 @@ void WriteSectionRow(SqlTable& t, const RaceDatabase::Crossing& c)
     t.setField(u"TOD", qint64(c.elapsed) + 36000000);
     t.setField(u"SectionTime", c.sectionTime);
     t.setField(u"Lap", c.lap);
-    t.setField(u"Status", QStringLiteral("Active"));
+    t.setField(u"Status", status);
     t.setField(u"LapStatus", QStringLiteral("T"));
     t.setField(u"TrackStatus", QStringLiteral("G"));
     t.setField(u"GapOnTrack", 1500);
     t.setField(u"PriorCar", QStringLiteral("12"));
+}
+
+void WriteSectionRow(SqlTable& t, const RaceDatabase::Crossing& c)
+{
+    // The section-time decoder: locate by its six key columns, edit or insert, post.
+    if (t.locate(QStringLiteral("SessionCode;Number;TransponderID;Section;Lap;SectionTime"),
+                 {QStringLiteral("R"), c.number, 1000, c.line, c.lap, c.sectionTime}))
+        t.edit();
+    else
+        t.insert();
+    SetSectionColumns(t, c, QStringLiteral("Active"));
     t.setField(u"TireType", QStringLiteral("S"));
     t.setField(u"OT_Status", 0);
     t.post();
+}
+
+void InsertLapEngineSectionRow(SqlTable& t, const RaceDatabase::Crossing& c)
+{
+    // The lap engine inserts the row of the section completed at the crossing.
+    t.insert();
+    SetSectionColumns(t, c, QStringLiteral("T"));
+    t.post();
+}
+
+void WriteLapEngineThenDecoderRow(SqlTable& t, const RaceDatabase::Crossing& c)
+{
+    // As in a replay: the lap engine's row, then the section-time message for the same section,
+    // which finds that row and writes all its columns again, most of them unchanged.
+    InsertLapEngineSectionRow(t, c);
+    WriteSectionRow(t, c);
 }
 
 void WriteCrossingRow(SqlTable& t, const RaceDatabase::Crossing& c)
@@ -124,7 +146,8 @@ void BM_LogRows(benchmark::State& state)
 } // namespace
 
 // rows/s = items_per_second. Batches of 500 rows stand for a live input drain, 50,000 rows for a
-// replay run as fast as possible.
+// replay run as fast as possible. SectionLogRowsThenDecoderEdit counts a row inserted by the lap
+// engine and edited by the section-time decoder as one.
 #define LOG_ROWS_BENCHMARK(name, write, table)                                                                         \
     BENCHMARK_TEMPLATE(BM_LogRows, write, &SessionDatabase::table)                                                     \
         ->Name(name)                                                                                                   \
@@ -135,4 +158,5 @@ void BM_LogRows(benchmark::State& state)
         ->UseRealTime()                                                                                                \
         ->Iterations(2)
 LOG_ROWS_BENCHMARK("SectionLogRows", WriteSectionRow, SectionLogTable);
+LOG_ROWS_BENCHMARK("SectionLogRowsThenDecoderEdit", WriteLapEngineThenDecoderRow, SectionLogTable);
 LOG_ROWS_BENCHMARK("LineCrossingLogRows", WriteCrossingRow, LineCrossingLogTable);
