@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <unordered_set>
@@ -34,6 +35,27 @@ const QString& EmptyText()
     return *empty;
 }
 
+// The texts a thread interned lately, by a quick hash of their characters: a feed repeats the same
+// few texts (car numbers, flags, line names) line after line, so most look-ups end here, without
+// the lock and the full hash of the pool.
+class RecentTexts
+{
+public:
+    const QString*& slot(const QString& text)
+    {
+        const auto* c = reinterpret_cast<const char16_t*>(text.constData());
+        const auto n = static_cast<size_t>(text.size());
+        size_t h = n * 0x9E3779B1u;
+        h = (h ^ c[0]) * 31 + c[n - 1];
+        h = (h ^ c[n / 2]) * 31;
+        return slots_[(h ^ (h >> 9)) & (Size - 1)];
+    }
+
+private:
+    static constexpr size_t Size = 256;
+    std::array<const QString*, Size> slots_{};
+};
+
 } // namespace
 
 const QString* InternedText::Intern(const QString& text)
@@ -42,13 +64,19 @@ const QString* InternedText::Intern(const QString& text)
         return nullptr;
     if (text.isEmpty())
         return &EmptyText();
+    thread_local RecentTexts recent;
+    const QString*& slot = recent.slot(text);
+    if (slot && *slot == text)
+        return slot;
     TextPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);
-    const auto found = pool.texts.find(text);
-    if (found != pool.texts.end())
-        return &*found;
-    // A copy of its own: the text may be raw data over a buffer that goes away.
-    return &*pool.texts.insert(QString(text.constData(), text.size())).first;
+    auto found = pool.texts.find(text);
+    if (found == pool.texts.end()) {
+        // A copy of its own: the text may be raw data over a buffer that goes away.
+        found = pool.texts.insert(QString(text.constData(), text.size())).first;
+    }
+    slot = &*found;
+    return slot;
 }
 
 const QString& InternedText::NullText() noexcept

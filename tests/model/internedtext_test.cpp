@@ -5,6 +5,8 @@
 #include <QHash>
 
 #include <ostream>
+#include <thread>
+#include <vector>
 
 void PrintTo(const InternedText& text, std::ostream* out)
 {
@@ -87,4 +89,32 @@ TEST(InternedText, KeepsItsOwnCopyOfRawData)
     number = QString::fromRawData(reinterpret_cast<const QChar*>(buffer), 2);
     buffer[0] = u'9';
     EXPECT_EQ(number, QStringLiteral("77"));
+}
+
+TEST(InternedText, ManyTextsEachKeepTheirOwnCopy)
+{
+    // More texts than a thread keeps at hand, so that recent look-ups collide and fall back to the pool.
+    std::vector<InternedText> first(3000);
+    for (int i = 0; i < 3000; ++i)
+        first[size_t(i)] = QStringLiteral("T%1").arg(i);
+    for (int i = 2999; i >= 0; --i) {
+        InternedText again;
+        again = QStringLiteral("T%1").arg(i);
+        ASSERT_EQ(again.text(), QStringLiteral("T%1").arg(i));
+        ASSERT_EQ(again.text().constData(), first[size_t(i)].text().constData());
+    }
+}
+
+TEST(InternedText, ThreadsShareTheKeptCopies)
+{
+    InternedText here;
+    here = QStringLiteral("car 31");
+    const QChar* there = nullptr;
+    std::thread other([&there] {
+        InternedText text;
+        text = QString::number(31).prepend(QStringLiteral("car "));
+        there = text.text().constData();
+    });
+    other.join();
+    EXPECT_EQ(there, here.text().constData());
 }
