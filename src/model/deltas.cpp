@@ -57,51 +57,47 @@ bool HasSplitSections(const RaceModel& model, const QString& name)
            (FindSection(model, name + QLatin1Char('A')) >= 0 || FindSection(model, name + QLatin1Char('B')) >= 0);
 }
 
-// One delta record against another car's record, which is read and not changed.
-void DeltaAgainst(const RaceModel& model, TLapTimes& result, TLapTimes& own, const TLapTimes& other, bool relative)
+// What the ranking rules read of each section besides its times: its kind and whether it has
+// split sections. It depends on the track alone for delta records of one entry per track section,
+// so the deltas of one car share it.
+struct SectionTraits
 {
-    TLapTimes reference = other;
-    ComputeLapDelta(model, result, own, reference, relative);
-}
+    bool sector = false;
+    bool custom = false;
+    bool hasSplit = false;
+};
+using TraitsList = QVarLengthArray<SectionTraits, 32>;
 
-} // namespace
-
-TLapTimes& ComputeLapDelta(const RaceModel& model, TLapTimes& result, TLapTimes& a, TLapTimes& b, bool relative)
+// The traits of the delta's sections: those of the track's section at the same place, named after
+// it (after the delta's own section name beyond the track).
+void TraitsOf(const RaceModel& model, const QList<TSectionTimes>& delta, TraitsList& traits)
 {
     const QList<TSectionData>& track = model.TrackModel.Sections;
-    const qsizetype count = track.size();
-    for (TLapTimes* lap : {&result, &a, &b}) {
-        if (lap->Sections.size() != count)
-            lap->Sections.resize(count);
-    }
-    // Copies first, so that a result that is also a or b gives the same delta.
-    const QList<TSectionTimes> own = a.Sections;
-    const QList<TSectionTimes> other = b.Sections;
-    const int64_t ownLap = a.LapTime;
-    const int64_t otherLap = b.LapTime;
+    const qsizetype count = delta.size();
+    traits.resize(count);
     for (qsizetype i = 0; i < count; ++i) {
-        TSectionTimes& section = result.Sections[i];
-        section.SectionName = track.at(i).Name;
-        section.SectionTime = ClampToInt32(int64_t{own.at(i).SectionTime} - int64_t{other.at(i).SectionTime});
+        SectionTraits& t = traits[i];
+        if (i < track.size()) {
+            const TSectionData& section = track.at(i);
+            t.sector = section.Kind.contains(QLatin1Char('S'));
+            t.custom = section.Kind.contains(QLatin1Char('C'));
+            t.hasSplit = HasSplitSections(model, section.Name);
+        } else {
+            t = SectionTraits{false, false, HasSplitSections(model, delta.at(i).SectionName)};
+        }
     }
-    if (ownLap > 0 && otherLap > 0)
-        result.LapTime = ownLap - otherLap;
-    RankDeltaSections(model, result.Sections, own, relative);
-    return result;
 }
 
-void RankDeltaSections(const RaceModel& model, QList<TSectionTimes>& delta, const QList<TSectionTimes>& own,
-                       bool relative)
+// RankDeltaSections with the traits of the delta's sections already known.
+void RankByTraits(QList<TSectionTimes>& delta, const QList<TSectionTimes>& own, const TraitsList& traits, bool relative)
 {
-    const QList<TSectionData>& track = model.TrackModel.Sections;
     const qsizetype count = delta.size();
     QVarLengthArray<DeltaSection, 32> sections(count);
     for (qsizetype i = 0; i < count; ++i) {
         DeltaSection& section = sections[i];
-        const QString kind = i < track.size() ? track.at(i).Kind : QString();
-        section.sector = kind.contains(QLatin1Char('S'));
-        section.custom = kind.contains(QLatin1Char('C'));
-        section.hasSplit = HasSplitSections(model, i < track.size() ? track.at(i).Name : delta.at(i).SectionName);
+        section.sector = traits[i].sector;
+        section.custom = traits[i].custom;
+        section.hasSplit = traits[i].hasSplit;
         section.delta = delta.at(i).SectionTime;
         section.own = i < own.size() ? own.at(i).SectionTime : 0;
     }
@@ -137,6 +133,71 @@ void RankDeltaSections(const RaceModel& model, QList<TSectionTimes>& delta, cons
         delta[order.at(place).CompetitorIndex].SectionRank = static_cast<int32_t>(place);
 }
 
+// Gives the list exactly `count` entries.
+void FitSections(TLapTimes& lap, qsizetype count)
+{
+    if (lap.Sections.size() != count)
+        lap.Sections.resize(count);
+}
+
+// ComputeLapDelta against other sections and lap time that are read and not changed: a missing
+// section of `other` counts as a time of 0, as once the list is given one entry per track section.
+// `result` and `a` already hold one entry per track section; `traits` are those of the track.
+void DeltaOf(const RaceModel& model, TLapTimes& result, const TLapTimes& a, const QList<TSectionTimes>& other,
+             int64_t otherLap, const TraitsList& traits, bool relative)
+{
+    const QList<TSectionData>& track = model.TrackModel.Sections;
+    const qsizetype count = track.size();
+    // A copy first, so that a result that is also a or holds b's sections gives the same delta.
+    const QList<TSectionTimes> own = a.Sections;
+    const QList<TSectionTimes> theirs = other;
+    const int64_t ownLap = a.LapTime;
+    TSectionTimes* sections = result.Sections.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        TSectionTimes& section = sections[i];
+        section.SectionName = track.at(i).Name;
+        const int64_t otherTime = i < theirs.size() ? theirs.at(i).SectionTime : 0;
+        section.SectionTime = ClampToInt32(int64_t{own.at(i).SectionTime} - otherTime);
+    }
+    if (ownLap > 0 && otherLap > 0)
+        result.LapTime = ownLap - otherLap;
+    RankByTraits(result.Sections, own, traits, relative);
+}
+
+// One delta record against another car's record, which is read and not changed.
+void DeltaAgainst(const RaceModel& model, TLapTimes& result, TLapTimes& own, const TLapTimes& other,
+                  const TraitsList& traits, bool relative)
+{
+    const qsizetype count = model.TrackModel.Sections.size();
+    // The other record's list and time are taken before ours is fitted: it may be our own record.
+    const QList<TSectionTimes> otherSections = other.Sections;
+    const int64_t otherLap = other.LapTime;
+    FitSections(result, count);
+    FitSections(own, count);
+    DeltaOf(model, result, own, otherSections, otherLap, traits, relative);
+}
+
+} // namespace
+
+TLapTimes& ComputeLapDelta(const RaceModel& model, TLapTimes& result, TLapTimes& a, TLapTimes& b, bool relative)
+{
+    const qsizetype count = model.TrackModel.Sections.size();
+    for (TLapTimes* lap : {&result, &a, &b})
+        FitSections(*lap, count);
+    TraitsList traits;
+    TraitsOf(model, result.Sections, traits);
+    DeltaOf(model, result, a, b.Sections, b.LapTime, traits, relative);
+    return result;
+}
+
+void RankDeltaSections(const RaceModel& model, QList<TSectionTimes>& delta, const QList<TSectionTimes>& own,
+                       bool relative)
+{
+    TraitsList traits;
+    TraitsOf(model, delta, traits);
+    RankByTraits(delta, own, traits, relative);
+}
+
 void ComputeLapDeltas(RaceModel& model, TCompetitorInfo& car)
 {
     const bool relative = model.SectionRankByPercent;
@@ -148,21 +209,30 @@ void ComputeLapDeltas(RaceModel& model, TCompetitorInfo& car)
             reference = order.at(1).CompetitorIndex;
     }
 
+    // Every delta record has one entry per track section, so all four share the track's traits.
+    const qsizetype count = model.TrackModel.Sections.size();
+    TraitsList traits;
+    const auto classDelta = [&](TLapTimes& best) {
+        for (TLapTimes* lap : {&car.BestSectionsClassDelta, &car.BestSections, &best})
+            FitSections(*lap, count);
+        TraitsOf(model, car.BestSectionsClassDelta.Sections, traits);
+        DeltaOf(model, car.BestSectionsClassDelta, car.BestSections, best.Sections, best.LapTime, traits, relative);
+    };
     const int32_t teamClass = model.ReferenceCompetitor.ClassIndex;
     if (model.ExcludeOtherClasses && teamClass >= 0 && teamClass < model.ClassTable.size()) {
         TClassLeader& leader = model.ClassTable[teamClass];
         reference = leader.LeaderIndex;
-        ComputeLapDelta(model, car.BestSectionsClassDelta, car.BestSections, leader.BestSections, relative);
+        classDelta(leader.BestSections);
     } else {
-        ComputeLapDelta(model, car.BestSectionsClassDelta, car.BestSections, model.SessionBestSections, relative);
+        classDelta(model.SessionBestSections);
     }
 
     if (!IsCompetitorIndex(model.CompetitorList, reference))
         return;
     const TCompetitorInfo& referenceCar = std::as_const(model.CompetitorList).at(reference);
-    DeltaAgainst(model, car.BestLapDelta, car.BestLap, referenceCar.BestLap, relative);
-    DeltaAgainst(model, car.BestSectionsDelta, car.BestSections, referenceCar.BestSections, relative);
-    DeltaAgainst(model, car.BestRollingLapDelta, car.BestRollingLap, referenceCar.BestRollingLap, relative);
+    DeltaAgainst(model, car.BestLapDelta, car.BestLap, referenceCar.BestLap, traits, relative);
+    DeltaAgainst(model, car.BestSectionsDelta, car.BestSections, referenceCar.BestSections, traits, relative);
+    DeltaAgainst(model, car.BestRollingLapDelta, car.BestRollingLap, referenceCar.BestRollingLap, traits, relative);
 }
 
 void RecalculateDeltas(RaceModel& model)

@@ -35,10 +35,11 @@ struct PlaceKey
     double sampleTime = 0;
 };
 
+// The time of the last pit entry is read only where the merged pit-lane order needs it: it sits in a
+// list apart from the car's record.
 PlaceKey PlaceKeyOf(const TCompetitorInfo& car)
 {
-    return PlaceKey{car.Telemetry.LineIndex, car.Telemetry.LineElapsed, car.Position, LastPitEntry(car),
-                    car.Telemetry.SampleTime};
+    return PlaceKey{car.Telemetry.LineIndex, car.Telemetry.LineElapsed, car.Position, 0, car.Telemetry.SampleTime};
 }
 
 // Further round the lap first; at the same line the car that crossed it first; without crossing
@@ -67,7 +68,8 @@ template <class Keys> void InsertByBisection(TArrayOfScoreboard& order, int slot
         std::upper_bound(entries + 1, entries + slot, moving, [&](const TScoreboard& car, const TScoreboard& placed) {
             return TrackGoesAhead(keys[car.CompetitorIndex], keys[placed.CompetitorIndex]);
         });
-    std::rotate(to, entries + slot, entries + slot + 1);
+    std::move_backward(to, entries + slot, entries + slot + 1);
+    *to = moving;
 }
 
 // The pit lane by line: cars past the pit-in line first, then by line and by the time of the last
@@ -174,11 +176,13 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
             else
                 onTrack.Insert(index, [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); });
         } else if (inPit && car.Number != QLatin1String("PPS")) {
-            if (mergePitLane)
+            if (mergePitLane) {
+                keys[i].pitEntry = LastPitEntry(car);
                 inPitLane.Insert(index, [&](int32_t a, int32_t b) { return MergedPitLaneStep(keys[a], keys[b]); });
-            else
+            } else {
                 inPitLane.Insert(index,
                                  [&](int32_t a, int32_t b) { return PitLaneGoesAhead(keys[a], keys[b], pitInLine); });
+            }
         }
     }
     onTrack.CutToPlaced();

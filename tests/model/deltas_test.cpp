@@ -196,3 +196,76 @@ TEST(LapDeltas, SeededRaceGivesTheLeaderZeroDeltas)
             EXPECT_GE(car.BestSectionsClassDelta.Sections[m].SectionTime, 0);
     }
 }
+
+namespace {
+
+// A seeded race whose track has a whole sector with its two split sections and custom sections
+// (S1 S2 S3 S4 PIT become S1 s1a S1B C1 PIT), lap records shorter and longer than the track and a
+// class leader with best sections of its own.
+void BuildSplitSectionRace(RaceModel& model, bool relative, bool excludeOtherClasses)
+{
+    BuildRaceModel(model, SeededRace(8, 12, 5));
+    PointViews(model);
+    RecalculateBests(model);
+    QList<TSectionData>& track = model.TrackModel.Sections;
+    const char* names[] = {"S1", "s1a", "S1B", "C1", "PIT"};
+    const char* kinds[] = {"S", "S", "SC", "C", "P"};
+    for (qsizetype i = 0; i < track.size() && i < 5; ++i) {
+        track[i].Name = QString::fromLatin1(names[i]);
+        track[i].Kind = QString::fromLatin1(kinds[i]);
+    }
+    model.CompetitorList[1].BestLap.Sections.resize(3);
+    model.CompetitorList[2].BestRollingLap.Sections.resize(7);
+    model.CompetitorList[3].BestSections.Sections.clear();
+    model.ClassTable.resize(2);
+    model.ClassTable[1].LeaderIndex = 4;
+    model.ClassTable[1].BestSections = model.CompetitorList[4].BestSections;
+    model.SectionRankByPercent = relative;
+    model.ExcludeOtherClasses = excludeOtherClasses;
+    model.ReferenceCompetitor.ClassIndex = excludeOtherClasses ? 1 : -1;
+}
+
+} // namespace
+
+// Every delta of ComputeLapDeltas equals ComputeLapDelta taken alone against a copy of the
+// reference car's record, for every car (the reference car itself included).
+TEST(LapDeltas, EqualEachDeltaComputedAlone)
+{
+    for (const bool relative : {false, true}) {
+        for (const bool exclude : {false, true}) {
+            RaceModel probe;
+            BuildSplitSectionRace(probe, relative, exclude);
+            ASSERT_EQ(probe.TrackModel.Sections.size(), 5);
+            ASSERT_EQ(probe.CurrentSession.RunType, "R");
+            ASSERT_GT(probe.OverallRankOrder.size(), 1);
+            for (qsizetype c = 0; c < probe.CompetitorList.size(); ++c) {
+                RaceModel viaDeltas;
+                BuildSplitSectionRace(viaDeltas, relative, exclude);
+                ComputeLapDeltas(viaDeltas, viaDeltas.CompetitorList[c]);
+
+                RaceModel alone;
+                BuildSplitSectionRace(alone, relative, exclude);
+                TCompetitorInfo& car = alone.CompetitorList[c];
+                int32_t reference = alone.OverallRankOrder.at(1).CompetitorIndex;
+                if (exclude) {
+                    reference = alone.ClassTable[1].LeaderIndex;
+                    ComputeLapDelta(alone, car.BestSectionsClassDelta, car.BestSections,
+                                    alone.ClassTable[1].BestSections, relative);
+                } else {
+                    ComputeLapDelta(alone, car.BestSectionsClassDelta, car.BestSections, alone.SessionBestSections,
+                                    relative);
+                }
+                TLapTimes other = alone.CompetitorList[reference].BestLap;
+                ComputeLapDelta(alone, car.BestLapDelta, car.BestLap, other, relative);
+                other = alone.CompetitorList[reference].BestSections;
+                ComputeLapDelta(alone, car.BestSectionsDelta, car.BestSections, other, relative);
+                other = alone.CompetitorList[reference].BestRollingLap;
+                ComputeLapDelta(alone, car.BestRollingLapDelta, car.BestRollingLap, other, relative);
+
+                EXPECT_TRUE(viaDeltas.CompetitorList == alone.CompetitorList) << c << relative << exclude;
+                EXPECT_TRUE(viaDeltas.SessionBestSections == alone.SessionBestSections) << c << relative << exclude;
+                EXPECT_TRUE(viaDeltas.ClassTable == alone.ClassTable) << c << relative << exclude;
+            }
+        }
+    }
+}
