@@ -54,7 +54,7 @@ bool RanksAhead(const DeltaSection& i, const DeltaSection& k, bool relative)
 bool HasSplitSections(const RaceModel& model, const QString& name)
 {
     return name.size() == 2 &&
-           (FindSection(model, name + QLatin1Char('A')) >= 0 || FindSection(model, name + QLatin1Char('B')) >= 0);
+           (FindSection(model, name, QLatin1Char('A')) >= 0 || FindSection(model, name, QLatin1Char('B')) >= 0);
 }
 
 // What the ranking rules read of each section besides its times: its kind and whether it has

@@ -22,6 +22,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -65,6 +66,25 @@ public:
             }
         }
         return moving;
+    }
+
+    // Places a car where Insert with the bool rule `ahead` puts it: behind every placed car it does
+    // not go ahead of. Only while `ahead` is a strict weak ordering of the cars placed so far (every
+    // one of them placed by it), which are then sorted by it: the slot is found by bisection
+    // rather than by one comparison per car passed. Returns the slot it ended in; 0 when no room is
+    // left.
+    template <class Rule> int InsertSorted(int32_t competitorIndex, Rule&& ahead)
+    {
+        const int slot = Append(competitorIndex);
+        if (slot <= 1)
+            return slot;
+        TScoreboard* entries = order_.data(); // unshared since the constructor resized it
+        TScoreboard* to = std::upper_bound(
+            entries + 1, entries + slot, competitorIndex,
+            [&](int32_t moving, const TScoreboard& placed) { return ahead(moving, placed.CompetitorIndex); });
+        std::move_backward(to, entries + slot, entries + slot + 1);
+        *to = TScoreboard{competitorIndex, 0};
+        return static_cast<int>(to - entries);
     }
 
     // Places a car in the next free slot without moving it. Returns the slot, 0 when no room is left.

@@ -128,24 +128,33 @@ void ComputeLiveProjectedRank(RaceModel& model)
 
     TArrayOfScoreboard& order = model.LiveProjectedOrder;
     OrderingInsertion insertion(order, list.size());
+    const auto ahead = [&](int32_t a, int32_t b) {
+        const ProjectedKey& keyA = keys[a];
+        const ProjectedKey& keyB = keys[b];
+        if (!race)
+            return keyA.projectedBest >= 1 && (keyB.projectedBest < 1 || keyB.projectedBest > keyA.projectedBest);
+        if (keyA.lap != keyB.lap)
+            return keyA.lap > keyB.lap;
+        if (keyA.line < 0 || keyB.line < 0)
+            return false; // a car with no line passes nobody on its lap
+        if (keyA.line != keyB.line)
+            return keyA.line > keyB.line;
+        if (keyA.lineElapsed != keyB.lineElapsed)
+            return keyA.lineElapsed < keyB.lineElapsed;
+        return keyA.timeOfDay < keyB.timeOfDay;
+    };
+    // The rule is a strict weak ordering (by the best projected time outside races; in a race by
+    // lap, line, time at the line and time of day) as long as no car is without a line: the slot is
+    // found by bisection until the first such car, then by one comparison per car passed.
+    bool sorted = true;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i).ActiveNumber.isEmpty())
             continue;
-        insertion.Insert(static_cast<int32_t>(i), [&](int32_t a, int32_t b) {
-            const ProjectedKey& keyA = keys[a];
-            const ProjectedKey& keyB = keys[b];
-            if (!race)
-                return keyA.projectedBest >= 1 && (keyB.projectedBest < 1 || keyB.projectedBest > keyA.projectedBest);
-            if (keyA.lap != keyB.lap)
-                return keyA.lap > keyB.lap;
-            if (keyA.line < 0 || keyB.line < 0)
-                return false; // a car with no line passes nobody on its lap
-            if (keyA.line != keyB.line)
-                return keyA.line > keyB.line;
-            if (keyA.lineElapsed != keyB.lineElapsed)
-                return keyA.lineElapsed < keyB.lineElapsed;
-            return keyA.timeOfDay < keyB.timeOfDay;
-        });
+        sorted = sorted && (!race || keys[i].line >= 0);
+        if (sorted)
+            insertion.InsertSorted(static_cast<int32_t>(i), ahead);
+        else
+            insertion.Insert(static_cast<int32_t>(i), ahead);
     }
     insertion.CutToPlaced();
 

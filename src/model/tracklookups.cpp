@@ -75,6 +75,35 @@ int FindSection(const RaceModel& model, const QString& name)
     return FindSectionByAlias(model, name);
 }
 
+int FindSection(const RaceModel& model, QStringView stem, QChar suffix)
+{
+    if (!IsAscii(stem) || suffix.unicode() >= 0x80)
+        return FindSection(model, stem.toString() + suffix);
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    const qsizetype n = stem.size();
+    const char16_t upperSuffix = AsciiUpper(suffix.unicode());
+    QString upper;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const QString& section = sections.at(i).Name;
+        if (IsAscii(section)) {
+            if (section.size() == n + 1 && AsciiUpper(section.at(n).unicode()) == upperSuffix &&
+                SameAsciiUpper(QStringView(section).first(n), stem))
+                return static_cast<int>(i);
+            continue;
+        }
+        if (upper.isNull())
+            upper = (stem.toString() + suffix).toUpper();
+        if (section.toUpper() == upper)
+            return static_cast<int>(i);
+    }
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const QString& alias = sections.at(i).Alias;
+        if (alias.size() == n + 1 && alias.at(n) == suffix && QStringView(alias).first(n) == stem)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int FindSectionByAlias(const RaceModel& model, const QString& name)
 {
     const QList<TSectionData>& sections = model.TrackModel.Sections;

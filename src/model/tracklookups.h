@@ -11,6 +11,9 @@
 // first whose Alias equals it exactly.
 int FindSection(const RaceModel& model, const QString& name);
 
+// FindSection of the name `stem` followed by `suffix`, without building that name.
+int FindSection(const RaceModel& model, QStringView stem, QChar suffix);
+
 // The first section whose Alias (display name) equals the name exactly.
 int FindSectionByAlias(const RaceModel& model, const QString& name);
 

@@ -53,25 +53,6 @@ bool TrackGoesAhead(const PlaceKey& a, const PlaceKey& b)
     return a.lineElapsed < 1 && b.lineElapsed < 1 && a.position < b.position;
 }
 
-// Moves the car just appended at `slot` forward to where the stable insertion by TrackGoesAhead
-// puts it: behind every placed car it does not go ahead of. While no crossing time is negative,
-// TrackGoesAhead is a strict weak ordering (further round the lap, then the earlier crossing, then
-// by position for cars at 0) and the placed cars are sorted by it, so that slot is found by
-// bisection instead of one comparison per car passed.
-template <class Keys> void InsertByBisection(TArrayOfScoreboard& order, int slot, const Keys& keys)
-{
-    if (slot <= 1)
-        return;
-    TScoreboard* entries = order.data();
-    const TScoreboard moving = entries[slot];
-    TScoreboard* to =
-        std::upper_bound(entries + 1, entries + slot, moving, [&](const TScoreboard& car, const TScoreboard& placed) {
-            return TrackGoesAhead(keys[car.CompetitorIndex], keys[placed.CompetitorIndex]);
-        });
-    std::move_backward(to, entries + slot, entries + slot + 1);
-    *to = moving;
-}
-
 // The pit lane by line: cars past the pit-in line first, then by line and by the time of the last
 // position sample.
 bool PitLaneGoesAhead(const PlaceKey& a, const PlaceKey& b, int32_t pitInLine)
@@ -170,11 +151,16 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         const bool inPit = !active && IsInPitStatus(car);
         if (active || (inPit && !car.Telemetry.LastLine.isEmpty() && car.Telemetry.LastLine == model.BlendLineName)) {
             highestLap = std::max(highestLap, car.CurrentLapIndex);
+            // While no crossing time is negative, TrackGoesAhead is a strict weak ordering (further
+            // round the lap, then the earlier crossing, then by position for cars at 0): the slot
+            // is found by bisection. From the first car with a negative time on, one comparison
+            // per car passed, as the rule then asks.
             bisectTrack = bisectTrack && keys[i].lineElapsed >= 0;
+            const auto ahead = [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); };
             if (bisectTrack)
-                InsertByBisection(track, onTrack.Append(index), keys);
+                onTrack.InsertSorted(index, ahead);
             else
-                onTrack.Insert(index, [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); });
+                onTrack.Insert(index, ahead);
         } else if (inPit && car.Number != QLatin1String("PPS")) {
             if (mergePitLane) {
                 keys[i].pitEntry = LastPitEntry(car);

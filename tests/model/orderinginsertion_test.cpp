@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <utility>
+
 namespace {
 
 QList<int32_t> Indexes(const TArrayOfScoreboard& order)
@@ -59,6 +61,37 @@ TEST(OrderingInsertion, PassEndsAtFirstPairLeftAloneUnlessRuleSaysPassOn)
     TArrayOfScoreboard passing;
     build(passing, [](int32_t a, int32_t b) { return a == 1 && b == 0 ? OrderStep::GoesAhead : OrderStep::PassesOn; });
     EXPECT_EQ(Indexes(passing), (QList<int32_t>{1, 0, 2, 3}));
+}
+
+// For a rule that is a strict weak ordering, placing by bisection gives the order of the
+// insertion one slot at a time, ties included, at every length of the ordering.
+TEST(OrderingInsertion, SortedInsertionGivesTheOneByOneOrder)
+{
+    uint32_t state = 12345;
+    const auto next = [&](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const int count = 1 + int(next(70));
+        const uint32_t spread = 1 + next(12); // few distinct keys: many ties
+        QList<std::pair<int, int>> keys;
+        for (int i = 0; i < count; ++i)
+            keys.append({int(next(spread)), int(next(3))});
+        // By the first key descending, then by the second ascending.
+        const auto ahead = [&](int32_t a, int32_t b) {
+            return keys[a].first != keys[b].first ? keys[a].first > keys[b].first : keys[a].second < keys[b].second;
+        };
+        TArrayOfScoreboard oneByOne;
+        TArrayOfScoreboard sorted;
+        OrderingInsertion slow(oneByOne, count + 2);
+        OrderingInsertion fast(sorted, count + 2);
+        for (int32_t i = 0; i < count; ++i) {
+            const int slowSlot = slow.Insert(i, ahead);
+            EXPECT_EQ(fast.InsertSorted(i, ahead), slowSlot) << round << " " << i;
+            ASSERT_EQ(sorted, oneByOne) << round << " " << i;
+        }
+    }
 }
 
 TEST(OrderingEntry, LengthensWithClearedEntriesAndLeavesEntryZeroAlone)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/orderinginsertion.h"
 #include "model/rankorders.h"
 #include "ordertestcars.h"
 
@@ -92,6 +93,63 @@ TEST(LiveProjectedRank, RaceOrdersByLapLineAndCrossingTime)
     EXPECT_EQ(model.ProjectedClassTable[0].LeaderIndex, 2);
     EXPECT_EQ(model.CompetitorList[1].ProjectedClassRank, 2); // GT: lapup, later, noline
     EXPECT_EQ(model.CompetitorList[5].ProjectedClassRank, 3);
+}
+
+// Seeded fields with many ties and cars without a line anywhere in the list: the live projected
+// order is the stable order of the rule (in a race by lap, line, time at the line and time of day,
+// a car without a line passing nobody on its lap; else by projected best time), each car moved
+// forward one slot at a time from the end.
+TEST(LiveProjectedRank, SeededFieldsGetTheOneByOneOrder)
+{
+    uint32_t state = 777;
+    const auto next = [&](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % bound);
+    };
+    for (int round = 0; round < 120; ++round) {
+        const bool race = round % 3 != 0;
+        const int count = 1 + next(60);
+        ArrayOfCompetitors cars;
+        for (int i = 0; i < count; ++i) {
+            TCompetitorInfo car = RaceCar(QString::number(i), 3 + next(2), 1000);
+            car.Telemetry.CurrentTimeLine = next(12) == 0 && round % 2 ? -1 : next(4);
+            car.SectionEntryElapsed = 100 * next(3);
+            car.TimeOfDay = next(2);
+            car.ProjectedBestTime = next(4) == 0 ? 0 : 90000 + 100 * next(5);
+            if (next(20) == 0)
+                car.ActiveNumber.clear();
+            cars.append(car);
+        }
+        RaceModel model;
+        StartSession(model, cars, race ? "R" : "Q");
+        ComputeLiveProjectedRank(model);
+
+        const auto ahead = [&](int32_t a, int32_t b) {
+            const TCompetitorInfo& x = cars.at(a);
+            const TCompetitorInfo& y = cars.at(b);
+            if (!race)
+                return x.ProjectedBestTime >= 1 &&
+                       (y.ProjectedBestTime < 1 || y.ProjectedBestTime > x.ProjectedBestTime);
+            if (x.CurrentLapIndex != y.CurrentLapIndex)
+                return x.CurrentLapIndex > y.CurrentLapIndex;
+            const int32_t lineX = x.Telemetry.CurrentTimeLine;
+            const int32_t lineY = y.Telemetry.CurrentTimeLine;
+            if (lineX < 0 || lineY < 0)
+                return false;
+            if (lineX != lineY)
+                return lineX > lineY;
+            if (x.SectionEntryElapsed != y.SectionEntryElapsed)
+                return x.SectionEntryElapsed < y.SectionEntryElapsed;
+            return x.TimeOfDay < y.TimeOfDay;
+        };
+        TArrayOfScoreboard expected;
+        OrderingInsertion insertion(expected, count);
+        for (int32_t i = 0; i < count; ++i)
+            if (!cars.at(i).ActiveNumber.isEmpty())
+                insertion.Insert(i, ahead);
+        insertion.CutToPlaced();
+        EXPECT_EQ(model.LiveProjectedOrder, expected) << round;
+    }
 }
 
 TEST(LiveProjectedRank, OtherSessionsOrderByProjectedBestTime)

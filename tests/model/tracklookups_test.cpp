@@ -43,6 +43,30 @@ TEST(TrackLookups, SectionNameBeyondAsciiMatchesByItsUpperCase)
     EXPECT_EQ(FindSection(model, "s1"), 0);
 }
 
+// The look-up of a stem and a suffix finds what the look-up of the whole name finds, on tracks
+// with names and aliases in either case, beyond ASCII and of other lengths.
+TEST(TrackLookups, SectionByStemAndSuffixFindsTheWholeName)
+{
+    const QList<QList<TSectionData>> tracks = {
+        {},
+        {Section("S1", ""), Section("S1A", ""), Section("S10", "S1B"), Section("s1b", "")},
+        {Section("S1", "T1a"), Section("PIT", "S1B"), Section("s1", "S1A"), Section("S1AA", "")},
+        {Section(QString::fromUtf8("Straße"), ""), Section(QString::fromUtf8("ÉPA"), "S1a"),
+         Section(QString::fromUtf8("S1ß"), ""), Section("T1", QString::fromUtf8("Tß"))},
+    };
+    const QStringList stems = {"S1", "s1", "T1", "", "PI", "S1A", QString::fromUtf8("ÉP"), QString::fromUtf8("Straß"),
+                               "T"};
+    const QList<QChar> suffixes = {u'A', u'a', u'B', u'b', u'E', u'0', QChar(0xDF), QChar(0x00DF + 1)};
+    for (const QList<TSectionData>& track : tracks) {
+        RaceModel model;
+        model.TrackModel.Sections = track;
+        for (const QString& stem : stems)
+            for (const QChar suffix : suffixes)
+                EXPECT_EQ(FindSection(model, stem, suffix), FindSection(model, stem + suffix))
+                    << stem.toStdString() << " " << int(suffix.unicode()) << " " << track.size();
+    }
+}
+
 TEST(TrackLookups, TimeLineByExactNameOrCreated)
 {
     RaceModel model;
