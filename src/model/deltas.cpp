@@ -75,13 +75,15 @@ void TraitsOf(const RaceModel& model, const QList<TSectionTimes>& delta, TraitsL
     const QList<TSectionData>& track = model.TrackModel.Sections;
     const qsizetype count = delta.size();
     traits.resize(count);
+    QVarLengthArray<bool, 32> split;
+    MarkSplitSections(model, split);
     for (qsizetype i = 0; i < count; ++i) {
         SectionTraits& t = traits[i];
         if (i < track.size()) {
             const TSectionData& section = track.at(i);
             t.sector = section.Kind.contains(QLatin1Char('S'));
             t.custom = section.Kind.contains(QLatin1Char('C'));
-            t.hasSplit = HasSplitSections(model, section.Name);
+            t.hasSplit = split[i];
         } else {
             t = SectionTraits{false, false, HasSplitSections(model, delta.at(i).SectionName)};
         }

@@ -1,5 +1,7 @@
 #include "model/tracklookups.h"
 
+#include <algorithm>
+
 namespace {
 
 bool OnTrackAndRunning(const TCompetitorInfo& car)
@@ -48,6 +50,17 @@ bool SameAsciiUpper(QStringView a, QStringView b)
         if (AsciiUpper(a[i].unicode()) != AsciiUpper(b[i].unicode()))
             return false;
     return true;
+}
+
+// Two characters as one key.
+uint32_t PairKey(char16_t first, char16_t second)
+{
+    return (uint32_t{first} << 16) | second;
+}
+
+bool HasKey(const QVarLengthArray<uint32_t, 32>& keys, uint32_t key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 } // namespace
@@ -102,6 +115,47 @@ int FindSection(const RaceModel& model, QStringView stem, QChar suffix)
             return static_cast<int>(i);
     }
     return -1;
+}
+
+void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks)
+{
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    const qsizetype count = sections.size();
+    marks.resize(count);
+    std::fill(marks.begin(), marks.end(), false);
+    // While every name is ASCII, a split section's name is three characters whose last is "A" or
+    // "B" in either case, and an alias that names one is three characters ending in "A" or "B"
+    // exactly: their first two characters (upper-cased for names) are gathered once.
+    QVarLengthArray<uint32_t, 32> nameStems;
+    QVarLengthArray<uint32_t, 32> aliasStems;
+    bool asciiNames = true;
+    for (const TSectionData& section : sections) {
+        const QString& alias = section.Alias;
+        if (alias.size() == 3 && (alias.at(2) == u'A' || alias.at(2) == u'B'))
+            aliasStems.append(PairKey(alias.at(0).unicode(), alias.at(1).unicode()));
+        const QString& name = section.Name;
+        if (!IsAscii(name)) {
+            asciiNames = false;
+            continue;
+        }
+        const char16_t last = name.size() == 3 ? AsciiUpper(name.at(2).unicode()) : u'\0';
+        if (last == u'A' || last == u'B')
+            nameStems.append(PairKey(AsciiUpper(name.at(0).unicode()), AsciiUpper(name.at(1).unicode())));
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& name = sections.at(i).Name;
+        if (name.size() != 2)
+            continue;
+        if (!asciiNames) {
+            marks[i] =
+                FindSection(model, name, QLatin1Char('A')) >= 0 || FindSection(model, name, QLatin1Char('B')) >= 0;
+            continue;
+        }
+        const char16_t first = name.at(0).unicode();
+        const char16_t second = name.at(1).unicode();
+        marks[i] = HasKey(nameStems, PairKey(AsciiUpper(first), AsciiUpper(second))) ||
+                   HasKey(aliasStems, PairKey(first, second));
+    }
 }
 
 int FindSectionByAlias(const RaceModel& model, const QString& name)

@@ -6,6 +6,7 @@
 #include "model/racemodel.h"
 
 #include <QString>
+#include <QVarLengthArray>
 
 // The first section whose Name equals the name without regard to case (blanks count), else the
 // first whose Alias equals it exactly.
@@ -13,6 +14,10 @@ int FindSection(const RaceModel& model, const QString& name);
 
 // FindSection of the name `stem` followed by `suffix`, without building that name.
 int FindSection(const RaceModel& model, QStringView stem, QChar suffix);
+
+// For each section of the track, whether it has split sections: its name has two characters and
+// FindSection finds that name followed by "A" or by "B".
+void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks);
 
 // The first section whose Alias (display name) equals the name exactly.
 int FindSectionByAlias(const RaceModel& model, const QString& name);

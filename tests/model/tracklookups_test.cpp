@@ -67,6 +67,35 @@ TEST(TrackLookups, SectionByStemAndSuffixFindsTheWholeName)
     }
 }
 
+// The split sections marked for the whole track are those the look-up of each two-character
+// name followed by "A" or "B" finds, with names and aliases in either case and beyond ASCII.
+TEST(TrackLookups, SplitSectionsAreThoseTheNameLookUpFinds)
+{
+    const QList<QList<TSectionData>> tracks = {
+        {},
+        {Section("S1", ""), Section("S1A", ""), Section("S2", ""), Section("s2b", ""), Section("S3", ""),
+         Section("S3C", ""), Section("S10", "")},
+        {Section("t1", ""), Section("T1", "x"), Section("PIT", "t1B"), Section("S4", "S4a"), Section("S5", "S5A"),
+         Section("IL", ""), Section("ILA", "")},
+        {Section("S1", ""), Section(QString::fromUtf8("Straße"), ""), Section("s1a", "")},
+        {Section(QString::fromUtf8("Éa"), ""), Section(QString::fromUtf8("ÉAB"), ""), Section("ab", "")},
+        {Section("A", ""), Section("AA", ""), Section("AAA", ""), Section("AAB", "")},
+    };
+    for (const QList<TSectionData>& track : tracks) {
+        RaceModel model;
+        model.TrackModel.Sections = track;
+        QVarLengthArray<bool, 32> marks;
+        MarkSplitSections(model, marks);
+        ASSERT_EQ(marks.size(), track.size());
+        for (qsizetype i = 0; i < track.size(); ++i) {
+            const QString& name = track.at(i).Name;
+            const bool expected = name.size() == 2 && (FindSection(model, name + QLatin1Char('A')) >= 0 ||
+                                                       FindSection(model, name + QLatin1Char('B')) >= 0);
+            EXPECT_EQ(marks[i], expected) << name.toStdString();
+        }
+    }
+}
+
 TEST(TrackLookups, TimeLineByExactNameOrCreated)
 {
     RaceModel model;
