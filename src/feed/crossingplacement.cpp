@@ -225,7 +225,6 @@ void PlaceCrossing(CrossingMessage& m)
     UpdateRollingLap(model, car);
     KeepHistory(m);
 
-    const QString teamCar = model.TeamCars.section(QLatin1Char(','), 0, 0).trimmed();
-    if (!model.TeamCars.isEmpty() && car.Number == teamCar)
+    if (!model.TeamCars.isEmpty() && car.Number == model.TeamCars.section(QLatin1Char(','), 0, 0).trimmed())
         TakeReferenceCopy(model, car);
 }

@@ -28,13 +28,27 @@ int DigitCount(int64_t value)
     return count;
 }
 
-// Appends a non-negative number, zero-padded on the left to at least `minDigits` digits.
+// Appends a non-negative number, zero-padded on the left to at least `minDigits` digits. The
+// digits are written in place, without a text of their own.
 void AppendDigits(QString& text, int64_t value, int minDigits)
 {
-    const QString digits = QString::number(value);
-    for (qsizetype i = digits.size(); i < minDigits; ++i)
+    if (value < 0) {
+        const QString digits = QString::number(value);
+        for (qsizetype i = digits.size(); i < minDigits; ++i)
+            text += QLatin1Char('0');
+        text += digits;
+        return;
+    }
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[19 - count] = char16_t(u'0' + value % 10);
+        value /= 10;
+        ++count;
+    } while (value > 0);
+    for (qsizetype i = count; i < minDigits; ++i)
         text += QLatin1Char('0');
-    text += digits;
+    text.append(reinterpret_cast<const QChar*>(digits + 20 - count), count);
 }
 
 // `precision` significant digits and a power of ten, trailing zeros of the digits dropped.
@@ -95,6 +109,7 @@ QString FormatFixedPoint(double value, int precision, int decimals, const Number
 
     const int64_t scale = PowerOfTen(kept);
     QString text;
+    text.reserve(MaxDigits + 3 + std::min(shownDecimals, 64)); // one block for the whole text
     if (negative && count > 0)
         text += QLatin1Char('-');
     AppendDigits(text, count / scale, 1);

@@ -23,6 +23,9 @@ TEST(GapText, FixedPointKeepsSevenSignificantDigits)
         {-0.0004, 3, "0.000"}, // rounds to zero: no sign
         {9999999.7, 1, "1E7"}, // carries into an eighth whole digit
         {123456789.0, 3, "1.234568E8"},
+        {100.0001, 4, "100.0001"}, // zeros inside the fraction
+        {1000000.2, 3, "1000000.000"},
+        {0.05, 1, "0.0"},
     };
     for (const FixedPointCase& c : cases)
         EXPECT_EQ(FormatFixedPoint(c.value, 7, c.decimals, NumberFormat::Point()), QString::fromLatin1(c.text))
