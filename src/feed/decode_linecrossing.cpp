@@ -3,6 +3,7 @@
 
 #include "feed/crossingmessage.h"
 #include "feed/decoders.h"
+#include "feed/sharedfeedtext.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/flagletters.h"
@@ -263,17 +264,22 @@ int32_t DecodeLineCrossing(FeedContext& context)
     const FeedFields& f = context.Message;
     CrossingMessage m(context);
 
+    // The texts that repeat on every crossing (session code, line name, flags) share the texts
+    // already held rather than being made anew.
     const std::string_view code = f[3];
-    const QString sessionCode = code.size() < 3 || code.size() > 5 ? session.SessionCode : FeedText(code);
+    const QString sessionCode =
+        code.size() < 3 || code.size() > 5 ? session.SessionCode : FeedTextLike(code, session.SessionCode);
     m.Number = FeedText(TrimFeedText(f[4]));
-    m.LineName = FeedText(f[6]);
-    m.TrackStatus = FeedText(f[9]);
-    QString crossingStatus = FeedText(f[10]);
+    const std::string_view lineName = f[6];
+    const int line = FindTimeLine(model, QLatin1StringView(lineName.data(), qsizetype(lineName.size())));
+    m.LineName = line >= 0 ? model.TrackModel.TimeLines.at(line).Name : FeedText(lineName);
+    m.TrackStatus = FeedShortText(f[9]);
+    QString crossingStatus = FeedShortText(f[10]);
     if (crossingStatus.isEmpty())
         crossingStatus = m.LineName.contains(QLatin1Char('P')) ? QStringLiteral("P") : QStringLiteral("T");
     m.Elapsed = CrossingElapsed(m, f[5], f[8]);
 
-    m.Line = FindTimeLine(model, m.LineName, false);
+    m.Line = line; // the first line of that name, as FindTimeLine finds it
     const int32_t transponder = FeedTransponder(f[5]);
     m.Competitor = m.Number.isEmpty() ? -1 : FindCrossingCar(model, m.Number, transponder);
     if (m.Number.isEmpty())
@@ -326,7 +332,7 @@ int32_t DecodeLineCrossing(FeedContext& context)
     rec.CrossingStatus = crossingStatus;
     rec.Lap = m.Lap;
     rec.TimeLine = m.LineName;
-    rec.Source = FeedText(f[7]);
+    rec.Source = FeedShortText(f[7]);
     rec.PushToPass = car.PushToPass;
     const double day = double(UnitsPerDay(session));
     rec.CrossingTime = session.StartDate + session.StartTimeOfDay / day + double(m.Elapsed) / day;

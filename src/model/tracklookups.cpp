@@ -186,6 +186,18 @@ int FindTimeLine(RaceModel& model, const QString& name, bool create)
     return static_cast<int>(lines.size() - 1);
 }
 
+int FindTimeLine(const RaceModel& model, QLatin1StringView name)
+{
+    if (name.isEmpty())
+        return -1;
+    const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).Name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int FindLastCarOnLap(const RaceModel& model)
 {
     const TArrayOfScoreboard& order = model.TrackOrder;

@@ -26,6 +26,9 @@ int FindSectionByAlias(const RaceModel& model, const QString& name);
 // appended (Distance -1, everything else empty). An empty name finds and creates nothing.
 int FindTimeLine(RaceModel& model, const QString& name, bool create);
 
+// FindTimeLine without `create`, of a name given as Latin-1 characters.
+int FindTimeLine(const RaceModel& model, QLatin1StringView name);
+
 // The competitor index of the last car on the lead lap in TrackOrder, or -1. A car counts when it
 // is "Active" on track (its last line is known and not a pit line), not the safety car, and runs
 // under a flag other than "K" or "C". In a race the search starts behind the car whose

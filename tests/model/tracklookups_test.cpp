@@ -96,6 +96,21 @@ TEST(TrackLookups, SplitSectionsAreThoseTheNameLookUpFinds)
     }
 }
 
+TEST(TrackLookups, TimeLineByLatin1NameFindsWhatTheTextFinds)
+{
+    RaceModel model;
+    for (const char* name : {"SF", "T1", "t1", "\xC9P", "SF"}) {
+        TTimeLine line;
+        line.Name = QString::fromLatin1(name);
+        model.TrackModel.TimeLines.append(line);
+    }
+    for (const char* name : {"SF", "T1", "t1", "\xC9P", "\xE9P", "", "S", "T10"}) {
+        const QLatin1StringView bytes(name);
+        EXPECT_EQ(FindTimeLine(std::as_const(model), bytes), FindTimeLine(model, QString(bytes), false)) << name;
+    }
+    EXPECT_EQ(model.TrackModel.TimeLines.size(), 5);
+}
+
 TEST(TrackLookups, TimeLineByExactNameOrCreated)
 {
     RaceModel model;

@@ -1,0 +1,16 @@
+#pragma once
+
+// Feed fields that repeat the same few words on every message (flags, crossing statuses, session
+// codes, line names) as texts shared with a text already held, instead of a new text each time.
+// The texts are the same as FeedText gives; only their storage is shared.
+
+#include <QString>
+
+#include <string_view>
+
+// The field's text: `known` itself when the field is not empty and holds its characters (Latin-1),
+// else FeedText of the field.
+QString FeedTextLike(std::string_view field, const QString& known);
+
+// The field's text; a field of one printable ASCII character shares one text per character.
+QString FeedShortText(std::string_view field);
