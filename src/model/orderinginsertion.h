@@ -20,6 +20,7 @@
 
 #include "model/orderings.h"
 
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -116,6 +117,52 @@ private:
     TArrayOfScoreboard& order_;
     int placed_ = 0;
 };
+
+// Rebuilds `order` from entry 1 with the cars `cars` (competitor indexes below `listSize`, in list
+// order, each once) as the stable insertion by `ahead` orders them, for a rule that is a strict
+// weak ordering of these cars: sorted by the rule, the cars it does not separate in list order.
+// That order is unique, so it is sorted here from the order the ordering held before: between two
+// messages it barely changes, and an insertion sort then passes each car about once. Cars that
+// left are dropped, new ones start behind. Entry values become 0; entry 0 is kept (an empty
+// ordering gets a zero entry 0).
+template <class Rule>
+void SortFromHeldOrder(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize,
+                       Rule&& ahead)
+{
+    enum : uint8_t { Out, TakesPart, Placed };
+    QVarLengthArray<uint8_t, 256> state(listSize < 0 ? 0 : listSize);
+    std::fill(state.begin(), state.end(), uint8_t(Out));
+    for (qsizetype k = 0; k < count; ++k)
+        state[cars[k]] = TakesPart;
+    QVarLengthArray<int32_t, 128> sequence;
+    sequence.reserve(count);
+    for (qsizetype k = 1; k < order.size(); ++k) {
+        const int32_t c = order.at(k).CompetitorIndex;
+        if (c >= 0 && c < listSize && state[c] == TakesPart) {
+            state[c] = Placed;
+            sequence.append(c);
+        }
+    }
+    for (qsizetype k = 0; k < count; ++k) {
+        if (state[cars[k]] == TakesPart) {
+            state[cars[k]] = Placed;
+            sequence.append(cars[k]);
+        }
+    }
+    // The rule with ties broken by list order: a strict total order.
+    const auto before = [&](int32_t a, int32_t b) { return ahead(a, b) || (!ahead(b, a) && a < b); };
+    for (qsizetype i = 1; i < sequence.size(); ++i) {
+        const int32_t moving = sequence[i];
+        qsizetype j = i;
+        for (; j > 0 && before(moving, sequence[j - 1]); --j)
+            sequence[j] = sequence[j - 1];
+        sequence[j] = moving;
+    }
+    order.resize(sequence.size() + 1);
+    TScoreboard* entries = order.data();
+    for (qsizetype k = 0; k < sequence.size(); ++k)
+        entries[k + 1] = TScoreboard{sequence[k], 0};
+}
 
 // Whether `index` names a competitor of `list`: indexes read from an ordering are checked with
 // this before the competitor is used.

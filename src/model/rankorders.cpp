@@ -127,7 +127,6 @@ void ComputeLiveProjectedRank(RaceModel& model)
     }
 
     TArrayOfScoreboard& order = model.LiveProjectedOrder;
-    OrderingInsertion insertion(order, list.size());
     const auto ahead = [&](int32_t a, int32_t b) {
         const ProjectedKey& keyA = keys[a];
         const ProjectedKey& keyB = keys[b];
@@ -144,19 +143,31 @@ void ComputeLiveProjectedRank(RaceModel& model)
         return keyA.timeOfDay < keyB.timeOfDay;
     };
     // The rule is a strict weak ordering (by the best projected time outside races; in a race by
-    // lap, line, time at the line and time of day) as long as no car is without a line: the slot is
-    // found by bisection until the first such car, then by one comparison per car passed.
+    // lap, line, time at the line and time of day) as long as no car is without a line. Then the
+    // order is sorted from the one held before; else the cars are placed one by one, by bisection
+    // until the first car without a line, then by one comparison per car passed.
+    QVarLengthArray<int32_t, 128> placed;
     bool sorted = true;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i).ActiveNumber.isEmpty())
             continue;
+        placed.append(static_cast<int32_t>(i));
         sorted = sorted && (!race || keys[i].line >= 0);
-        if (sorted)
-            insertion.InsertSorted(static_cast<int32_t>(i), ahead);
-        else
-            insertion.Insert(static_cast<int32_t>(i), ahead);
     }
-    insertion.CutToPlaced();
+    if (sorted) {
+        SortFromHeldOrder(order, placed.constData(), placed.size(), list.size(), ahead);
+    } else {
+        OrderingInsertion insertion(order, list.size());
+        bool bisect = true;
+        for (const int32_t i : placed) {
+            bisect = bisect && (!race || keys[i].line >= 0);
+            if (bisect)
+                insertion.InsertSorted(i, ahead);
+            else
+                insertion.Insert(i, ahead);
+        }
+        insertion.CutToPlaced();
+    }
 
     ClassCounters classes(model.ClassTable);
     ArrayOfLeaders& leaders = model.ProjectedClassTable;

@@ -134,12 +134,12 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
 
     TArrayOfScoreboard& track = model.TrackOrder;
     TArrayOfScoreboard& pitLane = model.PitLaneOrder;
-    OrderingInsertion onTrack(track, count);
     OrderingInsertion inPitLane(pitLane, count);
     const int32_t pitInLine = model.PitInLineIndex;
     QVarLengthArray<PlaceKey, 128> keys(count);
+    QVarLengthArray<int32_t, 128> onTrack; // the cars of the track order, in list order
     int32_t highestLap = std::numeric_limits<int32_t>::min();
-    bool bisectTrack = true;
+    bool noNegativeTime = true;
     for (qsizetype i = 0; i < count; ++i) {
         cars[i].TrackPosition = 0;
         const TCompetitorInfo& car = list.at(i);
@@ -151,16 +151,8 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         const bool inPit = !active && IsInPitStatus(car);
         if (active || (inPit && !car.Telemetry.LastLine.isEmpty() && car.Telemetry.LastLine == model.BlendLineName)) {
             highestLap = std::max(highestLap, car.CurrentLapIndex);
-            // While no crossing time is negative, TrackGoesAhead is a strict weak ordering (further
-            // round the lap, then the earlier crossing, then by position for cars at 0): the slot
-            // is found by bisection. From the first car with a negative time on, one comparison
-            // per car passed, as the rule then asks.
-            bisectTrack = bisectTrack && keys[i].lineElapsed >= 0;
-            const auto ahead = [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); };
-            if (bisectTrack)
-                onTrack.InsertSorted(index, ahead);
-            else
-                onTrack.Insert(index, ahead);
+            onTrack.append(index);
+            noNegativeTime = noNegativeTime && keys[i].lineElapsed >= 0;
         } else if (inPit && car.Number != QLatin1String("PPS")) {
             if (mergePitLane) {
                 keys[i].pitEntry = LastPitEntry(car);
@@ -171,11 +163,30 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
             }
         }
     }
-    onTrack.CutToPlaced();
     inPitLane.CutToPlaced();
 
+    // While no crossing time is negative, TrackGoesAhead is a strict weak ordering (further round
+    // the lap, then the earlier crossing, then by position for cars at 0): the track order is
+    // sorted from the one held before. Else the cars are placed one by one, by bisection until the
+    // first car with a negative time, then by one comparison per car passed, as the rule then asks.
+    const auto ahead = [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); };
+    if (noNegativeTime) {
+        SortFromHeldOrder(track, onTrack.constData(), onTrack.size(), count, ahead);
+    } else {
+        OrderingInsertion insertion(track, count);
+        bool bisect = true;
+        for (const int32_t index : onTrack) {
+            bisect = bisect && keys[index].lineElapsed >= 0;
+            if (bisect)
+                insertion.InsertSorted(index, ahead);
+            else
+                insertion.Insert(index, ahead);
+        }
+        insertion.CutToPlaced();
+    }
+
     TArrayOfScoreboard& leaderOrder = model.LeaderTrackOrder;
-    leaderOrder.resize(onTrack.Placed() + inPitLane.Placed() + 1);
+    leaderOrder.resize(onTrack.size() + inPitLane.Placed() + 1);
     LeaderTrackPlacer placer(leaderOrder, cars);
 
     // In a race the leader heads the order: before the start (track status "U", or the leader of

@@ -94,6 +94,51 @@ TEST(OrderingInsertion, SortedInsertionGivesTheOneByOneOrder)
     }
 }
 
+// Sorting from the order held before gives the order of the insertion one slot at a time, ties
+// included, whatever the held order holds: the order itself slightly changed, garbage, cars that
+// left, cars given twice or indexes outside the list.
+TEST(OrderingInsertion, SortFromHeldOrderGivesTheOneByOneOrder)
+{
+    uint32_t state = 4242;
+    const auto next = [&](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % bound);
+    };
+    const int listSize = 70;
+    QList<std::pair<int, int>> keys(listSize);
+    TArrayOfScoreboard held;
+    for (int round = 0; round < 300; ++round) {
+        // A few cars change their keys, as between two messages; now and then all of them.
+        const bool all = round % 25 == 0;
+        for (int i = 0; i < listSize; ++i)
+            if (all || next(20) == 0)
+                keys[i] = {next(1 + round % 9), next(3)};
+        const auto ahead = [&](int32_t a, int32_t b) {
+            return keys[a].first != keys[b].first ? keys[a].first > keys[b].first : keys[a].second < keys[b].second;
+        };
+        QList<int32_t> cars;
+        for (int32_t i = 0; i < listSize; ++i)
+            if (next(10) != 0)
+                cars.append(i);
+        if (round % 7 == 3) {
+            held.append(TScoreboard{-1, 3});
+            held.append(TScoreboard{listSize + 5, 0});
+            if (held.size() > 2)
+                held.append(held.at(1));
+        }
+        if (round % 50 == 0)
+            held = TArrayOfScoreboard{TScoreboard{77, 88}};
+
+        TArrayOfScoreboard expected{held.isEmpty() ? TScoreboard{} : held.at(0)};
+        OrderingInsertion insertion(expected, cars.size());
+        for (const int32_t i : cars)
+            insertion.Insert(i, ahead);
+        insertion.CutToPlaced();
+        SortFromHeldOrder(held, cars.constData(), cars.size(), listSize, ahead);
+        ASSERT_EQ(held, expected) << round;
+    }
+}
+
 TEST(OrderingEntry, LengthensWithClearedEntriesAndLeavesEntryZeroAlone)
 {
     TArrayOfScoreboard order{TScoreboard{}, TScoreboard{4, 9}};
