@@ -2,9 +2,11 @@
 
 #include "model/classes.h"
 #include "model/competitorregistry.h"
+#include "shared/asciitext.h"
 #include "shared/gaptext.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -15,7 +17,7 @@ const TCompetitorInfo kNoCar{};
 
 bool IsRace(const TSessionInfo& session)
 {
-    return session.RunType == QLatin1String("R");
+    return IsAsciiText(session.RunType, "R");
 }
 
 // Decimals of the difference and gap texts.
@@ -24,16 +26,80 @@ int TextDecimals(const RaceModel& model)
     return std::min(model.ViewSession.TimeDigits, model.ResultsDigits);
 }
 
-// A time text as the ShowMinutes option says.
-QString TimeText(const RaceModel& model, int64_t timeUnits)
+using Form = ClassTextSpec::Form;
+
+// A text of a number of laps in the given form.
+ClassTextSpec LapsSpec(Form form, int64_t laps)
 {
-    return GapTimeText(timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), model.ShowMinutes);
+    ClassTextSpec spec;
+    spec.form = form;
+    spec.value = laps;
+    return spec;
+}
+
+// A text of a time in the given form, with `decimals` fraction digits.
+ClassTextSpec TimeSpec(Form form, int64_t timeUnits, int32_t divisor, int decimals, bool showMinutes)
+{
+    ClassTextSpec spec;
+    spec.form = form;
+    spec.value = timeUnits;
+    spec.divisor = divisor;
+    spec.decimals = decimals;
+    spec.showMinutes = showMinutes;
+    spec.separator = ProgramNumberFormat().decimalSeparator;
+    return spec;
+}
+
+// A time text as the ShowMinutes option says.
+ClassTextSpec TimeText(const RaceModel& model, Form form, int64_t timeUnits)
+{
+    return TimeSpec(form, timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), model.ShowMinutes);
 }
 
 // The short clock form, whatever ShowMinutes says.
-QString ClockText(const RaceModel& model, int64_t timeUnits)
+ClassTextSpec ClockText(const RaceModel& model, Form form, int64_t timeUnits)
 {
-    return GapTimeText(timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), true);
+    return TimeSpec(form, timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), true);
+}
+
+QString Render(const ClassTextSpec& spec)
+{
+    const auto time = [&] {
+        NumberFormat format;
+        format.decimalSeparator = spec.separator;
+        return GapTimeText(spec.value, spec.divisor, spec.decimals, spec.showMinutes, format);
+    };
+    switch (spec.form) {
+    case Form::None:
+        break;
+    case Form::Laps:
+        return QString::number(spec.value) + QLatin1Char('L');
+    case Form::MinusLaps:
+        return QLatin1Char('-') + QString::number(spec.value) + QLatin1Char('L');
+    case Form::PlusTime:
+        return QLatin1Char('+') + time();
+    case Form::MinusTime:
+        return QLatin1Char('-') + time();
+    case Form::Time:
+        return time();
+    case Form::BracketLaps:
+        return QLatin1Char('<') + QString::number(spec.value) + QLatin1Char('>');
+    case Form::BracketTime:
+        return QLatin1Char('<') + time() + QLatin1Char('>');
+    }
+    return QString();
+}
+
+// Writes the text `spec` gives into `text`, unless it holds that text already: the text it was
+// given last time from an equal spec (the same storage, so unchanged since).
+void WriteText(QString& text, const ClassTextSpec& spec, QString& lastText, ClassTextSpec& lastSpec)
+{
+    if (spec == lastSpec && spec.form != Form::None && !lastText.isEmpty() &&
+        text.constData() == lastText.constData() && text.size() == lastText.size())
+        return;
+    text = Render(spec);
+    lastText = text;
+    lastSpec = spec;
 }
 
 bool IsCarIndex(const ArrayOfCompetitors& cars, int32_t index)
@@ -95,69 +161,14 @@ const TCompetitorInfo* ClassCarAhead(const RaceModel& model, const TCompetitorIn
 void CountInClass(QList<int32_t>& counts, const ArrayOfLeaders& classes, const TCompetitorInfo& car, int32_t x)
 {
     counts[x] += 1;
-    if (car.ClassName == QLatin1String("GTA")) {
+    if (IsAsciiText(car.ClassName, "GTA")) {
         const int gt = FindClassIn(classes, QStringLiteral("GT"));
         if (gt >= 0 && gt < counts.size())
             counts[gt] += 1;
     }
 }
 
-} // namespace
-
-ArrayOfLeaders& ViewClassTable(RaceModel& model)
-{
-    return model.viewSource() == ViewSource::Replay ? model.ReplayState.ClassTable : model.ClassTable;
-}
-
-void ComputeClassPositions(RaceModel& model)
-{
-    ArrayOfCompetitors& cars = model.ViewCompetitors();
-    const TArrayOfScoreboard order = model.ViewOrder();
-    ArrayOfLeaders& classes = ViewClassTable(model);
-    QList<int32_t> counts(classes.size(), 0);
-    for (TCompetitorInfo& car : cars)
-        car.ClassPosition = 0;
-
-    for (qsizetype slot = 1; slot < order.size(); ++slot) {
-        const int32_t c = order.at(slot).CompetitorIndex;
-        if (!IsCarIndex(cars, c))
-            continue;
-        TCompetitorInfo& car = cars[c];
-        const int32_t x = car.ClassIndex;
-        if (x < 0 || x > kMaxTableIndex)
-            continue;
-        if (x >= counts.size()) {
-            if (classes.size() <= x)
-                classes.resize(x + 1);
-            if (!car.ClassName.isEmpty())
-                classes[x].ClassName = car.ClassName;
-            counts.resize(x + 1, 0);
-        }
-        CountInClass(counts, classes, car, x);
-        if (car.ClassPosition < 1)
-            car.ClassPosition = counts.at(x);
-
-        ImproveClassBest(classes[x], car);
-        if (car.ClassPosition == 1) {
-            classes[x].LeaderIndex = c;
-            car.ClassDiffInLaps = 0;
-            car.ClassGapInLaps = 0;
-            car.ClassDiff = 0;
-            car.ClassGap = 0;
-            const TSessionInfo& session = model.ViewSession;
-            const QString shown =
-                IsRace(session) ? QString::number(car.Laps)
-                                : GapTimeText(car.FastTime, session.TimeDivisor, session.TimeDigits, model.ShowMinutes);
-            car.ClassDiffText = QLatin1Char('<') + shown + QLatin1Char('>');
-            car.ClassGapText = car.ClassDiffText;
-        } else {
-            car.ClassDiffText = FormatClassDiff(model, car);
-            car.ClassGapText = FormatClassGap(model, car);
-        }
-    }
-}
-
-QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
+ClassTextSpec ClassDiffSpec(RaceModel& model, TCompetitorInfo& car)
 {
     const TCompetitorInfo* found = ClassLeaderOf(model, car);
     const TCompetitorInfo& leader = found ? *found : kNoCar;
@@ -165,8 +176,8 @@ QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
         car.ClassDiffInLaps = 0;
         car.ClassDiff = static_cast<int32_t>(car.FastTime - leader.FastTime);
         if (car.ClassDiff > 0)
-            return QLatin1Char('+') + ClockText(model, car.ClassDiff);
-        return ClockText(model, leader.FastTime);
+            return ClockText(model, Form::PlusTime, car.ClassDiff);
+        return ClockText(model, Form::Time, leader.FastTime);
     }
 
     const int32_t x = car.ClassIndex;
@@ -186,41 +197,120 @@ QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
     if (leader.ElapsedTime > car.ElapsedTime) {
         car.ClassDiff = static_cast<int32_t>(car.ElapsedTime + leader.LastLapTime - leader.ElapsedTime);
         if (leader.Laps - car.Laps >= 2)
-            return QString::number(car.ClassDiffInLaps) + QLatin1Char('L');
-        return QLatin1Char('+') + TimeText(model, car.ClassDiff);
+            return LapsSpec(Form::Laps, car.ClassDiffInLaps);
+        return TimeText(model, Form::PlusTime, car.ClassDiff);
     }
     car.ClassDiff = static_cast<int32_t>(car.ElapsedTime - leader.ElapsedTime);
     if (leader.Laps > car.Laps)
-        return QLatin1Char('-') + QString::number(car.ClassDiffInLaps) + QLatin1Char('L');
-    return QLatin1Char('-') + TimeText(model, car.ClassDiff);
+        return LapsSpec(Form::MinusLaps, car.ClassDiffInLaps);
+    return TimeText(model, Form::MinusTime, car.ClassDiff);
 }
 
-QString FormatClassGap(RaceModel& model, TCompetitorInfo& car)
+ClassTextSpec ClassGapSpec(RaceModel& model, TCompetitorInfo& car, const TCompetitorInfo* ahead)
 {
-    const TCompetitorInfo* ahead = car.Position >= 1 ? ClassCarAhead(model, car) : nullptr;
     if (!IsRace(model.ViewSession)) {
         car.ClassGapInLaps = 0;
         if (ahead)
             car.ClassGap = static_cast<int32_t>(car.FastTime - ahead->FastTime);
         if (car.Position != 1 && ahead && ahead->FastTime != 0)
-            return QLatin1Char('+') + ClockText(model, car.FastTime - ahead->FastTime);
-        return ClockText(model, car.FastTime);
+            return ClockText(model, Form::PlusTime, car.FastTime - ahead->FastTime);
+        return ClockText(model, Form::Time, car.FastTime);
     }
     if (car.Position == 1 || !ahead)
-        return QLatin1Char('<') + QString::number(car.Laps) + QLatin1Char('>');
+        return LapsSpec(Form::BracketLaps, car.Laps);
     // The laps shown are -(ClassGapInLaps + 1) in both cases below.
     if (car.ElapsedTime < ahead->ElapsedTime) {
         car.ClassGapInLaps = ahead->Laps - car.Laps - 1;
         car.ClassGap = static_cast<int32_t>(car.ElapsedTime + ahead->LastLapTime - ahead->ElapsedTime);
         if (ahead->Laps <= car.Laps)
-            return QLatin1Char('+') + TimeText(model, car.ClassGap);
-        return QString::number(car.Laps - ahead->Laps) + QLatin1Char('L');
+            return TimeText(model, Form::PlusTime, car.ClassGap);
+        return LapsSpec(Form::Laps, car.Laps - ahead->Laps);
     }
     car.ClassGapInLaps = ahead->Laps - car.Laps;
     car.ClassGap = static_cast<int32_t>(car.ElapsedTime - ahead->ElapsedTime);
     if (ahead->Laps - car.Laps < 2)
-        return QLatin1Char('+') + TimeText(model, car.ClassGap);
-    return QString::number(car.Laps - ahead->Laps - 1) + QLatin1Char('L');
+        return TimeText(model, Form::PlusTime, car.ClassGap);
+    return LapsSpec(Form::Laps, car.Laps - ahead->Laps - 1);
+}
+
+} // namespace
+
+ArrayOfLeaders& ViewClassTable(RaceModel& model)
+{
+    return model.viewSource() == ViewSource::Replay ? model.ReplayState.ClassTable : model.ClassTable;
+}
+
+QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
+{
+    return Render(ClassDiffSpec(model, car));
+}
+
+QString FormatClassGap(RaceModel& model, TCompetitorInfo& car)
+{
+    return Render(ClassGapSpec(model, car, car.Position >= 1 ? ClassCarAhead(model, car) : nullptr));
+}
+
+void ComputeClassPositions(RaceModel& model)
+{
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const TArrayOfScoreboard order = model.ViewOrder();
+    ArrayOfLeaders& classes = ViewClassTable(model);
+    QList<int32_t> counts(classes.size(), 0);
+    for (TCompetitorInfo& car : cars)
+        car.ClassPosition = 0;
+    QList<ClassTextEntry>& lastTexts = model.ClassTexts.Cars;
+    if (lastTexts.size() != cars.size())
+        lastTexts.resize(cars.size());
+    // Per class the last car of it met so far in the order: the class car ahead of a car whose
+    // position is its slot.
+    QVarLengthArray<int32_t, 32> lastOfClass;
+
+    for (qsizetype slot = 1; slot < order.size(); ++slot) {
+        const int32_t c = order.at(slot).CompetitorIndex;
+        if (!IsCarIndex(cars, c))
+            continue;
+        TCompetitorInfo& car = cars[c];
+        const int32_t x = car.ClassIndex;
+        if (x < 0 || x > kMaxTableIndex)
+            continue;
+        if (x >= counts.size()) {
+            if (classes.size() <= x)
+                classes.resize(x + 1);
+            if (!car.ClassName.isEmpty())
+                classes[x].ClassName = car.ClassName;
+            counts.resize(x + 1, 0);
+        }
+        if (x >= lastOfClass.size())
+            lastOfClass.resize(x + 1, -1);
+        CountInClass(counts, classes, car, x);
+        if (car.ClassPosition < 1)
+            car.ClassPosition = counts.at(x);
+
+        ImproveClassBest(classes[x], car);
+        ClassTextEntry& last = lastTexts[c];
+        if (car.ClassPosition == 1) {
+            classes[x].LeaderIndex = c;
+            car.ClassDiffInLaps = 0;
+            car.ClassGapInLaps = 0;
+            car.ClassDiff = 0;
+            car.ClassGap = 0;
+            const TSessionInfo& session = model.ViewSession;
+            const ClassTextSpec shown = IsRace(session) ? LapsSpec(Form::BracketLaps, car.Laps)
+                                                        : TimeSpec(Form::BracketTime, car.FastTime, session.TimeDivisor,
+                                                                   session.TimeDigits, model.ShowMinutes);
+            WriteText(car.ClassDiffText, shown, last.diffText, last.diffSpec);
+            car.ClassGapText = car.ClassDiffText;
+        } else {
+            WriteText(car.ClassDiffText, ClassDiffSpec(model, car), last.diffText, last.diffSpec);
+            const TCompetitorInfo* ahead = nullptr;
+            if (car.Position == slot)
+                ahead = lastOfClass[x] >= 0 ? &cars.at(lastOfClass[x]) : nullptr;
+            else if (car.Position >= 1)
+                ahead = ClassCarAhead(model, car);
+            WriteText(car.ClassGapText, ClassGapSpec(model, car, ahead), last.gapText, last.gapSpec);
+        }
+        lastOfClass[x] = c;
+    }
 }
 
 void ComputeLapClassPositions(RaceModel& model, int32_t lap)

@@ -8,6 +8,8 @@
 
 #include <QVarLengthArray>
 
+#include <utility>
+
 namespace {
 
 // What the ranking rules read of one delta section.
@@ -57,6 +59,15 @@ bool HasSplitSections(const RaceModel& model, const QString& name)
            (FindSection(model, name, QLatin1Char('A')) >= 0 || FindSection(model, name, QLatin1Char('B')) >= 0);
 }
 
+// Whether the text holds the character (a section kind is a letter or two: read in place).
+bool HasLetter(const QString& text, char16_t letter)
+{
+    for (const QChar c : text)
+        if (c.unicode() == letter)
+            return true;
+    return false;
+}
+
 // What the ranking rules read of each section besides its times: its kind and whether it has
 // split sections. It depends on the track alone for delta records of one entry per track section,
 // so the deltas of one car share it.
@@ -81,8 +92,8 @@ void TraitsOf(const RaceModel& model, const QList<TSectionTimes>& delta, TraitsL
         SectionTraits& t = traits[i];
         if (i < track.size()) {
             const TSectionData& section = track.at(i);
-            t.sector = section.Kind.contains(QLatin1Char('S'));
-            t.custom = section.Kind.contains(QLatin1Char('C'));
+            t.sector = HasLetter(section.Kind, u'S');
+            t.custom = HasLetter(section.Kind, u'C');
             t.hasSplit = split[i];
         } else {
             t = SectionTraits{false, false, HasSplitSections(model, delta.at(i).SectionName)};
@@ -104,35 +115,33 @@ void RankByTraits(QList<TSectionTimes>& delta, const QList<TSectionTimes>& own, 
         section.own = i < own.size() ? own.at(i).SectionTime : 0;
     }
 
-    // The insertion works on entries that hold a section index.
-    TArrayOfScoreboard order;
-    {
-        OrderingInsertion insertion(order, count);
-        for (qsizetype i = 0; i < count; ++i) {
-            insertion.Insert(static_cast<int32_t>(i), [&](int32_t moving, int32_t front) {
-                return RanksAhead(sections[moving], sections[front], relative);
-            });
-        }
+    // The stable insertion of the orderings (each section behind the ones placed, then moved
+    // forward while the rule puts it ahead of the one in front), on section indexes.
+    QVarLengthArray<int32_t, 32> order;
+    const auto insert = [&](int32_t i, auto ahead) {
+        order.append(i);
+        for (qsizetype j = order.size() - 1; j > 0 && ahead(sections[order[j]], sections[order[j - 1]]); --j)
+            std::swap(order[j], order[j - 1]);
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        insert(static_cast<int32_t>(i), [&](const DeltaSection& moving, const DeltaSection& front) {
+            return RanksAhead(moving, front, relative);
+        });
     }
-    for (qsizetype place = 1; place < order.size(); ++place)
-        delta[order.at(place).CompetitorIndex].SectionRank = static_cast<int32_t>(place);
+    for (qsizetype place = 0; place < order.size(); ++place)
+        delta[order.at(place)].SectionRank = static_cast<int32_t>(place + 1);
 
-    qsizetype customCount = 0;
-    for (const DeltaSection& section : sections)
-        customCount += section.custom ? 1 : 0;
-    if (customCount == 0)
-        return;
-    OrderingInsertion insertion(order, customCount);
+    // The sections of kind "C" are ranked again among themselves.
+    order.clear();
     for (qsizetype i = 0; i < count; ++i) {
         if (!sections[i].custom)
             continue;
-        insertion.Insert(static_cast<int32_t>(i), [&](int32_t moving, int32_t front) {
-            return LosesMore(sections[moving], sections[front], relative);
+        insert(static_cast<int32_t>(i), [&](const DeltaSection& moving, const DeltaSection& front) {
+            return LosesMore(moving, front, relative);
         });
     }
-    insertion.CutToPlaced();
-    for (qsizetype place = 1; place < order.size(); ++place)
-        delta[order.at(place).CompetitorIndex].SectionRank = static_cast<int32_t>(place);
+    for (qsizetype place = 0; place < order.size(); ++place)
+        delta[order.at(place)].SectionRank = static_cast<int32_t>(place + 1);
 }
 
 // Gives the list exactly `count` entries.

@@ -29,9 +29,10 @@ public:
 
     InternedText& operator=(const QString& text)
     {
-        // The same characters as the kept text (a copy of it, say): no look-up. An empty text
-        // is looked up, to tell a null text from an empty one.
-        if (!text_ || text_->isEmpty() || text_->constData() != text.constData() || text_->size() != text.size())
+        // The text already kept (a copy of it, or the same characters): no look-up, which would
+        // find this one. An empty text is looked up, to tell a null text from an empty one.
+        if (!text_ || text_->isEmpty() || text_->size() != text.size() ||
+            (text_->constData() != text.constData() && !SameCharacters(*text_, text)))
             text_ = Intern(text);
         return *this;
     }
@@ -91,6 +92,16 @@ public:
 private:
     static const QString* Intern(const QString& text);
     static const QString& NullText() noexcept;
+    // Two texts of the same length hold the same characters.
+    static bool SameCharacters(const QString& a, const QString& b) noexcept
+    {
+        const QChar* x = a.constData();
+        const QChar* y = b.constData();
+        for (qsizetype i = 0, n = a.size(); i < n; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
 
     const QString* text_ = nullptr;
 };

@@ -24,6 +24,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -119,15 +120,12 @@ private:
 };
 
 // Rebuilds `order` from entry 1 with the cars `cars` (competitor indexes below `listSize`, in list
-// order, each once) as the stable insertion by `ahead` orders them, for a rule that is a strict
-// weak ordering of these cars: sorted by the rule, the cars it does not separate in list order.
-// That order is unique, so it is sorted here from the order the ordering held before: between two
-// messages it barely changes, and an insertion sort then passes each car about once. Cars that
-// left are dropped, new ones start behind. Entry values become 0; entry 0 is kept (an empty
-// ordering gets a zero entry 0).
-template <class Rule>
-void SortFromHeldOrder(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize,
-                       Rule&& ahead)
+// order, each once) sorted by `before`, a strict total order of these cars, starting from the order
+// the ordering held before: between two messages it barely changes, and an insertion sort then
+// passes each car about once. Cars that left are dropped, new ones start behind. Entry values
+// become 0; entry 0 is kept (an empty ordering gets a zero entry 0).
+template <class Before>
+void SortHeldOrder(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize, Before&& before)
 {
     enum : uint8_t { Out, TakesPart, Placed };
     QVarLengthArray<uint8_t, 256> state(listSize < 0 ? 0 : listSize);
@@ -149,8 +147,6 @@ void SortFromHeldOrder(TArrayOfScoreboard& order, const int32_t* cars, qsizetype
             sequence.append(cars[k]);
         }
     }
-    // The rule with ties broken by list order: a strict total order.
-    const auto before = [&](int32_t a, int32_t b) { return ahead(a, b) || (!ahead(b, a) && a < b); };
     for (qsizetype i = 1; i < sequence.size(); ++i) {
         const int32_t moving = sequence[i];
         qsizetype j = i;
@@ -162,6 +158,30 @@ void SortFromHeldOrder(TArrayOfScoreboard& order, const int32_t* cars, qsizetype
     TScoreboard* entries = order.data();
     for (qsizetype k = 0; k < sequence.size(); ++k)
         entries[k + 1] = TScoreboard{sequence[k], 0};
+}
+
+// Rebuilds `order` with the cars `cars` as the stable insertion by `ahead` orders them, for a rule
+// that is a strict weak ordering of these cars: sorted by the rule, the cars it does not separate
+// in list order. That order is unique, so it is sorted from the order held before (SortHeldOrder).
+template <class Rule>
+void SortFromHeldOrder(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize,
+                       Rule&& ahead)
+{
+    // The rule with ties broken by list order: a strict total order.
+    SortHeldOrder(order, cars, count, listSize,
+                  [&](int32_t a, int32_t b) { return ahead(a, b) || (!ahead(b, a) && a < b); });
+}
+
+// The same for a rule that puts car a ahead of car b when keys[a] < keys[b], for keys with a
+// three-way comparison (<=>, a weak or total ordering): one comparison of two keys per step.
+template <class Key>
+void SortFromHeldOrderByKey(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize,
+                            const Key* keys)
+{
+    SortHeldOrder(order, cars, count, listSize, [&](int32_t a, int32_t b) {
+        const auto c = keys[a] <=> keys[b];
+        return c < 0 || (c == 0 && a < b);
+    });
 }
 
 // Whether `index` names a competitor of `list`: indexes read from an ordering are checked with

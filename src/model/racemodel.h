@@ -10,6 +10,7 @@
 // RaceModelWriterScope while it holds the input lock; code that writes calls assertWriter().
 
 #include "model/classrecords.h"
+#include "model/classtextcache.h"
 #include "model/competitor.h"
 #include "model/competitorindex.h"
 #include "model/crossinghistory.h"
@@ -121,6 +122,8 @@ public:
     // What the lap engine's scans over the cars' laps remember between messages (lapscans.h); a
     // cache that any reader may fill, so it may change on a const model.
     mutable LapScanCache LapScans;
+    // The class difference and gap texts last written to each car (classtextcache.h).
+    ClassTextCache ClassTexts;
 
     // Shows a message to the user (the shell installs it); see ShowUserMessage. It may be called
     // on the decoding worker (a car created by a feed message), so it hands the text to the main

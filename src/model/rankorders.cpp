@@ -27,6 +27,16 @@ private:
     QVarLengthArray<int32_t, 32> counts_;
 };
 
+// Four figures compared in turn, as an ordering's rule put into a key.
+struct SortKey
+{
+    int64_t first = 0;
+    int64_t second = 0;
+    int64_t third = 0;
+    int64_t fourth = 0;
+    auto operator<=>(const SortKey&) const = default;
+};
+
 // Orders the cars by a best time, cars without one behind, among themselves by laps and elapsed
 // time. A car takes part with an active number and a best time above 0 or an elapsed time.
 template <class BestTime>
@@ -107,8 +117,7 @@ void ComputeLiveProjectedRank(RaceModel& model)
     if (trackStatus.isEmpty() || trackStatus.startsWith(QLatin1Char('C')) || trackStatus.startsWith(QLatin1Char('U')))
         return;
     const bool race = IsRaceSession(model.ViewSession);
-    ArrayOfCompetitors& cars = model.ViewCompetitors();
-    const ArrayOfCompetitors& list = cars;
+    ArrayOfCompetitors& list = model.ViewCompetitors();
 
     // The keys of the order, copied out of the cars so that the passes read packed bytes.
     struct ProjectedKey
@@ -155,7 +164,19 @@ void ComputeLiveProjectedRank(RaceModel& model)
         sorted = sorted && (!race || keys[i].line >= 0);
     }
     if (sorted) {
-        SortFromHeldOrder(order, placed.constData(), placed.size(), list.size(), ahead);
+        // The rule as a key: in a race by lap and line (both descending), time at the line and
+        // time of day; else by the best projected time, cars without one (below 1) behind.
+        QVarLengthArray<SortKey, 128> sortKeys(list.size());
+        for (const int32_t i : placed) {
+            const ProjectedKey& key = keys[i];
+            if (race)
+                sortKeys[i] = SortKey{-int64_t{key.lap}, -int64_t{key.line}, key.lineElapsed, key.timeOfDay};
+            else if (key.projectedBest >= 1)
+                sortKeys[i] = SortKey{0, key.projectedBest, 0, 0};
+            else
+                sortKeys[i] = SortKey{1, 0, 0, 0};
+        }
+        SortFromHeldOrderByKey(order, placed.constData(), placed.size(), list.size(), sortKeys.constData());
     } else {
         OrderingInsertion insertion(order, list.size());
         bool bisect = true;
@@ -171,8 +192,9 @@ void ComputeLiveProjectedRank(RaceModel& model)
 
     ClassCounters classes(model.ClassTable);
     ArrayOfLeaders& leaders = model.ProjectedClassTable;
+    TCompetitorInfo* cars = list.isEmpty() ? nullptr : list.data();
     for (qsizetype k = 1; k < order.size(); ++k) {
-        const int32_t index = order[k].CompetitorIndex;
+        const int32_t index = order.at(k).CompetitorIndex;
         if (!IsCompetitorIndex(list, index))
             continue;
         TCompetitorInfo& car = cars[index];

@@ -4,13 +4,14 @@
 
 #include "model/competitor.h"
 #include "model/sessionrecords.h"
+#include "shared/asciitext.h"
 
 #include <QString>
 
 // Whether the session is a race: its run type, trimmed and in capitals, is "R".
 inline bool IsRaceSession(const TSessionInfo& session)
 {
-    return session.RunType.trimmed().compare(QLatin1String("R"), Qt::CaseInsensitive) == 0;
+    return IsTrimmedAsciiTextIgnoringCase(session.RunType, "R");
 }
 
 // A car that gets no place among the ranked cars of the running order and of the rolling
@@ -25,16 +26,16 @@ inline bool StandsAfterRankedCars(const TCompetitorInfo& car)
 // The car's status is exactly "Active".
 inline bool IsActiveStatus(const TCompetitorInfo& car)
 {
-    return car.Status == QLatin1String("Active");
+    return IsAsciiText(car.Status, "Active");
 }
 
 // The letter a section record keeps for the car's status: "T" on track ("Active"), "P" in the
 // pit lane ("In Pit"), "U" otherwise.
 inline QString SectionStatusLetter(const TCompetitorInfo& car)
 {
-    if (car.Status == QLatin1String("Active"))
+    if (IsAsciiText(car.Status, "Active"))
         return QStringLiteral("T");
-    if (car.Status == QLatin1String("In Pit"))
+    if (IsAsciiText(car.Status, "In Pit"))
         return QStringLiteral("P");
     return QStringLiteral("U");
 }

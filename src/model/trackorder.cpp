@@ -3,6 +3,7 @@
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
+#include "shared/asciitext.h"
 #include "shared/timetext.h"
 
 #include <QVarLengthArray>
@@ -15,7 +16,7 @@ namespace {
 
 bool IsInPitStatus(const TCompetitorInfo& car)
 {
-    return car.Status.compare(QLatin1String("IN PIT"), Qt::CaseInsensitive) == 0;
+    return IsAsciiTextIgnoringCase(car.Status, "IN PIT");
 }
 
 // Time of day of the car's last pit entry; 0 when it has no pit stop or did not cross the line.
@@ -40,6 +41,21 @@ struct PlaceKey
 PlaceKey PlaceKeyOf(const TCompetitorInfo& car)
 {
     return PlaceKey{car.Telemetry.LineIndex, car.Telemetry.LineElapsed, car.Position, 0, car.Telemetry.SampleTime};
+}
+
+// TrackGoesAhead as a key, for cars none of which has a negative crossing time: further round the
+// lap (the line, descending), then the earlier crossing, then for cars at 0 the position.
+struct TrackSortKey
+{
+    int64_t lineDescending = 0;
+    int32_t lineElapsed = 0;
+    int32_t positionAtZero = 0;
+    friend auto operator<=>(const TrackSortKey&, const TrackSortKey&) = default;
+};
+
+TrackSortKey TrackSortKeyOf(const PlaceKey& key)
+{
+    return TrackSortKey{-int64_t{key.line}, key.lineElapsed, key.lineElapsed == 0 ? key.position : 0};
 }
 
 // Further round the lap first; at the same line the car that crossed it first; without crossing
@@ -84,29 +100,31 @@ void SetFirstLap(TCompetitorInfo& car, const TSessionInfo& session)
     car.CurrentLapIndex = started ? 1 : 0;
 }
 
+// Fills the leader track order, whose room the caller has made (one entry per car placed and
+// entry 0), and the cars' TrackPosition.
 class LeaderTrackPlacer
 {
 public:
-    LeaderTrackPlacer(TArrayOfScoreboard& order, ArrayOfCompetitors& cars) : order_(order), cars_(cars) {}
+    LeaderTrackPlacer(TScoreboard* order, TCompetitorInfo* cars) : order_(order), cars_(cars) {}
 
     void PutFirst(int32_t index)
     {
-        order_[1] = TScoreboard{index, cars_.at(index).CurrentLapIndex};
+        order_[1] = TScoreboard{index, cars_[index].CurrentLapIndex};
         cars_[index].TrackPosition = 1;
         placed_ = std::max(placed_, 1);
     }
     int Append(int32_t index)
     {
         ++placed_;
-        order_[placed_] = TScoreboard{index, cars_.at(index).CurrentLapIndex};
+        order_[placed_] = TScoreboard{index, cars_[index].CurrentLapIndex};
         cars_[index].TrackPosition = placed_;
         return placed_;
     }
     int Placed() const { return placed_; }
 
 private:
-    TArrayOfScoreboard& order_;
-    ArrayOfCompetitors& cars_;
+    TScoreboard* order_;
+    TCompetitorInfo* cars_;
     int placed_ = 0;
 };
 
@@ -126,11 +144,12 @@ void RefineLapsBehind(TCompetitorInfo& car, const TCompetitorInfo& head)
 
 void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
 {
-    ArrayOfCompetitors& cars = model.ViewCompetitors();
-    const ArrayOfCompetitors& list = cars;
+    ArrayOfCompetitors& list = model.ViewCompetitors();
     const qsizetype count = list.size();
     if (count == 0)
         return;
+    // Every car's TrackPosition is written: the list is unshared once, then read and written in place.
+    TCompetitorInfo* cars = list.data();
 
     TArrayOfScoreboard& track = model.TrackOrder;
     TArrayOfScoreboard& pitLane = model.PitLaneOrder;
@@ -142,7 +161,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     bool noNegativeTime = true;
     for (qsizetype i = 0; i < count; ++i) {
         cars[i].TrackPosition = 0;
-        const TCompetitorInfo& car = list.at(i);
+        const TCompetitorInfo& car = cars[i];
         if (car.ActiveNumber.isEmpty())
             continue;
         const auto index = static_cast<int32_t>(i);
@@ -153,7 +172,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
             highestLap = std::max(highestLap, car.CurrentLapIndex);
             onTrack.append(index);
             noNegativeTime = noNegativeTime && keys[i].lineElapsed >= 0;
-        } else if (inPit && car.Number != QLatin1String("PPS")) {
+        } else if (inPit && !IsAsciiText(car.Number, "PPS")) {
             if (mergePitLane) {
                 keys[i].pitEntry = LastPitEntry(car);
                 inPitLane.Insert(index, [&](int32_t a, int32_t b) { return MergedPitLaneStep(keys[a], keys[b]); });
@@ -171,7 +190,12 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     // first car with a negative time, then by one comparison per car passed, as the rule then asks.
     const auto ahead = [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); };
     if (noNegativeTime) {
-        SortFromHeldOrder(track, onTrack.constData(), onTrack.size(), count, ahead);
+        // With no time below 0, "both times below 1" is "both times 0": the rule is then the
+        // order of TrackSortKey.
+        QVarLengthArray<TrackSortKey, 128> sortKeys(count);
+        for (const int32_t index : onTrack)
+            sortKeys[index] = TrackSortKeyOf(keys[index]);
+        SortFromHeldOrderByKey(track, onTrack.constData(), onTrack.size(), count, sortKeys.constData());
     } else {
         OrderingInsertion insertion(track, count);
         bool bisect = true;
@@ -187,7 +211,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
 
     TArrayOfScoreboard& leaderOrder = model.LeaderTrackOrder;
     leaderOrder.resize(onTrack.size() + inPitLane.Placed() + 1);
-    LeaderTrackPlacer placer(leaderOrder, cars);
+    LeaderTrackPlacer placer(leaderOrder.data(), cars);
 
     // In a race the leader heads the order: before the start (track status "U", or the leader of
     // the running order without a lap) the car at position 1, else the first car on the track on
@@ -195,15 +219,17 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     const TSessionInfo& view = model.ViewSession;
     const TArrayOfScoreboard& viewOrder = std::as_const(model).ViewOrder();
     const bool findLeader = IsRaceSession(view) && viewOrder.size() > 1;
-    const bool leaderByPosition = findLeader && (view.TrackStatus == QLatin1String("U") || viewOrder[1].Value < 1);
+    const bool leaderByPosition = findLeader && (IsAsciiText(view.TrackStatus, "U") || viewOrder[1].Value < 1);
     qsizetype leaderSlot = 0;
-    for (qsizetype j = 1; j < track.size(); ++j) {
-        const int32_t index = track[j].CompetitorIndex;
+    TScoreboard* trackEntries = track.data();
+    const qsizetype trackSize = track.size();
+    for (qsizetype j = 1; j < trackSize; ++j) {
+        const int32_t index = trackEntries[j].CompetitorIndex;
         if (!IsCompetitorIndex(list, index))
             continue;
-        SetFirstLap(cars[index], model.CurrentSession);
-        const TCompetitorInfo& car = list.at(index);
-        track[j].Value = car.CurrentLapIndex;
+        TCompetitorInfo& car = cars[index];
+        SetFirstLap(car, model.CurrentSession);
+        trackEntries[j].Value = car.CurrentLapIndex;
         if (findLeader && leaderSlot == 0) {
             const bool isLeader = leaderByPosition ? car.Position == 1 : car.CurrentLapIndex >= highestLap;
             if (isLeader) {
@@ -213,24 +239,24 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
             continue;
         }
         placer.Append(index);
-        const int32_t headIndex = leaderOrder[1].CompetitorIndex;
+        const int32_t headIndex = leaderOrder.at(1).CompetitorIndex;
         if (headIndex != index && IsCompetitorIndex(list, headIndex))
-            RefineLapsBehind(cars[index], list.at(headIndex));
+            RefineLapsBehind(car, cars[headIndex]);
     }
 
     // The cars ahead of the leader on the track are behind it round the lap.
     if (leaderSlot > 0) {
         for (qsizetype j = 1; j < leaderSlot; ++j)
-            if (IsCompetitorIndex(list, track[j].CompetitorIndex))
-                placer.Append(track[j].CompetitorIndex);
-        placer.PutFirst(track[leaderSlot].CompetitorIndex);
+            if (IsCompetitorIndex(list, trackEntries[j].CompetitorIndex))
+                placer.Append(trackEntries[j].CompetitorIndex);
+        placer.PutFirst(trackEntries[leaderSlot].CompetitorIndex);
     }
 
     for (qsizetype k = 1; k < pitLane.size(); ++k) {
         const int32_t index = pitLane[k].CompetitorIndex;
         if (!IsCompetitorIndex(list, index))
             continue;
-        pitLane[k].Value = list.at(index).CurrentLapIndex;
+        pitLane[k].Value = cars[index].CurrentLapIndex;
         placer.Append(index);
     }
     // Only the cars placed: a race without a leader on the track leaves no slot of an earlier

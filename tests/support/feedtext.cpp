@@ -25,3 +25,15 @@ std::string FieldsMessage(std::string_view tag, int count, const std::map<int, s
     }
     return text;
 }
+
+std::vector<std::string_view> FeedTextLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}

@@ -4,6 +4,8 @@
 #include "model/rankorders.h"
 #include "model/trackorder.h"
 
+#include "support/feedtext.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,11 +29,7 @@ TEST(GeneratedRaceOrders, SortingFromTheHeldOrderEqualsPlacingCarsOneByOne)
     FeedReplayer replayer(options);
     RaceModel& model = replayer.Model();
     int checked = 0;
-    for (size_t at = 0; at < feed.size();) {
-        size_t end = feed.find('\n', at);
-        end = end == std::string::npos ? feed.size() : end + 1;
-        const std::string_view line(feed.data() + at, end - at);
-        at = end;
+    for (const std::string_view line : FeedTextLines(feed)) {
         replayer.Feed(line);
         if (!line.starts_with("$L") || checked > 20000)
             continue;

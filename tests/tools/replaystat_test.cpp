@@ -253,11 +253,14 @@ TEST(ReplayStat, ArgumentsAreTheFeedAndAnOptionalDatabase)
         bool ok;
         std::string feed;
         std::string database;
+        bool logging = true;
     };
     const std::vector<Case> cases = {
         {{"race.log"}, true, "race.log", ""},
         {{"race.log", "--db", "out.abs"}, true, "race.log", "out.abs"},
         {{"--db", "out.abs", "race.log"}, true, "race.log", "out.abs"},
+        {{"race.log", "--no-logging"}, true, "race.log", "", false},
+        {{"--no-logging", "--db", "out.abs", "race.log"}, true, "race.log", "out.abs", false},
         {{}, false, "", ""},
         {{"race.log", "--db"}, false, "", ""},
         {{"race.log", "other.log"}, false, "", ""},
@@ -270,6 +273,7 @@ TEST(ReplayStat, ArgumentsAreTheFeedAndAnOptionalDatabase)
         if (c.ok) {
             EXPECT_EQ(parsed.feed, c.feed);
             EXPECT_EQ(parsed.database, c.database);
+            EXPECT_EQ(parsed.logging, c.logging);
         } else {
             EXPECT_FALSE(error.empty());
         }

@@ -22,6 +22,7 @@ int main(int argc, char** argv)
 
     ReplayOptions options;
     options.databaseFile = arguments.database;
+    options.databaseLogging = arguments.logging;
     ReplayRun run;
     if (!ReplayFeedFile(arguments.feed, options, run, error)) {
         std::fprintf(stderr, "replaystat: %s\n", error.c_str());

@@ -51,6 +51,8 @@ bool ParseReplayArguments(const std::vector<std::string>& args, ReplayArguments&
                 return false;
             }
             parsed.database = args[++i];
+        } else if (arg == "--no-logging") {
+            parsed.logging = false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -68,10 +70,11 @@ bool ParseReplayArguments(const std::vector<std::string>& args, ReplayArguments&
 
 std::string ReplayUsage()
 {
-    return "usage: replaystat FEED [--db FILE]\n"
+    return "usage: replaystat FEED [--db FILE] [--no-logging]\n"
            "  Decodes the raw feed log FEED through the decoder, the lap engine and a session\n"
            "  database (FILE, or a temporary one), prints the final running order as CSV on\n"
-           "  standard output and the decoding speed on standard error.\n";
+           "  standard output and the decoding speed on standard error.\n"
+           "  --no-logging turns DatabaseLogging off: the log tables get no rows.\n";
 }
 
 bool ReplayFeedFile(const std::string& path, const ReplayOptions& options, ReplayRun& run, std::string& error)

@@ -14,9 +14,10 @@ struct ReplayArguments
 {
     std::string feed;     // the raw feed log
     std::string database; // --db FILE; empty: a temporary database
+    bool logging = true;  // false with --no-logging: DatabaseLogging off (no log-table rows)
 };
 
-// Reads `replaystat FEED [--db FILE]` (the program name not included). False with a message in
+// Reads `replaystat FEED [--db FILE] [--no-logging]` (the program name not included). False with a message in
 // `error` when an option is unknown, a value missing or the feed not named once.
 bool ParseReplayArguments(const std::vector<std::string>& args, ReplayArguments& parsed, std::string& error);
 

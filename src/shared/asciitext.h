@@ -1,0 +1,57 @@
+#pragma once
+
+// Comparisons of a text with a short ASCII literal ("Active", "IN PIT", "GTA"), written out in
+// place: the orderings ask them of every car at every timing line, and the library call of
+// QString's comparison costs more than the few characters compared.
+
+#include <QString>
+
+#include <cstddef>
+
+// Whether `text` is exactly `ascii` (as text == QLatin1String(ascii)).
+template <std::size_t N> inline bool IsAsciiText(const QString& text, const char (&ascii)[N])
+{
+    constexpr qsizetype n = N - 1;
+    if (text.size() != n)
+        return false;
+    const QChar* c = text.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (c[i].unicode() != char16_t(static_cast<unsigned char>(ascii[i])))
+            return false;
+    return true;
+}
+
+// Whether `text` equals `ascii` ignoring case (as text.compare(QLatin1String(ascii),
+// Qt::CaseInsensitive) == 0). ASCII letters are folded here; a text with other characters is
+// left to QString, which folds by the Unicode tables.
+template <std::size_t N> inline bool IsAsciiTextIgnoringCase(const QString& text, const char (&ascii)[N])
+{
+    constexpr qsizetype n = N - 1;
+    if (text.size() != n)
+        return false;
+    const QChar* c = text.constData();
+    const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? char16_t(x + (u'a' - u'A')) : x; };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = c[i].unicode();
+        if (x >= 0x80)
+            return text.compare(QLatin1String(ascii, n), Qt::CaseInsensitive) == 0;
+        if (lower(x) != lower(char16_t(static_cast<unsigned char>(ascii[i]))))
+            return false;
+    }
+    return true;
+}
+
+// Whether `text`, trimmed of white space at both ends, equals `ascii` ignoring case (as
+// text.trimmed().compare(QLatin1String(ascii), Qt::CaseInsensitive) == 0), without a trimmed copy.
+template <std::size_t N> inline bool IsTrimmedAsciiTextIgnoringCase(const QString& text, const char (&ascii)[N])
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).isSpace())
+        ++begin;
+    while (end > begin && text.at(end - 1).isSpace())
+        --end;
+    if (begin == 0 && end == text.size())
+        return IsAsciiTextIgnoringCase(text, ascii);
+    return IsAsciiTextIgnoringCase(QString(text.constData() + begin, end - begin), ascii);
+}
