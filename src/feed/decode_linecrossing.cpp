@@ -16,6 +16,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/stints.h"
 #include "sessiondb/trackrebuild.h"
+#include "shared/asciitext.h"
 #include "shared/rounding.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ int64_t CrossingElapsed(CrossingMessage& m, std::string_view transponder, std::s
 int32_t FindCrossingCar(RaceModel& model, const QString& number, int32_t transponder)
 {
     int32_t index = FindCompetitor(model, number, -1, true, transponder, false);
-    if (index < 0 || model.CurrentSession.RunName != QLatin1String("Indy Qualifying"))
+    if (index < 0 || !IsAsciiText(model.CurrentSession.RunName, "Indy Qualifying"))
         return index;
     std::array<int32_t, MaxNumberEntries> entries{};
     const int count = FindCompetitorEntries(model, number, entries);
@@ -59,7 +60,7 @@ int32_t FindCrossingCar(RaceModel& model, const QString& number, int32_t transpo
         return index;
     for (int i = 0; i < std::min<int>(count, MaxNumberEntries); ++i) {
         const int32_t entry = entries[size_t(i)];
-        if (model.CompetitorList.at(entry).QStatus == QLatin1String("Qualifying"))
+        if (IsAsciiText(model.CompetitorList.at(entry).QStatus, "Qualifying"))
             index = entry;
     }
     return index;
@@ -163,16 +164,16 @@ void CrossStartFinish(CrossingMessage& m, const QString& prior, const QString& c
     TCompetitorInfo& car = *m.Car;
     if (car.LapStartElapsed >= m.Elapsed || !IsStartFinishLine(model.TrackModel, m.LineName))
         return;
-    const bool setsFlag = m.TrackStatus != QLatin1String("C");
+    const bool setsFlag = !IsAsciiText(m.TrackStatus, "C");
     car.LapStartElapsed = m.Elapsed;
     car.PriorCar = prior;
     if (setsFlag)
         car.TrackStatus = m.TrackStatus;
 
     if (car.ElapsedTime < m.Elapsed && (car.Laps > 0 || m.Elapsed > model.TrackModel.MinimumLapTime)) {
-        if (car.TrackStatus != QLatin1String("K"))
+        if (!IsAsciiText(car.TrackStatus, "K"))
             ++car.Laps;
-        if (session.TrackStatus != QLatin1String("U") && session.TrackStatus != QLatin1String("R")) {
+        if (!IsAsciiText(session.TrackStatus, "U") && !IsAsciiText(session.TrackStatus, "R")) {
             car.ElapsedTime = m.Elapsed;
             car.TimeOfDay = m.Elapsed + session.StartTimeOfDay +
                             RoundToInt64(session.RedTime * SessionTimeDivisor(session) * 1000.0);
@@ -187,9 +188,9 @@ void CrossStartFinish(CrossingMessage& m, const QString& prior, const QString& c
 
     if (car.Laps == 0 && FlagIn(session.TrackStatus, "GY"))
         StartStint(model, car, 0, 0, -1, -1);
-    if (car.TrackStatus == QLatin1String("K"))
+    if (IsAsciiText(car.TrackStatus, "K"))
         EndStint(model, car, -1, -1, -1, -1, -1);
-    else if (crossingStatus == QLatin1String("T"))
+    else if (IsAsciiText(crossingStatus, "T"))
         UpdateStint(model, car, QString(), -1, -1, -1, -1, -1);
 }
 
@@ -308,9 +309,9 @@ int32_t DecodeLineCrossing(FeedContext& context)
         car.SectionEntryElapsed = m.Elapsed;
     CrossStartFinish(m, prior, crossingStatus);
 
-    if ((car.ElapsedTime == m.Elapsed || car.ElapsedTime == -1) && session.TrackStatus != QLatin1String("U")) {
-        const bool holdsOvalStart = model.TrackModel.Oval && session.RunType == QLatin1String("Q") &&
-                                    session.TrackStatus == QLatin1String("YELLOW") && car.CurrentLapIndex <= 0;
+    if ((car.ElapsedTime == m.Elapsed || car.ElapsedTime == -1) && !IsAsciiText(session.TrackStatus, "U")) {
+        const bool holdsOvalStart = model.TrackModel.Oval && IsAsciiText(session.RunType, "Q") &&
+                                    IsAsciiText(session.TrackStatus, "YELLOW") && car.CurrentLapIndex <= 0;
         if (!holdsOvalStart) {
             ++m.Lap;
             ++car.CurrentLapIndex;
@@ -318,7 +319,7 @@ int32_t DecodeLineCrossing(FeedContext& context)
     }
 
     if (FlagIn(m.TrackStatus, "GKRUY")) {
-        if (crossingStatus != QLatin1String("P"))
+        if (!IsAsciiText(crossingStatus, "P"))
             car.Status = QStringLiteral("Active");
         else
             car.Status = InPitLane(model, m.Line) ? QStringLiteral("In Pit") : QStringLiteral("Active");

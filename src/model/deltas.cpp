@@ -8,8 +8,6 @@
 
 #include <QVarLengthArray>
 
-#include <utility>
-
 namespace {
 
 // What the ranking rules read of one delta section.
@@ -118,10 +116,14 @@ void RankByTraits(QList<TSectionTimes>& delta, const QList<TSectionTimes>& own, 
     // The stable insertion of the orderings (each section behind the ones placed, then moved
     // forward while the rule puts it ahead of the one in front), on section indexes.
     QVarLengthArray<int32_t, 32> order;
-    const auto insert = [&](int32_t i, auto ahead) {
-        order.append(i);
-        for (qsizetype j = order.size() - 1; j > 0 && ahead(sections[order[j]], sections[order[j - 1]]); --j)
-            std::swap(order[j], order[j - 1]);
+    // The sections passed move back one slot each and the moving one is written once (the same
+    // order as exchanging it with each in turn).
+    const auto insert = [&](int32_t moving, auto ahead) {
+        order.append(moving);
+        qsizetype j = order.size() - 1;
+        for (; j > 0 && ahead(sections[moving], sections[order[j - 1]]); --j)
+            order[j] = order[j - 1];
+        order[j] = moving;
     };
     for (qsizetype i = 0; i < count; ++i) {
         insert(static_cast<int32_t>(i), [&](const DeltaSection& moving, const DeltaSection& front) {

@@ -1,5 +1,6 @@
 #include "model/sectionaverages.h"
 
+#include "shared/asciitext.h"
 #include "shared/rounding.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, qsizetyp
     const int32_t current = s < own.size() ? own.at(s).SectionTime : 0;
     const int32_t mean = MeanOfLaps(
         car.LapTimes, latest, s, model.LapsToAverage, [&](const TLapTimes& lap, const TSectionTimes& section) {
-            if (!lap.Status.isEmpty() && lap.Status != QLatin1String("T"))
+            if (!lap.Status.isEmpty() && !IsAsciiText(lap.Status, "T"))
                 return false;
             if (!section.TrackStatus.isEmpty() && !section.TrackStatus.startsWith(QLatin1Char('G')))
                 return false;
@@ -76,7 +77,7 @@ int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, qsizetyp
     int64_t lapTime = 0;
     const qsizetype count = std::min(reference.Sections.size(), track.size());
     for (qsizetype i = 0; i < count; ++i) {
-        if (track.at(i).Kind == QLatin1String("S"))
+        if (IsAsciiText(track.at(i).Kind, "S"))
             lapTime += reference.Sections.at(i).SectionTime;
     }
     reference.LapTime = lapTime;
@@ -88,10 +89,10 @@ int32_t YellowAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, qsizety
     const QList<TSectionTimes>& averages = model.SessionAverageSections.Sections;
     if (s < averages.size() && averages.at(s).SectionTime != 0 && car.Position != 1)
         return 0;
-    const int32_t mean = MeanOfLaps(
-        car.LapTimes, latest, s, model.YellowLapsToAverage, [](const TLapTimes& lap, const TSectionTimes& section) {
-            return lap.Status == QLatin1String("T") && section.TrackStatus == QLatin1String("Y");
-        });
+    const int32_t mean = MeanOfLaps(car.LapTimes, latest, s, model.YellowLapsToAverage,
+                                    [](const TLapTimes& lap, const TSectionTimes& section) {
+                                        return IsAsciiText(lap.Status, "T") && IsAsciiText(section.TrackStatus, "Y");
+                                    });
     if (mean != 0)
         AverageEntry(model, model.SessionAverageSections.Sections, s).SectionTime = mean;
     return mean;
@@ -112,7 +113,7 @@ int32_t AverageSectionTime(RaceModel& model, TCompetitorInfo& car, int32_t secti
             break;
     }
     const TSectionTimes* found = SectionOf(laps, latest, section);
-    const bool ovalQualifying = model.TrackModel.Oval && model.CurrentSession.RunType == QLatin1String("Q");
+    const bool ovalQualifying = model.TrackModel.Oval && IsAsciiText(model.CurrentSession.RunType, "Q");
     const bool green =
         found && (found->TrackStatus.isEmpty() || found->TrackStatus.startsWith(QLatin1Char('G')) || ovalQualifying);
     return green ? GreenAverage(model, car, section, latest) : YellowAverage(model, car, section, latest);
