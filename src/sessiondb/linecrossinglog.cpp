@@ -18,11 +18,11 @@ void SetCrossingColumns(SqlTable& t, const QString& session, const TCompetitorIn
     t.setField(u"SessionCode", session);
     t.setField(u"Number", car.Number);
     t.setField(u"TransponderID", transponder);
-    t.setField(u"TimeLine", crossing.TimeLine);
+    t.setField(u"TimeLine", crossing.TimeLine.text());
     t.setField(u"ElapsedTime", static_cast<qlonglong>(crossing.ElapsedTime));
     t.setField(u"TOD", static_cast<qlonglong>(crossing.TimeOfDay));
-    t.setField(u"TrackStatus", crossing.TrackStatus);
-    t.setField(u"CrossingStatus", crossing.CrossingStatus);
+    t.setField(u"TrackStatus", crossing.TrackStatus.text());
+    t.setField(u"CrossingStatus", crossing.CrossingStatus.text());
     t.setField(u"Driver", driver);
     t.setField(u"Lap", lap);
     t.setField(u"LeaderLap", leaderLap);
@@ -56,7 +56,7 @@ bool WriteLineCrossingRow(SqlTable& t, const TCompetitorInfo& car, const TCrossi
         t.insert();
         SetCrossingColumns(t, row.SessionCode, car, crossing, car.DriverName, crossing.Lap, row.LeaderLap,
                            row.TransponderID);
-        t.setField(u"Source", crossing.Source);
+        t.setField(u"Source", crossing.Source.text());
         t.setField(u"OT_Event", row.OvertakeEvent);
         t.setField(u"GapOnTrack", car.GapOnTrack);
         t.setField(u"PriorCar", car.PriorCar);
@@ -110,7 +110,7 @@ void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
                 SetCrossingColumns(t, session, car, crossing, lap.DriverName, lapNumber, lap.LeaderLap,
                                    car.TransponderID);
                 t.setField(u"GapOnTrack", static_cast<qlonglong>(crossing.GapOnTrack));
-                t.setField(u"PriorCar", crossing.PriorCar);
+                t.setField(u"PriorCar", crossing.PriorCar.text());
                 t.post();
             }
         }

@@ -24,7 +24,7 @@ void SetSectionColumns(SqlTable& t, const TCompetitorInfo& car, const QString& s
     t.setField(u"TOD", static_cast<qlonglong>(timeOfDay));
     t.setField(u"SectionTime", times.SectionTime);
     t.setField(u"Lap", lap);
-    t.setField(u"Status", times.Status);
+    t.setField(u"Status", times.Status.text());
     t.setField(u"LapStatus", car.LapStatus);
 }
 
@@ -71,9 +71,9 @@ void WriteSectionRow(RaceModel& model, const TCompetitorInfo& car, const QString
             elapsed += UnitsPerDay(session);
         t.setField(u"ElapsedTime", static_cast<qlonglong>(elapsed));
         SetSectionColumns(t, car, section, times, crossing.TimeOfDay, lap);
-        t.setField(u"TrackStatus", crossing.TrackStatus);
+        t.setField(u"TrackStatus", crossing.TrackStatus.text());
         t.setField(u"GapOnTrack", static_cast<qlonglong>(crossing.GapOnTrack));
-        t.setField(u"PriorCar", crossing.PriorCar);
+        t.setField(u"PriorCar", crossing.PriorCar.text());
     });
 }
 

@@ -68,6 +68,14 @@ bool SameStoredValue(const QVariant& value, int storedType, int64_t integer, dou
     }
 }
 
+// Keeps its own copy of the bytes: sharing the edit buffer's would make the next edit copy it.
+template <class Last> void Remember(Last& last, const QByteArray& set, SqlStatement* statement)
+{
+    last.set.resize(set.size());
+    std::memcpy(last.set.data(), set.constData(), size_t(set.size()));
+    last.statement = statement;
+}
+
 QString ColumnOrder(const SqlIndexColumn& c, bool reverse)
 {
     QString text = QuoteSqlName(c.name);
@@ -142,6 +150,8 @@ void SqlTable::open()
     locatePlans_.clear();
     insertStatements_.clear();
     updateStatements_.clear();
+    lastInsert_ = {};
+    lastUpdate_ = {};
     stored_.assign(size_t(columns_.size()), StoredValue());
     storedRowId_ = -1;
     texts_.assign(size_t(columns_.size()), QByteArray());
@@ -176,15 +186,31 @@ void SqlTable::empty()
 
 int SqlTable::columnIndex(QStringView name) const
 {
-    NameMemo& memo = nameMemo_[(quintptr(name.data()) / sizeof(QChar)) % nameMemo_.size()];
-    if (memo.column >= 0 && memo.name == name.data() && memo.size == name.size() && memo.column < columns_.size() &&
-        QStringView(columns_[memo.column]) == name)
-        return memo.column;
+    // The memo is a small open-addressed table keyed by where the name is kept: every literal
+    // of the writers keeps its own place, so rows that alternate between writers do not evict
+    // each other's names.
+    constexpr size_t Slots = std::tuple_size_v<decltype(nameMemo_)>;
+    constexpr int Probes = 8;
+    const size_t home = size_t((uint64_t(quintptr(name.data())) * 0x9E3779B97F4A7C15ull) >> 32) % Slots;
+    NameMemo* place = &nameMemo_[home];
+    for (int probe = 0; probe < Probes; ++probe) {
+        NameMemo& memo = nameMemo_[(home + size_t(probe)) % Slots];
+        if (memo.name == name.data() && memo.size == name.size()) {
+            if (memo.column >= 0 && memo.column < columns_.size() && QStringView(columns_[memo.column]) == name)
+                return memo.column;
+            place = &memo; // the same place holds another name now
+            break;
+        }
+        if (!memo.name) {
+            place = &memo;
+            break;
+        }
+    }
     // Callers name columns as the catalogue spells them: an exact match is found without
     // building a key; SQLite column names do not regard case, so that is the fallback.
     for (qsizetype i = 0; i < columns_.size(); ++i)
         if (columns_[i].size() == name.size() && QStringView(columns_[i]) == name) {
-            memo = {name.data(), name.size(), int(i)};
+            *place = {name.data(), name.size(), int(i)};
             return int(i);
         }
     for (qsizetype i = 0; i < columns_.size(); ++i)
@@ -366,8 +392,8 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
     // costs SQLite a temporary sort for every call when the current index is not the one the
     // lookup runs on. Only two or more matches need the ordered query. The row's values come
     // with it, for an edit to compare against.
+    // The plan's statements are left rewound after each run and every parameter is bound again.
     auto run = [&](SqlStatement& q, int wanted, int64_t& row) {
-        q.reset();
         for (qsizetype i = 0; i < count; ++i)
             q.bind(int(i + 1), values[i]);
         int matches = 0;
@@ -378,7 +404,7 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
             }
             ++matches;
         }
-        q.reset();
+        q.rewind();
         return matches;
     };
     int64_t row = -1;
@@ -432,8 +458,8 @@ void SqlTable::clearEdit()
     state_ = State::Browse;
     // The buffers keep their size from row to row: no allocation per row. Values of columns
     // that are not marked as set are never read.
-    if (edit_.size() != columns_.size())
-        edit_.resize(columns_.size());
+    if (edit_.size() != size_t(columns_.size()))
+        edit_.resize(size_t(columns_.size()));
     editSet_.fill(0, columns_.size());
 }
 
@@ -453,14 +479,16 @@ void SqlTable::insert()
     state_ = State::Insert;
 }
 
-QVariant& SqlTable::editSlot(int column)
+SqlTable::EditValue& SqlTable::editValue(int column, EditValue::Kind kind)
 {
     if (state_ == State::Browse || !isOpen())
         throw SqlError(QStringLiteral("%1: not in edit or insert mode").arg(tableName_));
     if (column < 0 || column >= columns_.size())
         throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
     editSet_[column] = 1;
-    return edit_[column];
+    EditValue& e = edit_[size_t(column)];
+    e.kind = kind;
+    return e;
 }
 
 void SqlTable::setField(QStringView column, const QVariant& value)
@@ -470,7 +498,7 @@ void SqlTable::setField(QStringView column, const QVariant& value)
 
 void SqlTable::setField(int column, const QVariant& value)
 {
-    editSlot(column) = value;
+    editValue(column, EditValue::Variant).variant = value;
 }
 
 void SqlTable::setField(QStringView column, QVariant&& value)
@@ -480,7 +508,32 @@ void SqlTable::setField(QStringView column, QVariant&& value)
 
 void SqlTable::setField(int column, QVariant&& value)
 {
-    editSlot(column) = std::move(value);
+    editValue(column, EditValue::Variant).variant = std::move(value);
+}
+
+void SqlTable::setField(QStringView column, const QString& value)
+{
+    setField(requireColumn(column), value);
+}
+
+void SqlTable::setField(int column, const QString& value)
+{
+    editValue(column, EditValue::Text).text = value;
+}
+
+void SqlTable::setNumber(int column, int value)
+{
+    editValue(column, EditValue::Int).integer = value;
+}
+
+void SqlTable::setNumber(int column, qlonglong value)
+{
+    editValue(column, EditValue::LongLong).integer = value;
+}
+
+void SqlTable::setNumber(int column, double value)
+{
+    editValue(column, EditValue::Double).real = value;
 }
 
 bool SqlTable::storedRowIsCurrent() const
@@ -501,20 +554,41 @@ bool SqlTable::dropUnchangedColumns()
     const qsizetype count = columns_.size();
     writeSet_.resize(count);
     char* set = writeSet_.data();
-    for (qsizetype i = 0; i < count; ++i) {
-        const StoredValue& v = stored_[size_t(i)];
-        set[i] = editSet_[i] && !SameStoredValue(edit_[i], v.type, v.integer, v.real, v.bytes) ? 1 : 0;
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        set[i] = editSet_[i] && !sameAsStored(int(i)) ? 1 : 0;
     return true;
+}
+
+bool SqlTable::sameAsStored(int column) const
+{
+    const StoredValue& v = stored_[size_t(column)];
+    const EditValue& e = edit_[size_t(column)];
+    switch (e.kind) {
+    case EditValue::Int:
+    case EditValue::LongLong:
+        return v.type == SQLITE_INTEGER && v.integer == e.integer;
+    case EditValue::Double:
+        return v.type == SQLITE_FLOAT && std::memcmp(&e.real, &v.real, sizeof v.real) == 0;
+    case EditValue::Text:
+        return v.type == SQLITE_TEXT && SameText(e.text, v.bytes);
+    case EditValue::Variant:
+        break;
+    }
+    return SameStoredValue(e.variant, v.type, v.integer, v.real, v.bytes);
 }
 
 SqlStatement& SqlTable::postStatement(const QByteArray& set)
 {
     const bool inserting = state_ == State::Insert;
+    LastPost& last = inserting ? lastInsert_ : lastUpdate_;
+    if (last.statement && last.set == set)
+        return *last.statement;
     QHash<QByteArray, SqlStatement*>& cache = inserting ? insertStatements_ : updateStatements_;
     auto it = cache.constFind(set);
-    if (it != cache.constEnd())
+    if (it != cache.constEnd()) {
+        Remember(last, set, it.value());
         return *it.value();
+    }
     QStringList names;
     QStringList assignments;
     for (qsizetype i = 0; i < columns_.size(); ++i) {
@@ -534,20 +608,37 @@ SqlStatement& SqlTable::postStatement(const QByteArray& set)
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(qualifiedName(), assignments.join(QLatin1Char(',')));
     SqlStatement* statement = &db_->cached(sql.toUtf8());
     cache.insert(set, statement);
+    Remember(last, set, statement);
     return *statement;
 }
 
 void SqlTable::bindEditValue(SqlStatement& q, int parameter, int column)
 {
-    const QVariant& value = edit_[column];
-    // Texts go in as UTF-8 from a buffer of the handle's own: no copy or conversion by SQLite.
-    if (value.typeId() == QMetaType::QString) {
-        QByteArray& utf8 = texts_[size_t(column)];
-        ToUtf8(*static_cast<const QString*>(value.constData()), utf8);
-        q.bindStaticUtf8(parameter, utf8.constData(), utf8.size());
+    const EditValue& e = edit_[size_t(column)];
+    const QString* text = nullptr;
+    switch (e.kind) {
+    case EditValue::Int:
+    case EditValue::LongLong:
+        q.bindInt64(parameter, e.integer);
         return;
+    case EditValue::Double:
+        q.bindDouble(parameter, e.real);
+        return;
+    case EditValue::Text:
+        text = &e.text;
+        break;
+    case EditValue::Variant:
+        if (e.variant.typeId() != QMetaType::QString) {
+            q.bind(parameter, e.variant);
+            return;
+        }
+        text = static_cast<const QString*>(e.variant.constData());
+        break;
     }
-    q.bind(parameter, value);
+    // Texts go in as UTF-8 from a buffer of the handle's own: no copy or conversion by SQLite.
+    QByteArray& utf8 = texts_[size_t(column)];
+    ToUtf8(*text, utf8);
+    q.bindStaticUtf8(parameter, utf8.constData(), utf8.size());
 }
 
 void SqlTable::post()
@@ -567,15 +658,18 @@ void SqlTable::post()
         if (set == &writeSet_ && updateStatements_.size() >= MaxUpdateStatements && !updateStatements_.contains(*set))
             set = &editSet_;
     }
+    // The statement is at its start (a run always rewinds it) and post() binds every one of its
+    // parameters: neither a reset nor clearing the old parameters is needed first.
     SqlStatement& q = postStatement(*set);
-    q.reset();
     int parameter = 0;
     for (qsizetype i = 0; i < columns_.size(); ++i)
         if ((*set)[i])
             bindEditValue(q, ++parameter, int(i));
     if (state_ == State::Edit)
         q.bindInt64(++parameter, rowId_);
-    q.execute();
+    while (q.step()) {
+    }
+    q.rewind();
     if (state_ == State::Insert)
         rowId_ = db_->lastInsertRowId();
     rowLoaded_ = false;
@@ -654,8 +748,22 @@ QVariant SqlTable::field(int column)
     checkOpen();
     if (column < 0 || column >= columns_.size())
         throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
-    if (state_ != State::Browse && editSet_[column])
-        return edit_[column];
+    if (state_ != State::Browse && editSet_[column]) {
+        const EditValue& e = edit_[size_t(column)];
+        switch (e.kind) {
+        case EditValue::Int:
+            return QVariant(int(e.integer));
+        case EditValue::LongLong:
+            return QVariant(qlonglong(e.integer));
+        case EditValue::Double:
+            return QVariant(e.real);
+        case EditValue::Text:
+            return QVariant(e.text);
+        case EditValue::Variant:
+            break;
+        }
+        return e.variant;
+    }
     if (state_ == State::Insert || !hasRow())
         return QVariant();
     loadRow();

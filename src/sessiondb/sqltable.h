@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -24,6 +25,10 @@
 
 class SqlDatabase;
 class SqlStatement;
+
+// The number types SqlTable::setField keeps as they are (other types go in as a QVariant).
+template <class T>
+concept SqlPlainNumber = std::same_as<T, int> || std::same_as<T, qlonglong> || std::same_as<T, double>;
 
 class SqlTable
 {
@@ -94,6 +99,19 @@ public:
     void setField(int column, const QVariant& value);
     void setField(QStringView column, QVariant&& value);
     void setField(int column, QVariant&& value);
+    // The same for the value types the row writers use most, kept without a QVariant: a text,
+    // and exactly an int, a qlonglong or a double (field() gives them back as those types).
+    void setField(QStringView column, const QString& value);
+    void setField(int column, const QString& value);
+    // Feed bytes stay Latin-1 text, as a QVariant holding them gives.
+    void setField(QStringView column, const QByteArray& value) { setField(column, QVariant(value)); }
+    void setField(int column, const QByteArray& value) { setField(column, QVariant(value)); }
+    template <class T>
+    requires SqlPlainNumber<T>
+    void setField(QStringView column, T value) { setNumber(requireColumn(column), value); }
+    template <class T>
+    requires SqlPlainNumber<T>
+    void setField(int column, T value) { setNumber(column, value); }
     void post();
     void cancel();
     State state() const { return state_; }
@@ -128,11 +146,20 @@ private:
         qsizetype size = 0;
         int column = -1;
     };
+    // A value set for a column: numbers and texts as they are, anything else as a QVariant.
+    struct EditValue
+    {
+        enum Kind : uint8_t { Int, LongLong, Double, Text, Variant };
+        Kind kind = Variant;
+        int64_t integer = 0;
+        double real = 0;
+        QString text;
+        QVariant variant;
+    };
 
     void checkOpen() const;
     int requireColumn(QStringView name) const;
     bool locateValues(const QString& columns, const QVariant* values, qsizetype count);
-    QVariant& editSlot(int column);
     const LocatePlan& locatePlan(const QString& key, const QStringList& columns);
     QString chooseLocateIndex(const std::vector<int>& columns) const;
     QString qualifiedName() const;
@@ -145,6 +172,11 @@ private:
     SqlStatement& postStatement(const QByteArray& set);
     void bindEditValue(SqlStatement& q, int parameter, int column);
     void clearEdit();
+    EditValue& editValue(int column, EditValue::Kind kind);
+    void setNumber(int column, int value);
+    void setNumber(int column, qlonglong value);
+    void setNumber(int column, double value);
+    bool sameAsStored(int column) const;
 
     SqlDatabase* db_;
     QString tableName_;
@@ -153,7 +185,7 @@ private:
     uint64_t openGeneration_ = 0;
 
     QStringList columns_;
-    mutable std::array<NameMemo, 64> nameMemo_;
+    mutable std::array<NameMemo, 128> nameMemo_;
     QList<SqlIndex> indexes_;
     QStringList selectiveColumns_;
     QString currentIndex_ = QStringLiteral("Primary");
@@ -173,7 +205,7 @@ private:
     int64_t storedChanges_ = -1;
 
     State state_ = State::Browse;
-    QList<QVariant> edit_;
+    std::vector<EditValue> edit_;
     QByteArray editSet_;            // one byte per column: 1 when set since edit()/insert()
     QByteArray writeSet_;           // the columns an edit writes: those set to a value other than the stored one
     std::vector<QByteArray> texts_; // UTF-8 of the texts bound by post(), one buffer per column
@@ -182,4 +214,13 @@ private:
     // Prepared INSERT and UPDATE statements by the columns they write.
     QHash<QByteArray, SqlStatement*> insertStatements_;
     QHash<QByteArray, SqlStatement*> updateStatements_;
+    // The statement the last insert and the last edit ran, with its columns: the writers repeat
+    // the same columns row after row.
+    struct LastPost
+    {
+        QByteArray set;
+        SqlStatement* statement = nullptr;
+    };
+    LastPost lastInsert_;
+    LastPost lastUpdate_;
 };

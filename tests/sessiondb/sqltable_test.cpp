@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 class SqlTableTest : public ::testing::Test
@@ -322,6 +324,90 @@ TEST_F(SqlTableEditTest, EditInsideATransactionWritesOnlyChangedColumns)
     EXPECT_EQ(log->field(u"Lap"), QVariant(qint64(6)));
     EXPECT_EQ(log->field(u"ElapsedTime"), QVariant(qint64(1000)));
     EXPECT_TRUE(log->field(u"TrackStatus").isNull());
+}
+
+// The writers set texts and plain numbers without a QVariant; what is stored, what field() shows
+// and what an edit counts as a change must not depend on that.
+TEST_F(SqlTableEditTest, PlainValuesActAsTheirQVariants)
+{
+    // Sets the value as the writers do: as a QString, int, qlonglong or double itself.
+    auto setPlain = [](SqlTable& t, const QString& column, const QVariant& value) {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+            t.setField(column, value.toInt());
+            break;
+        case QMetaType::LongLong:
+            t.setField(column, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            t.setField(column, value.toDouble());
+            break;
+        case QMetaType::QString:
+            t.setField(column, value.toString());
+            break;
+        default:
+            FAIL() << "no plain form for " << value.typeName();
+        }
+    };
+    auto stored = [&](int64_t row, const QString& column) {
+        SqlStatement q = db.prepare("SELECT typeof(" + column.toUtf8() + "), quote(" + column.toUtf8() +
+                                    ") FROM SectionLog WHERE rowid=" + QByteArray::number(row));
+        EXPECT_TRUE(q.step());
+        return q.text(0) + QLatin1Char(' ') + q.text(1);
+    };
+    struct Case
+    {
+        QString column;
+        QVariant value;
+        QVariant other; // a different value of the same type
+    };
+    const QList<Case> cases = {
+        {"Lap", 5, 6},
+        {"TOD", qlonglong(1) << 40, qlonglong(-1)},
+        {"Lap", 6.0, 6.5}, // a real for an integer column: SQLite converts it
+        {"GapOnTrack", 2.25, -0.5},
+        {"Number", QStringLiteral("7"), QStringLiteral("07")},
+        {"Driver", QStringLiteral("Zoë Ünal"), QStringLiteral("Zoe Ünal")},
+        {"Status", QString(), QStringLiteral(" ")}, // a null text is stored as an empty text
+        {"ElapsedTime", QStringLiteral("1000"), QStringLiteral("1000.5")},
+        {"Section", 12, 13}, // an integer for a text column
+    };
+    SqlBatch batch(db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column.toStdString() + " " + c.value.toString().toStdString());
+        log->insert();
+        log->setField(c.column, c.value);
+        log->post();
+        const int64_t viaVariant = log->rowId();
+        log->insert();
+        setPlain(*log, c.column, c.value);
+        EXPECT_EQ(log->field(c.column), c.value);
+        EXPECT_EQ(log->field(c.column).typeId(), c.value.typeId());
+        log->post();
+        const int64_t plain = log->rowId();
+        EXPECT_EQ(stored(plain, c.column), stored(viaVariant, c.column));
+
+        // An edit with the value the row holds changes nothing only where SQLite stores it as given.
+        for (const QVariant& value : {c.value, c.other}) {
+            std::map<int64_t, int64_t> rowWrites;
+            std::map<int64_t, QString> rowValues;
+            for (int64_t row : {viaVariant, plain}) {
+                const QString before = stored(row, c.column);
+                const int64_t changes = db.totalChanges();
+                ASSERT_TRUE(log->locate(QStringLiteral("IDX"), {qlonglong(row)}));
+                log->edit();
+                if (row == plain)
+                    setPlain(*log, c.column, value);
+                else
+                    log->setField(c.column, value);
+                log->post();
+                rowWrites[row] = db.totalChanges() - changes;
+                rowValues[row] = stored(row, c.column) + (before == stored(row, c.column) ? " same" : " new");
+            }
+            EXPECT_EQ(rowWrites[plain], rowWrites[viaVariant]);
+            EXPECT_EQ(rowValues[plain], rowValues[viaVariant]);
+        }
+    }
 }
 
 TEST_F(SqlTableEditTest, EditOutsideATransactionWritesEveryColumnSet)

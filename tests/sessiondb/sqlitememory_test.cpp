@@ -1,0 +1,108 @@
+#include "sessiondb/sqlite.h"
+#include "sessiondb/sqlitememory.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Fills a block with a pattern that tells where each byte was.
+void Fill(void* block, int bytes, unsigned char seed)
+{
+    auto* p = static_cast<unsigned char*>(block);
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<unsigned char>(seed + i * 7);
+}
+
+bool Holds(const void* block, int bytes, unsigned char seed)
+{
+    const auto* p = static_cast<const unsigned char*>(block);
+    for (int i = 0; i < bytes; ++i)
+        if (p[i] != static_cast<unsigned char>(seed + i * 7))
+            return false;
+    return true;
+}
+
+TEST(SqliteMemory, BlocksOfEverySizeHoldWhatWasWrittenThroughReallocation)
+{
+    InstallSqliteMemory();
+    // Sizes at and around the edges of the small classes, the page-sized buffer, the rebalance
+    // scratch space and beyond.
+    const std::vector<int> sizes = {0,    1,    15,   16,   17,   1000, 1024,  1025,  2048,  2049,
+                                    4095, 4096, 4097, 4300, 8192, 8193, 14000, 20480, 20481, 100000};
+    for (int from : sizes) {
+        for (int to : sizes) {
+            SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+            void* block = sqlite3_malloc(from);
+            ASSERT_TRUE(block != nullptr || from == 0);
+            if (!block)
+                continue;
+            EXPECT_GE(sqlite3_msize(block), sqlite3_uint64(from));
+            Fill(block, from, 3);
+            void* moved = sqlite3_realloc(block, to);
+            if (to == 0) {
+                EXPECT_EQ(moved, nullptr); // a size of 0 frees the block
+                continue;
+            }
+            ASSERT_NE(moved, nullptr);
+            EXPECT_GE(sqlite3_msize(moved), sqlite3_uint64(to));
+            EXPECT_TRUE(Holds(moved, std::min(from, to), 3));
+            Fill(moved, to, 5);
+            sqlite3_free(moved);
+        }
+    }
+    EXPECT_EQ(SqliteMemoryBlockSize(1), 16u);
+    EXPECT_EQ(SqliteMemoryBlockSize(4096), 4096u);
+    EXPECT_EQ(SqliteMemoryBlockSize(4300), 4304u); // page-cache pages are not rounded up to a class
+}
+
+TEST(SqliteMemory, BlocksMoveBetweenThreadsAndConnections)
+{
+    InstallSqliteMemory();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Blocks allocated on one thread are freed on others, and each thread ends with blocks
+    // in its lists; every connection still reads back what it wrote.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 2000; ++i) {
+        blocks.push_back(sqlite3_malloc(16 + i % 5000));
+        Fill(blocks.back(), 16 + i % 5000, static_cast<unsigned char>(i));
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> rows(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = size_t(t); i < blocks.size(); i += 4) {
+                EXPECT_TRUE(Holds(blocks[i], 16 + int(i) % 5000, static_cast<unsigned char>(i)));
+                sqlite3_free(blocks[i]);
+            }
+            SqlDatabase db;
+            db.open(dir.filePath(QStringLiteral("t%1.db").arg(t)));
+            db.exec("CREATE TABLE t(a INTEGER, b TEXT)");
+            SqlBatch batch(db);
+            SqlStatement& insert = db.cached("INSERT INTO t VALUES (?, ?)");
+            for (int i = 0; i < 3000; ++i) {
+                insert.bindInt64(1, i);
+                insert.bindText(2, QString(i % 300, QLatin1Char('x')));
+                insert.execute();
+            }
+            batch.commit();
+            SqlStatement& count = db.cached("SELECT count(*), sum(length(b)) FROM t");
+            EXPECT_TRUE(count.step());
+            rows[size_t(t)] = int(count.int64(0));
+            EXPECT_EQ(count.int64(1), 10 * (299 * 300 / 2));
+            count.reset();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(rows, std::vector<int>(4, 3000));
+}
+
+} // namespace
