@@ -7,6 +7,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "shared/rounding.h"
 
+#include <array>
 #include <exception>
 
 namespace {
@@ -184,28 +185,52 @@ bool WriteSectionTimeRow(SectionTimeMessage& m)
     const int64_t tod = m.TimeOfDay();
     const int64_t elapsed = std::max<int64_t>(0, tod - session.StartTimeOfDay - session.TimeOfDayOffset);
     const QString code = FeedText(m.Context.Message[3]);
+    // The columns by number, looked up once per opening of the table.
+    enum Column {
+        SessionCode,
+        Number,
+        Driver,
+        TransponderID,
+        Section,
+        ElapsedTime,
+        TOD,
+        SectionTime,
+        Lap,
+        Status,
+        LapStatus,
+        TrackStatus,
+        GapOnTrack,
+        PriorCar,
+        TireType,
+        OvertakeStatus,
+        ColumnCount
+    };
+    thread_local SqlColumnNumbers<ColumnCount> numbers(
+        {u"SessionCode", u"Number", u"Driver", u"TransponderID", u"Section", u"ElapsedTime", u"TOD", u"SectionTime",
+         u"Lap", u"Status", u"LapStatus", u"TrackStatus", u"GapOnTrack", u"PriorCar", u"TireType", u"OT_Status"});
     try {
+        const std::array<int, ColumnCount>& c = numbers.of(*table);
         if (table->locate(QStringLiteral("SessionCode;Number;TransponderID;Section;Lap;SectionTime"),
                           {code, m.Number, m.Transponder, m.Section, m.Lap, m.Time}))
             table->edit();
         else
             table->insert();
-        table->setField(u"SessionCode", code);
-        table->setField(u"Number", m.Number);
-        table->setField(u"Driver", car.DriverName);
-        table->setField(u"TransponderID", m.Transponder);
-        table->setField(u"Section", m.Section);
-        table->setField(u"ElapsedTime", qlonglong(elapsed));
-        table->setField(u"TOD", qlonglong(tod));
-        table->setField(u"SectionTime", m.Time);
-        table->setField(u"Lap", m.Lap);
-        table->setField(u"Status", car.Status);
-        table->setField(u"LapStatus", car.LapStatus);
-        table->setField(u"TrackStatus", session.TrackStatus);
-        table->setField(u"GapOnTrack", car.GapOnTrack);
-        table->setField(u"PriorCar", car.PriorCar);
-        table->setField(u"TireType", car.Tire);
-        table->setField(u"OT_Status", car.PushToPassActive ? 1 : 0);
+        table->setField(c[SessionCode], code);
+        table->setField(c[Number], m.Number);
+        table->setField(c[Driver], car.DriverName);
+        table->setField(c[TransponderID], m.Transponder);
+        table->setField(c[Section], m.Section);
+        table->setField(c[ElapsedTime], qlonglong(elapsed));
+        table->setField(c[TOD], qlonglong(tod));
+        table->setField(c[SectionTime], m.Time);
+        table->setField(c[Lap], m.Lap);
+        table->setField(c[Status], car.Status);
+        table->setField(c[LapStatus], car.LapStatus);
+        table->setField(c[TrackStatus], session.TrackStatus);
+        table->setField(c[GapOnTrack], car.GapOnTrack);
+        table->setField(c[PriorCar], car.PriorCar);
+        table->setField(c[TireType], car.Tire);
+        table->setField(c[OvertakeStatus], car.PushToPassActive ? 1 : 0);
         table->post();
     } catch (const std::exception&) {
         table->cancel();

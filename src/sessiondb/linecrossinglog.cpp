@@ -4,6 +4,8 @@
 #include "sessiondb/sessiondatabase.h"
 #include "shared/progresscaption.h"
 
+#include <array>
+
 namespace {
 
 SqlTable* LineCrossingLog(const SessionDatabase* db)
@@ -11,21 +13,58 @@ SqlTable* LineCrossingLog(const SessionDatabase* db)
     return db ? db->LineCrossingLogTable.get() : nullptr;
 }
 
-// The columns the decoder's row and SaveLineCrossings have in common.
-void SetCrossingColumns(SqlTable& t, const QString& session, const TCompetitorInfo& car, const TCrossingInfo& crossing,
-                        const QString& driver, int32_t lap, int32_t leaderLap, int32_t transponder)
+// The columns the rows set, by number (looked up once per opening of the table).
+enum CrossingColumn {
+    SessionCodeColumn,
+    NumberColumn,
+    TransponderColumn,
+    TimeLineColumn,
+    ElapsedTimeColumn,
+    TodColumn,
+    TrackStatusColumn,
+    CrossingStatusColumn,
+    DriverColumn,
+    LapColumn,
+    LeaderLapColumn,
+    SourceColumn,
+    OvertakeEventColumn,
+    GapOnTrackColumn,
+    PriorCarColumn,
+    OvertakeRemainColumn,
+    TimeToLineColumn,
+    QTimeToLineColumn,
+    TimeStampColumn,
+    CrossingColumnCount
+};
+using CrossingColumns = std::array<int, CrossingColumnCount>;
+const std::array<QStringView, CrossingColumnCount> CrossingColumnNames = {
+    u"SessionCode",    u"Number",    u"TransponderID", u"TimeLine",    u"ElapsedTime", u"TOD",      u"TrackStatus",
+    u"CrossingStatus", u"Driver",    u"Lap",           u"LeaderLap",   u"Source",      u"OT_Event", u"GapOnTrack",
+    u"PriorCar",       u"OT_Remain", u"TimeToLine",    u"QTimeToLine", u"TimeStamp"};
+
+const CrossingColumns& ColumnsOf(const SqlTable& t)
 {
-    t.setField(u"SessionCode", session);
-    t.setField(u"Number", car.Number);
-    t.setField(u"TransponderID", transponder);
-    t.setField(u"TimeLine", crossing.TimeLine.text());
-    t.setField(u"ElapsedTime", static_cast<qlonglong>(crossing.ElapsedTime));
-    t.setField(u"TOD", static_cast<qlonglong>(crossing.TimeOfDay));
-    t.setField(u"TrackStatus", crossing.TrackStatus.text());
-    t.setField(u"CrossingStatus", crossing.CrossingStatus.text());
-    t.setField(u"Driver", driver);
-    t.setField(u"Lap", lap);
-    t.setField(u"LeaderLap", leaderLap);
+    thread_local SqlColumnNumbers<CrossingColumnCount> numbers(CrossingColumnNames);
+    return numbers.of(t);
+}
+
+// The columns the decoder's row and SaveLineCrossings have in common, by number or by name.
+template <class Column>
+void SetCrossingColumns(SqlTable& t, const std::array<Column, CrossingColumnCount>& c, const QString& session,
+                        const TCompetitorInfo& car, const TCrossingInfo& crossing, const QString& driver, int32_t lap,
+                        int32_t leaderLap, int32_t transponder)
+{
+    t.setField(c[SessionCodeColumn], session);
+    t.setField(c[NumberColumn], car.Number);
+    t.setField(c[TransponderColumn], transponder);
+    t.setField(c[TimeLineColumn], crossing.TimeLine.text());
+    t.setField(c[ElapsedTimeColumn], static_cast<qlonglong>(crossing.ElapsedTime));
+    t.setField(c[TodColumn], static_cast<qlonglong>(crossing.TimeOfDay));
+    t.setField(c[TrackStatusColumn], crossing.TrackStatus.text());
+    t.setField(c[CrossingStatusColumn], crossing.CrossingStatus.text());
+    t.setField(c[DriverColumn], driver);
+    t.setField(c[LapColumn], lap);
+    t.setField(c[LeaderLapColumn], leaderLap);
 }
 
 QString SaveCaption(const QString& number, qsizetype done, qsizetype count)
@@ -53,17 +92,18 @@ bool WriteLineCrossingRow(SqlTable& t, const TCompetitorInfo& car, const TCrossi
                           const LineCrossingRowValues& row, double timeStamp)
 {
     try {
+        const CrossingColumns& c = ColumnsOf(t);
         t.insert();
-        SetCrossingColumns(t, row.SessionCode, car, crossing, car.DriverName, crossing.Lap, row.LeaderLap,
+        SetCrossingColumns(t, c, row.SessionCode, car, crossing, car.DriverName, crossing.Lap, row.LeaderLap,
                            row.TransponderID);
-        t.setField(u"Source", crossing.Source.text());
-        t.setField(u"OT_Event", row.OvertakeEvent);
-        t.setField(u"GapOnTrack", car.GapOnTrack);
-        t.setField(u"PriorCar", car.PriorCar);
-        t.setField(u"OT_Remain", crossing.PushToPass);
-        t.setField(u"TimeToLine", static_cast<qlonglong>(car.LapElapsed));
-        t.setField(u"QTimeToLine", static_cast<qlonglong>(car.QualifyingTotal + car.LapElapsed));
-        t.setField(u"TimeStamp", timeStamp);
+        t.setField(c[SourceColumn], crossing.Source.text());
+        t.setField(c[OvertakeEventColumn], row.OvertakeEvent);
+        t.setField(c[GapOnTrackColumn], car.GapOnTrack);
+        t.setField(c[PriorCarColumn], car.PriorCar);
+        t.setField(c[OvertakeRemainColumn], crossing.PushToPass);
+        t.setField(c[TimeToLineColumn], static_cast<qlonglong>(car.LapElapsed));
+        t.setField(c[QTimeToLineColumn], static_cast<qlonglong>(car.QualifyingTotal + car.LapElapsed));
+        t.setField(c[TimeStampColumn], timeStamp);
         t.post();
         return true;
     } catch (const std::exception&) {
@@ -107,10 +147,11 @@ void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
                     t.edit();
                 else
                     t.insert();
-                SetCrossingColumns(t, session, car, crossing, lap.DriverName, lapNumber, lap.LeaderLap,
+                const auto& c = CrossingColumnNames;
+                SetCrossingColumns(t, c, session, car, crossing, lap.DriverName, lapNumber, lap.LeaderLap,
                                    car.TransponderID);
-                t.setField(u"GapOnTrack", static_cast<qlonglong>(crossing.GapOnTrack));
-                t.setField(u"PriorCar", crossing.PriorCar.text());
+                t.setField(c[GapOnTrackColumn], static_cast<qlonglong>(crossing.GapOnTrack));
+                t.setField(c[PriorCarColumn], crossing.PriorCar.text());
                 t.post();
             }
         }

@@ -5,6 +5,8 @@
 #include "sessiondb/sessiondatabase.h"
 #include "shared/rounding.h"
 
+#include <array>
+
 namespace {
 
 // The SectionLog table when rows are to be written to it.
@@ -16,16 +18,44 @@ SqlTable* SectionLog(const RaceModel& model)
     return table && table->isOpen() ? table : nullptr;
 }
 
-// The columns both rows share, after the first two and the car's driver and transponder.
-void SetSectionColumns(SqlTable& t, const TCompetitorInfo& car, const QString& section, const TSectionTimes& times,
-                       int64_t timeOfDay, int32_t lap)
+// The columns the rows set, by number (looked up once per opening of the table).
+enum SectionColumn {
+    SessionCodeColumn,
+    NumberColumn,
+    DriverColumn,
+    TransponderColumn,
+    ElapsedTimeColumn,
+    SectionColumn,
+    TodColumn,
+    SectionTimeColumn,
+    LapColumn,
+    StatusColumn,
+    LapStatusColumn,
+    TrackStatusColumn,
+    GapOnTrackColumn,
+    PriorCarColumn,
+    SectionColumnCount
+};
+using SectionColumns = std::array<int, SectionColumnCount>;
+
+const SectionColumns& ColumnsOf(const SqlTable& t)
 {
-    t.setField(u"Section", section);
-    t.setField(u"TOD", static_cast<qlonglong>(timeOfDay));
-    t.setField(u"SectionTime", times.SectionTime);
-    t.setField(u"Lap", lap);
-    t.setField(u"Status", times.Status.text());
-    t.setField(u"LapStatus", car.LapStatus);
+    thread_local SqlColumnNumbers<SectionColumnCount> numbers(
+        {u"SessionCode", u"Number", u"Driver", u"TransponderID", u"ElapsedTime", u"Section", u"TOD", u"SectionTime",
+         u"Lap", u"Status", u"LapStatus", u"TrackStatus", u"GapOnTrack", u"PriorCar"});
+    return numbers.of(t);
+}
+
+// The columns both rows share, after the first two and the car's driver and transponder.
+void SetSectionColumns(SqlTable& t, const SectionColumns& c, const TCompetitorInfo& car, const QString& section,
+                       const TSectionTimes& times, int64_t timeOfDay, int32_t lap)
+{
+    t.setField(c[SectionColumn], section);
+    t.setField(c[TodColumn], static_cast<qlonglong>(timeOfDay));
+    t.setField(c[SectionTimeColumn], times.SectionTime);
+    t.setField(c[LapColumn], lap);
+    t.setField(c[StatusColumn], times.Status.text());
+    t.setField(c[LapStatusColumn], car.LapStatus);
 }
 
 // Inserts a row with the session code and the car number, lets `fill` set the other columns and
@@ -36,10 +66,11 @@ template <class Fill> void WriteRow(RaceModel& model, const TCompetitorInfo& car
     if (!table)
         return;
     try {
+        const SectionColumns& c = ColumnsOf(*table);
         table->insert();
-        table->setField(u"SessionCode", model.CurrentSession.SessionCode);
-        table->setField(u"Number", car.Number);
-        fill(*table);
+        table->setField(c[SessionCodeColumn], model.CurrentSession.SessionCode);
+        table->setField(c[NumberColumn], car.Number);
+        fill(*table, c);
         table->post();
     } catch (const std::exception&) {
         table->cancel();
@@ -53,15 +84,15 @@ template <class Fill> void WriteRow(RaceModel& model, const TCompetitorInfo& car
 void WriteSectionRow(RaceModel& model, const TCompetitorInfo& car, const QString& section, const TSectionTimes& times,
                      const TCrossingInfo& crossing, int32_t lap)
 {
-    WriteRow(model, car, true, [&](SqlTable& t) {
+    WriteRow(model, car, true, [&](SqlTable& t, const SectionColumns& c) {
         // A table without these columns still gets the row; the status line tells.
         try {
-            t.setField(u"Driver", car.DriverName);
+            t.setField(c[DriverColumn], car.DriverName);
         } catch (const SqlError&) {
             model.StatusLine = car.Number;
         }
         try {
-            t.setField(u"TransponderID", car.TransponderID);
+            t.setField(c[TransponderColumn], car.TransponderID);
         } catch (const SqlError&) {
             model.StatusLine = car.Number;
         }
@@ -69,28 +100,28 @@ void WriteSectionRow(RaceModel& model, const TCompetitorInfo& car, const QString
         int64_t elapsed = crossing.TimeOfDay - session.StartTimeOfDay;
         if (elapsed < 0)
             elapsed += UnitsPerDay(session);
-        t.setField(u"ElapsedTime", static_cast<qlonglong>(elapsed));
-        SetSectionColumns(t, car, section, times, crossing.TimeOfDay, lap);
-        t.setField(u"TrackStatus", crossing.TrackStatus.text());
-        t.setField(u"GapOnTrack", static_cast<qlonglong>(crossing.GapOnTrack));
-        t.setField(u"PriorCar", crossing.PriorCar.text());
+        t.setField(c[ElapsedTimeColumn], static_cast<qlonglong>(elapsed));
+        SetSectionColumns(t, c, car, section, times, crossing.TimeOfDay, lap);
+        t.setField(c[TrackStatusColumn], crossing.TrackStatus.text());
+        t.setField(c[GapOnTrackColumn], static_cast<qlonglong>(crossing.GapOnTrack));
+        t.setField(c[PriorCarColumn], crossing.PriorCar.text());
     });
 }
 
 void WriteLateEntryRow(RaceModel& model, const TCompetitorInfo& car, const QString& section, const TSectionTimes& times,
                        const TCrossingInfo& crossing, int32_t lap)
 {
-    WriteRow(model, car, false, [&](SqlTable& t) {
+    WriteRow(model, car, false, [&](SqlTable& t, const SectionColumns& c) {
         const TSessionInfo& session = model.CurrentSession;
-        t.setField(u"Driver", car.DriverName);
-        t.setField(u"TransponderID", car.TransponderID);
+        t.setField(c[DriverColumn], car.DriverName);
+        t.setField(c[TransponderColumn], car.TransponderID);
         if (session.StartDateTime > 0) {
             const double units = (crossing.CrossingTime - session.StartDateTime) * double(UnitsPerDay(session));
-            t.setField(u"ElapsedTime", static_cast<qlonglong>(TruncToInt64(units)));
+            t.setField(c[ElapsedTimeColumn], static_cast<qlonglong>(TruncToInt64(units)));
         }
-        SetSectionColumns(t, car, section, times, crossing.TimeOfDay, lap);
-        t.setField(u"TrackStatus", session.TrackStatus);
-        t.setField(u"GapOnTrack", car.GapOnTrack);
-        t.setField(u"PriorCar", car.PriorCar);
+        SetSectionColumns(t, c, car, section, times, crossing.TimeOfDay, lap);
+        t.setField(c[TrackStatusColumn], session.TrackStatus);
+        t.setField(c[GapOnTrackColumn], car.GapOnTrack);
+        t.setField(c[PriorCarColumn], car.PriorCar);
     });
 }

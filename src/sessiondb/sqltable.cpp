@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -66,6 +67,13 @@ bool SameStoredValue(const QVariant& value, int storedType, int64_t integer, dou
     default:
         return true; // both null
     }
+}
+
+// Exact comparison of a column name (short) with a name the caller gave.
+bool SameName(const QString& column, QStringView name)
+{
+    return column.size() == name.size() &&
+           std::memcmp(column.constData(), name.data(), size_t(name.size()) * sizeof(QChar)) == 0;
 }
 
 // Keeps its own copy of the bytes: sharing the edit buffer's would make the next edit copy it.
@@ -148,6 +156,7 @@ void SqlTable::open()
         columns_ << c.name;
     indexes_ = schema.indexes;
     locatePlans_.clear();
+    lastPlan_ = nullptr;
     insertStatements_.clear();
     updateStatements_.clear();
     lastInsert_ = {};
@@ -157,6 +166,8 @@ void SqlTable::open()
     texts_.assign(size_t(columns_.size()), QByteArray());
     open_ = true;
     openGeneration_ = db_->generation();
+    static std::atomic<uint64_t> openings{0};
+    columnsId_ = ++openings;
     try {
         setCurrentIndex(currentIndex_);
     } catch (const SqlError&) {
@@ -196,7 +207,7 @@ int SqlTable::columnIndex(QStringView name) const
     for (int probe = 0; probe < Probes; ++probe) {
         NameMemo& memo = nameMemo_[(home + size_t(probe)) % Slots];
         if (memo.name == name.data() && memo.size == name.size()) {
-            if (memo.column >= 0 && memo.column < columns_.size() && QStringView(columns_[memo.column]) == name)
+            if (memo.column >= 0 && memo.column < columns_.size() && SameName(columns_[memo.column], name))
                 return memo.column;
             place = &memo; // the same place holds another name now
             break;
@@ -209,7 +220,7 @@ int SqlTable::columnIndex(QStringView name) const
     // Callers name columns as the catalogue spells them: an exact match is found without
     // building a key; SQLite column names do not regard case, so that is the fallback.
     for (qsizetype i = 0; i < columns_.size(); ++i)
-        if (columns_[i].size() == name.size() && QStringView(columns_[i]) == name) {
+        if (SameName(columns_[i], name)) {
             *place = {name.data(), name.size(), int(i)};
             return int(i);
         }
@@ -231,6 +242,7 @@ void SqlTable::setSelectiveColumns(const QStringList& columns)
 {
     selectiveColumns_ = columns;
     locatePlans_.clear();
+    lastPlan_ = nullptr;
 }
 
 QStringList SqlTable::indexNames() const
@@ -247,6 +259,7 @@ void SqlTable::refreshIndexes()
         return;
     indexes_ = ReadTableSchema(*db_, tableName_, schemaName()).indexes;
     locatePlans_.clear();
+    lastPlan_ = nullptr;
 }
 
 void SqlTable::setCurrentIndex(const QString& name)
@@ -277,6 +290,7 @@ void SqlTable::setCurrentIndex(const QString& name)
     orderBy_ = forward;
     reverseOrderBy_ = backward;
     locatePlans_.clear();
+    lastPlan_ = nullptr;
 }
 
 QString SqlTable::orderByClause() const
@@ -365,6 +379,7 @@ const SqlTable::LocatePlan& SqlTable::locatePlan(const QString& key, const QStri
     plan.probe = &db_->cached("SELECT rowid, *" + plan.fromWhere + " LIMIT 2");
     plan.first =
         &db_->cached("SELECT rowid, *" + plan.fromWhere + " ORDER BY " + orderByClause().toUtf8() + " LIMIT 1");
+    lastPlan_ = nullptr; // the insert may move the plans
     return locatePlans_.insert(key, plan).value();
 }
 
@@ -381,8 +396,16 @@ bool SqlTable::locate(const QString& columns, std::initializer_list<QVariant> va
 bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsizetype count)
 {
     checkOpen();
-    auto it = locatePlans_.constFind(columns);
-    const LocatePlan& plan = it != locatePlans_.constEnd() ? it.value() : locatePlan(columns, columns.split(';'));
+    // The writers locate by one literal text again and again: a text that shares its characters
+    // with the one of the last plan is that plan's key, without hashing it.
+    if (!lastPlan_ || !columns.isSharedWith(lastPlanKey_)) {
+        auto it = locatePlans_.constFind(columns);
+        const LocatePlan* found =
+            it != locatePlans_.constEnd() ? &it.value() : &locatePlan(columns, columns.split(';'));
+        lastPlanKey_ = columns;
+        lastPlan_ = found;
+    }
+    const LocatePlan& plan = *lastPlan_;
     if (plan.columns.size() != size_t(count))
         throw SqlError(QStringLiteral("%1: %2 values given to locate by %3 columns")
                            .arg(tableName_)

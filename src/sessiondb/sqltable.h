@@ -59,6 +59,9 @@ public:
     // Columns of the open table, in table order.
     const QStringList& columnNames() const { return columns_; }
     int columnIndex(QStringView name) const; // -1 when the table has no such column
+    // Changes at every open(), unique among all tables: column numbers found under one value
+    // stay valid while it does not change.
+    uint64_t columnsId() const { return columnsId_; }
     bool hasColumn(QStringView name) const { return columnIndex(name) >= 0; }
 
     // The index that orders first(), last() and locate(): "Primary" is the row number order,
@@ -183,6 +186,7 @@ private:
     bool inMemory_;
     bool open_ = false;
     uint64_t openGeneration_ = 0;
+    uint64_t columnsId_ = 0;
 
     QStringList columns_;
     mutable std::array<NameMemo, 128> nameMemo_;
@@ -211,6 +215,9 @@ private:
     std::vector<QByteArray> texts_; // UTF-8 of the texts bound by post(), one buffer per column
 
     QHash<QString, LocatePlan> locatePlans_;
+    // The plan of the last locate and the text it was asked for (kept, so its characters stay).
+    const LocatePlan* lastPlan_ = nullptr;
+    QString lastPlanKey_;
     // Prepared INSERT and UPDATE statements by the columns they write.
     QHash<QByteArray, SqlStatement*> insertStatements_;
     QHash<QByteArray, SqlStatement*> updateStatements_;
@@ -223,4 +230,28 @@ private:
     };
     LastPost lastInsert_;
     LastPost lastUpdate_;
+};
+
+// Column numbers of a writer's column names in a table, looked up again only when the table was
+// opened anew (or is another one): the writers that post a row for every feed line set their
+// columns by number. A name the table lacks gets -1, which setField refuses as it refuses the name.
+template <size_t N> class SqlColumnNumbers
+{
+public:
+    explicit SqlColumnNumbers(const std::array<QStringView, N>& names) : names_(names) {}
+
+    const std::array<int, N>& of(const SqlTable& table)
+    {
+        if (columnsId_ != table.columnsId()) {
+            for (size_t i = 0; i < N; ++i)
+                numbers_[i] = table.columnIndex(names_[i]);
+            columnsId_ = table.columnsId();
+        }
+        return numbers_;
+    }
+
+private:
+    std::array<QStringView, N> names_;
+    std::array<int, N> numbers_{};
+    uint64_t columnsId_ = UINT64_MAX; // no table yet
 };
