@@ -123,6 +123,32 @@ TEST_F(SqlTableTest, UnknownColumnsAndClosedTablesFail)
     EXPECT_THROW(t.locate(QStringLiteral("Number"), {QStringLiteral("1")}), SqlError);
 }
 
+TEST_F(SqlTableTest, ColumnNumbersFollowTheTableTheyAreAskedFor)
+{
+    SqlColumnNumbers<3> numbers({u"Lap", u"number", u"NoSuchColumn"});
+    SqlTable& sections = make(QStringLiteral("SectionLog"));
+    SqlTable& crossings = make(QStringLiteral("LineCrossingLog"));
+    for (SqlTable* t : {&sections, &crossings, &sections}) {
+        const std::array<int, 3>& c = numbers.of(*t);
+        EXPECT_EQ(c[0], t->columnIndex(u"Lap"));
+        EXPECT_EQ(c[1], t->columnIndex(u"Number"));
+        EXPECT_EQ(c[2], -1);
+        t->insert();
+        t->setField(c[0], 12);
+        EXPECT_THROW(t->setField(c[2], 1), SqlError); // refused as the name is
+        t->post();
+        EXPECT_EQ(t->field(u"Lap").toInt(), 12);
+    }
+    // The same table opened again after a column was added: the numbers are looked up again.
+    const uint64_t before = sections.columnsId();
+    sections.close();
+    db.exec("DROP TABLE SectionLog; CREATE TABLE SectionLog (IDX INTEGER PRIMARY KEY, Extra TEXT, Number TEXT, Lap "
+            "INTEGER)");
+    sections.open();
+    EXPECT_NE(sections.columnsId(), before);
+    EXPECT_EQ(numbers.of(sections), (std::array<int, 3>{3, 2, -1}));
+}
+
 TEST_F(SqlTableTest, ColumnNamesMatchWithoutRegardToCase)
 {
     SqlTable& t = make(QStringLiteral("SectionLog"));
