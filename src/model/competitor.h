@@ -77,7 +77,25 @@ struct TCompetitorInfo
     // number under which the car takes part; set to Number on creation; a car with an empty ActiveNumber takes part
     // in no ordering
     QString ActiveNumber;
-    int32_t TransponderID = 0; // transponder id given on creation and by the feed
+    // Read for every car at every timing line (the track and live projected orders): kept together
+    // at the front of the record, a few cache lines apart from the rest. The session file takes
+    // the fields from their places in the layout table, whatever their order here.
+    QString Status;         // running status: "IN PIT" on creation, "Active", "In Pit", "Off-Track"
+    int32_t ClassIndex = 0; // index into ClassTable; -1 = no class
+    int32_t Position = 0;   // place in the running order (1 = leader); 0 = none
+    int32_t Laps = 0;
+    int32_t TrackPosition = 0;     // the car's slot in LeaderTrackOrder; 0 = none
+    int32_t CurrentLapIndex = 0;   // lap the car is on (index into LapTimes); 0 before the first lap
+    int32_t LapsBehindLeader = 0;  // laps behind the leader
+    int32_t ProjectedBestTime = 0; // the better of ProjectedLapTime and FastTime
+    int32_t ProjectedRank = 0;
+    int32_t LiveProjectedRank = 0;
+    int32_t ProjectedClassRank = 0; // projected rank within the class
+    int64_t ElapsedTime = 0; // session elapsed time at the end of the last completed lap, time units; -1 = none yet
+    int64_t TimeOfDay = 0;   // time of day of the car's last timing event, time units
+    int64_t SectionEntryElapsed = 0; // elapsed time at the last timing line crossed, time units
+    TTelemetryData Telemetry;        // live position and car data
+    int32_t TransponderID = 0;       // transponder id given on creation and by the feed
     ReservedBytes<4> Reserved20;
     QString LastCompletedId; // identifier of the last completed-lap message; a change starts a new lap record
     QString FirstName;
@@ -87,15 +105,11 @@ struct TCompetitorInfo
     QString Vehicle;              // make of the car; on a database restore Engine, a blank and Chassis, trimmed
     QString DriverName;           // name of the driver now in the car
     QList<TTeamDriver> Drivers;   // the drivers known for the car, in order of appearance (FindTeamDriver)
-    int32_t ClassIndex = 0;       // index into ClassTable; -1 = no class
-    int32_t Position = 0;         // place in the running order (1 = leader); 0 = none
     int32_t PreviousPosition = 0; // the Position before the last change of the running order
-    int32_t Laps = 0;
-    int32_t FastLap = 0;       // lap number of FastTime
-    int32_t SecondFastLap = 0; // lap number of the second fastest lap (the entry after the fastest in LapsByTime)
-    int32_t TrackPosition = 0; // the car's slot in LeaderTrackOrder; 0 = none
-    int32_t GapOnTrack = 0;    // time to the car ahead on track at the last timing line, time units
-    int32_t MinimumGap = 0;    // smallest gap on track of the running lap, time units
+    int32_t FastLap = 0;          // lap number of FastTime
+    int32_t SecondFastLap = 0;    // lap number of the second fastest lap (the entry after the fastest in LapsByTime)
+    int32_t GapOnTrack = 0;       // time to the car ahead on track at the last timing line, time units
+    int32_t MinimumGap = 0;       // smallest gap on track of the running lap, time units
     // smallest gap on track at the straight-line timing lines of the running lap (tow measure)
     int32_t MinGapOnStraights = 0;
     // sum of GapOnTrack from the head of the track order to this car, written by the linear gap map; not read by the
@@ -103,11 +117,9 @@ struct TCompetitorInfo
     int32_t TrackOrderGap = 0;
     ReservedBytes<8> Reserved132;
     int32_t LapsToGo = 0;       // projected laps to go
-    int64_t ElapsedTime = 0;    // session elapsed time at the end of the last completed lap, time units; -1 = none yet
     int64_t LastLapTime = 0;    // time of the last completed lap, time units
     int64_t FastTime = 0;       // time of the fastest lap, time units; below 1 = none
     int64_t SecondFastTime = 0; // time of the second fastest lap, time units
-    int64_t TimeOfDay = 0;      // time of day of the car's last timing event, time units
     int64_t LapsLed = 0;
     int64_t StartPosition = 0;
     int64_t PitStops = 0;           // number of pit stops (entries of PitLaneTimes)
@@ -121,9 +133,7 @@ struct TCompetitorInfo
     int32_t AverageLapOverride = 0; // average lap time set by hand in the pit-strategy windows, time units; 0 = none
     QString DiffText;               // text of the difference to the leader
     QString GapText;                // text of the gap to the car ahead
-    QString Status;                 // running status: "IN PIT" on creation, "Active", "In Pit", "Off-Track"
     QString Reserved268;
-    int32_t LapsBehindLeader = 0; // laps behind the leader
     int32_t LapsBehindNext = 0;   // laps behind the car ahead
     int64_t TimeBehindLeader = 0; // time behind the leader, time units
     int64_t TimeBehindNext = 0;   // time behind the car ahead, time units
@@ -211,7 +221,6 @@ struct TCompetitorInfo
     double FuelCapacity = 0;       // tank size, US gallons
     QList<int32_t> PlannedPitLaps; // planned pit-stop laps
     int32_t LineChartColumn = 0;   // column of the car in the line chart; 0 on creation
-    int32_t CurrentLapIndex = 0;   // lap the car is on (index into LapTimes); 0 before the first lap
     ReservedBytes<1> Reserved4257;
     int32_t CarColor = 0;          // colour of the car (car-colour file)
     int32_t PenColor = 0;          // text colour of the car
@@ -225,32 +234,27 @@ struct TCompetitorInfo
     QList<TStint> Stints; // driver stints in order
     // elapsed time of the car's latest crossing of the start/finish or pit start/finish line, time units
     int64_t LapStartElapsed = 0;
-    int64_t SectionEntryElapsed = 0; // elapsed time at the last timing line crossed, time units
-    int64_t LapElapsed = 0;          // time into the running lap at the last timing line, time units
+    int64_t LapElapsed = 0; // time into the running lap at the last timing line, time units
     // the car's place at its last timing line among the cars on the same lap, oval qualifying; -1 none
     int32_t LinePlace = 0;
     int32_t LastLapRank = 0;
     int32_t LastLapClassRank = 0; // rank by last lap time within the class
     // position at the last intermediate as the web feed and the intermediate message give it; not read
     int32_t IntermediateRank = 0;
-    int32_t ReferenceDelta = 0;    // lap in progress minus the reference car's best lap up to the same point
-    int32_t OwnSectionDelta = 0;   // sections of the lap in progress minus the same sections of the car's BestLap
-    int32_t LiveDelta = 0;         // lap in progress minus the car's own best lap up to the same point
-    int32_t ProjectedLapTime = 0;  // projected time of the lap in progress; -1 none
-    int32_t ProjectedBestTime = 0; // the better of ProjectedLapTime and FastTime
+    int32_t ReferenceDelta = 0;   // lap in progress minus the reference car's best lap up to the same point
+    int32_t OwnSectionDelta = 0;  // sections of the lap in progress minus the same sections of the car's BestLap
+    int32_t LiveDelta = 0;        // lap in progress minus the car's own best lap up to the same point
+    int32_t ProjectedLapTime = 0; // projected time of the lap in progress; -1 none
     int32_t ProjectedQualifyingTotal = 0; // projected total time of the qualifying run
-    int32_t ProjectedRank = 0;
-    int32_t LiveProjectedRank = 0;
-    int32_t ProjectedClassRank = 0;   // projected rank within the class
-    int32_t RollingLapTime = 0;       // time since the car crossed its current timing line one lap earlier
-    QString PitInCommitStatus;        // flag and pit state letters at the pit-in commitment line ("Y" + "C", ...)
-    int32_t QualifyingLapCount = 0;   // laps in the kept qualifying run
-    QList<TLapTimes> QualifyingLaps;  // entry 0 the lap before the run, 1 .. N the run
-    int32_t QualifyingTotal = 0;      // total of the best rolling-qualifying run, time units
-    QString QStatus;                  // "Calc." or "N/A"
-    int32_t QAttempt = 0;             // qualifying attempt of the qualifying message
-    bool QualifyingHighlight = false; // highlight of the qualifying message; read by the results grid colouring
-    int32_t QDay = 0;                 // qualifying day of the qualifying message
+    int32_t RollingLapTime = 0;           // time since the car crossed its current timing line one lap earlier
+    QString PitInCommitStatus;            // flag and pit state letters at the pit-in commitment line ("Y" + "C", ...)
+    int32_t QualifyingLapCount = 0;       // laps in the kept qualifying run
+    QList<TLapTimes> QualifyingLaps;      // entry 0 the lap before the run, 1 .. N the run
+    int32_t QualifyingTotal = 0;          // total of the best rolling-qualifying run, time units
+    QString QStatus;                      // "Calc." or "N/A"
+    int32_t QAttempt = 0;                 // qualifying attempt of the qualifying message
+    bool QualifyingHighlight = false;     // highlight of the qualifying message; read by the results grid colouring
+    int32_t QDay = 0;                     // qualifying day of the qualifying message
     // qualifying result id of the qualifying message; the results window keys its qualifying rows by car number,
     // TransponderID and this id
     int32_t QualID = 0;
@@ -263,7 +267,6 @@ struct TCompetitorInfo
     int32_t WorstPosition = 0;      // worst (highest) running position; the start position on a restore
     QString LastCrossingText;       // a text field of the last crossing message, read by the track map
     int32_t PitInCommitElapsed = 0; // elapsed time at the pit-in commitment line, time units
-    TTelemetryData Telemetry;       // live position and car data
     ReservedBytes<2> Reserved5066;
     TTelemetryData Reserved5068;
     ObjectHandle Reserved5658;

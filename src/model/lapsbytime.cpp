@@ -2,6 +2,8 @@
 
 #include "model/lapsort.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <numeric>
 
@@ -105,8 +107,13 @@ void UpdateLapsByTime(TCompetitorInfo& car, std::initializer_list<int32_t> chang
     for (int32_t lap = known; lap < count; ++lap)
         PlaceLap(order, laps, lap);
     // A lap time changed by other code (a deleted or invalidated lap) leaves the order unsorted:
-    // then it is ordered afresh.
-    if (!std::is_sorted(order.cbegin(), order.cend(), FasterLap{laps}))
+    // then it is ordered afresh. The times are read once in lap order, as the records lie in
+    // memory, rather than in the order of the times, which jumps about a long session's laps.
+    QVarLengthArray<int64_t, 1024> times(count);
+    for (int32_t lap = 0; lap < count; ++lap)
+        times[lap] = SortTime(laps.at(lap));
+    const auto faster = [&](int32_t a, int32_t b) { return times[a] != times[b] ? times[a] < times[b] : a < b; };
+    if (!std::is_sorted(order.cbegin(), order.cend(), faster))
         RebuildLapsByTime(car);
 }
 

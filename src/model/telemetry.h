@@ -17,8 +17,15 @@
 // distances metres from the start/finish line, date-times days since 30 December 1899.
 struct TTelemetryData
 {
-    bool TelemetryValid = false; // the position samples of the car can be used (cleared by a crossing without them)
+    // Read for every car at every timing line: first in the record (the session file takes the
+    // fields from their places in the layout table).
     double SampleTime = 0;       // date-time at which the last position message for the car arrived
+    int32_t CurrentSection = 0;  // index in TrackModel.Sections of the section the car is in; -1 none
+    int32_t CurrentTimeLine = 0; // index in TrackModel.TimeLines of the last timing line crossed
+    int32_t LineIndex = 0;   // index of the last timing line crossed as the crossing message names it (FindTimeLine)
+    int32_t LineElapsed = 0; // session elapsed time at the last timing line crossed, time units
+    QString LastLine;        // name of the last timing line crossed
+    bool TelemetryValid = false; // the position samples of the car can be used (cleared by a crossing without them)
     ReservedBytes<36> Reserved9;
     double Speed = 0; // speed, miles per hour (web feed: its km/h value divided by 1.609344)
     ReservedBytes<112> Reserved53;
@@ -47,12 +54,7 @@ struct TTelemetryData
     double PaceRatio = 0;
     int32_t CurrentGroupLine = 0; // index in TrackModel.TimeLines of the track line the last line stands for; -1 none
     ReservedBytes<4> Reserved350;
-    int32_t CurrentSection = 0;  // index in TrackModel.Sections of the section the car is in; -1 none
-    int32_t CurrentTimeLine = 0; // index in TrackModel.TimeLines of the last timing line crossed
-    int32_t LineIndex = 0;   // index of the last timing line crossed as the crossing message names it (FindTimeLine)
-    QString LastLine;        // name of the last timing line crossed
     QString LineTrackStatus; // flag at the last timing line crossed
-    int32_t LineElapsed = 0; // session elapsed time at the last timing line crossed, time units
     ReservedBytes<132> Reserved386;
     QString Reserved518;
     ReservedBytes<8> Reserved526;
