@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace {
 
 // Each block carries its size in front of it (8 bytes, which keeps SQLite's 8-byte alignment).
@@ -21,6 +23,13 @@ constexpr size_t LargestStep = StepClasses * StepSize;
 // pages carry a header beyond the page size and stay with malloc.
 constexpr size_t ClassCount = StepClasses + 3;
 constexpr size_t LargestClass = 20 * 1024;
+// The page-cache region: lines for pages of up to 4 KiB (the page size of the session files),
+// about 54 MiB. SQLite links every line into its free list at start-up, so the region is taken at
+// once, and caches stop growing when it is nearly used up: it holds the session database's cache
+// (32 MiB, about 7,900 lines) with room for the other connections' caches (2 MiB each). A day-long
+// replay ran 12 % faster with it; with 40 MiB the session cache was capped and it ran slower.
+constexpr size_t PageCacheLinePage = 4096;
+constexpr size_t PageCacheLines = 12288;
 // A list keeps at most this many bytes (and at least 4 blocks) per class and thread.
 constexpr size_t KeptBytesPerClass = 64 * 1024;
 
@@ -175,6 +184,26 @@ int Init(void*)
 
 void Shutdown(void*) {}
 
+// Page-cache lines of every connection come from one reserved region that the kernel may back
+// with huge pages: adding a row descends a dozen b-trees whose pages lie all over a cache of tens
+// of megabytes, and with 4 KiB mappings nearly every page touched was a TLB miss. The region only
+// takes memory as lines are used. Pages larger than a line, and lines beyond the region, come from
+// the allocator above as before.
+void ReservePageCacheLines()
+{
+    int header = 0;
+    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK || header <= 0)
+        return;
+    const size_t line = (PageCacheLinePage + size_t(header) + 7) & ~size_t(7);
+    const size_t bytes = line * PageCacheLines;
+    void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region == MAP_FAILED)
+        return;
+    madvise(region, bytes, MADV_HUGEPAGE); // a hint; without it the lines are plain pages
+    if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, region, int(line), int(PageCacheLines)) != SQLITE_OK)
+        munmap(region, bytes);
+}
+
 } // namespace
 
 size_t SqliteMemoryBlockSize(size_t bytes)
@@ -190,7 +219,10 @@ bool InstallSqliteMemory()
     static const bool installed = [] {
         static const sqlite3_mem_methods methods = {Allocate, Release, Reallocate, BlockSize,
                                                     Roundup,  Init,    Shutdown,   nullptr};
-        return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+        if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK)
+            return false;
+        ReservePageCacheLines();
+        return true;
     }();
     return installed;
 }

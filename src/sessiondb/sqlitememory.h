@@ -4,7 +4,8 @@
 // (lookaside), so every statement step allocated and freed dozens of small blocks (cursors,
 // record buffers, copies of texts) through malloc. InstallSqliteMemory() gives SQLite an
 // allocator that serves small blocks and page-sized scratch buffers from per-thread free lists
-// of fixed size classes; larger blocks (page-cache pages) go straight to malloc.
+// of fixed size classes; larger blocks go straight to malloc. Page-cache lines come from one
+// reserved region advised for huge pages.
 //
 // It must run before SQLite starts up; afterwards SQLite refuses it and keeps malloc (returns
 // false then). Safe to call more than once.

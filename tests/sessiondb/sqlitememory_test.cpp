@@ -105,4 +105,41 @@ TEST(SqliteMemory, BlocksMoveBetweenThreadsAndConnections)
     EXPECT_EQ(rows, std::vector<int>(4, 3000));
 }
 
+TEST(SqliteMemory, FilesOfEveryPageSizeKeepTheirRows)
+{
+    // Pages of 4 KiB and less take lines of the page-cache region; larger ones do not fit a line.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (int pageSize : {512, 4096, 16384}) {
+        SCOPED_TRACE(pageSize);
+        const QString file = dir.filePath(QStringLiteral("p%1.db").arg(pageSize));
+        {
+            SqlDatabase db;
+            db.open(file);
+            db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=" + QByteArray::number(pageSize) +
+                    "; VACUUM; PRAGMA journal_mode=WAL; CREATE TABLE t(a INTEGER, b TEXT); CREATE INDEX t_b ON t(b)");
+            SqlBatch batch(db);
+            SqlStatement& insert = db.cached("INSERT INTO t VALUES (?, ?)");
+            for (int i = 0; i < 20000; ++i) {
+                insert.bindInt64(1, i);
+                insert.bindText(2, QString::number(i * 7919 % 20000));
+                insert.execute();
+            }
+            batch.commit();
+        }
+        SqlDatabase db;
+        db.open(file);
+        SqlStatement& q = db.cached("SELECT count(*), sum(a), count(DISTINCT b) FROM t");
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.int64(0), 20000);
+        EXPECT_EQ(q.int64(1), int64_t(19999) * 20000 / 2);
+        EXPECT_EQ(q.int64(2), 20000);
+        q.reset();
+        SqlStatement& size = db.cached("PRAGMA page_size");
+        ASSERT_TRUE(size.step());
+        EXPECT_EQ(size.int64(0), pageSize);
+        size.reset();
+    }
+}
+
 } // namespace
