@@ -5,6 +5,7 @@
 #include "model/racemodel.h"
 #include "model/timeunits.h"
 #include "sessiondb/sessiondatabase.h"
+#include "shared/asciitext.h"
 #include "shared/rounding.h"
 
 #include <array>
@@ -17,12 +18,12 @@ constexpr int32_t LongestSectionTime = 36000000;
 
 bool IsGreen(const QString& status)
 {
-    return status == QLatin1String("G") || status == QLatin1String("GREEN");
+    return IsAsciiText(status, "G") || IsAsciiText(status, "GREEN");
 }
 
 bool IsYellow(const QString& status)
 {
-    return status == QLatin1String("Y") || status == QLatin1String("YELLOW");
+    return IsAsciiText(status, "Y") || IsAsciiText(status, "YELLOW");
 }
 
 // Section s of lap k, when both exist and its time is one to average.
@@ -60,7 +61,7 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
     const TSessionInfo& session = model.CurrentSession;
     TCompetitorInfo& car = *m.Car;
     const int32_t s = m.Index;
-    const bool ovalQualifying = model.TrackModel.Oval && session.RunType == QLatin1String("Q");
+    const bool ovalQualifying = model.TrackModel.Oval && IsAsciiText(session.RunType, "Q");
 
     bool green = ovalQualifying;
     if (ref >= 0 && ref < car.LapTimes.size() && s < car.LapTimes.at(ref).Sections.size())
@@ -71,7 +72,7 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
         int32_t taken = 0;
         for (int32_t k = ref; k > 0 && taken < model.LapsToAverage; --k) {
             const TSectionTimes* c = Candidate(car, k, s);
-            if (!c || (c->Status != QLatin1String("T") && c->Status != QLatin1String("Active")))
+            if (!c || (!IsAsciiText(c->Status, "T") && !IsAsciiText(c->Status, "Active")))
                 continue;
             if (!ovalQualifying && !IsGreen(c->TrackStatus))
                 continue;
@@ -96,7 +97,7 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
         return;
     for (int32_t k = ref; k > 0; --k) {
         const TSectionTimes* c = Candidate(car, k, s);
-        if (!c || c->Status != QLatin1String("T") || !IsYellow(c->TrackStatus))
+        if (!c || !IsAsciiText(c->Status, "T") || !IsYellow(c->TrackStatus))
             continue;
         SectionEntry(model.SessionAverageSections, s, m.Section).SectionTime = c->SectionTime;
         return;
@@ -154,7 +155,7 @@ void RecordPitStop(SectionTimeMessage& m)
             if (car.LapTimes.at(lap).FuelUsed == 0 && lap > 0) {
                 const TLapTimes& before = car.LapTimes.at(lap - 1);
                 double economy = 0;
-                if (before.TrackStatus == QLatin1String("G") && car.GreenEconomy > 0)
+                if (IsAsciiText(before.TrackStatus, "G") && car.GreenEconomy > 0)
                     economy = car.GreenEconomy;
                 else if (car.YellowEconomy > 0)
                     economy = car.YellowEconomy;
@@ -162,7 +163,7 @@ void RecordPitStop(SectionTimeMessage& m)
                     car.LapTimes[lap].FuelUsed = before.FuelUsed + session.TrackLength / economy;
             }
         } else if (pitInCrossing && !pitInCrossing->TimeLine.isEmpty() &&
-                   pitInCrossing->TrackStatus != QLatin1String("R") && car.Laps >= 0 &&
+                   !IsAsciiText(pitInCrossing->TrackStatus, "R") && car.Laps >= 0 &&
                    car.LapTimes.at(car.Laps).FuelUsed > 0) {
             car.LapTimes[car.Laps].FuelUsed = 0;
         }

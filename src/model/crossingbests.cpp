@@ -2,6 +2,7 @@
 
 #include "model/bestsections.h"
 #include "model/crossingsteps.h"
+#include "shared/asciitext.h"
 #include "shared/rounding.h"
 
 #include <limits>
@@ -17,7 +18,7 @@ const TSectionTimes* AveragedSection(const TLapTimes& lap, int32_t i)
     if (i >= lap.Sections.size())
         return nullptr;
     const TSectionTimes& s = lap.Sections.at(i);
-    if (s.SectionTime <= 0 || (s.Status != QLatin1String("T") && s.Status != QLatin1String("Active")))
+    if (s.SectionTime <= 0 || (!IsAsciiText(s.Status, "T") && !IsAsciiText(s.Status, "Active")))
         return nullptr;
     return &s;
 }
@@ -66,7 +67,7 @@ void OfferBestSection(RaceModel& model, TCompetitorInfo& car, int32_t lap, int32
     if (s.SectionTime < 1 || s.TrackStatus.isEmpty())
         return;
     if (model.IgnoreInLapSectionTimes &&
-        (statusLap < 0 || statusLap >= car.LapTimes.size() || car.LapTimes.at(statusLap).Status != QLatin1String("T")))
+        (statusLap < 0 || statusLap >= car.LapTimes.size() || !IsAsciiText(car.LapTimes.at(statusLap).Status, "T")))
         return;
     if (!FlagIn(s.TrackStatus, "GKWY"))
         return;
@@ -90,13 +91,13 @@ void AverageCompletedSection(RaceModel& model, TCompetitorInfo& car, int32_t i)
     // A section that ends at the start/finish line belongs to the lap just completed.
     const int32_t from = section.EndLine == model.TrackModel.SFLine ? car.Laps : car.Laps + 1;
     const bool green = from >= 0 && from < car.LapTimes.size() && i < car.LapTimes.at(from).Sections.size() &&
-                       car.LapTimes.at(from).Sections.at(i).TrackStatus == QLatin1String("G");
+                       IsAsciiText(car.LapTimes.at(from).Sections.at(i).TrackStatus, "G");
     if (green) {
         const QList<TSectionTimes>& current = car.CurrentLap.Sections;
         const int64_t average = i < current.size() ? current.at(i).SectionTime : 0;
         const int32_t mean = MeanOfLaps(car, from, i, model.LapsToAverage, [&](const TSectionTimes& s) {
             // An outlier at 1.5 times the average or more is left out.
-            return s.TrackStatus == QLatin1String("G") && (average == 0 || 2 * int64_t(s.SectionTime) < 3 * average);
+            return IsAsciiText(s.TrackStatus, "G") && (average == 0 || 2 * int64_t(s.SectionTime) < 3 * average);
         });
         if (mean == 0)
             return;
@@ -111,7 +112,7 @@ void AverageCompletedSection(RaceModel& model, TCompetitorInfo& car, int32_t i)
     if (i < yellow.size() && yellow.at(i).SectionTime != 0 && car.Position != 1)
         return;
     const int32_t mean = MeanOfLaps(car, from, i, model.YellowLapsToAverage,
-                                    [](const TSectionTimes& s) { return s.TrackStatus == QLatin1String("Y"); });
+                                    [](const TSectionTimes& s) { return IsAsciiText(s.TrackStatus, "Y"); });
     if (mean != 0)
         NamedSectionEntry(model.SessionAverageSections.Sections, i, section.Name).SectionTime = mean;
 }

@@ -6,6 +6,7 @@
 #include "model/listsizing.h"
 #include "model/sectionaverages.h"
 #include "sessiondb/sectionlogrows.h"
+#include "shared/asciitext.h"
 #include "shared/rounding.h"
 
 using namespace crossing_detail;
@@ -14,7 +15,7 @@ namespace {
 
 bool IsLapSection(const TSectionData& section)
 {
-    return section.Name.compare(QLatin1String("LAP"), Qt::CaseInsensitive) == 0;
+    return IsAsciiTextIgnoringCase(section.Name, "LAP");
 }
 
 // Exit less entry, a day later when the exit lies past midnight.
