@@ -9,6 +9,15 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define CORVALO_POISON(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
+#define CORVALO_UNPOISON(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)
+#else
+#define CORVALO_POISON(block, bytes) ((void)(block), (void)(bytes))
+#define CORVALO_UNPOISON(block, bytes) ((void)(block), (void)(bytes))
+#endif
+
 namespace {
 
 // Each block carries its size in front of it (8 bytes, which keeps SQLite's 8-byte alignment).
@@ -77,6 +86,7 @@ struct ListsGuard
         lists.retired = true;
         for (size_t c = 0; c < ClassCount; ++c) {
             while (void* block = lists.head[c]) {
+                CORVALO_UNPOISON(block, ClassSize(int(c)));
                 std::memcpy(&lists.head[c], block, sizeof(void*));
                 std::free(static_cast<char*>(block) - HeaderSize);
             }
@@ -116,6 +126,7 @@ void* Allocate(int bytes)
         return NewBlock(SqliteMemoryBlockSize(size_t(bytes)));
     FreeLists& l = ThreadLists();
     if (void* block = l.head[c]) {
+        CORVALO_UNPOISON(block, ClassSize(c));
         std::memcpy(&l.head[c], block, sizeof(void*));
         --l.count[c];
         return block;
@@ -132,6 +143,10 @@ void Release(void* block)
         FreeLists& l = ThreadLists();
         if (!l.retired && l.count[c] < KeepLimit(c)) {
             std::memcpy(block, &l.head[c], sizeof(void*));
+            // A kept block is off limits until it is handed out again: under the address
+            // sanitizer a read of freed SQLite memory (a column text kept past its statement's
+            // next step) is still caught.
+            CORVALO_POISON(block, ClassSize(c));
             l.head[c] = block;
             ++l.count[c];
             return;

@@ -8,6 +8,10 @@
 
 #include <cstring>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include <vector>
 
 namespace {
@@ -61,6 +65,25 @@ TEST(SqliteMemory, BlocksOfEverySizeHoldWhatWasWrittenThroughReallocation)
     EXPECT_EQ(SqliteMemoryBlockSize(4096), 4096u);
     EXPECT_EQ(SqliteMemoryBlockSize(4300), 4304u); // page-cache pages are not rounded up to a class
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(SqliteMemory, KeptBlocksStayOffLimitsToTheAddressSanitizer)
+{
+    if (!InstallSqliteMemory())
+        GTEST_SKIP() << "SQLite started before its allocator could be set";
+    for (int bytes : {1, 100, 1024, 4096, 12000}) {
+        SCOPED_TRACE(bytes);
+        void* block = sqlite3_malloc(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_FALSE(__asan_region_is_poisoned(block, size_t(bytes)));
+        sqlite3_free(block);
+        EXPECT_TRUE(__asan_address_is_poisoned(static_cast<char*>(block) + bytes - 1));
+        void* again = sqlite3_malloc(bytes); // the same class hands the kept block out again
+        EXPECT_FALSE(__asan_region_is_poisoned(again, size_t(bytes)));
+        sqlite3_free(again);
+    }
+}
+#endif
 
 TEST(SqliteMemory, BlocksMoveBetweenThreadsAndConnections)
 {
