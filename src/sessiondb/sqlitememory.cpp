@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <sys/mman.h>
 
@@ -28,17 +29,20 @@ constexpr size_t StepClasses = 64; // 16, 32, ... 1024 bytes
 constexpr size_t StepSize = 16;
 constexpr size_t LargestStep = StepClasses * StepSize;
 // Three more classes: up to 2 KiB, up to 4 KiB (the page-sized buffer of a b-tree rebalance)
-// and 8 to 20 KiB (the rebalance's scratch space, 9 to 19 KiB with 4 KiB pages). Page-cache
-// pages carry a header beyond the page size and stay with malloc.
+// and 8 to 20 KiB (the rebalance's scratch space, 9 to 19 KiB with 4 KiB pages).
 constexpr size_t ClassCount = StepClasses + 3;
 constexpr size_t LargestClass = 20 * 1024;
-// The page-cache region: lines for pages of up to 4 KiB (the page size of the session files),
-// about 54 MiB. SQLite links every line into its free list at start-up, so the region is taken at
-// once, and caches stop growing when it is nearly used up: it holds the session database's cache
-// (32 MiB, about 7,900 lines) with room for the other connections' caches (2 MiB each). A day-long
-// replay ran 12 % faster with it; with 40 MiB the session cache was capped and it ran slower.
-constexpr size_t PageCacheLinePage = 4096;
-constexpr size_t PageCacheLines = 12288;
+// Blocks of 4 to 8 KiB are page-cache lines (a 4 KiB page with its headers, one size per page
+// size): they come from one reserved region that the kernel may back with huge pages. Adding a row
+// descends a dozen b-trees whose pages lie all over a cache of tens of megabytes; with 4 KiB
+// mappings nearly every page touched was a TLB miss. The region takes memory only as lines are
+// first used; freed lines are kept for the next (a cache gives its lines back only when it
+// shrinks or closes). Beyond the region lines come from malloc.
+constexpr size_t LineStep = 64;
+constexpr size_t LineClasses = 64;                  // 4096 + 64, ... 8192 bytes
+constexpr size_t LineRegionBytes = size_t(1) << 30; // address space only
+constexpr size_t HugePage = size_t(2) << 20;
+
 // A list keeps at most this many bytes (and at least 4 blocks) per class and thread.
 constexpr size_t KeptBytesPerClass = 64 * 1024;
 
@@ -117,13 +121,82 @@ void* NewBlock(size_t size)
     return raw + HeaderSize;
 }
 
+struct LineRegion
+{
+    std::mutex mutex;
+    char* next = nullptr;
+    char* end = nullptr;
+    bool reserved = false;
+    void* free[LineClasses] = {};
+};
+
+LineRegion& Lines()
+{
+    static LineRegion* region = new LineRegion; // lives as long as blocks may be freed
+    return *region;
+}
+
+int LineClassOf(size_t bytes)
+{
+    if (bytes <= 4096 || bytes > 8192)
+        return -1;
+    return int((bytes - 4097) / LineStep);
+}
+
+size_t LineClassSize(int c)
+{
+    return 4096 + size_t(c + 1) * LineStep;
+}
+
+void* NewLine(int c)
+{
+    const size_t size = LineClassSize(c);
+    LineRegion& r = Lines();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (void* block = r.free[c]) {
+            std::memcpy(&r.free[c], block, sizeof(void*));
+            return block;
+        }
+        if (!r.reserved) {
+            r.reserved = true;
+            // Huge pages map 2 MiB-aligned ranges: the region starts on such a boundary.
+            void* area = mmap(nullptr, LineRegionBytes + HugePage, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (area != MAP_FAILED) {
+                const uintptr_t start = (uintptr_t(area) + HugePage - 1) & ~uintptr_t(HugePage - 1);
+                r.next = reinterpret_cast<char*>(start);
+                r.end = r.next + LineRegionBytes;
+                madvise(r.next, LineRegionBytes, MADV_HUGEPAGE); // a hint; without it, plain pages
+            }
+        }
+        if (r.next && size_t(r.end - r.next) >= HeaderSize + size) {
+            char* raw = r.next;
+            r.next += HeaderSize + size;
+            *reinterpret_cast<uint64_t*>(raw) = size;
+            return raw + HeaderSize;
+        }
+    }
+    return NewBlock(size);
+}
+
+void FreeLine(void* block, int c)
+{
+    LineRegion& r = Lines();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::memcpy(block, &r.free[c], sizeof(void*));
+    r.free[c] = block;
+}
+
 void* Allocate(int bytes)
 {
     if (bytes < 0)
         return nullptr;
     const int c = ClassOf(size_t(bytes));
-    if (c < 0)
-        return NewBlock(SqliteMemoryBlockSize(size_t(bytes)));
+    if (c < 0) {
+        const int line = LineClassOf(size_t(bytes));
+        return line >= 0 ? NewLine(line) : NewBlock(SqliteMemoryBlockSize(size_t(bytes)));
+    }
     FreeLists& l = ThreadLists();
     if (void* block = l.head[c]) {
         CORVALO_UNPOISON(block, ClassSize(c));
@@ -138,7 +211,13 @@ void Release(void* block)
 {
     if (!block)
         return;
-    const int c = ClassOf(size_t(SizeOf(block)));
+    const size_t size = SizeOf(block);
+    const int line = LineClassOf(size);
+    if (line >= 0) {
+        FreeLine(block, line);
+        return;
+    }
+    const int c = ClassOf(size);
     if (c >= 0) {
         FreeLists& l = ThreadLists();
         if (!l.retired && l.count[c] < KeepLimit(c)) {
@@ -170,7 +249,7 @@ void* Reallocate(void* block, int bytes)
     const size_t wanted = SqliteMemoryBlockSize(size_t(bytes));
     if (wanted == size)
         return block;
-    if (ClassOf(size) >= 0 || ClassOf(wanted) >= 0) {
+    if (ClassOf(size) >= 0 || ClassOf(wanted) >= 0 || LineClassOf(size) >= 0 || LineClassOf(wanted) >= 0) {
         void* moved = Allocate(bytes);
         if (!moved)
             return nullptr;
@@ -199,26 +278,6 @@ int Init(void*)
 
 void Shutdown(void*) {}
 
-// Page-cache lines of every connection come from one reserved region that the kernel may back
-// with huge pages: adding a row descends a dozen b-trees whose pages lie all over a cache of tens
-// of megabytes, and with 4 KiB mappings nearly every page touched was a TLB miss. The region only
-// takes memory as lines are used. Pages larger than a line, and lines beyond the region, come from
-// the allocator above as before.
-void ReservePageCacheLines()
-{
-    int header = 0;
-    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK || header <= 0)
-        return;
-    const size_t line = (PageCacheLinePage + size_t(header) + 7) & ~size_t(7);
-    const size_t bytes = line * PageCacheLines;
-    void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (region == MAP_FAILED)
-        return;
-    madvise(region, bytes, MADV_HUGEPAGE); // a hint; without it the lines are plain pages
-    if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, region, int(line), int(PageCacheLines)) != SQLITE_OK)
-        munmap(region, bytes);
-}
-
 } // namespace
 
 size_t SqliteMemoryBlockSize(size_t bytes)
@@ -226,6 +285,9 @@ size_t SqliteMemoryBlockSize(size_t bytes)
     const int c = ClassOf(bytes);
     if (c >= 0)
         return ClassSize(c);
+    const int line = LineClassOf(bytes);
+    if (line >= 0)
+        return LineClassSize(line);
     return (bytes + 7) & ~size_t(7);
 }
 
@@ -234,10 +296,7 @@ bool InstallSqliteMemory()
     static const bool installed = [] {
         static const sqlite3_mem_methods methods = {Allocate, Release, Reallocate, BlockSize,
                                                     Roundup,  Init,    Shutdown,   nullptr};
-        if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK)
-            return false;
-        ReservePageCacheLines();
-        return true;
+        return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
     }();
     return installed;
 }

@@ -4,8 +4,8 @@
 // (lookaside), so every statement step allocated and freed dozens of small blocks (cursors,
 // record buffers, copies of texts) through malloc. InstallSqliteMemory() gives SQLite an
 // allocator that serves small blocks and page-sized scratch buffers from per-thread free lists
-// of fixed size classes; larger blocks go straight to malloc. Page-cache lines come from one
-// reserved region advised for huge pages.
+// of fixed size classes, and page-cache lines (4 to 8 KiB) from one reserved region advised for
+// huge pages, taken as lines are first used; other blocks go straight to malloc.
 //
 // It must run before SQLite starts up; afterwards SQLite refuses it and keeps malloc (returns
 // false then). Safe to call more than once.
@@ -15,5 +15,5 @@
 bool InstallSqliteMemory();
 
 // The size class a request of `bytes` is served from (what SQLite sees as the block's size);
-// `bytes` itself for a block beyond the largest class.
+// `bytes` rounded up to 8 for a block beyond the classes.
 size_t SqliteMemoryBlockSize(size_t bytes);

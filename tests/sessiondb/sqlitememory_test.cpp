@@ -63,7 +63,9 @@ TEST(SqliteMemory, BlocksOfEverySizeHoldWhatWasWrittenThroughReallocation)
     }
     EXPECT_EQ(SqliteMemoryBlockSize(1), 16u);
     EXPECT_EQ(SqliteMemoryBlockSize(4096), 4096u);
-    EXPECT_EQ(SqliteMemoryBlockSize(4300), 4304u); // page-cache pages are not rounded up to a class
+    EXPECT_EQ(SqliteMemoryBlockSize(4300), 4352u); // a page-cache line: 64-byte steps
+    EXPECT_EQ(SqliteMemoryBlockSize(8192), 8192u);
+    EXPECT_EQ(SqliteMemoryBlockSize(30000), 30000u);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -130,7 +132,7 @@ TEST(SqliteMemory, BlocksMoveBetweenThreadsAndConnections)
 
 TEST(SqliteMemory, FilesOfEveryPageSizeKeepTheirRows)
 {
-    // Pages of 4 KiB and less take lines of the page-cache region; larger ones do not fit a line.
+    // Lines of 4 KiB pages come from the huge-page region; smaller and larger ones from the classes.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (int pageSize : {512, 4096, 16384}) {
