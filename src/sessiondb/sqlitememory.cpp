@@ -155,6 +155,7 @@ void* NewLine(int c)
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         if (void* block = r.free[c]) {
+            CORVALO_UNPOISON(block, size);
             std::memcpy(&r.free[c], block, sizeof(void*));
             return block;
         }
@@ -185,6 +186,7 @@ void FreeLine(void* block, int c)
     LineRegion& r = Lines();
     std::lock_guard<std::mutex> lock(r.mutex);
     std::memcpy(block, &r.free[c], sizeof(void*));
+    CORVALO_POISON(block, LineClassSize(c)); // off limits until handed out again, as the kept small blocks
     r.free[c] = block;
 }
 
