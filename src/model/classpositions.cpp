@@ -26,56 +26,56 @@ int TextDecimals(const RaceModel& model)
     return std::min(model.ViewSession.TimeDigits, model.ResultsDigits);
 }
 
-using Form = ClassTextSpec::Form;
+using Form = ClassTextRecipe::Form;
 
 // A text of a number of laps in the given form.
-ClassTextSpec LapsSpec(Form form, int64_t laps)
+ClassTextRecipe LapsRecipe(Form form, int64_t laps)
 {
-    ClassTextSpec spec;
-    spec.form = form;
-    spec.value = laps;
-    return spec;
+    ClassTextRecipe recipe;
+    recipe.form = form;
+    recipe.value = laps;
+    return recipe;
 }
 
 // A text of a time in the given form, with `decimals` fraction digits.
-ClassTextSpec TimeSpec(Form form, int64_t timeUnits, int32_t divisor, int decimals, bool showMinutes)
+ClassTextRecipe TimeRecipe(Form form, int64_t timeUnits, int32_t divisor, int decimals, bool showMinutes)
 {
-    ClassTextSpec spec;
-    spec.form = form;
-    spec.value = timeUnits;
-    spec.divisor = divisor;
-    spec.decimals = decimals;
-    spec.showMinutes = showMinutes;
-    spec.separator = ProgramNumberFormat().decimalSeparator;
-    return spec;
+    ClassTextRecipe recipe;
+    recipe.form = form;
+    recipe.value = timeUnits;
+    recipe.divisor = divisor;
+    recipe.decimals = decimals;
+    recipe.showMinutes = showMinutes;
+    recipe.separator = ProgramNumberFormat().decimalSeparator;
+    return recipe;
 }
 
 // A time text as the ShowMinutes option says.
-ClassTextSpec TimeText(const RaceModel& model, Form form, int64_t timeUnits)
+ClassTextRecipe TimeText(const RaceModel& model, Form form, int64_t timeUnits)
 {
-    return TimeSpec(form, timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), model.ShowMinutes);
+    return TimeRecipe(form, timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), model.ShowMinutes);
 }
 
 // The short clock form, whatever ShowMinutes says.
-ClassTextSpec ClockText(const RaceModel& model, Form form, int64_t timeUnits)
+ClassTextRecipe ClockText(const RaceModel& model, Form form, int64_t timeUnits)
 {
-    return TimeSpec(form, timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), true);
+    return TimeRecipe(form, timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), true);
 }
 
-QString Render(const ClassTextSpec& spec)
+QString Render(const ClassTextRecipe& recipe)
 {
     const auto time = [&] {
         NumberFormat format;
-        format.decimalSeparator = spec.separator;
-        return GapTimeText(spec.value, spec.divisor, spec.decimals, spec.showMinutes, format);
+        format.decimalSeparator = recipe.separator;
+        return GapTimeText(recipe.value, recipe.divisor, recipe.decimals, recipe.showMinutes, format);
     };
-    switch (spec.form) {
+    switch (recipe.form) {
     case Form::None:
         break;
     case Form::Laps:
-        return QString::number(spec.value) + QLatin1Char('L');
+        return QString::number(recipe.value) + QLatin1Char('L');
     case Form::MinusLaps:
-        return QLatin1Char('-') + QString::number(spec.value) + QLatin1Char('L');
+        return QLatin1Char('-') + QString::number(recipe.value) + QLatin1Char('L');
     case Form::PlusTime:
         return QLatin1Char('+') + time();
     case Form::MinusTime:
@@ -83,23 +83,23 @@ QString Render(const ClassTextSpec& spec)
     case Form::Time:
         return time();
     case Form::BracketLaps:
-        return QLatin1Char('<') + QString::number(spec.value) + QLatin1Char('>');
+        return QLatin1Char('<') + QString::number(recipe.value) + QLatin1Char('>');
     case Form::BracketTime:
         return QLatin1Char('<') + time() + QLatin1Char('>');
     }
     return QString();
 }
 
-// Writes the text `spec` gives into `text`, unless it holds that text already: the text it was
-// given last time from an equal spec (the same storage, so unchanged since).
-void WriteText(QString& text, const ClassTextSpec& spec, QString& lastText, ClassTextSpec& lastSpec)
+// Writes the text `recipe` gives into `text`, unless it holds that text already: the text it was
+// given last time from an equal recipe (the same storage, so unchanged since).
+void WriteText(QString& text, const ClassTextRecipe& recipe, QString& lastText, ClassTextRecipe& lastRecipe)
 {
-    if (spec == lastSpec && spec.form != Form::None && !lastText.isEmpty() &&
+    if (recipe == lastRecipe && recipe.form != Form::None && !lastText.isEmpty() &&
         text.constData() == lastText.constData() && text.size() == lastText.size())
         return;
-    text = Render(spec);
+    text = Render(recipe);
     lastText = text;
-    lastSpec = spec;
+    lastRecipe = recipe;
 }
 
 bool IsCarIndex(const ArrayOfCompetitors& cars, int32_t index)
@@ -168,7 +168,7 @@ void CountInClass(QList<int32_t>& counts, const ArrayOfLeaders& classes, const T
     }
 }
 
-ClassTextSpec ClassDiffSpec(RaceModel& model, TCompetitorInfo& car)
+ClassTextRecipe ClassDiffRecipe(RaceModel& model, TCompetitorInfo& car)
 {
     const TCompetitorInfo* found = ClassLeaderOf(model, car);
     const TCompetitorInfo& leader = found ? *found : kNoCar;
@@ -197,16 +197,16 @@ ClassTextSpec ClassDiffSpec(RaceModel& model, TCompetitorInfo& car)
     if (leader.ElapsedTime > car.ElapsedTime) {
         car.ClassDiff = static_cast<int32_t>(car.ElapsedTime + leader.LastLapTime - leader.ElapsedTime);
         if (leader.Laps - car.Laps >= 2)
-            return LapsSpec(Form::Laps, car.ClassDiffInLaps);
+            return LapsRecipe(Form::Laps, car.ClassDiffInLaps);
         return TimeText(model, Form::PlusTime, car.ClassDiff);
     }
     car.ClassDiff = static_cast<int32_t>(car.ElapsedTime - leader.ElapsedTime);
     if (leader.Laps > car.Laps)
-        return LapsSpec(Form::MinusLaps, car.ClassDiffInLaps);
+        return LapsRecipe(Form::MinusLaps, car.ClassDiffInLaps);
     return TimeText(model, Form::MinusTime, car.ClassDiff);
 }
 
-ClassTextSpec ClassGapSpec(RaceModel& model, TCompetitorInfo& car, const TCompetitorInfo* ahead)
+ClassTextRecipe ClassGapRecipe(RaceModel& model, TCompetitorInfo& car, const TCompetitorInfo* ahead)
 {
     if (!IsRace(model.ViewSession)) {
         car.ClassGapInLaps = 0;
@@ -217,20 +217,20 @@ ClassTextSpec ClassGapSpec(RaceModel& model, TCompetitorInfo& car, const TCompet
         return ClockText(model, Form::Time, car.FastTime);
     }
     if (car.Position == 1 || !ahead)
-        return LapsSpec(Form::BracketLaps, car.Laps);
+        return LapsRecipe(Form::BracketLaps, car.Laps);
     // The laps shown are -(ClassGapInLaps + 1) in both cases below.
     if (car.ElapsedTime < ahead->ElapsedTime) {
         car.ClassGapInLaps = ahead->Laps - car.Laps - 1;
         car.ClassGap = static_cast<int32_t>(car.ElapsedTime + ahead->LastLapTime - ahead->ElapsedTime);
         if (ahead->Laps <= car.Laps)
             return TimeText(model, Form::PlusTime, car.ClassGap);
-        return LapsSpec(Form::Laps, car.Laps - ahead->Laps);
+        return LapsRecipe(Form::Laps, car.Laps - ahead->Laps);
     }
     car.ClassGapInLaps = ahead->Laps - car.Laps;
     car.ClassGap = static_cast<int32_t>(car.ElapsedTime - ahead->ElapsedTime);
     if (ahead->Laps - car.Laps < 2)
         return TimeText(model, Form::PlusTime, car.ClassGap);
-    return LapsSpec(Form::Laps, car.Laps - ahead->Laps - 1);
+    return LapsRecipe(Form::Laps, car.Laps - ahead->Laps - 1);
 }
 
 } // namespace
@@ -242,12 +242,12 @@ ArrayOfLeaders& ViewClassTable(RaceModel& model)
 
 QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
 {
-    return Render(ClassDiffSpec(model, car));
+    return Render(ClassDiffRecipe(model, car));
 }
 
 QString FormatClassGap(RaceModel& model, TCompetitorInfo& car)
 {
-    return Render(ClassGapSpec(model, car, car.Position >= 1 ? ClassCarAhead(model, car) : nullptr));
+    return Render(ClassGapRecipe(model, car, car.Position >= 1 ? ClassCarAhead(model, car) : nullptr));
 }
 
 void ComputeClassPositions(RaceModel& model)
@@ -295,19 +295,20 @@ void ComputeClassPositions(RaceModel& model)
             car.ClassDiff = 0;
             car.ClassGap = 0;
             const TSessionInfo& session = model.ViewSession;
-            const ClassTextSpec shown = IsRace(session) ? LapsSpec(Form::BracketLaps, car.Laps)
-                                                        : TimeSpec(Form::BracketTime, car.FastTime, session.TimeDivisor,
-                                                                   session.TimeDigits, model.ShowMinutes);
-            WriteText(car.ClassDiffText, shown, last.diffText, last.diffSpec);
+            const ClassTextRecipe shown = IsRace(session)
+                                              ? LapsRecipe(Form::BracketLaps, car.Laps)
+                                              : TimeRecipe(Form::BracketTime, car.FastTime, session.TimeDivisor,
+                                                           session.TimeDigits, model.ShowMinutes);
+            WriteText(car.ClassDiffText, shown, last.diffText, last.diffRecipe);
             car.ClassGapText = car.ClassDiffText;
         } else {
-            WriteText(car.ClassDiffText, ClassDiffSpec(model, car), last.diffText, last.diffSpec);
+            WriteText(car.ClassDiffText, ClassDiffRecipe(model, car), last.diffText, last.diffRecipe);
             const TCompetitorInfo* ahead = nullptr;
             if (car.Position == slot)
                 ahead = lastOfClass[x] >= 0 ? &cars.at(lastOfClass[x]) : nullptr;
             else if (car.Position >= 1)
                 ahead = ClassCarAhead(model, car);
-            WriteText(car.ClassGapText, ClassGapSpec(model, car, ahead), last.gapText, last.gapSpec);
+            WriteText(car.ClassGapText, ClassGapRecipe(model, car, ahead), last.gapText, last.gapRecipe);
         }
         lastOfClass[x] = c;
     }

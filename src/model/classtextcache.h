@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-// What a class difference or gap text is made of: equal specs give equal texts.
-struct ClassTextSpec
+// What a class difference or gap text is made of: equal recipes give equal texts.
+struct ClassTextRecipe
 {
     enum class Form : uint8_t {
         None,        // no text made yet
@@ -30,16 +30,16 @@ struct ClassTextSpec
     int32_t divisor = 0;
     int32_t decimals = 0;
     int64_t value = 0;
-    friend bool operator==(const ClassTextSpec&, const ClassTextSpec&) = default;
+    friend bool operator==(const ClassTextRecipe&, const ClassTextRecipe&) = default;
 };
 
 // One car's last texts (by index in the list of cars ranked).
 struct ClassTextEntry
 {
     QString diffText;
-    ClassTextSpec diffSpec;
+    ClassTextRecipe diffRecipe;
     QString gapText;
-    ClassTextSpec gapSpec;
+    ClassTextRecipe gapRecipe;
 };
 
 struct ClassTextCache
