@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "sessiondb/trackrebuild.h"
+#include "model/trackrebuild.h"
 #include "support/modelbuilder.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "shared/ui/uiservices.h"
 #include "shared/version.h"
+#include "ui/uiservices.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "shared/ui/uiservices.h"
+#include "ui/uiservices.h"
 
 int main(int argc, char** argv)
 {

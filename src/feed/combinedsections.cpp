@@ -2,7 +2,7 @@
 
 #include "feed/flagperiods.h"
 #include "model/racemodel.h"
-#include "sessiondb/trackrebuild.h"
+#include "model/trackrebuild.h"
 #include "shared/rounding.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "model/teamcarwrite.h"
 #include "model/timeunits.h"
 #include "model/tracklookups.h"
+#include "model/trackrebuild.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/stints.h"
-#include "sessiondb/trackrebuild.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
 

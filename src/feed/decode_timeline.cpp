@@ -4,7 +4,7 @@
 #include "feed/trackindexes.h"
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
-#include "sessiondb/trackrebuildsteps.h"
+#include "model/trackrebuildsteps.h"
 
 #include <QList>
 

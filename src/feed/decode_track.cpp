@@ -6,8 +6,8 @@
 #include "model/customsections.h"
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
-#include "sessiondb/trackrebuild.h"
-#include "sessiondb/trackrebuildsteps.h"
+#include "model/trackrebuild.h"
+#include "model/trackrebuildsteps.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
-#include "sessiondb/trackrebuildsteps.h"
+#include "model/trackrebuildsteps.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include "model/customsections.h"
 
 #include "model/tracklookups.h"
-#include "sessiondb/trackdefinition.h"
-#include "sessiondb/trackrebuild.h"
+#include "model/trackrebuild.h"
 #include "shared/inifile.h"
 
 #include <QFileInfo>

@@ -1,11 +1,10 @@
 #include "sessiondb/trackdefinition.h"
 
+#include "model/trackrebuild.h"
+#include "model/trackrebuildsteps.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
-#include "sessiondb/trackrebuild.h"
-#include "sessiondb/trackrebuildsteps.h"
-#include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/rounding.h"
 
@@ -208,13 +207,6 @@ void ApplySectionRows(RaceModel& model, const std::vector<SectionRow>& rows)
 }
 
 } // namespace
-
-QString TrackDefinitionFileName(const RaceModel& model)
-{
-    if (model.MapFileName.isEmpty())
-        return {};
-    return ChangeFileExt(model.MapFileName, QStringLiteral(".ini"));
-}
 
 void StoreTrackDefinition(RaceModel& model)
 {

@@ -8,9 +8,6 @@
 
 class SqlTable;
 
-// The track definition file: MapFileName with the extension ".ini"; empty when no map is loaded.
-QString TrackDefinitionFileName(const RaceModel& model);
-
 // Writes the track to the session's SessionInfo row (found or added by the session code:
 // TrackName, Venue when the table has it, TrackLength in miles, Sections) and replaces the
 // session's SectionInfo rows (one per section: ID, Name, Length in inches, Start, End); rows of

@@ -2,7 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/tracklookups.h"
-#include "sessiondb/tracktestmodel.h"
+#include "model/tracktestmodel.h"
 #include "support/feedsession.h"
 
 #include <cmath>

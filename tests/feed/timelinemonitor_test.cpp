@@ -4,7 +4,7 @@
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
-#include "sessiondb/tracktestmodel.h"
+#include "model/tracktestmodel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "feed/feedresult.h"
 #include "feed/trackmessage.h"
 #include "model/tracklookups.h"
-#include "sessiondb/tracktestmodel.h"
+#include "model/tracktestmodel.h"
 #include "shared/numberformat.h"
 #include "support/childprocess.h"
 #include "support/feedsession.h"

@@ -1,7 +1,7 @@
 #include "model/customsections.h"
 #include "model/racemodel.h"
 
-#include "../sessiondb/tracktestmodel.h"
+#include "tracktestmodel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include "shared/inifile.h"
 #include "support/sessiondbsupport.h"
 
-#include "tracktestmodel.h"
+#include "model/tracktestmodel.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,0 +1,34 @@
+#pragma once
+
+// The track rebuild: turns the track model's section list into a consistent track. It creates
+// every timing line a section names, gives lines and sections their distances from the
+// start/finish line (metres), classifies and orders the sections and lines along the lap, links
+// the pit-lane lines to the track lines they face, loads the reference times (minimum section
+// times, the default lap of the whole field and of each class), resolves the special lines and
+// sections and re-files every car's lap sections under the new section order.
+
+#include "model/racemodel.h"
+
+// Rebuilds TrackModel from its sections. With `full` true, line distances that follow from the
+// sections replace known ones; with `full` false only unknown line distances are filled (the
+// crossing decoder's call). Throws std::invalid_argument, before changing anything, when the
+// track length is not a finite number.
+//
+// Section kinds: a section that has no kind yet gets "S", or "C" when its name ends with "A"; a
+// section shorter than the speed-trap length becomes "T" and a copy of it goes to SpeedTraps.
+// Kinds already given ("L", "I", "P", "C", "X", ...) are kept, and "P" is added when the section
+// lies in the pit lane (see SectionNamesPitLane).
+void RebuildTrack(RaceModel& model, bool full);
+
+// The track definition file: MapFileName with the extension ".ini"; empty when no map is loaded.
+QString TrackDefinitionFileName(const RaceModel& model);
+
+// Whether a section's names put it in the pit lane: its name (without the "SP" that begins a
+// speed trap's name), its start line or its end line contains the letter "P".
+bool SectionNamesPitLane(const TSectionData& section);
+
+// Places a combined section between its timing lines and measures it: it starts at its start
+// line's distance and ends at its end line's (the lap length when that is the start/finish line
+// at 0); a length that comes out negative or longer than the track is 0. Nothing changes when a
+// line is missing.
+void MeasureCombinedSection(RaceModel& model, TSectionData& section);

@@ -1,0 +1,91 @@
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+DialogHandlers& Handlers()
+{
+    static DialogHandlers handlers;
+    return handlers;
+}
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+DialogHandlers SetDialogHandlers(DialogHandlers handlers)
+{
+    DialogHandlers previous = std::move(Handlers());
+    Handlers() = std::move(handlers);
+    return previous;
+}
+
+void ShowMessageBox(const QString& text, MessageIcon icon)
+{
+    if (Handlers().message) {
+        Handlers().message(text, icon);
+        return;
+    }
+    QMessageBox box(ToQtIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+QString InputBox(const QString& caption, const QString& prompt, const QString& value)
+{
+    if (Handlers().input)
+        return Handlers().input(caption, prompt, value);
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    return ok ? answer : value;
+}
+
+bool AskYesNo(const QString& caption, const QString& text, std::chrono::milliseconds autoClose)
+{
+    if (Handlers().question)
+        return Handlers().question(caption, text);
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    QTimer closer;
+    if (autoClose > std::chrono::milliseconds::zero()) {
+        QPointer<QMessageBox> guard(&box);
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, &box, [guard] { AutoCloseTimerProc(guard.data()); });
+        closer.start(autoClose);
+    }
+    const int answer = box.exec();
+    closer.stop();
+    return answer == QMessageBox::Yes;
+}
+
+void AutoCloseTimerProc(QWidget* fallback)
+{
+    QWidget* waiting = QApplication::activeModalWidget();
+    if (!waiting)
+        waiting = fallback;
+    if (!waiting || waiting->close())
+        return;
+    // A dialog that refuses to close (a message box without an escape button) is rejected.
+    if (auto* dialog = qobject_cast<QDialog*>(waiting))
+        dialog->reject();
+}

@@ -1,0 +1,53 @@
+#include "ui/gridautosize.h"
+
+#include <QFontMetrics>
+#include <QTableView>
+
+#include <algorithm>
+
+#include "ui/dbgrid.h"
+#include "ui/gridcells.h"
+
+void AutoSizeGridColumns(QTableView* grid, int margin, bool recompute, bool includeTitles)
+{
+    if (!grid || !grid->model())
+        return;
+    const QFontMetrics metrics(grid->font());
+    for (int column = 0; column < GridColumnCount(*grid); ++column) {
+        if (GridColumnHidden(*grid, column))
+            continue;
+        int width = recompute ? 0 : grid->columnWidth(column) - margin;
+        for (int row = includeTitles ? 0 : 1; row < GridRowCount(*grid); ++row)
+            width = std::max(width, metrics.horizontalAdvance(GridCell(*grid, row, column)));
+        SetGridColumnWidth(*grid, column, width <= 0 ? 0 : width + margin);
+    }
+}
+
+void AutoSizeDBGridColumns(DBGrid* grid, int margin, bool recompute, bool includeTitles)
+{
+    if (!grid || !grid->model())
+        return;
+    const QAbstractItemModel* model = grid->model();
+    const QFontMetrics metrics(grid->font());
+    const int fields = grid->FieldCount();
+    QList<int> widths(fields, 0);
+    for (int column = 0; column < fields; ++column) {
+        const int labelWidth = metrics.horizontalAdvance(grid->DisplayLabel(column));
+        if (recompute)
+            widths[column] = includeTitles ? labelWidth : 0;
+        else if (grid->DisplayWidth(column) > 0 && grid->columnWidth(column) > 0)
+            widths[column] = std::max(labelWidth, grid->columnWidth(column) - margin - 5);
+    }
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < fields; ++column) {
+            if (GridColumnHidden(*grid, column)) {
+                widths[column] = 0;
+                continue;
+            }
+            const QString text = model->data(model->index(row, column), Qt::EditRole).toString();
+            widths[column] = std::max(widths[column], metrics.horizontalAdvance(text));
+        }
+    }
+    for (int column = 0; column < fields; ++column)
+        SetGridColumnWidth(*grid, column, widths[column] < 1 ? 0 : widths[column] + margin + 5);
+}

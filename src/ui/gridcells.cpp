@@ -1,0 +1,69 @@
+#include "ui/gridcells.h"
+
+#include <QBrush>
+#include <QHeaderView>
+#include <QTableView>
+
+int GridColumnCount(const QTableView& grid)
+{
+    return grid.model() ? grid.model()->columnCount() : 0;
+}
+
+QList<int> GridColumnsInOrder(const QTableView& grid)
+{
+    QList<int> columns;
+    const QHeaderView* header = grid.horizontalHeader();
+    for (int visual = 0; visual < GridColumnCount(grid); ++visual)
+        columns.append(header->logicalIndex(visual));
+    return columns;
+}
+
+int GridRowCount(const QTableView& grid)
+{
+    return grid.model() ? grid.model()->rowCount() + 1 : 0;
+}
+
+bool GridColumnHidden(const QTableView& grid, int column)
+{
+    return grid.isColumnHidden(column) || grid.columnWidth(column) <= 0;
+}
+
+void SetGridColumnWidth(QTableView& grid, int column, int width)
+{
+    QHeaderView* header = grid.horizontalHeader();
+    if (width > 0 && width < header->minimumSectionSize()) {
+        // Lowering the minimum lets the header grow zero-width columns to it; they are put back.
+        QList<int> zeroWidth;
+        for (int c = 0; c < header->count(); ++c)
+            if (!header->isSectionHidden(c) && header->sectionSize(c) == 0)
+                zeroWidth.append(c);
+        header->setMinimumSectionSize(1);
+        for (int c : zeroWidth)
+            header->resizeSection(c, 0);
+    }
+    grid.setColumnWidth(column, width);
+}
+
+QString GridCell(const QTableView& grid, int row, int column)
+{
+    const QAbstractItemModel* model = grid.model();
+    if (!model)
+        return {};
+    if (row == 0)
+        return model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return model->data(model->index(row - 1, column), Qt::DisplayRole).toString();
+}
+
+QColor GridCellBackground(const QTableView& grid, int row, int column)
+{
+    const QAbstractItemModel* model = grid.model();
+    if (!model)
+        return {};
+    const QVariant value = row == 0 ? model->headerData(column, Qt::Horizontal, Qt::BackgroundRole)
+                                    : model->data(model->index(row - 1, column), Qt::BackgroundRole);
+    if (value.metaType().id() == QMetaType::QBrush)
+        return value.value<QBrush>().color();
+    if (value.metaType().id() == QMetaType::QColor)
+        return value.value<QColor>();
+    return {};
+}

@@ -1,0 +1,140 @@
+#include "ui/gridprint.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <algorithm>
+
+#include "shared/colours.h"
+#include "shared/numberformat.h"
+#include "shared/timetext.h"
+#include "ui/gridcells.h"
+#include "ui/printcanvas.h"
+#include "ui/tableprinter.h"
+#include "ui/uicolours.h"
+
+namespace {
+
+// The 80-character text whose width on paper and on screen gives the scale of a printed grid.
+const QString kReferenceText =
+    QStringLiteral("12345678901234567890123456789012345678901234567890123456789012345678901234567890");
+
+class StringGridPrinter : public TablePrinter
+{
+public:
+    StringGridPrinter(PrintCanvas& canvas, const QTableView& grid, TableOptions options)
+        : TablePrinter(canvas, std::move(options)), grid_(grid)
+    {
+    }
+
+    int Print(int startY)
+    {
+        const QFontMetrics screen(grid_.font());
+        scale_ = static_cast<double>(canvas_.TextWidth(kReferenceText)) /
+                 std::max(1, screen.horizontalAdvance(kReferenceText));
+
+        const int gridLine = grid_.showGrid() ? 1 : 0;
+        int tableWidth = 0;
+        for (int column = 0; column < GridColumnCount(grid_); ++column)
+            tableWidth += std::max(0, grid_.columnWidth(column)) + gridLine;
+        const double inner = canvas_.PageWidth() - (PrintMargins.Left + PrintMargins.Right) * dpi_;
+        if (tableWidth > 0 && tableWidth * scale_ > inner) {
+            SetPrintFontSize(canvas_, RoundToInt(canvas_.FontSize() * inner / tableWidth / scale_));
+            scale_ = inner / tableWidth;
+        }
+
+        rowHeight_ = RoundToInt(screen.height() * scale_);
+        x0_ = RoundToInt(PrintMargins.Left * dpi_);
+        const int top = TopMargin();
+        int y = startY != 0 ? startY : top;
+        const int rows = GridRowCount(grid_);
+        const int pageHeight = canvas_.PageHeight();
+        const int bottomMargin = RoundToInt(PrintMargins.Bottom * dpi_);
+        if (startY > 0 && y + rows * rowHeight_ > pageHeight - bottomMargin &&
+            rows * rowHeight_ < pageHeight - top - bottomMargin) {
+            StartPrintPage(canvas_);
+            y = top;
+        }
+
+        columns_ = GridColumnsInOrder(grid_);
+        columns_.removeIf([&](int column) { return GridColumnHidden(grid_, column); });
+        Heading(y);
+        for (int row = 1; row < rows; ++row) {
+            PrintRow(row, y);
+            NextRow(y);
+        }
+        return y;
+    }
+
+private:
+    int CellWidth(int column) const { return RoundToInt(grid_.columnWidth(column) * scale_); }
+
+    void Heading(int& y) override
+    {
+        PrintTableTitle(canvas_, x0_, y, options_.title);
+        const QColor headerDefault = grid_.horizontalHeader()->palette().color(QPalette::Button);
+        int x = x0_;
+        for (int column : columns_) {
+            const QColor background = GridCellBackground(grid_, 0, column);
+            const QColor fill = PaperFill(background.isValid() ? background : headerDefault);
+            canvas_.brushColour = fill;
+            canvas_.penColour = ContrastQColor(fill, Qt::black);
+            canvas_.penWidth = 5;
+            const QColor text = ColourLightness(QColorToColour(fill)) < 51 ? Qt::white : Qt::black;
+            const int width = CellWidth(column);
+            canvas_.DrawCell(QRect(x, y, width, rowHeight_), GridCell(grid_, 0, column), PrintCanvas::Align::Centre, 0,
+                             text);
+            x += width;
+        }
+        y += rowHeight_;
+    }
+
+    void PrintRow(int row, int y)
+    {
+        const QColor baseColour = grid_.palette().color(QPalette::Base);
+        int x = x0_;
+        for (qsizetype printed = 0; printed < columns_.size(); ++printed) {
+            const int column = columns_[printed];
+            const QColor background = GridCellBackground(grid_, row, column);
+            const QColor fill = PaperFill(background.isValid() ? background : baseColour);
+            canvas_.brushColour = fill;
+            canvas_.penColour = ContrastQColor(Qt::white, Qt::black);
+            canvas_.penWidth = RoundToInt(scale_);
+            const QColor textColour = ContrastQColor(fill, canvas_.fontColour);
+            const QString cell = GridCell(grid_, row, column);
+            QString text = cell;
+            auto align = PrintCanvas::Align::Right;
+            int inset = RoundToInt(2 * scale_);
+            if (printed == 0) {
+                align = PrintCanvas::Align::Centre;
+            } else if (GridCell(grid_, 0, column) == QLatin1String("Driver")) {
+                align = PrintCanvas::Align::Left;
+                inset = 0;
+            } else if (const std::optional<double> number = ParseDecimalText(cell)) {
+                if (options_.blankMinusOne && *number == -1)
+                    text.clear();
+                else if (options_.times)
+                    text = FormatSeconds(*number, true, options_.decimals);
+            }
+            const int width = CellWidth(column);
+            canvas_.DrawCell(QRect(x, y, width, rowHeight_), text, align, inset, textColour);
+            x += width;
+        }
+    }
+
+    const QTableView& grid_;
+    double scale_ = 1;
+    QList<int> columns_;
+};
+
+} // namespace
+
+int PrintStringGrid(PrintCanvas& canvas, const QTableView* grid, const QString& title, int startY, int fontSize,
+                    bool times, int decimals, bool blankMinusOne)
+{
+    if (!grid || !grid->model())
+        return startY;
+    BeginPrintedTable(canvas, title, grid->font(), fontSize);
+    return StringGridPrinter(canvas, *grid, {title, times, decimals, blankMinusOne}).Print(startY);
+}

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+#include "gridfixtures.h"
+#include "shared/printmargins.h"
+#include "shared/timetext.h"
+#include "ui/dialogs.h"
+#include "ui/gridprint.h"
+#include "ui/printcanvas.h"
+
+namespace {
+
+constexpr int kDpi = 600;
+
+// Paper of the given size in inches at 600 dpi, painted white.
+QImage Paper(double widthInches, double heightInches)
+{
+    QImage paper(qRound(widthInches * kDpi), qRound(heightInches * kDpi), QImage::Format_RGB32);
+    paper.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    paper.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    paper.fill(Qt::white);
+    return paper;
+}
+
+// A print job on image paper that records the cells it draws.
+struct PaperJob
+{
+    PaperJob(double widthInches, double heightInches) : paper(Paper(widthInches, heightInches)), painter(&paper)
+    {
+        canvas.SetRecording(true);
+    }
+
+    QImage paper;
+    QPainter painter;
+    PrintCanvas canvas{painter};
+};
+
+class GridPrintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { PrintMargins = {0.5, 0.5, 0.5, 0.5}; }
+    void TearDown() override { PrintMargins = saved; }
+
+    // Cells of one page, in drawing order.
+    static QList<PrintCanvas::Cell> OnPage(const PrintCanvas& canvas, int page)
+    {
+        QList<PrintCanvas::Cell> cells;
+        for (const PrintCanvas::Cell& cell : canvas.Cells())
+            if (cell.page == page)
+                cells.append(cell);
+        return cells;
+    }
+
+    const TPrintMargins saved = PrintMargins;
+    QStringList messages;
+    ScopedDialogHandlers answers{{[this](const QString& text, MessageIcon) { messages.append(text); }, {}, {}}};
+};
+
+std::unique_ptr<QTableWidget> ResultsGrid()
+{
+    return MakeStringGrid(
+        {{"Pos", "Car", "Driver", "Best"}, {"1", "12", "Smith, John", "83.456"}, {"2", "7", "Jones", "-1"}});
+}
+
+// A model whose records after the first cannot be read.
+class FailingModel : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.row() >= 1 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            throw std::runtime_error("record cannot be read");
+        return QStandardItemModel::data(index, role);
+    }
+};
+
+} // namespace
+
+TEST_F(GridPrintTest, HalfInchMarginPutsTheTableAtPixel300)
+{
+    PaperJob job(4, 3);
+    PrintCanvas& canvas = job.canvas;
+    auto grid = ResultsGrid();
+    PrintStringGrid(canvas, grid.get(), QStringLiteral("Results"), 0, 0, false, 3, false);
+    ASSERT_FALSE(canvas.Cells().isEmpty());
+    EXPECT_EQ(canvas.Cells().first().rect.left(), 300);
+    EXPECT_EQ(canvas.Cells().first().rect.top(), 300 + canvas.TextHeight(QStringLiteral("Results")));
+    job.painter.end();
+    const QImage& paper = job.paper;
+    // The title is printed from the margin on.
+    bool inkAbove = false;
+    for (int y = 0; y < 300 && !inkAbove; ++y)
+        for (int x = 0; x < paper.width() && !inkAbove; ++x)
+            inkAbove = paper.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_FALSE(inkAbove);
+}
+
+TEST_F(GridPrintTest, StringGridCellsShowTheirTextsAndColours)
+{
+    PaperJob job(4, 3);
+    PrintCanvas& canvas = job.canvas;
+    auto grid = ResultsGrid();
+    grid->item(0, 3)->setBackground(Qt::black);
+    grid->item(1, 3)->setBackground(QColor(255, 0, 0));
+    grid->setColumnHidden(1, true);
+    PrintStringGrid(canvas, grid.get(), QStringLiteral("Results"), 0, 0, true, 3, true);
+
+    const QList<PrintCanvas::Cell> cells = canvas.Cells();
+    ASSERT_EQ(cells.size(), 9); // three visible columns, titles and two rows
+    EXPECT_EQ(cells[0].text, QStringLiteral("Pos"));
+    EXPECT_EQ(cells[3].text, QStringLiteral("1"));
+    EXPECT_EQ(cells[4].text, QStringLiteral("Smith, John"));
+    EXPECT_EQ(cells[5].text, FormatSeconds(83.456, true, 3));
+    EXPECT_EQ(cells[5].fill, QColor(Qt::white)); // black on screen prints white
+    EXPECT_EQ(cells[8].text, QString());         // -1 is blank
+    EXPECT_EQ(cells[8].fill, QColor(255, 0, 0));
+    // The first column is centred, the driver left-aligned, numbers right-aligned.
+    EXPECT_EQ(cells[4].textLeft, cells[4].rect.left());
+    EXPECT_LT(cells[5].textLeft + canvas.TextWidth(cells[5].text), cells[5].rect.right());
+}
+
+TEST_F(GridPrintTest, WideGridShrinksToTheWidthInsideTheMargins)
+{
+    PaperJob job(4, 3);
+    PrintCanvas& canvas = job.canvas;
+    auto grid = MakeStringGrid({{"A", "B", "C", "D", "E", "F"}, {"1", "2", "3", "4", "5", "6"}});
+    for (int column = 0; column < 6; ++column)
+        grid->setColumnWidth(column, 300);
+    const int fontBefore = QFont(grid->font()).pointSize();
+    PrintStringGrid(canvas, grid.get(), QStringLiteral("Wide"), 0, 0, false, 3, false);
+
+    const int inner = 2400 - 600;
+    const double scale = inner / (6.0 * (300 + 1));
+    int printedWidth = 0;
+    for (int i = 0; i < 6; ++i)
+        printedWidth += canvas.Cells()[i].rect.width();
+    EXPECT_NEAR(printedWidth + 6 * scale, inner, 6); // each cell width is rounded
+    EXPECT_LT(canvas.Font().pointSize(), fontBefore);
+}
+
+TEST_F(GridPrintTest, TableThatFitsAFreshPageStartsOne)
+{
+    auto grid = ResultsGrid();
+    {
+        PaperJob job(4, 3);
+        PrintCanvas& canvas = job.canvas;
+        const int end = PrintStringGrid(canvas, grid.get(), QStringLiteral("Results"), 1400, 0, false, 3, false);
+        ASSERT_FALSE(canvas.Cells().isEmpty());
+        EXPECT_EQ(canvas.Cells().first().page, 1);
+        EXPECT_EQ(canvas.Cells().first().rect.top(), 300 + canvas.TextHeight(QStringLiteral("Results")));
+        EXPECT_EQ(end, canvas.Cells().last().rect.bottom() + 1);
+    }
+    {
+        // Too long for any page: it starts where it was asked to and breaks pages as it goes.
+        auto longGrid = MakeStringGrid({{"Lap", "Time"}});
+        longGrid->setRowCount(60);
+        for (int row = 0; row < 60; ++row)
+            longGrid->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+        PaperJob job(4, 3);
+        PrintCanvas& canvas = job.canvas;
+        PrintStringGrid(canvas, longGrid.get(), QStringLiteral("Laps"), 1400, 0, false, 3, false);
+        EXPECT_EQ(canvas.Cells().first().page, 0);
+        EXPECT_EQ(canvas.Cells().first().rect.top(), 1400 + canvas.TextHeight(QStringLiteral("Laps")));
+        ASSERT_GT(canvas.PageIndex(), 1);
+        for (int page = 1; page <= canvas.PageIndex(); ++page) {
+            const QList<PrintCanvas::Cell> cells = OnPage(canvas, page);
+            ASSERT_GE(cells.size(), 2);
+            EXPECT_EQ(cells[0].text, QStringLiteral("Lap")) << "page " << page;
+            EXPECT_EQ(cells[0].rect.top(), 300 + canvas.TextHeight(QStringLiteral("Laps")));
+            for (const PrintCanvas::Cell& cell : cells)
+                EXPECT_LE(cell.rect.bottom(), 1500) << "page " << page;
+        }
+    }
+}
+
+TEST_F(GridPrintTest, DatasetGridPrintsYellowTitlesAndFormattedValues)
+{
+    PaperJob job(8, 3);
+    PrintCanvas& canvas = job.canvas;
+    auto grid = MakeDBGrid({"Car", "Hidden", "BestLap", "TopSpeed", "Gap", "Laps"},
+                           {{QString("12"), QString("x"), 83.456, 180.25, 0.0, 40}});
+    grid->setColumnHidden(1, true);
+    PrintDBGrid(canvas, grid.get(), QStringLiteral("Best laps"), 0, 0, true, 3, false);
+
+    const QList<PrintCanvas::Cell> cells = canvas.Cells();
+    ASSERT_EQ(cells.size(), 10);
+    EXPECT_EQ(grid->DisplayWidth(1), 0);
+    EXPECT_EQ(cells[0].rect.left(), 300);
+    EXPECT_EQ(cells[0].fill, QColor(255, 255, 0));
+    EXPECT_EQ(cells[0].penWidth, 5);
+    EXPECT_EQ(cells[5].fill, QColor(Qt::white));
+    EXPECT_EQ(cells[5].text, QStringLiteral("12"));
+    EXPECT_EQ(cells[6].text, FormatSeconds(83.456, true, 3));
+    QString speed = cells[7].text; // fixed notation, 3 decimals, the locale's separator
+    EXPECT_EQ(speed.remove(QLatin1Char(',')).remove(QLatin1Char('.')), QStringLiteral("180250"));
+    EXPECT_EQ(cells[8].text, QString()); // 0 prints nothing
+    EXPECT_EQ(cells[9].text, QStringLiteral("40"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(GridPrintTest, WideDatasetGridShrinksToTheWidthInsideTheMargins)
+{
+    PaperJob job(4, 3);
+    PrintCanvas& canvas = job.canvas;
+    auto grid = MakeDBGrid({"A", "B", "C", "D", "E", "F", "G", "H"}, {{1, 2, 3, 4, 5, 6, 7, 8}});
+    for (int column = 0; column < 8; ++column)
+        grid->setColumnWidth(column, 250);
+    PrintDBGrid(canvas, grid.get(), QStringLiteral("Wide"), 0, 0, false, 3, false);
+    int right = 0;
+    for (const PrintCanvas::Cell& cell : canvas.Cells())
+        right = std::max(right, cell.rect.left() + cell.rect.width());
+    EXPECT_LE(right, 2400 - 300);
+    EXPECT_GT(right, 1200); // shrunk to fit, not to nothing
+}
+
+TEST_F(GridPrintTest, DatasetErrorAfterTheTitlesIsReportedAndPrintingEnds)
+{
+    PaperJob job(4, 3);
+    PrintCanvas& canvas = job.canvas;
+    auto grid = std::make_unique<DBGrid>();
+    auto* model = new FailingModel(0, 2, grid.get());
+    model->setHorizontalHeaderLabels({QStringLiteral("Car"), QStringLiteral("Driver")});
+    for (int row = 0; row < 3; ++row)
+        model->appendRow({new QStandardItem(QStringLiteral("1")), new QStandardItem(QStringLiteral("A"))});
+    grid->setModel(model);
+    EXPECT_NO_THROW(PrintDBGrid(canvas, grid.get(), QStringLiteral("Cars"), 0, 0, false, 3, false));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error Printing!")});
+}
+
+TEST_F(GridPrintTest, PrintingWithoutAJobReachesTheCaller)
+{
+    QPainter painter; // never begun
+    PrintCanvas canvas(painter);
+    auto grid = MakeDBGrid({"Car", "Laps"}, {{QString("12"), 3}});
+    EXPECT_THROW(PrintDBGrid(canvas, grid.get(), QStringLiteral("Cars"), 0, 0, false, 3, false), std::runtime_error);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(GridPrintTest, PrintedPdfIsSmallAndHoldsTheCellTexts)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(kDpi);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        PrintCanvas canvas(painter);
+        auto grid = ResultsGrid();
+        const int y = PrintStringGrid(canvas, grid.get(), QStringLiteral("Session Results"), 0, 0, false, 3, false);
+        auto cars = MakeDBGrid({"Car", "BestLap"}, {{QString("12"), 83.456}});
+        PrintDBGrid(canvas, cars.get(), QStringLiteral("Best Laps"), y + 100, 0, true, 3, false);
+    }
+    QProcess process;
+    process.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char* expected :
+         {"Session Results", "Driver", "Smith, John", "Jones", "83.456", "Best Laps", "1:23.456"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected << " not in:\n" << text.toStdString();
+    EXPECT_LT(QFileInfo(path).size(), 200 * 1024);
+}
