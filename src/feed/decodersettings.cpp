@@ -2,9 +2,9 @@
 
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
+#include "shared/apppaths.h"
 #include "shared/inifile.h"
 
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -97,10 +97,7 @@ QString NewEncryptionKey()
 
 void TTallyrig::LoadSettings(const QString& programSettings, const QString& programNamedIni)
 {
-    QString fileName = programSettings;
-    if (!QFileInfo::exists(programSettings) && !programNamedIni.isEmpty() && QFileInfo::exists(programNamedIni))
-        fileName = programNamedIni;
-    const IniFile ini(fileName);
+    const IniFile ini(SettingsFileToRead(programSettings, programNamedIni));
 
     model_.LogTelemetry = ini.ReadBool(TallyrigSection, QStringLiteral("LogTelemetry"), false);
     MissCountThreshold = ini.ReadInteger(TallyrigSection, QStringLiteral("MissCountThreshold"), MissCountThreshold);

@@ -207,9 +207,7 @@ SessionDatabaseResult CreateSessionDatabase(SessionDatabase& db, const QString& 
 
 bool ReadDatabaseInMemory(const QString& programSettings, const QString& programNamedIni)
 {
-    const bool useNamed =
-        !QFileInfo::exists(programSettings) && !programNamedIni.isEmpty() && QFileInfo::exists(programNamedIni);
-    const IniFile ini(useNamed ? programNamedIni : programSettings);
+    const IniFile ini(SettingsFileToRead(programSettings, programNamedIni));
     return ini.ReadBool(QStringLiteral("Database"), QStringLiteral("InMemory"), false);
 }
 

@@ -56,3 +56,16 @@ QString SettingsFile(const QString& extension)
 {
     return ChangeFileExt(SettingsPath, extension);
 }
+
+QString SettingsFileToRead(const QString& programSettings, const QString& programNamedIni)
+{
+    if (!QFileInfo::exists(programSettings) && !programNamedIni.isEmpty() && QFileInfo::exists(programNamedIni))
+        return programNamedIni;
+    return programSettings;
+}
+
+QString ProgramSettingsToRead()
+{
+    return SettingsFileToRead(SettingsFile(QStringLiteral(".ini")),
+                              ChangeFileExt(ProgramFilePath(), QStringLiteral(".ini")));
+}

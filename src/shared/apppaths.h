@@ -32,3 +32,9 @@ QString ProgramFolder();
 QString ChangeFileExt(const QString& path, const QString& extension);
 // SettingsPath with the given extension: SettingsFile(".ini") is the program settings file.
 QString SettingsFile(const QString& extension);
+// The settings file to read: `programSettings`, or `programNamedIni` when only that one exists
+// (an empty `programNamedIni` stands for none).
+QString SettingsFileToRead(const QString& programSettings, const QString& programNamedIni);
+// The program settings file to read: SettingsFile(".ini"), or the program file's own ".ini" when
+// only that one exists.
+QString ProgramSettingsToRead();

@@ -1,0 +1,136 @@
+#include "feed/rawlogtext.h"
+
+#include "model/sessionrecords.h"
+#include "shared/filenames.h"
+
+#include <QLocale>
+
+namespace {
+
+const QChar kSeparator(0xA6);
+
+QString DateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString ProgramText(const RawLogStamp& stamp)
+{
+    return stamp.Title + QLatin1Char(' ') + stamp.Version;
+}
+
+QString ServerText(const RawLogStamp& stamp)
+{
+    return QLatin1String(" (") + stamp.Address + QLatin1Char(':') + stamp.Port + QLatin1String(") : ");
+}
+
+const char* ConnectionEventText(ConnectionEvent event)
+{
+    switch (event) {
+    case ConnectionEvent::StartLog:
+        return "Start Log";
+    case ConnectionEvent::Connected:
+        return "Connected";
+    case ConnectionEvent::Closed:
+        return "Closed";
+    case ConnectionEvent::IdleReset:
+        return "Reset Input Connection (idle)";
+    }
+    return "";
+}
+
+const char* SessionNotePrefix(SessionNote note)
+{
+    switch (note) {
+    case SessionNote::NewSession:
+        return "*** New Session - ";
+    case SessionNote::NewSessionAppendFailed:
+        return "*** New Session (append failed) - ";
+    case SessionNote::NewSessionSecondAttempt:
+        return "*** New Session (2nd attempt) - ";
+    case SessionNote::CloseSecondAttempt:
+        return "*** CloseFile in NewSession (2nd attempt)- ";
+    case SessionNote::CloseFromThreadStart:
+        return "*** Close Session from Thread.Execute - ";
+    }
+    return "";
+}
+
+} // namespace
+
+RawLogSession RawLogSessionOf(const TSessionInfo& session)
+{
+    return RawLogSession{session.EventName, session.SessionCode, session.RunName,
+                         session.TrackName, session.Series,      session.TrackStatus};
+}
+
+QString RawLogFileNameFor(const RawLogSession& session, const QString& title, const QDate& date)
+{
+    if (session.EventName.isEmpty())
+        return IntersessionLogFileName(title, date);
+    QString name = session.EventName + QLatin1Char('(') + session.TrackName + QLatin1String(")-") + session.RunName;
+    if (session.SessionCode.isEmpty() || session.SessionCode == QLatin1String("new"))
+        name += QLatin1Char('_') + session.Series + QLatin1Char('_');
+    else
+        name += QLatin1String("_(") + session.SessionCode + QLatin1String(")_");
+    return SafeFileName(name + DateText(date) + QLatin1String(".log"));
+}
+
+QString IntersessionLogFileName(const QString& title, const QDate& date)
+{
+    return SafeFileName(title + QLatin1Char('_') + DateText(date) + QLatin1String(".log"));
+}
+
+QString LocaleDateTimeText(const QDateTime& local)
+{
+    const QLocale locale = QLocale::system();
+    // The locale's long time form with seconds, without the time zone that Qt adds to it.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(local.time(), timeFormat.trimmed());
+}
+
+QString IsoDateTimeText(const QDateTime& local)
+{
+    return local.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString SyntheticFeedLine(const QString& sessionCode, const QString& text)
+{
+    return QLatin1String("$V") + kSeparator + QLatin1Char('N') + kSeparator + QLatin1Char('1') + kSeparator +
+           sessionCode + kSeparator + QLatin1Char('0') + kSeparator + QLatin1Char('0') + kSeparator + text;
+}
+
+QString ConnectionLine(ConnectionEvent event, const QString& sessionCode, const RawLogStamp& stamp)
+{
+    const QString text = QLatin1String(ConnectionEventText(event)) + ServerText(stamp) + ProgramText(stamp) +
+                         QLatin1Char(' ') + LocaleDateTimeText(stamp.Now);
+    return SyntheticFeedLine(sessionCode, text);
+}
+
+QString SessionNoteLine(SessionNote note, const RawLogSession& session, const RawLogStamp& stamp)
+{
+    return QLatin1String(SessionNotePrefix(note)) + session.EventName + QLatin1String(" (") + session.SessionCode +
+           QLatin1Char(')') + ServerText(stamp) + ProgramText(stamp) + QLatin1String(" @") +
+           LocaleDateTimeText(stamp.Now);
+}
+
+QString NewLogfileLine(const RawLogSession& session, const RawLogStamp& stamp)
+{
+    return QLatin1String("*** CloseFile in NewLogFile - ") + session.EventName + QLatin1String(" (") +
+           session.SessionCode + QLatin1String(") Track:") + session.TrackStatus + QLatin1Char(' ') +
+           ProgramText(stamp) + QLatin1String(" @") + LocaleDateTimeText(stamp.Now);
+}
+
+QString CommentLine(const QString& text, const QDateTime& now)
+{
+    return QLatin1String("*** Comment - ") + text + QLatin1String(" @") + IsoDateTimeText(now) + QLatin1String(" ***");
+}
+
+QByteArray RawLogLineBytes(const QString& line)
+{
+    QByteArray bytes = line.toLatin1();
+    bytes.append("\r\n", 2);
+    return bytes;
+}

@@ -1,0 +1,144 @@
+#include "support/standintimingserver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+// The listener and its clients, living on the server's thread.
+class StandInServerCore : public QObject
+{
+public:
+    explicit StandInServerCore(StandInTimingServer& owner) : owner_(owner) {}
+
+    quint16 Listen()
+    {
+        server_ = new QTcpServer(this);
+        if (!server_->listen(QHostAddress::LocalHost, 0))
+            return 0;
+        connect(server_, &QTcpServer::newConnection, this, &StandInServerCore::Accept);
+        return server_->serverPort();
+    }
+
+    void SetGreeting(const QByteArray& bytes) { greeting_ = bytes; }
+
+    void Send(const QByteArray& bytes)
+    {
+        for (QTcpSocket* client : clients_)
+            if (client) {
+                client->write(bytes);
+                client->flush();
+            }
+    }
+
+    void DropClients()
+    {
+        const QList<QPointer<QTcpSocket>> clients = clients_;
+        clients_.clear();
+        for (QTcpSocket* client : clients)
+            if (client) {
+                client->disconnectFromHost();
+                client->deleteLater();
+            }
+        owner_.connected_ = 0;
+    }
+
+    void StopListening()
+    {
+        server_->close();
+        DropClients();
+    }
+
+private:
+    void Accept()
+    {
+        while (QTcpSocket* client = server_->nextPendingConnection()) {
+            ++owner_.accepted_;
+            ++owner_.connected_;
+            clients_.append(client);
+            connect(client, &QTcpSocket::disconnected, this, [this, client] {
+                if (clients_.removeAll(client) > 0)
+                    --owner_.connected_;
+                client->deleteLater();
+            });
+            if (!greeting_.isEmpty()) {
+                client->write(greeting_);
+                client->flush();
+            }
+        }
+    }
+
+    StandInTimingServer& owner_;
+    QTcpServer* server_ = nullptr;
+    QList<QPointer<QTcpSocket>> clients_;
+    QByteArray greeting_;
+};
+
+StandInTimingServer::StandInTimingServer() : thread_(std::make_unique<QThread>())
+{
+    thread_->setObjectName(QStringLiteral("StandInTimingServer"));
+    core_ = new StandInServerCore(*this);
+    core_->moveToThread(thread_.get());
+    QObject::connect(thread_.get(), &QThread::finished, core_, &QObject::deleteLater);
+    thread_->start();
+    QMetaObject::invokeMethod(
+        core_, [this] { port_ = core_->Listen(); }, Qt::BlockingQueuedConnection);
+}
+
+StandInTimingServer::~StandInTimingServer()
+{
+    QMetaObject::invokeMethod(
+        core_, [this] { core_->StopListening(); }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+}
+
+void StandInTimingServer::SetGreeting(const QByteArray& bytes)
+{
+    QMetaObject::invokeMethod(
+        core_, [this, bytes] { core_->SetGreeting(bytes); }, Qt::BlockingQueuedConnection);
+}
+
+void StandInTimingServer::Send(const QByteArray& bytes)
+{
+    QMetaObject::invokeMethod(
+        core_, [this, bytes] { core_->Send(bytes); }, Qt::BlockingQueuedConnection);
+}
+
+void StandInTimingServer::DropClients()
+{
+    QMetaObject::invokeMethod(
+        core_, [this] { core_->DropClients(); }, Qt::BlockingQueuedConnection);
+}
+
+void StandInTimingServer::StopListening()
+{
+    QMetaObject::invokeMethod(
+        core_, [this] { core_->StopListening(); }, Qt::BlockingQueuedConnection);
+}
+
+quint16 StandInTimingServer::RefusedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}

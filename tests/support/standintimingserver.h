@@ -1,0 +1,62 @@
+#pragma once
+
+// A stand-in timing and scoring server on the loopback interface for tests of the input thread:
+// a TCP listener on 127.0.0.1 with a port of the system's choice, running on a thread of its own
+// so that a test may wait on it without running an event loop.
+//
+// It plays the lines it is given to every client as it connects, sends more on request, stays
+// silent otherwise, drops its clients on request, and can stop listening (connections are then
+// refused). RefusedPort() gives a port where nothing listens.
+
+#include <QByteArray>
+#include <QList>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QThread;
+class StandInServerCore;
+
+class StandInTimingServer
+{
+public:
+    // Starts listening; Port() is 0 when that failed.
+    StandInTimingServer();
+    ~StandInTimingServer();
+    StandInTimingServer(const StandInTimingServer&) = delete;
+    StandInTimingServer& operator=(const StandInTimingServer&) = delete;
+
+    quint16 Port() const { return port_; }
+
+    // Bytes sent to each client right after it connects (lines with their CR LF).
+    void SetGreeting(const QByteArray& bytes);
+    // Sends the bytes to every connected client now.
+    void Send(const QByteArray& bytes);
+    // Closes every client connection (the server keeps listening).
+    void DropClients();
+    // Stops listening and closes the clients: connects are refused from now on.
+    void StopListening();
+
+    // Connections accepted so far.
+    int Accepted() const { return accepted_.load(); }
+    // Clients connected now.
+    int Connected() const { return connected_.load(); }
+
+    // A loopback port with no listener (taken from the system, then freed).
+    static quint16 RefusedPort();
+
+private:
+    friend class StandInServerCore;
+
+    std::unique_ptr<QThread> thread_;
+    StandInServerCore* core_ = nullptr;
+    quint16 port_ = 0;
+    std::atomic<int> accepted_{0};
+    std::atomic<int> connected_{0};
+};
+
+// Waits until `done` holds, processing the calling thread's events meanwhile; false when
+// `timeout` ran out first.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
