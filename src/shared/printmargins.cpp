@@ -24,6 +24,6 @@ void LoadPrintMargins(const IniFile& ini, TPrintMargins& margins)
 
 bool SavePrintMargins(IniFile& ini, const TPrintMargins& margins)
 {
-    return ini.WriteFloat(kSection, kTop, margins.Top) && ini.WriteFloat(kSection, kLeft, margins.Left) &&
-           ini.WriteFloat(kSection, kBottom, margins.Bottom) && ini.WriteFloat(kSection, kRight, margins.Right);
+    return ini.WriteFloat(kSection, kTop, margins.Top) && ini.WriteFloat(kSection, kBottom, margins.Bottom) &&
+           ini.WriteFloat(kSection, kLeft, margins.Left) && ini.WriteFloat(kSection, kRight, margins.Right);
 }

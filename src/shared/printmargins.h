@@ -14,8 +14,9 @@ struct TPrintMargins
 // The process-wide margins (main thread only).
 extern TPrintMargins PrintMargins;
 
-// Section "Print" of the program settings, keys "Top Margin", "Left Margin", "Bottom Margin" and
-// "Righ Margin" (so spelled in existing files), each a decimal number of inches, default 0.
+// Section "Print" of the program settings, keys "Top Margin", "Bottom Margin", "Left Margin" and
+// "Righ Margin" (so spelled in existing files; written in this order), each a decimal number of
+// inches, default 0.
 void LoadPrintMargins(const IniFile& ini, TPrintMargins& margins);
 // False when a key cannot be written.
 bool SavePrintMargins(IniFile& ini, const TPrintMargins& margins);
