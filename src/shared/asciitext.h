@@ -55,3 +55,15 @@ template <std::size_t N> inline bool IsTrimmedAsciiTextIgnoringCase(const QStrin
         return IsAsciiTextIgnoringCase(text, ascii);
     return IsAsciiTextIgnoringCase(QString(text.constData() + begin, end - begin), ascii);
 }
+
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other character.
+inline int HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}

@@ -2,21 +2,10 @@
 
 #include <QByteArray>
 
+#include "shared/asciitext.h"
 #include "shared/texttokens.h"
 
 namespace {
-
-int HexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
 
 bool IsContinuation(uint8_t byte, uint8_t low = 0x80, uint8_t high = 0xBF)
 {
@@ -84,8 +73,8 @@ QString UrlDecode(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('%')) {
-            const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-            const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+            const int high = i + 1 < text.size() ? HexDigitValue(text[i + 1].unicode()) : -1;
+            const int low = i + 2 < text.size() ? HexDigitValue(text[i + 2].unicode()) : -1;
             if (high < 0 || low < 0)
                 throw UrlDecodeError("\"%" + text.mid(i + 1, 2).toStdString() + "\" is not a valid escape in \"" +
                                      text.toStdString() + "\"");
