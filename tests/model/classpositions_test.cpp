@@ -115,6 +115,8 @@ TEST(ClassPositions, RaceDifferenceToTheClassLeader)
         {"same lap, finished after the leader", {"2", 0, 10, 905500, 0, 0, 1}, "-5.500", 0, 5500},
         {"one lap down, finished before the leader", {"2", 0, 9, 850000, 0, 0, 1}, "+40.000", 1, 40000},
         {"one lap down, ahead within the lap", {"2", 0, 9, 850000, 0, 0, 2}, "+40.000", 0, 40000},
+        {"two laps down, behind within the lap", {"2", 0, 8, 880000, 0, 0, 0}, "2L", 2, 70000},
+        {"two laps down, ahead within the lap", {"2", 0, 8, 880000, 0, 0, 2}, "1L", 1, 70000},
         {"three laps down, behind within the lap", {"2", 0, 7, 880000, 0, 0, 0}, "3L", 3, 70000},
         {"three laps down, ahead within the lap", {"2", 0, 7, 880000, 0, 0, 2}, "2L", 2, 70000},
         {"a lap down, finished after the leader", {"2", 0, 9, 901000, 0, 0, 0}, "-1L", 1, 1000},

@@ -146,6 +146,39 @@ TEST(RunningOrder, PracticeOrdersByFastTimeThenSecondTimeThenLaps)
     EXPECT_EQ(model.CurrentSession.CurrentLap, 0); // only a race sets the session lap
 }
 
+TEST(RunningOrder, PracticeTieGoesBySecondTimeOnlyWhenBothCarsHaveOne)
+{
+    // Same fastest time; only "timed" has a second timed lap. Neither goes ahead of the other (not
+    // the car with the second time, nor the one without it or with more laps): they keep list order.
+    TCompetitorInfo timed = RaceCar("timed", 5, 500000);
+    timed.FastTime = 90000;
+    timed.SecondFastTime = 91000;
+    TCompetitorInfo untimed = RaceCar("untimed", 6, 600000);
+    untimed.FastTime = 90000;
+    TCompetitorInfo slower = RaceCar("slower", 9, 900000);
+    slower.FastTime = 95000;
+    slower.SecondFastTime = 96000;
+    struct Case
+    {
+        const char* runType;
+        ArrayOfCompetitors cars;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"P", {slower, timed, untimed}, {"timed", "untimed", "slower"}},
+        {"P", {slower, untimed, timed}, {"untimed", "timed", "slower"}},
+        {"Q", {timed, untimed, slower}, {"timed", "untimed", "slower"}},
+        {"Q", {untimed, timed, slower}, {"untimed", "timed", "slower"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.runType) + ": " + c.order.join(" ").toStdString());
+        RaceModel model;
+        StartSession(model, c.cars, c.runType);
+        ComputeRunningOrder(model);
+        EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.MainOrder), c.order);
+    }
+}
+
 TEST(RunningOrder, EmptyRunTypeCountsAsT)
 {
     RaceModel model;

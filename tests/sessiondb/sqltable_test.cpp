@@ -297,15 +297,20 @@ protected:
                     " ON main.SectionLog BEGIN INSERT INTO written VALUES('" + column + "'); END");
     }
 
-    // Locates the row, sets the values and posts; returns the columns the UPDATE named.
-    QStringList edit(const QList<std::pair<QString, QVariant>>& values)
+    // Locates the row, sets the values and posts; returns the columns the UPDATE named. With
+    // plainTexts, texts are set as QStrings, as the writers set them, rather than as QVariants.
+    QStringList edit(const QList<std::pair<QString, QVariant>>& values, bool plainTexts = false)
     {
         db.exec("DELETE FROM written");
         const int64_t before = db.totalChanges();
         EXPECT_TRUE(log->locate(QStringLiteral("Number"), {QStringLiteral("7")}));
         log->edit();
-        for (const auto& [column, value] : values)
-            log->setField(column, value);
+        for (const auto& [column, value] : values) {
+            if (plainTexts && value.typeId() == QMetaType::QString)
+                log->setField(column, value.toString());
+            else
+                log->setField(column, value);
+        }
         log->post();
         QStringList names;
         SqlStatement q = db.prepare("SELECT name FROM written ORDER BY name");
@@ -330,6 +335,12 @@ TEST_F(SqlTableEditTest, EditInsideATransactionWritesOnlyChangedColumns)
     const QString driver = QStringLiteral("Zoë Ünal");
     const QList<Case> cases = {
         {"nothing changes", {{"Lap", 5}, {"Status", "T"}, {"Driver", driver}, {"ElapsedTime", qint64(1000)}}, {}},
+        {"a text grows", {{"Status", "ABC"}}, {"Status"}},
+        // A text that is the start of the stored one is still another text.
+        {"a text cut to its start", {{"Status", "AB"}}, {"Status"}},
+        {"feed bytes cut to the start of the stored text", {{"Status", QByteArray("A")}}, {"Status"}},
+        {"a text cleared", {{"Status", ""}}, {"Status"}},
+        {"an empty text stays empty", {{"Status", ""}}, {}},
         {"one column changes", {{"Lap", 5}, {"Status", "A"}, {"Driver", driver}}, {"Status"}},
         {"feed bytes equal to the stored text", {{"Status", QByteArray("A")}}, {}},
         {"a text differs only in an accent", {{"Driver", QStringLiteral("Zoe Ünal")}}, {"Driver"}},
@@ -342,8 +353,13 @@ TEST_F(SqlTableEditTest, EditInsideATransactionWritesOnlyChangedColumns)
         {"an integer for a text", {{"Number", 7}}, {"Number"}},
     };
     SqlBatch batch(db);
-    for (const Case& c : cases)
-        EXPECT_EQ(edit(c.values), c.written) << c.what;
+    for (const bool plainTexts : {false, true}) {
+        SCOPED_TRACE(plainTexts ? "texts set as QStrings" : "texts set as QVariants");
+        db.exec("UPDATE SectionLog SET Number='7', Driver='Zoë Ünal', Lap=5, Status='T', ElapsedTime=1000, "
+                "TrackStatus=NULL");
+        for (const Case& c : cases)
+            EXPECT_EQ(edit(c.values, plainTexts), c.written) << c.what;
+    }
     ASSERT_TRUE(log->locate(QStringLiteral("Number"), {QStringLiteral("7")}));
     EXPECT_EQ(log->field(u"Driver").toString(), QStringLiteral("Zoe Ünal"));
     EXPECT_EQ(log->field(u"Status").toString(), QStringLiteral("A"));
