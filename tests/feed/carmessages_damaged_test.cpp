@@ -56,6 +56,7 @@ TEST(CarMessages, DamagedLinesAreSkippedAndStoredRowsStay)
     }
     // The decoder goes on: a good entry is applied after all of them.
     feed.Feed("$E|||R24|7|1F4|Bob Ray|3|1|GT3|x");
+    ASSERT_FALSE(feed.Model.CompetitorList.isEmpty());
     EXPECT_EQ(feed.Model.CompetitorList[0].DriverName, "Bob Ray");
 }
 

@@ -2,6 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 #include "support/scopeddatafolder.h"
 
@@ -20,7 +21,7 @@ protected:
         car().Telemetry.BiometricValues.fill(-1.0);
     }
 
-    TCompetitorInfo& car() { return feed.Model.CompetitorList[0]; }
+    TCompetitorInfo& car() { return ElementAt(feed.Model.CompetitorList, 0); }
 
     ScopedDataFolder data;
     FeedSession feed{false};
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Feed, BiometricTable,
 TEST_F(CarReadingsTest, BiometricsOfAnUnknownCarCreateNone)
 {
     EXPECT_EQ(feed.Feed("$B|99|x|72|18|1|36.6|5|6|7"), FeedResult::None);
-    EXPECT_EQ(feed.Model.CompetitorList.size(), 1);
+    ASSERT_EQ(feed.Model.CompetitorList.size(), 1);
     EXPECT_EQ(car().Telemetry.BiometricValues[0], -1);
 }
 

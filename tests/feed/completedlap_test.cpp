@@ -4,6 +4,7 @@
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
 #include "support/completedlapline.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 #include "support/feedtext.h"
 
@@ -22,7 +23,7 @@ protected:
     }
 
     TSessionInfo& session() { return feed.Model.CurrentSession; }
-    TCompetitorInfo& car(int index = 0) { return feed.Model.CompetitorList[index]; }
+    TCompetitorInfo& car(int index = 0) { return ElementAt(feed.Model.CompetitorList, index); }
     int32_t Feed(const CompletedLapLine& line) { return feed.Feed(line.Text()); }
 
     FeedSession feed{false};
@@ -170,6 +171,7 @@ TEST_F(CompletedLapTest, GapToTheCarAheadOfANewLapHasAtMostThreeDecimalsInMillis
         FeedCursor cursor(fields);
         FeedContext context{fresh.Rig, fresh.Model, nullptr, cursor, fields};
         ASSERT_EQ(DecodeCompletedLap(context), FeedResult::LapCompleted(0));
+        ASSERT_EQ(fresh.Model.CompetitorList.size(), 1);
         EXPECT_EQ(fresh.Model.CompetitorList[0].DiffText, c.diffText);
         EXPECT_EQ(fresh.Model.CompetitorList[0].GapText, c.gapText);
     }
@@ -291,6 +293,7 @@ TEST_F(CompletedLapTest, SessionRanksWriteTheOrders)
         fresh.Rig.Switches[SwitchSecondHeartbeat] = false;
         fresh.Rig.Switches[SwitchQualifying] = c.qualifyingSwitch;
         fresh.Feed(CompletedLapLine().Set(4, "0").Set(17, "3").Text());
+        ASSERT_EQ(fresh.Model.CompetitorList.size(), 1);
         EXPECT_EQ(fresh.Model.CompetitorList[0].OverallRank, c.overallRank);
         EXPECT_EQ(fresh.Model.OverallRankOrder.size(), c.overallRank ? 4 : 0);
         EXPECT_EQ(fresh.Model.MainOrder.size(), 1); // rank 0 takes no place

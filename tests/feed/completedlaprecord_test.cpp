@@ -4,6 +4,7 @@
 #include "model/competitorregistry.h"
 #include "model/lapsbytime.h"
 #include "support/completedlapline.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 
 #include <string>
@@ -50,7 +51,7 @@ protected:
     TCompetitorInfo& CarWithLaps(const TLapTimesArray& laps) { return CarWithLapsIn(feed.Model, laps); }
 
     TSessionInfo& session() { return feed.Model.CurrentSession; }
-    TCompetitorInfo& car() { return feed.Model.CompetitorList[0]; }
+    TCompetitorInfo& car() { return ElementAt(feed.Model.CompetitorList, 0); }
     int32_t Feed(const CompletedLapLine& line) { return feed.Feed(line.Text()); }
 
     FeedSession feed{false};
@@ -68,6 +69,7 @@ TEST_F(CompletedLapRecordTest, LapZeroTakesOverTheRecordFiledAsLapOne)
     car().LastCompletedId.clear();
 
     ASSERT_EQ(Feed(CompletedLapLine("7", 0).Set(20, "Y")), FeedResult::LapCompleted(0));
+    ASSERT_GT(car().LapTimes.size(), 1);
     const TLapTimes& zero = car().LapTimes.at(0);
     const TLapTimes& one = car().LapTimes.at(1);
     EXPECT_EQ(zero.Lap, 0);
@@ -120,6 +122,7 @@ TEST_F(CompletedLapRecordTest, TowMeasureIsTheClosestGapAtTheStraightLines)
         ASSERT_EQ(fresh.Feed(CompletedLapLine("7", 2).Text()), FeedResult::LapCompleted(0));
         EXPECT_EQ(car.MinimumGap, c.minimumGap);
         EXPECT_EQ(car.MinGapOnStraights, c.onStraights);
+        ASSERT_GT(car.LapTimes.size(), 2);
         const TLapTimes& lap = car.LapTimes.at(2);
         EXPECT_EQ(lap.MinimumGap, c.minimumGap);
         EXPECT_EQ(lap.MinGapOnStraights, c.onStraights);
@@ -144,6 +147,7 @@ TEST_F(CompletedLapRecordTest, FuelOfLapsWithoutTimesFollowsTheLeadersFlag)
 
     ASSERT_EQ(Feed(CompletedLapLine("7", 8)), FeedResult::LapCompleted(0));
     const TLapTimesArray& laps = car().LapTimes;
+    ASSERT_GT(laps.size(), 8);
     EXPECT_DOUBLE_EQ(laps.at(5).FuelUsed, 2.5);
     EXPECT_DOUBLE_EQ(laps.at(6).FuelUsed, 2.75); // the leader ran lap 6 under yellow
     EXPECT_DOUBLE_EQ(laps.at(7).FuelUsed, 3.25);
@@ -173,6 +177,7 @@ TEST_F(CompletedLapRecordTest, PitLapRefuelsUnlessTheCarEnteredUnderRed)
         car.GreenEconomy = 4;
 
         ASSERT_EQ(fresh.Feed(CompletedLapLine("7", 3).Set(10, "P").Text()), FeedResult::LapCompleted(0));
+        ASSERT_GT(car.LapTimes.size(), 3);
         EXPECT_DOUBLE_EQ(car.LapTimes.at(3).FuelUsed, c.fuelUsed);
     }
 }
@@ -189,6 +194,7 @@ TEST_F(CompletedLapRecordTest, LapSectionCoversTheWholeLap)
 
     Feed(CompletedLapLine("7", 2));
     EXPECT_TRUE(feed.Model.TrackModel.Sections[1].Active);
+    ASSERT_GT(car().LapTimes.size(), 2);
     ASSERT_EQ(car().LapTimes.at(2).Sections.size(), 2);
     const TSectionTimes& lap = car().LapTimes.at(2).Sections[1];
     EXPECT_EQ(lap.Lap, 2);

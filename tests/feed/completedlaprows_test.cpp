@@ -3,6 +3,7 @@
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
 #include "support/completedlapline.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 
 namespace {
@@ -23,7 +24,7 @@ protected:
     }
 
     TSessionInfo& session() { return feed.Model.CurrentSession; }
-    TCompetitorInfo& car() { return feed.Model.CompetitorList[0]; }
+    TCompetitorInfo& car() { return ElementAt(feed.Model.CompetitorList, 0); }
     int32_t Feed(const CompletedLapLine& line) { return feed.Feed(line.Text()); }
     QList<QVariantMap> sessionRows() { return feed.Rows(QStringLiteral("Session")); }
     QList<QVariantMap> logRows() { return feed.Rows(QStringLiteral("SessionLog")); }
@@ -115,6 +116,7 @@ TEST_F(CompletedLapRowsTest, UnreadableTransponderIsMinusOneInTheCarAndTheRows)
         SCOPED_TRACE(transponder);
         FeedSession fresh;
         ASSERT_EQ(fresh.Feed(CompletedLapLine("9").Set(6, transponder).Text()), FeedResult::LapCompleted(0));
+        ASSERT_EQ(fresh.Model.CompetitorList.size(), 1);
         EXPECT_EQ(fresh.Model.CompetitorList[0].TransponderID, -1);
         fresh.Model.CompetitorList[0].ClassName = QStringLiteral("GT");
         fresh.Feed(CompletedLapLine("9", 2).Set(6, transponder).Text());

@@ -3,6 +3,7 @@
 #include "feed/crossingtrack.h"
 #include "feed/feedresult.h"
 #include "model/lapflags.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 
 namespace {
@@ -17,8 +18,11 @@ protected:
     {
         return feed.Feed(CrossingMessageText(number, line, elapsed, flag, status));
     }
-    TCompetitorInfo& car(int index) { return feed.Model.CompetitorList[index]; }
-    const QList<TCrossingEntry>& history(int line) { return feed.Model.CrossingHistory.Lines().at(line).Crossings; }
+    TCompetitorInfo& car(int index) { return ElementAt(feed.Model.CompetitorList, index); }
+    const QList<TCrossingEntry>& history(int line)
+    {
+        return ElementAt(feed.Model.CrossingHistory.Lines(), line).Crossings;
+    }
 
     FeedSession feed;
 };
@@ -58,6 +62,10 @@ TEST_P(PassFixture, LateArrivalRevealsAPassInRaces)
         Cross("8", "T2", 490000);
         Cross("7", "T2", 490300);
     }
+    ASSERT_GT(car(0).LapTimes.size(), 6);
+    ASSERT_GT(car(1).LapTimes.size(), 6);
+    ASSERT_GT(car(0).LapTimes[6].Sections.size(), S2);
+    ASSERT_GT(car(1).LapTimes[6].Sections.size(), S2);
     EXPECT_EQ(car(1).LapTimes[6].PassesMade, c.passesOfB);
     EXPECT_EQ(car(0).LapTimes[6].TimesPassed, c.passesOfB);
     EXPECT_EQ(car(1).LapTimes[6].Sections[S2].PassesMade, c.passesOfB);
@@ -85,6 +93,8 @@ TEST_F(CrossingPlacementTest, LateCrossingWithoutTheOtherCarAheadBeforeCountsNoP
     Cross("7", "T1", 470400);
     Cross("7", "T2", 490300);
     Cross("8", "T2", 490000);
+    ASSERT_GT(car(0).LapTimes.size(), 6);
+    ASSERT_GT(car(1).LapTimes.size(), 6);
     EXPECT_EQ(car(1).LapTimes[6].PassesMade, 0);
     EXPECT_EQ(car(0).LapTimes[6].TimesPassed, 0);
 }
@@ -101,6 +111,8 @@ TEST_F(CrossingPlacementTest, FreshCrossingPlacesTheCarOnTheTrack)
     EXPECT_DOUBLE_EQ(c.Telemetry.EstimatedDistance, 1000.0);
     EXPECT_DOUBLE_EQ(c.Telemetry.LastEstimateTime, feed.Now);
     EXPECT_EQ(c.Telemetry.CurrentSection, S2);
+    ASSERT_GT(c.LapTimes.size(), 6);
+    ASSERT_GT(c.LapTimes[6].Crossings.size(), T1);
     EXPECT_EQ(c.LapTimes[6].Crossings[T1].TimeLine, "T1");
     EXPECT_EQ(c.LapTimes[6].Crossings[T1].TrackPosition, c.TrackPosition);
 
@@ -197,8 +209,11 @@ TEST_F(CrossingPlacementTest, HistoryEntriesExpandToTheCrossingRecord)
 {
     RunningCar(feed.Model, "7", 5, 450000);
     Cross("7", "SF", 540000, "Y");
+    ASSERT_EQ(history(SF).size(), 1);
     const TCrossingEntry& entry = history(SF).at(0);
     const TCrossingInfo expanded = feed.Model.CrossingHistory.Expand(feed.Model, SF, entry);
+    ASSERT_GT(car(0).LapTimes.size(), 7);
+    ASSERT_GT(car(0).LapTimes[7].Crossings.size(), SF);
     const TCrossingInfo& stored = car(0).LapTimes[7].Crossings[SF];
     EXPECT_EQ(expanded.Number, "7");
     EXPECT_EQ(expanded.TimeLine, "SF");
@@ -223,6 +238,8 @@ TEST_F(CrossingPlacementTest, HistoryTakesTheFlagPeriodsLikeTheLaps)
     feed.Model.FlagHistory = {green, yellow};
     ApplyFlagHistoryToLaps(feed.Model);
     const LineCrossingHistory& h = feed.Model.CrossingHistory;
+    ASSERT_EQ(history(T1).size(), 1);
+    ASSERT_EQ(history(T2).size(), 1);
     EXPECT_EQ(h.Text(history(T1).at(0).TrackStatus), "G");
     EXPECT_EQ(h.Text(history(T2).at(0).TrackStatus), "Y");
 }

@@ -2,6 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 #include "support/scopeddatafolder.h"
 
@@ -19,7 +20,7 @@ protected:
         car().Drivers[0].FullName = QStringLiteral("John Smith");
     }
 
-    TCompetitorInfo& car(int index = 0) { return feed.Model.CompetitorList[index]; }
+    TCompetitorInfo& car(int index = 0) { return ElementAt(feed.Model.CompetitorList, index); }
 
     ScopedDataFolder data;
     FeedSession feed;

@@ -3,6 +3,7 @@
 #include "feed/feedresult.h"
 #include "model/classes.h"
 #include "model/competitorregistry.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 #include "support/scopeddatafolder.h"
 
@@ -28,8 +29,7 @@ protected:
     TCompetitorInfo& car(const char* number = "7")
     {
         const int index = FindCompetitor(feed.Model, QString::fromLatin1(number), false);
-        EXPECT_GE(index, 0);
-        return feed.Model.CompetitorList[index < 0 ? 0 : index];
+        return ElementAt(feed.Model.CompetitorList, index);
     }
     QList<QVariantMap> competitors() { return feed.Rows(QStringLiteral("Competitors")); }
     QList<QVariantMap> stints() { return feed.Rows(QStringLiteral("Stints")); }
@@ -88,7 +88,7 @@ TEST_F(EntryTest, CreatesTheCarWithItsRowAndFirstStint)
     EXPECT_EQ(entered.Engine, "Flat six");
     EXPECT_EQ(entered.Nationality, "USA");
     EXPECT_EQ(entered.Nation, "USA");
-    EXPECT_EQ(entered.AdditionalFields.size(), 9);
+    ASSERT_EQ(entered.AdditionalFields.size(), 9);
     EXPECT_EQ(entered.AdditionalFields.last(), "K-17");
     EXPECT_EQ(session().Series, "Endurance");
     ASSERT_EQ(entered.Drivers.size(), 1);
@@ -132,6 +132,7 @@ TEST_F(EntryTest, SlashNameKeepsTheDriverAndStartsNoStint)
     EXPECT_EQ(car().DriverName, "John Smith");
     EXPECT_EQ(car().Drivers.size(), 1);
     EXPECT_EQ(car().Stints.size(), 1);
+    ASSERT_EQ(competitors().size(), 1);
     EXPECT_EQ(competitors()[0]["FullName"], "John Smith");
     EXPECT_EQ(competitors()[0]["LastName"], "Smith/Ann Lee");
 }

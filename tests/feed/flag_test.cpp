@@ -171,6 +171,7 @@ TEST_F(FlagTest, TotalsOfTheFlagInForceExcludeTheRunningPeriod)
     EXPECT_DOUBLE_EQ(session().GreenTime, 60);
     EXPECT_DOUBLE_EQ(session().YellowTime, 80 - 60);
     EXPECT_DOUBLE_EQ(session().RedTime, 10);
+    ASSERT_FALSE(feed.Model.FlagHistory.isEmpty());
     EXPECT_EQ(feed.Model.FlagHistory[0].YellowTime, 20000);
 }
 
@@ -251,6 +252,7 @@ TEST_F(FlagTest, TimesAreReadInTimeUnits)
         DecodeFlag(context);
         EXPECT_DOUBLE_EQ(session().GreenTime, 1.0 / divisor);
         EXPECT_DOUBLE_EQ(session().RedTime, 1.0 / divisor);
+        ASSERT_FALSE(feed.Model.FlagHistory.isEmpty());
         EXPECT_EQ(feed.Model.FlagHistory.last().GreenTime, 1000);
     }
 }

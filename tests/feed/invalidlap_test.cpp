@@ -43,6 +43,7 @@ TEST_F(InvalidLapTest, MarksTheMatchingRowOnly)
 
     EXPECT_EQ(feed.Feed("$I|N||R24|7|1F4|927C0"), FeedResult::None);
     EXPECT_EQ(Statuses(), (QStringList{"Active", "Invalidated"}));
+    ASSERT_GT(feed.Model.CompetitorList[index].LapTimes.size(), 4);
     EXPECT_EQ(feed.Model.CompetitorList[index].LapTimes[4].Status, "T");
 }
 

@@ -3,6 +3,7 @@
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
 #include "support/completedlapline.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 
 namespace {
@@ -27,7 +28,7 @@ protected:
         ASSERT_EQ(logged.size(), 7);
     }
 
-    TCompetitorInfo& car() { return feed.Model.CompetitorList[0]; }
+    TCompetitorInfo& car() { return ElementAt(feed.Model.CompetitorList, 0); }
     QStringList Statuses() { return feed.Column(QStringLiteral("SessionLog"), QStringLiteral("Status")); }
 
     // The statuses as logged, with the row of lap 7 (the last) replaced.
@@ -44,9 +45,11 @@ protected:
 
 TEST_F(LapCorrectionsTest, InvalidLapMarksTheLoggedLapAndLeavesTheModel)
 {
+    ASSERT_GT(car().LapTimes.size(), 7);
     const QString lapStatus = car().LapTimes[7].Status;
     EXPECT_EQ(feed.Feed("$I|N||R24|7|1A2B|927C0"), FeedResult::None);
     EXPECT_EQ(Statuses(), WithLastLap(QStringLiteral("Invalidated")));
+    ASSERT_GT(car().LapTimes.size(), 7);
     EXPECT_EQ(car().LapTimes[7].Status, lapStatus);
 }
 
@@ -60,6 +63,7 @@ TEST_F(LapCorrectionsTest, DeletionMarksTheLoggedLapDeleted)
 TEST_F(LapCorrectionsTest, LapDeletionInvalidatesTheLapInTheModelOnly)
 {
     EXPECT_EQ(feed.Feed("$D|I||R24|1A2B||7|7|927C0"), FeedResult::None);
+    ASSERT_GT(car().LapTimes.size(), 7);
     EXPECT_EQ(car().LapTimes[7].Status, "Invalidated");
     EXPECT_NE(car().LapTimes[6].Status, "Invalidated");
     EXPECT_EQ(Statuses(), logged);

@@ -54,6 +54,7 @@ TEST_F(LapDeletionTest, InvalidatesTheLapInTheModel)
 {
     TCompetitorInfo& car = CarWithLaps();
     EXPECT_EQ(feed.Feed("$D|I||R24|1F4||7|5|3E8"), FeedResult::None);
+    ASSERT_GT(car.LapTimes.size(), 6);
     EXPECT_EQ(car.LapTimes[5].Status, "Invalidated");
     EXPECT_EQ(car.LapTimes[4].Status, "T");
     EXPECT_EQ(car.LapTimes[6].Status, "T");
@@ -82,6 +83,7 @@ TEST_F(LapDeletionTest, UnreadableNumbersReachTheCaller)
     EXPECT_THROW(feed.Feed("$D|I||R24|1F4||7|5|"), FeedConversionError);
     EXPECT_THROW(feed.Feed("$D|I||R24|xyz||7|5|3E8"), FeedConversionError);
     EXPECT_THROW(feed.Feed("$D|D||R24|1F4||7|lap|3E8"), FeedConversionError);
+    ASSERT_GT(car.LapTimes.size(), 5);
     EXPECT_EQ(car.LapTimes[5].Status, "T");
 }
 
@@ -130,6 +132,7 @@ TEST_F(LapDeletionTest, OtherCommandsAndEmptyNumbersChangeNothing)
     EXPECT_EQ(feed.Feed("$D|X||R24|1F4||7|5|3E8"), FeedResult::None);
     EXPECT_EQ(feed.Feed("$D|D||R24|1F4|| |5|3E8"), FeedResult::None);
     EXPECT_EQ(feed.Model.StatusLine, "> Skipped $D: empty car number");
+    ASSERT_GT(car.LapTimes.size(), 5);
     EXPECT_EQ(car.LapTimes[5].Status, "T");
     EXPECT_EQ(Statuses(), QStringList{"Active"});
 }

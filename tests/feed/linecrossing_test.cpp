@@ -3,6 +3,7 @@
 #include "feed/crossingmessage.h"
 #include "feed/crossingtrack.h"
 #include "feed/feedresult.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 
 #include <cmath>
@@ -20,8 +21,8 @@ protected:
         return feed.Feed(CrossingMessageText(number, line, elapsed, flag, status));
     }
     TSessionInfo& session() { return feed.Model.CurrentSession; }
-    TCompetitorInfo& car(int index = 0) { return feed.Model.CompetitorList[index]; }
-    const TTimeLine& line(int index) { return feed.Model.TrackModel.TimeLines[index]; }
+    TCompetitorInfo& car(int index = 0) { return ElementAt(feed.Model.CompetitorList, index); }
+    const TTimeLine& line(int index) { return ElementAt(feed.Model.TrackModel.TimeLines, index); }
 
     FeedSession feed;
 };
@@ -59,6 +60,8 @@ TEST_F(LineCrossingTest, ClockFormatIsChosenByTransponderMinusOneOrByLength)
         session().TimeOfDay = start + 600.0 / 86400.0;
         const std::string text = "$L|||R24|7|" + c.transponder + "|T1|L|" + c.time + "|G|T";
         ASSERT_EQ(feed.Feed(text), FeedResult::LineCrossed(0));
+        ASSERT_GT(car().LapTimes.size(), car().CurrentLapIndex);
+        ASSERT_GT(car().LapTimes[car().CurrentLapIndex].Crossings.size(), T1);
         const int64_t elapsed = car().LapTimes[car().CurrentLapIndex].Crossings[T1].ElapsedTime;
         if (!c.clock) {
             EXPECT_EQ(elapsed, 0x927C0);
@@ -112,6 +115,8 @@ TEST_F(LineCrossingTest, StartFinishCrossingCountsTheLapAndAdvancesTheLapInProgr
     EXPECT_EQ(c.TimeOfDay, 450000 + 36000000);
     EXPECT_EQ(c.CurrentLapIndex, 6);
     EXPECT_EQ(c.LapStartElapsed, 450000);
+    ASSERT_GT(c.LapTimes.size(), 6);
+    ASSERT_FALSE(c.LapTimes[6].Crossings.isEmpty());
     EXPECT_EQ(c.LapTimes[5].TrackStatus, "G");
     EXPECT_EQ(c.LapTimes[6].Crossings[0].ElapsedTime, 450000);
     EXPECT_EQ(c.LapTimes[6].Crossings[0].Lap, 6);

@@ -2,6 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 #include "support/feedtext.h"
 
@@ -53,7 +54,7 @@ protected:
     void SetUp() override { StartPractice(feed); }
 
     TSessionInfo& session() { return feed.Model.CurrentSession; }
-    TCompetitorInfo& car(int index = 0) { return feed.Model.CompetitorList[index]; }
+    TCompetitorInfo& car(int index = 0) { return ElementAt(feed.Model.CompetitorList, index); }
     // Car 7 made before the first message.
     TCompetitorInfo& knownCar() { return car(FindCompetitor(feed.Model, QStringLiteral("7"), true)); }
 
@@ -158,6 +159,7 @@ TEST_F(OverallTest, LastFieldsAreReadByLayout)
         FeedSession run(false);
         StartPractice(run);
         ASSERT_EQ(run.Feed(OverallLine(test.fields, test.count)), FeedResult::LapCompleted(0));
+        ASSERT_EQ(run.Model.CompetitorList.size(), 1);
         const TCompetitorInfo& c = run.Model.CompetitorList[0];
         EXPECT_EQ(c.Passes, test.passes);
         EXPECT_EQ(c.ExtraCount, test.extra);
@@ -243,6 +245,7 @@ TEST_F(OverallTest, PositionCountsOnOvalsOrBeforeTheClockRuns)
         run.Model.TrackModel.Oval = test.oval;
         run.Model.CurrentSession.TimeOfDayText = QString::fromLatin1(test.clock);
         ASSERT_EQ(run.Feed(OverallLine({{7, "10"}})), FeedResult::LapCompleted(0));
+        ASSERT_EQ(run.Model.CompetitorList.size(), 1);
         EXPECT_EQ(run.Model.CompetitorList[0].Position, test.position);
         if (test.position)
             EXPECT_EQ(run.Model.MainOrder.value(test.position).CompetitorIndex, 0);

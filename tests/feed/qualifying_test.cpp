@@ -2,6 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 #include "support/feedtext.h"
 
@@ -37,7 +38,7 @@ protected:
     }
 
     TSessionInfo& session() { return feed.Model.CurrentSession; }
-    TCompetitorInfo& car(int index = 0) { return feed.Model.CompetitorList[index]; }
+    TCompetitorInfo& car(int index = 0) { return ElementAt(feed.Model.CompetitorList, index); }
     QList<QVariantMap> rows() { return feed.Rows(QStringLiteral("Session")); }
 
     FeedSession feed;
@@ -160,6 +161,7 @@ TEST_F(QualifyingTest, LastFieldsAreReadByLayout)
         FeedSession run;
         run.Model.CurrentSession.RunType = QStringLiteral("Q");
         ASSERT_EQ(run.Feed(QualifyingLine(test.fields, test.count)), FeedResult::LapCompleted(0));
+        ASSERT_EQ(run.Model.CompetitorList.size(), 1);
         const TCompetitorInfo& c = run.Model.CompetitorList[0];
         EXPECT_EQ(c.QAttempt, test.attempt);
         EXPECT_EQ(c.QualID, test.qualId);
@@ -203,6 +205,7 @@ TEST_F(QualifyingTest, StatusCodeFollowsTheVersionRuleAndTheStatusTable)
         run.Model.CurrentSession.QualifyingLaps = 9;
         run.Rig.ProtocolVersion = test.version;
         ASSERT_EQ(run.Feed(QualifyingLine({{21, test.field}})), FeedResult::LapCompleted(0));
+        ASSERT_EQ(run.Model.CompetitorList.size(), 1);
         const TCompetitorInfo& c = run.Model.CompetitorList[0];
         EXPECT_EQ(c.QStatus, test.status);
         EXPECT_EQ(run.Model.CurrentSession.QualifyingLaps, test.runLaps);
@@ -238,6 +241,7 @@ TEST_F(QualifyingTest, EntryCodeLettersNameTheMakes)
         run.Model.CompetitorList[FindCompetitor(run.Model, QStringLiteral("7"), true)].Engine =
             QString::fromLatin1(test.engineBefore);
         ASSERT_EQ(run.Feed(QualifyingLine({{33, test.code}})), FeedResult::LapCompleted(0));
+        ASSERT_EQ(run.Model.CompetitorList.size(), 1);
         const TCompetitorInfo& c = run.Model.CompetitorList[0];
         EXPECT_EQ(c.Vehicle, QString::fromLatin1(test.code).trimmed());
         EXPECT_EQ(c.Chassis, test.chassis);

@@ -121,6 +121,7 @@ TEST_F(RunInformationTest, EmptyShortNameIsX)
 {
     feed.Feed("$R|0|1|R24|Grand Prix||Race 1|R|" + Start);
     EXPECT_EQ(session().EventShortName, "X");
+    ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows()[0]["EventShortName"], "X");
 }
 

@@ -2,6 +2,7 @@
 
 #include "feed/crossingtrack.h"
 #include "feed/feedresult.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 
 namespace {
@@ -25,7 +26,7 @@ protected:
         return feed.Feed(SectionMessageText(number, section, tod, time, laps));
     }
     TSessionInfo& session() { return feed.Model.CurrentSession; }
-    TCompetitorInfo& car(int index = 0) { return feed.Model.CompetitorList[index]; }
+    TCompetitorInfo& car(int index = 0) { return ElementAt(feed.Model.CompetitorList, index); }
     QList<QVariantMap> rows() { return feed.Rows(QStringLiteral("SectionLog")); }
 
     // Section `s` of lap `lap` of the car as the feed would have left it.
@@ -96,6 +97,8 @@ TEST_F(SectionTimeTest, FilesTheSectionInItsLap)
     c.PriorCar = QStringLiteral("8");
     c.PushToPass = 3;
     ASSERT_EQ(Section("7", "S1", Start + 380000, 20000, 4), FeedResult::SectionTime);
+    ASSERT_GT(c.LapTimes.size(), 5);
+    ASSERT_GT(c.LapTimes[5].Sections.size(), S1);
     const TSectionTimes& s = c.LapTimes[5].Sections[S1];
     EXPECT_EQ(s.Lap, 5);
     EXPECT_EQ(s.SectionName, "S1");
@@ -111,12 +114,14 @@ TEST_F(SectionTimeTest, FilesTheSectionInItsLap)
     EXPECT_EQ(s.PushToPassLeft, 3);
     EXPECT_EQ(c.MinimumGap, 800);
     EXPECT_EQ(c.MinimumGapCar, "8");
+    ASSERT_GT(c.BestSections.Sections.size(), S1);
     EXPECT_EQ(c.BestSections.Sections[S1].SectionTime, 20000);
     EXPECT_DOUBLE_EQ(c.Telemetry.PaceRatio, 1.0);
 
     // Laps 0 before the session clock runs: one lap less.
     session().ElapsedSeconds = 0;
     Section("7", "S2", Start + 400000, 20000, 4);
+    ASSERT_GT(c.LapTimes[4].Sections.size(), 1);
     EXPECT_EQ(c.LapTimes[4].Sections[1].SectionTime, 20000);
 }
 
@@ -130,6 +135,8 @@ TEST_F(SectionTimeTest, LapsBeyondTheBoundsAreSkipped)
 
     // An unreadable lap count takes the car's next lap.
     EXPECT_EQ(feed.Feed("$S|||R24|7|100|S1|2255D00|4E20|x"), FeedResult::SectionTime);
+    ASSERT_GT(car().LapTimes.size(), 5);
+    ASSERT_GT(car().LapTimes[5].Sections.size(), S1);
     EXPECT_EQ(car().LapTimes[5].Sections[S1].SectionTime, 20000);
 }
 
@@ -149,6 +156,8 @@ TEST_F(SectionTimeTest, StartTimeOfDayIsLearntAtTheStartFinishLineUnderASetFlag)
         EXPECT_EQ(session().StartTimeOfDay, learns ? 41400000 : 0);
         EXPECT_DOUBLE_EQ(session().StartDateTime, learns ? 46000 + 41400000 / 86400000.0 : 0.0);
         // The section's elapsed time needs the start time of day first.
+        ASSERT_GT(c.LapTimes.size(), 1);
+        ASSERT_GT(c.LapTimes[1].Sections.size(), S3);
         EXPECT_EQ(c.LapTimes[1].Sections[S3].ElapsedTime, 0);
     }
 }
@@ -182,6 +191,7 @@ TEST_F(SectionTimeTest, GreenAverageTakesTheLastThreeGreenPasses)
     EXPECT_EQ(c.CurrentLap.Sections[S1].SectionTime, (20000 + 24000 + 22000) / 3);
     EXPECT_EQ(c.CurrentLap.Sections[S1].Lap, 7);
     EXPECT_EQ(c.CurrentLap.Lap, 7);
+    ASSERT_GT(feed.Model.LeaderLastLap.Sections.size(), S1);
     EXPECT_EQ(feed.Model.LeaderLastLap.Sections[S1].SectionTime, 22000);
     EXPECT_EQ(feed.Model.LeaderLastLap.Sections[S1].SectionName, "S1");
 
@@ -229,6 +239,8 @@ TEST_F(SectionTimeTest, PitLaneTimeMakesOneStopPerLap)
     EXPECT_EQ(stop.Status, "In Pit");
     EXPECT_EQ(stop.TrackStatus, "G");
     EXPECT_EQ(c.LastPitLap, 7);
+    ASSERT_GT(c.LapTimes.size(), 7);
+    ASSERT_GT(c.LapTimes[7].Sections.size(), PIT);
     EXPECT_EQ(c.LapTimes[7].Sections[PIT].Status, "P");
 
     // The pit lane has its own start/finish line: a time in the next lap is still the same stop.
@@ -282,6 +294,7 @@ TEST_F(SectionTimeTest, ShortStopCarriesTheFuelOnAndALongOneRefuels)
     c.LapTimes[7].Crossings[feed.Model.PitInLineIndex].TrackStatus = QStringLiteral("R");
     Section("7", "PIT", Start + 640000, 60000, 6);
     EXPECT_DOUBLE_EQ(c.LapTimes[6].FuelUsed, 3);
+    ASSERT_FALSE(c.PitLaneTimes.isEmpty());
     EXPECT_EQ(c.PitLaneTimes.last().TrackStatus, "R");
 }
 

@@ -2,6 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
+#include "support/elementat.h"
 #include "support/feedsession.h"
 #include "support/feedtext.h"
 
@@ -46,7 +47,7 @@ protected:
         car().Status = QStringLiteral("Active");
     }
 
-    TCompetitorInfo& car() { return feed.Model.CompetitorList[0]; }
+    TCompetitorInfo& car() { return ElementAt(feed.Model.CompetitorList, 0); }
 
     FeedSession feed{false};
 };
@@ -205,6 +206,8 @@ TEST_F(TelemetryTest, PushToPassMarksTheSectionTheCarIsIn)
                 markedSections += section.PushToPassInSection ? 1 : 0;
         }
         EXPECT_EQ(markedSections, test.marked ? 1 : 0);
+        ASSERT_GT(c.LapTimes.size(), 10);
+        ASSERT_GT(c.LapTimes[10].Sections.size(), 3);
         EXPECT_EQ(c.LapTimes[10].Sections[3].PushToPassInSection, test.marked);
     }
 }

@@ -67,8 +67,10 @@ TEST_F(TimelineLayoutTest, MatchingStartFinishLinesApplyOnceAndKeepTheFoundText)
     EXPECT_EQ(feed.Model.StatusLine, "$U SF Line SF found 0 inches from SF.");
     EXPECT_FALSE(track().LastTimelineMessage.isEmpty());
 
+    ASSERT_GT(track().TimeLines.size(), 2);
     track().TimeLines[2].Distance = 5.0;
     EXPECT_EQ(feed.Feed(layout), FeedResult::None);
+    ASSERT_GT(track().TimeLines.size(), 2);
     EXPECT_NEAR(track().TimeLines[2].Distance, 5.0, kNear);
 }
 

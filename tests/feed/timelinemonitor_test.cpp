@@ -149,18 +149,21 @@ TEST_F(TimelineMonitorTest, DeadLinesAreBridgedOnceByACombinedSection)
 
     EXPECT_EQ(SectionNames(model), QStringList({"S1", "S1+", "S2", "S3", "S4"}));
     EXPECT_EQ(model.TrackModel.SectionCount, 5);
+    ASSERT_EQ(model.TrackModel.Sections.size(), 5);
     const TSectionData& combined = model.TrackModel.Sections[1];
     EXPECT_EQ(combined.StartLine, "A");
     EXPECT_EQ(combined.EndLine, "D");
     EXPECT_EQ(combined.Kind, "C");
     EXPECT_TRUE(combined.Active);
     EXPECT_NEAR(combined.Length, 3.0, 1e-9);
+    ASSERT_GT(model.MinimumSectionTimes.size(), 1);
     EXPECT_EQ(model.MinimumSectionTimes[1].SectionName, "S1+");
     EXPECT_EQ(model.MinimumSectionTimes[1].SectionTime, 43200); // 3 miles at 250 mph
     EXPECT_EQ(model.TrackModel.LapSectionCount, 1);
     EXPECT_EQ(model.TrackModel.SectorCount, 2);
 
     const TCompetitorInfo& car = model.CompetitorList[0];
+    ASSERT_GT(car.LapTimes.size(), 2);
     for (int lap = 1; lap <= 2; ++lap) {
         ASSERT_EQ(car.LapTimes[lap].Sections.size(), 5);
         EXPECT_EQ(car.LapTimes[lap].Sections[1].SectionName, "S1+");
@@ -170,7 +173,7 @@ TEST_F(TimelineMonitorTest, DeadLinesAreBridgedOnceByACombinedSection)
     EXPECT_TRUE(car.LapTimes[0].Sections.isEmpty()); // a lap without sections stays so
     ASSERT_EQ(car.BestLap.Sections.size(), 5);
     EXPECT_EQ(car.BestLap.Sections[1].Lap, -1);
-    EXPECT_EQ(model.LeaderLastLap.Sections.size(), 5);
+    ASSERT_EQ(model.LeaderLastLap.Sections.size(), 5);
     EXPECT_EQ(model.LeaderLastLap.Sections[1].SectionName, "S1+");
 }
 
@@ -188,6 +191,9 @@ TEST_F(TimelineMonitorTest, BridgeAcrossTheFirstLineTakesTheNextLapsCrossing)
     EXPECT_EQ(model.TrackModel.Sections[at].EndLine, "A");
     EXPECT_NEAR(model.TrackModel.Sections[at].Length, 3.0, 1e-9);
     const TCompetitorInfo& car = model.CompetitorList[0];
+    ASSERT_GT(car.LapTimes.size(), 2);
+    ASSERT_GT(car.LapTimes[1].Sections.size(), at);
+    ASSERT_GT(car.LapTimes[2].Sections.size(), at);
     EXPECT_EQ(car.LapTimes[1].Sections[at].SectionTime, 30000);
     // The last lap has no next lap yet.
     EXPECT_EQ(car.LapTimes[2].Sections[at].SectionTime, 0);

@@ -63,11 +63,13 @@ TEST_F(TrackMessageTest, BuildsTheSectionsAndTheirLinesFromTheMessage)
 TEST_F(TrackMessageTest, RepeatedMessageOnlyRefreshesTheIndexes)
 {
     feed.Feed(Speedway);
+    ASSERT_FALSE(track().Sections.isEmpty());
     track().Sections[0].Alias = QStringLiteral("kept");
     track().TimeLines.move(0, 2);
     track().SFLineIndex = 7;
 
     EXPECT_EQ(feed.Feed(Speedway), FeedResult::None);
+    ASSERT_FALSE(track().Sections.isEmpty());
     EXPECT_EQ(track().Sections[0].Alias, "kept");
     EXPECT_EQ(track().SFLineIndex, 2);
     EXPECT_EQ(track().StartLine, track().SFLine);

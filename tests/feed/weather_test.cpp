@@ -69,6 +69,7 @@ TEST_F(WeatherTest, ReadingSetsTheSessionWeatherAndTheLineTemperatures)
     EXPECT_DOUBLE_EQ(session().HeatIndex, 85);
     EXPECT_DOUBLE_EQ(session().TrackTemp, 311); // 155 °C
     const double readAt = Today + (10 * 3600 + 7 * 60 + 30) / 86400.0;
+    ASSERT_EQ(lines().size(), 2);
     EXPECT_DOUBLE_EQ(lines()[0].Temperature, 150);
     EXPECT_DOUBLE_EQ(lines()[0].TemperatureTime, readAt);
     EXPECT_DOUBLE_EQ(lines()[1].Temperature, 160);
@@ -119,7 +120,7 @@ TEST_F(WeatherTest, EmptyNamesGiveNoLineAndCountNotInTheMean)
     session().TrackTemp = 1;
     feed.Feed(Reading("3", "SF|3A98||zz|T5|3E80"));
     EXPECT_DOUBLE_EQ(session().TrackTemp, 311); // (150 + 160) / 2 °C
-    EXPECT_EQ(lines().size(), 2);
+    ASSERT_EQ(lines().size(), 2);
 
     // Nothing but empty names: the track temperature stays.
     feed.Feed(Reading("1", "|3A98"));
@@ -148,6 +149,7 @@ TEST_F(WeatherTest, CountOfZeroResetsTheLinesAndKeepsTheTrackTemperature)
         lines()[1].Temperature = 21;
         EXPECT_EQ(feed.Feed(Weather(TenPast + "|4F|1C2|2776|C|20|" + count + "|3C|55")), FeedResult::WeatherChanged);
         EXPECT_DOUBLE_EQ(session().TrackTemp, 88);
+        ASSERT_EQ(lines().size(), 2);
         EXPECT_DOUBLE_EQ(lines()[1].Temperature, 0);
         EXPECT_DOUBLE_EQ(lines()[1].TemperatureTime, 0);
         EXPECT_DOUBLE_EQ(session().DewPoint, 60); // the field after the count
@@ -157,9 +159,9 @@ TEST_F(WeatherTest, CountOfZeroResetsTheLinesAndKeepsTheTrackTemperature)
 TEST_F(WeatherTest, CountBeyondTheMessageStopsAtItsLastField)
 {
     EXPECT_EQ(feed.Feed(Weather(TenPast + "|4F|1C2|2776|C|20|2147483647|SF|3A98|T5|3E80")), FeedResult::WeatherChanged);
+    ASSERT_EQ(lines().size(), 2);
     EXPECT_DOUBLE_EQ(lines()[0].Temperature, 150);
     EXPECT_DOUBLE_EQ(lines()[1].Temperature, 160);
-    EXPECT_EQ(lines().size(), 2);
     EXPECT_DOUBLE_EQ(session().TrackTemp, 311);
 }
 
@@ -168,6 +170,7 @@ TEST_F(WeatherTest, UnreadableTimeOfDayIsNotedAndTheTemperaturesStillApplied)
     EXPECT_EQ(feed.Feed(Weather("noon|4F|1C2|2776|C|20|1|SF|3A98|3C|55")), FeedResult::WeatherChanged);
     EXPECT_EQ(feed.Model.StatusLine, "Error processing Timestamp");
     EXPECT_DOUBLE_EQ(lines()[0].Temperature, 150);
+    ASSERT_EQ(lines().size(), 2);
     EXPECT_DOUBLE_EQ(lines()[0].TemperatureTime, 0);
 }
 
@@ -179,6 +182,7 @@ TEST_F(WeatherTest, UnreadableDirectionOrLineTemperatureEndsTheMessage)
 
     EXPECT_EQ(feed.Feed(Reading("2", "SF|3A98|T5|hot")), FeedResult::NoMessage);
     EXPECT_DOUBLE_EQ(lines()[0].Temperature, 150);
+    ASSERT_EQ(lines().size(), 2);
     EXPECT_DOUBLE_EQ(lines()[1].Temperature, 0);
     EXPECT_TRUE(feed.Model.StatusLine.startsWith(QLatin1String("> Bad $W: "))) << feed.Model.StatusLine.toStdString();
     EXPECT_TRUE(weatherRows().isEmpty());

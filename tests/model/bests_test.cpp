@@ -3,6 +3,7 @@
 #include "besttestmodel.h"
 #include "model/bests.h"
 #include "model/bestsections.h"
+#include "support/elementat.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ void StartOneCar(RaceModel& model, const QList<TLapTimes>& laps)
 
 const TCompetitorInfo& Car(const RaceModel& model, qsizetype index = 0)
 {
-    return model.CompetitorList.at(index);
+    return ElementAt(model.CompetitorList, index);
 }
 
 } // namespace
@@ -132,6 +133,7 @@ TEST(RecalculateBests, SectionBelowItsMinimumTimeIsNoBestButOneEqualToItIs)
     model.MinimumSectionTimes.resize(2);
     model.MinimumSectionTimes[0].SectionTime = 40000;
     RecalculateBests(model);
+    ASSERT_EQ(Car(model).BestSections.Sections.size(), 3);
     EXPECT_EQ(Car(model).BestSections.Sections[0].SectionTime, 40000);
     EXPECT_EQ(Car(model).BestSections.Sections[0].Lap, 2);
     EXPECT_EQ(Car(model).BestSections.Sections[1].SectionTime, 41000); // entry 0: no lower limit
@@ -150,6 +152,7 @@ TEST(RecalculateBests, OptimalLapIsZeroWhileASectorLacksABest)
 
     EXPECT_EQ(Car(model, 0).BestSections.LapTime, 39000 + 41000);
     EXPECT_EQ(Car(model, 1).BestSections.LapTime, 0);
+    ASSERT_EQ(Car(model, 1).BestSections.Sections.size(), 3);
     EXPECT_EQ(Car(model, 1).BestSections.Sections[1].SectionTime, OneHour); // stands for no time
     EXPECT_EQ(Car(model, 1).BestSections.Sections[2].SectionTime, OneHour); // the pit lane
     const QList<TSectionTimes>& session = model.SessionBestSections.Sections;
@@ -212,6 +215,8 @@ TEST(RecalculateBests, SeededRaceGivesEveryCarTheFastestOfEachSection)
     const qsizetype sections = model.TrackModel.Sections.size();
     QList<int32_t> sessionBest(sections, OneHour);
     for (const TCompetitorInfo& car : model.CompetitorList) {
+        ASSERT_EQ(car.BestSections.Sections.size(), sections) << car.Number.toStdString();
+        ASSERT_GT(car.LapTimes.size(), std::max(car.Laps, car.FastLap)) << car.Number.toStdString();
         for (qsizetype m = 0; m < sections; ++m) {
             int32_t fastest = OneHour;
             for (qsizetype j = 1; j <= car.Laps; ++j) {

@@ -49,6 +49,7 @@ TEST(BestSections, OnlyGreenFamilyFlagsGiveABestSection)
         StartRace(model, laps);
         TCompetitorInfo& car = model.CompetitorList[0];
         RecalculateBestSections(model, car, 0);
+        ASSERT_FALSE(car.BestSections.Sections.isEmpty()) << c.flag;
         EXPECT_EQ(car.BestSections.Sections[0].SectionTime, c.counts ? 39000 : 40000) << c.flag;
         EXPECT_EQ(car.BestSections.Sections[0].Lap, c.counts ? 2 : 1) << c.flag;
         EXPECT_TRUE(model.BestSectionsChanged) << c.flag;
@@ -66,6 +67,8 @@ TEST(BestSections, AllSectionsGiveTheOptimalLapAndTheSessionBests)
     car.CurrentLapIndex = 2; // lap 3 is not yet reached
     RecalculateBestSections(model, car, -1);
 
+    ASSERT_EQ(car.BestSections.Sections.size(), 3);
+    ASSERT_FALSE(model.SessionBestSections.Sections.isEmpty());
     const TSectionTimes& best = car.BestSections.Sections[0];
     EXPECT_EQ(best.SectionTime, 39000);
     EXPECT_EQ(best.Lap, 2);
@@ -91,6 +94,8 @@ TEST(BestSections, SectorWithoutATimeGivesNoOptimalLap)
     StartRace(model, {TestLap(1, {40000, 0}), TestLap(2, {39000, 0})});
     TCompetitorInfo& car = model.CompetitorList[0];
     RecalculateBestSections(model, car, -1);
+    ASSERT_EQ(car.BestSections.Sections.size(), 3);
+    ASSERT_GT(model.SessionBestSections.Sections.size(), 1);
     EXPECT_EQ(car.BestSections.Sections[1].SectionTime, OneHour);
     EXPECT_EQ(car.BestSections.Sections[1].Lap, 0);
     EXPECT_EQ(car.BestSections.LapTime, 0);
@@ -110,6 +115,7 @@ TEST(BestSections, TowFilterAndInLapFilterLeaveSectionsOut)
     model.IgnoreInLapSectionTimes = true;
     TCompetitorInfo& car = model.CompetitorList[0];
     RecalculateBestSections(model, car, 0);
+    ASSERT_FALSE(car.BestSections.Sections.isEmpty());
     EXPECT_EQ(car.BestSections.Sections[0].SectionTime, 40000);
 }
 
@@ -135,6 +141,9 @@ TEST(SessionBestSection, BetterTimesReplaceTheSessionAndClassBests)
     UpdateSessionBestSection(model, OfferingCar("3", 39000, 1), 0);
     UpdateSessionBestSection(model, OfferingCar("4", 39000, 7), 0); // equal, and no such class
 
+    ASSERT_FALSE(model.SessionBestSections.Sections.isEmpty());
+    ASSERT_FALSE(model.ClassTable[0].BestSections.Sections.isEmpty());
+    ASSERT_FALSE(model.ClassTable[1].BestSections.Sections.isEmpty());
     const TSectionTimes& session = model.SessionBestSections.Sections[0];
     EXPECT_EQ(session.SectionName, "3");
     EXPECT_EQ(session.SectionTime, 39000);
@@ -159,6 +168,8 @@ TEST(SessionBestSection, ClassBestNeedsATimeAboveTheSectionMinimum)
     model.MinimumSectionTimes.resize(1);
     model.MinimumSectionTimes[0].SectionTime = 30000;
     UpdateSessionBestSection(model, OfferingCar("1", 30000), 0);
+    ASSERT_FALSE(model.SessionBestSections.Sections.isEmpty());
+    ASSERT_FALSE(model.ClassTable[0].BestSections.Sections.isEmpty());
     EXPECT_EQ(model.SessionBestSections.Sections[0].SectionTime, 30000);
     EXPECT_EQ(model.ClassTable[0].BestSections.Sections[0].SectionTime, 0);
     UpdateSessionBestSection(model, OfferingCar("2", 30001), 0);
@@ -246,10 +257,12 @@ TEST(BestSections, RememberedBestFollowsChangesOfSettledLaps)
         StartRace(model, TwelveLaps());
         TCompetitorInfo& car = model.CompetitorList[0];
         RecalculateBestSections(model, car, 0);
+        ASSERT_FALSE(car.BestSections.Sections.isEmpty()) << c.change;
         ASSERT_EQ(car.BestSections.Sections[0].Lap, 3) << c.change;
 
         c.apply(model, car);
         RecalculateBestSections(model, car, 0, c.writtenLap);
+        ASSERT_FALSE(car.BestSections.Sections.isEmpty()) << c.change;
         EXPECT_EQ(car.BestSections.Sections[0].Lap, c.bestLap) << c.change;
         EXPECT_EQ(car.BestSections.Sections[0].SectionTime, c.bestTime) << c.change;
 
@@ -257,6 +270,7 @@ TEST(BestSections, RememberedBestFollowsChangesOfSettledLaps)
         TCompetitorInfo copy = car;
         copy.BestSections = {};
         RecalculateBestSections(model, copy, 0);
+        ASSERT_FALSE(copy.BestSections.Sections.isEmpty()) << c.change;
         EXPECT_EQ(copy.BestSections.Sections[0].Lap, c.bestLap) << c.change;
     }
 }

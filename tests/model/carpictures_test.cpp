@@ -3,6 +3,7 @@
 #include "model/carpictures.h"
 #include "model/competitorregistry.h"
 #include "model/pictureloader.h"
+#include "support/elementat.h"
 #include "support/scopeddatafolder.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ private:
 
 const FakePicture* PictureOf(const RaceModel& model, int index)
 {
-    return dynamic_cast<const FakePicture*>(PictureObjectOf(model.CompetitorList.at(index).NumberPicture));
+    return dynamic_cast<const FakePicture*>(PictureObjectOf(ElementAt(model.CompetitorList, index).NumberPicture));
 }
 
 // The picture file a new car with the number gets: its name in the pictures folder and its kind
@@ -193,6 +194,7 @@ TEST(CarPictures, WithoutALoaderNoPictureLoads)
     ASSERT_TRUE(data.Write("CarNumbers/7.png", "picture"));
     RaceModel model;
     const int i = FindCompetitor(model, "7", true);
+    ASSERT_EQ(model.CompetitorList.size(), 1);
     EXPECT_FALSE(model.CompetitorList.at(i).NumberPicture);
     SetPictureLoader(previous);
 }

@@ -4,13 +4,14 @@
 #include "model/competitorregistry.h"
 #include "shared/colours.h"
 #include "shared/inifile.h"
+#include "support/elementat.h"
 #include "support/scopeddatafolder.h"
 
 namespace {
 
 const TCompetitorInfo& NewCar(RaceModel& model, const QString& number)
 {
-    return model.CompetitorList.at(FindCompetitor(model, number, true));
+    return ElementAt(model.CompetitorList, FindCompetitor(model, number, true));
 }
 
 } // namespace
@@ -170,12 +171,14 @@ TEST(CarSettings, PointsByDriverFullNameOrNumberInClassThenAllCars)
         if (c.classes > 1)
             model.ClassTable[1].ClassName = "GT";
         const int i = FindCompetitor(model, "7", true);
+        ASSERT_EQ(model.CompetitorList.size(), 1);
         TCompetitorInfo& car = model.CompetitorList[i];
         car.ClassIndex = c.classIndex;
         car.DriverName = c.driver;
         car.FirstName = c.first;
         car.LastName = c.last;
         FindCompetitor(model, "7", -1, false, -1, true);
+        ASSERT_EQ(model.CompetitorList.size(), 1);
         EXPECT_EQ(model.CompetitorList.at(i).Points, c.points);
     }
 }
@@ -186,6 +189,7 @@ TEST(CarSettings, PointsStayWhenNoKeyMatches)
     ASSERT_TRUE(data.Write("CurrentPoints.Txt", "[CurrentPoints]\n99=5\n"));
     RaceModel model;
     const int i = FindCompetitor(model, "7", true);
+    ASSERT_EQ(model.CompetitorList.size(), 1);
     model.CompetitorList[i].Points = 17;
     FindCompetitor(model, "7", -1, false, -1, true);
     EXPECT_EQ(model.CompetitorList.at(i).Points, 17);

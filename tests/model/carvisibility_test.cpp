@@ -43,6 +43,9 @@ TEST(CarVisibility, CarWithoutACrossingForThreeLapTimesBecomesInactiveAndItsStin
     UpdateCarVisibility(model);
 
     EXPECT_EQ(Statuses(model), (QStringList{"(Active)", "Active", "(Active)", "In Pit"}));
+    ASSERT_FALSE(model.CompetitorList[0].Stints.isEmpty());
+    ASSERT_FALSE(model.CompetitorList[1].Stints.isEmpty());
+    ASSERT_FALSE(model.CompetitorList[3].Stints.isEmpty());
     const TStint& ended = model.CompetitorList[0].Stints.last();
     EXPECT_EQ(ended.EndTime, 700000);
     EXPECT_EQ(ended.EndLap, 6);
@@ -73,6 +76,7 @@ TEST(CarVisibility, CarStillInThePitBecomesInactiveAfterALapOfTheLeader)
     model.MainOrder = OrderOf({0, 1, 2});
     UpdateCarVisibility(model);
     EXPECT_EQ(Statuses(model), (QStringList{"Active", "(Active)", "Active"}));
+    ASSERT_FALSE(model.CompetitorList[1].Stints.isEmpty());
     EXPECT_EQ(model.CompetitorList[1].Stints.last().EndTime, 600000);
 }
 
@@ -83,5 +87,6 @@ TEST(CarVisibility, WithTheOptionOffNoStatusChanges)
     model.HideInactive = false;
     UpdateCarVisibility(model);
     EXPECT_EQ(Statuses(model), (QStringList{"Active"}));
+    ASSERT_FALSE(model.CompetitorList[0].Stints.isEmpty());
     EXPECT_EQ(model.CompetitorList[0].Stints.last().EndTime, 0);
 }

@@ -26,6 +26,7 @@ TEST(Classes, NewClassTakesTheTrimmedNameAndBuiltInColourByExactName)
     RaceModel model;
     const int lower = FindClass(model, " gtd ", true);
     ASSERT_EQ(lower, 0);
+    ASSERT_EQ(model.ClassTable.size(), 1);
     EXPECT_EQ(model.ClassTable.at(lower).ClassName, "gtd");
     EXPECT_EQ(model.ClassTable.at(lower).Colour, 0xFFFFFF);
     EXPECT_EQ(model.ClassTable.at(lower).LeaderIndex, 0);
@@ -53,6 +54,8 @@ TEST(Classes, ColourFileOverridesBuiltInAndBringsDriveTimes)
     ASSERT_TRUE(data.Write("ClassMenus.ini", "[LSP Threshold]\nGTD=95\n"));
     RaceModel model;
     const int gtd = FindClass(model, "GTD", true);
+    ASSERT_EQ(gtd, 0);
+    ASSERT_EQ(model.ClassTable.size(), 1);
     const TClassLeader& leader = model.ClassTable.at(gtd);
     EXPECT_EQ(leader.Colour, 0x123456);
     EXPECT_EQ(leader.MinimumDriveTime, 1800);
@@ -63,6 +66,8 @@ TEST(Classes, ColourFileOverridesBuiltInAndBringsDriveTimes)
 
     // A colour of 0 in the file is read again at every call.
     const int gt = FindClass(model, "GT", true);
+    ASSERT_EQ(gt, 1);
+    ASSERT_EQ(model.ClassTable.size(), 2);
     EXPECT_EQ(model.ClassTable.at(gt).Colour, 0);
     ASSERT_TRUE(data.Write("ClassColors.ini", "[ClassColors]\nGT=$654321\n"));
     EXPECT_EQ(ClassColour(model, "GT"), 0x654321);

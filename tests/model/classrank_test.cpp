@@ -124,6 +124,8 @@ TEST(ClassRank, HeldIndexesFollowTheirCarsThroughTheSort)
     EXPECT_EQ(model.TeamCarIndex, 1);
     EXPECT_EQ(model.BiggestMover, -1);
     EXPECT_EQ(model.CurrentQualifier, 0);
+    ASSERT_FALSE(model.ClassTable.isEmpty());
+    ASSERT_FALSE(model.ProjectedClassTable.isEmpty());
     EXPECT_EQ(model.ClassTable.at(0).LeaderIndex, 2);
     EXPECT_EQ(model.ProjectedClassTable.at(0).LeaderIndex, 2);
     EXPECT_EQ(model.CurrentSession.NonTowFastestIndex, 0);
@@ -150,6 +152,7 @@ TEST(ClassRank, ClassesAreNamedFromTheirCarsAndPositionsRecomputed)
     EXPECT_EQ(model.ClassTable.at(1).ClassName, "");
     EXPECT_EQ(model.ClassTable.at(2).ClassName, "LMP");
     EXPECT_EQ(model.ClassTable.at(2).LeaderIndex, 1);
+    ASSERT_EQ(model.CompetitorList.size(), 2);
     EXPECT_EQ(model.CompetitorList.at(0).ClassPosition, 1);
     EXPECT_EQ(model.CompetitorList.at(1).ClassPosition, 1);
     EXPECT_TRUE(model.StatusLine.isEmpty());

@@ -63,7 +63,7 @@ TEST(CompetitorRegistry, FindsOrCreatesByExactNumber)
         RaceModel model;
         model.CompetitorList = {Car("7"), Car("12"), Car("12")};
         EXPECT_EQ(FindCompetitor(model, c.number, c.create), c.expected);
-        EXPECT_EQ(model.CompetitorList.size(), c.sizeAfter);
+        ASSERT_EQ(model.CompetitorList.size(), c.sizeAfter);
         if (c.expected >= 0) {
             EXPECT_EQ(model.CompetitorList.at(c.expected).Number, c.number);
         }
@@ -78,6 +78,7 @@ TEST(CompetitorRegistry, NewCarStartsInThePitLaneWithItsDefaults)
     model.DefaultCarColor = 0x123456;
     const int i = FindCompetitor(model, "7", true, 4711);
     ASSERT_EQ(i, 0);
+    ASSERT_EQ(model.CompetitorList.size(), 1);
     const TCompetitorInfo& car = model.CompetitorList.at(i);
     EXPECT_EQ(car.Number, "7");
     EXPECT_EQ(car.ActiveNumber, "7");
@@ -109,6 +110,8 @@ TEST(CompetitorRegistry, NewCarOnATrackWithoutPitLaneStartsAtLineZero)
     ScopedDataFolder data;
     RaceModel model;
     const int i = FindCompetitor(model, "7", true);
+    ASSERT_EQ(i, 0);
+    ASSERT_EQ(model.CompetitorList.size(), 1);
     EXPECT_EQ(model.CompetitorList.at(i).Telemetry.CurrentTimeLine, 0);
     EXPECT_EQ(model.CompetitorList.at(i).Telemetry.CurrentSection, -1);
 }
@@ -124,6 +127,7 @@ TEST(CompetitorRegistry, PpsIsCreatedWithoutReadingSettings)
     model.DefaultCarColor = 0x00FF00;
     const int i = FindCompetitor(model, "PPS", true);
     ASSERT_EQ(i, 0);
+    ASSERT_EQ(model.CompetitorList.size(), 1);
     const TCompetitorInfo& car = model.CompetitorList.at(i);
     EXPECT_EQ(car.Status, "IN PIT");
     EXPECT_EQ(car.CarColor, 0);
@@ -147,6 +151,7 @@ TEST(CompetitorRegistry, ClassTestAcceptsCarsWithoutClass)
     // A car created for a class gets no class.
     const int created = FindCompetitor(model, "8", 0, true, -1, false);
     ASSERT_EQ(created, 4);
+    ASSERT_EQ(model.CompetitorList.size(), 5);
     EXPECT_EQ(model.CompetitorList.at(created).ClassIndex, -1);
 }
 

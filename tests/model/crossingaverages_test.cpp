@@ -29,14 +29,17 @@ TEST_F(CrossingAverages, GreenAverageLeavesOutAnOutlier)
     TCompetitorInfo& car = AddCar(model, QStringLiteral("7"), 1);
     for (int lap = 1; lap <= 3; ++lap)
         RunSector(car, lap * 90000, 30000);
+    ASSERT_FALSE(car.CurrentLap.Sections.isEmpty());
     EXPECT_EQ(car.CurrentLap.Sections[0].SectionTime, 30000);
 
     RunSector(car, 4 * 90000, 46000); // 1.5 times the average or more: left out
     EXPECT_EQ(car.CurrentLap.Sections[0].SectionTime, 30000);
     RunSector(car, 5 * 90000, 31500); // laps 5, 3 and 2
+    ASSERT_FALSE(car.CurrentLap.Sections.isEmpty());
     EXPECT_EQ(car.CurrentLap.Sections[0].SectionTime, 30500);
     EXPECT_EQ(car.CurrentLap.Sections[0].Lap, 5);
     EXPECT_EQ(car.CurrentLap.Lap, 5);
+    ASSERT_FALSE(model.LeaderLastLap.Sections.isEmpty());
     EXPECT_EQ(model.LeaderLastLap.Sections[0].SectionTime, 30500);
     EXPECT_EQ(model.LeaderLastLap.Sections[0].SectionName, QStringLiteral("S1"));
 }
@@ -48,6 +51,7 @@ TEST_F(CrossingAverages, GreenAverageTakesLapsToAverage)
     RunSector(car, 90000, 30000);
     RunSector(car, 180000, 32000);
     RunSector(car, 270000, 34000);
+    ASSERT_FALSE(car.CurrentLap.Sections.isEmpty());
     EXPECT_EQ(car.CurrentLap.Sections[0].SectionTime, 33000);
 }
 

@@ -111,6 +111,7 @@ TEST_F(CrossingEdges, OnlySomeFlagsGiveABestSection)
         TCompetitorInfo& car = AddCar(m, QStringLiteral("7"), 2);
         Cross(m, car, {"SF", 1000, c.flag});
         Cross(m, car, {"L1", 31000, c.flag});
+        ASSERT_FALSE(car.BestSections.Sections.isEmpty()) << c.flag;
         EXPECT_EQ(car.BestSections.Sections[0].SectionTime, c.best ? 30000 : 0) << c.flag;
         EXPECT_EQ(m.BestSectionsChanged, c.best) << c.flag;
         if (c.best) {
@@ -133,6 +134,7 @@ TEST_F(CrossingEdges, OptimalLapWaitsForEverySector)
     // A slower lap changes no best; a faster sector lowers the optimal lap.
     Cross(model, car, {"L1", 123000});
     Cross(model, car, {"L2", 151000});
+    ASSERT_GT(car.BestSections.Sections.size(), 1);
     EXPECT_EQ(car.BestSections.Sections[0].SectionTime, 30000);
     EXPECT_EQ(car.BestSections.Sections[1].SectionTime, 28000);
     EXPECT_EQ(car.BestSections.LapTime, 88000);
@@ -146,9 +148,11 @@ TEST_F(CrossingEdges, IgnoringInLapsTakesBestsOnlyAfterAnOrdinaryLap)
     car.LapTimes[1].Status = QStringLiteral("P");
     Cross(model, car, {"SF", 1000});
     Cross(model, car, {"L1", 31000});
+    ASSERT_FALSE(car.BestSections.Sections.isEmpty());
     EXPECT_EQ(car.BestSections.Sections[0].SectionTime, 0);
     CrossFinishLine(model, car, 91000); // lap 2 becomes an ordinary lap
     Cross(model, car, {"L1", 122000});
+    ASSERT_FALSE(car.BestSections.Sections.isEmpty());
     EXPECT_EQ(car.BestSections.Sections[0].SectionTime, 31000);
 }
 
@@ -156,6 +160,7 @@ TEST_F(CrossingEdges, UnknownLineChangesNoSection)
 {
     TCompetitorInfo& car = Car();
     Cross(model, car, {"SF", 1000});
+    ASSERT_GT(car.LapTimes.size(), 1);
     const QList<TSectionTimes> before = car.LapTimes[1].Sections;
     const QList<TStint> stints = car.Stints;
     TCrossingInfo stray = Record(model, car, {"X9", 5000});
@@ -227,6 +232,7 @@ TEST_F(CrossingEdges, DisabledLoggingWritesNoRowsButTimesSections)
     Cross(model, car, {"SF", 1000});
     Cross(model, car, {"L1", 31000});
     EXPECT_EQ(SectionOf(car, 1, 0).SectionTime, 30000);
+    ASSERT_FALSE(car.BestSections.Sections.isEmpty());
     EXPECT_EQ(car.BestSections.Sections[0].SectionTime, 30000);
     EXPECT_TRUE(database.Rows("SectionLog", "Section").isEmpty());
 }
@@ -266,6 +272,7 @@ TEST_F(CrossingEdges, RefusedRowIsDroppedAndProcessingGoesOn)
     Cross(model, car, {"L1", 31000});
     EXPECT_EQ(model.StatusLine, QStringLiteral("7"));
     EXPECT_TRUE(database.Rows("SectionLog", "Section").isEmpty());
+    ASSERT_FALSE(car.BestSections.Sections.isEmpty());
     EXPECT_EQ(car.BestSections.Sections[0].SectionTime, 30000);
     model.StatusLine.clear();
     Cross(model, car, {"L2", 61000});

@@ -151,6 +151,7 @@ TEST_P(GeneratedSession, BestSectionsAreTheFastestTimedSections)
     for (int c = 0; c < model.CompetitorList.size(); ++c) {
         const TCompetitorInfo& car = model.CompetitorList[c];
         int64_t optimal = 0;
+        ASSERT_GE(car.BestSections.Sections.size(), sections.size()) << c;
         for (int i = 0; i < sections.size(); ++i) {
             int64_t best = 0;
             for (const auto& [key, time] : planned)
@@ -183,7 +184,9 @@ TEST_P(GeneratedSession, RebuildGivesTheLiveSectionTimes)
                 s.SectionTime = 0;
         car.BestSections = TLapTimes();
         UpdateCompetitorSections(model, car, true);
+        ASSERT_GE(car.LapTimes.size(), live.size()) << car.Number.toStdString();
         for (int lap = 1; lap < live.size(); ++lap) {
+            ASSERT_GE(car.LapTimes[lap].Sections.size(), live[lap].Sections.size()) << lap;
             for (int i = 0; i < live[lap].Sections.size(); ++i) {
                 const TSectionTimes& was = live[lap].Sections[i];
                 if (was.SectionTime <= 0 || i == pitLane)
@@ -196,6 +199,7 @@ TEST_P(GeneratedSession, RebuildGivesTheLiveSectionTimes)
         if (!GetParam().params.lapZero) {
             EXPECT_EQ(car.BestSections.LapTime, optimal);
         }
+        ASSERT_GT(car.LapTimes.size(), car.FastLap);
         EXPECT_EQ(car.BestLap, car.LapTimes[car.FastLap]);
     }
 }

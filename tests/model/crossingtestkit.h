@@ -11,6 +11,7 @@
 #include "model/linecrossing.h"
 #include "model/tracklookups.h"
 #include "sessiondb/sessiondatabase.h"
+#include "support/elementat.h"
 #include "support/modelbuilder.h"
 #include "support/sessiondbsupport.h"
 
@@ -46,7 +47,7 @@ inline void BuildTrack(RaceModel& model)
 // A running car on lap `lap` (CurrentLapIndex) with the laps before it completed.
 inline TCompetitorInfo& AddCar(RaceModel& model, const QString& number, int32_t lap = 1)
 {
-    TCompetitorInfo& car = model.CompetitorList[FindCompetitor(model, number, true)];
+    TCompetitorInfo& car = ElementAt(model.CompetitorList, FindCompetitor(model, number, true));
     car.Status = QStringLiteral("Active");
     car.DriverName = QStringLiteral("Driver ") + number;
     car.TrackStatus = QStringLiteral("G");
@@ -102,13 +103,14 @@ inline void CrossFinishLine(RaceModel& model, TCompetitorInfo& car, int64_t elap
     car.Laps = lap;
     car.CurrentLapIndex = lap + 1;
     Cross(model, car, {QStringLiteral("SF"), elapsed, flag});
-    car.LapTimes[lap].Lap = lap;
-    car.LapTimes[lap].Status = QStringLiteral("T");
+    TLapTimes& completed = ElementAt(car.LapTimes, lap);
+    completed.Lap = lap;
+    completed.Status = QStringLiteral("T");
 }
 
 inline const TSectionTimes& SectionOf(const TCompetitorInfo& car, int lap, int section)
 {
-    return car.LapTimes.at(lap).Sections.at(section);
+    return ElementAt(ElementAt(car.LapTimes, lap).Sections, section);
 }
 
 // A session database in a temporary folder that the model writes to.

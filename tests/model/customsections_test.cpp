@@ -115,6 +115,7 @@ TEST_F(CustomSectionsTest, TimingLinesTakeTheirLoopKeysFromTheFile)
     model.TrackModel.TimeLines[0].DurmoLoopName = QStringLiteral("Old");
     writeDefinition("[T3]\nDurmoLoopIndex=7\nDurmoLoopName=Loop 7\n");
     LoadCustomSections(model);
+    ASSERT_GT(model.TrackModel.TimeLines.size(), 1);
     EXPECT_EQ(model.TrackModel.TimeLines.at(1).DurmoLoopIndex, 7);
     EXPECT_EQ(model.TrackModel.TimeLines.at(1).DurmoLoopName, QStringLiteral("Loop 7"));
     // A line without keys keeps what it had.
@@ -133,6 +134,7 @@ TEST_F(CustomSectionsTest, TrackIsRebuiltWhenNotCustomDefinedOrWithoutLines)
         // Without a file nothing is added, and the rebuild made the line and gave the kind.
         EXPECT_EQ(SectionNames(fresh), QStringList({"S1"}));
         EXPECT_EQ(LineNames(fresh), QStringList({"SF"}));
+        ASSERT_FALSE(fresh.TrackModel.Sections.isEmpty());
         EXPECT_EQ(fresh.TrackModel.Sections.at(0).Kind, QStringLiteral("S"));
     }
 }

@@ -163,6 +163,8 @@ TEST_F(DefaultLapTest, KeysNotWrittenAgainKeepTheirValuesAndTheRebuildReadsTheFi
     next.TrackModel.TrackName = QStringLiteral("Road Course");
     RebuildTrack(next, true);
     EXPECT_EQ(next.LeaderLastLap.LapTime, 190000);
+    ASSERT_GT(next.LeaderLastLap.Sections.size(), 1);
+    ASSERT_GT(next.LeaderLastLap.Crossings.size(), 2);
     EXPECT_EQ(next.LeaderLastLap.Sections.at(1).SectionTime, 100000);
     EXPECT_EQ(next.LeaderLastLap.Crossings.at(1).ElapsedTime, 30000);
     EXPECT_EQ(next.LeaderLastLap.Crossings.at(2).ElapsedTime, 60000);

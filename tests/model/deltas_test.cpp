@@ -34,6 +34,7 @@ TEST(LapDelta, SubtractsSectionBySectionWithTheTrackNames)
     ComputeLapDelta(model, result, a, b, false);
     EXPECT_EQ(SectionTimesOf(result), (QList<int32_t>{1200, -500, 1000}));
     EXPECT_EQ(result.LapTime, 1700);
+    ASSERT_EQ(result.Sections.size(), 3);
     EXPECT_EQ(result.Sections[2].SectionName, "S3");
     EXPECT_EQ(SectionRanksOf(result), (QList<int32_t>{1, 3, 2})); // the largest loss first
 }
@@ -153,6 +154,7 @@ TEST(LapDeltas, ReferenceCarIsTheFastestInARaceAndTheLeaderOtherwise)
         }
         const TCompetitorInfo& reference = model.CompetitorList[c.expectedReference];
         EXPECT_EQ(car.BestLapDelta.LapTime, 81000 - reference.BestLap.LapTime) << c.runType;
+        ASSERT_FALSE(car.BestSectionsDelta.Sections.isEmpty()) << c.runType;
         EXPECT_EQ(car.BestSectionsDelta.Sections[0].SectionTime, 40000 - reference.BestSections.Sections[0].SectionTime)
             << c.runType;
         EXPECT_EQ(car.BestRollingLapDelta.LapTime, 81000 - reference.BestRollingLap.LapTime) << c.runType;
@@ -186,11 +188,12 @@ TEST(LapDeltas, SeededRaceGivesTheLeaderZeroDeltas)
     RecalculateDeltas(model);
 
     const qsizetype sections = model.TrackModel.Sections.size();
+    ASSERT_GT(model.OverallRankOrder.size(), 1);
     const TCompetitorInfo& fastest = model.CompetitorList[model.OverallRankOrder[1].CompetitorIndex];
     EXPECT_EQ(fastest.BestLapDelta.LapTime, 0);
     EXPECT_EQ(SectionTimesOf(fastest.BestLapDelta), QList<int32_t>(sections, 0));
     for (const TCompetitorInfo& car : model.CompetitorList) {
-        EXPECT_EQ(car.BestSectionsClassDelta.Sections.size(), sections);
+        ASSERT_EQ(car.BestSectionsClassDelta.Sections.size(), sections);
         EXPECT_GE(car.BestLapDelta.LapTime, 0) << car.Number.toStdString();
         for (qsizetype m = 0; m < sections; ++m)
             EXPECT_GE(car.BestSectionsClassDelta.Sections[m].SectionTime, 0);

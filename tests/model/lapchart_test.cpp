@@ -59,11 +59,13 @@ TEST(LapChart, LapOrderFollowsElapsedTimesWithTiesInListOrder)
 
     ASSERT_EQ(model.LapChartOrders.size(), 3);
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[1]), (QStringList{"b", "d", "a", "c"}));
+    ASSERT_GT(model.LapChartOrders[1].size(), 1);
     EXPECT_EQ(model.LapChartOrders[1][1].ElapsedTime, 900);
     EXPECT_EQ(model.LapChartOrders[1][1].Status, "T");
     EXPECT_EQ(model.LapChartOrders[1][1].Reserved28.bytes[0], 0x5A); // the lap record's trailing bytes
     // "c" did not complete lap 2 and "d" has no lap 2: the slots after the last car are empty.
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[2]), (QStringList{"b", "a", "", ""}));
+    ASSERT_GT(model.LapChartOrders[2].size(), 3);
     EXPECT_EQ(model.LapChartOrders[2][3].ElapsedTime, 0);
 
     const ArrayOfCompetitors& cars = model.CompetitorList;
@@ -79,6 +81,7 @@ TEST(LapChart, NegativeLapRebuildsEveryLapOfTheChart)
     StartChartRace(model, {ChartCar("a", {1000, 2100}), ChartCar("b", {900, 2000})});
     model.LapChartOrders.resize(3);
     BuildLapOrder(model, -1);
+    ASSERT_EQ(model.LapChartOrders.size(), 3);
     EXPECT_TRUE(model.LapChartOrders[0].isEmpty()); // lap 0 is not built
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[1]), (QStringList{"b", "a"}));
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[2]), (QStringList{"b", "a"}));
@@ -125,6 +128,7 @@ TEST(LapChart, RebuildOfASeededRaceGivesItsOrderAndPositions)
 
     // Room up to the session's total laps; the laps not run yet stay empty.
     ASSERT_EQ(model.LapChartOrders.size(), model.CurrentSession.TotalLaps + 1);
+    ASSERT_GE(model.LapChartOrders.size(), built.LapChartOrders.size());
     for (qsizetype lap = 1; lap < built.LapChartOrders.size(); ++lap)
         EXPECT_EQ(ChartNumbers(model.LapChartOrders[lap]), ChartNumbers(built.LapChartOrders[lap])) << lap;
     const QList<TLapInfo> noCars(built.CompetitorList.size() + 1);
@@ -165,6 +169,7 @@ TEST(LapChart, UpdatePlacesLapsByTheirPositionsAndKeepsTheFirstLeaderLap)
     ASSERT_EQ(model.LapChartOrders.size(), 4); // total laps + 1
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[1]), (QStringList{"b", "a", "c"}));
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[2]), (QStringList{"b", "a", "", ""}));
+    ASSERT_GT(model.LapChartOrders[2].size(), 4);
     EXPECT_EQ(model.LapChartOrders[2][4].Reserved28.bytes[0], 0);
     EXPECT_TRUE(model.LapChartOrders[3].isEmpty()); // no car has a place on lap 3
     ASSERT_EQ(model.LapLeaderLaps.size(), 4);
@@ -195,6 +200,7 @@ TEST(LapChart, ClassPlacesOfEveryLapFollowTheChart)
     cars[1].ClassIndex = 1;
     cars[2].ClassIndex = 0;
     UpdateLapChartOrders(model, true);
+    ASSERT_GT(model.LapChartOrders.size(), 2);
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[1]), (QStringList{"b", "c", "a"}));
     EXPECT_EQ(cars[1].LapTimes[1].ClassPosition, 1);
     EXPECT_EQ(cars[2].LapTimes[1].ClassPosition, 1);

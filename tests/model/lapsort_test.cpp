@@ -30,6 +30,7 @@ TEST(LapSort, LapsWithoutATimeGoLastWithTheirStandInTime)
     TLapTimesArray laps = Laps({0, 95000, 93000});
     SortLaps(laps);
     EXPECT_EQ(TimesOf(laps), (QList<int64_t>{93000, 95000, 3599999}));
+    ASSERT_EQ(laps.size(), 3);
     EXPECT_EQ(laps[0].Lap, 3);
     EXPECT_EQ(laps[2].Lap, 1);
 }
@@ -45,6 +46,7 @@ TEST(LapSort, FewerThanTwoLapsAreLeftAlone)
 {
     TLapTimesArray one = Laps({0});
     SortLaps(one);
+    ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one[0].LapTime, 0);
     TLapTimesArray none;
     SortLaps(none);

@@ -4,7 +4,8 @@
 
 namespace {
 
-struct Inner {
+struct Inner
+{
     int32_t A = 0;
     QString Name;
     static const TypeLayout& Layout()
@@ -15,7 +16,8 @@ struct Inner {
     }
 };
 
-struct Outer {
+struct Outer
+{
     bool Flag = false;
     ReservedBytes<3> Reserved1;
     Inner Nested;
@@ -31,7 +33,8 @@ struct Outer {
     }
 };
 
-struct Broken {
+struct Broken
+{
     int32_t A = 0;
     int64_t B = 0;
     static const TypeLayout& Layout()
@@ -48,6 +51,7 @@ TEST(RecordLayout, SoundLayoutHasNoProblems)
 {
     EXPECT_TRUE(CheckLayout(Outer::Layout()).isEmpty()) << CheckLayout(Outer::Layout()).join("; ").toStdString();
     EXPECT_TRUE(Outer::Layout().managed);
+    ASSERT_GT(Outer::Layout().fields.size(), 4);
     EXPECT_EQ(Outer::Layout().fields[3].type->kind, FieldKind::List);
     EXPECT_EQ(Outer::Layout().fields[3].type->element, &Inner::Layout());
     EXPECT_EQ(Outer::Layout().fields[4].type->size, 16);
@@ -64,9 +68,10 @@ TEST(RecordLayout, ReportsGapsAndWrongSize)
 TEST(RecordLayout, MemberAccessorsReachTheCppMembers)
 {
     Outer o;
+    ASSERT_GT(Outer::Layout().fields.size(), 3);
     const FieldLayout& items = Outer::Layout().fields[3];
     items.type->list.resize(items.memberMutable(&o), 2);
-    EXPECT_EQ(o.Items.size(), 2);
+    ASSERT_EQ(o.Items.size(), 2);
     auto* second = static_cast<Inner*>(items.type->list.atMutable(items.memberMutable(&o), 1));
     second->Name = "x";
     EXPECT_EQ(o.Items[1].Name, "x");

@@ -33,6 +33,10 @@ TEST(ModelBuilder, OtherSeedGivesAnotherModel)
     BuildRaceModel(a, SmallRace(42));
     BuildRaceModel(b, SmallRace(43));
     EXPECT_FALSE(SameModelData(a, b));
+    ASSERT_FALSE(a.CompetitorList.isEmpty());
+    ASSERT_FALSE(b.CompetitorList.isEmpty());
+    ASSERT_GT(a.CompetitorList[0].LapTimes.size(), 1);
+    ASSERT_GT(b.CompetitorList[0].LapTimes.size(), 1);
     EXPECT_NE(a.CompetitorList[0].LapTimes[1].LapTime, b.CompetitorList[0].LapTimes[1].LapTime);
 }
 
@@ -43,6 +47,8 @@ TEST(ModelBuilder, BuildsTheAskedCarsLapsSectionsAndLines)
     ASSERT_EQ(m.CompetitorList.size(), 6);
     EXPECT_EQ(m.TrackModel.Sections.size(), 4);
     EXPECT_EQ(m.TrackModel.TimeLines.size(), 6);
+    ASSERT_GT(m.TrackModel.Sections.size(), m.PitSectionIndex);
+    ASSERT_GT(m.TrackModel.TimeLines.size(), m.PitInLineIndex);
     EXPECT_EQ(m.TrackModel.Sections[m.PitSectionIndex].Name, "PIT");
     EXPECT_EQ(m.TrackModel.TimeLines[m.PitInLineIndex].Name, "PI");
     bool sawYellowLap = false;
@@ -51,7 +57,7 @@ TEST(ModelBuilder, BuildsTheAskedCarsLapsSectionsAndLines)
         EXPECT_EQ(car.Laps, 12);
         EXPECT_EQ(car.PitStops, 2);
         EXPECT_EQ(car.PitLaneTimes.size(), 2);
-        EXPECT_EQ(car.Stints.size(), 3);
+        ASSERT_EQ(car.Stints.size(), 3);
         EXPECT_NE(car.Stints[0].DriverName, car.Stints[1].DriverName);
         int64_t sum = 0;
         for (int l = 1; l <= 12; ++l) {
@@ -86,8 +92,13 @@ TEST(ModelBuilder, EveryOrderingLeavesSlotZeroUnused)
             cars.insert(order->at(place).CompetitorIndex);
         EXPECT_EQ(cars.size(), 6u); // places 1..6 hold every car once, so entry 0 holds none
     }
-    for (int place = 1; place < m.MainOrder.size(); ++place)
-        EXPECT_EQ(m.CompetitorList[m.MainOrder[place].CompetitorIndex].Position, place);
+    for (int place = 1; place < m.MainOrder.size(); ++place) {
+        const int32_t c = m.MainOrder[place].CompetitorIndex;
+        ASSERT_TRUE(c >= 0 && c < m.CompetitorList.size()) << "place " << place << " holds " << c;
+        EXPECT_EQ(m.CompetitorList[c].Position, place);
+    }
+    ASSERT_GT(m.LapChartOrders.size(), 1);
+    ASSERT_FALSE(m.LapChartOrders[1].isEmpty());
     EXPECT_TRUE(m.LapChartOrders[1][0].Number.isEmpty());
 }
 
@@ -100,6 +111,8 @@ TEST(ModelBuilder, TimesAreInTimeUnits)
     BuildRaceModel(tenths, p);
     EXPECT_EQ(tenths.CurrentSession.TimeDivisor, 10);
     EXPECT_EQ(tenths.CurrentSession.TimeDigits, 4);
+    ASSERT_GT(tenths.CompetitorList.size(), 2);
+    ASSERT_GT(ms.CompetitorList.size(), 2);
     EXPECT_EQ(tenths.CompetitorList[2].FastTime, 10 * ms.CompetitorList[2].FastTime);
     EXPECT_EQ(tenths.CompetitorList[2].ElapsedTime, 10 * ms.CompetitorList[2].ElapsedTime);
 }

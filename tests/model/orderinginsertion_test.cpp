@@ -28,6 +28,7 @@ TEST(OrderingInsertion, EqualKeysKeepListOrderAndEntryZeroStays)
     insertion.CutToPlaced();
 
     EXPECT_EQ(Indexes(order), (QList<int32_t>{1, 4, 3, 0, 2}));
+    ASSERT_EQ(order.size(), 6);
     EXPECT_EQ(order[0], (TScoreboard{77, 88}));
     EXPECT_EQ(order[1].Value, 0);
 }
@@ -146,6 +147,7 @@ TEST(OrderingEntry, LengthensWithClearedEntriesAndLeavesEntryZeroAlone)
     EXPECT_EQ(order, (TArrayOfScoreboard{TScoreboard{}, TScoreboard{4, 9}, TScoreboard{-1, 0}, TScoreboard{7, 0}}));
     SetOrderingEntry(order, 1, 2, 5); // the value form
     SetOrderingEntry(order, 3, 8);    // keeps the value
+    ASSERT_EQ(order.size(), 4);
     EXPECT_EQ(order[1], (TScoreboard{2, 5}));
     EXPECT_EQ(order[3], (TScoreboard{8, 0}));
     SetOrderingEntry(order, 0, 6, 6);

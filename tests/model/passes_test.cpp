@@ -2,6 +2,7 @@
 #include "crossingtestkit.h"
 #include "model/passes.h"
 #include "sessiondb/linecrossinglog.h"
+#include "support/elementat.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,19 @@ protected:
         ++car.CurrentLapIndex;
     }
 
-    TCompetitorInfo& Car(const QString& number) { return model.CompetitorList[FindCompetitor(model, number, false)]; }
+    TCompetitorInfo& Car(const QString& number)
+    {
+        return ElementAt(model.CompetitorList, FindCompetitor(model, number, false));
+    }
 
-    const TLapTimes& Lap(const QString& number, int lap) { return Car(number).LapTimes.at(lap); }
+    const TLapTimes& Lap(const QString& number, int lap) { return ElementAt(Car(number).LapTimes, lap); }
 
     // PassesMade or TimesPassed of a section of a lap, 0 when the lap has no such section.
     int SectionCount(const QString& number, int lap, const QString& section, bool made)
     {
         const int i = FindSection(model, section);
         const TLapTimes& record = Lap(number, lap);
-        if (i >= record.Sections.size())
+        if (i < 0 || i >= record.Sections.size())
             return 0;
         return made ? record.Sections.at(i).PassesMade : record.Sections.at(i).TimesPassed;
     }

@@ -119,10 +119,12 @@ TEST_F(PitLaneVisits, RefuellingResetsTheLapFuel)
         m.MinimumPitStopTime = c.minimumStop;
         TCompetitorInfo& car = AddCar(m, QStringLiteral("7"), 2);
         Cross(m, car, {"PI", 100000, "G", "P"});
+        ASSERT_GT(car.LapTimes.size(), 2) << c.name;
         car.LapTimes[2].FuelUsed = 3.5;
         if (c.lapCompleted)
             car.Laps = static_cast<int32_t>(car.LapTimes.size());
         Cross(m, car, {"PO", 130000, c.exitFlag, "P"});
+        ASSERT_GT(car.LapTimes.size(), 2) << c.name;
         EXPECT_EQ(car.LapTimes[2].FuelUsed, c.reset ? 0.0 : 3.5) << c.name;
     }
 }

@@ -181,7 +181,7 @@ TEST(RaceModel, StagingCopyIsWrittenApartAndHandedBackWhole)
     EXPECT_EQ(staged->TowThreshold, 12345);
     staged->CompetitorList[0].Number = QStringLiteral("8");
     staged->CompetitorList.append(TCompetitorInfo{});
-    EXPECT_EQ(m.CompetitorList.size(), 2); // the original is not written through the copy
+    ASSERT_EQ(m.CompetitorList.size(), 2); // the original is not written through the copy
     EXPECT_EQ(m.CompetitorList.at(0).Number, QStringLiteral("7"));
 
     m.AdoptState(std::move(*staged));

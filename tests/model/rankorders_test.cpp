@@ -205,6 +205,7 @@ TEST(OverallRank, OrdersByOverallBestTimeWithLapsAsValues)
     StartSession(model, cars);
     ComputeOverallRank(model);
     EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.OverallRankOrder), (QStringList{"practice", "y", "x"}));
+    ASSERT_GT(model.OverallRankOrder.size(), 2);
     EXPECT_EQ(model.OverallRankOrder[2].Value, 4);
     EXPECT_EQ(model.CompetitorList[0].OverallRank, 3);
 }

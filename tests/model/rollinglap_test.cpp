@@ -100,8 +100,8 @@ TEST_F(RollingLap, NoBestRollingLapOnTheFirstTwoLaps)
     EXPECT_EQ(car.BestRollingLap.LapTime, 88000);
     EXPECT_EQ(car.BestRollingLap.Lap, 3);
     EXPECT_EQ(car.BestRollingLap.ElapsedTime, 208000);
-    EXPECT_EQ(car.BestRollingLap.Sections.size(), model.TrackModel.Sections.size());
-    EXPECT_EQ(car.BestRollingLap.Crossings.size(), model.TrackModel.TimeLines.size());
+    ASSERT_EQ(car.BestRollingLap.Sections.size(), model.TrackModel.Sections.size());
+    ASSERT_EQ(car.BestRollingLap.Crossings.size(), model.TrackModel.TimeLines.size());
     // S1 of lap 3 from lap 3, S2 and S3 from lap 2; crossings up to L1 from lap 3, later ones from lap 2.
     EXPECT_EQ(car.BestRollingLap.Sections[0], car.LapTimes[3].Sections[0]);
     EXPECT_EQ(car.BestRollingLap.Sections[2], car.LapTimes[2].Sections[2]);

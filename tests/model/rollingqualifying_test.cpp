@@ -84,6 +84,7 @@ TEST(RollingQualifying, WorseRecentRunKeepsTheBetterRunFoundBefore)
     EXPECT_EQ(car.QualifyingTotal, 80000);
     EXPECT_EQ(car.RollingQualifyingFirstLap, 1);
     EXPECT_EQ(car.QStatus, "Calc.");
+    ASSERT_GT(car.QualifyingLaps.size(), 1);
     EXPECT_EQ(car.QualifyingLaps[1].LapTime, 40000);
 }
 
@@ -119,6 +120,7 @@ TEST(RollingQualifying, RankPutsCompleteRunsFirstTiesAndTheRestByPosition)
     EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.RollingQualifyingOrder),
               (QStringList{"fast", "tieA", "tieB", "na1", "na2", "P9", "pit"}));
     EXPECT_EQ(model.CompetitorList[5].QRank, 6);
+    ASSERT_GT(model.RollingQualifyingOrder.size(), 1);
     EXPECT_EQ(model.RollingQualifyingOrder[1].Value, 2); // entry values are the laps counted
     EXPECT_EQ(model.OverallRankOrder, model.RollingQualifyingOrder);
 }

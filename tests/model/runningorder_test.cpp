@@ -22,6 +22,7 @@ TEST(RunningOrder, RaceOrdersByLapsThenElapsedTimeAndTiesKeepListOrder)
 
     EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.MainOrder), (QStringList{"B", "C", "D", "A", "E"}));
     EXPECT_EQ(Positions(model.CompetitorList), (QList<int32_t>{4, 1, 2, 3, 5}));
+    ASSERT_GT(model.MainOrder.size(), 1);
     EXPECT_EQ(model.MainOrder[1].Value, 11); // entry values are the laps
     EXPECT_EQ(&model.ViewOrder(), &model.MainOrder);
     EXPECT_EQ(model.CurrentSession.LeaderNumber, "B");
@@ -60,6 +61,7 @@ TEST(RunningOrder, GridBeforeTheStartStandsByStartPositionInTheViewOnly)
     ComputeRunningOrder(model);
 
     EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.ViewOrder()), (QStringList{"C", "B", "A", "A"}));
+    ASSERT_GT(model.ViewOrder().size(), 4);
     EXPECT_EQ(model.ViewOrder()[4].CompetitorIndex, 0); // no car claimed slot 4: it keeps what it held
     EXPECT_EQ(Positions(model.CompetitorList), (QList<int32_t>{3, 2, 1, 9}));
     EXPECT_EQ(model.CompetitorList[1].StartPosition, 2);
@@ -115,6 +117,7 @@ TEST(RunningOrder, UnrankedCarsStandOnceAfterTheRankedOnes)
 
     EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.MainOrder), (QStringList{"9", "7", "P1", "8", "10"}));
     EXPECT_EQ(Positions(model.CompetitorList), (QList<int32_t>{3, 2, 4, 1, 5}));
+    ASSERT_GT(model.MainOrder.size(), 3);
     EXPECT_EQ(model.MainOrder[3].Value, 12); // an unranked car's entry holds its laps too
 }
 

@@ -37,9 +37,11 @@ TEST(SectionAverages, GreenAverageTakesTheLastCleanLapsTruncated)
                        FlagLap(40002, "G"), FlagLap(40000, "G")}});
     TCompetitorInfo& car = model.CompetitorList[0];
     EXPECT_EQ(AverageSectionTime(model, car, 0), 40001); // (40000 + 40002 + 40001) / 3
+    ASSERT_FALSE(car.CurrentLap.Sections.isEmpty());
     EXPECT_EQ(car.CurrentLap.Sections[0].SectionTime, 40001);
     EXPECT_EQ(car.CurrentLap.Sections[0].Lap, 7);
     EXPECT_EQ(car.CurrentLap.Lap, 7);
+    ASSERT_FALSE(model.LeaderLastLap.Sections.isEmpty());
     EXPECT_EQ(model.LeaderLastLap.Sections[0].SectionTime, 40001);
     EXPECT_EQ(model.LeaderLastLap.Sections[0].SectionName, "S1");
     EXPECT_EQ(model.LeaderLastLap.Sections[0].Lap, 7); // the lap the car is on
@@ -72,11 +74,13 @@ TEST(SectionAverages, ReferenceLapTakesTheLeadersAverageAndOnlyFillsGapsFromOthe
     TCompetitorInfo& leader = model.CompetitorList[0];
     TCompetitorInfo& other = model.CompetitorList[1];
     AverageSectionTime(model, other, 0);
+    ASSERT_FALSE(model.LeaderLastLap.Sections.isEmpty());
     EXPECT_EQ(model.LeaderLastLap.Sections[0].SectionTime, 42000); // the entry was empty
     AverageSectionTime(model, leader, 0);
     EXPECT_EQ(model.LeaderLastLap.Sections[0].SectionTime, 40000);
     AverageSectionTime(model, other, 0);
     EXPECT_EQ(model.LeaderLastLap.Sections[0].SectionTime, 40000);
+    ASSERT_FALSE(other.CurrentLap.Sections.isEmpty());
     EXPECT_EQ(other.CurrentLap.Sections[0].SectionTime, 42000); // its own average all the same
 }
 
@@ -90,6 +94,7 @@ TEST(SectionAverages, YellowAverageFromTheLeaderReplacesAndFromOthersFillsAnEmpt
     EXPECT_EQ(AverageSectionTime(model, inLap, 0), 0); // only laps of status "T" count
     EXPECT_TRUE(model.SessionAverageSections.Sections.isEmpty());
     EXPECT_EQ(AverageSectionTime(model, other, 0), 65000);
+    ASSERT_FALSE(model.SessionAverageSections.Sections.isEmpty());
     EXPECT_EQ(model.SessionAverageSections.Sections[0].SectionName, "S1");
     EXPECT_EQ(AverageSectionTime(model, leader, 0), 60000);
     EXPECT_EQ(AverageSectionTime(model, other, 0), 0);

@@ -55,6 +55,7 @@ TEST(TrackOrder, CarsAtTheSameLineStandByCrossingTimeOrElseByPosition)
     ComputeTrackOrder(model, false);
     EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.TrackOrder),
               (QStringList{"ahead", "zero", "early", "late", "p1", "p2"}));
+    ASSERT_GT(model.TrackOrder.size(), 1);
     EXPECT_EQ(model.TrackOrder[1].Value, 4); // entry values are the current laps
     // Outside races the order from the leader is the track order.
     EXPECT_EQ(model.LeaderTrackOrder, model.TrackOrder);

@@ -277,6 +277,8 @@ TEST(TrackRebuild, ReferenceTimesComeFromTheDefinitionAndDefaultLapFiles)
     RebuildTrack(model, true);
 
     const TTrackData& track = model.TrackModel;
+    ASSERT_GT(track.Sections.size(), 2);
+    ASSERT_FALSE(track.TimeLines.isEmpty());
     EXPECT_EQ(track.Sections.at(0).Alias, QStringLiteral("Turn One"));
     EXPECT_EQ(track.Sections.at(1).Alias, QStringLiteral("S2"));
     EXPECT_EQ(track.Sections.at(2).Alias, QStringLiteral("Own"));
@@ -286,6 +288,8 @@ TEST(TrackRebuild, ReferenceTimesComeFromTheDefinitionAndDefaultLapFiles)
     EXPECT_EQ(track.TimeLines.at(0).TempLocationY, 6);
 
     // Times at 250 mph and 50 mph.
+    ASSERT_FALSE(model.MinimumSectionTimes.isEmpty());
+    ASSERT_GT(model.SessionAverageSections.Sections.size(), 1);
     EXPECT_EQ(model.MinimumSectionTimes.at(0).SectionTime, 14400);
     EXPECT_EQ(model.MinimumSectionTimes.at(0).SectionName, QStringLiteral("S1"));
     EXPECT_EQ(model.SessionAverageSections.Sections.at(1).SectionTime, 108000);
@@ -304,6 +308,8 @@ TEST(TrackRebuild, ReferenceTimesComeFromTheDefinitionAndDefaultLapFiles)
     EXPECT_EQ(leader.Crossings.at(2).ElapsedTime, 0);
 
     const TLapTimes& classLap = model.ClassTable.at(0).DefaultLap;
+    ASSERT_GT(classLap.Sections.size(), 2);
+    ASSERT_GT(classLap.Crossings.size(), 1);
     EXPECT_EQ(classLap.Sections.at(0).SectionTime, 52000);
     EXPECT_EQ(classLap.LapTime, 196000);
     EXPECT_EQ(classLap.Sections.at(2).ElapsedTime, 196000);
@@ -320,10 +326,12 @@ TEST(TrackRebuild, MissingFilesGiveFiftyMphTimesAndZeroLineTimes)
     model.MapFileName = data.Path("none.map");
     RebuildTrack(model, true);
     EXPECT_EQ(model.CurrentSession.TimeDivisor, 1);
+    ASSERT_FALSE(model.LeaderLastLap.Sections.isEmpty());
     EXPECT_EQ(model.LeaderLastLap.Sections.at(0).SectionTime, 72000);
     EXPECT_EQ(model.LeaderLastLap.LapTime, 72000 + 108000 + 36000);
     for (const TCrossingInfo& crossing : model.LeaderLastLap.Crossings)
         EXPECT_EQ(crossing.ElapsedTime, 0);
+    ASSERT_FALSE(model.TrackModel.Sections.isEmpty());
     EXPECT_EQ(model.TrackModel.Sections.at(0).Alias, QStringLiteral("S1"));
 }
 
@@ -351,11 +359,14 @@ TEST(TrackRebuild, LapSectionsAreRefiledUnderTheNewSectionOrder)
 
     RebuildTrack(model, true);
 
+    ASSERT_EQ(model.CompetitorList.size(), 1);
     const TCompetitorInfo& done = model.CompetitorList.at(0);
     // The car is placed on the sorted track: past line A, in S2.
     EXPECT_EQ(done.Telemetry.CurrentTimeLine, 1);
     EXPECT_EQ(done.Telemetry.CurrentSection, 1);
+    ASSERT_GT(done.LapTimes.size(), 2);
     const QList<TSectionTimes>& first = done.LapTimes.at(1).Sections;
+    ASSERT_GT(first.size(), 2);
     EXPECT_EQ(first.at(0).SectionName, QStringLiteral("S1")); // exchanged
     EXPECT_EQ(first.at(0).SectionTime, 100000);
     EXPECT_EQ(first.at(1).SectionName, QStringLiteral("S2"));
@@ -363,6 +374,7 @@ TEST(TrackRebuild, LapSectionsAreRefiledUnderTheNewSectionOrder)
     EXPECT_EQ(first.at(2).SectionName, QString()); // its section is gone
     EXPECT_EQ(first.at(2).SectionTime, 0);
     const QList<TSectionTimes>& second = done.LapTimes.at(2).Sections;
+    ASSERT_GT(second.size(), 2);
     EXPECT_EQ(second.at(2).SectionName, QString()); // its place was filled already
     EXPECT_EQ(second.at(2).SectionTime, 0);
     EXPECT_EQ(second.at(0).SectionTime, 90000);

@@ -76,6 +76,8 @@ TEST_F(CatalogueTest, EveryTableHasItsColumnsInOrder)
         EXPECT_EQ(s.columns.first().name, QStringLiteral("IDX"));
         EXPECT_TRUE(s.columns.first().primaryKey);
         const CatalogueTable* def = FindCatalogueTable(s.name);
+        ASSERT_NE(def, nullptr);
+        ASSERT_GE(def->columns.size(), e.columns);
         for (int c = 0; c < e.columns; ++c)
             EXPECT_EQ(s.columns[c].name, def->columns[c].name);
         for (const QString& spot : QString::fromLatin1(e.spot).split(QLatin1Char(','))) {

@@ -223,6 +223,8 @@ TEST(CompetitorEncoding, CompetitorListReadsBackEqualWithoutPictures)
     ASSERT_EQ(read.size(), 2);
     EXPECT_TRUE(TVeskDynamic::Compare(cars, read));
     EXPECT_FALSE(read[0].NumberPicture);
+    ASSERT_FALSE(read[0].LapTimes.isEmpty());
+    ASSERT_FALSE(read[1].LapTimes.isEmpty());
     EXPECT_FALSE(read[0].LapTimes[0].Reserved302);
     EXPECT_EQ(read[1].LapTimes[0].Crossings.size(), 2);
     EXPECT_EQ(read[0].Reserved20.bytes, (std::array<uint8_t, 4>{1, 2, 3, 4}));

@@ -61,7 +61,9 @@ TEST_F(LineCrossingLog, SavingTwiceWritesEveryCrossingOnce)
 TEST_F(LineCrossingLog, SavedRowsTakeTheirLapFromTheLapRecord)
 {
     RunStream();
+    ASSERT_FALSE(model.CompetitorList.isEmpty());
     TCompetitorInfo& car = model.CompetitorList[0];
+    ASSERT_GT(car.LapTimes.size(), 3);
     const int32_t last = static_cast<int32_t>(car.LapTimes.size() - 1);
     ASSERT_EQ(car.LapTimes[last].Lap, 0); // the lap in progress
     car.LapTimes[2].Lap = 0;              // a lap without its number
@@ -72,6 +74,9 @@ TEST_F(LineCrossingLog, SavedRowsTakeTheirLapFromTheLapRecord)
     QMap<int64_t, int64_t> lapAt;
     while (q.step())
         lapAt[q.int64(1)] = q.int64(0);
+    ASSERT_FALSE(car.LapTimes[2].Crossings.isEmpty());
+    ASSERT_FALSE(car.LapTimes[3].Crossings.isEmpty());
+    ASSERT_FALSE(car.LapTimes[last].Crossings.isEmpty());
     EXPECT_EQ(lapAt.value(car.LapTimes[2].Crossings[0].ElapsedTime), 2);
     EXPECT_EQ(lapAt.value(car.LapTimes[last].Crossings[0].ElapsedTime), car.CurrentLapIndex);
     EXPECT_EQ(lapAt.value(car.LapTimes[3].Crossings[0].ElapsedTime), 3);
@@ -120,7 +125,9 @@ TEST_F(LineCrossingLog, DecoderRowCarriesTheTimeToTheLine)
         rows << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)};
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], (QVariantList{"SF", 1, 0, 100000, "L", "Driver 1"}));
+    ASSERT_GT(model.CompetitorList[0].LapTimes.size(), 1);
     const TLapTimes& lap = model.CompetitorList[0].LapTimes[1];
+    ASSERT_GT(lap.Crossings.size(), 2);
     const qlonglong toL2 = lap.Crossings[2].ElapsedTime - lap.Crossings[0].ElapsedTime;
     EXPECT_EQ(rows[2], (QVariantList{"L2", 1, toL2, 100000 + toL2, "L", "Driver 1"}));
 

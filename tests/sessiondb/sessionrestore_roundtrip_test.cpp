@@ -115,6 +115,7 @@ TEST(SessionRestoreRoundTrip, RestoresWhatTheLivePathStored)
         SCOPED_TRACE(car.Number.toStdString());
         EXPECT_EQ(got.Laps, car.Laps);
         EXPECT_EQ(got.ClassName, car.ClassName);
+        ASSERT_GT(got.LapTimes.size(), car.Laps);
         for (int lap = 1; lap <= car.Laps; ++lap) {
             const TLapTimes& want = car.LapTimes[lap];
             const TLapTimes& have = got.LapTimes.at(lap);

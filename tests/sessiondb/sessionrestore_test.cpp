@@ -144,6 +144,7 @@ TEST_F(SessionRestore, EntryNamesFollowTheirRulesAndNullNumbersAreSkipped)
     EXPECT_EQ(Restored("6").Vehicle, QStringLiteral("Dallara"));
     // The row without a number still moves the phase 1 percent: seven rows, seven texts.
     EXPECT_EQ(sink.Texts.count(QStringLiteral("Loading Session \r\nTest Session\r\n0.00%")), 1);
+    ASSERT_GT(sink.Texts.size(), 1);
     EXPECT_TRUE(sink.Texts.at(1).contains(QStringLiteral("\r\n14.29%\r\nPhase 1: Elapsed: ")));
 }
 
@@ -219,6 +220,7 @@ TEST_F(SessionRestore, PositionsAndOverallBestFromTheLapRows)
     EXPECT_EQ(Restored("2").OverallBestTime, 90000);
     EXPECT_EQ(Restored("2").OverallBestLap, 2);
     // No TOD: the elapsed time after the session's start time of day.
+    ASSERT_GT(Restored("2").LapTimes.size(), 1);
     EXPECT_EQ(Restored("2").LapTimes.at(1).TimeOfDay, 36000000 + 60000);
 }
 
@@ -286,7 +288,7 @@ TEST_F(SessionRestore, DamagedLapRowsAreSkippedAndCounted)
     EXPECT_EQ(r.UntimedLapRows, 1);
     EXPECT_EQ(r.Warnings.size(), 2);
     const TCompetitorInfo& car = Restored("1");
-    EXPECT_EQ(car.LapTimes.size(), 3); // laps 0 to 2 from phase 3
+    ASSERT_EQ(car.LapTimes.size(), 3); // laps 0 to 2 from phase 3
     EXPECT_EQ(car.LapTimes[1].LapTime, 90000);
     EXPECT_EQ(car.LapTimes[2].LapTime, 0);
 }
@@ -342,6 +344,8 @@ TEST_F(SessionRestore, DatabaseWithoutTheLaterColumnsRestores)
     EXPECT_TRUE(r.Restored);
     const TCompetitorInfo& car = Restored("1");
     EXPECT_EQ(model.CurrentSession.Series, QStringLiteral("kept"));
+    ASSERT_GT(car.LapTimes.size(), 1);
+    ASSERT_FALSE(car.LapTimes[1].Sections.isEmpty());
     EXPECT_EQ(car.LapTimes.at(1).TimeOfDay, 50000000);
     EXPECT_EQ(car.LapTimes.at(1).Sections.at(0).SectionTime, 40000);
     ASSERT_EQ(car.Stints.size(), 1);
@@ -405,6 +409,7 @@ TEST_F(SessionRestore, TeamCarComesFirstAndAnAbsentOneIsAdded)
     EXPECT_EQ(model.TeamCarIndex, FindCompetitor(model, QStringLiteral("2"), false));
     EXPECT_EQ(model.ReferenceCompetitor.Number, QStringLiteral("2"));
     EXPECT_EQ(model.ReferenceCompetitor.LapTimes.size(), 2);
+    ASSERT_GT(Restored("2").LapTimes.size(), 1);
     EXPECT_EQ(Restored("2").LapTimes.at(1).LapTime, 90000);
 
     RaceModel other;
@@ -438,6 +443,7 @@ TEST_F(SessionRestore, AbortDuringPhaseTwoStillEndsConsistent)
     };
     const RestoreResult r = Restore(0, &sink);
     EXPECT_TRUE(r.Aborted);
+    ASSERT_FALSE(sink.Texts.isEmpty());
     EXPECT_TRUE(sink.Texts.last().startsWith(QStringLiteral("Loaded Session ")));
     // Car 1 was cut short; the others have no lap rows. Phase 3 read no sections beyond the fast laps.
     EXPECT_LT(Restored("1").LapTimes.value(3).LapTime, 1);

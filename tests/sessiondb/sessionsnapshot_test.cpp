@@ -172,7 +172,7 @@ TEST_F(SessionSnapshot, SavedSessionLoadsBackInPlaceOfAnother)
     EXPECT_EQ(loaded.CurrentSession.SessionCode, source.CurrentSession.SessionCode);
     EXPECT_EQ(OrderIndexes(loaded.MainOrder), OrderIndexes(source.MainOrder));
     EXPECT_EQ(OrderIndexes(loaded.OverallRankOrder), OrderIndexes(source.OverallRankOrder));
-    EXPECT_EQ(loaded.SessionBestSections.Sections.size(), source.SessionBestSections.Sections.size());
+    ASSERT_EQ(loaded.SessionBestSections.Sections.size(), source.SessionBestSections.Sections.size());
     for (qsizetype s = 0; s < source.SessionBestSections.Sections.size(); ++s)
         EXPECT_EQ(loaded.SessionBestSections.Sections.at(s).SectionTime,
                   source.SessionBestSections.Sections.at(s).SectionTime);

@@ -1,6 +1,7 @@
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/stints.h"
+#include "support/elementat.h"
 #include "support/sessiondbsupport.h"
 
 #include <QTemporaryDir>
@@ -38,7 +39,7 @@ protected:
         return car;
     }
 
-    TCompetitorInfo& car() { return model.CompetitorList[0]; }
+    TCompetitorInfo& car() { return ElementAt(model.CompetitorList, 0); }
 
     // Moves the car on: lap, elapsed time of its latest crossing, driver.
     void runTo(int lap, int32_t elapsed, const QString& driver = QString())
@@ -103,6 +104,7 @@ TEST_F(StintsTest, EndAfterTheSessionLengthIsCappedToIt)
     model.CurrentSession.SessionLength = 3600;
     StartStint(model, car(), 0, 1, -1.0, -1);
     for (double givenTOD : {-1.0, 99.0}) {
+        ASSERT_FALSE(car().Stints.isEmpty());
         car().Stints[0].EndTime = 0;
         EndStint(model, car(), 3700000, 40, givenTOD, -1, -1);
         EXPECT_EQ(car().Stints[0].EndTime, 3600000);
@@ -114,8 +116,10 @@ TEST_F(StintsTest, EndAfterTheSessionLengthIsCappedToIt)
 TEST_F(StintsTest, EndBeforeTheStintStartChangesNothing)
 {
     StartStint(model, car(), 200000, 3, -1.0, -1);
+    ASSERT_EQ(car().Stints.size(), 1);
     const TStint before = car().Stints[0];
     EndStint(model, car(), 100000, 5, -1.0, -1, -1);
+    ASSERT_EQ(car().Stints.size(), 1);
     EXPECT_EQ(car().Stints[0], before);
     EXPECT_EQ(rows(), QStringList{"R|7|Ann|3|-|200000|-|RUNNING"});
 }
@@ -164,6 +168,7 @@ TEST_F(StintsTest, CoDriverListNeverReplacesAKnownDriver)
         car().Stints[0].StartLap = 1;
         car().Stints[0].DriverName = QString::fromLatin1(c.stintDriver);
         UpdateStint(model, car(), QString::fromLatin1(c.given), 0, -1, -1, -1, -1.0);
+        ASSERT_FALSE(car().Stints.isEmpty());
         EXPECT_EQ(car().Stints[0].DriverName, QString::fromLatin1(c.result));
         ASSERT_TRUE(db.StintsTable->locate(QStringLiteral("StartLap"), {1}));
         EXPECT_EQ(db.StintsTable->field(u"DriverName").toString(), QString::fromLatin1(c.result));

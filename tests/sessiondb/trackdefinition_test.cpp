@@ -211,6 +211,7 @@ TEST_F(TrackDefinitionTest, RestoreWithoutSectionRowsKeepsTheSectionsAndDoesNotR
     RestoreTrackDefinition(restored, sessionInfoRow(QStringLiteral("R1")));
     EXPECT_EQ(SectionNames(restored), QStringList({"KEEP"}));
     EXPECT_EQ(LineNames(restored), QStringList({"A"}));
+    ASSERT_EQ(restored.TrackModel.Sections.size(), 1);
     EXPECT_EQ(restored.TrackModel.Sections.at(0).Kind, QString());
     EXPECT_TRUE(restored.TrackModel.SectionLinesComplete);
 }

@@ -65,6 +65,7 @@ TEST(Scrambler, UnscramblesWhatTheScramblingSideWrote)
 TEST(Scrambler, DecodesSingleCharactersRelativeToHalfTheAlphabet)
 {
     const QString a = DefaultScrambleAlphabet();
+    ASSERT_GT(a.size(), 26);
     EXPECT_EQ(UnscrambleText(QString(), QString()), QString());
     EXPECT_EQ(UnscrambleText(QString(a[26])), QString(a[1]));
     EXPECT_EQ(UnscrambleText(QString(a[0])), QString(a[26]));
@@ -76,6 +77,7 @@ TEST(Scrambler, DecodesSingleCharactersRelativeToHalfTheAlphabet)
 TEST(Scrambler, AWholeTurnGivesTheFirstLetterOfTheAlphabet)
 {
     const QString a = DefaultScrambleAlphabet();
+    ASSERT_GT(a.size(), 50);
     // The same position twice: a difference of 0, one full turn.
     EXPECT_EQ(UnscrambleText(QString(a[7]) + a[7]), QString(a[0]) + a[33]);
     // The last letter after a character outside the alphabet.

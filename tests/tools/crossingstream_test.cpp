@@ -123,6 +123,7 @@ TEST(CrossingStream, FedSessionEndsWithEveryLapCompleted)
         EXPECT_GT(car.FastTime, 0);
         EXPECT_EQ(car.BestLap.LapTime, car.FastTime);
         int pitLaps = 0;
+        ASSERT_GT(car.LapTimes.size(), params.laps);
         for (int lap = 1; lap <= params.laps; ++lap) {
             EXPECT_GT(car.LapTimes[lap].LapTime, params.baseLapTime / 2);
             pitLaps += car.LapTimes[lap].Status == QStringLiteral("P");

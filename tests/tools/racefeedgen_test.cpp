@@ -268,7 +268,7 @@ TEST(RaceFeedGenerator, TrackHasTheAskedLinesAndSectionsWithTheLapSplitAtItsLine
     RaceFeedSettings settings;
     const RaceTrack track = BuildGeneratedTrack(settings, 3);
     EXPECT_EQ(int(track.lines.size()), settings.lines);
-    EXPECT_EQ(int(track.sections.size()), settings.sections);
+    ASSERT_EQ(int(track.sections.size()), settings.sections);
     EXPECT_EQ(track.TrackSectionCount(), settings.sections - 3);
     int64_t total = 0;
     for (int k = 0; k < track.TrackSectionCount(); ++k) {

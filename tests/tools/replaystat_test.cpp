@@ -118,7 +118,7 @@ TEST(ReplayStat, BundledSampleDecodesWithItsSeventySixCars)
     std::string error;
     ASSERT_TRUE(ReplayFeedFile(Samples + "/cota-sample.log", {}, run, error)) << error;
     EXPECT_EQ(run.counts.failed, 0u) << Problems(run.counts);
-    EXPECT_EQ(run.order.size(), 76u);
+    ASSERT_EQ(run.order.size(), 76u);
     EXPECT_EQ(run.order.front().position, 1);
     EXPECT_EQ(run.order.back().position, 76);
 }
@@ -149,6 +149,7 @@ TEST(ReplayStat, DecodedSectionTimesOfEveryLapAddUpToItsLapTime)
     int checked = 0;
     for (const TCompetitorInfo& car : model.CompetitorList) {
         ASSERT_GT(car.Laps, 2) << qPrintable(car.Number);
+        ASSERT_GT(car.LapTimes.size(), car.Laps) << qPrintable(car.Number);
         for (int32_t lap = 1; lap <= car.Laps; ++lap) {
             const TLapTimes& record = car.LapTimes.at(lap);
             int64_t sum = 0;

@@ -283,6 +283,7 @@ TEST(RMonitorConverter, TrackMapGivesSectionsThatCoverTheLap)
         covered += section.inches;
     }
     EXPECT_EQ(covered, track.lengthInches);
+    ASSERT_FALSE(track.sections.empty());
     EXPECT_EQ(track.sections.back().endLine, "SF");
 }
 

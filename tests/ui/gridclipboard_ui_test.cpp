@@ -50,6 +50,7 @@ TEST(GridClipboard, DatasetRowsWithFormattedTimesAndLineNumbers)
 
     // Without time formatting only the Elapsed and TOD columns become times.
     const QStringList raw = DBGridText(*grid, false, 3).split(QStringLiteral("\r\n"));
+    ASSERT_GT(raw.size(), 1);
     EXPECT_EQ(raw[1], QStringLiteral("1\t40\t83.456\t12:34:56.500\t03/09/2024 7:05:04.032\t180.25\t"));
 }
 

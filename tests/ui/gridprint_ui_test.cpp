@@ -169,6 +169,7 @@ TEST_F(GridPrintTest, TableThatFitsAFreshPageStartsOne)
         PaperJob job(4, 3);
         PrintCanvas& canvas = job.canvas;
         PrintStringGrid(canvas, longGrid.get(), QStringLiteral("Laps"), 1400, 0, false, 3, false);
+        ASSERT_FALSE(canvas.Cells().isEmpty());
         EXPECT_EQ(canvas.Cells().first().page, 0);
         EXPECT_EQ(canvas.Cells().first().rect.top(), 1400 + canvas.TextHeight(QStringLiteral("Laps")));
         ASSERT_GT(canvas.PageIndex(), 1);
