@@ -44,6 +44,33 @@ bool IsWritableSection(const QString& name)
     return IniFile::IsValidSectionName(name) && !name.trimmed().isEmpty();
 }
 
+// Writes the car's section anew with the values that differ from the defaults; its "bitmap" key
+// is kept.
+void WriteCarSection(IniFile& file, const RaceModel& model, const TCompetitorInfo& car)
+{
+    const QString& section = car.Number;
+    // The picture path is set by hand and never saved from a car: it is kept.
+    const QString bitmap = file.ReadString(section, kBitmap, QString());
+    // The section stays, empty when every value is a default: the car then reads the defaults of
+    // a car with a section of its own.
+    file.EraseSection(section);
+    file.AddSection(section);
+    if (!bitmap.isEmpty())
+        file.WriteString(section, kBitmap, bitmap);
+    if (car.Selected)
+        file.WriteBool(section, kSelected, true);
+    if (car.CarColor != model.DefaultCarColor) {
+        file.WriteInteger(section, kCarColor, car.CarColor);
+        file.WriteInteger(section, kPenColor, car.PenColor);
+    }
+    for (const GraphKey& graph : kGraphKeys) {
+        if (car.*graph.field >= 0)
+            file.WriteInteger(section, QLatin1String(graph.key), car.*graph.field);
+        else
+            file.DeleteKey(section, QLatin1String(graph.key));
+    }
+}
+
 } // namespace
 
 QString CarColourFileToRead(const RaceModel& model)
@@ -83,30 +110,19 @@ bool SaveCarColours(const RaceModel& model, const TCompetitorInfo& car)
 {
     if (car.Number.isEmpty())
         return true;
-    const QString& section = car.Number;
-    if (!IsWritableSection(section))
+    if (!IsWritableSection(car.Number))
         return false;
     IniFile file(DataFolder + QStringLiteral("CarColors.ini"));
-    // The picture path is set by hand and never saved from a car: it is kept.
-    const QString bitmap = file.ReadString(section, kBitmap, QString());
-    // The section stays, empty when every value is a default: the car then reads the defaults of
-    // a car with a section of its own.
-    file.EraseSection(section);
-    file.AddSection(section);
-    if (!bitmap.isEmpty())
-        file.WriteString(section, kBitmap, bitmap);
-    if (car.Selected)
-        file.WriteBool(section, kSelected, true);
-    if (car.CarColor != model.DefaultCarColor) {
-        file.WriteInteger(section, kCarColor, car.CarColor);
-        file.WriteInteger(section, kPenColor, car.PenColor);
-    }
-    for (const GraphKey& graph : kGraphKeys) {
-        if (car.*graph.field >= 0)
-            file.WriteInteger(section, QLatin1String(graph.key), car.*graph.field);
-        else
-            file.DeleteKey(section, QLatin1String(graph.key));
-    }
+    WriteCarSection(file, model, car);
+    return file.UpdateFile();
+}
+
+bool SaveAllCarColours(const RaceModel& model)
+{
+    IniFile file(DataFolder + QStringLiteral("CarColors.ini"));
+    for (const TCompetitorInfo& car : model.CompetitorList)
+        if (!car.Number.isEmpty() && IsWritableSection(car.Number))
+            WriteCarSection(file, model, car);
     return file.UpdateFile();
 }
 

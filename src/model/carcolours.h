@@ -25,6 +25,11 @@ void ReadCarColours(RaceModel& model, TCompetitorInfo& car);
 // written; nothing is changed then.
 bool SaveCarColours(const RaceModel& model, const TCompetitorInfo& car);
 
+// The same for every competitor of CompetitorList, with one reading and one writing of the file;
+// cars without a number, or whose number cannot be a section name, are left out. False when the
+// file cannot be written.
+bool SaveAllCarColours(const RaceModel& model);
+
 // Fills CarColourTable with `count` colours. A hue of 0 spreads the hues by the golden ratio
 // (entry i: the fraction of (i + 1) x 0.618..., in single precision); a lightness of 0 takes a
 // lightness by bands of 13 entries. Non-zero arguments are used for every entry as they are.

@@ -276,6 +276,25 @@ TEST(CarSettings, NumbersThatBreakTheFileAreNeverWritten)
     EXPECT_TRUE(SaveCarColours(model, unnamed)); // nothing to save
 }
 
+TEST(CarSettings, TheWholeFieldIsSavedInOneWriteAndSkipsNumbersThatBreakTheFile)
+{
+    ScopedDataFolder data;
+    ASSERT_TRUE(data.Write("CarColors.ini", "[8]\nCarColor=1\nbitmap=8.bmp\n"));
+    RaceModel model;
+    for (const QString& number : {QString("7"), QString("7]"), QString(), QString("8")}) {
+        TCompetitorInfo car;
+        car.Number = number;
+        car.CarColor = number == QLatin1String("7") ? 9 : 0;
+        car.GraphColor = car.GraphShape = car.GraphSize = car.GraphWidth = -1;
+        model.CompetitorList.append(car);
+    }
+    ASSERT_TRUE(SaveAllCarColours(model));
+    const IniFile saved(data.Path("CarColors.ini"));
+    EXPECT_EQ(saved.ReadSections(), QStringList({"7", "8"}));
+    EXPECT_EQ(saved.ReadInteger("7", "CarColor", 0), 9);
+    EXPECT_EQ(saved.ReadSection("8"), QStringList({"bitmap"}));
+}
+
 TEST(CarSettings, AutomaticColoursSpreadHuesAndBandLightness)
 {
     RaceModel model;

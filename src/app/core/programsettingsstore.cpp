@@ -230,12 +230,9 @@ bool ProgramSettingsStore::saveProgramSettings(QString* error)
 
         // 2. Car colours. A car whose number cannot name a section has nothing that could be kept.
         progress.Append(QStringLiteral(" Saving Car Color Settings."));
-        for (const TCompetitorInfo& car : m.CompetitorList) {
-            if (car.Number.isEmpty() || !IniFile::IsValidSectionName(car.Number))
-                continue;
-            if (!SaveCarColours(m, car))
-                return fail(QStringLiteral("Cannot save the car colours of car ") + car.Number);
-        }
+        if (!SaveAllCarColours(m))
+            return fail(QStringLiteral("Cannot save the car colours to ") + DataFolder +
+                        QStringLiteral("CarColors.ini"));
         progress.Saved(QStringLiteral("Car Color Settings"), QStringLiteral("."));
 
         // 3. The image.
