@@ -10,10 +10,10 @@
 #include "model/listsizing.h"
 #include "model/rankrules.h"
 #include "model/rollinglap.h"
+#include "model/stints.h"
 #include "model/teamcarwrite.h"
 #include "model/tracklookups.h"
 #include "model/trackorder.h"
-#include "sessiondb/stints.h"
 #include "shared/rounding.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/racemodel.h"
-#include "sessiondb/stints.h"
+#include "model/stints.h"
 #include "shared/personnames.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "model/stints.h"
 #include "sessiondb/sessiondatabase.h"
-#include "sessiondb/stints.h"
 #include "shared/texttokens.h"
 
 #include <exception>

@@ -2,7 +2,7 @@
 
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
-#include "sessiondb/stints.h"
+#include "model/stints.h"
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,6 @@
 #include "model/lapscans.h"
 #include "model/listsizing.h"
 #include "model/sectionaverages.h"
-#include "sessiondb/sectionlogrows.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
 
@@ -65,7 +64,7 @@ void EnterSection(RaceModel& model, TCompetitorInfo& car, int32_t lap, int32_t i
         return;
     // The end line was crossed first: this late entry completes the section.
     s.SectionTime = SectionSpan(model.CurrentSession, s.EntryTime, s.ExitTime);
-    WriteLateEntryRow(model, car, section.Name, s, crossing, lap);
+    model.Database.Rows().WriteLateEntryRow(model, car, section.Name, s, crossing, lap);
     OfferBestSection(model, car, lap, i, lap - 1);
     UpdateSessionBestSection(model, car, i);
 }
@@ -121,7 +120,8 @@ void ExitSection(RaceModel& model, TCompetitorInfo& car, int32_t working, int32_
         if (IsPitLaneSection(model, section))
             ExitPitLane(model, car, lap, i, crossing);
         AverageSectionTime(model, car, i);
-        WriteSectionRow(model, car, section.Name, car.LapTimes.at(lap).Sections.at(i), crossing, lap);
+        model.Database.Rows().WriteSectionRow(model, car, section.Name, car.LapTimes.at(lap).Sections.at(i), crossing,
+                                              lap);
         OfferBestSection(model, car, lap, i, lap - 1);
         UpdateSessionBestSection(model, car, i);
     } else {

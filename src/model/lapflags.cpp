@@ -3,7 +3,6 @@
 #include "model/flagperiodfinder.h"
 #include "model/lapleaders.h"
 #include "model/lapscans.h"
-#include "sessiondb/crossinglogflags.h"
 
 #include <utility>
 
@@ -116,5 +115,5 @@ void ApplyFlagHistoryToLaps(RaceModel& model)
         stamper.StampRecords(std::as_const(model.TimeLineCrossings).at(k).Crossings,
                              [&]() -> QList<TCrossingInfo>& { return model.TimeLineCrossings[k].Crossings; });
     stamper.StampHistory(model.CrossingHistory);
-    StampCrossingLogFlags(model.Database, stamper.TableRanges());
+    model.Database.Rows().StampCrossingLogFlags(stamper.TableRanges());
 }

@@ -2,7 +2,6 @@
 
 #include "model/competitorregistry.h"
 #include "model/tracklookups.h"
-#include "sessiondb/passingrows.h"
 #include "shared/numberformat.h"
 #include "shared/progresscaption.h"
 
@@ -92,7 +91,7 @@ void UpdatePassesOf(RaceModel& model, int carIndex, int32_t lapHint, int64_t fro
 
     const int32_t ownLap =
         carIndex >= 0 ? CountingLap(model.CompetitorList.at(carIndex), toIndex, toElapsed, lapHint) : -1;
-    ForEachPassingRow(model.Database, fromElapsed, fromLine, toElapsed, toLine, [&](const PassingRow& row) {
+    model.Database.Rows().ForEachPassingRow(fromElapsed, fromLine, toElapsed, toLine, [&](const PassingRow& row) {
         if (row.TrackStatus == QLatin1String("Y"))
             return;
         const int passer = FindCompetitor(model, row.Number, false);
@@ -132,7 +131,7 @@ void RecalculatePasses(RaceModel& model, const PassesProgress& progress)
 {
     for (TCompetitorInfo& car : model.CompetitorList)
         ClearPassCounts(car);
-    EnsurePassingRowsIndex(model.Database);
+    model.Database.Rows().EnsurePassingRowsIndex();
 
     const qsizetype carCount = model.CompetitorList.size();
     for (qsizetype c = 0; c < carCount; ++c) {

@@ -1,7 +1,7 @@
 // Pit-lane visits and the stints opened and closed at the timing lines.
 
 #include "model/crossingsteps.h"
-#include "sessiondb/stints.h"
+#include "model/stints.h"
 #include "shared/rounding.h"
 
 namespace crossing_detail {

@@ -16,6 +16,7 @@
 #include "model/crossinghistory.h"
 #include "model/crossinglogs.h"
 #include "model/debuglog.h"
+#include "model/lapenginerows.h"
 #include "model/laprecords.h"
 #include "model/lapscans.h"
 #include "model/orderings.h"
@@ -34,7 +35,6 @@
 #include <memory>
 
 class QThread;
-struct SessionDatabase;
 
 // What the view members show: nothing yet, the live data or the replayed moment.
 enum class ViewSource : uint8_t { None, Live, Replay };
@@ -116,9 +116,10 @@ public:
     int32_t ProjectionLapTime = 0;            // lap time of the leader's projection, time units
     bool UseIndividualMaxLaps = false;
     ModelDebugLog DebugLog; // diagnostic lines; closed unless opened, and then lines are dropped
-    // The session database the lap engine and the decoders write rows to; null: no rows are
-    // written. Set by CreateSessionDatabase (sessiondb/sessiondatabase.h).
-    SessionDatabase* Database = nullptr;
+    // The session database the decoders write rows to, and the lap engine through Database.Rows()
+    // (lapenginerows.h); null: no rows are written. Set by CreateSessionDatabase
+    // (sessiondb/sessiondatabase.h).
+    SessionDatabaseLink Database;
     // What the lap engine's scans over the cars' laps remember between messages (lapscans.h); a
     // cache that any reader may fill, so it may change on a const model.
     mutable LapScanCache LapScans;

@@ -2,7 +2,6 @@
 
 #include "model/rollinglapsteps.h"
 #include "model/timeunits.h"
-#include "sessiondb/linecrossinglog.h"
 #include "shared/rounding.h"
 
 namespace rollinglap_detail {
@@ -59,7 +58,7 @@ void OvalQualifyingPlace(RaceModel& model, TCompetitorInfo& car)
         car.ProjectedRank = static_cast<int32_t>(car.QRank > 0 && car.QRank < k ? k - 1 : k);
     }
     car.LinePlace =
-        FindLinePlace(model.Database, car.Telemetry.LastLine, car.Laps + 1, session.TrackStatus, car.Number);
+        model.Database.Rows().FindLinePlace(car.Telemetry.LastLine, car.Laps + 1, session.TrackStatus, car.Number);
 }
 
 } // namespace

@@ -3,20 +3,11 @@
 // Flags of the LineCrossingLog rows: the rows of a stretch of elapsed time take the flag of the
 // period that was in force then.
 
-#include <QString>
+#include "model/lapenginerows.h" // CrossingLogFlagRange
 
-#include <cstdint>
 #include <vector>
 
 struct SessionDatabase;
-
-// Rows whose ElapsedTime lies in [from, to) take `flag`.
-struct CrossingLogFlagRange
-{
-    int64_t from = 0;
-    int64_t to = 0;
-    QString flag;
-};
 
 // Sets TrackStatus of every LineCrossingLog row with an ElapsedTime above 0 to the flag of the
 // range its ElapsedTime lies in, where it holds anything else; rows outside every range and ranges

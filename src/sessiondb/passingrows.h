@@ -3,21 +3,14 @@
 // The LineCrossingLog rows behind the pass counts: the cars that crossed two timing lines inside
 // the stretch of time in which one car went from the first line to the second.
 
+#include "model/lapenginerows.h" // PassingRow
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
 struct SessionDatabase;
-
-// A crossing of the to line by a car that also crossed the from line inside the window.
-struct PassingRow
-{
-    QString Number;
-    int32_t Lap = 0;
-    int64_t ElapsedTime = 0;
-    QString TrackStatus;
-};
 
 // Visits, once each, the LineCrossingLog rows of crossings of `toLine` strictly between `from`
 // and `to` by cars that also crossed `fromLine` strictly between them (in either order). The line

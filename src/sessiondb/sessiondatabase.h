@@ -12,6 +12,7 @@
 // Writers do not commit per row. The input drain wraps its batch in one transaction with
 // SqlBatch(db.Session); a write outside a batch commits at once.
 
+#include "sessiondb/sessionlapenginerows.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
 
@@ -52,6 +53,9 @@ struct SessionDatabase
 
     // Handles replaced by a later call, kept alive (and closed).
     std::vector<std::unique_ptr<SqlTable>> RetiredTables;
+
+    // The lap engine's rows into this database: a model whose Database points here writes them.
+    SessionLapEngineRows LapRows{*this};
 };
 
 struct SessionDatabaseResult

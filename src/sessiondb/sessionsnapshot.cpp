@@ -14,7 +14,7 @@
 #include "model/trackrebuild.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
-#include "sessiondb/stints.h"
+#include "sessiondb/stintrows.h"
 #include "sessiondb/veskdynamic.h"
 #include "shared/filenames.h"
 #include "shared/rounding.h"

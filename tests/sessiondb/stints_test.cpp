@@ -1,6 +1,7 @@
 #include "model/racemodel.h"
+#include "model/stints.h"
 #include "sessiondb/sessiondatabase.h"
-#include "sessiondb/stints.h"
+#include "sessiondb/stintrows.h"
 #include "support/elementat.h"
 #include "support/sessiondbsupport.h"
 

@@ -1,19 +1,15 @@
 #pragma once
 
 // Driver stints: one uninterrupted spell of one driver in one car. Each car keeps its stints in
-// its Stints list; these operations open, refresh and close them, compute their lap statistics
-// and mirror every stint as one row of the Stints table ("RUNNING" while open, "COMPLETED" once
-// closed, a running row has null end columns).
+// its Stints list; these operations open, refresh and close them and compute their lap
+// statistics. Each opening, refresh and closing also goes to the model's lap-engine rows
+// (model.Database.Rows(), lapenginerows.h), which the session database mirrors as rows of its
+// Stints table (sessiondb/stintrows.h).
 //
 // A value of -1 (or -1.0) for a time, lap, rank, date-time or stint index asks the operation to
 // derive it: a time from the car's latest timing-line crossing (Telemetry.LineElapsed, already a
 // session elapsed time), a lap from CurrentLapIndex, a rank from Position, a stint index as the
 // last stint. The session is the model's CurrentSession.
-//
-// Rows are looked up by session code and car number with the start lap (and a null end lap for
-// the running row) or with the start and end times. Table work is skipped while the model has no
-// database or the Stints table is not open (except in SyncStintsTable, which opens it); a failed
-// row write is logged to the model's DebugLog and the in-memory stint stays as computed.
 
 #include <QString>
 
@@ -43,7 +39,3 @@ void ChangeDriver(RaceModel& model, TCompetitorInfo& car);
 
 // Recomputes the lap statistics of every stint of the car.
 void CalculateStintStatistics(const RaceModel& model, TCompetitorInfo& car);
-
-// Writes every stint of every car of the competitor list to the Stints table, emptying it first
-// when `empty` is true. Opens the table when it is closed. Errors are thrown (SqlError).
-void SyncStintsTable(RaceModel& model, bool empty);

@@ -1,8 +1,8 @@
-#include "sessiondb/stints.h"
+#include "model/stints.h"
 
+#include "model/lapenginerows.h"
 #include "model/lapscans.h"
 #include "model/racemodel.h"
-#include "sessiondb/sessiondatabase.h"
 #include "shared/rounding.h"
 #include "shared/sysinfo.h"
 
@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString kRunning = QStringLiteral("RUNNING");
-const QString kCompleted = QStringLiteral("COMPLETED");
 constexpr double kSecondsPerDay = 86400.0;
 
 // Time units per millisecond; a session without a divisor yet counts in milliseconds.
@@ -36,84 +34,6 @@ double ElapsedToDateTime(const TSessionInfo& session, int32_t elapsed)
     if (session.StartDateTime > 0)
         return session.StartDateTime + days;
     return (double(session.StartTimeOfDay) + elapsed) / 1000.0 / session.TimeDivisor / kSecondsPerDay;
-}
-
-// The Stints table when rows may be written to it.
-SqlTable* OpenStintsTable(const RaceModel& model)
-{
-    if (!model.Database || !model.Database->StintsTable || !model.Database->StintsTable->isOpen())
-        return nullptr;
-    return model.Database->StintsTable.get();
-}
-
-// Runs the row work of a stint operation; a database error is logged, not passed on: the lap
-// engine goes on with the stints in memory. (A template, not a std::function: the lap engine
-// calls this at every start/finish crossing and should not allocate for it.)
-template <class Work> void WriteRows(RaceModel& model, const char* operation, Work&& work)
-{
-    SqlTable* table = OpenStintsTable(model);
-    if (!table)
-        return;
-    try {
-        work(*table);
-    } catch (const SqlError& e) {
-        table->cancel();
-        model.DebugLog.writeLine(QStringLiteral("*** Error in %1: %2").arg(QLatin1String(operation), e.text()));
-    }
-}
-
-bool LocateRunning(SqlTable& t, const QString& session, const TCompetitorInfo& car, int32_t startLap)
-{
-    return t.locate(QStringLiteral("SessionCode;Number;StartLap;EndLap"), {session, car.Number, startLap, QVariant()});
-}
-
-bool LocateByStartLap(SqlTable& t, const QString& session, const TCompetitorInfo& car, int32_t startLap)
-{
-    return t.locate(QStringLiteral("SessionCode;Number;StartLap"), {session, car.Number, startLap});
-}
-
-void SetStartColumns(SqlTable& t, const TStint& stint)
-{
-    t.setField(u"DriverName", stint.DriverName);
-    t.setField(u"StartTime", stint.StartTime);
-    t.setField(u"StartLap", stint.StartLap);
-    t.setField(u"StartTOD", stint.StartTOD);
-    t.setField(u"StartRank", stint.StartRank);
-}
-
-void SetEndColumns(SqlTable& t, const TStint& stint)
-{
-    t.setField(u"EndTime", stint.EndTime);
-    t.setField(u"EndLap", stint.EndLap);
-    t.setField(u"EndTOD", stint.EndTOD);
-    t.setField(u"EndRank", stint.EndRank);
-}
-
-void ClearEndColumns(SqlTable& t)
-{
-    for (const char16_t* column : {u"EndTime", u"EndLap", u"EndTOD", u"EndRank"})
-        t.setField(column, QVariant());
-}
-
-// A new row of the car's stint with its start columns (the car's transponder).
-void InsertStintRow(SqlTable& t, const QString& session, const TCompetitorInfo& car, const TStint& stint)
-{
-    t.insert();
-    t.setField(u"SessionCode", session);
-    t.setField(u"Number", car.Number);
-    t.setField(u"Class", car.ClassName);
-    t.setField(u"TransponderID", car.TransponderID);
-    SetStartColumns(t, stint);
-}
-
-// Closes the current row: class, end columns and "COMPLETED".
-void CompleteCurrentRow(SqlTable& t, const TCompetitorInfo& car, const TStint& stint)
-{
-    t.edit();
-    t.setField(u"Class", car.ClassName);
-    SetEndColumns(t, stint);
-    t.setField(u"Status", kCompleted);
-    t.post();
 }
 
 using LapFigures = StintLapScan;
@@ -231,25 +151,7 @@ int StartStint(RaceModel& model, TCompetitorInfo& car, int32_t startTime, int32_
     CalculateStintStatistics(model, car);
 
     const TStint opened = car.Stints[index];
-    WriteRows(model, "StartStint", [&](SqlTable& t) {
-        if (lap > 0 &&
-            t.locate(QStringLiteral("SessionCode;Number;EndLap"), {session.SessionCode, car.Number, QVariant()})) {
-            t.edit();
-            t.setField(u"EndLap", lap);
-            t.setField(u"EndTime", startTime);
-            t.setField(u"EndTOD", startTOD);
-            t.setField(u"EndRank", rank);
-            t.setField(u"Status", kCompleted);
-            t.setField(u"Class", car.ClassName);
-            t.post();
-            t.first();
-        }
-        if (!LocateByStartLap(t, session.SessionCode, car, lap)) {
-            InsertStintRow(t, session.SessionCode, car, opened);
-            t.setField(u"Status", kRunning);
-            t.post();
-        }
-    });
+    model.Database.Rows().StintStarted(model, car, opened);
     return index;
 }
 
@@ -287,30 +189,7 @@ void UpdateStint(RaceModel& model, TCompetitorInfo& car, const QString& driverNa
     CalculateStintStatistics(model, car);
 
     const TStint updated = car.Stints[stintIndex];
-    WriteRows(model, "UpdateStint", [&](SqlTable& t) {
-        auto setColumns = [&] {
-            t.setField(u"TransponderID", updated.TransponderID > 0 ? updated.TransponderID : car.TransponderID);
-            t.setField(u"Class", car.ClassName);
-            SetStartColumns(t, updated);
-            t.setField(u"Status", kRunning);
-        };
-        if (LocateRunning(t, session.SessionCode, car, rowStartLap)) {
-            t.edit();
-            setColumns();
-            t.post();
-        } else if (car.TrackStatus == QLatin1String("K")) {
-            // After the chequered flag a closed stint is not reopened.
-        } else if (LocateByStartLap(t, session.SessionCode, car, rowStartLap)) {
-            t.edit();
-            setColumns();
-            ClearEndColumns(t);
-            t.post();
-        } else {
-            InsertStintRow(t, session.SessionCode, car, updated);
-            t.setField(u"Status", kRunning);
-            t.post();
-        }
-    });
+    model.Database.Rows().StintUpdated(model, car, updated, rowStartLap);
 }
 
 void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t endLap, double endTOD, int32_t endRank,
@@ -359,21 +238,7 @@ void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t e
     CalculateStintStatistics(model, car);
 
     const TStint ended = car.Stints[stintIndex];
-    WriteRows(model, "EndStint", [&](SqlTable& t) {
-        if (LocateRunning(t, session.SessionCode, car, ended.StartLap)) {
-            CompleteCurrentRow(t, car, ended);
-        } else if (LocateByStartLap(t, session.SessionCode, car, ended.StartLap)) {
-            const QVariant rowEndLap = t.field(u"EndLap");
-            if (car.Status == QLatin1String("Active") || (!rowEndLap.isNull() && rowEndLap.toLongLong() < ended.EndLap))
-                CompleteCurrentRow(t, car, ended);
-        } else if (!t.locate(QStringLiteral("SessionCode;Number;StartTime;EndTime"),
-                             {session.SessionCode, car.Number, ended.StartTime, ended.EndTime})) {
-            InsertStintRow(t, session.SessionCode, car, ended);
-            SetEndColumns(t, ended);
-            t.setField(u"Status", kCompleted);
-            t.post();
-        }
-    });
+    model.Database.Rows().StintEnded(model, car, ended);
 }
 
 void ChangeDriver(RaceModel& model, TCompetitorInfo& car)
@@ -402,41 +267,4 @@ void CalculateStintStatistics(const RaceModel& model, TCompetitorInfo& car)
     TStint& last = car.Stints.last();
     if (last.EndLap == 0)
         StoreFigures(last, CountLaps(car, last.StartLap, car.Laps, memo(car.Stints.size() - 1)), divisor);
-}
-
-void SyncStintsTable(RaceModel& model, bool empty)
-{
-    if (!model.Database || !model.Database->StintsTable)
-        return;
-    SqlTable& t = *model.Database->StintsTable;
-    if (empty) {
-        t.close();
-        t.empty();
-    }
-    if (!t.isOpen())
-        t.open();
-    const QString& session = model.CurrentSession.SessionCode;
-    SqlTransaction transaction(t.database());
-    for (const TCompetitorInfo& car : model.CompetitorList) {
-        for (const TStint& stint : car.Stints) {
-            if (LocateByStartLap(t, session, car, stint.StartLap)) {
-                t.edit();
-                t.setField(u"Class", car.ClassName);
-                t.setField(u"TransponderID", car.TransponderID);
-                SetStartColumns(t, stint);
-            } else {
-                InsertStintRow(t, session, car, stint);
-            }
-            t.setField(u"SessionCode", session);
-            t.setField(u"Number", car.Number);
-            if (stint.EndTime <= 0) {
-                t.setField(u"Status", kRunning);
-            } else {
-                SetEndColumns(t, stint);
-                t.setField(u"Status", kCompleted);
-            }
-            t.post();
-        }
-    }
-    transaction.commit();
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// The lap engine's rows (model/lapenginerows.h) over a session database: SectionLog rows
+// (sectionlogrows.h), Stints rows (stintrows.h), the flags of the LineCrossingLog rows
+// (crossinglogflags.h) and the readings of that log (passingrows.h, linecrossinglog.h). Each
+// session database holds one (SessionDatabase::LapRows); pointing a model's Database at the
+// database makes the model's lap engine write through it.
+
+#include "model/lapenginerows.h"
+
+struct SessionDatabase;
+
+class SessionLapEngineRows final : public LapEngineRows
+{
+public:
+    explicit SessionLapEngineRows(SessionDatabase& database) : database_(database) {}
+    SessionLapEngineRows(const SessionLapEngineRows&) = delete;
+    SessionLapEngineRows& operator=(const SessionLapEngineRows&) = delete;
+
+    void WriteSectionRow(RaceModel& model, const TCompetitorInfo& car, const QString& section,
+                         const TSectionTimes& times, const TCrossingInfo& crossing, int32_t lap) override;
+    void WriteLateEntryRow(RaceModel& model, const TCompetitorInfo& car, const QString& section,
+                           const TSectionTimes& times, const TCrossingInfo& crossing, int32_t lap) override;
+    void StintStarted(RaceModel& model, const TCompetitorInfo& car, const TStint& opened) override;
+    void StintUpdated(RaceModel& model, const TCompetitorInfo& car, const TStint& updated,
+                      int32_t rowStartLap) override;
+    void StintEnded(RaceModel& model, const TCompetitorInfo& car, const TStint& ended) override;
+    void StampCrossingLogFlags(const std::vector<CrossingLogFlagRange>& ranges) override;
+    void ForEachPassingRow(int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
+                           const std::function<void(const PassingRow&)>& visit) override;
+    void EnsurePassingRowsIndex() override;
+    int32_t FindLinePlace(const QString& line, int32_t lap, const QString& trackStatus, const QString& number) override;
+
+private:
+    SessionDatabase& database_;
+};

@@ -1,0 +1,199 @@
+#include "sessiondb/stintrows.h"
+
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+
+namespace {
+
+const QString kRunning = QStringLiteral("RUNNING");
+const QString kCompleted = QStringLiteral("COMPLETED");
+
+// The Stints table when rows may be written to it.
+SqlTable* OpenStintsTable(const RaceModel& model)
+{
+    if (!model.Database || !model.Database->StintsTable || !model.Database->StintsTable->isOpen())
+        return nullptr;
+    return model.Database->StintsTable.get();
+}
+
+// Runs the row work of a stint operation; a database error is logged, not passed on: the lap
+// engine goes on with the stints in memory. (A template, not a std::function: the lap engine
+// calls this at every start/finish crossing and should not allocate for it.)
+template <class Work> void WriteRows(RaceModel& model, const char* operation, Work&& work)
+{
+    SqlTable* table = OpenStintsTable(model);
+    if (!table)
+        return;
+    try {
+        work(*table);
+    } catch (const SqlError& e) {
+        table->cancel();
+        model.DebugLog.writeLine(QStringLiteral("*** Error in %1: %2").arg(QLatin1String(operation), e.text()));
+    }
+}
+
+bool LocateRunning(SqlTable& t, const QString& session, const TCompetitorInfo& car, int32_t startLap)
+{
+    return t.locate(QStringLiteral("SessionCode;Number;StartLap;EndLap"), {session, car.Number, startLap, QVariant()});
+}
+
+bool LocateByStartLap(SqlTable& t, const QString& session, const TCompetitorInfo& car, int32_t startLap)
+{
+    return t.locate(QStringLiteral("SessionCode;Number;StartLap"), {session, car.Number, startLap});
+}
+
+void SetStartColumns(SqlTable& t, const TStint& stint)
+{
+    t.setField(u"DriverName", stint.DriverName);
+    t.setField(u"StartTime", stint.StartTime);
+    t.setField(u"StartLap", stint.StartLap);
+    t.setField(u"StartTOD", stint.StartTOD);
+    t.setField(u"StartRank", stint.StartRank);
+}
+
+void SetEndColumns(SqlTable& t, const TStint& stint)
+{
+    t.setField(u"EndTime", stint.EndTime);
+    t.setField(u"EndLap", stint.EndLap);
+    t.setField(u"EndTOD", stint.EndTOD);
+    t.setField(u"EndRank", stint.EndRank);
+}
+
+void ClearEndColumns(SqlTable& t)
+{
+    for (const char16_t* column : {u"EndTime", u"EndLap", u"EndTOD", u"EndRank"})
+        t.setField(column, QVariant());
+}
+
+// A new row of the car's stint with its start columns (the car's transponder).
+void InsertStintRow(SqlTable& t, const QString& session, const TCompetitorInfo& car, const TStint& stint)
+{
+    t.insert();
+    t.setField(u"SessionCode", session);
+    t.setField(u"Number", car.Number);
+    t.setField(u"Class", car.ClassName);
+    t.setField(u"TransponderID", car.TransponderID);
+    SetStartColumns(t, stint);
+}
+
+// Closes the current row: class, end columns and "COMPLETED".
+void CompleteCurrentRow(SqlTable& t, const TCompetitorInfo& car, const TStint& stint)
+{
+    t.edit();
+    t.setField(u"Class", car.ClassName);
+    SetEndColumns(t, stint);
+    t.setField(u"Status", kCompleted);
+    t.post();
+}
+
+} // namespace
+
+void WriteStartedStintRows(RaceModel& model, const TCompetitorInfo& car, const TStint& opened)
+{
+    const QString& session = model.CurrentSession.SessionCode;
+    WriteRows(model, "StartStint", [&](SqlTable& t) {
+        if (opened.StartLap > 0 &&
+            t.locate(QStringLiteral("SessionCode;Number;EndLap"), {session, car.Number, QVariant()})) {
+            t.edit();
+            t.setField(u"EndLap", opened.StartLap);
+            t.setField(u"EndTime", opened.StartTime);
+            t.setField(u"EndTOD", opened.StartTOD);
+            t.setField(u"EndRank", opened.StartRank);
+            t.setField(u"Status", kCompleted);
+            t.setField(u"Class", car.ClassName);
+            t.post();
+            t.first();
+        }
+        if (!LocateByStartLap(t, session, car, opened.StartLap)) {
+            InsertStintRow(t, session, car, opened);
+            t.setField(u"Status", kRunning);
+            t.post();
+        }
+    });
+}
+
+void WriteUpdatedStintRow(RaceModel& model, const TCompetitorInfo& car, const TStint& updated, int32_t rowStartLap)
+{
+    const QString& session = model.CurrentSession.SessionCode;
+    WriteRows(model, "UpdateStint", [&](SqlTable& t) {
+        auto setColumns = [&] {
+            t.setField(u"TransponderID", updated.TransponderID > 0 ? updated.TransponderID : car.TransponderID);
+            t.setField(u"Class", car.ClassName);
+            SetStartColumns(t, updated);
+            t.setField(u"Status", kRunning);
+        };
+        if (LocateRunning(t, session, car, rowStartLap)) {
+            t.edit();
+            setColumns();
+            t.post();
+        } else if (car.TrackStatus == QLatin1String("K")) {
+            // After the chequered flag a closed stint is not reopened.
+        } else if (LocateByStartLap(t, session, car, rowStartLap)) {
+            t.edit();
+            setColumns();
+            ClearEndColumns(t);
+            t.post();
+        } else {
+            InsertStintRow(t, session, car, updated);
+            t.setField(u"Status", kRunning);
+            t.post();
+        }
+    });
+}
+
+void WriteEndedStintRow(RaceModel& model, const TCompetitorInfo& car, const TStint& ended)
+{
+    const QString& session = model.CurrentSession.SessionCode;
+    WriteRows(model, "EndStint", [&](SqlTable& t) {
+        if (LocateRunning(t, session, car, ended.StartLap)) {
+            CompleteCurrentRow(t, car, ended);
+        } else if (LocateByStartLap(t, session, car, ended.StartLap)) {
+            const QVariant rowEndLap = t.field(u"EndLap");
+            if (car.Status == QLatin1String("Active") || (!rowEndLap.isNull() && rowEndLap.toLongLong() < ended.EndLap))
+                CompleteCurrentRow(t, car, ended);
+        } else if (!t.locate(QStringLiteral("SessionCode;Number;StartTime;EndTime"),
+                             {session, car.Number, ended.StartTime, ended.EndTime})) {
+            InsertStintRow(t, session, car, ended);
+            SetEndColumns(t, ended);
+            t.setField(u"Status", kCompleted);
+            t.post();
+        }
+    });
+}
+
+void SyncStintsTable(RaceModel& model, bool empty)
+{
+    if (!model.Database || !model.Database->StintsTable)
+        return;
+    SqlTable& t = *model.Database->StintsTable;
+    if (empty) {
+        t.close();
+        t.empty();
+    }
+    if (!t.isOpen())
+        t.open();
+    const QString& session = model.CurrentSession.SessionCode;
+    SqlTransaction transaction(t.database());
+    for (const TCompetitorInfo& car : model.CompetitorList) {
+        for (const TStint& stint : car.Stints) {
+            if (LocateByStartLap(t, session, car, stint.StartLap)) {
+                t.edit();
+                t.setField(u"Class", car.ClassName);
+                t.setField(u"TransponderID", car.TransponderID);
+                SetStartColumns(t, stint);
+            } else {
+                InsertStintRow(t, session, car, stint);
+            }
+            t.setField(u"SessionCode", session);
+            t.setField(u"Number", car.Number);
+            if (stint.EndTime <= 0) {
+                t.setField(u"Status", kRunning);
+            } else {
+                SetEndColumns(t, stint);
+                t.setField(u"Status", kCompleted);
+            }
+            t.post();
+        }
+    }
+    transaction.commit();
+}
