@@ -1,0 +1,226 @@
+#include "feed/websocket/vexafeed.h"
+
+#include "feed/json/json.h"
+#include "feed/websocket/vexahandlers.h"
+#include "feed/websocket/vexamembers.h"
+#include "model/competitorregistry.h"
+#include "model/racemodel.h"
+
+#include <exception>
+
+namespace {
+
+constexpr QByteArrayView kLineEnd("\r\n");
+
+using Handler = void (*)(VexaLine&);
+
+// Handles a command that needs nothing.
+void Ignore(VexaLine&) {}
+
+// "$VEXA:SUBSCRIPTIONS": the line itself goes to the error log.
+void LogSubscriptions(VexaLine& line)
+{
+    line.Log(QByteArrayView());
+}
+
+struct Command
+{
+    QStringView Name;
+    Handler Apply;
+};
+
+// The commands, tested in this order, each compared exactly.
+const Command kCommands[] = {
+    {u"$VEXA:SUBSCRIPTIONS", LogSubscriptions},
+    {u"$VEXA:AVGPOS", Ignore},
+    {u"$VEXA:POINTS", Ignore},
+    {u"$VEXA:GPS", Ignore},
+    {u"$VEXA:ENTRY", Ignore},
+    {u"$VEXA:WEATHER", ApplyVexaWeather},
+    {u"$VEXA:L", Ignore},
+    {u"$VEXA:S", Ignore},
+    {u"$VEXA:DRIVERID", Ignore},
+    {u"$VEXA:INTPOS", Ignore},
+    {u"$VEXA:TZ", ApplyVexaTimeZone},
+    {u"$T", ApplyVexaTrack},
+    {u"$A", ApplyVexaAnnouncement},
+    {u"$H", ApplyVexaHeartbeat},
+    {u"$C", Ignore},
+    {u"$S", Ignore},
+    {u"$L", Ignore},
+    {u"$I", Ignore},
+    {u"$F", Ignore},
+    {u"$N", Ignore},
+    {u"$E", Ignore},
+    {u"$R", ApplyVexaRunInformation},
+    {u"$V", Ignore},
+    {u"ping", Ignore},
+};
+
+} // namespace
+
+std::optional<int32_t> VexaLine::Bounded(int64_t value, FeedBound bound) const
+{
+    try {
+        return CheckFeedBound(value, bound);
+    } catch (const FeedRejected& rejected) {
+        Log(QByteArray("ERROR ") + rejected.what() + ": ");
+        return std::nullopt;
+    }
+}
+
+int VexaCarByNumber(RaceModel& model, const QString& number)
+{
+    const int index = FindCompetitor(model, number, true);
+    return index >= 0 && index < model.CompetitorList.size() ? index : -1;
+}
+
+int VexaCarByEntryId(const RaceModel& model, int32_t entryId)
+{
+    const int index = FindCompetitorByEntryId(model, entryId);
+    return index >= 0 && index < model.CompetitorList.size() ? index : -1;
+}
+
+VexaFeed::VexaFeed(RaceModel& model) : model_(model), parser_(std::make_unique<TJsonParser>())
+{
+    parser_->MaxSize = MaxLineBytes;
+}
+
+VexaFeed::~VexaFeed() = default;
+
+QByteArrayView VexaFeed::InputStream() const
+{
+    return QByteArrayView(input_).sliced(consumed_);
+}
+
+bool VexaFeed::AppendInput(QByteArrayView text)
+{
+    const qsizetype waiting = input_.size() - consumed_;
+    if (text.size() > MaxUnprocessedBytes - waiting) {
+        const QByteArray line = "ERROR inputstream: " + QByteArray::number(text.size()) +
+                                " bytes dropped, unprocessed text would pass " +
+                                QByteArray::number(MaxUnprocessedBytes) + " bytes";
+        LogError(line, QByteArrayView());
+        return false;
+    }
+    Compact();
+    input_.append(text);
+    return true;
+}
+
+void VexaFeed::Compact()
+{
+    if (consumed_ == 0)
+        return;
+    if (consumed_ >= input_.size())
+        input_.clear();
+    else
+        input_.remove(0, consumed_);
+    consumed_ = 0;
+}
+
+VexaFeed::Step VexaFeed::ProcessNextLine()
+{
+    for (;;) {
+        const QByteArrayView rest = InputStream();
+        if (rest.isEmpty()) {
+            Compact();
+            return Step::None;
+        }
+        const qsizetype end = rest.indexOf(kLineEnd);
+        const QByteArrayView line = end < 0 ? rest : rest.first(end);
+        const qsizetype taken = end < 0 ? rest.size() : end + kLineEnd.size();
+        if (line.isEmpty()) {
+            consumed_ += taken; // an empty line between two line ends
+            continue;
+        }
+        holdLine_ = false;
+        ApplyLine(line);
+        if (holdLine_)
+            return Step::NewSession;
+        newSessionRaised_ = false;
+        consumed_ += taken;
+        if (consumed_ >= input_.size())
+            Compact();
+        return Step::Applied;
+    }
+}
+
+void VexaFeed::ProcessInput()
+{
+    for (;;) {
+        const Step step = ProcessNextLine();
+        if (step != Step::Applied)
+            return;
+    }
+}
+
+std::vector<VexaEvent> VexaFeed::TakeEvents()
+{
+    std::vector<VexaEvent> taken;
+    taken.swap(events_);
+    return taken;
+}
+
+void VexaFeed::LogError(QByteArrayView prefix, QByteArrayView line)
+{
+    if (!ErrorLog)
+        return;
+    QByteArray text;
+    text.reserve(prefix.size() + line.size());
+    text.append(prefix);
+    text.append(line);
+    ErrorLog(text);
+}
+
+bool VexaFeed::NewSessionRaisedFor()
+{
+    if (newSessionRaised_)
+        return true;
+    newSessionRaised_ = true;
+    holdLine_ = true;
+    Raise(VexaEvent{VexaEvent::Kind::NewSession, {}, -1});
+    return false;
+}
+
+void VexaFeed::ApplyLine(QByteArrayView line)
+{
+    JsonPtr document;
+    try {
+        document = parser_->ParseUtf8(line);
+    } catch (const EJsonError&) {
+        LogError(QByteArrayView("ERROR ParseUtf8:"), line);
+        return;
+    }
+    if (!document || !document->IsObject())
+        return;
+    try {
+        Dispatch(static_cast<const TJsonObject&>(*document), line);
+    } catch (const EJsonError& error) {
+        LogError(QByteArray("ERROR " + error.Message().toUtf8() + ": "), line);
+    } catch (const std::exception& error) {
+        LogError(QByteArray("ERROR ") + error.what() + ": ", line);
+    }
+}
+
+void VexaFeed::Dispatch(const TJsonObject& object, QByteArrayView text)
+{
+    VexaLine line{*this, model_, object, text};
+    if (const TJson* command = object.GetMember(u"command")) {
+        const QStringView name = command->IsString() ? QStringView(command->AsString()) : QStringView();
+        for (const Command& known : kCommands) {
+            if (known.Name == name) {
+                known.Apply(line);
+                return;
+            }
+        }
+        line.Log(QByteArrayView("Unknown Command: "));
+        return;
+    }
+    if (object.GetMember(u"_type")) {
+        if (UsableArray(object, u"positions"))
+            ApplyVexaPositions(line);
+        return;
+    }
+    line.Log(QByteArrayView("Unknown Object: "));
+}
