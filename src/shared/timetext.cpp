@@ -222,7 +222,7 @@ double ParseTimeText(const QString& text, const NumberFormat& format)
     return ReadTimeText(text, format).value_or(0.0);
 }
 
-int32_t TimeTextToMs(const QString& text, const NumberFormat& format)
+std::optional<int32_t> ReadTimeTextMs(const QString& text, const NumberFormat& format)
 {
     const bool negative = text.contains(QLatin1Char('-'));
     QString cleaned = text;
@@ -230,13 +230,13 @@ int32_t TimeTextToMs(const QString& text, const NumberFormat& format)
     cleaned.remove(QLatin1Char(' '));
     cleaned.replace(QLatin1Char('\''), QLatin1Char(':'));
     if (cleaned.isEmpty() || cleaned == QLatin1String("."))
-        return 0;
+        return std::nullopt;
 
     QStringView rest(cleaned);
     int64_t hours = 0;
     int64_t minutes = 0;
     if (!ReadClockHoursAndMinutes(rest, hours, minutes))
-        return 0;
+        return std::nullopt;
 
     const QString separator(format.decimalSeparator);
     QString secondsText = rest.toString();
@@ -245,16 +245,21 @@ int32_t TimeTextToMs(const QString& text, const NumberFormat& format)
     QStringView fractionText(secondsText);
     const std::optional<int64_t> seconds = ReadWhole(NextToken(QStringView(separator), fractionText));
     if (!seconds || fractionText.contains(separator))
-        return 0;
+        return std::nullopt;
     // The first three fraction digits, filled up with zeros: "5" is 500 ms, "4567" is 456 ms.
     const std::optional<int64_t> milliseconds = ReadWhole(PadRight(fractionText.toString(), 3, QStringLiteral("000")));
     if (!milliseconds)
-        return 0;
+        return std::nullopt;
 
     const int64_t total = ((hours * 60 + minutes) * 60 + *seconds) * 1000 + *milliseconds;
     if (total > INT32_MAX)
-        return 0; // beyond the 596 hours that a 32-bit count holds
+        return std::nullopt; // beyond the 596 hours that a 32-bit count holds
     return static_cast<int32_t>(negative ? -total : total);
+}
+
+int32_t TimeTextToMs(const QString& text, const NumberFormat& format)
+{
+    return ReadTimeTextMs(text, format).value_or(0);
 }
 
 QString NormalizeTimeText(const QString& text, const NumberFormat& format)

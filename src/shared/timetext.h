@@ -27,6 +27,9 @@ std::optional<double> ReadTimeText(const QString& text, const NumberFormat& form
 // the text cannot be read or its time does not fit 32 bits.
 int32_t TimeTextToMs(const QString& text, const NumberFormat& format = ProgramNumberFormat());
 
+// The same, telling a text that cannot be read (or does not fit) from a time of 0: nullopt.
+std::optional<int32_t> ReadTimeTextMs(const QString& text, const NumberFormat& format = ProgramNumberFormat());
+
 // A time text written anew with exactly three decimals ("83.456" -> "1:23.456", "45M" ->
 // "45:00.000"); hours are not folded into days.
 QString NormalizeTimeText(const QString& text, const NumberFormat& format = ProgramNumberFormat());

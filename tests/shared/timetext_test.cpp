@@ -183,6 +183,17 @@ TEST(TimeText, TellsUnreadableTextsFromZero)
     }
 }
 
+TEST(TimeText, TellsUnreadableClockTextsFromZeroMilliseconds)
+{
+    const NumberFormat point = NumberFormat::Point();
+    EXPECT_EQ(ReadTimeTextMs(QStringLiteral("0:00:00"), point), std::optional<int32_t>(0));
+    EXPECT_EQ(ReadTimeTextMs(QStringLiteral("1:00:00.5"), point), std::optional<int32_t>(3600500));
+    for (const char* unreadable : {"", ".", "soon", "1:x:05", "600:00:00"}) {
+        SCOPED_TRACE(unreadable);
+        EXPECT_FALSE(ReadTimeTextMs(QString::fromLatin1(unreadable), point).has_value());
+    }
+}
+
 TEST(TimeText, NormalizesToThreeDecimals)
 {
     for (const NumberFormat& format : separators) {
