@@ -193,6 +193,25 @@ TEST_F(InputThreadTest, RefusedPortIsRedialledSilentlyEveryStep)
     EXPECT_TRUE(Buffer().isEmpty());
 }
 
+TEST_F(InputThreadTest, HangingConnectIsResetAfterTwiceTheTimeout)
+{
+    HangingTimingServer server;
+    ASSERT_NE(server.Port(), 0);
+    InputThread& thread = MakeThread(server.Port(), 2);
+    thread.Start();
+    thread.RunStep(); // dials; the connect hangs
+    for (int step = 1; step <= 4; ++step) {
+        thread.RunStep();
+        EXPECT_EQ(CountOf(Log(), "\xA6Reset Input Connection (idle) ("), 0) << "step " << step;
+    }
+    thread.RunStep();
+    EXPECT_EQ(CountOf(Log(), "\xA6Reset Input Connection (idle) (127.0.0.1:"), 1);
+    EXPECT_FALSE(thread.IsConnected());
+    thread.RunStep(); // dials again
+    EXPECT_EQ(CountOf(Log(), "\xA6Start Log (127.0.0.1:"), 2);
+    EXPECT_FALSE(thread.ConnectionUp());
+}
+
 TEST_F(InputThreadTest, SuspendedThreadNeitherDialsNorReads)
 {
     StandInTimingServer server;

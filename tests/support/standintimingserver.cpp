@@ -8,6 +8,13 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // The listener and its clients, living on the server's thread.
 class StandInServerCore : public QObject
 {
@@ -128,6 +135,35 @@ quint16 StandInTimingServer::RefusedPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+HangingTimingServer::HangingTimingServer()
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A queue of one waiting connection, taken by the filler: later handshakes go unanswered.
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (filler_ < 0)
+        return;
+    ::fcntl(filler_, F_SETFL, O_NONBLOCK);
+    ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    pollfd wait{filler_, POLLOUT, 0};
+    if (::poll(&wait, 1, 2000) == 1)
+        port_ = ntohs(address.sin_port);
+}
+
+HangingTimingServer::~HangingTimingServer()
+{
+    if (filler_ >= 0)
+        ::close(filler_);
+    if (listener_ >= 0)
+        ::close(listener_);
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

@@ -57,6 +57,25 @@ private:
     std::atomic<int> connected_{0};
 };
 
+// A loopback listener that never accepts: its queue of waiting connections is kept full, so a
+// connect to Port() hangs (the system drops the handshake) until the object goes.
+class HangingTimingServer
+{
+public:
+    HangingTimingServer();
+    ~HangingTimingServer();
+    HangingTimingServer(const HangingTimingServer&) = delete;
+    HangingTimingServer& operator=(const HangingTimingServer&) = delete;
+
+    // 0 when the listener could not be set up.
+    quint16 Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1; // the connection that fills the queue
+    quint16 port_ = 0;
+};
+
 // Waits until `done` holds, processing the calling thread's events meanwhile; false when
 // `timeout` ran out first.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
