@@ -35,23 +35,23 @@ const Command kCommands[] = {
     {u"$VEXA:AVGPOS", Ignore},
     {u"$VEXA:POINTS", Ignore},
     {u"$VEXA:GPS", Ignore},
-    {u"$VEXA:ENTRY", Ignore},
+    {u"$VEXA:ENTRY", ApplyVexaEntry},
     {u"$VEXA:WEATHER", ApplyVexaWeather},
-    {u"$VEXA:L", Ignore},
-    {u"$VEXA:S", Ignore},
-    {u"$VEXA:DRIVERID", Ignore},
-    {u"$VEXA:INTPOS", Ignore},
+    {u"$VEXA:L", ApplyVexaLoopPassage},
+    {u"$VEXA:S", ApplyVexaSectionPassage},
+    {u"$VEXA:DRIVERID", ApplyVexaDriverChange},
+    {u"$VEXA:INTPOS", ApplyVexaIntermediate},
     {u"$VEXA:TZ", ApplyVexaTimeZone},
     {u"$T", ApplyVexaTrack},
     {u"$A", ApplyVexaAnnouncement},
     {u"$H", ApplyVexaHeartbeat},
-    {u"$C", Ignore},
-    {u"$S", Ignore},
-    {u"$L", Ignore},
-    {u"$I", Ignore},
+    {u"$C", ApplyVexaCarState},
+    {u"$S", ApplyVexaSectionTime},
+    {u"$L", ApplyVexaLineCrossing},
+    {u"$I", ApplyVexaCarLookup},
     {u"$F", Ignore},
-    {u"$N", Ignore},
-    {u"$E", Ignore},
+    {u"$N", ApplyVexaCarLookup},
+    {u"$E", ApplyVexaTimingEntry},
     {u"$R", ApplyVexaRunInformation},
     {u"$V", Ignore},
     {u"ping", Ignore},
@@ -79,6 +79,18 @@ int VexaCarByEntryId(const RaceModel& model, int32_t entryId)
 {
     const int index = FindCompetitorByEntryId(model, entryId);
     return index >= 0 && index < model.CompetitorList.size() ? index : -1;
+}
+
+int VexaCarOfNumber(const VexaLine& line)
+{
+    const QString* number = UsableString(line.Object, u"number");
+    return number ? VexaCarByNumber(line.Model, *number) : -1;
+}
+
+int VexaCarOfEntryId(const VexaLine& line, QStringView member)
+{
+    const std::optional<double> id = ReadNumber(line.Object, member);
+    return id ? VexaCarByEntryId(line.Model, WholeValue32(*id)) : -1;
 }
 
 VexaFeed::VexaFeed(RaceModel& model) : model_(model), parser_(std::make_unique<TJsonParser>())

@@ -11,6 +11,7 @@
 #include "feed/websocket/vexafeed.h"
 
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,10 @@ struct VexaLine
 int VexaCarByNumber(RaceModel& model, const QString& number);
 // By the web feed's entry id (ZorvikEntryId).
 int VexaCarByEntryId(const RaceModel& model, int32_t entryId);
+// The car of the line's "number" when it is a usable string (found or created), else -1.
+int VexaCarOfNumber(const VexaLine& line);
+// The car of the line's entry id `member`, read as a number without a kind test; -1 without one.
+int VexaCarOfEntryId(const VexaLine& line, QStringView member);
 
 // Session-level messages.
 void ApplyVexaHeartbeat(VexaLine& line);      // "$H"
@@ -48,3 +53,26 @@ void ApplyVexaTimeZone(VexaLine& line);       // "$VEXA:TZ"
 void ApplyVexaWeather(VexaLine& line);        // "$VEXA:WEATHER"
 void ApplyVexaTrack(VexaLine& line);          // "$T"
 void ApplyVexaPositions(VexaLine& line);      // an object with "_type" and "positions"
+
+// Entry and driver messages.
+void ApplyVexaEntry(VexaLine& line);        // "$VEXA:ENTRY"
+void ApplyVexaTimingEntry(VexaLine& line);  // "$E"
+void ApplyVexaCarLookup(VexaLine& line);    // "$I", "$N": the car is found or created, nothing else
+void ApplyVexaDriverChange(VexaLine& line); // "$VEXA:DRIVERID"
+
+// Lap, section and crossing messages.
+void ApplyVexaCarState(VexaLine& line);       // "$C"
+void ApplyVexaSectionTime(VexaLine& line);    // "$S"
+void ApplyVexaLineCrossing(VexaLine& line);   // "$L"
+void ApplyVexaLoopPassage(VexaLine& line);    // "$VEXA:L"
+void ApplyVexaSectionPassage(VexaLine& line); // "$VEXA:S"
+void ApplyVexaIntermediate(VexaLine& line);   // "$VEXA:INTPOS"
+
+// Helpers the handlers share.
+// Grows the car's lap list to hold lap number `lap` (new laps empty).
+void GrowVexaLaps(TCompetitorInfo& car, int32_t lap);
+// The car passed the timing line `lineIndex` named `name` at `time`: it becomes the car's last
+// line, unless it is unknown (below 0) or the pit-lane loop "VIN" or "VOUT".
+void MoveVexaLastLine(TCompetitorInfo& car, const QString& name, int lineIndex, int64_t time);
+// "First Middle Last" with the blanks at both ends of "First Middle" and of the whole trimmed.
+QString VexaDriverFullName(const TTeamDriver& driver);

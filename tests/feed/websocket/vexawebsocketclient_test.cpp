@@ -2,6 +2,7 @@
 
 #include "feed/websocket/vexawebsocketclient.h"
 #include "model/racemodel.h"
+#include "model/trackrebuild.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "support/programfolders.h"
@@ -248,4 +249,40 @@ TEST_F(VexaClientTest, ReplayedLinesAreAppliedAndTheirErrorsLogged)
     client->ProcessReplayLine("{\"command\":\"$Q\"}");
     EXPECT_EQ(model_.CurrentSession.TimeZoneOffset, 5);
     EXPECT_TRUE(ReadAll(client->ErrorLogFileName()).endsWith("\r\nUnknown Command: {\"command\":\"$Q\"}\r\n"));
+}
+
+TEST_F(VexaClientTest, EntryLapAndCrossingArriveThroughTheSocket)
+{
+    LoopbackFeedServer server;
+    SetUrlSetting(server.Url());
+    model_.TrackModel.Sections.resize(1);
+    model_.TrackModel.Sections[0].Name = QStringLiteral("S1");
+    model_.TrackModel.Sections[0].StartLine = QStringLiteral("SF");
+    model_.TrackModel.Sections[0].EndLine = QStringLiteral("SF");
+    model_.TrackModel.TrackLength = 1.5;
+    RebuildTrack(model_, true);
+    const auto client = MakeClient();
+    int laps = 0;
+    QList<int32_t> crossings;
+    QObject::connect(client.get(), &TVexaWebSocketClient::OnNewLap, [&] { ++laps; });
+    QObject::connect(client.get(), &TVexaWebSocketClient::OnNewCrossing, [&](int32_t line) { crossings << line; });
+    client->SetActivate(true);
+    ASSERT_TRUE(WaitUntil([&] { return server.Open() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return client->WebSocketClient().state() == QAbstractSocket::ConnectedState; }));
+
+    server.Send(QStringLiteral(R"({"command":"$VEXA:ENTRY","number":"12","zorvikEntryId":5,"teamName":"Blue"})"
+                               "\r\n"
+                               R"({"command":"$C","number":"12","completedLaps":1,"lastLaptime":88000,"rank":1})"
+                               "\r\n"));
+    server.Send(QStringLiteral(R"({"command":"$L","number":"12","timestamp":1000,"timeline":"SF"})"));
+    ASSERT_TRUE(WaitUntil([&] { return !crossings.isEmpty(); }));
+    EXPECT_EQ(laps, 1);
+    EXPECT_EQ(crossings, QList<int32_t>({-1}));
+    ASSERT_EQ(model_.CompetitorList.size(), 1);
+    const TCompetitorInfo& car = model_.CompetitorList[0];
+    EXPECT_EQ(car.TeamName, "Blue");
+    EXPECT_EQ(car.ZorvikEntryId, 5);
+    EXPECT_EQ(car.LapTimes.at(1).LapTime, 88000);
+    EXPECT_EQ(car.Telemetry.LastLine, "SF");
+    EXPECT_EQ(model_.MainOrder.at(1).CompetitorIndex, 0);
 }
