@@ -1,14 +1,9 @@
-#include <QApplication>
-#include <cstdio>
-
-#include "shared/version.h"
+#include "app/programentry.h"
 #include "ui/uiservices.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    CorvaloApplication app(argc, argv);
     InstallUiServices();
-    // The main window arrives with the application shell; until then the program reports its version.
-    std::printf("Corvalo %s\n", qPrintable(ProgramVersionText()));
-    return 0;
+    return RunProgram(app);
 }

@@ -1,9 +1,12 @@
 #include "sessiondb/sessionfile.h"
 
+#include "model/racemodel.h"
 #include "shared/compression.h"
+#include "shared/filenames.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason)
@@ -47,4 +50,17 @@ SessionSnapshotResult LoadSessionFile(RaceModel& model, const QString& path, con
         return result;
     }
     return ApplySessionSnapshot(model, body, hooks);
+}
+
+QString AutomaticSessionFileName(const RaceModel& model, const QString& databaseFile)
+{
+    QString name;
+    if (!model.CurrentSession.EventName.isEmpty())
+        name += model.CurrentSession.EventName + QLatin1Char('_');
+    if (!model.TrackModel.Venue.isEmpty())
+        name += model.TrackModel.Venue + QLatin1Char('_');
+    name += model.CurrentSession.RunName.isEmpty() ? model.CurrentSession.SessionCode : model.CurrentSession.RunName;
+    name += QStringLiteral(".bin");
+    const QString folder = QFileInfo(databaseFile).absolutePath();
+    return folder + QLatin1Char('/') + SafeFileName(name);
 }

@@ -14,6 +14,12 @@ inline constexpr int SessionFileCompressionLevel = 6;
 // whole file was written; on a failure an existing file stays as it was. False with the reason.
 bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason = nullptr);
 
+// The name a session file is saved under without asking: the event name and "_", the venue of
+// the track definition and "_" (each only when not empty), the run name or else the session code,
+// and ".bin", made safe as a file name (SafeFileName) and placed in the folder of
+// `databaseFile`, the session database's file.
+QString AutomaticSessionFileName(const RaceModel& model, const QString& databaseFile);
+
 // Reads a session file and applies it (ApplySessionSnapshot). A file whose compressed stream is
 // damaged, truncated or inflates past MaxInflatedSize fails like a damaged snapshot, and a file
 // that cannot be opened with "Could not open <path>"; both leave the model and the database

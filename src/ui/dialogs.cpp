@@ -1,10 +1,12 @@
 #include "ui/dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -76,6 +78,39 @@ bool AskYesNo(const QString& caption, const QString& text, std::chrono::millisec
     const int answer = box.exec();
     closer.stop();
     return answer == QMessageBox::Yes;
+}
+
+DialogButton AskChoice(const QString& caption, const QString& text, const QList<DialogButton>& buttons,
+                       DialogButton defaultButton)
+{
+    if (Handlers().choice)
+        return Handlers().choice(caption, text, buttons, defaultButton);
+    auto standard = [](DialogButton button) {
+        switch (button) {
+        case DialogButton::Yes:
+            return QMessageBox::Yes;
+        case DialogButton::No:
+            return QMessageBox::No;
+        case DialogButton::Cancel:
+            return QMessageBox::Cancel;
+        case DialogButton::All:
+            return QMessageBox::YesToAll;
+        }
+        return QMessageBox::NoButton;
+    };
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    for (DialogButton button : buttons) {
+        QAbstractButton* shown = box.addButton(standard(button));
+        if (button == DialogButton::All)
+            shown->setText(QStringLiteral("All"));
+    }
+    box.setDefaultButton(standard(defaultButton));
+    box.exec();
+    const QAbstractButton* pressed = box.clickedButton();
+    for (DialogButton button : buttons)
+        if (pressed && pressed == box.button(standard(button)))
+            return button;
+    return buttons.contains(DialogButton::Cancel) ? DialogButton::Cancel : defaultButton;
 }
 
 void AutoCloseTimerProc(QWidget* fallback)

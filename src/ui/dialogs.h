@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -13,6 +14,9 @@ class QWidget;
 
 enum class MessageIcon { None, Information, Warning, Error };
 
+// The buttons of a question with a choice of answers.
+enum class DialogButton { Yes, No, Cancel, All };
+
 struct DialogHandlers
 {
     std::function<void(const QString& text, MessageIcon icon)> message;
@@ -20,6 +24,11 @@ struct DialogHandlers
     std::function<QString(const QString& caption, const QString& prompt, const QString& value)> input;
     // True only for Yes.
     std::function<bool(const QString& caption, const QString& text)> question;
+    // A question with the buttons given: the button pressed; `defaultButton` when the box was
+    // closed without one (Escape or the window's close button give Cancel when it is offered).
+    std::function<DialogButton(const QString& caption, const QString& text, const QList<DialogButton>& buttons,
+                               DialogButton defaultButton)>
+        choice;
 };
 
 // Installs handlers (an unset member keeps the dialog) and returns the ones they replace.
@@ -48,6 +57,11 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& v
 // closes itself and counts as not answered Yes.
 bool AskYesNo(const QString& caption, const QString& text,
               std::chrono::milliseconds autoClose = std::chrono::milliseconds::zero());
+
+// A question with the buttons given (in the order shown) and the default button (the one Enter
+// presses). Closing the box without a button gives Cancel when it is offered, else the default.
+DialogButton AskChoice(const QString& caption, const QString& text, const QList<DialogButton>& buttons,
+                       DialogButton defaultButton);
 
 // The time after which an unanswered question of the track map closes itself.
 inline constexpr std::chrono::milliseconds kQuestionAutoClose{5000};

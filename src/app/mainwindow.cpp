@@ -1,0 +1,215 @@
+#include "app/mainwindow.h"
+
+#include "app/core/startupwindows.h"
+#include "app/core/windowregistry.h"
+#include "feed/tallyrig.h"
+#include "model/racemodel.h"
+#include "shared/platform/windowraise.h"
+#include "ui/dialogs.h"
+#include "ui/formsettings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame* Panel(const QString& name, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return frame;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const Context& context, QWidget* parent)
+    : QMainWindow(parent), model_(context.Model ? *context.Model : TheRaceModel()), windows_(*context.Windows),
+      arguments_(context.Arguments.isEmpty() ? QCoreApplication::arguments() : context.Arguments),
+      instanceGuard_(context.InstanceGuard), store_(settings_, model_, windows_)
+{
+    setObjectName(MainWindowName);
+    if (instanceGuard_.arguments.isEmpty())
+        instanceGuard_.arguments = arguments_;
+    resize(1200, 800);
+    BuildPanels();
+    menus_ = std::make_unique<MainMenus>(*this);
+
+    tmrDisplay.setObjectName(QStringLiteral("tmrDisplay"));
+    tmrDisplay.setInterval(500);
+    connect(&tmrDisplay, &QTimer::timeout, this, [this] {
+        if (steps.displayTick)
+            steps.displayTick();
+    });
+    tmrStatus.setObjectName(QStringLiteral("tmrStatus"));
+    tmrStatus.setInterval(1000);
+    connect(&tmrStatus, &QTimer::timeout, this, [this] {
+        if (steps.statusTick)
+            steps.statusTick();
+    });
+
+    connect(Item(QStringLiteral("mnuLoadSettings")), &QAction::triggered, this,
+            [this] { LoadSettings(Item(QStringLiteral("mnuLoadSettings"))); });
+    connect(Item(QStringLiteral("mnuExit")), &QAction::triggered, this, &QWidget::close);
+    connect(Item(QStringLiteral("mnuMinimize")), &QAction::triggered, this, &QWidget::showMinimized);
+
+    store_.SaveMainFormSettings = [this](IniFile& ini, const QString& columnFolder, QString* error) {
+        return SaveFormSettings(this, ini, true, false, columnFolder, error);
+    };
+    store_.Progress = [this](const QString& caption) { SetCaption(caption); };
+}
+
+TfrmMain::~TfrmMain()
+{
+    // Release: whatever the shut-down did not reach goes now (a window destroyed without closing).
+    if (decoder_)
+        decoder_->FreeSwitches();
+}
+
+void TfrmMain::BuildPanels()
+{
+    pgMaster = new QTabWidget(this);
+    pgMaster->setObjectName(QStringLiteral("pgMaster"));
+    pgMaster->setTabPosition(QTabWidget::South);
+    pgMaster->setDocumentMode(true);
+    tabDefault = new QWidget(pgMaster);
+    tabDefault->setObjectName(QStringLiteral("tabDefault"));
+    pgMaster->addTab(tabDefault, QStringLiteral("Main"));
+    // With the main page alone its tab is not shown.
+    pgMaster->tabBar()->setVisible(false);
+    setCentralWidget(pgMaster);
+
+    auto* mainLayout = new QVBoxLayout(tabDefault);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    splMain = new QSplitter(Qt::Vertical, tabDefault);
+    splMain->setObjectName(QStringLiteral("splMain"));
+    mainLayout->addWidget(splMain);
+
+    // Top: the session status grid and the announcement list.
+    pnlTop = Panel(QStringLiteral("pnlTop"), splMain);
+    auto* topRow = new QHBoxLayout;
+    topRow->setContentsMargins(0, 0, 0, 0);
+    static_cast<QVBoxLayout*>(pnlTop->layout())->addLayout(topRow);
+    sgdSessionStatus = new QTableWidget(2, 6, pnlTop);
+    sgdSessionStatus->setObjectName(QStringLiteral("sgdSessionStatus"));
+    sgdSessionStatus->horizontalHeader()->setVisible(false);
+    sgdSessionStatus->verticalHeader()->setVisible(false);
+    sgdSessionStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgdSessionStatus->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    topRow->addWidget(sgdSessionStatus);
+    lstAnnouncements = new QListWidget(pnlTop);
+    lstAnnouncements->setObjectName(QStringLiteral("lstAnnouncements"));
+    topRow->addWidget(lstAnnouncements, 1);
+
+    // Middle: the track map beside the results.
+    auto* middle = new QSplitter(Qt::Horizontal, splMain);
+    middle->setObjectName(QStringLiteral("splSessionResults"));
+    pnlTrackMap = Panel(QStringLiteral("pnlTrackMap"), middle);
+    imgTrackmap = new QLabel(pnlTrackMap);
+    imgTrackmap->setObjectName(QStringLiteral("imgTrackmap"));
+    imgTrackmap->setAlignment(Qt::AlignCenter);
+    pnlTrackMap->layout()->addWidget(imgTrackmap);
+    pnlSessionResults = Panel(QStringLiteral("pnlSessionResults"), middle);
+    middle->addWidget(pnlTrackMap);
+    middle->addWidget(pnlSessionResults);
+    middle->setStretchFactor(1, 1);
+
+    // Bottom: the live sections page and the windows docked beside it.
+    pgMain = new QTabWidget(splMain);
+    pgMain->setObjectName(QStringLiteral("pgMain"));
+    pgMain->setTabPosition(QTabWidget::West);
+    tabPQ = new QWidget(pgMain);
+    tabPQ->setObjectName(QStringLiteral("tabPQ"));
+    auto* liveLayout = new QVBoxLayout(tabPQ);
+    liveLayout->setContentsMargins(0, 0, 0, 0);
+    pnlSplits = Panel(QStringLiteral("pnlSplits"), tabPQ);
+    liveLayout->addWidget(pnlSplits);
+    pgMain->addTab(tabPQ, QStringLiteral("Live Sections"));
+
+    splMain->addWidget(pnlTop);
+    splMain->addWidget(middle);
+    splMain->addWidget(pgMain);
+    splMain->setStretchFactor(1, 3);
+    splMain->setStretchFactor(2, 2);
+}
+
+void TfrmMain::AddAnnouncement(const QString& text)
+{
+    if (steps.addAnnouncement) {
+        steps.addAnnouncement(text);
+        return;
+    }
+    lstAnnouncements->insertItem(0, text);
+}
+
+void TfrmMain::PostMessage(const QString& text)
+{
+    QPointer<TfrmMain> self(this);
+    auto show = [self, text] {
+        if (self)
+            ShowMessageBox(text);
+    };
+    if (QThread::currentThread() == thread())
+        show();
+    else
+        QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+}
+
+void TfrmMain::SetCaption(const QString& text)
+{
+    setWindowTitle(text);
+}
+
+void TfrmMain::RaiseFromRequest(const QString& windowClassName)
+{
+    if (windowClassName != QLatin1String("TfrmMain"))
+        return;
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!firstShowDone_)
+        FormShow();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && firstShowDone_ && !closing_)
+        FormActivate();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}

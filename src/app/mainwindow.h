@@ -1,0 +1,167 @@
+#pragma once
+
+// The main window (TfrmMain): its panels, its menus and its life cycle.
+//
+//   creation   registerVersion (constructor): the single-instance wait under INSTALLING/UPDATING,
+//              the data folder (DataFolderOk), LogFolder and DatabaseFolder, [Application] Version,
+//              the restored form settings and menu check states, QRankLap, the theme, the emptied
+//              live session, the caption "ThreadID:<id>"           (mainwindow_create.cpp)
+//   first show FormShow, once: InitForm, LoadSettings(this), toggleMenuItem(null), the input tick,
+//              the track map, the update notice, the layout template, the connection, the
+//              web-socket client                                      (mainwindow_show.cpp)
+//   InitForm   the settings file into the window and the settings values, the decoder, the session
+//              database rotated to "lastdatabase.abs", the fixed menu states (initform.cpp)
+//   reload     LoadSettings: every window re-reads its settings from a chosen file; later saves
+//              still go to the usual file                             (loadsettings.cpp)
+//   activation FormActivate: reconnects when needed, starts the status tick
+//   closing    FormCloseQuery (the close question, closequestion.cpp), then FormClose, the 16
+//              shut-down steps reported in the caption              (shutdown.cpp)
+//
+// Steps that belong to other parts of the program are the hooks of `steps` (mainwindowsteps.h).
+// The panels are empty frames that those parts fill: pnlTop (session status grid and
+// announcements), pnlTrackMap (map image), pnlSessionResults (results grid), pgMain's tabPQ
+// (live sections), all on pgMaster's first page tabDefault ("Main").
+
+#include "app/core/appsettings.h"
+#include "app/core/programsettingsstore.h"
+#include "app/mainmenus.h"
+#include "app/mainwindowsteps.h"
+#include "shared/startup.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QTabWidget;
+class QTableWidget;
+class QSplitter;
+class RaceModel;
+class TTallyrig;
+class WindowRegistry;
+class WindowRaiseListener;
+class WindowSet;
+
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    struct Context
+    {
+        RaceModel* Model = nullptr;         // null: TheRaceModel()
+        WindowRegistry* Windows = nullptr;  // required
+        QStringList Arguments;              // empty: the process's own (program path first)
+        InstanceGuardOptions InstanceGuard; // its arguments default to Arguments
+    };
+
+    // Builds the window and its menus. The creation handler (registerVersion) runs next, once the
+    // steps are filled (the program entry calls it).
+    explicit TfrmMain(const Context& context, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    MainWindowSteps steps;
+    // The program's other windows (set by the program entry); the start-up placeholders of the
+    // windows that the main window creates itself (the primary track map) come from it.
+    WindowSet* Windows_ = nullptr;
+
+    // --- State -------------------------------------------------------------------------------
+    bool DataFolderOk = false;
+    QString ProgramVersion;
+    int QRankLap = -1;
+    // The session changed since the session file was last written.
+    bool SessionChanged = false;
+    // Car numbers whose time cards wait for the display loop.
+    QStringList PendingTimeCardCars;
+    // Connecting to the timing server is wanted (no offline switch).
+    bool ConnectionWanted = true;
+
+    RaceModel& Model() { return model_; }
+    WindowRegistry& Windows() { return windows_; }
+    AppSettings& Settings() { return settings_; }
+    ProgramSettingsStore& SettingsStore() { return store_; }
+    MainMenus& Menus() { return *menus_; }
+    QAction* Item(const QString& name) const { return menus_->item(name); }
+    // The process-wide decoder, made by the first InitForm.
+    TTallyrig* Decoder() { return decoder_.get(); }
+    const QStringList& Arguments() const { return arguments_; }
+    // The file the session database was opened on by the last rotation.
+    QString SessionDatabaseFile() const { return databaseFile_; }
+
+    // --- Panels ------------------------------------------------------------------------------
+    QTabWidget* pgMaster = nullptr;
+    QWidget* tabDefault = nullptr;
+    QFrame* pnlTop = nullptr;
+    QTableWidget* sgdSessionStatus = nullptr;
+    QListWidget* lstAnnouncements = nullptr;
+    QSplitter* splMain = nullptr;
+    QFrame* pnlTrackMap = nullptr;
+    QLabel* imgTrackmap = nullptr;
+    QFrame* pnlSessionResults = nullptr;
+    QTabWidget* pgMain = nullptr;
+    QWidget* tabPQ = nullptr;
+    QFrame* pnlSplits = nullptr;
+
+    // --- Timers ------------------------------------------------------------------------------
+    QTimer tmrDisplay; // 500 ms: the display tick
+    QTimer tmrStatus;  // 1 s: the status tick
+
+    // --- Life cycle --------------------------------------------------------------------------
+    void registerVersion();
+    void InitForm(QObject* sender);
+    void LoadSettings(QObject* sender);
+    void FormShow();
+    void FormActivate();
+    // True when the window may close.
+    bool FormCloseQuery();
+    void FormClose();
+    bool FirstShowDone() const { return firstShowDone_; }
+
+    // The one way to put a progress text into the announcement list.
+    void AddAnnouncement(const QString& text);
+    // Shows a message for the user; safe to call from any thread (it is shown on the main thread).
+    void PostMessage(const QString& text);
+    // The caption (the status line).
+    void SetCaption(const QString& text);
+
+    // The settings file the Load Settings dialog proposes; tests answer the dialog through it.
+    std::function<QString(const QString& proposed)> ChooseSettingsFile;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildPanels();
+    void ApplyTheme();
+    void ApplySettingsToPanels();
+    void SetupSessionStatusGrid();
+    void RotateAndOpenSessionDatabase();
+    void LoadTrackMap();
+    void ShowUpdateNotice();
+    void LoadCheckedTemplate();
+    void ConnectIfWanted();
+    void RaiseFromRequest(const QString& windowClassName);
+    void CloseTab(int index);
+    void ReloadWindows(const class IniFile& ini);
+
+    RaceModel& model_;
+    WindowRegistry& windows_;
+    QStringList arguments_;
+    InstanceGuardOptions instanceGuard_;
+    AppSettings settings_;
+    ProgramSettingsStore store_;
+    std::unique_ptr<MainMenus> menus_;
+    std::unique_ptr<TTallyrig> decoder_;
+    std::unique_ptr<WindowRaiseListener> raiseListener_;
+    QString databaseFile_;
+    bool firstShowDone_ = false;
+    bool closing_ = false;
+    bool closed_ = false;
+};

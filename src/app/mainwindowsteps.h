@@ -1,0 +1,114 @@
+#pragma once
+
+// The steps of the main window's start-up, first show, reload and shut-down that belong to other
+// parts of the program. Each is a named hook the owning part fills when it is built (the results
+// grid, the live sections grid, the options, the layout templates, the track map, the display
+// loop, the connection, the replay, ...). An unset hook means that part does not exist yet: its
+// step is skipped, and what it would set keeps its value.
+//
+// The hooks run on the main thread, in the order the main window calls them (see mainwindow.h).
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+
+struct MainWindowSteps
+{
+    // --- Initialisation (InitForm), in call order -------------------------------------------
+    // Creates the primary track map window when it does not exist and attaches it to the main
+    // window's map image (window management). Unset: the start-up placeholder map.
+    std::function<void()> enableTrackMap;
+    // Sort by QRank+ with no sender: restores its check state and caption from QRankLap (options).
+    std::function<void()> setSortByQRankPlus;
+    // The program settings file loaded as a layout template (the main window as sender), when no
+    // template item is checked (layout templates).
+    std::function<void(QObject* sender)> loadTemplate;
+    // The default result columns for the session type (results grid).
+    std::function<void()> setDefaultResultsColumns;
+    // The live sections' titles (live sections grid).
+    std::function<void()> updateLiveSectionTitles;
+    // The live sections' column widths for the sender (live sections grid).
+    std::function<void(QObject* sender)> setLiveSectionColumnWidths;
+    // The live sections layout file of the track kind (layout templates).
+    std::function<void()> loadLiveSectionLayout;
+    // The result columns' widths and the grid's size (results grid).
+    std::function<void()> setResultsColumnWidths;
+    std::function<void()> sizeResultsGrid;
+    // The fourteen entries of the heat-map colour scale (grid colouring).
+    std::function<void()> fillHeatMapScale;
+    // Applies the side effects of an option item; a null sender applies every option (options).
+    std::function<void(QObject* sender)> toggleMenuItem;
+    // Clears the replay's stop point (replay).
+    std::function<void()> clearReplayStopPoint;
+
+    // --- First show (FormShow) ------------------------------------------------------------------
+    // The input tick: started with 125 ms at the first show, stopped first at shut-down.
+    std::function<void()> startInputTick;
+    std::function<void()> stopInputTick;
+    // The primary track map (track map). Start-up loads its map only when it exists and holds no
+    // track points yet.
+    struct TrackMap
+    {
+        std::function<bool()> exists;
+        std::function<bool()> pointsEmpty;
+        // The file the map window's open dialog holds (its current map file); empty: none.
+        std::function<QString()> currentMapFile;
+        // The maps folder (ending with "/"); unset: DataFolder.
+        std::function<QString()> mapsFolder;
+        // Loads a map file; false or an exception when it cannot.
+        std::function<bool(const QString& file)> load;
+        // After loading: the map window re-docks and shows itself, and every map window runs its show step.
+        std::function<void()> afterLoad;
+    } trackMap;
+    // A newer program version, as the announcement and caption texts (program update).
+    struct UpdateNotice
+    {
+        QString Date;           // short date format
+        QString UpdateVersion;  // the newer version
+        QString CurrentVersion; // this program's version
+    };
+    std::function<std::optional<UpdateNotice>()> updateNotice;
+    // The connection to the timing server (timing-server connection).
+    std::function<bool()> inputConnectionOpen;    // the input thread exists and its socket is open
+    std::function<void()> connectToTimingScoring; // connects without asking when it knows the server
+    // The web-socket client's events and its health tick (web-socket feed client).
+    std::function<void()> startWebSocketClient;
+    // The display tick (500 ms) and the status tick (1 s) (display loop, status panel).
+    std::function<void()> displayTick;
+    std::function<void()> statusTick;
+    // Puts a progress or race-control text into the announcement list (announcements). Unset: the
+    // text goes on top of the list as it is.
+    std::function<void(const QString& text)> addAnnouncement;
+
+    // --- Replay (log replay) --------------------------------------------------------------------
+    std::function<bool()> replayPlaying;    // "Play" shows "Pause"
+    std::function<void()> toggleReplayPlay; // clicks "Play"
+    std::function<bool()> replayFileOpen;   // "Close File" is enabled
+    std::function<void()> closeReplayFile;  // clicks "Close File"
+    // Loads a replay file as Replay > Load File does and plays it.
+    std::function<void(const QString& file)> loadAndPlayReplay;
+
+    // --- Shut-down (FormClose) ------------------------------------------------------------------
+    // Stops the display timers of other windows (drive-times report, track map) and sets the
+    // replay remote's play button to ">".
+    std::function<void()> stopWindowTimers;
+    // Tells the input thread to end, closes its socket, and waits until it has ended.
+    std::function<void()> endInputThread;
+    // Closes the stint report.
+    std::function<void()> closeStintReport;
+    // The settings save of the layout templates with no sender (the program settings first, then
+    // the template of the checked item). Unset: the program settings alone.
+    std::function<bool(QString* error)> saveTemplate;
+    // Saves the session file without asking (session files). Unset: the automatic ".bin" name.
+    std::function<bool(QString* error)> saveSessionStream;
+    // Frees the analysis map windows and the class sub-menus' items.
+    std::function<void()> releaseWindows;
+
+    // --- Settings reload ("Load Settings") --------------------------------------------------
+    // Extra windows (time cards, graph windows, timing and custom windows, the analysis maps)
+    // re-read their settings from the image; the registry's windows are walked by the main window.
+    std::function<void(const class IniFile& ini)> reloadExtraWindows;
+};
