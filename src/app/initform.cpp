@@ -4,6 +4,7 @@
 
 #include "app/core/commandline.h"
 #include "app/core/databaserotation.h"
+#include "app/core/programsettingsreader.h"
 #include "app/core/programsettingsstore.h"
 #include "app/core/settingskeys.h"
 #include "app/core/startupwindows.h"
@@ -153,8 +154,12 @@ void TfrmMain::InitForm(QObject* sender)
     for (const char* name :
          {"mnuRaceOval", "mnuPracticeOval", "mnuQualifyingOval", "mnuRaceRoad", "mnuPracticeRoad", "mnuQualifyingRoad"})
         templateChecked = templateChecked || item(name)->isChecked();
-    if (!templateChecked && steps.loadTemplate)
-        steps.loadTemplate(this);
+    if (!templateChecked) {
+        if (steps.loadTemplate)
+            steps.loadTemplate(this);
+        else
+            ReadTemplateSettings(ini, settings_, model_, true);
+    }
 
     // 12. The automatic car colours.
     BuildColourTable(model_, 99, 0, 0, 1.0f);

@@ -24,7 +24,8 @@ struct MainWindowSteps
     // Sort by QRank+ with no sender: restores its check state and caption from QRankLap (options).
     std::function<void()> setSortByQRankPlus;
     // The program settings file loaded as a layout template (the main window as sender), when no
-    // template item is checked (layout templates).
+    // template item is checked (layout templates). Unset: only its plain values are read
+    // (ReadTemplateSettings).
     std::function<void(QObject* sender)> loadTemplate;
     // The default result columns for the session type (results grid).
     std::function<void()> setDefaultResultsColumns;

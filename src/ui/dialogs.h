@@ -28,7 +28,7 @@ struct DialogHandlers
     // closed without one (Escape or the window's close button give Cancel when it is offered).
     std::function<DialogButton(const QString& caption, const QString& text, const QList<DialogButton>& buttons,
                                DialogButton defaultButton)>
-        choice;
+        choice = {};
 };
 
 // Installs handlers (an unset member keeps the dialog) and returns the ones they replace.

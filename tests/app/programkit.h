@@ -1,0 +1,154 @@
+#pragma once
+
+// A started program for window tests: temporary user folders and program file, scripted dialogs,
+// the main window, its windows and a race model of the test's own.
+
+#include "app/core/windowregistry.h"
+#include "app/mainwindow.h"
+#include "app/windowset.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "support/userfolders.h"
+#include "ui/dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <deque>
+#include <memory>
+
+// What the program asked and showed, and the answers it gets (in order; when they run out a
+// question takes its default button).
+struct ScriptedDialogs
+{
+    QStringList messages;
+    QStringList questions;
+    std::deque<DialogButton> answers;
+
+    DialogHandlers Handlers()
+    {
+        DialogHandlers handlers;
+        handlers.message = [this](const QString& text, MessageIcon) { messages.append(text); };
+        handlers.question = [this](const QString&, const QString& text) {
+            questions.append(text);
+            return Next(DialogButton::No) == DialogButton::Yes;
+        };
+        handlers.choice = [this](const QString&, const QString& text, const QList<DialogButton>&,
+                                 DialogButton defaultButton) {
+            questions.append(text);
+            return Next(defaultButton);
+        };
+        handlers.input = [](const QString&, const QString&, const QString& value) { return value; };
+        return handlers;
+    }
+
+private:
+    DialogButton Next(DialogButton fallback)
+    {
+        if (answers.empty())
+            return fallback;
+        const DialogButton answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class ProgramKit
+{
+public:
+    // Puts the program file at "bin/corvalo" of a temporary folder, so its folder is the data
+    // folder. `arguments` follow the program path on the command line.
+    explicit ProgramKit(const QStringList& arguments = {})
+        : scripted_(std::make_unique<ScopedDialogHandlers>(dialogs.Handlers()))
+    {
+        ApplicationTitle = QStringLiteral("Corvalo Test ") + QUuid::createUuid().toString(QUuid::Id128);
+        program = folders.Path(QStringLiteral("bin/corvalo"));
+        QDir().mkpath(QFileInfo(program).absolutePath());
+        QFile file(program);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("program");
+        SetProgramFilePath(program);
+        this->arguments = QStringList{program} + arguments;
+    }
+
+    ~ProgramKit()
+    {
+        windows.reset();
+        if (main)
+            main->Windows_ = nullptr;
+        main.reset();
+        SessionDatabase& db = TheSessionDatabase();
+        db.Session.close();
+        db.Weather.close();
+    }
+
+    // The data folder the program picks: the program's own folder.
+    QString DataFolderPath() const { return QFileInfo(program).absolutePath() + QLatin1Char('/'); }
+    // The program settings file.
+    QString SettingsFile() const { return DataFolderPath() + QStringLiteral("corvalo.ini"); }
+    void WriteSettings(const QString& section, const QString& key, const QString& value) const
+    {
+        IniFile ini(SettingsFile());
+        ini.WriteString(section, key, value);
+        ini.UpdateFile();
+    }
+
+    // Builds the main window and its windows as the program entry does, up to the message loop;
+    // `fill` fills the main window's steps before its creation handler runs. False when the data
+    // folder was refused.
+    bool Create(const std::function<void(TfrmMain&)>& fill = {})
+    {
+        TfrmMain::Context context;
+        context.Model = &model;
+        context.Windows = &registry;
+        context.Arguments = arguments;
+        context.InstanceGuard = guard;
+        main = std::make_unique<TfrmMain>(context);
+        windows = std::make_unique<WindowSet>(registry, main.get(), main->Arguments().size() > 1 &&
+                                                                         main->Arguments().at(1).contains("detach"));
+        main->Windows_ = windows.get();
+        if (fill)
+            fill(*main);
+        main->registerVersion();
+        windows->CreateEarly();
+        if (!main->DataFolderOk)
+            return false;
+        windows->CreateRemaining();
+        return true;
+    }
+
+    // Create(), then the first show.
+    bool Start(const std::function<void(TfrmMain&)>& fill = {})
+    {
+        if (!Create(fill))
+            return false;
+        main->show();
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // Closes the main window as the user does; true when it closed.
+    bool Close()
+    {
+        const bool closed = main->close();
+        QCoreApplication::processEvents();
+        return closed;
+    }
+
+    ScriptedDialogs dialogs;
+    ScopedUserFolders folders;
+    QString program;
+    QStringList arguments;
+    InstanceGuardOptions guard;
+    RaceModel model;
+    WindowRegistry registry;
+    std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<WindowSet> windows;
+
+private:
+    std::unique_ptr<ScopedDialogHandlers> scripted_;
+};

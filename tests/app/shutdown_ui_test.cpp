@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "app/core/programsettingsstore.h"
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "model/competitorregistry.h"
+#include "sessiondb/sessionfile.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+// A replay that can be playing, paused or closed, driven through the main window's steps.
+struct StubReplay
+{
+    bool open = false;
+    bool playing = false;
+    QStringList clicks;
+
+    void Fill(TfrmMain& main)
+    {
+        main.steps.replayPlaying = [this] { return playing; };
+        main.steps.toggleReplayPlay = [this] {
+            playing = !playing;
+            clicks << (playing ? "resume" : "pause");
+        };
+        main.steps.replayFileOpen = [this] { return open; };
+        main.steps.closeReplayFile = [this] {
+            open = false;
+            playing = false;
+            clicks << "close";
+        };
+    }
+};
+
+QStringList SessionFiles()
+{
+    return QDir(DatabaseFolder).entryList({"*.bin"}, QDir::Files);
+}
+
+} // namespace
+
+TEST(CloseQuestion, MainTabAsksToCloseTheProgram)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start());
+    kit.dialogs.answers = {DialogButton::No};
+    EXPECT_FALSE(kit.Close());
+    EXPECT_TRUE(kit.main->isVisible());
+    EXPECT_EQ(kit.dialogs.questions, QStringList{"Close Corvalo?"});
+
+    kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
+    EXPECT_TRUE(kit.Close());
+    EXPECT_EQ(kit.dialogs.questions.mid(1), (QStringList{"Close Corvalo?", "Save Settings"}));
+    EXPECT_TRUE(kit.main->windowTitle().startsWith("Corvalo closing... Settings Saved. - "));
+}
+
+TEST(CloseQuestion, DockedTabClosesOnlyTheTabOnYesAndTheProgramOnAll)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start());
+    auto addTab = [&](const QString& caption) {
+        auto* page = new QWidget;
+        auto* docked = new QMainWindow(page);
+        docked->setObjectName(caption);
+        kit.main->pgMaster->addTab(page, caption);
+        kit.main->pgMaster->setCurrentWidget(page);
+        return docked;
+    };
+    QPointer<QMainWindow> docked = addTab("Lap Chart");
+
+    kit.dialogs.answers = {DialogButton::Yes};
+    EXPECT_FALSE(kit.Close());
+    EXPECT_EQ(kit.dialogs.questions.last(), "Close Tab Lap Chart (Yes)? or Close Application (All)?");
+    EXPECT_EQ(kit.main->pgMaster->count(), 1);
+    ASSERT_FALSE(docked.isNull());
+    EXPECT_EQ(docked->parentWidget(), nullptr);
+    EXPECT_FALSE(docked->isVisible());
+    EXPECT_TRUE(kit.main->isVisible());
+    delete docked.data();
+
+    addTab("Running Order");
+    kit.dialogs.answers = {DialogButton::Cancel};
+    EXPECT_FALSE(kit.Close());
+    EXPECT_EQ(kit.main->pgMaster->count(), 2);
+
+    kit.dialogs.answers = {DialogButton::All, DialogButton::No};
+    EXPECT_TRUE(kit.Close());
+}
+
+TEST(CloseQuestion, PlayingReplayPausesForTheQuestionAndResumesOnNo)
+{
+    ProgramKit kit;
+    StubReplay replay;
+    replay.open = replay.playing = true;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { replay.Fill(main); }));
+    kit.dialogs.answers = {DialogButton::No};
+    EXPECT_FALSE(kit.Close());
+    EXPECT_EQ(replay.clicks, (QStringList{"pause", "resume"}));
+    EXPECT_TRUE(replay.playing);
+
+    // A loaded but paused replay is closed whatever the answer.
+    replay.playing = false;
+    replay.clicks.clear();
+    kit.dialogs.answers = {DialogButton::No};
+    EXPECT_FALSE(kit.Close());
+    EXPECT_EQ(replay.clicks, QStringList{"close"});
+}
+
+TEST(ShutDown, NoToSaveSettingsStillSavesAChangedSessionWithCars)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start());
+    FindCompetitor(kit.model, "7", true);
+    kit.model.CurrentSession.RunName = "Race 1";
+    kit.main->SessionChanged = true;
+    const QDateTime before = QFileInfo(kit.SettingsFile()).lastModified();
+    kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
+    ASSERT_TRUE(kit.Close());
+    EXPECT_EQ(SessionFiles(), QStringList{"Race 1.bin"});
+    EXPECT_FALSE(kit.main->SessionChanged);
+    EXPECT_EQ(QFileInfo(kit.SettingsFile()).lastModified(), before);
+    EXPECT_FALSE(kit.model.Database);
+}
+
+TEST(ShutDown, UnchangedOrEmptySessionIsNotSaved)
+{
+    for (const bool withCar : {false, true}) {
+        SCOPED_TRACE(withCar);
+        ProgramKit kit;
+        ASSERT_TRUE(kit.Start());
+        if (withCar)
+            FindCompetitor(kit.model, "7", true);
+        kit.main->SessionChanged = !withCar; // changed but empty, or with a car but unchanged
+        kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
+        ASSERT_TRUE(kit.Close());
+        EXPECT_TRUE(SessionFiles().isEmpty());
+    }
+}
+
+TEST(ShutDown, YesToSaveSettingsWritesTheProgramSettingsAndEachStepIsCaptioned)
+{
+    ProgramKit kit;
+    QStringList captions;
+    int inputEnded = 0;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { main.steps.endInputThread = [&] { ++inputEnded; }; }));
+    QObject::connect(kit.main.get(), &QWidget::windowTitleChanged, [&](const QString& t) { captions << t; });
+    kit.main->Item("mnuTowFilter")->setChecked(true);
+    kit.dialogs.answers = {DialogButton::Yes, DialogButton::Yes};
+    ASSERT_TRUE(kit.Close());
+    EXPECT_EQ(inputEnded, 1);
+    EXPECT_TRUE(IniFile(kit.SettingsFile()).ReadBool("frmMain", "mnuTowFilter", false));
+    QStringList steps;
+    for (const QString& caption : captions)
+        if (caption.startsWith("Corvalo closing"))
+            steps << caption.section(" - ", 0, 0);
+    EXPECT_EQ(steps, (QStringList{"Corvalo closing... Saving settings...",
+                                  "Corvalo closing... Saving settings... Closing Input",
+                                  "Corvalo closing... Input Thread Terminated. 0.000",
+                                  "Corvalo closing... Saving settings... Saving Program Settings",
+                                  "Corvalo closing... Saving settings... Saving Track Map",
+                                  "Corvalo closing... Settings Saved."}));
+    // Seconds with three decimals.
+    EXPECT_TRUE(QRegularExpression(R"( - \d+\.\d{3}$)").match(captions.last()).hasMatch()) << captions.last().toStdString();
+}
+
+TEST(LoadSettings, ReloadReadsTheChosenFileAndLaterSavesGoToTheUsualFile)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start());
+    const QString other = kit.folders.Path("other/layout.ini");
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    {
+        IniFile ini(other);
+        ini.WriteString("frmMain", "mnuTowFilter", "1");
+        ini.WriteString("Team", "TeamCars", "12, 7");
+        ini.UpdateFile();
+    }
+    const QByteArray loadedBytes = [&] {
+        QFile f(other);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QString database = kit.main->SessionDatabaseFile();
+
+    kit.main->ChooseSettingsFile = [&](const QString& proposed) {
+        EXPECT_EQ(proposed, kit.SettingsFile());
+        return other;
+    };
+    kit.main->Item("mnuLoadSettings")->trigger();
+    EXPECT_TRUE(kit.main->Item("mnuTowFilter")->isChecked());
+    EXPECT_EQ(kit.model.TeamCars, "12,7");
+    EXPECT_EQ(DataFolder, kit.DataFolderPath());
+    // The reload keeps the running session's database.
+    EXPECT_EQ(kit.main->SessionDatabaseFile(), database);
+    EXPECT_FALSE(QFile::exists(DatabaseFolder + "lastdatabase.abs"));
+
+    kit.dialogs.answers = {DialogButton::Yes, DialogButton::Yes};
+    ASSERT_TRUE(kit.Close());
+    EXPECT_TRUE(IniFile(kit.SettingsFile()).ReadBool("frmMain", "mnuTowFilter", false));
+    EXPECT_EQ(IniFile(kit.SettingsFile()).ReadString("Team", "TeamCars", ""), "12,7");
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), loadedBytes);
+}
+
+TEST(LoadSettings, CancelledDialogChangesNothing)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start());
+    int initialised = 0;
+    kit.main->steps.setResultsColumnWidths = [&] { ++initialised; };
+    kit.main->ChooseSettingsFile = [](const QString&) { return QString(); };
+    kit.main->Item("mnuLoadSettings")->trigger();
+    EXPECT_EQ(initialised, 0);
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "app/core/startupwindows.h"
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "feed/tallyrig.h"
+#include "model/competitorregistry.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTabWidget>
+
+namespace {
+
+QStringList Names(const QList<StartupWindowSpec>& specs)
+{
+    QStringList names;
+    for (const StartupWindowSpec& spec : specs)
+        names << spec.ObjectName;
+    return names;
+}
+
+} // namespace
+
+TEST(ProgramStartup, CreatesTheWindowsInTheirOrderAndRunsTheFirstShowOnce)
+{
+    ProgramKit kit;
+    int initialisations = 0;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { main.steps.setResultsColumnWidths = [&] { ++initialisations; }; }));
+
+    QStringList expected = Names(EarlyStartupWindows()) + Names(RemainingStartupWindows());
+    // The primary track map comes with the main window's initialisation, after the others.
+    expected << PrimaryMapWindow().ObjectName;
+    EXPECT_EQ(kit.registry.Names(), expected);
+    EXPECT_EQ(kit.registry.Names().size(), 3 + 28 + 1);
+    EXPECT_EQ(initialisations, 1);
+    EXPECT_TRUE(kit.main->FirstShowDone());
+
+    kit.main->hide();
+    kit.main->show();
+    kit.main->showMinimized();
+    kit.main->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(initialisations, 1);
+
+    // Every window of later work starts as a hidden placeholder with its name and caption.
+    auto* lapChart = kit.windows->Find(QStringLiteral("frmLapChart"));
+    ASSERT_NE(lapChart, nullptr);
+    EXPECT_FALSE(static_cast<QWidget*>(static_cast<PlaceholderWindow*>(lapChart))->isVisible());
+    EXPECT_EQ(static_cast<PlaceholderWindow*>(lapChart)->windowTitle(), QStringLiteral("Lap Chart"));
+    EXPECT_EQ(kit.main->Item("mnuExit")->text(), QStringLiteral("Exit"));
+}
+
+TEST(ProgramStartup, RefusedDataFolderCreatesOnlyTheEarlyObjects)
+{
+    ProgramKit kit;
+    // Neither the program's folder nor the user's data folder can be a folder.
+    QFile::remove(kit.program);
+    QDir(QFileInfo(kit.program).absolutePath()).removeRecursively();
+    for (const QString& blocker : {QFileInfo(kit.program).absolutePath(), kit.folders.Data() + "/corvalo"}) {
+        QDir().mkpath(QFileInfo(blocker).absolutePath());
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    int initialised = 0;
+    EXPECT_FALSE(kit.Create([&](TfrmMain& main) { main.steps.setResultsColumnWidths = [&] { ++initialised; }; }));
+    EXPECT_FALSE(kit.main->DataFolderOk);
+    EXPECT_EQ(kit.registry.Names(), Names(EarlyStartupWindows()));
+    EXPECT_EQ(initialised, 0);
+    EXPECT_EQ(kit.main->Decoder(), nullptr);
+    ASSERT_EQ(kit.dialogs.messages.size(), 1);
+    EXPECT_TRUE(kit.dialogs.messages.first().startsWith("Cannot create or write to the data folder"));
+}
+
+TEST(ProgramStartup, CreationWritesTheVersionAndSetsTheFoldersAndCaption)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Create());
+    EXPECT_EQ(DataFolder, kit.DataFolderPath());
+    EXPECT_EQ(LogFolder, kit.DataFolderPath() + "Logfiles/");
+    EXPECT_EQ(DatabaseFolder, kit.DataFolderPath() + "Databases/");
+    EXPECT_TRUE(IniFile(kit.SettingsFile()).ValueExists("Application", "Version"));
+    EXPECT_TRUE(kit.main->windowTitle().startsWith("ThreadID:"));
+}
+
+TEST(ProgramStartup, FirstShowOpensTheDatabaseTheDecoderAndAppliesTheOptions)
+{
+    ProgramKit kit;
+    QList<QObject*> toggled;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
+        main.steps.toggleMenuItem = [&](QObject* sender) { toggled.append(sender); };
+    }));
+    ASSERT_NE(kit.main->Decoder(), nullptr);
+    EXPECT_TRUE(kit.model.Database);
+    EXPECT_EQ(kit.main->SessionDatabaseFile(), DatabaseFolder + "corvalo.abs");
+    // InitForm applies every option once, then the first show does again.
+    EXPECT_EQ(toggled, (QList<QObject*>{nullptr, nullptr}));
+    EXPECT_TRUE(kit.main->Item("mnuDisableDocking")->isChecked());
+    EXPECT_TRUE(kit.main->Item("mnuCombineQ")->isChecked());
+    EXPECT_FALSE(kit.main->Item("mnuLogTelemetry")->isVisible());
+    EXPECT_EQ(kit.model.TrackModel.SFLine, "SF");
+    EXPECT_EQ(kit.model.TrackModel.PitInName, "L4");
+    EXPECT_EQ(kit.model.LiveSectionDigits, 4);
+    EXPECT_EQ(kit.model.CarColourTable.size(), 99);
+    EXPECT_TRUE(kit.main->tmrDisplay.isActive());
+    EXPECT_TRUE(kit.model.DebugLog.isOpen());
+}
+
+TEST(ProgramStartup, SwitchesDecideTheConnection)
+{
+    struct Case
+    {
+        QStringList arguments;
+        bool connects;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"sample.log", "-offline"}, false},
+        {{"-OFFLINE"}, false},
+        {{"-pelkan"}, false},
+        {{"-Durmo"}, false},
+        {{"-offlineX"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        ProgramKit kit(c.arguments);
+        // A saved checked state does not win over an offline switch.
+        QDir().mkpath(kit.DataFolderPath());
+        kit.WriteSettings("frmMain", "mnuConnecttoTimingScoring", "1");
+        int connects = 0;
+        ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
+            main.steps.inputConnectionOpen = [] { return false; };
+            main.steps.connectToTimingScoring = [&] { ++connects; };
+        }));
+        EXPECT_EQ(kit.main->Item("mnuConnecttoTimingScoring")->isChecked(), c.connects);
+        EXPECT_EQ(connects > 0, c.connects);
+        // An activation reconnects only when wanted.
+        const int before = connects;
+        kit.main->FormActivate();
+        EXPECT_EQ(connects > before, c.connects);
+    }
+}
+
+TEST(ProgramStartup, DetachAsFirstArgumentMakesTopLevelWindows)
+{
+    struct Case
+    {
+        QStringList arguments;
+        bool topLevel;
+    };
+    const Case cases[] = {{{"xdetachx"}, true}, {{"x", "detach"}, false}, {{"DETACH"}, false}, {{}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        ProgramKit kit(c.arguments);
+        ASSERT_TRUE(kit.Create());
+        auto* window = qobject_cast<QWidget*>(kit.windows->Find("F1"));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->parentWidget() == nullptr, c.topLevel);
+    }
+}
+
+TEST(ProgramStartup, TrackMapThatFailsOnceIsLoadedOnTheSecondAttempt)
+{
+    ProgramKit kit;
+    int attempts = 0;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
+        main.steps.trackMap.exists = [] { return true; };
+        main.steps.trackMap.pointsEmpty = [] { return true; };
+        main.steps.trackMap.load = [&](const QString& file) {
+            EXPECT_TRUE(file.endsWith("/map.csv"));
+            if (++attempts == 1)
+                throw std::runtime_error("unreadable");
+            return true;
+        };
+    }));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(kit.main->lstAnnouncements->item(0)->text(), "Loaded Trackmap on 2nd attempt.");
+    EXPECT_TRUE(kit.dialogs.messages.isEmpty());
+}
+
+TEST(ProgramStartup, UnreadableTrackMapShowsTheMessageAndStartUpGoesOn)
+{
+    ProgramKit kit;
+    int attempts = 0;
+    int connects = 0;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
+        main.steps.trackMap.exists = [] { return true; };
+        main.steps.trackMap.load = [&](const QString&) { return ++attempts < 0; };
+        main.steps.inputConnectionOpen = [&] { return connects > 0; };
+        main.steps.connectToTimingScoring = [&] { ++connects; };
+    }));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(kit.dialogs.messages, QStringList{"Error loading trackmap. Please try to reload the trackmap."});
+    EXPECT_EQ(connects, 1);
+}
+
+TEST(ProgramStartup, HoldTimeFromTheFileSurvivesStartUpWithoutATemplate)
+{
+    ProgramKit kit;
+    QDir().mkpath(kit.DataFolderPath());
+    kit.WriteSettings("SessionResults", "HoldTime", "2500");
+    ASSERT_TRUE(kit.Start());
+    EXPECT_EQ(kit.main->Settings().HoldTime, 2500);
+
+    ProgramKit fresh;
+    ASSERT_TRUE(fresh.Start());
+    EXPECT_EQ(fresh.main->Settings().HoldTime, 5000);
+}
+
+TEST(ProgramStartup, FirstCheckedTemplateInTheListedOrderIsLoaded)
+{
+    ProgramKit kit;
+    QDir().mkpath(kit.DataFolderPath());
+    kit.WriteSettings("frmMain", "mnuRaceRoad", "1");
+    QList<QString> loaded;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
+        main.steps.loadTemplate = [&](QObject* sender) { loaded.append(sender->objectName()); };
+    }));
+    EXPECT_EQ(loaded, QList<QString>{"mnuRaceRoad"});
+
+    ProgramKit none;
+    QList<QString> loadedWithout;
+    ASSERT_TRUE(none.Start([&](TfrmMain& main) {
+        main.steps.loadTemplate = [&](QObject* sender) { loadedWithout.append(sender->objectName()); };
+    }));
+    // Without a checked item the settings file itself is the template, once, by the main window.
+    EXPECT_EQ(loadedWithout, QList<QString>{"frmMain"});
+}
