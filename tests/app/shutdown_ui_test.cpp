@@ -158,10 +158,10 @@ TEST(ShutDown, YesToSaveSettingsWritesTheProgramSettingsAndEachStepIsCaptioned)
     QStringList steps;
     for (const QString& caption : captions)
         if (caption.startsWith("Corvalo closing"))
-            steps << caption.section(" - ", 0, 0);
+            steps << QString(caption).remove(QRegularExpression(R"((?: - | )\d+\.\d{3}$)"));
     EXPECT_EQ(steps, (QStringList{"Corvalo closing... Saving settings...",
                                   "Corvalo closing... Saving settings... Closing Input",
-                                  "Corvalo closing... Input Thread Terminated. 0.000",
+                                  "Corvalo closing... Input Thread Terminated.",
                                   "Corvalo closing... Saving settings... Saving Program Settings",
                                   "Corvalo closing... Saving settings... Saving Track Map",
                                   "Corvalo closing... Settings Saved."}));
