@@ -131,3 +131,16 @@ QString StripDecimals(const QString& text, const NumberFormat& format)
         return text;
     return text.left(separator);
 }
+
+QString PlainDecimalText(double value, const NumberFormat& format)
+{
+    QString text = QString::number(value, 'f', 6);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    text.replace(QLatin1Char('.'), format.decimalSeparator);
+    return text;
+}

@@ -36,3 +36,7 @@ std::optional<double> ParseDecimalText(QStringView text, const NumberFormat& for
 // The part of a number text before its first decimal separator, or the whole text when that part
 // is empty (no separator, or the separator comes first): "12.345" gives "12", ".5" gives ".5".
 QString StripDecimals(const QString& text, const NumberFormat& format = ProgramNumberFormat());
+
+// A number as a plain decimal text: no exponent, at most six decimals, no trailing zeros, the
+// format's separator ("2.5", "1", "0.125").
+QString PlainDecimalText(double value, const NumberFormat& format = ProgramNumberFormat());

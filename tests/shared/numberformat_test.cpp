@@ -68,3 +68,12 @@ TEST(NumberFormat, ProgramFormatHasASeparator)
 {
     EXPECT_FALSE(ProgramNumberFormat().decimalSeparator.isNull());
 }
+
+TEST(NumberFormat, PlainDecimalTextHasNoExponentAndNoTrailingZeros)
+{
+    EXPECT_EQ(PlainDecimalText(1.0, NumberFormat::Point()), QStringLiteral("1"));
+    EXPECT_EQ(PlainDecimalText(2.5, NumberFormat::Comma()), QStringLiteral("2,5"));
+    EXPECT_EQ(PlainDecimalText(0.125, NumberFormat::Point()), QStringLiteral("0.125"));
+    EXPECT_EQ(PlainDecimalText(1e7, NumberFormat::Point()), QStringLiteral("10000000"));
+    EXPECT_EQ(PlainDecimalText(-3.0, NumberFormat::Point()), QStringLiteral("-3"));
+}

@@ -17,16 +17,7 @@ QString TeamCarMenuCaption(const QString& teamCars)
 
 QString PlaybackSpeedCaption(double speed)
 {
-    // A plain decimal number: no exponent, no trailing zeros, the program's separator.
-    QString text = QString::number(speed, 'f', 6);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    text.replace(QLatin1Char('.'), ProgramNumberFormat().decimalSeparator);
-    return QStringLiteral("Speed [") + text + QStringLiteral("x]");
+    return QStringLiteral("Speed [") + PlainDecimalText(speed) + QStringLiteral("x]");
 }
 
 QString RelayServerCaption(const QString& port)

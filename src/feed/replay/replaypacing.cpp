@@ -16,8 +16,10 @@ int PaceWaitSteps(double speed, double secondsSincePace)
 
 } // namespace
 
-ReplayPaceStep DecideReplayPace(double speed, double secondsSincePace, std::string_view line, size_t bufferSize)
+ReplayPaceStep DecideReplayPace(double speed, double secondsSincePace, bool heartbeatLine, size_t bufferSize)
 {
+    if (!(speed > 0.0))
+        speed = 1.0;
     ReplayPaceStep step;
     if (speed == NoDisplaySpeed || speed >= 50.0) {
         if (secondsSincePace > 5.0) {
@@ -43,12 +45,16 @@ ReplayPaceStep DecideReplayPace(double speed, double secondsSincePace, std::stri
         step.refresh = true;
         return step;
     }
-    const bool heartbeat = speed < 20.0 && line.find("$H") != std::string_view::npos;
-    if (heartbeat || bufferSize > PaceBufferLimit) {
+    if ((heartbeatLine && speed < 20.0) || bufferSize > PaceBufferLimit) {
         step.waitSteps = PaceWaitSteps(speed, secondsSincePace);
         step.restartPaceClock = true;
     }
     return step;
+}
+
+bool IsHeartbeatLine(std::string_view line)
+{
+    return line.find("$H") != std::string_view::npos;
 }
 
 bool ReplaySpeedBatchesLines(double speed)

@@ -34,8 +34,12 @@ inline constexpr double NoDisplaySpeed = 99.0;
 inline constexpr size_t PaceBufferLimit = 32000;
 
 // What follows a replayed line. `secondsSincePace` is the time since the last pace (fractions
-// count); `bufferSize` the unread bytes of the input buffer after the line was decoded.
-ReplayPaceStep DecideReplayPace(double speed, double secondsSincePace, std::string_view line, size_t bufferSize);
+// count); `heartbeatLine` tells whether the line holds "$H" (IsHeartbeatLine); `bufferSize` is the
+// unread bytes of the input buffer after the line was decoded. A speed of 0 or less counts as 1.
+ReplayPaceStep DecideReplayPace(double speed, double secondsSincePace, bool heartbeatLine, size_t bufferSize);
+
+// A line that paces a slow replay: it holds "$H" anywhere.
+bool IsHeartbeatLine(std::string_view line);
 
 // Whether the speed is one whose lines the replay may hand on in batches: its stop points are
 // checked only every second or more, so lines between two checks need not be decoded one by one.

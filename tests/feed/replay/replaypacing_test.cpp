@@ -2,15 +2,8 @@
 
 #include "feed/replay/replaypacing.h"
 
-#include <string>
-
 TEST(ReplayPacing, FollowsTheSpeedTable)
 {
-    const std::string heartbeat = "$H\xA6"
-                                  "1\xA6"
-                                  "R1";
-    const std::string lap = "$C\xA6"
-                            "1";
     struct Case
     {
         double speed;
@@ -42,10 +35,12 @@ TEST(ReplayPacing, FollowsTheSpeedTable)
         {1, 1.5, true, 0, {true, false, false, true, 0}, "1: late, no wait but a new pace time"},
         {1, 0.0, false, 0, {true, false, false, false, 0}, "1: other lines do not pace"},
         {0.5, 0.0, true, 0, {true, false, false, true, 200}, "half speed: 2 s per heartbeat"},
+        {0, 0.0, true, 0, {true, false, false, true, 100}, "speed 0 plays as 1"},
+        {-2, 0.5, true, 0, {true, false, false, true, 50}, "a negative speed plays as 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ReplayPaceStep step = DecideReplayPace(c.speed, c.seconds, c.heartbeatLine ? heartbeat : lap, c.buffer);
+        const ReplayPaceStep step = DecideReplayPace(c.speed, c.seconds, c.heartbeatLine, c.buffer);
         EXPECT_EQ(step.checkStops, c.expected.checkStops);
         EXPECT_EQ(step.refresh, c.expected.refresh);
         EXPECT_EQ(step.showProgress, c.expected.showProgress);
@@ -56,10 +51,12 @@ TEST(ReplayPacing, FollowsTheSpeedTable)
 
 TEST(ReplayPacing, AHeartbeatAnywhereInTheLinePaces)
 {
-    EXPECT_EQ(DecideReplayPace(10, 0,
-                               "junk $H\xA6"
-                               "1",
-                               0)
-                  .waitSteps,
-              10);
+    EXPECT_TRUE(IsHeartbeatLine("$H\xA6"
+                                "1\xA6"
+                                "R1"));
+    EXPECT_TRUE(IsHeartbeatLine("junk $H\xA6"
+                                "1"));
+    EXPECT_FALSE(IsHeartbeatLine("$C\xA6"
+                                 "1"));
+    EXPECT_FALSE(IsHeartbeatLine(""));
 }
