@@ -1,7 +1,5 @@
 #include "sessiondb/sqlite.h"
 
-#include "sessiondb/sqlitememory.h"
-
 #include <QDebug>
 #include <QFile>
 
@@ -306,7 +304,6 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
     // here reads them. Set before SQLite starts up (afterwards the call is refused, harmlessly).
     static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(noMemoryStatistics);
-    InstallSqliteMemory();
     // A connection is used by one thread at a time (its statement cache is not shared either):
     // no lock per call.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (options.create ? SQLITE_OPEN_CREATE : 0);
