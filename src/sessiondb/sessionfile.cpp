@@ -1,6 +1,7 @@
 #include "sessiondb/sessionfile.h"
 
 #include "model/racemodel.h"
+#include "sessiondb/veskdynamic.h"
 #include "shared/compression.h"
 #include "shared/filenames.h"
 
@@ -8,6 +9,31 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
+
+int64_t SessionFileInflationCap(int64_t fileSize)
+{
+    const int64_t byRatio = std::max<int64_t>(fileSize, 0) > MaxInflatedSize / SessionFileMaxRatio
+                                ? MaxInflatedSize
+                                : fileSize * SessionFileMaxRatio;
+    return std::clamp<int64_t>(byRatio, SessionFileInflationFloor, MaxInflatedSize);
+}
+
+InflateLimits SessionFileInflateLimits(int64_t fileSize)
+{
+    InflateLimits limits;
+    limits.maxInflatedSize = SessionFileInflationCap(fileSize);
+    // The body begins with the track block's header: a stream that inflates to anything else is
+    // refused as soon as its first bytes exist.
+    limits.headBytes = 4;
+    limits.checkHead = [](std::string_view head) {
+        if (!TVeskDynamic::HeaderOptions(head, SessionSnapshotVersion))
+            throw EDecompressionError("track block: unsupported header " +
+                                      QByteArray(head.data(), qsizetype(head.size())).toHex(' ').toStdString());
+    };
+    return limits;
+}
 
 bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason)
 {
@@ -43,7 +69,7 @@ SessionSnapshotResult LoadSessionFile(RaceModel& model, const QString& path, con
     QBuffer body;
     body.open(QIODevice::ReadWrite);
     try {
-        DecompressStream(file, body);
+        DecompressStream(file, body, SessionFileInflateLimits(file.size()));
     } catch (const std::exception& e) {
         result.Reason = DamagedSessionFileReason();
         result.Detail = path + QStringLiteral(": ") + QString::fromUtf8(e.what());

@@ -27,7 +27,9 @@
 #include <QIODevice>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 enum TVeskDynamicOption : uint8_t {
     vdoAnsiStringCodePage = 1,   // every non-empty 8-bit string is followed by its code page
@@ -95,6 +97,11 @@ public:
         value = std::move(decoded);
         return true;
     }
+
+    // The options of a 4-byte header that ReadFrom accepts for `version`; none for a header it
+    // refuses (or fewer than 4 bytes).
+    static std::optional<TVeskDynamicOptions> HeaderOptions(std::string_view header, quint16 version,
+                                                            bool forceCPUArchCompatibilityOnStreamV1 = false);
 
     template <class T> static void ReadFromNH(QIODevice& stream, T& value, TVeskDynamicOptions options = {})
     {

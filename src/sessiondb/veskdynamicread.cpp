@@ -255,23 +255,33 @@ bool TVeskDynamic::ReadValue(QIODevice& stream, void* value, const TypeLayout& t
         throw EVeskDynamic("Stream read error: the stream cannot seek");
     if (stream.size() - stream.pos() < 4)
         throw EVeskDynamic("Stream read error");
-    uint8_t header[4];
-    if (stream.read(reinterpret_cast<char*>(header), 4) != 4)
+    char header[4];
+    if (stream.read(header, 4) != 4)
         throw EVeskDynamic("Stream read error");
-
-    TVeskDynamicOptions options;
-    options.setFlag(vdoUTF16ToUTF8, header[1] & 2);
-    options.setFlag(vdoLimitToWordSize, header[1] & 4);
-    options.setFlag(vdoAnsiStringCodePage, header[1] & 8);
-    const bool cpu = (header[1] & 16) || (forceV1 && header[0] == 1);
-    options.setFlag(vdoCPUArchCompatibility, cpu);
-    const quint16 streamVersion = static_cast<quint16>(header[2] | (header[3] << 8));
-    if (streamVersion != version || header[0] != (cpu ? 1 : 2)) {
+    const std::optional<TVeskDynamicOptions> options = HeaderOptions(std::string_view(header, 4), version, forceV1);
+    if (!options) {
         stream.seek(stream.pos() - 4);
         return false;
     }
-    ReadBody(stream, value, type, options);
+    ReadBody(stream, value, type, *options);
     return true;
+}
+
+std::optional<TVeskDynamicOptions> TVeskDynamic::HeaderOptions(std::string_view header, quint16 version, bool forceV1)
+{
+    if (header.size() < 4)
+        return std::nullopt;
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(header[i]); };
+    TVeskDynamicOptions options;
+    options.setFlag(vdoUTF16ToUTF8, byte(1) & 2);
+    options.setFlag(vdoLimitToWordSize, byte(1) & 4);
+    options.setFlag(vdoAnsiStringCodePage, byte(1) & 8);
+    const bool cpu = (byte(1) & 16) || (forceV1 && byte(0) == 1);
+    options.setFlag(vdoCPUArchCompatibility, cpu);
+    const quint16 streamVersion = static_cast<quint16>(byte(2) | (byte(3) << 8));
+    if (streamVersion != version || byte(0) != (cpu ? 1 : 2))
+        return std::nullopt;
+    return options;
 }
 
 void TVeskDynamic::ReadBody(QIODevice& stream, void* value, const TypeLayout& type, TVeskDynamicOptions options)

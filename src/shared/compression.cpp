@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,18 +55,77 @@ void CompressStream(QIODevice& source, QIODevice& destination, int level)
 
 namespace {
 
-// Inflates `remaining` bytes of the source as one zlib stream into `out` from offset `base`,
-// growing it as needed but never past base + cap + 1 bytes (the extra byte tells a stream that is
-// too large). Returns the number of bytes produced; `out` may hold spare bytes after them.
-int64_t Inflate(QIODevice& source, int64_t& remaining, QByteArray& out, int64_t base, int64_t cap)
+// The inflated data is held in blocks that grow from 256 KiB to 64 MiB rather than in one buffer
+// that is grown and copied: growing never holds the data twice. Blocks of 64 MiB lie above the
+// largest size the C library serves from its heap, so each goes back to the system when freed.
+constexpr int64_t FirstBlock = Chunk;
+constexpr int64_t LargestBlock = int64_t(64) << 20;
+
+class InflatedBlocks
 {
+public:
+    // Room for at least one more byte after `produced` bytes.
+    char* Room(int64_t& room)
+    {
+        if (blocks_.empty() || filled_ == blocks_.back().size()) {
+            const int64_t size =
+                blocks_.empty() ? FirstBlock : std::min<int64_t>(blocks_.back().size() * 2, LargestBlock);
+            blocks_.emplace_back();
+            blocks_.back().resize(size);
+            filled_ = 0;
+        }
+        room = std::min<int64_t>(blocks_.back().size() - filled_, MaxStep);
+        return blocks_.back().data() + filled_;
+    }
+    void Took(int64_t bytes) { filled_ += bytes; }
+
+    // The first bytes (all of the first block's data at most).
+    std::string_view Head(int64_t bytes) const
+    {
+        if (blocks_.empty())
+            return {};
+        const int64_t held = blocks_.size() == 1 ? filled_ : blocks_.front().size();
+        return std::string_view(blocks_.front().constData(), size_t(std::min(bytes, held)));
+    }
+
+    // Hands the blocks over in order, each freed once `take` has it.
+    template <class Take> void Drain(Take&& take)
+    {
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            const int64_t bytes = i + 1 == blocks_.size() ? filled_ : blocks_[i].size();
+            take(blocks_[i].constData(), bytes);
+            blocks_[i] = QByteArray();
+        }
+        blocks_.clear();
+    }
+
+private:
+    std::vector<QByteArray> blocks_;
+    int64_t filled_ = 0;
+};
+
+// Inflates `remaining` bytes of the source as one zlib stream into `out`, never past cap + 1
+// bytes (the extra byte tells a stream that is too large). The head check runs as soon as its
+// bytes exist, or at the end of a shorter stream. Returns the number of bytes produced.
+int64_t Inflate(QIODevice& source, int64_t& remaining, InflatedBlocks& out, const InflateLimits& limits)
+{
+    const int64_t cap = std::clamp<int64_t>(limits.maxInflatedSize, 0, MaxInflatedSize);
+    const int64_t headBytes = std::clamp<int64_t>(limits.headBytes, 0, FirstBlock);
+    bool headChecked = !limits.checkHead;
+    auto checkHead = [&](int64_t produced) {
+        if (!headChecked && produced >= headBytes) {
+            headChecked = true;
+            limits.checkHead(out.Head(headBytes));
+        }
+    };
+    auto tooLarge = [&] {
+        return EDecompressionError("Decompressed data is larger than " + std::to_string(cap) + " bytes");
+    };
+
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw EDecompressionError("Cannot start decompressing");
     std::vector<char> in(Chunk);
-    const int64_t limit = base + cap + 1;
-    if (out.size() <= base)
-        out.resize(std::min(limit, base + std::max(Chunk, std::min(remaining, MaxStep) * 2)));
     int64_t produced = 0;
     try {
         for (;;) {
@@ -79,23 +139,22 @@ int64_t Inflate(QIODevice& source, int64_t& remaining, QByteArray& out, int64_t 
                 z.next_in = reinterpret_cast<Bytef*>(in.data());
                 z.avail_in = static_cast<uInt>(got);
             }
-            if (base + produced == out.size()) {
-                if (produced > cap)
-                    throw EDecompressionError("Decompressed data is larger than " + std::to_string(cap) + " bytes");
-                out.resize(
-                    std::min<int64_t>(limit, out.size() + std::max(Chunk, std::min<int64_t>(out.size(), MaxStep))));
-            }
-            const int64_t room = std::min<int64_t>(out.size() - base - produced, MaxStep);
-            z.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
+            int64_t room = 0;
+            char* at = out.Room(room);
+            room = std::min(room, cap + 1 - produced);
+            z.next_out = reinterpret_cast<Bytef*>(at);
             z.avail_out = static_cast<uInt>(room);
             const int status = inflate(&z, Z_NO_FLUSH);
-            produced += room - z.avail_out;
+            const int64_t took = room - z.avail_out;
+            out.Took(took);
+            produced += took;
             if (produced > cap)
-                throw EDecompressionError("Decompressed data is larger than " + std::to_string(cap) + " bytes");
+                throw tooLarge();
+            if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END)
+                throw EDecompressionError(z.msg ? z.msg : "Invalid compressed data");
+            checkHead(status == Z_STREAM_END ? std::max(produced, headBytes) : produced);
             if (status == Z_STREAM_END)
                 break;
-            if (status != Z_OK && status != Z_BUF_ERROR)
-                throw EDecompressionError(z.msg ? z.msg : "Invalid compressed data");
         }
     } catch (...) {
         inflateEnd(&z);
@@ -109,31 +168,39 @@ int64_t Inflate(QIODevice& source, int64_t& remaining, QByteArray& out, int64_t 
 
 void DecompressStream(QIODevice& source, QIODevice& destination, int64_t maxInflatedSize)
 {
-    const int64_t cap = std::clamp<int64_t>(maxInflatedSize, 0, MaxInflatedSize);
+    InflateLimits limits;
+    limits.maxInflatedSize = maxInflatedSize;
+    DecompressStream(source, destination, limits);
+}
+
+void DecompressStream(QIODevice& source, QIODevice& destination, const InflateLimits& limits)
+{
     int64_t remaining = source.size() - source.pos();
     if (remaining <= 0) {
         destination.seek(0);
         return;
     }
 
-    // A memory stream positioned at its end (the usual case) takes the data in place; otherwise
-    // it inflates into a buffer of its own that is written when it is complete.
+    InflatedBlocks blocks;
+    const int64_t produced = Inflate(source, remaining, blocks, limits);
+
+    // A memory stream positioned at its end (the usual case) takes the data in place, grown once to
+    // its final size; the blocks are copied in and freed one by one.
     auto* memory = qobject_cast<QBuffer*>(&destination);
     if (memory && memory->pos() == memory->size()) {
         QByteArray& out = memory->buffer();
-        const int64_t base = out.size();
-        try {
-            const int64_t produced = Inflate(source, remaining, out, base, cap);
-            out.resize(base + produced);
-        } catch (...) {
-            out.resize(base);
-            throw;
-        }
+        qsizetype at = out.size();
+        out.reserve(at + produced); // exactly: resize alone would round the room up
+        out.resize(at + produced);
+        blocks.Drain([&](const char* data, int64_t bytes) {
+            std::memcpy(out.data() + at, data, size_t(bytes));
+            at += bytes;
+        });
     } else {
-        QByteArray result;
-        const int64_t produced = Inflate(source, remaining, result, 0, cap);
-        result.resize(produced);
-        if (destination.write(result) != produced)
+        bool written = true;
+        blocks.Drain(
+            [&](const char* data, int64_t bytes) { written = written && destination.write(data, bytes) == bytes; });
+        if (!written)
             throw EDecompressionError("Stream write error");
     }
     // Bytes after the end of the zlib stream are not part of it: skip them.

@@ -6,7 +6,9 @@
 #include <QIODevice>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
 class ECompressionError : public std::runtime_error
 {
@@ -28,9 +30,22 @@ inline constexpr int64_t MaxInflatedSize = int64_t(1) << 31;
 // Session files use the best level (9); any level gives a stream that DecompressStream reads.
 void CompressStream(QIODevice& source, QIODevice& destination, int level = 9);
 
+// What DecompressStream takes of a stream.
+struct InflateLimits
+{
+    // The largest inflated size accepted (clamped to MaxInflatedSize).
+    int64_t maxInflatedSize = MaxInflatedSize;
+    // Called once with the first headBytes inflated bytes (at most 256 KiB) as soon as they exist,
+    // or with all of them when the stream is shorter; throwing from it stops the inflation there.
+    int64_t headBytes = 0;
+    std::function<void(std::string_view head)> checkHead;
+};
+
 // Inflates the source from its position to its end as one zlib stream and writes the result at
 // the destination's position; then the destination is rewound to 0, also when the source had
-// nothing left. A damaged or truncated stream, or one that inflates to more than maxInflatedSize
-// bytes (clamped to MaxInflatedSize), raises EDecompressionError and leaves the destination as it
-// was; the inflated data is never allowed to grow past the cap.
+// nothing left. A damaged or truncated stream, or one that inflates to more than the limit, raises
+// EDecompressionError and leaves the destination as it was; the inflated data is never allowed to
+// grow past the limit, and is held once while it grows (in blocks, not in a buffer that is copied
+// as it grows).
+void DecompressStream(QIODevice& source, QIODevice& destination, const InflateLimits& limits);
 void DecompressStream(QIODevice& source, QIODevice& destination, int64_t maxInflatedSize = MaxInflatedSize);
