@@ -86,13 +86,22 @@ void BuildOneLapOrder(RaceModel& model, int32_t lap)
     }
 }
 
-// Makes the chart long enough for the total laps and the leader's laps; every lap then holds one
-// slot per car with no numbers in it.
+// The most laps any car holds a record of.
+int64_t LapsHeld(const RaceModel& model)
+{
+    qsizetype most = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList)
+        most = std::max(most, car.LapTimes.size() - 1);
+    return most;
+}
+
+// Makes the chart long enough for the laps the cars hold (the leader's among them); every lap then
+// holds one slot per car with no numbers in it. Neither the session's TotalLaps nor the leader's
+// lap count in the running order sizes it: both are figures read from the feed or a file, and
+// laps that no car holds take no rows.
 void PrepareChart(RaceModel& model)
 {
-    const int64_t leaderLaps = model.MainOrder.at(1).Value;
-    const int64_t wanted =
-        std::min<int64_t>(std::max<int64_t>(model.CurrentSession.TotalLaps, leaderLaps), kMaxTableIndex);
+    const int64_t wanted = std::min<int64_t>(LapsHeld(model), kMaxTableIndex);
     QList<QList<TLapInfo>>& chart = model.LapChartOrders;
     if (chart.size() > wanted)
         return;

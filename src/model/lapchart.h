@@ -15,9 +15,9 @@
 void BuildLapOrder(RaceModel& model, int32_t lap);
 
 // Brings LapChartOrders up to date in a race (nothing outside races, with fewer than one car in
-// MainOrder or no competitors). The chart is first made long enough for the total laps and the
-// leader's laps. `rebuild` rebuilds every lap from the elapsed times (BuildLapOrder); otherwise
-// each lap record is put at the slot of its Position, the slots after the last one met are
-// emptied and the lap's leader record is kept in LapLeaderLaps. Either way the class places of
-// every lap are recomputed.
+// MainOrder or no competitors). The chart is first made long enough for the laps the cars hold
+// (the leader's among them; a session's TotalLaps does not size it). `rebuild` rebuilds every lap
+// from the elapsed times (BuildLapOrder); otherwise each lap record is put at the slot of its
+// Position, the slots after the last one met are emptied and the lap's leader record is kept in
+// LapLeaderLaps. Either way the class places of every lap are recomputed.
 void UpdateLapChartOrders(RaceModel& model, bool rebuild);

@@ -3,6 +3,8 @@
 #include "besttestmodel.h"
 #include "model/lapchart.h"
 
+#include <algorithm>
+
 namespace {
 
 // A car whose laps end at the given elapsed times (0: the lap is listed but not completed).
@@ -126,14 +128,14 @@ TEST(LapChart, RebuildOfASeededRaceGivesItsOrderAndPositions)
     model.LapChartOrders.clear();
     UpdateLapChartOrders(model, true);
 
-    // Room up to the session's total laps; the laps not run yet stay empty.
-    ASSERT_EQ(model.LapChartOrders.size(), model.CurrentSession.TotalLaps + 1);
+    // Room for the laps the cars hold, whatever the session's total laps say.
+    qsizetype lapsHeld = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList)
+        lapsHeld = std::max(lapsHeld, car.LapTimes.size() - 1);
+    ASSERT_EQ(model.LapChartOrders.size(), lapsHeld + 1);
     ASSERT_GE(model.LapChartOrders.size(), built.LapChartOrders.size());
     for (qsizetype lap = 1; lap < built.LapChartOrders.size(); ++lap)
         EXPECT_EQ(ChartNumbers(model.LapChartOrders[lap]), ChartNumbers(built.LapChartOrders[lap])) << lap;
-    const QList<TLapInfo> noCars(built.CompetitorList.size() + 1);
-    for (qsizetype lap = built.LapChartOrders.size(); lap < model.LapChartOrders.size(); ++lap)
-        EXPECT_EQ(model.LapChartOrders[lap], noCars) << lap;
     for (qsizetype c = 0; c < built.CompetitorList.size(); ++c) {
         for (qsizetype lap = 1; lap < built.CompetitorList[c].LapTimes.size(); ++lap) {
             const TLapTimes& want = built.CompetitorList[c].LapTimes[lap];
@@ -166,7 +168,7 @@ TEST(LapChart, UpdatePlacesLapsByTheirPositionsAndKeepsTheFirstLeaderLap)
     model.LapChartOrders[2][4].Reserved28.bytes[0] = 7;
     UpdateLapChartOrders(model, false);
 
-    ASSERT_EQ(model.LapChartOrders.size(), 4); // total laps + 1
+    ASSERT_EQ(model.LapChartOrders.size(), 4); // a chart already longer than the laps held keeps its laps
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[1]), (QStringList{"b", "a", "c"}));
     EXPECT_EQ(ChartNumbers(model.LapChartOrders[2]), (QStringList{"b", "a", "", ""}));
     ASSERT_GT(model.LapChartOrders[2].size(), 4);
@@ -215,4 +217,16 @@ TEST(LapChart, ClassPlacesOfEveryLapFollowTheChart)
     EXPECT_EQ(cars[0].LapTimes[2].ClassPosition, 1);
     EXPECT_EQ(cars[2].LapTimes[2].ClassPosition, 2);
     EXPECT_EQ(cars[1].LapTimes[2].ClassPosition, 1);
+}
+
+TEST(LapChart, SessionTotalLapsDoNotSizeTheChart)
+{
+    // A stored total far beyond the laps driven (a damaged or hostile file) takes no rows.
+    RaceModel model;
+    StartChartRace(model, {ChartCar("a", {1000}), ChartCar("b", {900})});
+    model.CurrentSession.TotalLaps = 65535;
+    model.MainOrder[1].Value = 65535;
+    UpdateLapChartOrders(model, true);
+    ASSERT_EQ(model.LapChartOrders.size(), 2);
+    EXPECT_EQ(ChartNumbers(model.LapChartOrders[1]), (QStringList{"b", "a"}));
 }

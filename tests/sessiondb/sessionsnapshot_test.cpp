@@ -464,3 +464,18 @@ TEST_F(SessionSnapshot, ChangedBytesGiveALoadOrNoChange)
 }
 
 } // namespace
+
+TEST_F(SessionSnapshot, StoredTotalLapsDoNotSizeTheLapChart)
+{
+    // A 20-car, one-lap race whose session record claims 65535 total laps: the chart holds the laps
+    // the file holds, not 65536 rows of 21 slots.
+    RaceModel source;
+    BuildRaceModel(source, SmallRace(11, 20, 1));
+    source.CurrentSession.TotalLaps = 65535;
+    RaceModel loaded;
+    const SessionSnapshotResult result = Apply(loaded, Snapshot(source));
+    ASSERT_TRUE(result.Ok) << result.Detail.toStdString();
+    EXPECT_EQ(loaded.CurrentSession.TotalLaps, 65535);
+    EXPECT_LE(loaded.LapChartOrders.size(), 2);
+    EXPECT_LE(loaded.LapLeaderLaps.size(), 2);
+}
