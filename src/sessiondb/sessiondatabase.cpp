@@ -92,6 +92,9 @@ QString EnsureDatabaseFile(const SessionDatabase& db, const QString& file)
 
 void PrepareSessionTables(SessionDatabase& db, bool empty)
 {
+    // The handles the call before retired are freed now; those this call retires stay (closed)
+    // until the next one. Each keeps a table's column list and buffers, about 250 KB per call.
+    db.RetiredTables.clear();
     const QList<CatalogueTable>& catalogue = SessionCatalogue();
     for (qsizetype i = 0; i < catalogue.size(); ++i) {
         const CatalogueTable& def = catalogue[i];

@@ -6,8 +6,9 @@
 //
 // Writers locate, edit or insert and post rows through the handles; readers run their own
 // queries on Session, naming each table by its handle's tableName(). A handle that is null or
-// not open means: write no row. Handles made by an earlier CreateSessionDatabase stay valid
-// objects (closed) for the life of this object, so a caller holding one never dangles.
+// not open means: write no row. A handle replaced by CreateSessionDatabase stays a valid object
+// (closed) until the next call of CreateSessionDatabase frees it: a caller may hold one across one
+// call, never across two.
 //
 // Writers do not commit per row. The input drain wraps its batch in one transaction with
 // SqlBatch(db.Session); a write outside a batch commits at once.
@@ -51,7 +52,7 @@ struct SessionDatabase
     // The nine session table handles in the order they are prepared.
     std::vector<SqlTable*> sessionTables() const;
 
-    // Handles replaced by a later call, kept alive (and closed).
+    // Handles replaced by the last call, kept alive (and closed) until the next call.
     std::vector<std::unique_ptr<SqlTable>> RetiredTables;
 
     // The lap engine's rows into this database: a model whose Database points here writes them.

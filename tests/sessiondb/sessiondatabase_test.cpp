@@ -119,6 +119,15 @@ TEST_F(SessionDatabaseTest, FileWithFolderIsUsedAsGiven)
     EXPECT_TRUE(QFile::exists(file));
 }
 
+TEST_F(SessionDatabaseTest, RetiredHandlesAreFreedByTheNextCall)
+{
+    // Every new session, session load and snapshot load makes the handles anew: only the last
+    // call's retired handles are kept, however many calls there were.
+    for (int i = 0; i < 50; ++i)
+        CreateSessionDatabase(db, QStringLiteral("Q%1.abs").arg(i % 2), false);
+    EXPECT_EQ(db.RetiredTables.size(), db.sessionTables().size());
+}
+
 TEST_F(SessionDatabaseTest, EarlierHandlesStayValidButClosed)
 {
     CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
