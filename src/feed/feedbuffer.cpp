@@ -2,7 +2,9 @@
 
 #include "feed/feedfields.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -14,10 +16,12 @@ constexpr size_t CompactThreshold = 64 * 1024;
 
 void FeedBuffer::Append(std::string_view text)
 {
-    if (start_ == data_.size())
-        Clear();
-    else
+    if (start_ == data_.size()) {
+        data_.clear(); // keeps the capacity for the next lines
+        start_ = 0;
+    } else {
         CompactIfWorthIt();
+    }
     data_.append(text);
 }
 
@@ -31,6 +35,12 @@ void FeedBuffer::Clear()
 {
     data_.clear(); // keeps the capacity for the next lines
     start_ = 0;
+    droppingLine_ = false;
+}
+
+size_t FeedBuffer::TakeDroppedLineBytes()
+{
+    return std::exchange(droppedLineBytes_, 0);
 }
 
 void FeedBuffer::CompactIfWorthIt()
@@ -49,7 +59,25 @@ struct MessageSpan
     size_t Start = 0;  // its "$" (the last of a run); the text's size when there is no "$"
     size_t Length = 0; // bytes up to and including its CR LF; 0 while it is incomplete
     std::string_view Message;
+    bool TooLong = false; // more than MaxFeedLineBytes from its "$" with no CR LF among them
 };
+
+// The end of the first CR LF in text from `from` on (the position after its LF), or npos.
+size_t LineEnd(std::string_view text, size_t from)
+{
+    while (from < text.size()) {
+        const void* cr = std::memchr(text.data() + from, '\r', text.size() - from);
+        if (!cr)
+            return std::string_view::npos;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
+        if (at + 1 >= text.size())
+            return std::string_view::npos; // CR as the last byte: its LF has not arrived yet
+        if (text[at + 1] == '\n')
+            return at + 2;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
 
 MessageSpan FindNextMessage(std::string_view text)
 {
@@ -64,21 +92,15 @@ MessageSpan FindNextMessage(std::string_view text)
         ++start;
     span.Start = start;
 
-    // Look for CR LF from the message's own "$" on; a lone CR or LF does not end it.
-    size_t from = start + 1;
-    while (from < text.size()) {
-        const void* cr = std::memchr(text.data() + from, '\r', text.size() - from);
-        if (!cr)
-            break;
-        const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - text.data());
-        if (at + 1 >= text.size())
-            break; // CR as the last byte: its LF has not arrived yet
-        if (text[at + 1] == '\n') {
-            span.Length = at + 2;
-            span.Message = TrimFeedText(text.substr(start, at - start));
-            break;
-        }
-        from = at + 1;
+    // Look for CR LF from the message's own "$" on, no further than the longest line; a lone CR
+    // or LF does not end it.
+    const std::string_view line = text.substr(0, std::min(text.size(), start + MaxFeedLineBytes));
+    const size_t end = LineEnd(line, start + 1);
+    if (end != std::string_view::npos) {
+        span.Length = end;
+        span.Message = TrimFeedText(text.substr(start, end - 2 - start));
+    } else if (line.size() < text.size()) {
+        span.TooLong = true;
     }
     return span;
 }
@@ -94,7 +116,27 @@ std::string_view PeekNextMessage(const FeedBuffer& buffer, size_t& length)
 
 std::string_view GetNextMessage(FeedBuffer& buffer)
 {
+    if (buffer.droppingLine_) {
+        // The rest of a line that was too long, up to its CR LF.
+        const std::string_view text = buffer.View();
+        const size_t end = LineEnd(text, 0);
+        const size_t rest = end == std::string_view::npos ? text.size() : end;
+        buffer.droppedLineBytes_ += rest;
+        buffer.Consume(rest);
+        buffer.droppingLine_ = end == std::string_view::npos;
+        return {};
+    }
     const MessageSpan span = FindNextMessage(buffer.View());
+    if (span.TooLong) {
+        // The line is dropped as far as it has arrived; its CR LF may be far off.
+        const std::string_view text = buffer.View();
+        const size_t end = LineEnd(text, span.Start + 1);
+        const size_t length = end == std::string_view::npos ? text.size() : end;
+        buffer.droppedLineBytes_ += length - span.Start;
+        buffer.droppingLine_ = end == std::string_view::npos;
+        buffer.Consume(length);
+        return {};
+    }
     if (span.Length == 0) {
         // Stray text before the message is of no use, whether or not the message is complete yet.
         buffer.Consume(span.Start);

@@ -34,12 +34,28 @@ public:
     // Drops every unread byte.
     void Clear();
 
+    // Bytes of a line longer than MaxFeedLineBytes that GetNextMessage dropped since the last call
+    // (0 when none); reading resets it.
+    size_t TakeDroppedLineBytes();
+    // Whether the front of the buffer is the rest of such a line, still to be dropped.
+    bool DroppingLine() const { return droppingLine_; }
+
 private:
+    friend std::string_view GetNextMessage(FeedBuffer& buffer);
     void CompactIfWorthIt();
 
     std::string data_;
     size_t start_ = 0;
+    // The rest of a line that was too long is dropped up to its CR LF when it arrives.
+    bool droppingLine_ = false;
+    size_t droppedLineBytes_ = 0;
 };
+
+// The longest message the feed can carry, with its CR LF: a track message of 1000 sections (the
+// most the decoder accepts) with names of ten characters and lengths of nine digits is about
+// 45 KB; a timeline message of 1000 lines about 25 KB; every other message a few hundred bytes.
+// A longer line is no real message: it is dropped unread, without being kept whole in the buffer.
+inline constexpr size_t MaxFeedLineBytes = 64 * 1024;
 
 // Cuts the next complete message off the front of the buffer and returns it without its CR LF,
 // trimmed of blanks and control characters at both ends; empty when the buffer holds no complete
@@ -47,6 +63,8 @@ private:
 //  - Text before the first "$" is discarded; a buffer without "$" is emptied.
 //  - A run of "$" starts the message at its last "$".
 //  - A message without CR LF yet stays in the buffer, from its "$" on, for a later call.
+//  - A line of more than MaxFeedLineBytes from its "$" to its CR LF is dropped (what has arrived
+//    of it, and the rest up to its CR LF as it arrives); TakeDroppedLineBytes() tells how much.
 // The returned view points into the buffer: it stays valid until the buffer is next appended to,
 // consumed from or cleared.
 std::string_view GetNextMessage(FeedBuffer& buffer);

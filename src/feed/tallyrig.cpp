@@ -66,6 +66,12 @@ int32_t TTallyrig::ProcessMessage(FeedBuffer& buffer)
     } catch (const std::exception&) {
         message = {};
     }
+    if (const size_t dropped = buffer.TakeDroppedLineBytes()) {
+        model_.StatusLine += QStringLiteral(" Skipped %1 bytes of a line longer than %2 bytes")
+                                 .arg(qulonglong(dropped))
+                                 .arg(qulonglong(MaxFeedLineBytes));
+        return FeedResult::NoMessage;
+    }
     if (message.size() <= 7 || message.front() != '$')
         return FeedResult::NoMessage;
 

@@ -3,6 +3,7 @@
 #include "feed/feedbuffer.h"
 #include "support/feedtext.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -73,6 +74,56 @@ TEST(FeedBuffer, DrainsManyMessagesInOrderAcrossAppends)
     }
     EXPECT_EQ(taken, 20000);
     EXPECT_TRUE(buffer.IsEmpty());
+}
+
+// A line of exactly `bytes` bytes with its CR LF: "$A", separators and filler.
+std::string LineOfBytes(size_t bytes)
+{
+    std::string line = FeedMessage("$A|");
+    line.append(bytes - line.size() - 2, 'x');
+    return line + "\r\n";
+}
+
+TEST(FeedBuffer, LineOfTheLongestLengthIsTaken)
+{
+    const std::string line = LineOfBytes(MaxFeedLineBytes);
+    FeedBuffer buffer(line + FeedLine("$B|2"));
+    EXPECT_EQ(GetNextMessage(buffer).size(), MaxFeedLineBytes - 2);
+    EXPECT_EQ(buffer.TakeDroppedLineBytes(), 0u);
+    EXPECT_EQ(std::string(GetNextMessage(buffer)), FeedMessage("$B|2"));
+}
+
+TEST(FeedBuffer, LineOneByteLongerIsDroppedAndTheNextTaken)
+{
+    const std::string line = LineOfBytes(MaxFeedLineBytes + 1);
+    FeedBuffer buffer(line + FeedLine("$B|2"));
+    EXPECT_TRUE(GetNextMessage(buffer).empty());
+    EXPECT_EQ(buffer.TakeDroppedLineBytes(), MaxFeedLineBytes + 1);
+    EXPECT_EQ(buffer.TakeDroppedLineBytes(), 0u);
+    EXPECT_EQ(std::string(GetNextMessage(buffer)), FeedMessage("$B|2"));
+    EXPECT_TRUE(buffer.IsEmpty());
+}
+
+TEST(FeedBuffer, EndlessLineIsNotHeldWhileItGrows)
+{
+    // A peer sending one line without end: the buffer never holds much more than the longest
+    // line, and the text after the line's eventual CR LF is framed as usual.
+    FeedBuffer buffer;
+    buffer.Append(std::string_view("$A|"));
+    size_t dropped = 0;
+    const std::string piece(4096, '$'); // "$" inside the line starts no message
+    for (int i = 0; i < 200; ++i) {
+        buffer.Append(piece);
+        EXPECT_TRUE(GetNextMessage(buffer).empty());
+        dropped += buffer.TakeDroppedLineBytes();
+        EXPECT_LE(buffer.Size(), MaxFeedLineBytes + piece.size());
+    }
+    buffer.Append(std::string_view("tail\r\n"));
+    buffer.Append(FeedLine("$B|2"));
+    EXPECT_TRUE(GetNextMessage(buffer).empty());
+    dropped += buffer.TakeDroppedLineBytes();
+    EXPECT_EQ(dropped, 3 + 200 * piece.size() + 6);
+    EXPECT_EQ(std::string(GetNextMessage(buffer)), FeedMessage("$B|2"));
 }
 
 } // namespace

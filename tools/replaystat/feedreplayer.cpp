@@ -25,16 +25,25 @@ struct FrontMessage
     bool driverId = false;
 };
 
-FrontMessage PeekFrontMessage(std::string_view text)
+FrontMessage PeekFrontMessage(const FeedBuffer& buffer)
 {
+    const std::string_view text = buffer.View();
     FrontMessage front;
+    if (buffer.DroppingLine()) {
+        // The rest of a line too long to be a message: the decoder drops it, up to its CR LF.
+        front.complete = !text.empty();
+        return front;
+    }
     size_t dollar = text.find('$');
     if (dollar == std::string_view::npos)
         return front;
     while (dollar + 1 < text.size() && text[dollar + 1] == '$')
         ++dollar;
-    if (text.find("\r\n", dollar) == std::string_view::npos)
+    if (text.find("\r\n", dollar) == std::string_view::npos) {
+        // A line already longer than any message is dropped as far as it has arrived.
+        front.complete = text.size() - dollar > MaxFeedLineBytes;
         return front;
+    }
     front.complete = true;
     front.letter = dollar + 1 < text.size() ? text[dollar + 1] : 0;
     front.driverId = text.substr(dollar).starts_with(DriverIdPrefix);
@@ -143,9 +152,16 @@ void FeedReplayer::Drain()
     SetClockOffset();
     SqlBatch batch(database_.Session);
     for (;;) {
-        const FrontMessage front = PeekFrontMessage(buffer_.View());
-        if (!front.complete)
+        const FrontMessage front = PeekFrontMessage(buffer_);
+        if (!front.complete) {
+            // Text without any "$" can never become a message: it is dropped (and counted) rather
+            // than kept to the end of the feed.
+            if (!buffer_.DroppingLine() && buffer_.View().find('$') == std::string_view::npos) {
+                counts_.droppedWithoutMessage += buffer_.Size();
+                buffer_.Clear();
+            }
             break;
+        }
         int32_t result = FeedResult::NoMessage;
         QString failure;
         try {
@@ -199,5 +215,8 @@ void FeedReplayer::Finish()
     if (rest.find_first_not_of(" \t\r\n") != std::string_view::npos)
         counts_.notes.push_back("the last " + std::to_string(rest.size()) +
                                 " bytes have no line end and were not decoded");
+    if (counts_.droppedWithoutMessage > 0)
+        counts_.notes.push_back(std::to_string(counts_.droppedWithoutMessage) +
+                                " bytes held no \"$\" message and were dropped");
     buffer_.Clear();
 }

@@ -58,6 +58,7 @@ struct ReplayCounts
     uint64_t skipped = 0; // of them: types without a decoder
     uint64_t failed = 0;  // of them: result -1 or a decoder failure
     int newSessions = 0;  // times a new run cleared the cars of the one before
+    uint64_t droppedWithoutMessage = 0; // bytes of text that held no "$" at all
     std::array<ReplayTypeCounts, 27> byType{};
     std::vector<ReplayFailure> firstFailures; // the first few, for the report
     std::vector<std::string> notes;           // database errors, a last line without its line end
