@@ -233,14 +233,18 @@ void RecordLapChart(CompletedLap& m)
     const TLapTimes& lap = car.LapTimes.at(lapNumber);
     if (model.LapChartOrders.size() <= lapNumber)
         model.LapChartOrders.resize(qsizetype(lapNumber) + 1);
-    QList<TLapInfo>& places = model.LapChartOrders[lapNumber];
-    if (places.size() <= car.Position)
-        places.resize(qsizetype(car.Position) + 1);
-    TLapInfo& place = places[car.Position];
-    place.Number = car.Number;
-    place.TrackStatus = lap.TrackStatus;
-    place.Status = FeedText(m.LapStatus);
-    place.ElapsedTime = ClampToInt32(car.ElapsedTime);
+    // A row holds places up to the field's size: a rank beyond it (the feed allows 10000) takes no
+    // place in the chart rather than sizing every lap's row to it.
+    if (car.Position <= model.CompetitorList.size()) {
+        QList<TLapInfo>& places = model.LapChartOrders[lapNumber];
+        if (places.size() <= car.Position)
+            places.resize(qsizetype(car.Position) + 1);
+        TLapInfo& place = places[car.Position];
+        place.Number = car.Number;
+        place.TrackStatus = lap.TrackStatus;
+        place.Status = FeedText(m.LapStatus);
+        place.ElapsedTime = ClampToInt32(car.ElapsedTime);
+    }
     if (car.Position != 1)
         return;
     model.CurrentSession.CurrentLap = car.CurrentLapIndex;

@@ -1,6 +1,7 @@
 #include "feed/completedlap.h"
 #include "feed/decoders.h"
 #include "feed/feedresult.h"
+#include "feed/lapcheck.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/lapscans.h"
@@ -24,6 +25,16 @@ bool IsText(std::string_view field, std::string_view text)
 std::string_view TimeField(std::string_view field)
 {
     return field.size() > 15 ? std::string_view("0") : field;
+}
+
+// The elapsed time the message claims, 0 when it cannot be read.
+int64_t ClaimedElapsed(std::string_view field)
+{
+    try {
+        return ParseFeedInt(field, true);
+    } catch (const FeedConversionError&) {
+        return 0;
+    }
 }
 
 // The race leader: the car in entry 1 of the running order, when the order holds a car and the
@@ -324,6 +335,7 @@ int32_t DecodeCompletedLap(FeedContext& context)
     const int32_t rank = CheckFeedBound(m.Hex(4), FeedBound::Position);
     const bool usesOverallRank = UsesOverallRank(m);
     const int32_t overallRank = usesOverallRank ? CheckFeedBound(m.Hex(17), FeedBound::Position) : 0;
+    CheckReachableLap(model, m.Number, laps, ClaimedElapsed(m.Elapsed));
 
     m.Competitor = FindCompetitor(model, m.Number, -1, true, m.Transponder, false);
     if (m.Competitor < 0)

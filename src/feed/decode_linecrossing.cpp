@@ -312,7 +312,15 @@ int32_t DecodeLineCrossing(FeedContext& context)
     if ((car.ElapsedTime == m.Elapsed || car.ElapsedTime == -1) && !IsAsciiText(session.TrackStatus, "U")) {
         const bool holdsOvalStart = model.TrackModel.Oval && IsAsciiText(session.RunType, "Q") &&
                                     IsAsciiText(session.TrackStatus, "YELLOW") && car.CurrentLapIndex <= 0;
-        if (!holdsOvalStart) {
+        // A car that has completed no lap starts its first one at its first crossing; until it
+        // completes one, its crossings (whose elapsed times count no lap: 0, unreadable or within
+        // the minimum lap time) open no further lap record.
+        const bool onFirstLap = car.ElapsedTime == -1 && car.Laps <= 0 && car.CurrentLapIndex >= 1;
+        if (onFirstLap) {
+            if (m.Elapsed <= 0)
+                context.Tallyrig.CrossingStatusText +=
+                    QStringLiteral(" $L: no elapsed time; car ") + m.Number + QStringLiteral(" has completed no lap");
+        } else if (!holdsOvalStart) {
             ++m.Lap;
             ++car.CurrentLapIndex;
         }

@@ -1,6 +1,7 @@
 // $S: one car has driven one track section.
 
 #include "feed/decoders.h"
+#include "feed/lapcheck.h"
 #include "feed/sectiontimemessage.h"
 #include "feed/tallyrig.h"
 #include "model/bestsections.h"
@@ -24,6 +25,17 @@ std::optional<int32_t> LapsField(std::string_view field)
     } catch (const FeedConversionError&) {
         return std::nullopt;
     }
+}
+
+// The session's elapsed time at the message's time of day, once the session's start is known; 0
+// otherwise.
+int64_t ClaimedElapsed(const SectionTimeMessage& m)
+{
+    const TSessionInfo& session = m.Context.Model.CurrentSession;
+    const std::optional<int64_t> tod = m.TimeOfDayIfReadable();
+    if (session.StartTimeOfDay <= 0 || !tod)
+        return 0;
+    return *tod - session.StartTimeOfDay - session.TimeOfDayOffset;
 }
 
 // The lap of the message: the laps completed plus 1 (the car's Laps plus 1 when field 9 cannot be
@@ -168,6 +180,8 @@ int32_t DecodeSectionTime(FeedContext& context)
     m.Number = FeedText(TrimFeedText(f[4]));
     m.Transponder = FeedTransponder(f[5]);
     m.Section = FeedText(f[6]);
+    if (laps && !m.Number.isEmpty())
+        CheckReachableLap(model, m.Number, int64_t(*laps) + 1, ClaimedElapsed(m));
     const bool creates = context.Tallyrig.FeedVersion == "1.3";
     const int32_t index =
         m.Number.isEmpty() ? -1 : FindCompetitor(model, m.Number, -1, creates, creates ? m.Transponder : -1, false);
