@@ -1,0 +1,39 @@
+#pragma once
+
+// One entry function per reader of outside input. The libFuzzer harnesses of this folder call
+// them with the fuzzer's bytes, and the test suite calls them with every file of tests/data/fuzz
+// (the seed corpus and the reproducers), so a reproducer runs under the sanitizers in every test
+// run. Each entry gives the bytes to the reader as the program would (a feed buffer, a file in a
+// folder of its own, a memory stream) on fresh state, and returns normally whatever the bytes are:
+// a reader's refusal is its expected answer; a crash, a sanitizer report or a hang is the fault.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The names of the entries, as the corpus folders and the harnesses are named.
+inline constexpr std::string_view FuzzEntryNames[] = {"feed",      "snapshot", "sessionfile", "telemetry", "ini",
+                                                      "entrylist", "textfile", "rmonitor",    "trackmap"};
+
+// Runs the named entry on the bytes; false for a name that is none of FuzzEntryNames.
+bool RunFuzzEntry(std::string_view name, std::string_view bytes);
+
+// Raw feed bytes through framing, dispatch and every decoder, on a fresh model and session
+// database, in pieces of varied size as a connection delivers them.
+void FuzzFeed(std::string_view bytes);
+// A session snapshot body (ApplySessionSnapshot) on a fresh model.
+void FuzzSnapshotBody(std::string_view bytes);
+// A ".bin" session file (LoadSessionFile).
+void FuzzSessionFile(std::string_view bytes);
+// A telemetry file (LoadTelemetry).
+void FuzzTelemetryFile(std::string_view bytes);
+// An ini file read through IniFile, every section and key of it.
+void FuzzIniFile(std::string_view bytes);
+// A class's entry list, as a text list or (first byte odd) an ini list, applied to a car.
+void FuzzEntryList(std::string_view bytes);
+// A UTF-16 text file (LoadUnicodeTextFile).
+void FuzzTextFile(std::string_view bytes);
+// An RMonitor recording read and converted to this program's feed.
+void FuzzRMonitorRecording(std::string_view bytes);
+// A track map (point,distance,X,Y lines) read and laid out as a track.
+void FuzzTrackMap(std::string_view bytes);
