@@ -9,6 +9,7 @@
 #include "model/trackrebuild.h"
 #include "model/trackrebuildsteps.h"
 
+
 namespace {
 
 bool IsTimeLine(RaceModel& model, const QString& name)
@@ -27,39 +28,35 @@ void Rebuild(RaceModel& model)
     LoadCustomSections(model);
 }
 
-// Control-line and section names the track does not have are replaced by the defaults. False when
-// any default was needed.
+// Sets a name; true when it changed.
+bool SetName(QString& name, const QString& value)
+{
+    if (name == value)
+        return false;
+    name = value;
+    return true;
+}
+
+// Control-line and section names the track does not have are replaced by the defaults. True when
+// a name changed (a missing name that already is its default changes nothing).
 bool ApplyDefaultNames(RaceModel& model)
 {
     TTrackData& track = model.TrackModel;
-    bool kept = true;
-    if (!IsTimeLine(model, track.SFLine)) {
-        // A "_PQ" map keeps the names of its own lines.
-        if (!model.MapFileName.contains(QLatin1String("_PQ")))
-            track.SFLine = QStringLiteral("SF");
-        kept = false;
-    }
-    if (!IsTimeLine(model, track.PitSFLine)) {
-        track.PitSFLine = QStringLiteral("SFPit");
-        kept = false;
-    }
-    if (!IsTimeLine(model, track.StartLine)) {
-        track.StartLine = track.SFLine;
-        kept = false;
-    }
-    if (!IsSection(model, model.PitSectionName)) {
-        model.PitSectionName = QStringLiteral("PIT");
-        kept = false;
-    }
-    if (!IsSection(model, track.PitOutName)) {
-        track.PitOutName = QStringLiteral("OL");
-        kept = false;
-    }
-    if (!IsSection(model, track.PitInName)) {
-        track.PitInName = QStringLiteral("IL");
-        kept = false;
-    }
-    return kept;
+    bool changed = false;
+    // A "_PQ" map keeps the names of its own lines.
+    if (!IsTimeLine(model, track.SFLine) && !model.MapFileName.contains(QLatin1String("_PQ")))
+        changed |= SetName(track.SFLine, QStringLiteral("SF"));
+    if (!IsTimeLine(model, track.PitSFLine))
+        changed |= SetName(track.PitSFLine, QStringLiteral("SFPit"));
+    if (!IsTimeLine(model, track.StartLine))
+        changed |= SetName(track.StartLine, track.SFLine);
+    if (!IsSection(model, model.PitSectionName))
+        changed |= SetName(model.PitSectionName, QStringLiteral("PIT"));
+    if (!IsSection(model, track.PitOutName))
+        changed |= SetName(track.PitOutName, QStringLiteral("OL"));
+    if (!IsSection(model, track.PitInName))
+        changed |= SetName(track.PitInName, QStringLiteral("IL"));
+    return changed;
 }
 
 void ApplyTrackMessage(RaceModel& model, const QString& text, const TrackMessage& message)
@@ -93,10 +90,10 @@ void ApplyTrackMessage(RaceModel& model, const QString& text, const TrackMessage
     track.SectorCount = message.Counts.SSections;
 
     Rebuild(model);
-    const bool namesKept = ApplyDefaultNames(model);
-    // Without a section at the start/finish line, or with default names, the placement is redone
-    // from the names now in force.
-    if (!message.Placed || !namesKept)
+    const bool namesChanged = ApplyDefaultNames(model);
+    // Without a section at the start/finish line, or when default names took the place of others,
+    // the placement is redone from the names now in force.
+    if (!message.Placed || namesChanged)
         Rebuild(model);
 }
 
