@@ -158,9 +158,15 @@ void WriteResultRow(SqlTable& table, const RaceModel& model, TCompetitorInfo& ca
     if (car.TrackStatus.isEmpty())
         car.TrackStatus = model.CurrentSession.TrackStatus;
     car.OverallBestTime = BestOfPracticeAndFast(car);
-    const auto [timeBehindLeader, lapsBehindLeader] = Behind(car.DiffText, LapsAtPlace(model.MainOrder, 1), car.Laps);
-    const auto [timeBehindAhead, lapsBehindAhead] =
+    // Plain variables rather than structured bindings: the row writer below captures them, which
+    // clang accepts only from version 16.
+    const std::pair<int64_t, int32_t> behindLeader = Behind(car.DiffText, LapsAtPlace(model.MainOrder, 1), car.Laps);
+    const std::pair<int64_t, int32_t> behindAhead =
         Behind(car.GapText, LapsAtPlace(model.MainOrder, qsizetype(car.Position) - 1), car.Laps);
+    const int64_t timeBehindLeader = behindLeader.first;
+    const int32_t lapsBehindLeader = behindLeader.second;
+    const int64_t timeBehindAhead = behindAhead.first;
+    const int32_t lapsBehindAhead = behindAhead.second;
     const int32_t leaderLap = car.Laps >= 0 && car.Laps < car.LapTimes.size() ? car.LapTimes[car.Laps].LeaderLap : 0;
 
     EditOrInsert(table, QStringLiteral("SessionCode;Number"), {code, car.Number});
