@@ -146,10 +146,7 @@ struct EntryRow
 bool WriteCompetitorsRow(RaceModel& model, SqlTable& table, const TCompetitorInfo& car, const EntryRow& row)
 {
     try {
-        if (table.locate(CompetitorsKey, {row.SessionCode, row.Number, row.Transponder}))
-            table.edit();
-        else
-            table.insert();
+        table.EditOrInsert(CompetitorsKey, {row.SessionCode, row.Number, row.Transponder});
         table.setField(u"SessionCode", row.SessionCode);
         table.setField(u"Number", row.Number);
         table.setField(u"TransponderID", row.Transponder);

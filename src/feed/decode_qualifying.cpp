@@ -6,6 +6,7 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionrows.h"
 #include "shared/texttokens.h"
 
 #include <array>
@@ -119,28 +120,19 @@ void WriteQualifyingRow(FeedContext& context, const TCompetitorInfo& car, std::s
     SqlTable* table = context.Database->SessionTable.get();
     if (!table || !table->isOpen())
         return;
-    const QString& code = context.Model.CurrentSession.SessionCode;
-    const QString carNumber = FeedText(number);
+    SessionQualifying q;
+    q.QRank = car.QRank;
+    for (int k = 0; k < QualifyingLapEntries; ++k)
+        q.LapTimes[size_t(k)] = car.QualifyingLaps.at(k).LapTime;
+    q.QTime = car.QualifyingTotal;
+    q.QLaps = car.QualifyingLapCount;
+    q.QStatus = statusCode;
+    SessionRow row{context.Model.CurrentSession.SessionCode, FeedText(number), transponder};
+    row.Qualifying = q;
+    row.TimeStamp = context.Tallyrig.LocalClock();
     try {
-        if (table->locate(QStringLiteral("SessionCode;Number;TransponderID"), {code, carNumber, transponder}))
-            table->edit();
-        else
-            table->insert();
-        table->setField(u"SessionCode", code);
-        table->setField(u"Number", carNumber);
-        table->setField(u"TransponderID", transponder);
-        table->setField(u"QRank", car.QRank);
-        static constexpr std::array<const char16_t*, QualifyingLapEntries> lapColumns{u"WUTime", u"L1Time", u"L2Time",
-                                                                                      u"L3Time", u"L4Time"};
-        for (int k = 0; k < QualifyingLapEntries; ++k)
-            table->setField(lapColumns[k], static_cast<qint64>(car.QualifyingLaps.at(k).LapTime));
-        table->setField(u"QTime", car.QualifyingTotal);
-        table->setField(u"QLaps", car.QualifyingLapCount);
-        table->setField(u"QStatus", statusCode);
-        table->setField(u"TimeStamp", context.Tallyrig.LocalClock());
-        table->post();
+        WriteSessionRow(*table, row);
     } catch (const std::exception& failure) {
-        table->cancel();
         context.Model.StatusLine += QStringLiteral(" Session row not written: ") + QString::fromUtf8(failure.what());
     }
 }

@@ -59,10 +59,7 @@ void WriteSessionInfoRow(FeedContext& context, const RunInformation& run)
         if (!table->isOpen())
             return; // a closed table gets no row
         const double start = UnixSecondsToDateTime(ParseFeedInt(run.StartTime, true));
-        if (table->locate(QStringLiteral("SessionCode"), {run.Code}))
-            table->edit();
-        else
-            table->insert();
+        table->EditOrInsert(QStringLiteral("SessionCode"), {run.Code});
         table->setField(u"SessionCode", run.Code);
         table->setField(u"EventName", run.EventName);
         table->setField(u"EventShortName", run.EventShortName);

@@ -211,11 +211,8 @@ bool WriteSectionTimeRow(SectionTimeMessage& m)
          u"Lap", u"Status", u"LapStatus", u"TrackStatus", u"GapOnTrack", u"PriorCar", u"TireType", u"OT_Status"});
     try {
         const std::array<int, ColumnCount>& c = numbers.of(*table);
-        if (table->locate(QStringLiteral("SessionCode;Number;TransponderID;Section;Lap;SectionTime"),
-                          {code, m.Number, m.Transponder, m.Section, m.Lap, m.Time}))
-            table->edit();
-        else
-            table->insert();
+        table->EditOrInsert(QStringLiteral("SessionCode;Number;TransponderID;Section;Lap;SectionTime"),
+                            {code, m.Number, m.Transponder, m.Section, m.Lap, m.Time});
         table->setField(c[SessionCode], code);
         table->setField(c[Number], m.Number);
         table->setField(c[Driver], car.DriverName);

@@ -2,6 +2,7 @@
 
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionrows.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
 #include "shared/sysinfo.h"
@@ -11,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -23,15 +25,6 @@ SqlTable* Writable(const std::unique_ptr<SqlTable>& handle)
     if (!handle->isOpen())
         handle->open();
     return handle.get();
-}
-
-// Finds the row of the key and edits it, or starts a new one.
-void EditOrInsert(SqlTable& table, const QString& columns, const QVariantList& key)
-{
-    if (table.locate(columns, key))
-        table.edit();
-    else
-        table.insert();
 }
 
 // Posts the row; a failure drops the unposted edit before it goes on to the caller.
@@ -93,7 +86,7 @@ int64_t BestOfPracticeAndFast(const TCompetitorInfo& car)
 void WriteCompetitorRow(SqlTable& table, const RaceModel& model, const TCompetitorInfo& car)
 {
     const QString& code = model.CurrentSession.SessionCode;
-    EditOrInsert(table, QStringLiteral("SessionCode;Number"), {code, car.Number});
+    table.EditOrInsert(QStringLiteral("SessionCode;Number"), {code, car.Number});
     WriteRow(table, [&] {
         const QString name = ShortName(car);
         table.setField(u"SessionCode", code);
@@ -128,7 +121,7 @@ void WriteSessionInfoRow(SessionDatabase& db, const RaceModel& model)
             return;
         const TSessionInfo& session = model.CurrentSession;
         const TTrackData& track = model.TrackModel;
-        EditOrInsert(*table, QStringLiteral("SessionCode"), {session.SessionCode});
+        table->EditOrInsert(QStringLiteral("SessionCode"), {session.SessionCode});
         table->setField(u"SessionCode", session.SessionCode);
         table->setField(u"EventName", session.EventName);
         table->setField(u"EventShortName", session.EventShortName);
@@ -152,52 +145,39 @@ void WriteSessionInfoRow(SessionDatabase& db, const RaceModel& model)
     }
 }
 
-void WriteResultRow(SqlTable& table, const RaceModel& model, TCompetitorInfo& car, double now)
+// The car's result: its Session row as the import leaves it.
+SessionRow ResultRow(const RaceModel& model, TCompetitorInfo& car, double now)
 {
-    const QString& code = model.CurrentSession.SessionCode;
     if (car.TrackStatus.isEmpty())
         car.TrackStatus = model.CurrentSession.TrackStatus;
     car.OverallBestTime = BestOfPracticeAndFast(car);
-    // Plain variables rather than structured bindings: the row writer below captures them, which
-    // clang accepts only from version 16.
-    const std::pair<int64_t, int32_t> behindLeader = Behind(car.DiffText, LapsAtPlace(model.MainOrder, 1), car.Laps);
-    const std::pair<int64_t, int32_t> behindAhead =
+    SessionStanding s;
+    s.Class = ClassText(model, car);
+    s.Laps = car.Laps;
+    s.Rank = car.Position;
+    s.ElapsedTime = car.ElapsedTime;
+    s.LapTime = car.LastLapTime;
+    s.LapStatus = car.LapStatus;
+    s.FastTime = car.FastTime;
+    s.FastLap = car.FastLap;
+    std::tie(s.TimeBLeader, s.LapsBLeader) = Behind(car.DiffText, LapsAtPlace(model.MainOrder, 1), car.Laps);
+    std::tie(s.TimeBPrec, s.LapsBPrec) =
         Behind(car.GapText, LapsAtPlace(model.MainOrder, qsizetype(car.Position) - 1), car.Laps);
-    const int64_t timeBehindLeader = behindLeader.first;
-    const int32_t lapsBehindLeader = behindLeader.second;
-    const int64_t timeBehindAhead = behindAhead.first;
-    const int32_t lapsBehindAhead = behindAhead.second;
-    const int32_t leaderLap = car.Laps >= 0 && car.Laps < car.LapTimes.size() ? car.LapTimes[car.Laps].LeaderLap : 0;
+    if (!car.TrackStatus.isEmpty())
+        s.TrackStatus = car.TrackStatus.left(1);
+    s.OverallRank = car.OverallRank;
+    s.OverallBestTime = car.OverallBestTime;
+    s.Status = car.Status;
+    s.PitStops = car.PitStops;
+    s.LastPitLap = car.LastPitLap;
+    s.StartPosition = car.StartPosition;
+    s.LapsLed = car.LapsLed;
+    s.LeaderLap = car.Laps >= 0 && car.Laps < car.LapTimes.size() ? car.LapTimes[car.Laps].LeaderLap : 0;
 
-    EditOrInsert(table, QStringLiteral("SessionCode;Number"), {code, car.Number});
-    WriteRow(table, [&] {
-        table.setField(u"SessionCode", code);
-        table.setField(u"Number", car.Number);
-        table.setField(u"TransponderID", car.TransponderID);
-        table.setField(u"Class", ClassText(model, car));
-        table.setField(u"Laps", car.Laps);
-        table.setField(u"Rank", car.Position);
-        table.setField(u"ElapsedTime", qlonglong(car.ElapsedTime));
-        table.setField(u"LapTime", qlonglong(car.LastLapTime));
-        table.setField(u"LapStatus", car.LapStatus);
-        table.setField(u"FastTime", qlonglong(car.FastTime));
-        table.setField(u"FastLap", car.FastLap);
-        table.setField(u"TimeBLeader", qlonglong(timeBehindLeader));
-        table.setField(u"LapsBLeader", lapsBehindLeader);
-        table.setField(u"TimeBPrec", qlonglong(timeBehindAhead));
-        table.setField(u"LapsBPrec", lapsBehindAhead);
-        if (!car.TrackStatus.isEmpty())
-            table.setField(u"TrackStatus", car.TrackStatus.left(1));
-        table.setField(u"TimeStamp", now);
-        table.setField(u"OverallRank", car.OverallRank);
-        table.setField(u"OverallBestTime", qlonglong(car.OverallBestTime));
-        table.setField(u"Status", car.Status);
-        table.setField(u"PitStops", qlonglong(car.PitStops));
-        table.setField(u"LastPitLap", qlonglong(car.LastPitLap));
-        table.setField(u"StartPosition", qlonglong(car.StartPosition));
-        table.setField(u"LapsLed", qlonglong(car.LapsLed));
-        table.setField(u"LeaderLap", leaderLap);
-    });
+    SessionRow row{model.CurrentSession.SessionCode, car.Number, car.TransponderID};
+    row.Standing = std::move(s);
+    row.TimeStamp = now;
+    return row;
 }
 
 } // namespace
@@ -220,6 +200,6 @@ void SaveSessionToDatabase(RaceModel& model)
         const double now = NowDateTimeValue();
         for (TCompetitorInfo& car : model.CompetitorList)
             if (!car.Number.isEmpty() && car.Position > 0)
-                WriteResultRow(*table, model, car, now);
+                WriteSessionRow(*table, ResultRow(model, car, now));
     }
 }

@@ -143,10 +143,7 @@ void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
             for (const TCrossingInfo& crossing : lap.Crossings) {
                 if (crossing.TimeLine.isEmpty())
                     continue;
-                if (t.locate(key, {car.Number, crossing.TimeLine, static_cast<qlonglong>(crossing.ElapsedTime)}))
-                    t.edit();
-                else
-                    t.insert();
+                t.EditOrInsert(key, {car.Number, crossing.TimeLine, static_cast<qlonglong>(crossing.ElapsedTime)});
                 const auto& c = CrossingColumnNames;
                 SetCrossingColumns(t, c, session, car, crossing, lap.DriverName, lapNumber, lap.LeaderLap,
                                    car.TransponderID);

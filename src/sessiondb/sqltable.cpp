@@ -393,6 +393,16 @@ bool SqlTable::locate(const QString& columns, std::initializer_list<QVariant> va
     return locateValues(columns, values.begin(), qsizetype(values.size()));
 }
 
+bool SqlTable::EditOrInsert(const QString& columns, std::initializer_list<QVariant> values)
+{
+    const bool found = locate(columns, values);
+    if (found)
+        edit();
+    else
+        insert();
+    return found;
+}
+
 bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsizetype count)
 {
     checkOpen();

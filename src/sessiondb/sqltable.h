@@ -87,6 +87,9 @@ public:
     bool locate(const QStringList& columns, const QVariantList& values);
     bool locate(const QString& columns, const QVariantList& values);
     bool locate(const QString& columns, std::initializer_list<QVariant> values);
+    // Finds the first row whose columns equal the values (as locate does) and edits it, or inserts
+    // a new row when there is none. Returns whether a row was found.
+    bool EditOrInsert(const QString& columns, std::initializer_list<QVariant> values);
     // The value of resultColumn in the first row that matches, or null; does not move.
     QVariant lookup(const QString& columns, const QVariantList& values, const QString& resultColumn);
     bool hasRow() const { return rowId_ >= 0; }

@@ -28,10 +28,7 @@ void WriteSessionInfoRow(RaceModel& model, SqlTable& table)
     if (!table.isOpen())
         table.open();
     const TTrackData& track = model.TrackModel;
-    if (table.locate(QStringLiteral("SessionCode"), {model.CurrentSession.SessionCode}))
-        table.edit();
-    else
-        table.insert();
+    table.EditOrInsert(QStringLiteral("SessionCode"), {model.CurrentSession.SessionCode});
     try {
         table.setField(u"SessionCode", model.CurrentSession.SessionCode);
         if (table.hasColumn(u"Venue"))

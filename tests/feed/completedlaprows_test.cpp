@@ -110,6 +110,20 @@ TEST_F(CompletedLapRowsTest, SessionCodeOfTheMessageKeysTheRow)
     EXPECT_EQ(logRows().value(0)["SessionCode"], "R24");
 }
 
+TEST_F(CompletedLapRowsTest, NewTransponderOfTheCarKeepsItsOneSessionRow)
+{
+    Feed(CompletedLapLine("7", 1));
+    Feed(CompletedLapLine("7", 2).SetHex(6, 0x3C4D));
+    const QList<QVariantMap> rows = sessionRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["TransponderID"].toInt(), 0x3C4D);
+    EXPECT_EQ(rows[0]["Laps"].toInt(), 2);
+    const QList<QVariantMap> log = logRows();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0]["TransponderID"].toInt(), 0x1A2B);
+    EXPECT_EQ(log[1]["TransponderID"].toInt(), 0x3C4D);
+}
+
 TEST_F(CompletedLapRowsTest, UnreadableTransponderIsMinusOneInTheCarAndTheRows)
 {
     for (const char* transponder : {"", "XYZ"}) {

@@ -114,6 +114,16 @@ TEST_F(QualifyingTest, AppliesTheCarsQualifyingStateAndWritesItsSessionRow)
     EXPECT_DOUBLE_EQ(written[0].value("TimeStamp").toDouble(), feed.Now);
 }
 
+TEST_F(QualifyingTest, NewTransponderOfTheCarKeepsItsOneSessionRow)
+{
+    ASSERT_EQ(feed.Feed(QualifyingLine()), FeedResult::LapCompleted(0));
+    ASSERT_EQ(feed.Feed(QualifyingLine({{4, "3C4D"}, {8, "1"}})), FeedResult::LapCompleted(0));
+    const QList<QVariantMap> written = rows();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0].value("TransponderID").toInt(), 0x3C4D);
+    EXPECT_EQ(written[0].value("QRank").toInt(), 1);
+}
+
 TEST_F(QualifyingTest, AppliesOnlyInQualifyingOrAnUnnamedSession)
 {
     for (const char* runType : {"R", "P", "q"}) {

@@ -70,6 +70,24 @@ TEST_F(SqlTableTest, LocateEditOrInsertPostKeepsOneRowPerKey)
     EXPECT_FALSE(t.locate(keys, {QStringLiteral("R"), QStringLiteral("77"), 4321}));
 }
 
+TEST_F(SqlTableTest, EditOrInsertEditsTheRowOfTheKeyOrAddsOne)
+{
+    SqlTable& t = make(QStringLiteral("Session"));
+    const QString key = QStringLiteral("SessionCode;Number");
+    for (int lap = 1; lap <= 2; ++lap) {
+        const bool found = t.EditOrInsert(key, {QStringLiteral("R"), QStringLiteral("7")});
+        EXPECT_EQ(found, lap > 1);
+        EXPECT_EQ(t.state(), found ? SqlTable::State::Edit : SqlTable::State::Insert);
+        t.setField(u"SessionCode", QStringLiteral("R"));
+        t.setField(u"Number", QStringLiteral("7"));
+        t.setField(u"Laps", lap);
+        t.post();
+    }
+    EXPECT_EQ(t.recordCount(), 1);
+    ASSERT_TRUE(t.locate(key, {QStringLiteral("R"), QStringLiteral("7")}));
+    EXPECT_EQ(t.field(u"Laps").toInt(), 2);
+}
+
 TEST_F(SqlTableTest, NullKeyValueFindsRowsWithoutValue)
 {
     SqlTable& t = make(QStringLiteral("Stints"));
