@@ -2,6 +2,8 @@
 
 // The decoder's answer to one call: what the caller has to refresh.
 
+#include "model/competitorregistry.h"
+
 #include <cstdint>
 
 struct FeedResult
@@ -20,4 +22,21 @@ struct FeedResult
 
     static constexpr int32_t LapCompleted(int32_t competitor) { return LapCompletedBase + competitor; }
     static constexpr int32_t LineCrossed(int32_t competitor) { return LineCrossedBase + competitor; }
+
+    // Which report a result is, and of which car (every car index the registry allows).
+    static constexpr bool IsLapCompleted(int32_t result)
+    {
+        return result >= LapCompletedBase && result < LapCompletedBase + MaxCompetitorCount;
+    }
+    static constexpr bool IsLineCrossed(int32_t result)
+    {
+        return result >= LineCrossedBase && result < LineCrossedBase + MaxCompetitorCount;
+    }
+    static constexpr int32_t CompetitorOf(int32_t result)
+    {
+        return IsLineCrossed(result) ? result - LineCrossedBase : IsLapCompleted(result) ? result - LapCompletedBase : -1;
+    }
 };
+
+// A completed lap of the last car the registry allows is still below the first line crossing.
+static_assert(FeedResult::LapCompleted(MaxCompetitorCount - 1) < FeedResult::LineCrossed(0));

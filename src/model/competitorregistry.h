@@ -14,10 +14,16 @@
 #include <cstdint>
 #include <span>
 
+// The most cars a session holds: the registry creates no car beyond them. The decoder reports a
+// completed lap of car i as 100 + i and a line crossing as 1000 + i (feed/feedresult.h), so the
+// two reports stay apart for every car index it can name.
+constexpr int MaxCompetitorCount = 900;
+
 // The competitor index of the car with the number, or -1. With `create` a missing car is appended
 // with its start values (status "IN PIT" at the pit-lane entry, no class) and its per-car
 // settings from the shared files (carsettings.h); the number "PPS" reads no settings. A blank
-// number finds and creates nothing.
+// number finds and creates nothing; nor does a new number while the list holds MaxCompetitorCount
+// cars (the status line says so).
 int FindCompetitor(RaceModel& model, const QString& number, bool create, int32_t transponderId = -1);
 
 // The same with a class test and forced settings: an entry matches when classIndex is below 0,

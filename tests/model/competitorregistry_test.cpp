@@ -70,6 +70,19 @@ TEST(CompetitorRegistry, FindsOrCreatesByExactNumber)
     }
 }
 
+TEST(CompetitorRegistry, CreatesNoCarBeyondTheMostASessionHolds)
+{
+    ScopedDataFolder data;
+    RaceModel model;
+    for (int i = 0; i < MaxCompetitorCount; ++i)
+        ASSERT_EQ(FindCompetitor(model, QString::number(i + 1), true), i);
+    EXPECT_EQ(FindCompetitor(model, QStringLiteral("X1"), true), -1);
+    EXPECT_EQ(model.CompetitorList.size(), MaxCompetitorCount);
+    EXPECT_TRUE(model.StatusLine.contains(QStringLiteral("X1"))) << model.StatusLine.toStdString();
+    // The cars there are still found.
+    EXPECT_EQ(FindCompetitor(model, QString::number(MaxCompetitorCount), true), MaxCompetitorCount - 1);
+}
+
 TEST(CompetitorRegistry, NewCarStartsInThePitLaneWithItsDefaults)
 {
     ScopedDataFolder data;
