@@ -1,15 +1,11 @@
-#include "racefeedgen/racefeedgenerator.h"
-#include "replaystat/feedreplayer.h"
-
 #include "model/classpositions.h"
-
-#include "support/feedtext.h"
+#include "support/generatedrace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
-#include <string>
+#include <string_view>
 
 namespace {
 
@@ -57,18 +53,11 @@ TEST(GeneratedRaceClassTexts, KeptTextsEqualTextsFormattedAfresh)
     settings.classes = 3;
     settings.pitEveryMinutes = 8;
     settings.yellowsPerHour = 4;
-    const std::string feed = GenerateRaceFeedText(settings);
-
-    ReplayOptions options;
-    options.databaseLogging = false;
-    FeedReplayer replayer(options);
-    RaceModel& model = replayer.Model();
     int checked = 0;
     int laps = 0;
-    for (const std::string_view line : FeedTextLines(feed)) {
-        replayer.Feed(line);
+    const ReplayCounts counts = ReplayGeneratedRace(settings, [&](RaceModel& model, std::string_view line) {
         if (!line.starts_with("$C"))
-            continue;
+            return true;
         ++laps;
         // Changes under the kept texts, each for a stretch of laps.
         model.ShowMinutes = laps % 300 >= 200;
@@ -94,14 +83,16 @@ TEST(GeneratedRaceClassTexts, KeptTextsEqualTextsFormattedAfresh)
         ComputeClassPositions(*fresh);
         ExpectSameClassFigures(model, *fresh, laps);
         if (HasFatalFailure())
-            return;
+            return false;
         ExpectTextsOfTheLookUps(*fresh, laps);
         if (HasFatalFailure())
-            return;
+            return false;
         model.ViewSession.RunType = runType;
         ++checked;
-    }
-    replayer.Finish();
-    EXPECT_EQ(replayer.Counts().failed, 0u);
+        return true;
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(counts.failed, 0u);
     EXPECT_GT(checked, 500);
 }

@@ -1,14 +1,10 @@
-#include "racefeedgen/racefeedgenerator.h"
-#include "replaystat/feedreplayer.h"
-
 #include "model/rankorders.h"
 #include "model/trackorder.h"
-
-#include "support/feedtext.h"
+#include "support/generatedrace.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <string_view>
 
 // The track order and the live projected order are sorted from the orders held before. Along a
 // generated race (pit stops, yellows, cars passing), at every line crossing, each is computed
@@ -22,17 +18,10 @@ TEST(GeneratedRaceOrders, SortingFromTheHeldOrderEqualsPlacingCarsOneByOne)
     settings.seed = 5;
     settings.pitEveryMinutes = 6;
     settings.yellowsPerHour = 6;
-    const std::string feed = GenerateRaceFeedText(settings);
-
-    ReplayOptions options;
-    options.databaseLogging = false;
-    FeedReplayer replayer(options);
-    RaceModel& model = replayer.Model();
     int checked = 0;
-    for (const std::string_view line : FeedTextLines(feed)) {
-        replayer.Feed(line);
+    const ReplayCounts counts = ReplayGeneratedRace(settings, [&](RaceModel& model, std::string_view line) {
         if (!line.starts_with("$L") || checked > 20000)
-            continue;
+            return true;
 
         ComputeTrackOrder(model, false);
         ComputeLiveProjectedRank(model);
@@ -45,13 +34,15 @@ TEST(GeneratedRaceOrders, SortingFromTheHeldOrderEqualsPlacingCarsOneByOne)
         model.LiveProjectedOrder.clear();
         ComputeTrackOrder(model, false);
         ComputeLiveProjectedRank(model);
-        ASSERT_EQ(model.TrackOrder, track) << checked;
-        ASSERT_EQ(model.LeaderTrackOrder, leader) << checked;
-        ASSERT_EQ(model.LiveProjectedOrder, projected) << checked;
-        ASSERT_TRUE(model.CompetitorList == cars) << checked;
+        EXPECT_EQ(model.TrackOrder, track) << checked;
+        EXPECT_EQ(model.LeaderTrackOrder, leader) << checked;
+        EXPECT_EQ(model.LiveProjectedOrder, projected) << checked;
+        EXPECT_TRUE(model.CompetitorList == cars) << checked;
         ++checked;
-    }
-    replayer.Finish();
-    EXPECT_EQ(replayer.Counts().failed, 0u);
+        return !HasFailure();
+    });
+    if (HasFailure())
+        return;
+    EXPECT_EQ(counts.failed, 0u);
     EXPECT_GT(checked, 5000);
 }

@@ -125,9 +125,6 @@ TEST(ReplayStat, BundledSampleDecodesWithItsSeventySixCars)
 
 TEST(ReplayStat, DecodedSectionTimesOfEveryLapAddUpToItsLapTime)
 {
-    const FeedTypeRule* sections = FindFeedTypeRule('S');
-    if (!sections || !sections->Decoder)
-        GTEST_SKIP() << "no section-time decoder yet";
     RaceFeedSettings settings; // pit stops, a yellow and driver changes in half an hour
     settings.cars = 8;
     settings.hours = 0.5;
