@@ -49,7 +49,10 @@ SessionStanding Standing(const CompletedLap& m)
 // The car's one row of the Session table, under the session code of the message.
 SessionRow CarSessionRow(const CompletedLap& m, double now)
 {
-    SessionRow row{m.SessionCode, m.Number, m.Transponder};
+    SessionRow row;
+    row.SessionCode = m.SessionCode;
+    row.Number = m.Number;
+    row.TransponderID = m.Transponder;
     row.Standing = Standing(m);
     row.TimeStamp = now;
     return row;
@@ -58,7 +61,12 @@ SessionRow CarSessionRow(const CompletedLap& m, double now)
 SessionLogRow LapLogRow(const CompletedLap& m, double now)
 {
     const TCompetitorInfo& car = *m.Car;
-    SessionLogRow row{m.SessionCode, m.Number, m.Transponder, car.DriverName, Standing(m)};
+    SessionLogRow row;
+    row.SessionCode = m.SessionCode;
+    row.Number = m.Number;
+    row.TransponderID = m.Transponder;
+    row.Driver = car.DriverName;
+    row.Standing = Standing(m);
     row.Standing.LeaderLap = car.LapTimes.at(car.Laps).LeaderLap;
     row.GapOnTrack = car.GapOnTrack;
     row.PriorCar = car.PriorCar;

@@ -127,7 +127,10 @@ void WriteQualifyingRow(FeedContext& context, const TCompetitorInfo& car, std::s
     q.QTime = car.QualifyingTotal;
     q.QLaps = car.QualifyingLapCount;
     q.QStatus = statusCode;
-    SessionRow row{context.Model.CurrentSession.SessionCode, FeedText(number), transponder};
+    SessionRow row;
+    row.SessionCode = context.Model.CurrentSession.SessionCode;
+    row.Number = FeedText(number);
+    row.TransponderID = transponder;
     row.Qualifying = q;
     row.TimeStamp = context.Tallyrig.LocalClock();
     try {

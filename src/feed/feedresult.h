@@ -34,7 +34,11 @@ struct FeedResult
     }
     static constexpr int32_t CompetitorOf(int32_t result)
     {
-        return IsLineCrossed(result) ? result - LineCrossedBase : IsLapCompleted(result) ? result - LapCompletedBase : -1;
+        if (IsLineCrossed(result))
+            return result - LineCrossedBase;
+        if (IsLapCompleted(result))
+            return result - LapCompletedBase;
+        return -1;
     }
 };
 

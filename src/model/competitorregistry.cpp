@@ -55,9 +55,8 @@ int FindCompetitor(RaceModel& model, const QString& number, int32_t classIndex, 
     }
     bool created = false;
     if (result < 0 && create && model.CompetitorList.size() >= MaxCompetitorCount) {
-        model.StatusLine = QStringLiteral("Car %1 not added: a session holds at most %2 cars")
-                               .arg(number)
-                               .arg(MaxCompetitorCount);
+        model.StatusLine =
+            QStringLiteral("Car %1 not added: a session holds at most %2 cars").arg(number).arg(MaxCompetitorCount);
         return -1;
     }
     if (result < 0 && create) {

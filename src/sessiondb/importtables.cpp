@@ -174,7 +174,10 @@ SessionRow ResultRow(const RaceModel& model, TCompetitorInfo& car, double now)
     s.LapsLed = car.LapsLed;
     s.LeaderLap = car.Laps >= 0 && car.Laps < car.LapTimes.size() ? car.LapTimes[car.Laps].LeaderLap : 0;
 
-    SessionRow row{model.CurrentSession.SessionCode, car.Number, car.TransponderID};
+    SessionRow row;
+    row.SessionCode = model.CurrentSession.SessionCode;
+    row.Number = car.Number;
+    row.TransponderID = car.TransponderID;
     row.Standing = std::move(s);
     row.TimeStamp = now;
     return row;

@@ -27,9 +27,10 @@ TEST(FeedResult, LapsAndCrossingsOfEveryAllowedCarStayApart)
     EXPECT_EQ(FeedResult::LapCompleted(0), 100);
     EXPECT_EQ(FeedResult::LineCrossed(0), 1000);
     EXPECT_EQ(FeedResult::LapCompleted(MaxCompetitorCount - 1), 999);
-    const std::array<int32_t, 9> others{FeedResult::NoMessage,    FeedResult::None,      FeedResult::EntryChanged,
-                                        FeedResult::CarUpdated,   FeedResult::SectionTime, FeedResult::Announcement,
-                                        FeedResult::WeatherChanged, FeedResult::Telemetry, FeedResult::TimelineLayoutChanged};
+    const std::array<int32_t, 9> others{
+        FeedResult::NoMessage,      FeedResult::None,        FeedResult::EntryChanged,
+        FeedResult::CarUpdated,     FeedResult::SectionTime, FeedResult::Announcement,
+        FeedResult::WeatherChanged, FeedResult::Telemetry,   FeedResult::TimelineLayoutChanged};
     for (const int32_t result : others) {
         SCOPED_TRACE(result);
         EXPECT_FALSE(FeedResult::IsLapCompleted(result));
