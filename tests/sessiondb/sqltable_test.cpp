@@ -334,8 +334,9 @@ protected:
         SqlStatement q = db.prepare("SELECT name FROM written ORDER BY name");
         while (q.step())
             names << q.text(0);
-        if (names.isEmpty())
+        if (names.isEmpty()) {
             EXPECT_EQ(db.totalChanges(), before) << "an edit that named no column still wrote";
+        }
         return names;
     }
 
