@@ -147,6 +147,7 @@ void ResetSessionInfo(RaceModel& model)
     s.RedTime = 0.0;
     s.LastFlagChangeElapsed = 0.0;
     s.FirstCarCheckerIndex = -1;
+    s.SafetyCarIndex = -1;
     if (s.TimeDivisor == 0)
         s.TimeDivisor = 1;
     model.MostLapsLed = 0;

@@ -13,6 +13,7 @@ void RemapSession(TSessionInfo& session, const QList<int32_t>& newIndexOf)
 {
     Remap(session.NonTowFastestIndex, newIndexOf);
     Remap(session.FirstCarCheckerIndex, newIndexOf);
+    Remap(session.SafetyCarIndex, newIndexOf);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 // `newIndexOf[i]` is the new index of the car that was at index i, or -1 when that car was
 // removed. Rewrites every held index of the live data: the entries of the nine orderings (from
 // entry 1), TeamCarIndex, BiggestMover, CurrentQualifier, the LeaderIndex of both class tables, and the session's
-// NonTowFastestIndex and FirstCarCheckerIndex (also in ViewSession while it shows the live
+// NonTowFastestIndex, FirstCarCheckerIndex and SafetyCarIndex (also in ViewSession while it shows the live
 // session). An index of a removed car, or one that was already outside the old list, becomes -1;
 // a negative index stays as it is.
 void RemapCompetitorIndexes(RaceModel& model, const QList<int32_t>& newIndexOf);

@@ -97,7 +97,7 @@ const TypeLayout& TSessionInfo::Layout()
                                                          LAYOUT_FIELD(T, 1125, Reserved1125),
                                                          LAYOUT_FIELD(T, 1137, WarnThreshold),
                                                          LAYOUT_FIELD(T, 1141, AlertThreshold),
-                                                         LAYOUT_FIELD(T, 1145, Reserved1145),
+                                                         LAYOUT_FIELD(T, 1145, SafetyCarIndex),
                                                          LAYOUT_FIELD(T, 1149, FirstCarCheckerIndex),
                                                          LAYOUT_FIELD(T, 1153, Reserved1153),
                                                      });

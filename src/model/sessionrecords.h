@@ -112,7 +112,7 @@ struct TSessionInfo
     ReservedBytes<12> Reserved1125;
     int32_t WarnThreshold = 0;
     int32_t AlertThreshold = 0;
-    ReservedBytes<4> Reserved1145;
+    int32_t SafetyCarIndex = -1;       // competitor index of the active safety car (FindSafetyCar), -1 none
     int32_t FirstCarCheckerIndex = 0; // -1 none
     ReservedBytes<8> Reserved1153;
 

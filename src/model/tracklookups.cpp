@@ -12,6 +12,16 @@ bool OnTrackAndRunning(const TCompetitorInfo& car)
            !car.TrackStatus.startsWith(QLatin1Char('K')) && !car.TrackStatus.startsWith(QLatin1Char('C'));
 }
 
+// The safety car out on track: "Active", on a timing line that is not a pit line, and running
+// under a flag other than "K" or "C".
+bool ActiveSafetyCar(const TCompetitorInfo& car)
+{
+    const QString& lastLine = car.Telemetry.LastLine;
+    return car.Status == QLatin1String("Active") && !lastLine.isEmpty() && !lastLine.startsWith(QLatin1Char('P')) &&
+           car.ClassName == QLatin1String("Safety") && !car.TrackStatus.isEmpty() &&
+           !car.TrackStatus.startsWith(QLatin1Char('K')) && !car.TrackStatus.startsWith(QLatin1Char('C'));
+}
+
 // Scans TrackOrder from slot `from` down to slot 1 for the first car that passes the test; the
 // scan ends at the first slot that holds no valid competitor index.
 template <class Test> int ScanDown(const RaceModel& model, qsizetype from, Test test)
@@ -198,20 +208,43 @@ int FindTimeLine(const RaceModel& model, QLatin1StringView name)
     return -1;
 }
 
-int FindLastCarOnLap(const RaceModel& model)
+namespace {
+
+// Walks TrackOrder from the back for the first car that passes the test. With `fromLeader` the
+// walk starts just ahead of the last car whose ProjectedRank is 1 (at the last slot when that car
+// is in slot 1) and, when nothing is found there, walks once more from the last slot; there is no
+// result when no car has ProjectedRank 1. Without it the walk starts at the last slot.
+template <class Test> int FindFromBack(const RaceModel& model, bool fromLeader, Test test)
 {
     const TArrayOfScoreboard& order = model.TrackOrder;
     const qsizetype last = order.size() - 1;
     int slot = -1;
-    if (model.CurrentSession.RunType != QLatin1String("R")) {
-        slot = ScanDown(model, last, OnTrackAndRunning);
+    if (!fromLeader) {
+        slot = ScanDown(model, last, test);
     } else {
         const int leader = ScanDown(model, last, [](const TCompetitorInfo& car) { return car.ProjectedRank == 1; });
         if (leader < 0)
             return -1;
-        slot = ScanDown(model, leader == 1 ? last : leader - 1, OnTrackAndRunning);
+        slot = ScanDown(model, leader == 1 ? last : leader - 1, test);
         if (slot < 0)
-            slot = ScanDown(model, last, OnTrackAndRunning);
+            slot = ScanDown(model, last, test);
     }
     return slot < 0 ? -1 : order.at(slot).CompetitorIndex;
+}
+
+bool IsRace(const RaceModel& model)
+{
+    return model.CurrentSession.RunType == QLatin1String("R");
+}
+
+} // namespace
+
+int FindLastCarOnLap(const RaceModel& model)
+{
+    return FindFromBack(model, IsRace(model), OnTrackAndRunning);
+}
+
+int FindSafetyCar(const RaceModel& model)
+{
+    return FindFromBack(model, !IsRace(model), ActiveSafetyCar);
 }

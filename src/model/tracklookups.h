@@ -1,6 +1,7 @@
 #pragma once
 
-// Look-ups of the track's sections and timing lines by name, and the last car on the lead lap.
+// Look-ups of the track's sections and timing lines by name, the last car on the lead lap and the
+// safety car.
 // Each returns an index, or -1 when there is none.
 
 #include "model/racemodel.h"
@@ -35,3 +36,11 @@ int FindTimeLine(const RaceModel& model, QLatin1StringView name);
 // ProjectedRank is 1 and wraps round to the last slot; in other sessions it starts at the last
 // slot.
 int FindLastCarOnLap(const RaceModel& model);
+
+// The competitor index of the safety car out on track, or -1: the first car found from the back
+// of TrackOrder that is "Active" on track (its last line is known and not a pit line), of class
+// "Safety", and runs under a flag other than "K" or "C". In a race the search starts at the last
+// slot; in other sessions it starts behind the car whose ProjectedRank is 1 and wraps round to the
+// last slot, and finds nothing while no car has ProjectedRank 1. The crossing dispatcher stores
+// it in the session's SafetyCarIndex.
+int FindSafetyCar(const RaceModel& model);

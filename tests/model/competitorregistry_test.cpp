@@ -262,6 +262,7 @@ TEST(CompetitorRegistry, ClearingDropsCarsPicturesOrdersClassesAndHeldIndexes)
     model.BiggestMover = 0;
     model.CurrentQualifier = 1;
     model.CurrentSession.FirstCarCheckerIndex = 1;
+    model.CurrentSession.SafetyCarIndex = 0;
 
     ClearCompetitors(model);
     EXPECT_TRUE(model.CompetitorList.isEmpty());
@@ -273,6 +274,7 @@ TEST(CompetitorRegistry, ClearingDropsCarsPicturesOrdersClassesAndHeldIndexes)
     EXPECT_EQ(model.BiggestMover, -1);
     EXPECT_EQ(model.CurrentQualifier, -1);
     EXPECT_EQ(model.CurrentSession.FirstCarCheckerIndex, -1);
+    EXPECT_EQ(model.CurrentSession.SafetyCarIndex, -1);
     EXPECT_EQ(FindCompetitor(model, "1", false), -1);
     EXPECT_EQ(FindCompetitor(model, "2", true), 0);
 }
@@ -290,6 +292,7 @@ TEST(CompetitorRegistry, ResetSessionKeepsSeriesDivisorAndNames)
     s.CurrentLap = 40;
     s.ElapsedSeconds = 3600.5;
     s.FirstCarCheckerIndex = 3;
+    s.SafetyCarIndex = 2;
     model.MostLapsLed = 12;
     model.ClassTable.resize(3);
 
@@ -309,6 +312,7 @@ TEST(CompetitorRegistry, ResetSessionKeepsSeriesDivisorAndNames)
     EXPECT_EQ(s.CurrentLap, 0);
     EXPECT_EQ(s.ElapsedSeconds, 0.0);
     EXPECT_EQ(s.FirstCarCheckerIndex, -1);
+    EXPECT_EQ(s.SafetyCarIndex, -1);
     EXPECT_EQ(model.MostLapsLed, 0);
     EXPECT_TRUE(model.ClassTable.isEmpty());
 

@@ -63,6 +63,7 @@ TEST(SessionRecords, FieldsThatFilesDependOnSitAtTheirOffsets)
         {TSessionInfo::Layout(), "Metric", 459},
         {TSessionInfo::Layout(), "ProjectedFinish", 460},
         {TSessionInfo::Layout(), "ManufacturerPoints", 1113},
+        {TSessionInfo::Layout(), "SafetyCarIndex", 1145},
         {TSessionInfo::Layout(), "FirstCarCheckerIndex", 1149},
         {TTrackData::Layout(), "Sections", 175},
         {TTrackData::Layout(), "TimeLines", 215},

@@ -201,3 +201,57 @@ TEST(TrackLookups, LastCarOnLapInARaceIsBehindTheLeaderRoundTheLap)
     SetTrack(model, {ok, ok, ok}, "R");
     EXPECT_EQ(FindLastCarOnLap(model), -1); // no leader
 }
+
+TEST(TrackLookups, SafetyCarInARaceIsTheActiveSafetyCarNearestTheBack)
+{
+    RaceModel model;
+    EXPECT_EQ(FindSafetyCar(model), -1);
+    CarOnTrack car;
+    CarOnTrack safety;
+    safety.className = "Safety";
+    CarOnTrack safetyInPit = safety;
+    safetyInPit.lastLine = "PI";
+    CarOnTrack safetyNoLine = safety;
+    safetyNoLine.lastLine = "";
+    CarOnTrack safetyCheckered = safety;
+    safetyCheckered.trackStatus = "C";
+    CarOnTrack safetyBlack = safety;
+    safetyBlack.trackStatus = "K";
+    CarOnTrack safetyNoFlag = safety;
+    safetyNoFlag.trackStatus = "";
+    CarOnTrack safetyParked = safety;
+    safetyParked.status = "In Pit";
+    CarOnTrack safetyLower = safety;
+    safetyLower.className = "safety";
+
+    SetTrack(model,
+             {car, safety, car, safety, safetyInPit, safetyNoLine, safetyCheckered, safetyBlack, safetyNoFlag,
+              safetyParked, safetyLower, car},
+             "R");
+    EXPECT_EQ(FindSafetyCar(model), 3); // no leader needed in a race: from the last slot
+    SetTrack(model, {car, car, safetyInPit, safetyParked}, "R");
+    EXPECT_EQ(FindSafetyCar(model), -1);
+    // A slot without a valid car ends the walk.
+    SetTrack(model, {safety, car, car}, "R");
+    model.TrackOrder[2].CompetitorIndex = 40;
+    EXPECT_EQ(FindSafetyCar(model), -1);
+}
+
+TEST(TrackLookups, SafetyCarOutsideARaceIsSearchedBehindTheLeaderRoundTheLap)
+{
+    RaceModel model;
+    CarOnTrack leader;
+    leader.projectedRank = 1;
+    CarOnTrack car;
+    CarOnTrack safety;
+    safety.className = "Safety";
+
+    SetTrack(model, {safety, car, leader, safety, car}, "P");
+    EXPECT_EQ(FindSafetyCar(model), 0); // ahead of the leader first
+    SetTrack(model, {car, car, leader, safety, car}, "Q");
+    EXPECT_EQ(FindSafetyCar(model), 3); // none ahead of the leader: again from the last slot
+    SetTrack(model, {leader, safety, car, safety, car}, "P");
+    EXPECT_EQ(FindSafetyCar(model), 3); // leader in slot 1: from the last slot
+    SetTrack(model, {car, safety, car}, "P");
+    EXPECT_EQ(FindSafetyCar(model), -1); // no car with projected rank 1
+}

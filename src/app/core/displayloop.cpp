@@ -1,0 +1,162 @@
+#include "app/core/displayloop.h"
+
+#include "app/core/guardedstep.h"
+#include "app/core/refreshdispatchers.h"
+#include "app/core/teamcars.h"
+#include "model/bests.h"
+#include "model/classpositions.h"
+#include "model/classrank.h"
+#include "model/deltas.h"
+#include "model/racemodel.h"
+#include "model/rankorders.h"
+#include "model/runningorder.h"
+
+DisplayLoop::DisplayLoop(RaceModel& model, WindowRegistry& windows) : model_(model), windows_(windows) {}
+
+void DisplayLoop::Caption(const QString& text)
+{
+    if (hooks.setCaption)
+        hooks.setCaption(text);
+}
+
+bool DisplayLoop::Visible() const
+{
+    return !hooks.visible || hooks.visible();
+}
+
+void DisplayLoop::DisplayTick()
+{
+    if (!Visible())
+        return;
+    try {
+        if (hooks.setReplayMenuCaption) {
+            const Hooks::ReplayFile file = hooks.replayFile ? hooks.replayFile() : Hooks::ReplayFile{};
+            const QString caption = ReplayMenuCaption(file.Open, file.BytesRead, file.Size, file.Playing);
+            if (!hooks.replayMenuCaption || hooks.replayMenuCaption() != caption)
+                hooks.setReplayMenuCaption(caption);
+        }
+        if (hooks.pointViews)
+            hooks.pointViews();
+        else
+            PointViews(model_);
+        UpdateDisplays();
+        if (hooks.sessionDownload && hooks.showAnnouncementText) {
+            if (const std::optional<SessionDownloadProgress> download = hooks.sessionDownload();
+                download && download->Expected > 0)
+                hooks.showAnnouncementText(SessionDownloadText(*download));
+        }
+    } catch (...) {
+        if (hooks.sessionDownload && hooks.sessionDownload() && hooks.releaseDecodingBusy)
+            hooks.releaseDecodingBusy();
+        updating_ = false;
+    }
+}
+
+void DisplayLoop::UpdateDisplays()
+{
+    if (!Visible())
+        return;
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (updating_)
+        return;
+    const std::function<void(const QString&)> report = [this](const QString& text) { Caption(text); };
+    if (hooks.captionState)
+        Caption(ComposeMainCaption(hooks.captionState()));
+    updating_ = true;
+    // Cleared however the refresh ends.
+    struct ClearUpdating
+    {
+        bool& flag;
+        ~ClearUpdating() { flag = false; }
+    } clear{updating_};
+
+    RunGuardedStep(
+        "UpdateSessionInfo",
+        [&] {
+            if (steps.UpdateSessionInfo)
+                steps.UpdateSessionInfo();
+            if (hooks.statusRefreshed)
+                hooks.statusRefreshed();
+        },
+        report);
+    if (hooks.replayAtFullSpeed && hooks.replayAtFullSpeed())
+        return;
+    RunGuardedStep(
+        "UpdateScoreboard",
+        [&] {
+            if (steps.UpdateScoreboard)
+                steps.UpdateScoreboard();
+        },
+        report);
+    RunGuardedStep(
+        "RefreshLiveSections",
+        [&] {
+            if (steps.RefreshLiveSections)
+                steps.RefreshLiveSections();
+        },
+        report);
+    if (steps.RefreshPitStops)
+        RunGuardedStep("RefreshPitStops", steps.RefreshPitStops, report);
+    if (hooks.timeCardsPending && hooks.timeCardsPending() && steps.DisplayTimeCard)
+        RunGuardedStep("DisplayTimeCard", steps.DisplayTimeCard, report);
+}
+
+void RecomputeRaceModel(RaceModel& model)
+{
+    const std::function<void(const QString&)> ignore;
+    RunGuardedStep(
+        "UpdateClassRank", [&] { UpdateClassRank(model); }, ignore);
+    RunGuardedStep(
+        "ComputeRunningOrder", [&] { ComputeRunningOrder(model); }, ignore);
+    RunGuardedStep(
+        "ComputeOverallRank", [&] { ComputeOverallRank(model); }, ignore);
+    RunGuardedStep(
+        "ComputeClassPositions", [&] { ComputeClassPositions(model); }, ignore);
+    RunGuardedStep(
+        "RecalculateBests", [&] { RecalculateBests(model); }, ignore);
+    RunGuardedStep(
+        "RecalculateDeltas", [&] { RecalculateDeltas(model); }, ignore);
+    RunGuardedStep(
+        "ComputeLastLapRank", [&] { ComputeLastLapRank(model); }, ignore);
+    model.BiggestMover = FindBiggestMover(model);
+}
+
+void DisplayLoop::RefreshGrids(bool all)
+{
+    RecomputeRaceModel(model_);
+    const QList<AnalysisWindow*> timingWindows = windows_.Group(WindowGroup::TimingWindows);
+    for (AnalysisWindow* window : timingWindows) {
+        if (auto* target = dynamic_cast<RefreshTarget*>(window))
+            RunGuardedStep("RefreshGrids", [&] { target->Refresh(RefreshEvent::Rebuild); }, {});
+    }
+    RunGuardedStep(
+        "UpdateScoreboard",
+        [&] {
+            if (steps.UpdateScoreboard)
+                steps.UpdateScoreboard();
+        },
+        [this](const QString& text) { Caption(text); });
+    if (all && hooks.autosizeResultsColumns)
+        hooks.autosizeResultsColumns();
+    if (hooks.resizeTrackMap)
+        hooks.resizeTrackMap();
+    if (all && hooks.keepOnDesktop)
+        hooks.keepOnDesktop();
+}
+
+void DisplayLoop::StatusTick()
+{
+    try {
+        if (!model_.TeamCars.trimmed().isEmpty()) {
+            ApplyTeamCars(model_, model_.TeamCars);
+            if (hooks.showPostPitCar)
+                hooks.showPostPitCar(model_.ReferenceCompetitor.Number);
+        }
+        if (hooks.takeMapFixRequest && hooks.takeMapFixRequest() && hooks.fixMap)
+            hooks.fixMap();
+        if (hooks.showInputBacklog && hooks.inputBacklog)
+            hooks.showInputBacklog(hooks.inputBacklog());
+    } catch (...) {
+        Caption(QStringLiteral("error StatusTimer"));
+    }
+}

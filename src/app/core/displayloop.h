@@ -1,0 +1,136 @@
+#pragma once
+
+// The main window's display loop, as core code: the 500 ms display tick (triggerUpdateDisplays)
+// with its one guarded refresh (UpdateDisplays), the recalculation of the "Refresh" and
+// "Refresh All" commands (refreshGrids), and the 1 s status tick (tmrStatusTimer).
+//
+// The refresh steps belong to other parts of the main window (the session status panel, the
+// results grid, the live sections, the pit windows, the time cards); each is a named step that
+// its part fills, and an unset step is skipped. A step that throws shows "Error in <step>" in the
+// caption, and the refresh goes on with the next step; the caption keeps that text until the next
+// tick composes it anew.
+//
+// Everything here runs on the main thread. DisplayLock is held for one whole refresh and is
+// re-entrant for its owner; UpdatingDisplays keeps a refresh that starts inside another one (a
+// step that lets window messages run) from doing anything.
+
+#include "app/core/displaycaption.h"
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+class RaceModel;
+class WindowRegistry;
+
+class DisplayLoop
+{
+public:
+    // Both outlive the loop.
+    DisplayLoop(RaceModel& model, WindowRegistry& windows);
+
+    // The refresh steps, in the order UpdateDisplays runs them. Each is guarded on its own.
+    struct Steps
+    {
+        std::function<void()> UpdateSessionInfo;   // the session status panel
+        std::function<void()> UpdateScoreboard;    // the results grid
+        std::function<void()> RefreshLiveSections; // the live sections and fastest splits
+        std::function<void()> RefreshPitStops;     // the pit windows; unset while they do not exist
+        std::function<void()> DisplayTimeCard;     // time cards of the pending cars
+    };
+    Steps steps;
+
+    struct Hooks
+    {
+        // The main window is visible (unset: it is). A hidden window refreshes nothing.
+        std::function<bool()> visible;
+        // The caption's parts, read at each refresh (unset: the refresh composes no caption).
+        std::function<MainCaptionState()> captionState;
+        std::function<void(const QString& text)> setCaption;
+        // Runs with every session status refresh, after the status panel (the announcement list's
+        // tint fades there).
+        std::function<void()> statusRefreshed;
+        // Cars wait for their time cards (unset: none).
+        std::function<bool()> timeCardsPending;
+        // A replay file is open and plays at speed 99: only the caption and the status panel are
+        // refreshed (unset: no replay).
+        std::function<bool()> replayAtFullSpeed;
+
+        // --- The display tick -------------------------------------------------------------------
+        // The replay file: whether one is open ("Close File" enabled), the bytes its reader has
+        // taken, its length, and whether it plays; unset: no replay file.
+        struct ReplayFile
+        {
+            bool Open = false;
+            int64_t BytesRead = 0;
+            int64_t Size = 0;
+            bool Playing = false;
+        };
+        std::function<ReplayFile()> replayFile;
+        // The Replay menu's caption and whether it reads so now.
+        std::function<QString()> replayMenuCaption;
+        std::function<void(const QString& caption)> setReplayMenuCaption;
+        // Points the views at the live or replayed data (unset: PointViews on the model).
+        std::function<void()> pointViews;
+        // The session download under way; none when its client is closed.
+        std::function<std::optional<SessionDownloadProgress>()> sessionDownload;
+        // The announcement bar's text (the download progress).
+        std::function<void(const QString& text)> showAnnouncementText;
+        // After a failed tick while a session download was under way: the input processing's
+        // decoding-busy flag is released.
+        std::function<void()> releaseDecodingBusy;
+
+        // --- The refresh commands ---------------------------------------------------------------
+        // "Refresh All": every results column but the first as wide as its widest text + 10.
+        std::function<void()> autosizeResultsColumns;
+        // The primary track map lays itself out again.
+        std::function<void()> resizeTrackMap;
+        // "Refresh All": the main window back onto the desktop.
+        std::function<void()> keepOnDesktop;
+
+        // --- The status tick --------------------------------------------------------------------
+        // The post-pit window shows the team car's number (unless its edit has the focus).
+        std::function<void(const QString& number)> showPostPitCar;
+        // Takes (and clears) the feed processing's request to fix the map.
+        std::function<bool()> takeMapFixRequest;
+        std::function<void()> fixMap;
+        // The settings dialog shows the characters waiting in the input buffer (unset: it is not
+        // visible).
+        std::function<void(qsizetype waiting)> showInputBacklog;
+        std::function<qsizetype()> inputBacklog;
+    };
+    Hooks hooks;
+
+    // One display tick (triggerUpdateDisplays): the Replay menu caption, the views, one refresh,
+    // the session-download progress. Never lets an error escape.
+    void DisplayTick();
+    // One guarded refresh of the main window (UpdateDisplays).
+    void UpdateDisplays();
+    // "Refresh" (all false) and "Refresh All" (true): the race model recomputed step by step
+    // (errors ignored), the timing windows marked for a rebuild, the results grid, the track map.
+    void RefreshGrids(bool all);
+    // One status tick (tmrStatusTimer): the team car's copy, the map fix, the input backlog. An
+    // error shows "error StatusTimer".
+    void StatusTick();
+
+    bool UpdatingDisplays() const { return updating_; }
+    // Set by the session reset for the time it empties the lists: a refresh meanwhile does nothing.
+    void SetUpdatingDisplays(bool updating) { updating_ = updating; }
+    std::recursive_mutex& DisplayLock() { return lock_; }
+
+private:
+    void Caption(const QString& text);
+    bool Visible() const;
+
+    RaceModel& model_;
+    WindowRegistry& windows_;
+    std::recursive_mutex lock_;
+    bool updating_ = false;
+};
+
+// Recomputes the race model as the refresh commands do, each step on its own and its error
+// ignored: class ranks, running order, overall rank, class positions, bests, deltas, last-lap
+// rank; then the biggest mover.
+void RecomputeRaceModel(RaceModel& model);

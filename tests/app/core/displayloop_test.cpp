@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "app/core/displayloop.h"
+#include "dispatchstubs.h"
+#include "model/racemodel.h"
+#include "support/modelbuilder.h"
+
+#include <stdexcept>
+
+namespace {
+
+struct LoopRig
+{
+    RaceModel model;
+    WindowRegistry windows;
+    DisplayLoop loop{model, windows};
+    QStringList ran;
+    QString caption;
+    QString throwing;
+    bool pendingCars = true;
+
+    LoopRig()
+    {
+        auto step = [this](const char* name) {
+            return [this, name] {
+                ran.append(name);
+                if (throwing == name)
+                    throw std::runtime_error("step failed");
+            };
+        };
+        loop.steps.UpdateSessionInfo = step("UpdateSessionInfo");
+        loop.steps.UpdateScoreboard = step("UpdateScoreboard");
+        loop.steps.RefreshLiveSections = step("RefreshLiveSections");
+        loop.steps.RefreshPitStops = step("RefreshPitStops");
+        loop.steps.DisplayTimeCard = step("DisplayTimeCard");
+        loop.hooks.setCaption = [this](const QString& text) { caption = text; };
+        loop.hooks.timeCardsPending = [this] { return pendingCars; };
+        loop.hooks.captionState = [] {
+            MainCaptionState state;
+            state.ApplicationTitle = "Corvalo";
+            state.ProgramVersion = "1";
+            state.Venue = "Harbour Park";
+            state.RunName = "Race";
+            state.SessionCode = "R1";
+            state.SessionFilter = "R*";
+            return state;
+        };
+    }
+};
+
+const QStringList kAllSteps = {"UpdateSessionInfo", "UpdateScoreboard", "RefreshLiveSections", "RefreshPitStops",
+                               "DisplayTimeCard"};
+
+} // namespace
+
+TEST(DisplayLoop, RunsTheStepsInOrderUnderTheComposedCaption)
+{
+    LoopRig rig;
+    rig.loop.UpdateDisplays();
+    EXPECT_EQ(rig.ran, kAllSteps);
+    EXPECT_EQ(rig.caption, "[ R* ONLY ] Corvalo (V1) - Harbour Park Race (R1)");
+    EXPECT_FALSE(rig.loop.UpdatingDisplays());
+}
+
+TEST(DisplayLoop, AThrowingStepShowsItsNameAndTheOthersStillRun)
+{
+    for (const QString& failing : kAllSteps) {
+        LoopRig rig;
+        rig.throwing = failing;
+        rig.loop.UpdateDisplays();
+        EXPECT_EQ(rig.ran, kAllSteps) << failing.toStdString();
+        EXPECT_EQ(rig.caption, "Error in " + failing);
+        EXPECT_FALSE(rig.loop.UpdatingDisplays());
+    }
+}
+
+TEST(DisplayLoop, FilterPrefixStaysSingleOverManyTicks)
+{
+    LoopRig rig;
+    for (int tick = 0; tick < 10; ++tick)
+        rig.loop.DisplayTick();
+    EXPECT_EQ(rig.caption.count("ONLY ]"), 1);
+    EXPECT_TRUE(rig.caption.startsWith("[ R* ONLY ] Corvalo"));
+}
+
+TEST(DisplayLoop, SkipsWhatTheTickDoesNotNeed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(LoopRig&)> set;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"replay at speed 99",
+         [](LoopRig& r) { r.loop.hooks.replayAtFullSpeed = [] { return true; }; },
+         {"UpdateSessionInfo"}},
+        {"no pending time cards",
+         [](LoopRig& r) { r.pendingCars = false; },
+         {"UpdateSessionInfo", "UpdateScoreboard", "RefreshLiveSections", "RefreshPitStops"}},
+        {"no pit windows",
+         [](LoopRig& r) { r.loop.steps.RefreshPitStops = nullptr; },
+         {"UpdateSessionInfo", "UpdateScoreboard", "RefreshLiveSections", "DisplayTimeCard"}},
+        {"hidden main window", [](LoopRig& r) { r.loop.hooks.visible = [] { return false; }; }, {}},
+        {"inside another refresh", [](LoopRig& r) { r.loop.SetUpdatingDisplays(true); }, {}},
+    };
+    for (const Case& c : cases) {
+        LoopRig rig;
+        c.set(rig);
+        rig.loop.DisplayTick();
+        EXPECT_EQ(rig.ran, c.expected) << c.name;
+    }
+}
+
+TEST(DisplayLoop, ANestedRefreshDoesNothing)
+{
+    LoopRig rig;
+    int nested = 0;
+    rig.loop.steps.UpdateScoreboard = [&] {
+        ++nested;
+        rig.loop.UpdateDisplays(); // a step that lets window messages run
+    };
+    rig.loop.UpdateDisplays();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(rig.ran, (QStringList{"UpdateSessionInfo", "RefreshLiveSections", "RefreshPitStops", "DisplayTimeCard"}));
+}
+
+TEST(DisplayLoop, TickSetsTheReplayCaptionAndTheDownloadProgress)
+{
+    LoopRig rig;
+    QString replayCaption = "Replay";
+    int captionWrites = 0;
+    QString bar;
+    rig.loop.hooks.replayFile = [] { return DisplayLoop::Hooks::ReplayFile{true, 1280, 25600, false}; };
+    rig.loop.hooks.replayMenuCaption = [&] { return replayCaption; };
+    rig.loop.hooks.setReplayMenuCaption = [&](const QString& text) {
+        replayCaption = text;
+        ++captionWrites;
+    };
+    rig.loop.hooks.sessionDownload = [] { return std::optional<SessionDownloadProgress>({5000, 10000, 2}); };
+    rig.loop.hooks.showAnnouncementText = [&](const QString& text) { bar = text; };
+    rig.loop.DisplayTick();
+    rig.loop.DisplayTick();
+    EXPECT_EQ(replayCaption, "Replay [||] (10/200 - 5%)");
+    EXPECT_EQ(captionWrites, 1);
+    EXPECT_EQ(bar, "Get Session - Receiving: 5.000/10.000 KB (2.000 s) - 50%");
+}
+
+TEST(DisplayLoop, AFailedTickReleasesTheDecodingDuringADownload)
+{
+    LoopRig rig;
+    bool released = false;
+    rig.loop.hooks.pointViews = [] { throw std::runtime_error("views"); };
+    rig.loop.hooks.sessionDownload = [] { return std::optional<SessionDownloadProgress>({1, 10, 0}); };
+    rig.loop.hooks.releaseDecodingBusy = [&] { released = true; };
+    rig.loop.DisplayTick();
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(rig.loop.UpdatingDisplays());
+    EXPECT_TRUE(rig.ran.isEmpty());
+}
+
+TEST(DisplayLoop, TheTickPointsTheViewsAtTheLiveModel)
+{
+    LoopRig rig;
+    ModelBuildParams params;
+    params.cars = 4;
+    BuildRaceModel(rig.model, params);
+    rig.model.CurrentSession.Title = "Live";
+    rig.loop.DisplayTick();
+    EXPECT_EQ(rig.model.viewSource(), ViewSource::Live);
+    EXPECT_EQ(rig.model.ViewCompetitors().size(), 4);
+    EXPECT_EQ(rig.model.ViewSession.Title, "Live");
+}
+
+TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
+{
+    for (const bool all : {false, true}) {
+        LoopRig rig;
+        ModelBuildParams params;
+        params.cars = 8;
+        BuildRaceModel(rig.model, params);
+        PointViews(rig.model);
+        rig.model.BiggestMover = -7;
+        CountingWindow timing("F7_1");
+        rig.windows.AddToGroup(WindowGroup::TimingWindows, nullptr);
+        rig.windows.AddToGroup(WindowGroup::TimingWindows, &timing);
+        int autosized = 0, resized = 0, kept = 0;
+        rig.loop.hooks.autosizeResultsColumns = [&] { ++autosized; };
+        rig.loop.hooks.resizeTrackMap = [&] { ++resized; };
+        rig.loop.hooks.keepOnDesktop = [&] { ++kept; };
+        rig.loop.RefreshGrids(all);
+        EXPECT_EQ(timing.Count(RefreshEvent::Rebuild), 1);
+        EXPECT_EQ(rig.ran, QStringList{"UpdateScoreboard"});
+        EXPECT_NE(rig.model.BiggestMover, -7);
+        EXPECT_EQ(resized, 1);
+        EXPECT_EQ(autosized, all ? 1 : 0);
+        EXPECT_EQ(kept, all ? 1 : 0);
+    }
+}
+
+TEST(DisplayLoop, StatusTickCopiesTheTeamCarAndServicesRequests)
+{
+    LoopRig rig;
+    ModelBuildParams params;
+    params.cars = 5;
+    BuildRaceModel(rig.model, params);
+    rig.model.TeamCars = " 3 , 5";
+    bool fixRequested = true;
+    int fixes = 0;
+    QString postPit;
+    qsizetype backlog = -1;
+    rig.loop.hooks.takeMapFixRequest = [&] { return std::exchange(fixRequested, false); };
+    rig.loop.hooks.fixMap = [&] { ++fixes; };
+    rig.loop.hooks.showPostPitCar = [&](const QString& number) { postPit = number; };
+    rig.loop.hooks.inputBacklog = [] { return qsizetype(42); };
+    rig.loop.hooks.showInputBacklog = [&](qsizetype waiting) { backlog = waiting; };
+    rig.loop.StatusTick();
+    rig.loop.StatusTick();
+    EXPECT_EQ(rig.model.TeamCarIndex, 2);
+    EXPECT_EQ(rig.model.ReferenceCompetitor.Number, "3");
+    EXPECT_EQ(postPit, "3");
+    EXPECT_EQ(fixes, 1);
+    EXPECT_EQ(backlog, 42);
+
+    rig.model.TeamCars = "99";
+    rig.loop.StatusTick();
+    EXPECT_EQ(rig.model.TeamCarIndex, -1);
+    EXPECT_TRUE(rig.model.ReferenceCompetitor.Number.isEmpty());
+
+    rig.loop.hooks.fixMap = [] { throw std::runtime_error("map"); };
+    fixRequested = true;
+    rig.loop.StatusTick();
+    EXPECT_EQ(rig.caption, "error StatusTimer");
+}
