@@ -265,14 +265,14 @@ void RecordBestLaps(CompletedLap& m)
     if (car.FastLap >= 0 && car.FastLap < car.LapTimes.size())
         car.BestLap = car.LapTimes.at(car.FastLap);
     if (car.FastLap == lapNumber)
-        model.BestLapChanged = true;
+        model.Changes.BestLapChanged = true;
     if (car.MinGapOnStraights > model.TowThreshold &&
         (car.NonTowFastTime == 0 || car.NonTowFastTime > car.LastLapTime) &&
         car.LastLapTime > model.TrackModel.MinimumLapTime && car.LastLapTime >= car.FastTime) {
         car.NonTowFastTime = ClampToInt32(car.LastLapTime);
         car.NonTowFastLap = lapNumber;
         car.NonTowBestLap = car.LapTimes.at(lapNumber);
-        model.BestLapChanged = true;
+        model.Changes.BestLapChanged = true;
     }
     ComputeNonTowRank(model);
 }
@@ -362,7 +362,8 @@ void ApplyCompletedLapRecord(CompletedLap& m)
     RecordBestLaps(m);
     ComputeLastLapRank(model);
     RecordReferenceLaps(m);
-    model.LapDataChanged = true;
+    model.Changes.markCar(m.Competitor, CarChangeLaps | CarChangeSections);
+    model.Changes.LapDataChanged = true;
 
     if (!IsRaceSession(session) && session.RunType != QLatin1String("U"))
         session.TotalLaps = ClampToInt32(LapsOfAllCars(model));

@@ -15,6 +15,7 @@ TCompetitorInfo* KnownCar(RaceModel& model, std::string_view number)
     const int index = FindCompetitor(model, FeedText(CheckCarNumber(number)), false);
     if (index < 0 || index >= model.CompetitorList.size())
         return nullptr;
+    model.Changes.markCar(index, CarChangeStanding);
     return &model.CompetitorList[index];
 }
 

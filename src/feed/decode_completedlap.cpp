@@ -340,6 +340,9 @@ int32_t DecodeCompletedLap(FeedContext& context)
     m.Competitor = FindCompetitor(model, m.Number, -1, true, m.Transponder, false);
     if (m.Competitor < 0)
         return FeedResult::NoMessage;
+    // The running order and the gaps are worked out again for the whole field.
+    model.Changes.markCar(m.Competitor, CarChangeStanding);
+    model.Changes.markAllCars(CarChangeStanding);
     TCompetitorInfo& car = model.CompetitorList[m.Competitor];
     m.Car = &car;
     const TeamCarWrite teamCarWrite(model, car);

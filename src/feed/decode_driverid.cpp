@@ -57,6 +57,7 @@ int32_t DecodeDriverId(FeedContext& context)
     const int index = FindCarByTransponder(model, transponder);
     if (index < 0)
         return FeedResult::EntryChanged;
+    model.Changes.markCar(index, CarChangeEntry);
     TCompetitorInfo& car = model.CompetitorList[index];
 
     const QString driver = FeedText(TrimFeedText(fields[DriverField]));

@@ -195,6 +195,7 @@ int32_t DecodeEntry(FeedContext& context)
     const int index = FindCompetitor(model, number, true, transponder);
     if (index < 0)
         return FeedResult::NoMessage;
+    model.Changes.markCar(index, CarChangeEntry);
     TCompetitorInfo& car = model.CompetitorList[index];
 
     const EntryNames names = SplitEntryName(Trimmed(fields, DriverField));

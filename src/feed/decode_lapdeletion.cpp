@@ -35,6 +35,7 @@ void InvalidateLap(RaceModel& model, const FeedFields& fields, std::string_view 
     QList<TLapTimes>& laps = model.CompetitorList[index].LapTimes;
     if (lap >= 0 && lap < laps.size()) {
         laps[lap].Status = InvalidatedStatus;
+        model.Changes.markCar(index, CarChangeLaps);
         ForgetLapScans(model, model.CompetitorList.at(index));
     }
 }

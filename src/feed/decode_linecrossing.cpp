@@ -287,6 +287,9 @@ int32_t DecodeLineCrossing(FeedContext& context)
         context.Tallyrig.CrossingStatusText = QStringLiteral(" Skipped $L: empty car number");
     if (m.Competitor < 0 || m.Line < 0)
         return -1;
+    // The crossing moves the car's sections and lap and the order on the track of the field.
+    model.Changes.markCar(m.Competitor, CarChangeCrossings | CarChangeSections | CarChangeStanding);
+    model.Changes.markAllCars(CarChangeStanding);
     m.Car = &model.CompetitorList[m.Competitor];
     TCompetitorInfo& car = *m.Car;
     const TeamCarWrite teamCar(model, car);

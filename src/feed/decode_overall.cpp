@@ -337,6 +337,7 @@ int32_t DecodeOverall(FeedContext& context)
     const int i = FindCompetitor(model, FeedText(number), true, transponder);
     if (i < 0)
         return FeedResult::NoMessage;
+    model.Changes.markCar(i, CarChangeStanding | CarChangeLaps);
 
     // The session's pass total follows every message, also one that stopped part-way.
     try {

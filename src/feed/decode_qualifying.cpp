@@ -171,6 +171,7 @@ int32_t DecodeQualifying(FeedContext& context)
     const int i = FindCompetitor(model, FeedText(number), true, identity.Transponder);
     if (i < 0)
         return FeedResult::NoMessage;
+    model.Changes.markCar(i, CarChangeStanding | CarChangeLaps);
     TCompetitorInfo& car = model.CompetitorList[i];
     const bool hex = context.Tallyrig.NumbersAreHex();
 

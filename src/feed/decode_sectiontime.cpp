@@ -187,6 +187,7 @@ int32_t DecodeSectionTime(FeedContext& context)
         m.Number.isEmpty() ? -1 : FindCompetitor(model, m.Number, -1, creates, creates ? m.Transponder : -1, false);
     if (index < 0)
         return FeedResult::SectionTime;
+    model.Changes.markCar(index, CarChangeSections);
     m.Car = &model.CompetitorList[index];
     TCompetitorInfo& car = *m.Car;
     const TeamCarWrite teamCar(model, car);

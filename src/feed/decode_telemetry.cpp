@@ -152,6 +152,7 @@ int32_t DecodeTelemetry(FeedContext& context)
     const int i = FindCompetitor(model, FeedText(items[1]), false);
     if (i < 0)
         return FeedResult::Telemetry;
+    model.Changes.markCar(i, CarChangeStanding);
     TCompetitorInfo& car = model.CompetitorList[i];
     TTelemetryData& telemetry = car.Telemetry;
     const TelemetryValues values = PickValues(items);

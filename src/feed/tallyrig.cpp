@@ -39,6 +39,32 @@ bool MatchesAt(std::string_view code, size_t at, std::string_view needle)
     return true;
 }
 
+// What a message type changes of the session as a whole, for the model's change set. Marked
+// before the decoder runs: a decoder that stops part-way may have changed something already.
+SessionChanges SessionChangesOf(char letter)
+{
+    switch (letter) {
+    case 'H':
+    case 'X':
+        return SessionChangeInfo | SessionChangeFlags;
+    case 'F':
+        return SessionChangeFlags;
+    case 'R':
+    case 'V':
+    case 'W':
+        return SessionChangeInfo;
+    case 'T':
+    case 'U':
+        return SessionChangeTrack;
+    case 'A':
+        return SessionChangeAnnouncements;
+    case 'M':
+        return SessionChangeAnnouncements | SessionChangeInfo;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 TTallyrig::TTallyrig(RaceModel& model, SessionDatabase* database)
@@ -150,6 +176,7 @@ int32_t TTallyrig::Decode(const FeedTypeRule& rule, FeedDecoder decoder)
     // Rows go to the decoder's own database when one is set, else to the model's.
     FeedContext context{*this, model_, Database ? Database : model_.Database, cursor, fields_};
     int32_t result = 0;
+    model_.Changes.markSession(SessionChangesOf(rule.Letter));
     try {
         result = decoder(context);
     } catch (const FeedRejected& rejected) {

@@ -216,7 +216,7 @@ void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t sec
     if (section >= 0) {
         if (RecalculateOneBestSection(model, car, section, noTime, writtenLap)) {
             car.BestSections.LapTime = OptimalLapTime(model, car.BestSections.Sections, noTime);
-            model.BestSectionsChanged = true;
+            model.Changes.BestSectionsChanged = true;
         }
         return;
     }
@@ -227,11 +227,11 @@ void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t sec
     const qsizetype count = model.TrackModel.Sections.size();
     for (qsizetype s = 0; s < count; ++s) {
         if (RecalculateOneBestSection(model, car, static_cast<int32_t>(s), noTime, -1))
-            model.BestSectionsChanged = true;
+            model.Changes.BestSectionsChanged = true;
     }
     car.BestSections.LapTime = OptimalLapTime(model, car.BestSections.Sections, noTime);
     if (car.BestSections.LapTime != before)
-        model.BestSectionsChanged = true;
+        model.Changes.BestSectionsChanged = true;
 }
 
 void UpdateSessionBestSection(RaceModel& model, const TCompetitorInfo& car, int32_t section)

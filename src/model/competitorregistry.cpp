@@ -30,7 +30,9 @@ int AppendNewCompetitor(RaceModel& model, const QString& number, int32_t transpo
     car.Telemetry.CurrentSection = FindSection(model, model.PitSectionName);
     model.CompetitorList.append(car);
     model.CompetitorNumbers.Appended(model.CompetitorList);
-    return static_cast<int>(model.CompetitorList.size() - 1);
+    const int index = static_cast<int>(model.CompetitorList.size() - 1);
+    model.Changes.markCar(index, AllCarChanges); // a new row
+    return index;
 }
 
 } // namespace

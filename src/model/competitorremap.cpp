@@ -34,4 +34,6 @@ void RemapCompetitorIndexes(RaceModel& model, const QList<int32_t>& newIndexOf)
     RemapSession(model.CurrentSession, newIndexOf);
     if (model.viewSource() == ViewSource::Live)
         RemapSession(model.ViewSession, newIndexOf);
+    // Rows that followed the old indexes are built again.
+    model.Changes.markReset();
 }

@@ -14,5 +14,5 @@
 // entry 1), TeamCarIndex, BiggestMover, CurrentQualifier, the LeaderIndex of both class tables, and the session's
 // NonTowFastestIndex, FirstCarCheckerIndex and SafetyCarIndex (also in ViewSession while it shows the live
 // session). An index of a removed car, or one that was already outside the old list, becomes -1;
-// a negative index stays as it is.
+// a negative index stays as it is. The change set forgets its car marks and marks a reset.
 void RemapCompetitorIndexes(RaceModel& model, const QList<int32_t>& newIndexOf);

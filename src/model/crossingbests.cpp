@@ -74,7 +74,7 @@ void OfferBestSection(RaceModel& model, TCompetitorInfo& car, int32_t lap, int32
     TSectionTimes& best = car.BestSections.Sections[i];
     if (best.SectionTime != 0 && best.SectionTime <= s.SectionTime)
         return;
-    model.BestSectionsChanged = true;
+    model.Changes.BestSectionsChanged = true;
     best.SectionName = car.Number;
     best.ElapsedTime = s.ElapsedTime;
     best.TimeOfDay = s.TimeOfDay;

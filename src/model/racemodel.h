@@ -9,6 +9,7 @@
 // process-wide model). A decoding worker that writes it registers itself with a
 // RaceModelWriterScope while it holds the input lock; code that writes calls assertWriter().
 
+#include "model/changeset.h"
 #include "model/classrecords.h"
 #include "model/classtextcache.h"
 #include "model/competitor.h"
@@ -24,6 +25,7 @@
 #include "model/sessionrecords.h"
 #include "model/telemetry.h"
 #include "model/trackrecords.h"
+#include "shared/sharedflag.h"
 
 #include <QList>
 #include <QString>
@@ -166,13 +168,13 @@ public:
     QString CustomTrackMessage;           // when not empty, applied in place of every received track message
     bool DatabaseLoggingEnabled = true;   // rows of the log tables are written only while true
     bool AbortRestore = false;            // asks a running restore to stop at its next row
-    bool RestoreInProgress = false;       // a session restore is filling the model (sessionrestore.h)
+    SharedFlag RestoreInProgress;         // a session restore is filling the model (sessionrestore.h); read by the decoding worker
     bool UseSectionTime = false;          // the rolling lap adds section times
 
-    // --- Change flags: set by the lap engine, cleared by the refresh that consumes them ----------
-    bool BestSectionsChanged = false; // a car's best section improved
-    bool LapDataChanged = false;      // a car completed a lap
-    bool BestLapChanged = false;      // a new personal best lap
+    // --- What changed since the display last looked (changeset.h) --------------------------------
+    // Written with the model (under the input lock); taken by the display tick. It holds the
+    // refresh flags BestSectionsChanged, LapDataChanged and BestLapChanged of the dispatchers.
+    ModelChangeSet Changes;
 
     // --- Views ------------------------------------------------------------------------------------
     // The competitor list and running order that the orderings and windows work on: the live

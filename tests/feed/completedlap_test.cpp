@@ -84,7 +84,7 @@ TEST_F(CompletedLapTest, FirstMessageCreatesTheCarAndAppliesItsStanding)
     EXPECT_EQ(c.LapStatus, "T");
     EXPECT_EQ(feed.Model.MainOrder.value(2), (TScoreboard{0, 3}));
     EXPECT_EQ(feed.Model.MainOrder.value(1), (TScoreboard{1, 3}));
-    EXPECT_TRUE(feed.Model.LapDataChanged);
+    EXPECT_TRUE(feed.Model.Changes.LapDataChanged);
 }
 
 TEST_F(CompletedLapTest, NewLapIsTheFirstOfFourTestsThatHolds)
@@ -108,9 +108,9 @@ TEST_F(CompletedLapTest, NewLapIsTheFirstOfFourTestsThatHolds)
         FeedSession fresh(false);
         fresh.Model.CurrentSession.RunType = QStringLiteral("P");
         ASSERT_EQ(fresh.Feed(CompletedLapLine().Text()), FeedResult::LapCompleted(0));
-        fresh.Model.LapDataChanged = false;
+        fresh.Model.Changes.LapDataChanged = false;
         EXPECT_EQ(fresh.Feed(c.line.Text()), FeedResult::LapCompleted(0));
-        EXPECT_EQ(fresh.Model.LapDataChanged, c.newLap);
+        EXPECT_EQ(fresh.Model.Changes.LapDataChanged, c.newLap);
     }
 }
 

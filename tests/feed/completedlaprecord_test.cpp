@@ -239,9 +239,9 @@ TEST_F(CompletedLapRecordTest, BestLapsAndTheSecondFastest)
             running.Crossings[1].GapOnTrack = s.crossingGap;
             car().LapTimes.append(running);
         }
-        feed.Model.BestLapChanged = false;
+        feed.Model.Changes.BestLapChanged = false;
         Feed(CompletedLapLine("7", s.lap).SetHex(9, s.time).SetHex(11, s.fastest).SetHex(12, s.fastestLap));
-        EXPECT_EQ(feed.Model.BestLapChanged, s.bestChanged);
+        EXPECT_EQ(feed.Model.Changes.BestLapChanged, s.bestChanged);
         EXPECT_EQ(car().NonTowFastTime, s.nonTowTime);
         EXPECT_EQ(car().BestLap.Lap, s.fastestLap);
     }

@@ -129,7 +129,7 @@ public:
             }
         }
         if (!(a.SessionBestSections == b.SessionBestSections) || !(a.ClassTable == b.ClassTable) ||
-            a.BestSectionsChanged != b.BestSectionsChanged) {
+            a.Changes.BestSectionsChanged != b.Changes.BestSectionsChanged) {
             ADD_FAILURE() << "session or class bests differ " << where;
             return false;
         }

@@ -52,7 +52,7 @@ TEST(BestSections, OnlyGreenFamilyFlagsGiveABestSection)
         ASSERT_FALSE(car.BestSections.Sections.isEmpty()) << c.flag;
         EXPECT_EQ(car.BestSections.Sections[0].SectionTime, c.counts ? 39000 : 40000) << c.flag;
         EXPECT_EQ(car.BestSections.Sections[0].Lap, c.counts ? 2 : 1) << c.flag;
-        EXPECT_TRUE(model.BestSectionsChanged) << c.flag;
+        EXPECT_TRUE(model.Changes.BestSectionsChanged) << c.flag;
     }
 }
 
@@ -76,16 +76,16 @@ TEST(BestSections, AllSectionsGiveTheOptimalLapAndTheSessionBests)
     EXPECT_EQ(best.TimeOfDay, 5000);
     EXPECT_EQ(car.BestSections.Sections[2].SectionTime, OneHour); // no pit time: no best
     EXPECT_EQ(car.BestSections.LapTime, 39000 + 41000);
-    EXPECT_TRUE(model.BestSectionsChanged);
+    EXPECT_TRUE(model.Changes.BestSectionsChanged);
     EXPECT_EQ(model.SessionBestSections.Sections[0].SectionTime, 39000);
     EXPECT_EQ(model.SessionBestSections.Sections[0].SectionName, "7");
     EXPECT_EQ(model.SessionBestSections.LapTime, 39000 + 41000);
     EXPECT_EQ(model.ClassTable[0].BestSections.LapTime, 39000 + 41000);
 
     // Nothing changed: the flag stays clear.
-    model.BestSectionsChanged = false;
+    model.Changes.BestSectionsChanged = false;
     RecalculateBestSections(model, car, -1);
-    EXPECT_FALSE(model.BestSectionsChanged);
+    EXPECT_FALSE(model.Changes.BestSectionsChanged);
 }
 
 TEST(BestSections, SectorWithoutATimeGivesNoOptimalLap)

@@ -113,7 +113,7 @@ TEST_F(CrossingEdges, OnlySomeFlagsGiveABestSection)
         Cross(m, car, {"L1", 31000, c.flag});
         ASSERT_FALSE(car.BestSections.Sections.isEmpty()) << c.flag;
         EXPECT_EQ(car.BestSections.Sections[0].SectionTime, c.best ? 30000 : 0) << c.flag;
-        EXPECT_EQ(m.BestSectionsChanged, c.best) << c.flag;
+        EXPECT_EQ(m.Changes.BestSectionsChanged, c.best) << c.flag;
         if (c.best) {
             EXPECT_EQ(car.BestSections.Sections[0].SectionName, QStringLiteral("7"));
             EXPECT_EQ(car.BestSections.Sections[0].Lap, 2);

@@ -167,7 +167,7 @@ TEST_P(GeneratedSession, BestSectionsAreTheFastestTimedSections)
         }
         EXPECT_EQ(car.BestSections.LapTime, optimal);
     }
-    EXPECT_TRUE(model.BestSectionsChanged);
+    EXPECT_TRUE(model.Changes.BestSectionsChanged);
 }
 
 // The rebuild finds a section's end crossing on the lap of its start, or on the next lap for a

@@ -25,7 +25,7 @@ TEST(RaceModel, StartsWithTheOptionsStartValues)
     EXPECT_EQ(m.PitInLineIndex, -1);
     EXPECT_EQ(m.PitOutLineIndex, -1);
     EXPECT_EQ(m.PitSectionIndex, -1);
-    EXPECT_FALSE(m.BestSectionsChanged || m.LapDataChanged || m.BestLapChanged);
+    EXPECT_FALSE(m.Changes.BestSectionsChanged || m.Changes.LapDataChanged || m.Changes.BestLapChanged);
     EXPECT_TRUE(m.CompetitorList.isEmpty());
     EXPECT_TRUE(m.MainOrder.isEmpty());
     EXPECT_TRUE(m.StatusLine.isEmpty());
