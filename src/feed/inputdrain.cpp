@@ -1,0 +1,624 @@
+// The drain of the input loop: decodes InputBuffer message by message and acts on each result.
+
+#include "feed/inputloop.h"
+
+#include "feed/decodersettings.h"
+#include "feed/feedresult.h"
+#include "feed/tallyrig.h"
+#include "model/classes.h"
+#include "model/racemodel.h"
+#include "model/rollingqualifying.h"
+#include "model/runningorder.h"
+#include "model/trackorder.h"
+#include "sessiondb/sessiondatabase.h"
+#include "shared/texttokens.h"
+
+#include <QMetaObject>
+
+#include <exception>
+#include <optional>
+
+// What a drain remembers of the model at its start and renews as it goes.
+struct InputLoop::DrainState
+{
+    QString previousSessionCode;
+    int32_t previousRunId = 0;
+    QString previousRunType;
+    bool previousOval = false;
+    QString previousTrackMessage;
+    int32_t previousSectionSum = 0;
+    QString previousTrackStatus;
+    qsizetype classCount = 0;
+    bool newSession = false;   // a new session was found and cleared in this drain
+    bool orderChanged = false; // a car's standing changed: the qualifying order is redone
+};
+
+namespace {
+
+int32_t SectionKindSum(const TTrackData& track)
+{
+    return track.LapSectionCount + track.SpeedTrapCount + track.SectorCount;
+}
+
+bool IsLapResult(int32_t result)
+{
+    return result >= FeedResult::LapCompletedBase && result < FeedResult::LineCrossedBase;
+}
+
+bool IsCrossingResult(int32_t result)
+{
+    return result >= FeedResult::LineCrossedBase && result < 2 * FeedResult::LineCrossedBase;
+}
+
+bool IsCar(const RaceModel& model, int32_t index)
+{
+    return index >= 0 && index < model.CompetitorList.size();
+}
+
+// The part of a status line that an announcement or steering note shows: what follows the first
+// "->" and the one character after it, or without "->" the line from its third character.
+QString AnnouncementText(const QString& statusLine)
+{
+    const qsizetype arrow = statusLine.indexOf(QLatin1String("->"));
+    if (arrow >= 0)
+        return statusLine.mid(arrow + 3);
+    return statusLine.mid(2);
+}
+
+// The session database the drain's rows go to, wrapped in one transaction. A drain that opens
+// another database (a new session, a new track) goes on in a transaction on the new one.
+class DrainTransaction
+{
+public:
+    DrainTransaction(TTallyrig& rig, RaceModel& model) : rig_(rig), model_(model) { Renew(); }
+
+    // Begins a transaction on the database now in use when it is not the one begun on.
+    void Renew()
+    {
+        SessionDatabase* database = rig_.Database ? rig_.Database : model_.Database;
+        SqlDatabase* sql = database ? &database->Session : nullptr;
+        if (sql == database_ && (!sql || sql->generation() == generation_))
+            return;
+        batch_.reset();
+        database_ = sql;
+        generation_ = sql ? sql->generation() : 0;
+        if (sql)
+            batch_.emplace(*sql);
+    }
+
+    // Commits what the drain wrote; a failure is thrown (the rows stay written).
+    void Commit()
+    {
+        if (batch_)
+            batch_->commit();
+        batch_.reset();
+    }
+
+private:
+    TTallyrig& rig_;
+    RaceModel& model_;
+    SqlDatabase* database_ = nullptr;
+    uint64_t generation_ = 0;
+    std::optional<SqlBatch> batch_;
+};
+
+// Clears InputBusy on every way out of a drain.
+class DecodingTurn
+{
+public:
+    explicit DecodingTurn(FeedInput& input) : input_(input) {}
+    ~DecodingTurn() { input_.ReleaseBusy(); }
+    DecodingTurn(const DecodingTurn&) = delete;
+    DecodingTurn& operator=(const DecodingTurn&) = delete;
+
+private:
+    FeedInput& input_;
+};
+
+} // namespace
+
+bool InputLoop::ReplayLoaded() const
+{
+    return hooks.replayLoaded && hooks.replayLoaded();
+}
+
+bool InputLoop::ReplayingWithoutDisplay() const
+{
+    return hooks.replayWithoutDisplay && hooks.replayWithoutDisplay();
+}
+
+QString InputLoop::TimeText() const
+{
+    return Clock().time().toString(QStringLiteral("h:mm:ss.zzz"));
+}
+
+QString InputLoop::DateTimeText() const
+{
+    return Clock().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString InputLoop::SessionFinishedText(const QString& status) const
+{
+    const TSessionInfo& session = model_.CurrentSession;
+    return QStringLiteral("Session Finished - ") + session.EventName + QStringLiteral(" - ") + session.RunName +
+           QStringLiteral(" (") + session.SessionCode + QStringLiteral(") @") + DateTimeText() + QLatin1Char(' ') +
+           status + QStringLiteral(" to COLD ***");
+}
+
+void InputLoop::ReportStepError(const QString& step, const QString& detail, const QString& captionStep)
+{
+    model_.DebugLog.writeLine(QStringLiteral("*** Error in ") + step);
+    if (!detail.isEmpty())
+        model_.DebugLog.writeLine(QStringLiteral("    ") + detail);
+    emit captionRequested(QStringLiteral("Error in ") + (captionStep.isEmpty() ? step : captionStep));
+}
+
+int32_t InputLoop::CallDecoder(bool& raised, QString& failure)
+{
+    raised = false;
+    try {
+        return rig_.ProcessMessage(input_.InputBuffer);
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown failure");
+    }
+    raised = true;
+    return FeedResult::NoMessage;
+}
+
+int32_t InputLoop::DecodeOne(bool& raised)
+{
+    raised = false;
+    DrainedMessage seen;
+    bool complete = false; // the observer is told of complete messages only
+    QString failure;
+    int32_t result = FeedResult::NoMessage;
+    {
+        const std::lock_guard<std::mutex> lock(input_.InputLock);
+        if (OnMessage) {
+            size_t length = 0;
+            const std::string_view next = PeekNextMessage(input_.InputBuffer, length);
+            complete = length > 0;
+            seen.Letter = next.size() > 1 ? next[1] : 0;
+            seen.DriverId = next.starts_with("$VEXA:");
+        }
+        if (options_.isChecked(ProgramOption::VexaWebSocket)) {
+            // The web-socket feed applies its own data: replayed server lines are dropped.
+            input_.InputBuffer.Clear();
+            result = FeedResult::None;
+        } else {
+            result = CallDecoder(raised, failure);
+        }
+    }
+    if (OnMessage && (complete || raised)) {
+        seen.Result = result;
+        seen.Failure = failure;
+        OnMessage(seen);
+    }
+    if (raised)
+        ReportStepError(QStringLiteral("ProcessInput"), failure);
+    return result;
+}
+
+void InputLoop::ProcessFeedInput()
+{
+    if (model_.RestoreInProgress || !input_.TryStartDecoding())
+        return;
+    const DecodingTurn turn(input_);
+    model_.assertWriter();
+
+    DrainState state;
+    {
+        const TSessionInfo& session = model_.CurrentSession;
+        state.previousSessionCode = session.SessionCode;
+        state.previousRunId = session.RunId;
+        state.previousRunType = session.RunType;
+        state.previousOval = model_.TrackModel.Oval;
+        state.previousTrackMessage = model_.TrackModel.LastTrackMessage;
+        state.previousSectionSum = SectionKindSum(model_.TrackModel);
+        state.previousTrackStatus = session.TrackStatus;
+        state.classCount = model_.ClassTable.size();
+    }
+    teamLapExportPending_ = false;
+
+    DrainTransaction transaction(rig_, model_);
+    int32_t result = FeedResult::NoMessage;
+    do {
+        bool raised = false;
+        result = DecodeOne(raised);
+        try {
+            if (HandleNewSession(state)) {
+                HandleAutoTemplate(state);
+                state.previousSessionCode = model_.CurrentSession.SessionCode;
+                state.previousRunId = model_.CurrentSession.RunId;
+                state.previousRunType = model_.CurrentSession.RunType;
+                HandleTrackDefinition(state, result);
+                const QString& status = model_.CurrentSession.TrackStatus;
+                if (!GreenFlagSeen && (status.startsWith(QLatin1Char('G')) || status.startsWith(QLatin1Char('Y'))))
+                    GreenFlagSeen = true;
+                if (SessionEndHolds(state))
+                    HandleSessionEnd(state, QStringLiteral("CloseSession - Session COLD @ "));
+                ActOnResult(state, result);
+            }
+        } catch (const std::exception& error) {
+            model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessFeedInput: ") +
+                                      QString::fromLocal8Bit(error.what()));
+            emit captionRequested(QStringLiteral("Error in ProcessFeedInput"));
+            result = FeedResult::NoMessage;
+        }
+        transaction.Renew();
+    } while (result != FeedResult::NoMessage && input_.Size() > 4);
+
+    try {
+        transaction.Commit();
+    } catch (const std::exception& error) {
+        const QString text = QString::fromLocal8Bit(error.what());
+        model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput: ") + text);
+        if (OnCommitFailed)
+            OnCommitFailed(text);
+    }
+    try {
+        AfterDrain(state);
+    } catch (const std::exception& error) {
+        model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessFeedInput: ") +
+                                  QString::fromLocal8Bit(error.what()));
+        emit captionRequested(QStringLiteral("Error in ProcessFeedInput"));
+    }
+}
+
+// Step 3 of a pass. False when the user kept the previous session: the buffer is emptied and the
+// pass ends.
+bool InputLoop::HandleNewSession(DrainState& state)
+{
+    TSessionInfo& session = model_.CurrentSession;
+    const int32_t runId = session.RunId;
+    if (state.previousRunId <= 0 || runId == 95 || runId == state.previousRunId)
+        return true;
+
+    if (ReplayLoaded()) {
+        if (hooks.toggleReplayPlay)
+            hooks.toggleReplayPlay(); // pauses the replay
+        emit newSessionPromptStarting();
+        PromptAnswer answer = PromptAnswer::Yes;
+        if (!options_.isChecked(ProgramOption::IgnoreNewSessionPrompt))
+            answer = AskQuestion(Prompts, QStringLiteral("New Session"),
+                                 QStringLiteral("New Session Starting (") + session.SessionCode +
+                                     QStringLiteral("), okay to clear previous session (") + state.previousSessionCode +
+                                     QStringLiteral(")?"),
+                                 PromptButtons::YesNo, PromptAnswer::Yes);
+        if (answer != PromptAnswer::Yes) {
+            // No, or the box closed without an answer: the previous session stays, the rest of
+            // the buffer is dropped and the replay stays paused.
+            input_.Clear();
+            session.SessionCode = state.previousSessionCode;
+            emit newSessionPromptEnded();
+            return false;
+        }
+        state.newSession = true;
+        ClearData(false);
+        AnnounceNewSession();
+        if (hooks.toggleReplayPlay)
+            hooks.toggleReplayPlay(); // the replay goes on
+        emit newSessionPromptEnded();
+        return true;
+    }
+
+    state.newSession = true;
+    if (SessionEndHolds(state)) {
+        HandleSessionEnd(state, QStringLiteral("CloseSession @ "));
+    } else {
+        model_.DebugLog.writeLine(QStringLiteral("*** new session without calling CloseSession @ ") + TimeText() +
+                                  QStringLiteral(" - ") + SessionFinishedText(state.previousTrackStatus));
+    }
+    if (hooks.startNewRawLog)
+        hooks.startNewRawLog();
+    ClearData(false);
+    AnnounceNewSession();
+    return true;
+}
+
+// The note that a new session cleared the data. It follows the clearing, which empties the
+// announcement list: put before it, it would never be seen.
+void InputLoop::AnnounceNewSession()
+{
+    announcements_.add(QStringLiteral("Clear Data - New Session found. ") + TimeText());
+    model_.Changes.markSession(SessionChangeAnnouncements);
+}
+
+// Step 4: the layout template of the session kind and the track kind.
+void InputLoop::HandleAutoTemplate(DrainState& state)
+{
+    if (!options_.isChecked(ProgramOption::AutoTemplate))
+        return;
+    TSessionInfo& session = model_.CurrentSession;
+    const bool oval = model_.TrackModel.Oval;
+    const bool runTypeChanged = !session.RunType.isEmpty() && session.RunType != state.previousRunType;
+    if (!runTypeChanged && oval == state.previousOval)
+        return;
+    if (oval) {
+        if (session.Series == QLatin1String("PRO"))
+            session.QualifyingLaps = 2;
+        if (session.Series == QLatin1String("INDY"))
+            session.QualifyingLaps = 4;
+    }
+    std::optional<ProgramOption> item;
+    switch (session.RunType.isEmpty() ? char16_t(0) : session.RunType.at(0).unicode()) {
+    case u'P':
+        item = oval ? ProgramOption::PracticeOval : ProgramOption::PracticeRoad;
+        break;
+    case u'Q':
+        item = oval ? ProgramOption::QualifyingOval : ProgramOption::QualifyingRoad;
+        break;
+    case u'R':
+        item = oval ? ProgramOption::RaceOval : ProgramOption::RaceRoad;
+        break;
+    default:
+        break;
+    }
+    if (item && !options_.isChecked(*item))
+        emit layoutTemplateRequested(*item);
+}
+
+// Step 6: the track message changed.
+void InputLoop::HandleTrackDefinition(DrainState& state, int32_t& result)
+{
+    const TTrackData& track = model_.TrackModel;
+    if (track.LastTrackMessage == state.previousTrackMessage || model_.CurrentSession.EventName.isEmpty())
+        return;
+    if (SectionKindSum(track) == state.previousSectionSum && track.SectionLinesComplete)
+        return;
+    QString failure;
+    bool succeeded = true;
+    try {
+        UpdateTrackDefinition(state.newSession);
+    } catch (const std::exception& error) {
+        succeeded = false;
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (succeeded) {
+        state.previousTrackMessage = model_.TrackModel.LastTrackMessage;
+        state.previousSectionSum = SectionKindSum(model_.TrackModel);
+    } else {
+        // The caption keeps the name the program has always shown for this step.
+        ReportStepError(QStringLiteral("UpdateTrackDefinition"), failure, QStringLiteral("UpdateTrackDefintion"));
+        result = FeedResult::NoMessage;
+    }
+    emit trackDefinitionUpdated(succeeded);
+}
+
+bool InputLoop::SessionEndHolds(const DrainState& state) const
+{
+    const QString& previous = state.previousTrackStatus;
+    const QString& current = model_.CurrentSession.TrackStatus;
+    if (previous.isEmpty())
+        return false;
+    return (previous != QLatin1String("COLD") && current == QLatin1String("COLD")) ||
+           (previous != QLatin1String("C") && current == QLatin1String("C"));
+}
+
+void InputLoop::HandleSessionEnd(DrainState& state, const QString& debugPrefix)
+{
+    if (hooks.writeRawLogLine) {
+        try {
+            hooks.writeRawLogLine(QStringLiteral("*** ") + SessionFinishedText(state.previousTrackStatus));
+        } catch (...) {
+            // A line that cannot be written changes nothing.
+        }
+    }
+    state.previousTrackStatus = model_.CurrentSession.TrackStatus;
+    model_.DebugLog.writeLine(debugPrefix + TimeText() + QStringLiteral(" - ") +
+                              SessionFinishedText(model_.CurrentSession.TrackStatus));
+    if (hooks.closeSession)
+        hooks.closeSession(false);
+}
+
+// Step 8: what each result asks for.
+void InputLoop::ActOnResult(DrainState& state, int32_t result)
+{
+    if (result == FeedResult::CarUpdated) {
+        model_.BiggestMover = FindBiggestMover(model_);
+        state.orderChanged = true;
+        ComputeTrackOrder(model_, options_.isChecked(ProgramOption::MergePitLane));
+        emit liveRefreshRequested(-1);
+    } else if (result == FeedResult::Announcement) {
+        HandleAnnouncement();
+    } else if (result == FeedResult::WeatherChanged) {
+        emit weatherChanged();
+    } else if (result == FeedResult::TimelineLayoutChanged) {
+        if (model_.CurrentSession.TrackStatus == QLatin1String("COLD") ||
+            model_.MapFileName.contains(QLatin1String("_PQ")))
+            return;
+        QString rest = model_.StatusLine;
+        const QString sfLine = NextToken(QStringLiteral(","), rest).trimmed();
+        const QString pitSfLine = NextToken(QStringLiteral(","), rest).trimmed();
+        if (sfLine.isEmpty() || pitSfLine.isEmpty())
+            return;
+        emit trackMapValidationRequested(sfLine, pitSfLine);
+        if (options_.isChecked(ProgramOption::ResetOnNewSession)) {
+            LiveSectionColumns = 12;
+            emit liveSectionColumnsRequested(12);
+        }
+        TrackLayoutChanged = true;
+    } else if (IsLapResult(result)) {
+        if (ReplayingWithoutDisplay())
+            return;
+        const int32_t i = result - FeedResult::LapCompletedBase;
+        if (!IsCar(model_, i))
+            return;
+        const QString& number = model_.CompetitorList.at(i).ActiveNumber;
+        if (!LapCompletedCars.contains(number))
+            LapCompletedCars.append(number);
+        TestTeamLapExport(i);
+        model_.BiggestMover = FindBiggestMover(model_);
+        state.orderChanged = true;
+        if (model_.Changes.BestSectionsChanged) {
+            model_.Changes.BestSectionsChanged = false;
+            emit sectionRefreshRequested();
+        }
+    } else if (IsCrossingResult(result)) {
+        if (ReplayingWithoutDisplay())
+            return;
+        const int32_t i = result - FeedResult::LineCrossedBase;
+        if (!IsCar(model_, i))
+            return;
+        const QString& line = model_.CompetitorList.at(i).Telemetry.LastLine;
+        if (!line.isEmpty() && line == model_.PitInLineName)
+            emit pitInCrossing(i);
+        if (!line.isEmpty() && line == model_.BlendLineName)
+            emit blendLineCrossing(i);
+        emit liveRefreshRequested(i);
+        if (model_.Changes.BestSectionsChanged) {
+            model_.Changes.BestSectionsChanged = false;
+            emit sectionRefreshRequested();
+        }
+        HandleSteeringNote();
+    }
+}
+
+void InputLoop::HandleAnnouncement()
+{
+    QString& statusLine = model_.StatusLine;
+    const QString text = AnnouncementText(statusLine);
+    if (!text.isEmpty() && !announcements_.contains(statusLine) && !text.contains(QLatin1String("TEMP:")) &&
+        !text.startsWith(QLatin1Char('*'))) {
+        const QString upper = statusLine.toUpper();
+        if (upper.contains(QLatin1String("PITS ARE OPEN")))
+            model_.CurrentSession.PitState = u'O';
+        else if (upper.contains(QLatin1String("PITS ARE CLOSED")))
+            model_.CurrentSession.PitState = u'C';
+        announcements_.add(statusLine);
+        model_.Changes.markSession(SessionChangeAnnouncements);
+        emit announcementShown(statusLine);
+    }
+    statusLine.clear();
+}
+
+void InputLoop::HandleSteeringNote()
+{
+    QString& statusLine = model_.StatusLine;
+    const QString text = AnnouncementText(statusLine);
+    if (options_.isChecked(ProgramOption::MonitorSteering) && !text.isEmpty() && !announcements_.contains(statusLine)) {
+        announcements_.add(statusLine);
+        model_.Changes.markSession(SessionChangeAnnouncements);
+        emit announcementShown(statusLine);
+    }
+    statusLine.clear();
+}
+
+void InputLoop::TestTeamLapExport(int32_t competitor)
+{
+    if (teamLapExportPending_ || !hooks.teamLapExportGapAhead)
+        return;
+    const std::optional<bool> gapAhead = hooks.teamLapExportGapAhead();
+    if (!gapAhead)
+        return;
+    const TCompetitorInfo& car = model_.CompetitorList.at(competitor);
+    const TCompetitorInfo& team = model_.ReferenceCompetitor;
+    if (!team.ActiveNumber.isEmpty() && car.ActiveNumber == team.ActiveNumber)
+        teamLapExportPending_ = true;
+    else if (*gapAhead && car.ClassName == team.ClassName && car.ClassPosition == team.ClassPosition + 1)
+        teamLapExportPending_ = true;
+}
+
+void InputLoop::UpdateRollingQualifying()
+{
+    TSessionInfo& session = model_.CurrentSession;
+    if (session.QualifyingLaps < 2)
+        session.QualifyingLaps = 2;
+    for (TCompetitorInfo& car : model_.CompetitorList)
+        CalcRollingQualifying(model_, car, 0);
+    ComputeRollingQualifyingRank(model_);
+}
+
+// The steps after the drain, once per drain.
+void InputLoop::AfterDrain(DrainState& state)
+{
+    // Qualifying order: the overall rank order follows the qualifying rank.
+    const bool qualifyingSwitches =
+        rig_.Switches[static_cast<size_t>(SwitchOverall)] || rig_.Switches[static_cast<size_t>(SwitchQualifying)];
+    if (state.orderChanged && qualifyingSwitches && options_.isChecked(ProgramOption::SortByQRank)) {
+        const qsizetype count = model_.CompetitorList.size();
+        for (const TScoreboard& entry : std::as_const(model_.MainOrder)) {
+            const int32_t index = entry.CompetitorIndex;
+            if (index < 0 || index >= count)
+                continue;
+            TCompetitorInfo& car = model_.CompetitorList[index];
+            // A rank past the largest table index is damaged data: it would size the order to it.
+            if (car.QRank < 0 || car.QRank > kMaxTableIndex)
+                continue;
+            if (car.QRank > 0)
+                car.OverallRank = car.QRank;
+            TArrayOfScoreboard& order = model_.OverallRankOrder;
+            if (order.size() < car.QRank + 1)
+                order.resize(car.QRank + 1);
+            order[car.QRank] = TScoreboard{index, car.Laps};
+        }
+        model_.Changes.markAllCars(CarChangeStanding);
+    }
+
+    if (model_.ClassTable.size() != state.classCount)
+        emit classesChanged();
+
+    if (model_.Changes.LapDataChanged) {
+        const QString& runType = model_.CurrentSession.RunType;
+        if (options_.isChecked(ProgramOption::CalculateQRollingLapAverage) && runType != QLatin1String("Q") &&
+            runType != QLatin1String("R") && model_.TrackModel.Oval)
+            UpdateRollingQualifying();
+        model_.Changes.LapDataChanged = false;
+        emit lapRefreshRequested();
+    }
+    if (model_.Changes.BestLapChanged && !ReplayingWithoutDisplay()) {
+        model_.Changes.BestLapChanged = false;
+        emit bestLapRefreshRequested();
+    }
+    if (teamLapExportPending_) {
+        teamLapExportPending_ = false;
+        emit teamLapsPending();
+    }
+    emit processedCountChanged(rig_.ProcessedCount);
+}
+
+bool InputLoop::RunWorkerPass()
+{
+    if (input_.IsBusy() || input_.YieldRequested() || model_.RestoreInProgress || input_.Size() == 0)
+        return false;
+    if (!input_.TryStartDecoding())
+        return false;
+    const DecodingTurn turn(input_);
+
+    DrainTransaction transaction(rig_, model_);
+    bool decoded = false;
+    int32_t result = FeedResult::NoMessage;
+    size_t remaining = 0;
+    do {
+        bool raised = false;
+        QString failure;
+        {
+            const std::lock_guard<std::mutex> lock(input_.InputLock);
+            if (model_.RestoreInProgress)
+                break;
+            const RaceModelWriterScope writer(model_);
+            model_.assertWriter();
+            result = CallDecoder(raised, failure);
+            remaining = input_.InputBuffer.Size();
+        }
+        if (raised) {
+            model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));
+            model_.DebugLog.writeLine(QStringLiteral("    ") + failure);
+            // The caption belongs to the main thread.
+            QMetaObject::invokeMethod(
+                this, [this] { emit captionRequested(QStringLiteral("Error in ProcessInput")); }, Qt::QueuedConnection);
+        }
+        if (result != FeedResult::NoMessage)
+            decoded = true;
+    } while (result != FeedResult::NoMessage && remaining > 4 && !input_.YieldRequested());
+
+    try {
+        transaction.Commit();
+    } catch (const std::exception& error) {
+        model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput: ") + QString::fromLocal8Bit(error.what()));
+    }
+    // A pass that found only part of a line waits like an idle one instead of spinning.
+    return decoded;
+}

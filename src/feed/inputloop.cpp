@@ -1,0 +1,120 @@
+#include "feed/inputloop.h"
+
+#include "feed/tallyrig.h"
+#include "model/racemodel.h"
+#include "shared/platform/svatimer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+// The decoding worker: a thread that runs RunWorkerPass() again and again until it is stopped,
+// resting 10 ms whenever a pass found nothing to decode.
+class InputLoop::WorkerThread
+{
+public:
+    explicit WorkerThread(InputLoop& loop) : loop_(loop), thread_([this] { Run(); }) {}
+    ~WorkerThread()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+private:
+    void Run()
+    {
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (stopping_)
+                    return;
+            }
+            if (loop_.RunWorkerPass())
+                continue;
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stopping_; });
+        }
+    }
+
+    InputLoop& loop_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_; // last: starts once everything above exists
+};
+
+InputLoop::InputLoop(FeedInput& input, TTallyrig& rig, RaceModel& model, OptionSet& options, QObject* parent)
+    : QObject(parent), input_(input), rig_(rig), model_(model), options_(options),
+      tick_(std::make_unique<TSVATimer>(this))
+{
+    tick_->setObjectName(QStringLiteral("tmrProcessInput"));
+    tick_->SetThreadPriority(TThreadPriority::tpHigher);
+    tick_->SetInterval(125);
+    tick_->OnTimer = [this](QObject*) { ProcessInputTimer(); };
+    // Questions nobody can answer are written to the model's debug output.
+    Prompts.log = [this](const QString& line) { model_.DebugLog.writeLine(line); };
+}
+
+InputLoop::~InputLoop()
+{
+    StopWorker();
+    tick_->SetEnabled(false);
+}
+
+void InputLoop::StartTick()
+{
+    tick_->SetEnabled(true);
+}
+
+void InputLoop::StopTick()
+{
+    tick_->SetEnabled(false);
+}
+
+void InputLoop::ProcessInputTimer()
+{
+    try {
+        if (input_.IsBusy() || model_.RestoreInProgress || input_.Size() <= 5)
+            return;
+        if (options_.isChecked(ProgramOption::UseThread)) {
+            if (!WorkerActive())
+                StartWorker();
+            return;
+        }
+        if (!options_.isChecked(ProgramOption::VexaWebSocket))
+            ProcessFeedInput();
+    } catch (const std::exception&) {
+        model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessingInString"));
+    }
+}
+
+void InputLoop::StartWorker()
+{
+    if (!worker_)
+        worker_ = std::make_unique<WorkerThread>(*this);
+}
+
+void InputLoop::StopWorker()
+{
+    worker_.reset();
+}
+
+DisplayViews InputLoop::TakeDisplayViews()
+{
+    const std::lock_guard<std::mutex> lock(input_.InputLock);
+    PointViews(model_);
+    DisplayViews views;
+    views.Competitors = model_.ViewCompetitors();
+    views.Order = model_.ViewOrder();
+    views.Session = model_.ViewSession;
+    views.Changes = model_.Changes.take();
+    return views;
+}

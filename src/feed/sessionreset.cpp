@@ -1,0 +1,344 @@
+// The session reset and its neighbours: ClearData, UpdateTrackDefinition, SetSessionCode,
+// InjectFeedLine and the "New Track" and "New Weather" commands.
+
+#include "feed/inputloop.h"
+
+#include "feed/decodersettings.h"
+#include "feed/tallyrig.h"
+#include "model/competitorregistry.h"
+#include "model/racemodel.h"
+#include "model/tracklookups.h"
+#include "model/trackrebuild.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/trackdefinition.h"
+#include "shared/apppaths.h"
+#include "shared/filenames.h"
+#include "shared/inifile.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+// The program's default session database: DatabaseFolder + the program file's name with ".abs".
+QString ProgramDefaultDatabaseFileName()
+{
+    return DatabaseFolder + ChangeFileExt(QFileInfo(ProgramFilePath()).fileName(), QStringLiteral(".abs"));
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+QString FilterCaption(const QString& filter)
+{
+    return filter.isEmpty() ? QStringLiteral("Filter Session (disabled)")
+                            : QStringLiteral("Filter Session (") + filter + QLatin1Char(')');
+}
+
+void ClearLap(TLapTimes& lap)
+{
+    lap.LapTime = 0;
+    lap.Sections.clear();
+}
+
+} // namespace
+
+QString InputLoop::DefaultDatabaseFileName() const
+{
+    return hooks.defaultDatabaseFileName ? hooks.defaultDatabaseFileName() : ProgramDefaultDatabaseFileName();
+}
+
+QString InputLoop::OpenDatabaseFileName() const
+{
+    if (hooks.openDatabaseFileName)
+        return hooks.openDatabaseFileName();
+    return model_.Database && model_.Database->Session.isOpen() ? model_.Database->Session.fileName() : QString();
+}
+
+// Opens the file as the model's session database; messages of the database go to the user,
+// failures of its final opens are thrown (SqlError).
+void InputLoop::OpenSessionDatabase(const QString& fileName, bool empty)
+{
+    if (hooks.openSessionDatabase) {
+        hooks.openSessionDatabase(fileName, empty);
+        return;
+    }
+    const SessionDatabaseResult result = CreateSessionDatabase(model_, fileName, empty);
+    for (const QString& message : result.Messages)
+        ShowPromptMessage(Prompts, message, PromptMessageKind::Error);
+}
+
+// The model side of ClearData: every car, ordering, crossing and lap list of the session, the
+// session record, the track's sections and lines, the team car's laps and what the display was
+// told. The caller holds InputLock.
+void InputLoop::ClearModel()
+{
+    model_.assertWriter();
+    ClearCompetitors(model_); // the cars, every ordering (the track and pit-lane orders too), the classes
+    model_.TimeLineCrossings.clear();
+    model_.CrossingHistory.Clear();
+    ResetSessionInfo(model_);
+    TSessionInfo& session = model_.CurrentSession;
+    session.LastFlagChangeElapsed = 0;
+    session.ManufacturerPoints.clear();
+    model_.LapChartOrders.clear();
+    model_.LapLeaderLaps.clear();
+    ClearLap(model_.SessionBestSections);
+    ClearLap(model_.LeaderLastLap);
+    ClearLap(model_.SessionAverageSections);
+    // The previous session's flag periods and race-control messages would pass for the new
+    // session's: a message numbered like an old one with the same text would be taken for a
+    // repeat and not shown.
+    model_.FlagHistory.clear();
+    model_.Announcements.clear();
+    model_.TelemetryLog.clear();
+    model_.ClassTexts = ClassTextCache();
+
+    TTrackData& track = model_.TrackModel;
+    track.Sections.clear();
+    track.SpeedTraps.clear();
+    track.TimeLines.clear();
+    track.LastTrackMessage.clear();
+    track.LastTimelineMessage.clear();
+    track.SectionCount = 0;
+    track.LapSectionCount = 0;
+    track.SpeedTrapCount = 0; // the sector count stays
+    model_.MinimumSectionTimes.clear();
+
+    model_.ReferenceCompetitor.Laps = 0;
+    model_.TeamCarIndex = -1;
+    model_.LapDetailsList.clear();
+
+    model_.Changes.markReset();
+    model_.Changes.markSession(SessionChangeInfo | SessionChangeFlags | SessionChangeTrack |
+                               SessionChangeAnnouncements);
+}
+
+void InputLoop::ClearData(bool fromCommand)
+{
+    // Waits for a decoding on the worker to end; from inside a drain the drain's own turn counts.
+    const InputBusyScope busy(input_);
+    emit dataClearing();
+    {
+        const std::lock_guard<std::mutex> lock(input_.InputLock);
+        ClearModel();
+    }
+    LapCompletedCars.clear();
+
+    try {
+        OpenSessionDatabase(DefaultDatabaseFileName(), true);
+    } catch (const SqlError& error) {
+        model_.DebugLog.writeLine(QStringLiteral("*** Error in ClearData: ") + error.text());
+        ShowPromptMessage(Prompts, CouldNotCreateDatabaseMessage(), PromptMessageKind::Error);
+    }
+
+    if (options_.isChecked(ProgramOption::ResetOnNewSession)) {
+        LiveSectionColumns = 12;
+        emit liveSectionColumnsRequested(12);
+    }
+    announcements_.clear();
+    emit dataCleared(fromCommand);
+}
+
+void InputLoop::UpdateTrackDefinition(bool emptyDatabase)
+{
+    model_.assertWriter();
+    TTrackData& track = model_.TrackModel;
+    TSessionInfo& session = model_.CurrentSession;
+    if (track.CustomDefined)
+        return; // the track comes from its track definition file
+    if (session.SessionCode.isEmpty() && session.Series != QLatin1String("Series"))
+        session.SessionCode = session.Series + QLatin1Char('_') + session.RunName;
+    const bool replaying = ReplayLoaded() || (hooks.replayRemoteVisible && hooks.replayRemoteVisible());
+
+    if (!session.SessionCode.isEmpty() && session.SessionCode != QLatin1String("new")) {
+        if (track.LapSectionCount + track.SpeedTrapCount > 0) {
+            const int columns = 2 * track.SectionCount + 12;
+            if (LiveSectionColumns != columns) {
+                LiveSectionColumns = columns;
+                emit liveSectionColumnsRequested(columns);
+                if (hooks.trackMapExists && hooks.trackMapExists())
+                    CheckControlLines();
+            }
+        }
+        if (options_.isChecked(ProgramOption::ResetOnNewSession)) {
+            const int columns = std::max(12, 2 * track.SectionCount + 12);
+            if (LiveSectionColumns != columns) {
+                LiveSectionColumns = columns;
+                emit liveSectionColumnsRequested(columns);
+            }
+            emit liveSectionLayoutRequested(true);
+        } else {
+            emit liveSectionLayoutRequested(false);
+        }
+        emit captionRequested((replaying ? QStringLiteral("[Replay] ") : QString()) + ApplicationTitle +
+                              QStringLiteral(" - Corvalo ") + track.Venue + QLatin1Char(' ') + session.RunName +
+                              QStringLiteral(" (") + session.SessionCode + QLatin1Char(')'));
+    }
+
+    // The session's own database, while the default one is open: a database the user chose
+    // stays open.
+    const QString base = session.EventName + QLatin1Char('_') + session.SessionCode;
+    QString file = DatabaseFolder + SafeFileName(base + QStringLiteral(".abs"));
+    bool empty = emptyDatabase;
+    if (replaying && QFileInfo::exists(file)) {
+        // A replay over a recorded session keeps the recorded database as it is.
+        file = DatabaseFolder + SafeFileName(base + QStringLiteral("_replay.abs"));
+        empty = true;
+    }
+    emit sessionDatabaseNamed(file);
+    if (SameFile(OpenDatabaseFileName(), DefaultDatabaseFileName()))
+        OpenSessionDatabase(file, empty);
+
+    if (!track.SectionLinesComplete) {
+        try {
+            StoreTrackDefinition(model_);
+        } catch (const std::exception&) {
+            // The track stays as it is in the model; the database misses its definition.
+        }
+    }
+    TrackLayoutChanged = true;
+}
+
+// The start/finish and pit start/finish lines must be timing lines of the track: missing ones
+// become the default lines, and the track is rebuilt with them.
+void InputLoop::CheckControlLines()
+{
+    TTrackData& track = model_.TrackModel;
+    const bool keepNames = model_.MapFileName.contains(QLatin1String("_PQ"));
+    bool replaced = false;
+    if (FindTimeLine(model_, track.SFLine, false) < 0 && !keepNames) {
+        const QString old = track.SFLine;
+        track.SFLine = QStringLiteral("SF");
+        track.StartLine = track.SFLine;
+        replaced = true;
+        emit captionRequested(QStringLiteral("Warning: SF Track line (") + old +
+                              QStringLiteral(") not found, changing to default SF. Please check SF settings."));
+    }
+    if (FindTimeLine(model_, track.PitSFLine, false) < 0 && !keepNames) {
+        const QString old = track.PitSFLine;
+        track.PitSFLine = QStringLiteral("SFP");
+        if (FindTimeLine(model_, track.PitSFLine, false) < 0)
+            track.PitSFLine = track.SFLine;
+        replaced = true;
+        emit captionRequested(QStringLiteral("Warning: SF Pit line (") + old +
+                              QStringLiteral(") not found, changing to default SFP. Please check SFP settings."));
+    }
+    if (!replaced)
+        return;
+    emit trackDefinitionFileSaveRequested();
+    model_.DebugLog.writeLine(QStringLiteral("SortTrack - UpdateTrackDefinition, New TrackDefinition @ ") + TimeText() +
+                              QStringLiteral(" Track:") + track.LastTrackMessage);
+    RebuildTrack(model_, true);
+}
+
+void InputLoop::SetSessionCode(bool askForFilter, const QString& settingsFile)
+{
+    if (askForFilter) {
+        const std::optional<QString> answer =
+            AskInput(Prompts, QStringLiteral("Session Filter"),
+                     QStringLiteral("Only process data for session (clear to disable filter):"), model_.SessionFilter);
+        if (answer) {
+            const std::lock_guard<std::mutex> lock(input_.InputLock); // the decoder reads the filter
+            model_.SessionFilter = answer->toUpper();
+        }
+    }
+    const QString filter = model_.SessionFilter;
+    emit sessionFilterCaptionChanged(FilterCaption(filter));
+
+    IniFile ini(settingsFile.isEmpty() ? SettingsFile(QStringLiteral(".ini")) : settingsFile);
+    const QString section = QStringLiteral("Tallyrig");
+    const QString key = QStringLiteral("SessionFilter");
+    if (!filter.contains(QLatin1Char('*'))) {
+        ini.DeleteKey(section, key);
+    } else {
+        // Only a filter with a wildcard is kept between sessions, and only when the user says so.
+        const PromptAnswer answer = AskQuestion(Prompts, QStringLiteral("Session Filter"),
+                                                QStringLiteral("Save SessionFilter (restore filter between sessions)?"),
+                                                PromptButtons::YesNo, PromptAnswer::No);
+        if (answer == PromptAnswer::Yes)
+            ini.WriteString(section, key, filter);
+        else if (answer == PromptAnswer::No)
+            ini.DeleteKey(section, key);
+        // Cancel: the file keeps what it had.
+    }
+    if (!ini.UpdateFile())
+        model_.DebugLog.writeLine(QStringLiteral("*** Error in SetSessionCode: ") + ini.ErrorString());
+}
+
+void InputLoop::InjectFeedLine(const QString& line)
+{
+    FeedBuffer buffer;
+    buffer.Append(line.toLatin1() + QByteArrayLiteral("\r\n"));
+    {
+        const std::lock_guard<std::mutex> lock(input_.InputLock);
+        model_.assertWriter();
+        bool& trackSwitch = rig_.Switches[static_cast<size_t>(SwitchTrack)];
+        const bool saved = trackSwitch;
+        trackSwitch = true;
+        try {
+            rig_.ProcessMessage(buffer);
+        } catch (const std::exception& error) {
+            model_.DebugLog.writeLine(QStringLiteral("*** Error in InjectFeedLine: ") +
+                                      QString::fromLocal8Bit(error.what()));
+        }
+        trackSwitch = saved;
+    }
+    const TTrackData& track = model_.TrackModel;
+    if (track.Sections.size() > 1 && !track.TimeLines.isEmpty())
+        emit timelineMonitorsRefreshRequested();
+}
+
+void InputLoop::NewTrack()
+{
+    const std::lock_guard<std::mutex> lock(input_.InputLock);
+    model_.assertWriter();
+    model_.TrackModel.LastTrackMessage = QStringLiteral("X");
+    model_.TrackModel.LastTimelineMessage.clear();
+}
+
+void InputLoop::NewWeather()
+{
+    SessionDatabase* database = model_.Database;
+    SqlTable* table = database ? database->WeatherTable.get() : nullptr;
+    if (!table)
+        return;
+    try {
+        if (table->isOpen())
+            table->close();
+        table->empty();
+    } catch (const std::exception&) {
+        // A table that cannot be emptied keeps its rows.
+    }
+    try {
+        if (!table->isOpen())
+            table->open();
+    } catch (const std::exception& error) {
+        model_.DebugLog.writeLine(QStringLiteral("*** Error in NewWeather: ") + QString::fromLocal8Bit(error.what()));
+    }
+}
+
+std::vector<CoreAction> InputLoop::Actions()
+{
+    auto action = [](const char* name, const char* caption, const char* shortcut, const char* menu,
+                     std::function<void()> trigger) {
+        CoreAction a;
+        a.objectName = QLatin1String(name);
+        a.caption = QLatin1String(caption);
+        a.shortcut = QLatin1String(shortcut);
+        a.menu = QLatin1String(menu);
+        a.trigger = std::move(trigger);
+        return a;
+    };
+    std::vector<CoreAction> actions{
+        action("mnuNew", "&Session", "Ctrl+N", "File/New", [this] { ClearData(true); }),
+        action("mnuNewTrack", "&Track", "", "File/New", [this] { NewTrack(); }),
+        action("mnuNewWeather", "&Weather", "", "File/New", [this] { NewWeather(); }),
+        action("mnuFilterSession", "", "", "Options", [this] { SetSessionCode(true); }),
+    };
+    actions.back().caption = FilterCaption(model_.SessionFilter);
+    return actions;
+}

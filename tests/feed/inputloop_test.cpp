@@ -1,0 +1,558 @@
+#include <gtest/gtest.h>
+
+#include "feed/decodersettings.h"
+#include "feed/feedresult.h"
+#include "feed/tallyrig.h"
+#include "model/classes.h"
+#include "model/competitorregistry.h"
+#include "support/inputloopkit.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// "$M|<run id>|<track status>|...": through a fake decoder of type M it sets the session's run id
+// (decimal) and track status and yields `result`.
+std::string SessionLine(int runId, const std::string& status)
+{
+    return "$M|" + std::to_string(runId) + "|" + status + "|session";
+}
+
+FakeDecoder::Body SetsSession(int32_t result = FeedResult::None)
+{
+    return [result](FeedContext& c) {
+        c.Model.CurrentSession.RunId = std::stoi(std::string(c.Message[1]));
+        c.Model.CurrentSession.TrackStatus = FeedText(c.Message[2]);
+        return result;
+    };
+}
+
+// A fake decoder that yields the result with the status line as the test sets it.
+FakeDecoder::Body Yields(int32_t result, QString statusLine = QString())
+{
+    return [result, statusLine](FeedContext& c) {
+        c.Model.StatusLine = statusLine;
+        return result;
+    };
+}
+
+class InputLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session().EventName = QStringLiteral("Grand Prix");
+        session().RunName = QStringLiteral("Race");
+        session().SessionCode = QStringLiteral("R24");
+    }
+    TSessionInfo& session() { return kit.Model.CurrentSession; }
+    int AddCar(const QString& number) { return FindCompetitor(kit.Model, number, true); }
+
+    InputLoopKit kit;
+};
+
+TEST_F(InputLoopTest, TickDrainsOnlyMoreThanFiveBytes)
+{
+    // Text without "$" is stray text: a drain takes it off the buffer.
+    for (const auto& [bytes, left] : {std::pair{"abcde", 5}, std::pair{"abcdef", 0}}) {
+        kit.Input.Clear();
+        kit.AppendRaw(bytes);
+        kit.Loop.ProcessInputTimer();
+        EXPECT_EQ(kit.Input.Size(), size_t(left)) << bytes;
+    }
+}
+
+TEST_F(InputLoopTest, DrainStopsWhenFourBytesOrFewerRemain)
+{
+    const FakeDecoder fake(kit, 'M', Yields(FeedResult::None));
+    for (const auto& [tail, left] : {std::pair{"abcd", 4}, std::pair{"abcde", 0}}) {
+        kit.Input.Clear();
+        kit.Append({SessionLine(0, "G")});
+        kit.AppendRaw(tail);
+        kit.Loop.ProcessFeedInput();
+        EXPECT_EQ(kit.Input.Size(), size_t(left)) << tail;
+    }
+}
+
+TEST_F(InputLoopTest, NewSessionFollowsTheRunId)
+{
+    struct Case
+    {
+        int from;
+        int to;
+        bool newSession;
+    };
+    for (const Case c : {Case{0, 7, false}, Case{7, 95, false}, Case{7, 8, true}, Case{7, 7, false}}) {
+        InputLoopKit fresh;
+        const FakeDecoder fake(fresh, 'M', SetsSession());
+        fresh.Model.CurrentSession.RunId = c.from;
+        fresh.Drain({SessionLine(c.to, "G")});
+        EXPECT_EQ(fresh.Called("cleared"), c.newSession) << c.from << " -> " << c.to;
+        EXPECT_EQ(fresh.Loop.Announcements().lines().size(), c.newSession ? 1 : 0) << c.from << " -> " << c.to;
+        if (c.newSession) {
+            EXPECT_EQ(fresh.Loop.Announcements().lines().front(), "Clear Data - New Session found. 16:30:05.250");
+        }
+    }
+}
+
+TEST_F(InputLoopTest, FirstRunIdOfADrainCountsForItsLaterMessages)
+{
+    const FakeDecoder fake(kit, 'M', SetsSession());
+    kit.Drain({SessionLine(7, "G"), SessionLine(8, "G")});
+    EXPECT_TRUE(kit.Called("cleared false"));
+}
+
+TEST_F(InputLoopTest, SessionEndFollowsTheTrackStatus)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool ends;
+    };
+    for (const Case c : {Case{"COLD", "COLD", false}, Case{"", "COLD", false}, Case{"G", "C", true},
+                         Case{"G", "COLD", true}, Case{"C", "C", false}, Case{"", "C", false}}) {
+        InputLoopKit fresh;
+        const FakeDecoder fake(fresh, 'M', SetsSession());
+        fresh.Model.CurrentSession.TrackStatus = QString::fromLatin1(c.from);
+        fresh.Model.CurrentSession.EventName = QStringLiteral("Grand Prix");
+        fresh.Model.CurrentSession.RunName = QStringLiteral("Race");
+        fresh.Model.CurrentSession.SessionCode = QStringLiteral("R24");
+        fresh.Drain({SessionLine(0, c.to)});
+        EXPECT_EQ(fresh.Called("close false"), c.ends) << c.from << " -> " << c.to;
+        if (c.ends) {
+            EXPECT_EQ(fresh.Calls("rawlog"),
+                      QStringList{QStringLiteral("rawlog *** Session Finished - Grand Prix - Race (R24) @2024-05-26 "
+                                                 "16:30:05 ") +
+                                  QLatin1String(c.from) + QStringLiteral(" to COLD ***")});
+            EXPECT_TRUE(fresh.DebugLines().contains(
+                QStringLiteral("CloseSession - Session COLD @ 16:30:05.250 - Session Finished - Grand Prix - Race "
+                               "(R24) @2024-05-26 16:30:05 ") +
+                QLatin1String(c.to) + QStringLiteral(" to COLD ***")))
+                << fresh.DebugLines().join('\n').toStdString();
+        }
+    }
+}
+
+TEST_F(InputLoopTest, OneTransitionClosesTheSessionOnce)
+{
+    const FakeDecoder fake(kit, 'M', SetsSession());
+    session().TrackStatus = QStringLiteral("G");
+    kit.Drain({SessionLine(0, "COLD"), SessionLine(0, "COLD")});
+    EXPECT_EQ(kit.Calls("close").size(), 1);
+}
+
+TEST_F(InputLoopTest, LiveNewSessionGoingColdClosesBeforeTheNewLogOpens)
+{
+    const FakeDecoder fake(kit, 'M', SetsSession());
+    session().RunId = 7;
+    session().TrackStatus = QStringLiteral("G");
+    kit.Drain({SessionLine(8, "COLD")});
+
+    const qsizetype rawLog = kit.IndexOf("rawlog *** Session Finished");
+    const qsizetype close = kit.IndexOf("close false");
+    const qsizetype newLog = kit.IndexOf("newlog");
+    const qsizetype cleared = kit.IndexOf("cleared false");
+    ASSERT_GE(rawLog, 0);
+    EXPECT_LT(rawLog, close);
+    EXPECT_LT(close, newLog);
+    EXPECT_LT(newLog, cleared);
+    EXPECT_EQ(kit.Calls("close").size(), 1); // the cleared session does not close again
+    EXPECT_TRUE(kit.DebugLines().filter(QStringLiteral("CloseSession @ 16:30:05.250 - Session Finished")).size() == 1);
+}
+
+TEST_F(InputLoopTest, LiveNewSessionWithoutSessionEndNotesTheMissingClose)
+{
+    const FakeDecoder fake(kit, 'M', SetsSession());
+    session().RunId = 7;
+    session().TrackStatus = QStringLiteral("G");
+    kit.Drain({SessionLine(8, "G")});
+    EXPECT_FALSE(kit.Called("close"));
+    EXPECT_LT(kit.IndexOf("newlog"), kit.IndexOf("cleared false"));
+    EXPECT_TRUE(kit.DebugLines().contains(
+        QStringLiteral("*** new session without calling CloseSession @ 16:30:05.250 - Session Finished - Grand Prix - "
+                       "Race (R24) @2024-05-26 16:30:05 G to COLD ***")));
+}
+
+TEST_F(InputLoopTest, ReplayedNewSessionAsksBeforeClearing)
+{
+    struct Case
+    {
+        const char* what;
+        bool ignorePrompt;
+        std::optional<PromptAnswer> answer;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"answered Yes", false, PromptAnswer::Yes, true},
+        {"answered No", false, PromptAnswer::No, false},
+        {"closed without an answer", false, std::nullopt, false},
+        {"Ignore New Session Prompt", true, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        InputLoopKit fresh;
+        const FakeDecoder fake(fresh, 'M', SetsSession());
+        fresh.ReplayLoaded = true;
+        fresh.Options.setChecked(ProgramOption::IgnoreNewSessionPrompt, c.ignorePrompt);
+        if (c.answer)
+            fresh.Answers.push_back(*c.answer);
+        fresh.Model.CurrentSession.RunId = 7;
+        fresh.Model.CurrentSession.SessionCode = QStringLiteral("OLD");
+        // The line after the new run's first line is of the new run too.
+        fresh.Drain({SessionLine(8, "G"), SessionLine(8, "Y")});
+
+        EXPECT_EQ(fresh.Called("cleared false"), c.cleared) << c.what;
+        EXPECT_EQ(fresh.Questions.size(), c.ignorePrompt ? 0 : 1) << c.what;
+        EXPECT_EQ(fresh.Calls("play").size(), c.cleared ? 2 : 1) << c.what; // paused, then resumed when cleared
+        EXPECT_TRUE(fresh.Called("promptstart")) << c.what;
+        EXPECT_TRUE(fresh.Called("promptend")) << c.what;
+        if (c.cleared) {
+            EXPECT_EQ(fresh.Model.CurrentSession.TrackStatus, "Y") << c.what; // the next line was decoded
+        } else {
+            EXPECT_EQ(fresh.Input.Size(), 0u) << c.what; // the rest of the buffer is dropped
+            EXPECT_EQ(fresh.Model.CurrentSession.SessionCode, "OLD") << c.what;
+            EXPECT_EQ(fresh.Model.CurrentSession.TrackStatus, "G") << c.what;
+        }
+    }
+}
+
+TEST_F(InputLoopTest, ReplayPromptNamesBothSessions)
+{
+    const FakeDecoder fake(kit, 'M', [](FeedContext& c) {
+        c.Model.CurrentSession.RunId = 8;
+        c.Model.CurrentSession.SessionCode = QStringLiteral("NEW");
+        return 0;
+    });
+    kit.ReplayLoaded = true;
+    kit.Answers.push_back(PromptAnswer::No);
+    session().RunId = 7;
+    session().SessionCode = QStringLiteral("OLD");
+    kit.Drain({SessionLine(8, "G")});
+    EXPECT_EQ(kit.Questions, QStringList{"New Session Starting (NEW), okay to clear previous session (OLD)?"});
+}
+
+TEST_F(InputLoopTest, TimelineLayoutIsFollowedOnlyOnAWarmTrackWithoutAPqMap)
+{
+    struct Case
+    {
+        const char* status;
+        const char* map;
+        bool followed;
+    };
+    for (const Case c :
+         {Case{"COLD", "map.csv", false}, Case{"G", "track_PQ.csv", false}, Case{"G", "map.csv", true}}) {
+        InputLoopKit fresh;
+        const FakeDecoder fake(fresh, 'M', Yields(FeedResult::TimelineLayoutChanged, QStringLiteral(" SF , SFP ")));
+        fresh.Model.CurrentSession.TrackStatus = QString::fromLatin1(c.status);
+        fresh.Model.MapFileName = fresh.Feed.Folder.filePath(QString::fromLatin1(c.map));
+        fresh.Drain({SessionLine(0, c.status)});
+        EXPECT_EQ(fresh.Calls("validate"), c.followed ? QStringList{"validate SF,SFP"} : QStringList{}) << c.status;
+        EXPECT_EQ(fresh.Called("columns 12"), c.followed) << c.status; // "Reset on NewSession" is on
+        EXPECT_EQ(fresh.Loop.TrackLayoutChanged, c.followed) << c.status;
+    }
+}
+
+TEST_F(InputLoopTest, AnnouncementsAreFilteredAndListedOnce)
+{
+    struct Case
+    {
+        const char* statusLine;
+        bool listed;
+        char16_t pitState;
+    };
+    const Case cases[] = {
+        {"[1]16:00:00-> Car 7 to the pits", true, 0},  {"[2]16:00:00-> TEMP: 78F", false, 0},
+        {"[3]16:00:00-> *internal note", false, 0},    {"[4]16:00:00-> pits are OPEN", true, u'O'},
+        {"[5]16:00:00-> Pits Are Closed", true, u'C'}, {"ab", false, 0}, // nothing behind the first two characters
+        {"xyPITS ARE OPEN without arrow", true, u'O'}, // without "->" the text starts at the third character
+    };
+    for (const Case& c : cases) {
+        InputLoopKit fresh;
+        const FakeDecoder fake(fresh, 'M', Yields(FeedResult::Announcement, QString::fromLatin1(c.statusLine)));
+        fresh.Drain({SessionLine(0, "G")});
+        EXPECT_EQ(fresh.Loop.Announcements().lines(),
+                  c.listed ? QStringList{QString::fromLatin1(c.statusLine)} : QStringList{})
+            << c.statusLine;
+        EXPECT_EQ(fresh.Called("shown"), c.listed) << c.statusLine;
+        EXPECT_EQ(fresh.Model.CurrentSession.PitState, c.pitState) << c.statusLine;
+        EXPECT_TRUE(fresh.Model.StatusLine.isEmpty()) << c.statusLine;
+    }
+}
+
+TEST_F(InputLoopTest, RepeatedAnnouncementAddsNothingToTheList)
+{
+    const std::string line = "$A|N||R24|2||N|66535C80|Track limits at turn 4";
+    kit.Drain({line});
+    kit.Drain({line});
+    EXPECT_EQ(kit.Loop.Announcements().lines(), QStringList{"[2]16:00:00-> Track limits at turn 4"});
+    EXPECT_EQ(kit.Calls("shown").size(), 1);
+}
+
+TEST_F(InputLoopTest, SteeringNotesAreListedOnlyWhileMonitored)
+{
+    const int car = AddCar(QStringLiteral("7"));
+    for (const bool monitored : {false, true}) {
+        kit.Loop.Announcements().clear();
+        kit.Options.setChecked(ProgramOption::MonitorSteering, monitored);
+        const FakeDecoder fake(kit, 'M', Yields(FeedResult::LineCrossed(car), QStringLiteral("L7-> steering 12")));
+        kit.Drain({SessionLine(0, "G")});
+        EXPECT_EQ(kit.Loop.Announcements().lines().size(), monitored ? 1 : 0);
+        EXPECT_TRUE(kit.Model.StatusLine.isEmpty());
+    }
+}
+
+TEST_F(InputLoopTest, CrossingsAtThePitLinesReachTheRunningOrder)
+{
+    const int car = AddCar(QStringLiteral("7"));
+    kit.Model.PitInLineName = QStringLiteral("PI");
+    kit.Model.BlendLineName = QStringLiteral("BL");
+    const FakeDecoder fake(kit, 'M', Yields(FeedResult::LineCrossed(car)));
+    for (const char* line : {"PI", "BL", "SF"}) {
+        kit.Model.CompetitorList[car].Telemetry.LastLine = QString::fromLatin1(line);
+        kit.Drain({SessionLine(0, "G")});
+    }
+    EXPECT_EQ(kit.Calls("pitin"), QStringList{"pitin 0"});
+    EXPECT_EQ(kit.Calls("blend"), QStringList{"blend 0"});
+    EXPECT_EQ(kit.Calls("live"), (QStringList{"live 0", "live 0", "live 0"}));
+}
+
+TEST_F(InputLoopTest, CompletedLapsAreNotedOnceAndRunTheLapDispatcherAfterTheDrain)
+{
+    const int car = AddCar(QStringLiteral("7"));
+    const FakeDecoder fake(kit, 'M', [car](FeedContext& c) {
+        c.Model.Changes.LapDataChanged = true;
+        c.Model.Changes.BestLapChanged = true;
+        return FeedResult::LapCompleted(car);
+    });
+    kit.Drain({SessionLine(0, "G"), SessionLine(0, "G")});
+    EXPECT_EQ(kit.Loop.LapCompletedCars, QStringList{"7"});
+    EXPECT_EQ(kit.Calls("laps").size(), 1); // once per drain
+    EXPECT_EQ(kit.Calls("bestlaps").size(), 1);
+    EXPECT_FALSE(kit.Model.Changes.LapDataChanged);
+    EXPECT_FALSE(kit.Model.Changes.BestLapChanged);
+}
+
+TEST_F(InputLoopTest, ReplayAtSpeed99SkipsThePerMessageRefreshes)
+{
+    const int car = AddCar(QStringLiteral("7"));
+    kit.WithoutDisplay = true;
+    kit.Options.setChecked(ProgramOption::SortByQRank, true);
+    kit.Model.CompetitorList[car].QRank = 3;
+    kit.Model.MainOrder = {TScoreboard{}, TScoreboard{car, 0}};
+    int message = 0;
+    const FakeDecoder fake(kit, 'M', [&](FeedContext& c) {
+        c.Model.Changes.LapDataChanged = true;
+        c.Model.Changes.BestLapChanged = true;
+        c.Model.Changes.BestSectionsChanged = true;
+        c.Model.StatusLine = QStringLiteral("L7-> note");
+        if (message++ == 0) {
+            FindClass(c.Model, QStringLiteral("GT"), true);
+            return FeedResult::LapCompleted(car);
+        }
+        return FeedResult::LineCrossed(car);
+    });
+    kit.Options.setChecked(ProgramOption::MonitorSteering, true);
+    kit.Drain({SessionLine(0, "G"), SessionLine(0, "G")});
+
+    EXPECT_TRUE(kit.Loop.LapCompletedCars.isEmpty());
+    EXPECT_FALSE(kit.Called("live"));
+    EXPECT_FALSE(kit.Called("sections"));
+    EXPECT_TRUE(kit.Loop.Announcements().lines().isEmpty());
+    EXPECT_TRUE(kit.Model.OverallRankOrder.isEmpty()); // no order flag: the qualifying order is not redone
+    // After the drain the class menus and the lap dispatcher still run; the best-lap one does not.
+    EXPECT_TRUE(kit.Called("classes"));
+    EXPECT_TRUE(kit.Called("laps"));
+    EXPECT_FALSE(kit.Called("bestlaps"));
+}
+
+TEST_F(InputLoopTest, QualifyingRankOrdersTheOverallRanksWhenAsked)
+{
+    const int a = AddCar(QStringLiteral("7"));
+    const int b = AddCar(QStringLiteral("8"));
+    const int c = AddCar(QStringLiteral("9"));
+    kit.Model.CompetitorList[a].QRank = 2;
+    kit.Model.CompetitorList[a].Laps = 5;
+    kit.Model.CompetitorList[b].QRank = 1;
+    kit.Model.CompetitorList[b].Laps = 6;
+    kit.Model.CompetitorList[c].QRank = -1; // skipped
+    kit.Model.MainOrder = {TScoreboard{a, 0}, TScoreboard{b, 0}, TScoreboard{c, 0}, TScoreboard{99, 0}};
+    const FakeDecoder fake(kit, 'M', Yields(FeedResult::CarUpdated));
+
+    kit.Drain({SessionLine(0, "G")});
+    EXPECT_TRUE(kit.Model.OverallRankOrder.isEmpty()); // "Sort by QRank" is off
+
+    kit.Options.setChecked(ProgramOption::SortByQRank, true);
+    kit.Drain({SessionLine(0, "G")});
+    ASSERT_EQ(kit.Model.OverallRankOrder.size(), 3);
+    EXPECT_EQ(kit.Model.OverallRankOrder[1], (TScoreboard{b, 6}));
+    EXPECT_EQ(kit.Model.OverallRankOrder[2], (TScoreboard{a, 5}));
+    EXPECT_EQ(kit.Model.CompetitorList[a].OverallRank, 2);
+}
+
+TEST_F(InputLoopTest, DecoderFailureStopsTheDrainAndLeavesTheRestForTheNextTick)
+{
+    const FakeDecoder fake(kit, 'D', [](FeedContext&) -> int32_t { throw std::runtime_error("broken"); });
+    kit.Drain({"$D|1|2|3|4|5", "$D|6|7|8|9|10"});
+    EXPECT_TRUE(kit.Called("caption Error in ProcessInput"));
+    EXPECT_TRUE(kit.DebugLines().contains("*** Error in ProcessInput"));
+    EXPECT_EQ(kit.Input.Size(), FeedLine("$D|6|7|8|9|10").size());
+    EXPECT_FALSE(kit.Input.IsBusy());
+}
+
+TEST_F(InputLoopTest, NoDrainWhileARestoreFillsTheModel)
+{
+    const FakeDecoder fake(kit, 'M', SetsSession());
+    kit.Model.RestoreInProgress = true;
+    kit.Append({SessionLine(0, "Y")});
+    kit.Loop.ProcessInputTimer();
+    kit.Loop.ProcessFeedInput();
+    EXPECT_NE(session().TrackStatus, "Y");
+    EXPECT_GT(kit.Input.Size(), 0u);
+
+    kit.Model.RestoreInProgress = false;
+    kit.Loop.ProcessInputTimer();
+    EXPECT_EQ(session().TrackStatus, "Y");
+    EXPECT_EQ(kit.Input.Size(), 0u);
+}
+
+TEST_F(InputLoopTest, WebSocketModeDecodesNothing)
+{
+    const FakeDecoder fake(kit, 'M', SetsSession());
+    kit.Options.setChecked(ProgramOption::VexaWebSocket, true);
+    kit.Append({SessionLine(0, "Y")});
+    kit.Loop.ProcessInputTimer(); // the tick leaves the buffer alone
+    EXPECT_GT(kit.Input.Size(), 0u);
+    kit.Loop.ProcessFeedInput(); // the replay's drain empties it without decoding
+    EXPECT_EQ(kit.Input.Size(), 0u);
+    EXPECT_NE(session().TrackStatus, "Y");
+}
+
+TEST_F(InputLoopTest, AutoTemplateFollowsSessionAndTrackKind)
+{
+    struct Case
+    {
+        const char* runType;
+        bool oval;
+        const char* series;
+        const char* item; // nullptr: no template
+        int qualifyingLaps;
+    };
+    const Case cases[] = {
+        {"P", false, "", "mnuPracticeRoad", 0},
+        {"Q", false, "", "mnuQualifyingRoad", 0},
+        {"R", false, "", "mnuRaceRoad", 0},
+        {"P", true, "", "mnuPracticeOval", 0},
+        {"Q", true, "PRO", "mnuQualifyingOval", 2},
+        {"R", true, "INDY", "mnuRaceOval", 4},
+        {"T", false, "", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        InputLoopKit fresh;
+        const FakeDecoder fake(fresh, 'M', [&c](FeedContext& context) {
+            context.Model.CurrentSession.RunType = QString::fromLatin1(c.runType);
+            context.Model.CurrentSession.Series = QString::fromLatin1(c.series);
+            context.Model.TrackModel.Oval = c.oval;
+            return 0;
+        });
+        fresh.Drain({SessionLine(0, "G")});
+        EXPECT_EQ(fresh.Calls("template"),
+                  c.item ? QStringList{QStringLiteral("template ") + QLatin1String(c.item)} : QStringList{})
+            << c.runType << c.oval;
+        EXPECT_EQ(fresh.Model.CurrentSession.QualifyingLaps, c.qualifyingLaps) << c.runType << c.series;
+    }
+}
+
+TEST_F(InputLoopTest, AutoTemplateLeavesACheckedItemAndTheAutoOptionOff)
+{
+    const FakeDecoder fake(kit, 'M', [](FeedContext& c) {
+        c.Model.CurrentSession.RunType = c.Model.CurrentSession.RunType == "R" ? "P" : "R";
+        return 0;
+    });
+    kit.Options.setChecked(ProgramOption::RaceRoad, true);
+    kit.Drain({SessionLine(0, "G")}); // to "R": its item is checked already
+    EXPECT_FALSE(kit.Called("template"));
+    kit.Options.setChecked(ProgramOption::AutoTemplate, false);
+    kit.Drain({SessionLine(0, "G")}); // to "P" with "Auto" off
+    EXPECT_FALSE(kit.Called("template"));
+}
+
+TEST_F(InputLoopTest, TeamCarLapsAskForTheSpreadsheetExport)
+{
+    const int team = AddCar(QStringLiteral("7"));
+    const int behind = AddCar(QStringLiteral("8"));
+    const int other = AddCar(QStringLiteral("9"));
+    for (const int i : {team, behind, other})
+        kit.Model.CompetitorList[i].ClassName = QStringLiteral("GT");
+    kit.Model.CompetitorList[team].ClassPosition = 3;
+    kit.Model.CompetitorList[behind].ClassPosition = 4;
+    kit.Model.CompetitorList[other].ClassPosition = 5;
+    kit.Model.ReferenceCompetitor = kit.Model.CompetitorList[team];
+
+    struct Case
+    {
+        int car;
+        std::optional<bool> gapAhead; // none: no export window
+        bool pending;
+    };
+    const Case cases[] = {{team, false, true},
+                          {behind, false, false},
+                          {behind, true, true},
+                          {other, true, false},
+                          {team, std::nullopt, false}};
+    for (const Case& c : cases) {
+        kit.Log.clear();
+        kit.Loop.hooks.teamLapExportGapAhead = [&c] { return c.gapAhead; };
+        const FakeDecoder fake(kit, 'M', Yields(FeedResult::LapCompleted(c.car)));
+        kit.Drain({SessionLine(0, "G")});
+        EXPECT_EQ(kit.Called("teamlaps"), c.pending) << c.car;
+    }
+}
+
+TEST_F(InputLoopTest, CarUpdateOrdersTheTrackAndRefreshesTheLiveWindows)
+{
+    AddCar(QStringLiteral("7"));
+    const FakeDecoder fake(kit, 'M', Yields(FeedResult::CarUpdated));
+    kit.Drain({SessionLine(0, "G")});
+    EXPECT_EQ(kit.Calls("live"), QStringList{"live -1"});
+    EXPECT_EQ(kit.Model.BiggestMover, 0);
+}
+
+TEST_F(InputLoopTest, WeatherRedrawsTheMap)
+{
+    const FakeDecoder fake(kit, 'M', Yields(FeedResult::WeatherChanged));
+    kit.Drain({SessionLine(0, "G")});
+    EXPECT_TRUE(kit.Called("weather"));
+}
+
+TEST_F(InputLoopTest, GreenOrYellowIsNotedOnce)
+{
+    const FakeDecoder fake(kit, 'M', SetsSession());
+    kit.Drain({SessionLine(0, "COLD")});
+    EXPECT_FALSE(kit.Loop.GreenFlagSeen);
+    kit.Drain({SessionLine(0, "Y")});
+    EXPECT_TRUE(kit.Loop.GreenFlagSeen);
+}
+
+TEST_F(InputLoopTest, DrainMarksTheChangesOfItsMessages)
+{
+    const std::string lap = "$C||1|R24|1|7|1|1|2710|2710|T|2710|1|0|0|0|0|1||Active|G|0|0|1|1|Ann";
+    kit.Drain({lap, "$A|N||R24|2||N|66535C80|Track limits at turn 4"});
+    const DisplayViews views = kit.Loop.TakeDisplayViews();
+    ASSERT_EQ(views.Competitors.size(), 1);
+    EXPECT_TRUE(views.Changes.carChanges(0) & CarChangeEntry); // a new car
+    EXPECT_TRUE(views.Changes.carChanges(0) & CarChangeLaps);
+    EXPECT_TRUE(views.Changes.hasSession(SessionChangeAnnouncements));
+    // Taken: the model's set is empty until the next drain.
+    EXPECT_TRUE(kit.Model.Changes.isEmpty());
+}
+
+TEST_F(InputLoopTest, ProcessedCountIsShownAfterEachDrain)
+{
+    int shown = -1;
+    QObject::connect(&kit.Loop, &InputLoop::processedCountChanged, [&](int count) { shown = count; });
+    kit.Drain({"$A|N||R24|2||N|66535C80|Track limits at turn 4"});
+    EXPECT_EQ(shown, 1);
+}
+
+} // namespace
