@@ -2,77 +2,23 @@
 
 #include "feed/feeddispatch.h"
 #include "feed/feedresult.h"
-#include "model/competitorregistry.h"
 #include "sessiondb/sqlite.h"
 #include "shared/sysinfo.h"
 
 #include <QFileInfo>
 
 #include <chrono>
-#include <exception>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
 
-constexpr std::string_view DriverIdPrefix = "$VEXA:";
-
-// The message at the front of the feed text as GetNextMessage will cut it: whether it is complete
-// (its CR LF has arrived) and its type letter.
-struct FrontMessage
+bool HasDecoder(const DrainedMessage& message)
 {
-    bool complete = false;
-    char letter = 0;
-    bool driverId = false;
-};
-
-FrontMessage PeekFrontMessage(const FeedBuffer& buffer)
-{
-    const std::string_view text = buffer.View();
-    FrontMessage front;
-    if (buffer.DroppingLine()) {
-        // The rest of a line too long to be a message: the decoder drops it, up to its CR LF.
-        front.complete = !text.empty();
-        return front;
-    }
-    size_t dollar = text.find('$');
-    if (dollar == std::string_view::npos)
-        return front;
-    while (dollar + 1 < text.size() && text[dollar + 1] == '$')
-        ++dollar;
-    if (text.find("\r\n", dollar) == std::string_view::npos) {
-        // A line already longer than any message is dropped as far as it has arrived.
-        front.complete = text.size() - dollar > MaxFeedLineBytes;
-        return front;
-    }
-    front.complete = true;
-    front.letter = dollar + 1 < text.size() ? text[dollar + 1] : 0;
-    front.driverId = text.substr(dollar).starts_with(DriverIdPrefix);
-    return front;
-}
-
-bool HasDecoder(const FrontMessage& front)
-{
-    if (front.driverId)
+    if (message.DriverId)
         return DriverIdRule().Decoder != nullptr;
-    const FeedTypeRule* rule = FindFeedTypeRule(front.letter);
+    const FeedTypeRule* rule = FindFeedTypeRule(message.Letter);
     return rule && rule->Decoder;
-}
-
-// What the program clears when the feed starts a new session and the user lets it clear the
-// previous one: the cars with their laps and orders, the crossing logs, the lap chart and the
-// session bests. The run information that the new session's message has just brought is kept.
-void ClearPreviousSession(RaceModel& model)
-{
-    ClearCompetitors(model);
-    model.TimeLineCrossings.clear();
-    model.LapDetailsList.clear();
-    model.LapChartOrders.clear();
-    model.LapLeaderLaps.clear();
-    for (TLapTimes* lap : {&model.SessionBestSections, &model.LeaderLastLap}) {
-        lap->LapTime = 0;
-        lap->Sections.clear();
-    }
-    model.CurrentSession.LastFlagChangeElapsed = 0;
 }
 
 // Days since 30 December 1899 of the system clock, in UTC.
@@ -122,6 +68,23 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
 
     model_.Database = &database_;
     model_.DatabaseLoggingEnabled = options.databaseLogging;
+
+    // A replay that runs as fast as it can, with nothing to display and leave to clear a session
+    // for the next one.
+    loop_.hooks.replayLoaded = [] { return true; };
+    loop_.hooks.replayWithoutDisplay = [] { return true; };
+    options_.setChecked(ProgramOption::IgnoreNewSessionPrompt, true);
+    // The tool's one database stays open and keeps every session's rows.
+    loop_.hooks.defaultDatabaseFileName = [] { return QString(); };
+    loop_.hooks.openDatabaseFileName = [this] { return database_.Session.fileName(); };
+    loop_.hooks.openSessionDatabase = [this](const QString&, bool) {
+        model_.TrackModel.SectionLinesComplete = false; // as a database opened anew
+    };
+    loop_.OnMessage = [this](const DrainedMessage& message) { CountMessage(message); };
+    loop_.OnCommitFailed = [this](const QString& error) {
+        counts_.notes.push_back("*** Error in the session database: " + error.toStdString());
+    };
+    QObject::connect(&loop_, &InputLoop::dataCleared, [this] { ++counts_.newSessions; });
     // No team car is chosen in a headless replay (the program takes it from the user's settings);
     // otherwise the first car would stand in for it and be copied as the reference car.
     model_.TeamCarIndex = -1;
@@ -143,64 +106,64 @@ FeedReplayer::~FeedReplayer()
 
 void FeedReplayer::Feed(std::string_view text)
 {
-    buffer_.Append(text);
+    input_.Append(text);
     Drain();
+}
+
+bool FeedReplayer::HasCompleteMessage()
+{
+    const std::lock_guard<std::mutex> lock(input_.InputLock);
+    const FeedBuffer& buffer = input_.InputBuffer;
+    if (buffer.DroppingLine())
+        return !buffer.IsEmpty(); // the rest of a line too long to be a message: the decoder drops it
+    size_t length = 0;
+    PeekNextMessage(buffer, length);
+    if (length > 0)
+        return true;
+    // A line already longer than any message is dropped as far as it has arrived.
+    const std::string_view text = buffer.View();
+    const size_t dollar = text.find('$');
+    return dollar != std::string_view::npos && text.size() - dollar > MaxFeedLineBytes;
+}
+
+void FeedReplayer::DropTextWithoutMessage()
+{
+    const std::lock_guard<std::mutex> lock(input_.InputLock);
+    FeedBuffer& buffer = input_.InputBuffer;
+    if (!buffer.DroppingLine() && buffer.View().find('$') == std::string_view::npos) {
+        counts_.droppedWithoutMessage += buffer.Size();
+        buffer.Clear();
+    }
 }
 
 void FeedReplayer::Drain()
 {
     SetClockOffset();
-    SqlBatch batch(database_.Session);
-    for (;;) {
-        const FrontMessage front = PeekFrontMessage(buffer_);
-        if (!front.complete) {
-            // Text without any "$" can never become a message: it is dropped (and counted) rather
-            // than kept to the end of the feed.
-            if (!buffer_.DroppingLine() && buffer_.View().find('$') == std::string_view::npos) {
-                counts_.droppedWithoutMessage += buffer_.Size();
-                buffer_.Clear();
-            }
-            break;
-        }
-        int32_t result = FeedResult::NoMessage;
-        QString failure;
-        try {
-            result = rig_.ProcessMessage(buffer_);
-            if (result == FeedResult::NoMessage)
-                failure = model_.StatusLine;
-        } catch (const SqlError& error) {
-            failure = QStringLiteral("*** Error in ProcessInput: ") + error.text();
-        } catch (const std::exception& error) {
-            failure = QStringLiteral("*** Error in ProcessInput: ") + QString::fromLocal8Bit(error.what());
-        }
-        CountMessage(front.letter, HasDecoder(front), result, failure);
-
-        // A new session: a run number other than the one before (which was above 0), unless the
-        // new one is 95.
-        const int32_t runId = model_.CurrentSession.RunId;
-        if (runId != previousRunId_ && previousRunId_ > 0 && runId != 95) {
-            ClearPreviousSession(model_);
-            ++counts_.newSessions;
-        }
-        previousRunId_ = runId;
+    // A drain ends early at a message that yields -1; the next one goes on behind it.
+    while (HasCompleteMessage()) {
+        const size_t before = input_.Size();
+        loop_.ProcessFeedInput();
+        if (input_.Size() == before)
+            break; // nothing taken: the loop does not decode now
     }
-    try {
-        batch.commit();
-    } catch (const SqlError& error) {
-        counts_.notes.push_back("*** Error in the session database: " + error.text().toStdString());
-    }
+    // Text without any "$" can never become a message: it is dropped (and counted) rather than
+    // kept to the end of the feed.
+    DropTextWithoutMessage();
 }
 
-void FeedReplayer::CountMessage(char letter, bool hasDecoder, int32_t result, const QString& failure)
+void FeedReplayer::CountMessage(const DrainedMessage& message)
 {
     ++counts_.lines;
-    ReplayTypeCounts& type = counts_.byType[ReplayCounts::TypeIndex(letter)];
-    if (result == FeedResult::NoMessage) {
+    ReplayTypeCounts& type = counts_.byType[ReplayCounts::TypeIndex(message.Letter)];
+    if (message.Result == FeedResult::NoMessage) {
         ++counts_.failed;
         ++type.failed;
+        const QString failure = message.Failure.isEmpty()
+                                    ? model_.StatusLine
+                                    : QStringLiteral("*** Error in ProcessInput: ") + message.Failure;
         if (counts_.firstFailures.size() < MaxListedFailures)
             counts_.firstFailures.push_back({counts_.lines, failure.toStdString()});
-    } else if (!hasDecoder) {
+    } else if (!HasDecoder(message)) {
         ++counts_.skipped;
         ++type.skipped;
     } else {
@@ -211,12 +174,13 @@ void FeedReplayer::CountMessage(char letter, bool hasDecoder, int32_t result, co
 void FeedReplayer::Finish()
 {
     Drain();
-    const std::string_view rest = buffer_.View();
+    const std::lock_guard<std::mutex> lock(input_.InputLock);
+    const std::string_view rest = input_.InputBuffer.View();
     if (rest.find_first_not_of(" \t\r\n") != std::string_view::npos)
         counts_.notes.push_back("the last " + std::to_string(rest.size()) +
                                 " bytes have no line end and were not decoded");
     if (counts_.droppedWithoutMessage > 0)
         counts_.notes.push_back(std::to_string(counts_.droppedWithoutMessage) +
                                 " bytes held no \"$\" message and were dropped");
-    buffer_.Clear();
+    input_.InputBuffer.Clear();
 }

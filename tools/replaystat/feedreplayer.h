@@ -1,20 +1,24 @@
 #pragma once
 
-// Headless replay of a raw feed log: the feed text is appended to a feed buffer piece by piece and
-// each piece is drained through the decoder (TTallyrig::ProcessMessage) into a fresh race model and
-// a session database, one transaction per drain, as the program's replay does at full speed but
-// without windows. Every message is counted by its type letter: decoded, skipped (a type that has
-// no decoder, or a tag the feed does not use) or failed (result -1, or a decoder failure that
-// reaches the caller).
+// Headless replay of a raw feed log through the program's input loop: the feed text is appended to
+// the loop's input buffer piece by piece and each piece is drained (InputLoop::ProcessFeedInput)
+// through the decoder into a fresh race model and a session database, one transaction per drain, as
+// the program's replay does at full speed with nothing to display. Every message is counted by its
+// type letter: decoded, skipped (a type that has no decoder, or a tag the feed does not use) or
+// failed (result -1, or a decoder failure).
 //
 // A new run in the feed starts a new session as in the program's replay when it is allowed to
-// clear the previous session: the cars of the previous run are cleared, so the final running
-// order is that of the last session. Every session's rows stay in the session database.
+// clear the previous session (the session reset, InputLoop::ClearData), so the final running order
+// is that of the last session. Unlike the program, the tool keeps its one session database: the
+// reset does not empty it and the track message does not switch files, so every session's rows
+// stay in it.
 
-#include "feed/feedbuffer.h"
+#include "feed/feedinput.h"
+#include "feed/inputloop.h"
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
+#include "shared/optionset.h"
 
 #include <QTemporaryDir>
 
@@ -94,15 +98,21 @@ public:
 private:
     void Drain();
     void SetClockOffset();
-    void CountMessage(char letter, bool hasDecoder, int32_t result, const QString& failure);
+    void CountMessage(const DrainedMessage& message);
+    // Whether the input buffer holds a complete message (or a line too long to be one, which the
+    // decoder drops).
+    bool HasCompleteMessage();
+    // Drops (and counts) the buffer's text when it holds no "$" at all.
+    void DropTextWithoutMessage();
 
     std::unique_ptr<QTemporaryDir> folder_;
     SessionDatabase database_;
     RaceModel model_;
     TTallyrig rig_{model_};
-    FeedBuffer buffer_;
+    FeedInput input_;
+    OptionSet options_;
+    InputLoop loop_{input_, rig_, model_, options_};
     ReplayCounts counts_;
-    int32_t previousRunId_ = 0;
     // The decoder's local clock is the system clock plus the local time's offset from UTC, taken
     // once per drain: reading the local time zone for every message costs more than decoding it.
     double clockOffsetDays_ = 0;
