@@ -29,8 +29,9 @@ struct InputLoop::DrainState
     int32_t previousSectionSum = 0;
     QString previousTrackStatus;
     qsizetype classCount = 0;
-    bool newSession = false;   // a new session was found and cleared in this drain
-    bool orderChanged = false; // a car's standing changed: the qualifying order is redone
+    bool withoutDisplay = false; // replaying at speed 99 (asked once per drain)
+    bool newSession = false;     // a new session was found and cleared in this drain
+    bool orderChanged = false;   // a car's standing changed: the qualifying order is redone
 };
 
 namespace {
@@ -38,6 +39,12 @@ namespace {
 int32_t SectionKindSum(const TTrackData& track)
 {
     return track.LapSectionCount + track.SpeedTrapCount + track.SectorCount;
+}
+
+// Equal texts; a text still sharing the other's characters (the usual case) is not compared.
+bool SameText(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
 bool IsLapResult(int32_t result)
@@ -48,6 +55,14 @@ bool IsLapResult(int32_t result)
 bool IsCrossingResult(int32_t result)
 {
     return result >= FeedResult::LineCrossedBase && result < 2 * FeedResult::LineCrossedBase;
+}
+
+// Whether the result asks for an action of its own (the result-action table).
+bool ActsOn(int32_t result)
+{
+    return result >= FeedResult::LapCompletedBase || result == FeedResult::CarUpdated ||
+           result == FeedResult::Announcement || result == FeedResult::WeatherChanged ||
+           result == FeedResult::TimelineLayoutChanged;
 }
 
 bool IsCar(const RaceModel& model, int32_t index)
@@ -167,31 +182,29 @@ int32_t InputLoop::CallDecoder(bool& raised, QString& failure)
     return FeedResult::NoMessage;
 }
 
-int32_t InputLoop::DecodeOne(bool& raised)
+int32_t InputLoop::DecodeOne(size_t& remaining)
 {
-    raised = false;
-    DrainedMessage seen;
-    bool complete = false; // the observer is told of complete messages only
+    bool raised = false;
+    bool decoded = false;
     QString failure;
     int32_t result = FeedResult::NoMessage;
     {
         const std::lock_guard<std::mutex> lock(input_.InputLock);
-        if (OnMessage) {
-            size_t length = 0;
-            const std::string_view next = PeekNextMessage(input_.InputBuffer, length);
-            complete = length > 0;
-            seen.Letter = next.size() > 1 ? next[1] : 0;
-            seen.DriverId = next.starts_with("$VEXA:");
-        }
         if (options_.isChecked(ProgramOption::VexaWebSocket)) {
             // The web-socket feed applies its own data: replayed server lines are dropped.
             input_.InputBuffer.Clear();
             result = FeedResult::None;
         } else {
             result = CallDecoder(raised, failure);
+            decoded = true;
         }
+        remaining = input_.InputBuffer.Size();
     }
-    if (OnMessage && (complete || raised)) {
+    // The observer is told of every message taken off the buffer.
+    if (OnMessage && decoded && (rig_.LastTaken.Taken || raised)) {
+        DrainedMessage seen;
+        seen.Letter = rig_.LastTaken.Letter;
+        seen.DriverId = rig_.LastTaken.DriverId;
         seen.Result = result;
         seen.Failure = failure;
         OnMessage(seen);
@@ -219,27 +232,39 @@ void InputLoop::ProcessFeedInput()
         state.previousSectionSum = SectionKindSum(model_.TrackModel);
         state.previousTrackStatus = session.TrackStatus;
         state.classCount = model_.ClassTable.size();
+        state.withoutDisplay = ReplayingWithoutDisplay();
     }
     teamLapExportPending_ = false;
 
     DrainTransaction transaction(rig_, model_);
     int32_t result = FeedResult::NoMessage;
+    size_t remaining = 0;
     do {
-        bool raised = false;
-        result = DecodeOne(raised);
+        result = DecodeOne(remaining);
         try {
-            if (HandleNewSession(state)) {
-                HandleAutoTemplate(state);
-                state.previousSessionCode = model_.CurrentSession.SessionCode;
-                state.previousRunId = model_.CurrentSession.RunId;
-                state.previousRunType = model_.CurrentSession.RunType;
-                HandleTrackDefinition(state, result);
-                const QString& status = model_.CurrentSession.TrackStatus;
+            // Each step's test comes first: most messages change nothing a step watches.
+            const TSessionInfo& session = model_.CurrentSession;
+            const bool newRun = state.previousRunId > 0 && session.RunId != 95 && session.RunId != state.previousRunId;
+            if (newRun && !HandleNewSession(state)) {
+                remaining = 0; // the user kept the previous session: the rest of the buffer is gone
+            } else {
+                if ((!session.RunType.isEmpty() && !SameText(session.RunType, state.previousRunType)) ||
+                    model_.TrackModel.Oval != state.previousOval)
+                    HandleAutoTemplate();
+                if (!SameText(state.previousSessionCode, session.SessionCode))
+                    state.previousSessionCode = session.SessionCode;
+                state.previousRunId = session.RunId;
+                if (!SameText(state.previousRunType, session.RunType))
+                    state.previousRunType = session.RunType;
+                if (!SameText(model_.TrackModel.LastTrackMessage, state.previousTrackMessage))
+                    HandleTrackDefinition(state, result);
+                const QString& status = session.TrackStatus;
                 if (!GreenFlagSeen && (status.startsWith(QLatin1Char('G')) || status.startsWith(QLatin1Char('Y'))))
                     GreenFlagSeen = true;
                 if (SessionEndHolds(state))
                     HandleSessionEnd(state, QStringLiteral("CloseSession - Session COLD @ "));
-                ActOnResult(state, result);
+                if (ActsOn(result))
+                    ActOnResult(state, result);
             }
         } catch (const std::exception& error) {
             model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessFeedInput: ") +
@@ -248,7 +273,8 @@ void InputLoop::ProcessFeedInput()
             result = FeedResult::NoMessage;
         }
         transaction.Renew();
-    } while (result != FeedResult::NoMessage && input_.Size() > 4);
+        // Text appended meanwhile is left to the next drain.
+    } while (result != FeedResult::NoMessage && remaining > 4);
 
     try {
         transaction.Commit();
@@ -267,15 +293,11 @@ void InputLoop::ProcessFeedInput()
     }
 }
 
-// Step 3 of a pass. False when the user kept the previous session: the buffer is emptied and the
-// pass ends.
+// Step 3 of a pass, when the run id changed from one above 0 to one other than 95. False when the
+// user kept the previous session: the buffer is emptied and the pass ends.
 bool InputLoop::HandleNewSession(DrainState& state)
 {
     TSessionInfo& session = model_.CurrentSession;
-    const int32_t runId = session.RunId;
-    if (state.previousRunId <= 0 || runId == 95 || runId == state.previousRunId)
-        return true;
-
     if (ReplayLoaded()) {
         if (hooks.toggleReplayPlay)
             hooks.toggleReplayPlay(); // pauses the replay
@@ -326,15 +348,13 @@ void InputLoop::AnnounceNewSession()
     model_.Changes.markSession(SessionChangeAnnouncements);
 }
 
-// Step 4: the layout template of the session kind and the track kind.
-void InputLoop::HandleAutoTemplate(DrainState& state)
+// Step 4, when the run type changed to one that is not empty or the track kind changed: the
+// layout template of the session kind and the track kind.
+void InputLoop::HandleAutoTemplate()
 {
-    if (!options_.isChecked(ProgramOption::AutoTemplate))
-        return;
     TSessionInfo& session = model_.CurrentSession;
     const bool oval = model_.TrackModel.Oval;
-    const bool runTypeChanged = !session.RunType.isEmpty() && session.RunType != state.previousRunType;
-    if (!runTypeChanged && oval == state.previousOval)
+    if (!options_.isChecked(ProgramOption::AutoTemplate))
         return;
     if (oval) {
         if (session.Series == QLatin1String("PRO"))
@@ -360,11 +380,11 @@ void InputLoop::HandleAutoTemplate(DrainState& state)
         emit layoutTemplateRequested(*item);
 }
 
-// Step 6: the track message changed.
+// Step 6, when the text of the last track message changed.
 void InputLoop::HandleTrackDefinition(DrainState& state, int32_t& result)
 {
     const TTrackData& track = model_.TrackModel;
-    if (track.LastTrackMessage == state.previousTrackMessage || model_.CurrentSession.EventName.isEmpty())
+    if (model_.CurrentSession.EventName.isEmpty())
         return;
     if (SectionKindSum(track) == state.previousSectionSum && track.SectionLinesComplete)
         return;
@@ -391,7 +411,7 @@ bool InputLoop::SessionEndHolds(const DrainState& state) const
 {
     const QString& previous = state.previousTrackStatus;
     const QString& current = model_.CurrentSession.TrackStatus;
-    if (previous.isEmpty())
+    if (previous.isEmpty() || SameText(previous, current))
         return false;
     return (previous != QLatin1String("COLD") && current == QLatin1String("COLD")) ||
            (previous != QLatin1String("C") && current == QLatin1String("C"));
@@ -441,7 +461,7 @@ void InputLoop::ActOnResult(DrainState& state, int32_t result)
         }
         TrackLayoutChanged = true;
     } else if (IsLapResult(result)) {
-        if (ReplayingWithoutDisplay())
+        if (state.withoutDisplay)
             return;
         const int32_t i = result - FeedResult::LapCompletedBase;
         if (!IsCar(model_, i))
@@ -457,7 +477,7 @@ void InputLoop::ActOnResult(DrainState& state, int32_t result)
             emit sectionRefreshRequested();
         }
     } else if (IsCrossingResult(result)) {
-        if (ReplayingWithoutDisplay())
+        if (state.withoutDisplay)
             return;
         const int32_t i = result - FeedResult::LineCrossedBase;
         if (!IsCar(model_, i))
@@ -568,7 +588,7 @@ void InputLoop::AfterDrain(DrainState& state)
         model_.Changes.LapDataChanged = false;
         emit lapRefreshRequested();
     }
-    if (model_.Changes.BestLapChanged && !ReplayingWithoutDisplay()) {
+    if (model_.Changes.BestLapChanged && !state.withoutDisplay) {
         model_.Changes.BestLapChanged = false;
         emit bestLapRefreshRequested();
     }

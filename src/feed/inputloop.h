@@ -267,7 +267,7 @@ private:
     // Steps of a drain (inputdrain.cpp).
     bool HandleNewSession(DrainState& state);
     void AnnounceNewSession();
-    void HandleAutoTemplate(DrainState& state);
+    void HandleAutoTemplate();
     void HandleTrackDefinition(DrainState& state, int32_t& result);
     bool SessionEndHolds(const DrainState& state) const;
     void HandleSessionEnd(DrainState& state, const QString& debugPrefix);
@@ -277,7 +277,8 @@ private:
     void TestTeamLapExport(int32_t competitor);
     void AfterDrain(DrainState& state);
     void UpdateRollingQualifying();
-    int32_t DecodeOne(bool& raised);
+    // One message through the decoder under InputLock; `remaining` gets the bytes left behind it.
+    int32_t DecodeOne(size_t& remaining);
     // The decoder on the front of InputBuffer (the caller holds InputLock); a failure it raises
     // gives -1, `raised` and the failure's text.
     int32_t CallDecoder(bool& raised, QString& failure);

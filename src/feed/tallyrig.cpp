@@ -92,12 +92,16 @@ int32_t TTallyrig::ProcessMessage(FeedBuffer& buffer)
     } catch (const std::exception&) {
         message = {};
     }
+    LastTaken.Letter = message.size() > 1 ? message[1] : 0;
+    LastTaken.DriverId = message.starts_with(DriverIdPrefix);
     if (const size_t dropped = buffer.TakeDroppedLineBytes()) {
+        LastTaken.Taken = true; // a line too long to be a message, dropped: it counts as a failed one
         model_.StatusLine += QStringLiteral(" Skipped %1 bytes of a line longer than %2 bytes")
                                  .arg(qulonglong(dropped))
                                  .arg(qulonglong(MaxFeedLineBytes));
         return FeedResult::NoMessage;
     }
+    LastTaken.Taken = !message.empty();
     if (message.size() <= 7 || message.front() != '$')
         return FeedResult::NoMessage;
 

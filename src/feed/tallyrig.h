@@ -84,7 +84,17 @@ public:
     // --- Decoder state, read and written by the message decoders ---------------------------
     QString CrossingStatusText; // note of the last line crossing; the status line after a $L
     TallyrigSwitches Switches = DefaultTallyrigSwitches();
-    int32_t ProcessedCount = 0;     // messages accepted since the counter was last zeroed
+    int32_t ProcessedCount = 0; // messages accepted since the counter was last zeroed
+    // The message the last ProcessMessage call took off the buffer (also one it then refused, and a
+    // line too long to be a message that it dropped): whether there was one, its type letter and
+    // whether it was a "$VEXA:" driver-id line.
+    struct TakenMessage
+    {
+        bool Taken = false;
+        char Letter = 0;
+        bool DriverId = false;
+    };
+    TakenMessage LastTaken;
     double LastHeartbeatTime = 0;   // local date-time of the last $H applied
     double LastXHeartbeatTime = 0;  // local date-time of the last $X applied
     bool ZorvikSeen = false;        // a $H has been applied

@@ -58,10 +58,10 @@ struct ReplayCounts
 {
     static constexpr size_t OtherTag = 26;
 
-    uint64_t lines = 0;   // messages taken from the feed
-    uint64_t skipped = 0; // of them: types without a decoder
-    uint64_t failed = 0;  // of them: result -1 or a decoder failure
-    int newSessions = 0;  // times a new run cleared the cars of the one before
+    uint64_t lines = 0;                 // messages taken from the feed
+    uint64_t skipped = 0;               // of them: types without a decoder
+    uint64_t failed = 0;                // of them: result -1 or a decoder failure
+    int newSessions = 0;                // times a new run cleared the cars of the one before
     uint64_t droppedWithoutMessage = 0; // bytes of text that held no "$" at all
     std::array<ReplayTypeCounts, 27> byType{};
     std::vector<ReplayFailure> firstFailures; // the first few, for the report
