@@ -25,6 +25,7 @@ constexpr ProgramOptionInfo OptionTable[] = {
     {ProgramOption::SortByQRank, "mnuSortbyQRank", "Sort by QRank", false, 0},
     {ProgramOption::CalculateQRollingLapAverage, "mnuCalculateQRollingLapAverage", "Calculate Q Rolling Lap Average",
      false, 0},
+    {ProgramOption::ConnectTimingScoring, "mnuConnecttoTimingScoring", "Connect T&&S", false, 0},
 };
 
 constexpr bool TableInEnumOrder()

@@ -44,6 +44,7 @@ enum class ProgramOption : int {
     ResetOnNewSession,           // "Reset on NewSession": the live sections grid goes back to its standard layout
     SortByQRank,                 // "Sort by QRank": the overall rank order follows the qualifying rank
     CalculateQRollingLapAverage, // "Calculate Q Rolling Lap Average"
+    ConnectTimingScoring,        // "Connect T&&S": connected to the timing and scoring server (restored at start-up)
     Count
 };
 

@@ -35,6 +35,11 @@ TEST(OptionSet, StartsWithTheItemDefaults)
     EXPECT_EQ(QLatin1String(OptionSet::Info(ProgramOption::UseThread).caption), "Use ProcessInputThread");
     EXPECT_EQ(OptionSet::FindByItemName(QStringLiteral("MNURESETONNEWSESSION")), ProgramOption::ResetOnNewSession);
     EXPECT_FALSE(OptionSet::FindByItemName(QStringLiteral("mnuNothing")).has_value());
+    // The connection item is saved with the others and starts unchecked.
+    EXPECT_FALSE(options.isChecked(ProgramOption::ConnectTimingScoring));
+    EXPECT_EQ(OptionSet::FindByItemName(QStringLiteral("mnuConnecttoTimingScoring")),
+              ProgramOption::ConnectTimingScoring);
+    EXPECT_EQ(QLatin1String(OptionSet::Info(ProgramOption::ConnectTimingScoring).caption), "Connect T&&S");
 }
 
 TEST(OptionSet, ChangesAreAnnouncedOnceAndOnlyWhenTheStateChanges)
