@@ -74,6 +74,7 @@ void ApplyVexaEntry(VexaLine& line)
     if (index < 0)
         return;
     TCompetitorInfo& car = model.CompetitorList[index];
+    model.Changes.markCar(index, CarChangeEntry);
     car.Number = *number;
     car.ActiveNumber = *number;
     if (const std::optional<QString> className = ReadString(o, u"class"))
@@ -101,6 +102,7 @@ void ApplyVexaTimingEntry(VexaLine& line)
     if (index < 0)
         return;
     TCompetitorInfo& car = model.CompetitorList[index];
+    model.Changes.markCar(index, CarChangeEntry | CarChangeStanding);
     car.Number = *UsableString(o, u"number");
     if (const std::optional<double> start = ReadNumber(o, u"startPosition"))
         car.StartPosition = WholeValue64(*start);
@@ -135,6 +137,7 @@ void ApplyVexaDriverChange(VexaLine& line)
     if (!driverId)
         return;
     TCompetitorInfo& car = model.CompetitorList[index];
+    model.Changes.markCar(index, CarChangeEntry | CarChangeLaps | CarChangeCrossings);
     if (const std::optional<QString> driver = ReadString(o, u"driverName"))
         car.DriverName = *driver;
     if (car.CurrentLapIndex >= 0) {

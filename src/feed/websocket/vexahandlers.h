@@ -2,10 +2,10 @@
 
 // The message handlers of the web-socket JSON feed, one per message, called by VexaFeed's dispatch
 // with the line's object. They write the live race model directly (the caller holds the input
-// lock), keep the model's own indexes true, raise events through the feed and write no database
-// row. A handler that finds no valid competitor, section or timing line changes nothing and logs
-// nothing. Handlers may throw EJsonError (a member of the wrong kind read without a kind test):
-// the feed logs it and goes on with the next line.
+// lock), keep the model's own indexes true, mark what they change in the model's change set (so the
+// display tick refreshes it), raise events through the feed and write no database row. A handler that finds no valid
+// competitor, section or timing line changes nothing and logs nothing. Handlers may throw EJsonError (a member of the
+// wrong kind read without a kind test): the feed logs it and goes on with the next line.
 
 #include "feed/feedfields.h"
 #include "feed/websocket/vexafeed.h"

@@ -75,10 +75,12 @@ void ApplyVexaHeartbeat(VexaLine& line)
 {
     const TJsonObject& o = line.Object;
     TSessionInfo& session = line.Model.CurrentSession;
+    line.Model.Changes.markSession(SessionChangeInfo);
     if (const QString* flag = UsableString(o, u"flagStatus")) {
         session.TrackStatus = *flag;
         if (const char* state = SessionStateOfFlag(session.TrackStatus))
             session.SessionState = QString::fromLatin1(state);
+        line.Model.Changes.markSession(SessionChangeFlags);
     }
     if (const auto elapsed = UsableNumber(o, u"elapsedTimeRacing")) {
         session.ElapsedSeconds = *elapsed / 1000.0;
@@ -107,6 +109,7 @@ void ApplyVexaRunInformation(VexaLine& line)
     if (startsSession && !line.Feed.NewSessionRaisedFor())
         return;
 
+    line.Model.Changes.markSession(SessionChangeInfo);
     if (runName)
         session.Title = *runName;
     if (const QString* event = UsableString(o, u"eventName"))
@@ -136,6 +139,7 @@ void ApplyVexaAnnouncement(VexaLine& line)
     if (list.size() <= *index)
         list.resize(*index + 1);
     TAnnouncements& entry = list[*index];
+    line.Model.Changes.markSession(SessionChangeAnnouncements);
     if (const auto time = UsableNumber(o, u"timestamp"))
         entry.Time = *time / SecondsPerDay;
     if (const QString* priority = UsableString(o, u"priority"))
@@ -153,14 +157,17 @@ void ApplyVexaAnnouncement(VexaLine& line)
 
 void ApplyVexaTimeZone(VexaLine& line)
 {
-    if (const auto offset = UsableNumber(line.Object, u"offset"))
+    if (const auto offset = UsableNumber(line.Object, u"offset")) {
         line.Model.CurrentSession.TimeZoneOffset = WholeValue32(*offset);
+        line.Model.Changes.markSession(SessionChangeInfo);
+    }
 }
 
 void ApplyVexaWeather(VexaLine& line)
 {
     const TJsonObject& o = line.Object;
     TSessionInfo& session = line.Model.CurrentSession;
+    line.Model.Changes.markSession(SessionChangeInfo);
     if (const auto stamp = UsableNumber(o, u"timestamp"))
         session.WeatherTime = UnixFloatToDateTime(*stamp / 1000000.0);
     if (const auto air = UsableNumber(o, u"airTempC"))
@@ -217,6 +224,7 @@ void ApplyVexaTrack(VexaLine& line)
         }
     }
     RebuildTrack(model, true);
+    model.Changes.markSession(SessionChangeTrack);
 }
 
 void ApplyVexaPositions(VexaLine& line)
@@ -237,6 +245,7 @@ void ApplyVexaPositions(VexaLine& line)
         if (car < 0)
             continue;
         TTelemetryData& telemetry = model.CompetitorList[car].Telemetry;
+        model.Changes.markCar(car, CarChangeCrossings);
         if (const auto latitude = UsableNumber(p, u"lat"))
             telemetry.Latitude = *latitude;
         if (const auto longitude = UsableNumber(p, u"lon"))

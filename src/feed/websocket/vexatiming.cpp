@@ -114,6 +114,7 @@ void ApplyCrossing(VexaLine& line, int index, QStringView lineMember, bool detai
     TCompetitorInfo& car = model.CompetitorList[index];
     if (lineIndex < 0 || car.CurrentLapIndex < 0)
         return;
+    model.Changes.markCar(index, CarChangeCrossings);
 
     {
         const TeamCarWrite write(model, car);
@@ -163,6 +164,7 @@ void ApplyVexaCarState(VexaLine& line)
     const TeamCarWrite write(model, car);
     const int32_t lapsBefore = car.Laps;
     const int32_t lapIndexBefore = car.CurrentLapIndex;
+    model.Changes.markCar(index, CarChangeStanding | CarChangeLaps);
 
     const bool lapsApplied = ApplyBounded(line, u"completedLaps", FeedBound::Lap, car.Laps);
     if (lapsApplied)
@@ -190,14 +192,19 @@ void ApplyVexaCarState(VexaLine& line)
     if (car.Laps < lapsBefore || car.CurrentLapIndex < lapIndexBefore)
         ForgetLapScans(model, car);
 
-    if (rankApplied)
+    if (rankApplied) {
         SetOrderingEntry(model.MainOrder, car.Position, index, car.Laps);
+        model.Changes.markAllCars(CarChangeStanding); // the order list holds another car in that place
+    }
 
     TSessionInfo& session = model.CurrentSession;
     const int decimals = std::min(session.TimeDigits, model.ResultsDigits);
     car.DiffText = LapsOrTimeText(car.LapsBehindLeader, car.TimeBehindLeader, session, decimals);
     car.GapText = LapsOrTimeText(car.LapsBehindNext, car.TimeBehindNext, session, decimals);
-    session.CurrentLap = std::max(session.CurrentLap, car.CurrentLapIndex);
+    if (car.CurrentLapIndex > session.CurrentLap) {
+        session.CurrentLap = car.CurrentLapIndex;
+        model.Changes.markSession(SessionChangeInfo);
+    }
 
     if (car.Laps >= 0) {
         GrowVexaLaps(car, car.Laps);
@@ -237,6 +244,7 @@ void ApplyVexaSectionTime(VexaLine& line)
         return;
     TCompetitorInfo& car = model.CompetitorList[index];
     const TeamCarWrite write(model, car);
+    model.Changes.markCar(index, CarChangeSections);
 
     std::optional<int32_t> lastLap = 0;
     if (const auto value = UsableNumber(o, u"lastLap"))
@@ -255,10 +263,12 @@ void ApplyVexaSectionTime(VexaLine& line)
         ApplyWhole(*best, u"lastSectionTime", entry.SectionTime);
         if (const QString* holder = UsableString(*best, u"number"))
             entry.PriorCar = *holder;
+        model.Changes.BestSectionsChanged = true;
     }
     if (const TJsonObject* best = UsableObject(o, u"personalBestSectionTime")) {
         TSectionTimes& entry = LapSection(model, car.BestSections, section);
         ApplyWhole(*best, u"lastSectionTime", entry.SectionTime);
+        model.Changes.BestSectionsChanged = true;
     }
 }
 
@@ -312,6 +322,7 @@ void ApplyVexaSectionPassage(VexaLine& line)
         return;
 
     const TeamCarWrite write(model, car);
+    model.Changes.markCar(index, CarChangeSections);
     GrowVexaLaps(car, car.CurrentLapIndex);
     TLapTimes& lap = car.LapTimes[car.CurrentLapIndex];
     TSectionTimes& entry = LapSection(model, lap, section);
@@ -342,6 +353,7 @@ void ApplyVexaIntermediate(VexaLine& line)
     if (index < 0)
         return;
     TCompetitorInfo& car = model.CompetitorList[index];
+    model.Changes.markCar(index, CarChangeStanding);
     if (const std::optional<double> rank = ReadNumber(o, u"rank")) {
         if (const auto bounded = line.Bounded(WholeValue64(*rank), FeedBound::Position))
             car.IntermediateRank = *bounded;
