@@ -276,6 +276,8 @@ void InputLoop::ProcessFeedInput()
         // Text appended meanwhile is left to the next drain.
     } while (result != FeedResult::NoMessage && remaining > 4);
 
+    if (!model_.Changes.isEmpty())
+        SessionChanged.store(true, std::memory_order_relaxed);
     try {
         transaction.Commit();
     } catch (const std::exception& error) {
@@ -622,6 +624,8 @@ bool InputLoop::RunWorkerPass()
             model_.assertWriter();
             result = CallDecoder(raised, failure);
             remaining = input_.InputBuffer.Size();
+            if (!model_.Changes.isEmpty())
+                SessionChanged.store(true, std::memory_order_relaxed);
         }
         if (raised) {
             model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));

@@ -115,6 +115,10 @@ DisplayViews InputLoop::TakeDisplayViews()
     views.Competitors = model_.ViewCompetitors();
     views.Order = model_.ViewOrder();
     views.Session = model_.ViewSession;
+    // The web-socket handlers write the model without a drain: in that mode what they marked
+    // counts here (a drain or the worker has noted its own changes already).
+    if (options_.isChecked(ProgramOption::VexaWebSocket) && !model_.Changes.isEmpty())
+        SessionChanged.store(true, std::memory_order_relaxed);
     views.Changes = model_.Changes.take();
     return views;
 }

@@ -143,6 +143,11 @@ public:
     // Set the first time the track status begins with "G" or "Y"; read when the window closes,
     // cleared when the session file is saved.
     bool GreenFlagSeen = false;
+    // Set when a decoded message (drain or worker) or, in "Vexa WebSocket" mode, a web-socket line
+    // (seen when the display takes the change set) changed the live model, i.e. marked its change
+    // set; the shell saves the session file at shut-down only while it is set and clears it when the
+    // file is written. Any thread may read it.
+    std::atomic<bool> SessionChanged{false};
     // Set when the start/finish or pit lines were validated again or the track definition was
     // updated; the status tick reads and clears it.
     bool TrackLayoutChanged = false;

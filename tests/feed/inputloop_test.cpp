@@ -547,6 +547,26 @@ TEST_F(InputLoopTest, DrainMarksTheChangesOfItsMessages)
     EXPECT_TRUE(kit.Model.Changes.isEmpty());
 }
 
+TEST_F(InputLoopTest, ChangingMessagesMarkTheSessionChangedUntilTheShellClearsIt)
+{
+    // A message of no known type changes nothing.
+    kit.Model.Changes.clear();
+    kit.Drain({"$Z|unknown|type"});
+    EXPECT_FALSE(kit.Loop.SessionChanged);
+    kit.Drain({"$A|N||R24|2||N|66535C80|Track limits at turn 4"});
+    EXPECT_TRUE(kit.Loop.SessionChanged);
+    // The shell wrote the session file; the display taking the same changes later sets nothing.
+    kit.Loop.SessionChanged = false;
+    kit.Loop.TakeDisplayViews();
+    EXPECT_FALSE(kit.Loop.SessionChanged);
+
+    // The web-socket handlers write without a drain: their marks count when the display takes them.
+    kit.Options.setChecked(ProgramOption::VexaWebSocket, true);
+    kit.Model.Changes.markSession(SessionChangeInfo);
+    kit.Loop.TakeDisplayViews();
+    EXPECT_TRUE(kit.Loop.SessionChanged);
+}
+
 TEST_F(InputLoopTest, ProcessedCountIsShownAfterEachDrain)
 {
     int shown = -1;

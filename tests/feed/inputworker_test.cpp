@@ -103,6 +103,8 @@ TEST(InputWorker, DecodesLikeTheDrainWhileTheDisplayCopiesTheViews)
     // The worker acts on no result: no dispatcher ran.
     EXPECT_FALSE(kit.Called("laps"));
     EXPECT_FALSE(kit.Called("live"));
+    // Its changes count for the session file as a drain's do.
+    EXPECT_TRUE(kit.Loop.SessionChanged);
 }
 
 TEST(InputWorker, SessionResetWaitsForTheWorkersMessageAndTheWorkerGoesOnAfterIt)
