@@ -81,11 +81,10 @@ void TfrmMain::InitForm(QObject* sender)
     QRankLap = -1;
     SetState(item("mnuResetFlagTimesonFirstFlag"), false, false, false);
 
-    // 5. The process-wide decoder; its settings are read at start-up only.
-    if (!decoder_) {
-        decoder_ = std::make_unique<TTallyrig>(model_);
-        // Notices and user messages may come from the decoding worker: they are shown on the
-        // main thread.
+    // 5. The process-wide decoder (made with the window); its settings are read at start-up only.
+    // Notices and user messages may come from the decoding worker: they are shown on the main
+    // thread.
+    if (!decoder_->NoticeHandler) {
         QPointer<TfrmMain> self(this);
         decoder_->NoticeHandler = [self](const QString& text) {
             if (!self)
@@ -138,6 +137,7 @@ void TfrmMain::InitForm(QObject* sender)
     // 8. The window's form settings and menu check states, placement included.
     const IniFile ini(ProgramSettingsFileToRead());
     LoadFormSettings(this, ini, false, false, QFileInfo(ini.FileName()).absolutePath());
+    PushItemsToOptions();
 
     // 9. QRank lap; the primary track map.
     QRankLap = ini.ReadInteger(S::QRank, K::Lap, -1);
@@ -242,7 +242,7 @@ void TfrmMain::InitForm(QObject* sender)
     ConnectionWanted = ::ConnectionWanted(arguments_);
     if (steps.toggleMenuItem)
         steps.toggleMenuItem(nullptr);
-    item("mnuConnecttoTimingScoring")->setChecked(ConnectionWanted);
+    SetItemChecked(QStringLiteral("mnuConnecttoTimingScoring"), ConnectionWanted);
 
     // 32. The automatic car colours, lighter in the dark theme.
     BuildColourTable(model_, 99, 0, 0, 1.0f);

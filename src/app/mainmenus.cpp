@@ -139,6 +139,7 @@ QAction* MainMenus::addCoreAction(const CoreAction& core)
         action->setText(core.caption);
     }
     action->setCheckable(core.checkable);
+    action->setProperty(CoreActionProperty, true);
     if (core.checkable && core.isChecked)
         action->setChecked(core.isChecked());
     const auto trigger = core.trigger;

@@ -23,6 +23,9 @@ class QActionGroup;
 class QMainWindow;
 class QMenu;
 
+// The property that marks an item whose command core code runs (addCoreAction).
+inline constexpr const char* CoreActionProperty = "coreAction";
+
 // One row of the menu table.
 struct MenuItemSpec
 {

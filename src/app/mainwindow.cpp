@@ -2,8 +2,11 @@
 
 #include "app/core/startupwindows.h"
 #include "app/core/windowregistry.h"
+#include "feed/feedinput.h"
+#include "feed/inputloop.h"
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
+#include "shared/optionset.h"
 #include "shared/platform/windowraise.h"
 #include "ui/dialogs.h"
 #include "ui/formsettings.h"
@@ -41,7 +44,10 @@ QFrame* Panel(const QString& name, QWidget* parent)
 TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     : QMainWindow(parent), model_(context.Model ? *context.Model : TheRaceModel()), windows_(*context.Windows),
       arguments_(context.Arguments.isEmpty() ? QCoreApplication::arguments() : context.Arguments),
-      instanceGuard_(context.InstanceGuard), store_(settings_, model_, windows_)
+      instanceGuard_(context.InstanceGuard), store_(settings_, model_, windows_),
+      input_(context.Input ? *context.Input : TheFeedInput()),
+      options_(context.Options ? *context.Options : TheOptionSet()), decoder_(std::make_unique<TTallyrig>(model_)),
+      loop_(std::make_unique<InputLoop>(input_, *decoder_, model_, options_))
 {
     setObjectName(MainWindowName);
     if (instanceGuard_.arguments.isEmpty())
@@ -49,6 +55,8 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     resize(1200, 800);
     BuildPanels();
     menus_ = std::make_unique<MainMenus>(*this);
+    MirrorOptions();
+    ConnectInputLoop();
 
     tmrDisplay.setObjectName(QStringLiteral("tmrDisplay"));
     tmrDisplay.setInterval(500);
@@ -77,6 +85,8 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     // Release: whatever the shut-down did not reach goes now (a window destroyed without closing).
+    loop_->StopTick();
+    loop_->StopWorker();
     if (decoder_)
         decoder_->FreeSwitches();
 }
@@ -154,7 +164,7 @@ void TfrmMain::AddAnnouncement(const QString& text)
         steps.addAnnouncement(text);
         return;
     }
-    lstAnnouncements->insertItem(0, text);
+    loop_->Announcements().add(text);
 }
 
 void TfrmMain::PostMessage(const QString& text)

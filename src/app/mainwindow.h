@@ -17,6 +17,12 @@
 //   closing    FormCloseQuery (the close question, closequestion.cpp), then FormClose, the 16
 //              shut-down steps reported in the caption              (shutdown.cpp)
 //
+// The feed processing is the input loop (feed/inputloop.h), made with the window over the process's
+// feed input, the window's decoder, race model and options, and wired to the window in
+// mainwindow_input.cpp: its tick runs from the first show to the first step of the shut-down, its
+// commands sit in the menus, its questions go through the dialogs, its captions and announcements
+// show here. The option items of the menus mirror the OptionSet both ways.
+//
 // Steps that belong to other parts of the program are the hooks of `steps` (mainwindowsteps.h).
 // The panels are empty frames that those parts fill: pnlTop (session status grid and
 // announcements), pnlTrackMap (map image), pnlSessionResults (results grid), pgMain's tabPQ
@@ -35,6 +41,9 @@
 
 #include <memory>
 
+class FeedInput;
+class InputLoop;
+class OptionSet;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -55,6 +64,8 @@ public:
     struct Context
     {
         RaceModel* Model = nullptr;         // null: TheRaceModel()
+        FeedInput* Input = nullptr;         // null: TheFeedInput()
+        OptionSet* Options = nullptr;       // null: TheOptionSet()
         WindowRegistry* Windows = nullptr;  // required
         QStringList Arguments;              // empty: the process's own (program path first)
         InstanceGuardOptions InstanceGuard; // its arguments default to Arguments
@@ -74,7 +85,8 @@ public:
     bool DataFolderOk = false;
     QString ProgramVersion;
     int QRankLap = -1;
-    // The session changed since the session file was last written.
+    // The session changed since the session file was last written: set when the feed processing
+    // applies a message or the web-socket feed reports a change, cleared when the session is saved.
     bool SessionChanged = false;
     // Car numbers whose time cards wait for the display loop.
     QStringList PendingTimeCardCars;
@@ -87,8 +99,16 @@ public:
     ProgramSettingsStore& SettingsStore() { return store_; }
     MainMenus& Menus() { return *menus_; }
     QAction* Item(const QString& name) const { return menus_->item(name); }
-    // The process-wide decoder, made by the first InitForm.
+    // The process-wide decoder, made with the window (so the input loop can refer to it); InitForm
+    // reads its settings and connects its notices. Its switches are freed at shut-down.
     TTallyrig* Decoder() { return decoder_.get(); }
+    // The feed processing, made with the window and living as long.
+    InputLoop& Loop() { return *loop_; }
+    FeedInput& Input() { return input_; }
+    OptionSet& Options() { return options_; }
+    // Sets a check item, through its option when it mirrors one (a command's own check item, whose
+    // state core code keeps, follows only its option).
+    void SetItemChecked(const QString& name, bool checked);
     const QStringList& Arguments() const { return arguments_; }
     // The file the session database was opened on by the last rotation.
     QString SessionDatabaseFile() const { return databaseFile_; }
@@ -150,6 +170,10 @@ private:
     void RaiseFromRequest(const QString& windowClassName);
     void CloseTab(int index);
     void ReloadWindows(const class IniFile& ini);
+    // mainwindow_input.cpp
+    void ConnectInputLoop();
+    void MirrorOptions();
+    void PushItemsToOptions();
 
     RaceModel& model_;
     WindowRegistry& windows_;
@@ -158,7 +182,10 @@ private:
     AppSettings settings_;
     ProgramSettingsStore store_;
     std::unique_ptr<MainMenus> menus_;
+    FeedInput& input_;
+    OptionSet& options_;
     std::unique_ptr<TTallyrig> decoder_;
+    std::unique_ptr<InputLoop> loop_; // after the decoder: it goes first
     std::unique_ptr<WindowRaiseListener> raiseListener_;
     QString databaseFile_;
     bool firstShowDone_ = false;

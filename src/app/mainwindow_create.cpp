@@ -75,6 +75,7 @@ void TfrmMain::registerVersion()
         ini.WriteString(SettingsSection::Application, SettingsKey::Version, ProgramVersion);
         ini.UpdateFile();
         LoadFormSettings(this, ini, true, false, QFileInfo(ini.FileName()).absolutePath());
+        PushItemsToOptions();
         QRankLap = ini.ReadInteger(SettingsSection::QRank, SettingsKey::Lap, -1);
         settings_.QRankLap = QRankLap;
         if (Item(QStringLiteral("mnuSortByQRankPlus"))->isChecked() && steps.setSortByQRankPlus)

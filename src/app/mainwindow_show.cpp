@@ -2,6 +2,7 @@
 
 #include "app/core/programsettingsstore.h"
 #include "app/mainwindow.h"
+#include "feed/inputloop.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
@@ -28,9 +29,8 @@ void TfrmMain::FormShow()
     if (steps.toggleMenuItem)
         steps.toggleMenuItem(nullptr);
 
-    // 5. The input tick.
-    if (steps.startInputTick)
-        steps.startInputTick();
+    // 5. The input tick (125 ms).
+    loop_->StartTick();
 
     // 6. The track map.
     LoadTrackMap();

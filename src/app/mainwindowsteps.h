@@ -46,9 +46,6 @@ struct MainWindowSteps
     std::function<void()> clearReplayStopPoint;
 
     // --- First show (FormShow) ------------------------------------------------------------------
-    // The input tick: started with 125 ms at the first show, stopped first at shut-down.
-    std::function<void()> startInputTick;
-    std::function<void()> stopInputTick;
     // The primary track map (track map). Start-up loads its map only when it exists and holds no
     // track points yet.
     struct TrackMap

@@ -2,5 +2,65 @@
 
 #include "app/mainwindow.h"
 #include "app/windowset.h"
+#include "feed/feedinput.h"
+#include "feed/inputloop.h"
+#include "feed/websocket/vexawebsocketclient.h"
+#include "shared/optionset.h"
 
-void InstallProgramSteps(TfrmMain& /*main*/, WindowSet& /*windows*/) {}
+#include <QPointer>
+
+namespace {
+
+const QString WebSocketClass = QStringLiteral("TVexaWebSocketClient");
+
+// The web-socket feed client: made with the early objects (on the main thread, after the main
+// window, so LogFolder is set), applying its lines under the feed input's lock; its events reach
+// the main window from the first show on.
+void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
+{
+    QPointer<TfrmMain> window(&main);
+    WindowSet::SetFactory(WebSocketClass, [window](const StartupWindowSpec& spec, QWidget*) {
+        if (!window)
+            return MadeWindow{};
+        auto* client = new TVexaWebSocketClient(window->Model(), window->Input().InputLock);
+        client->setObjectName(spec.ObjectName);
+        return MadeWindow{client, nullptr};
+    });
+
+    auto client = [&windows]() -> TVexaWebSocketClient* {
+        for (const StartupWindowSpec& spec : EarlyStartupWindows())
+            if (spec.ClassName == WebSocketClass)
+                return qobject_cast<TVexaWebSocketClient*>(windows.Find(spec.ObjectName));
+        return nullptr;
+    };
+
+    main.steps.startWebSocketClient = [&main, client] {
+        TVexaWebSocketClient* ws = client();
+        if (!ws)
+            return;
+        InputLoop& loop = main.Loop();
+        QObject::connect(ws, &TVexaWebSocketClient::OnNewMessage, &main, [&main](const TRCMessage& message) {
+            main.SessionChanged = true;
+            main.AddAnnouncement(message.rcmessage);
+        });
+        // Laps and crossings reach the same refreshes as those of the timing feed.
+        QObject::connect(ws, &TVexaWebSocketClient::OnNewLap, &main, [&main] { main.SessionChanged = true; });
+        QObject::connect(ws, &TVexaWebSocketClient::OnNewLap, &loop, &InputLoop::lapRefreshRequested);
+        QObject::connect(ws, &TVexaWebSocketClient::OnNewCrossing, &loop, &InputLoop::liveRefreshRequested);
+        QObject::connect(ws, &TVexaWebSocketClient::OnNewSession, &loop, [&loop] { loop.ClearData(false); });
+    };
+
+    // The connect command turns the web-socket feed on or off with its option. The timing-server
+    // connection joins this step when it is wired.
+    main.steps.connectToTimingScoring = [&main, client] {
+        if (TVexaWebSocketClient* ws = client())
+            ws->SetActivate(main.Options().isChecked(ProgramOption::VexaWebSocket));
+    };
+}
+
+} // namespace
+
+void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
+{
+    WireWebSocketClient(main, windows);
+}

@@ -1,6 +1,7 @@
 // The ordered shut-down of the main window, each step reported in the caption.
 
 #include "app/mainwindow.h"
+#include "feed/inputloop.h"
 #include "feed/tallyrig.h"
 #include "model/defaultlap.h"
 #include "model/racemodel.h"
@@ -40,8 +41,8 @@ void TfrmMain::FormClose()
     // 1. Nothing ticks any more.
     SetCaption(QStringLiteral("Corvalo closing... Saving settings..."));
     tmrDisplay.stop();
-    if (steps.stopInputTick)
-        steps.stopInputTick();
+    loop_->StopTick();
+    loop_->StopWorker();
     tmrStatus.stop();
     if (steps.stopWindowTimers)
         Guarded(steps.stopWindowTimers);
@@ -108,11 +109,10 @@ void TfrmMain::FormClose()
         });
     }
 
-    // 12. The decoder.
-    if (decoder_) {
+    // 12. The decoder's message switches. The object itself goes with the window, after the
+    // input loop that refers to it.
+    if (decoder_)
         decoder_->FreeSwitches();
-        decoder_.reset();
-    }
 
     // 13. Car-number pictures.
     for (TCompetitorInfo& car : model_.CompetitorList)

@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include "shared/userprompts.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -54,12 +56,23 @@ void ShowMessageBox(const QString& text, MessageIcon icon)
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& value)
 {
+    if (Handlers().input && !Handlers().inputQuery)
+        return Handlers().input(caption, prompt, value);
+    return InputQuery(caption, prompt, value).value_or(value);
+}
+
+std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value)
+{
+    if (Handlers().inputQuery)
+        return Handlers().inputQuery(caption, prompt, value);
     if (Handlers().input)
         return Handlers().input(caption, prompt, value);
     bool ok = false;
     const QString answer =
         QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
-    return ok ? answer : value;
+    if (!ok)
+        return std::nullopt;
+    return answer;
 }
 
 bool AskYesNo(const QString& caption, const QString& text, std::chrono::milliseconds autoClose)
@@ -123,4 +136,41 @@ void AutoCloseTimerProc(QWidget* fallback)
     // A dialog that refuses to close (a message box without an escape button) is rejected.
     if (auto* dialog = qobject_cast<QDialog*>(waiting))
         dialog->reject();
+}
+
+UserPrompts DialogUserPrompts()
+{
+    UserPrompts prompts;
+    prompts.question = [](const QString& caption, const QString& text, PromptButtons buttons) {
+        QList<DialogButton> shown{DialogButton::Yes, DialogButton::No};
+        if (buttons == PromptButtons::YesNoCancel)
+            shown.append(DialogButton::Cancel);
+        switch (AskChoice(caption, text, shown, DialogButton::Cancel)) {
+        case DialogButton::Yes:
+            return PromptAnswer::Yes;
+        case DialogButton::No:
+            return PromptAnswer::No;
+        case DialogButton::Cancel:
+        case DialogButton::All:
+            break;
+        }
+        return PromptAnswer::Cancel;
+    };
+    prompts.input = [](const QString& caption, const QString& prompt, const QString& value) {
+        return InputQuery(caption, prompt, value);
+    };
+    prompts.message = [](const QString& text, PromptMessageKind kind) {
+        switch (kind) {
+        case PromptMessageKind::Information:
+            ShowMessageBox(text, MessageIcon::Information);
+            return;
+        case PromptMessageKind::Warning:
+            ShowMessageBox(text, MessageIcon::Warning);
+            return;
+        case PromptMessageKind::Error:
+            ShowMessageBox(text, MessageIcon::Error);
+            return;
+        }
+    };
+    return prompts;
 }

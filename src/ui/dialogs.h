@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -29,6 +30,10 @@ struct DialogHandlers
     std::function<DialogButton(const QString& caption, const QString& text, const QList<DialogButton>& buttons,
                                DialogButton defaultButton)>
         choice = {};
+    // A text input that may be cancelled: the entered text, or none. Unset: `input` answers it
+    // (never cancelled) when set, else the dialog.
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& value)>
+        inputQuery = {};
 };
 
 // Installs handlers (an unset member keeps the dialog) and returns the ones they replace.
@@ -53,6 +58,9 @@ void ShowMessageBox(const QString& text, MessageIcon icon = MessageIcon::None);
 // A one-line input prompt; a cancelled prompt gives back `value`.
 QString InputBox(const QString& caption, const QString& prompt, const QString& value);
 
+// The same prompt telling a cancelled one apart: none when it was cancelled.
+std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value);
+
 // A Yes/No question. With an auto-close time above zero a question left unanswered that long
 // closes itself and counts as not answered Yes.
 bool AskYesNo(const QString& caption, const QString& text,
@@ -62,6 +70,11 @@ bool AskYesNo(const QString& caption, const QString& text,
 // presses). Closing the box without a button gives Cancel when it is offered, else the default.
 DialogButton AskChoice(const QString& caption, const QString& text, const QList<DialogButton>& buttons,
                        DialogButton defaultButton);
+
+// The questions, inputs and messages of core code (UserPrompts), answered by the dialogs above:
+// a question's box closed without a button answers Cancel.
+struct UserPrompts;
+UserPrompts DialogUserPrompts();
 
 // The time after which an unanswered question of the track map closes itself.
 inline constexpr std::chrono::milliseconds kQuestionAutoClose{5000};

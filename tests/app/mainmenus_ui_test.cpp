@@ -2,6 +2,7 @@
 
 #include "app/mainmenus.h"
 #include "shared/inifile.h"
+#include "shared/optionset.h"
 #include "support/scopeddatafolder.h"
 #include "ui/formsettings.h"
 
@@ -154,4 +155,26 @@ TEST(MainMenus, CoreActionsLandOnTheirItemOrInTheirMenu)
     insertItem->trigger();
     EXPECT_EQ(inserted, 1);
     EXPECT_TRUE(menus.menu("mnuNew")->actions().contains(menus.item("mnuNewLogfile")));
+}
+
+TEST(MainMenus, EveryProgramOptionHasItsCheckItemWithCaptionDefaultAndGroup)
+{
+    QMainWindow window;
+    MainMenus menus(window);
+    for (const ProgramOptionInfo& info : OptionSet::All()) {
+        SCOPED_TRACE(info.itemName);
+        QAction* item = menus.item(info.itemName);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_EQ(item->text(), QString::fromUtf8(info.caption));
+        EXPECT_EQ(item->isChecked(), info.defaultChecked);
+        for (const ProgramOptionInfo& other : OptionSet::All()) {
+            const bool sameGroup = info.radioGroup != 0 && info.radioGroup == other.radioGroup;
+            QAction* otherItem = menus.item(other.itemName);
+            if (otherItem && &other != &info) {
+                EXPECT_EQ(sameGroup, item->actionGroup() && item->actionGroup() == otherItem->actionGroup())
+                    << other.itemName;
+            }
+        }
+    }
 }

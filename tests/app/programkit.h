@@ -6,10 +6,12 @@
 #include "app/core/windowregistry.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
+#include "feed/feedinput.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "shared/optionset.h"
 #include "support/userfolders.h"
 #include "ui/dialogs.h"
 
@@ -28,6 +30,8 @@ struct ScriptedDialogs
     QStringList messages;
     QStringList questions;
     std::deque<DialogButton> answers;
+    // Texts typed into inputs, in order; none left: the input is cancelled.
+    std::deque<QString> inputs;
 
     DialogHandlers Handlers()
     {
@@ -43,6 +47,14 @@ struct ScriptedDialogs
             return Next(defaultButton);
         };
         handlers.input = [](const QString&, const QString&, const QString& value) { return value; };
+        handlers.inputQuery = [this](const QString&, const QString& prompt, const QString&) -> std::optional<QString> {
+            questions.append(prompt);
+            if (inputs.empty())
+                return std::nullopt;
+            const QString text = inputs.front();
+            inputs.pop_front();
+            return text;
+        };
         return handlers;
     }
 
@@ -104,12 +116,14 @@ public:
     {
         TfrmMain::Context context;
         context.Model = &model;
+        context.Input = &input;
+        context.Options = &options;
         context.Windows = &registry;
         context.Arguments = arguments;
         context.InstanceGuard = guard;
         main = std::make_unique<TfrmMain>(context);
-        windows = std::make_unique<WindowSet>(registry, main.get(), main->Arguments().size() > 1 &&
-                                                                         main->Arguments().at(1).contains("detach"));
+        windows = std::make_unique<WindowSet>(
+            registry, main.get(), main->Arguments().size() > 1 && main->Arguments().at(1).contains("detach"));
         main->Windows_ = windows.get();
         if (fill)
             fill(*main);
@@ -145,6 +159,8 @@ public:
     QStringList arguments;
     InstanceGuardOptions guard;
     RaceModel model;
+    FeedInput input;
+    OptionSet options;
     WindowRegistry registry;
     std::unique_ptr<TfrmMain> main;
     std::unique_ptr<WindowSet> windows;

@@ -3,8 +3,10 @@
 #include "app/core/startupwindows.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
+#include "feed/inputloop.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
+#include "shared/platform/svatimer.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -69,7 +71,10 @@ TEST(ProgramStartup, RefusedDataFolderCreatesOnlyTheEarlyObjects)
     EXPECT_FALSE(kit.main->DataFolderOk);
     EXPECT_EQ(kit.registry.Names(), Names(EarlyStartupWindows()));
     EXPECT_EQ(initialised, 0);
-    EXPECT_EQ(kit.main->Decoder(), nullptr);
+    // Nothing of the initialisation ran: the decoder is not connected, no database is open.
+    EXPECT_FALSE(kit.main->Decoder()->NoticeHandler);
+    EXPECT_EQ(kit.model.Database, nullptr);
+    EXPECT_FALSE(kit.main->Loop().Tick().Enabled());
     ASSERT_EQ(kit.dialogs.messages.size(), 1);
     EXPECT_TRUE(kit.dialogs.messages.first().startsWith("Cannot create or write to the data folder"));
 }
@@ -89,9 +94,8 @@ TEST(ProgramStartup, FirstShowOpensTheDatabaseTheDecoderAndAppliesTheOptions)
 {
     ProgramKit kit;
     QList<QObject*> toggled;
-    ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
-        main.steps.toggleMenuItem = [&](QObject* sender) { toggled.append(sender); };
-    }));
+    ASSERT_TRUE(kit.Start(
+        [&](TfrmMain& main) { main.steps.toggleMenuItem = [&](QObject* sender) { toggled.append(sender); }; }));
     ASSERT_NE(kit.main->Decoder(), nullptr);
     EXPECT_TRUE(kit.model.Database);
     EXPECT_EQ(kit.main->SessionDatabaseFile(), DatabaseFolder + "corvalo.abs");

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "shared/userprompts.h"
 #include "ui/dialogs.h"
 
 using namespace std::chrono_literals;
@@ -24,4 +25,50 @@ TEST(Dialogs, HandlersAnswerInsteadOfTheDialogs)
     EXPECT_EQ(InputBox(QStringLiteral("Set Print Margins"), QStringLiteral("Top Margin (inches)"), QStringLiteral("0")),
               QStringLiteral("0.5"));
     EXPECT_TRUE(AskYesNo(QStringLiteral("Track"), QStringLiteral("Use it?"), kQuestionAutoClose));
+}
+
+TEST(Dialogs, CorePromptsGoThroughTheDialogsAndTellCancelApart)
+{
+    QList<std::pair<QString, MessageIcon>> shown;
+    QList<QList<DialogButton>> offered;
+    std::optional<QString> typed;
+    DialogButton pressed = DialogButton::Yes;
+    DialogHandlers handlers;
+    handlers.message = [&](const QString& text, MessageIcon icon) { shown.append({text, icon}); };
+    handlers.choice = [&](const QString&, const QString&, const QList<DialogButton>& buttons, DialogButton) {
+        offered.append(buttons);
+        return pressed;
+    };
+    handlers.inputQuery = [&](const QString&, const QString&, const QString&) { return typed; };
+    ScopedDialogHandlers scoped(std::move(handlers));
+    const UserPrompts prompts = DialogUserPrompts();
+
+    struct Case
+    {
+        PromptButtons buttons;
+        DialogButton pressed;
+        PromptAnswer answer;
+    };
+    const Case cases[] = {
+        {PromptButtons::YesNo, DialogButton::Yes, PromptAnswer::Yes},
+        {PromptButtons::YesNo, DialogButton::No, PromptAnswer::No},
+        {PromptButtons::YesNoCancel, DialogButton::Cancel, PromptAnswer::Cancel},
+    };
+    for (const Case& c : cases) {
+        pressed = c.pressed;
+        EXPECT_EQ(AskQuestion(prompts, "Replay", "New session?", c.buttons, PromptAnswer::No), c.answer);
+    }
+    ASSERT_EQ(offered.size(), 3);
+    EXPECT_EQ(offered[0], (QList<DialogButton>{DialogButton::Yes, DialogButton::No}));
+    EXPECT_EQ(offered[2], (QList<DialogButton>{DialogButton::Yes, DialogButton::No, DialogButton::Cancel}));
+
+    typed = std::nullopt;
+    EXPECT_EQ(AskInput(prompts, "Filter", "Only process data for session:", "R1"), std::nullopt);
+    EXPECT_EQ(InputBox("Filter", "Only process data for session:", "R1"), "R1");
+    typed = QStringLiteral("Q2");
+    EXPECT_EQ(AskInput(prompts, "Filter", "Only process data for session:", "R1"), QStringLiteral("Q2"));
+
+    ShowPromptMessage(prompts, "Unable to open file:", PromptMessageKind::Error);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().second, MessageIcon::Error);
 }

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "app/programkit.h"
+#include "app/programwiring.h"
+#include "feed/inputloop.h"
+#include "feed/websocket/vexawebsocketclient.h"
+#include "shared/platform/svatimer.h"
+
+#include <QFile>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMenu>
+#include <QThread>
+
+namespace {
+
+// The first lines of the bundled sample: version, run, track, timelines and the first entries.
+QByteArray SampleStart(int lines)
+{
+    QFile file(QStringLiteral(CORVALO_TEST_DATA) + "/../../samples/cota-sample.log");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text;
+    for (int i = 0; i < lines && !file.atEnd(); ++i)
+        text += file.readLine();
+    return text;
+}
+
+// Lets the event loop run until `done` holds or two seconds have passed.
+template <class Done> bool WaitFor(Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 2000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(InputWiring, TickDecodesFromTheFirstShowAndStopsAtShutDown)
+{
+    ProgramKit kit({"-offline"});
+    ASSERT_TRUE(kit.Create());
+    EXPECT_FALSE(kit.main->Loop().Tick().Enabled());
+
+    kit.main->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(kit.main->Loop().Tick().Enabled());
+    EXPECT_EQ(kit.main->Loop().Tick().Interval(), 125u);
+
+    const QByteArray feed = SampleStart(12);
+    ASSERT_FALSE(feed.isEmpty());
+    kit.input.Append(std::string_view(feed.constData(), size_t(feed.size())));
+    ASSERT_TRUE(WaitFor([&] { return !kit.model.CompetitorList.isEmpty(); }));
+    EXPECT_EQ(kit.model.CurrentSession.RunName, "Sunday 7 hour");
+    EXPECT_TRUE(kit.main->SessionChanged);
+
+    kit.dialogs.answers = {DialogButton::Yes, DialogButton::No}; // close, do not save the settings
+    ASSERT_TRUE(kit.Close());
+    EXPECT_FALSE(kit.main->Loop().Tick().Enabled());
+}
+
+TEST(InputWiring, OptionItemsAndTheOptionSetFollowEachOther)
+{
+    ProgramKit kit({"-offline"});
+    ASSERT_TRUE(kit.Start());
+    QAction* auto_ = kit.main->Item("mnuAutoTemplate");
+    QAction* raceOval = kit.main->Item("mnuRaceOval");
+    QAction* raceRoad = kit.main->Item("mnuRaceRoad");
+
+    // A click on the item reaches the option.
+    const bool autoBefore = auto_->isChecked();
+    auto_->trigger();
+    EXPECT_EQ(kit.options.isChecked(ProgramOption::AutoTemplate), !autoBefore);
+
+    // Core code checking an option checks the item, and its radio partner is unchecked in both.
+    kit.options.setChecked(ProgramOption::RaceOval, true);
+    EXPECT_TRUE(raceOval->isChecked());
+    raceRoad->trigger();
+    EXPECT_TRUE(kit.options.isChecked(ProgramOption::RaceRoad));
+    EXPECT_FALSE(kit.options.isChecked(ProgramOption::RaceOval));
+    EXPECT_FALSE(raceOval->isChecked());
+
+    // Every mirrored item shows its option.
+    for (const ProgramOptionInfo& info : OptionSet::All()) {
+        if (QAction* item = kit.main->Item(info.itemName)) {
+            SCOPED_TRACE(info.itemName);
+            EXPECT_EQ(item->isChecked(), kit.options.isChecked(info.option));
+        }
+    }
+}
+
+TEST(InputWiring, SavedCheckStatesReachTheOptionsAtStartUp)
+{
+    ProgramKit kit({"-offline"});
+    kit.WriteSettings("frmMain", "mnuIgnoreNewSessionPrompt", "1");
+    kit.WriteSettings("frmMain", "mnuAutoTemplate", "0");
+    kit.WriteSettings("frmMain", "mnuPracticeRoad", "1");
+    ASSERT_TRUE(kit.Start());
+    EXPECT_TRUE(kit.options.isChecked(ProgramOption::IgnoreNewSessionPrompt));
+    EXPECT_FALSE(kit.options.isChecked(ProgramOption::AutoTemplate));
+    EXPECT_TRUE(kit.options.isChecked(ProgramOption::PracticeRoad));
+}
+
+TEST(InputWiring, LoopCommandsSitInTheMenusAndAskThroughTheDialogs)
+{
+    ProgramKit kit({"-offline"});
+    ASSERT_TRUE(kit.Start());
+    QMenu* newMenu = kit.main->Menus().menu("mnuNew");
+    ASSERT_NE(newMenu, nullptr);
+    for (const char* name : {"mnuNewTrack", "mnuNewWeather"})
+        EXPECT_TRUE(newMenu->actions().contains(kit.main->Item(name))) << name;
+    EXPECT_TRUE(kit.main->Menus().menu("mnuOptions")->actions().contains(kit.main->Item("mnuFilterSession")));
+
+    // Options > Filter Session asks for the filter; its caption follows.
+    QAction* filter = kit.main->Item("mnuFilterSession");
+    EXPECT_EQ(filter->text(), "Filter Session (disabled)");
+    kit.dialogs.inputs = {"r72"}; // the sample's session
+    filter->trigger();
+    EXPECT_EQ(kit.model.SessionFilter, "R72");
+    EXPECT_EQ(filter->text(), "Filter Session (R72)");
+    // A cancelled input changes nothing.
+    filter->trigger();
+    EXPECT_EQ(kit.model.SessionFilter, "R72");
+
+    // File > New > Session empties the session; its note shows in the announcement list.
+    const QByteArray feed = SampleStart(12);
+    kit.input.Append(std::string_view(feed.constData(), size_t(feed.size())));
+    ASSERT_TRUE(WaitFor([&] { return !kit.model.CompetitorList.isEmpty(); }));
+    kit.main->Item("mnuNew")->trigger();
+    EXPECT_TRUE(kit.model.CompetitorList.isEmpty());
+    kit.main->AddAnnouncement("Progress note");
+    EXPECT_EQ(kit.main->lstAnnouncements->item(0)->text(), "Progress note");
+}
+
+TEST(InputWiring, WebSocketClientIsAnEarlyObjectWhoseEventsReachTheLoop)
+{
+    struct Factories
+    {
+        ~Factories() { WindowSet::ClearFactories(); }
+    } factories;
+    ProgramKit kit({"-offline"});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    auto* ws = qobject_cast<TVexaWebSocketClient*>(kit.windows->Find("VexaWebSocketClient"));
+    ASSERT_NE(ws, nullptr);
+
+    int laps = 0;
+    QList<int> crossings;
+    QObject::connect(&kit.main->Loop(), &InputLoop::lapRefreshRequested, [&] { ++laps; });
+    QObject::connect(&kit.main->Loop(), &InputLoop::liveRefreshRequested,
+                     [&](int competitor) { crossings.append(competitor); });
+    emit ws->OnNewLap();
+    emit ws->OnNewCrossing(-1);
+    EXPECT_EQ(laps, 1);
+    EXPECT_EQ(crossings, QList<int>{-1});
+    EXPECT_TRUE(kit.main->SessionChanged);
+
+    TRCMessage message;
+    message.rcmessage = "Pit lane open";
+    emit ws->OnNewMessage(message);
+    EXPECT_EQ(kit.main->lstAnnouncements->item(0)->text(), "Pit lane open");
+
+    kit.model.CompetitorList.append(TCompetitorInfo{});
+    emit ws->OnNewSession();
+    EXPECT_TRUE(kit.model.CompetitorList.isEmpty());
+
+    // The connect command follows "Vexa WebSocket".
+    kit.main->Item("mnuVexaWebSocket")->trigger();
+    kit.main->steps.connectToTimingScoring();
+    EXPECT_TRUE(ws->activate());
+}
