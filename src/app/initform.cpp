@@ -10,6 +10,7 @@
 #include "app/core/startupwindows.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
+#include "feed/feedinput.h"
 #include "feed/tallyrig.h"
 #include "model/carcolours.h"
 #include "model/racemodel.h"
@@ -253,6 +254,13 @@ void TfrmMain::InitForm(QObject* sender)
     // 33. No replay stop point.
     if (steps.clearReplayStopPoint)
         steps.clearReplayStopPoint();
+
+    // The views point at the live lists before the input tick starts: the decoders' recomputations
+    // act on the views only once they are pointed.
+    {
+        const std::lock_guard<std::mutex> lock(input_.InputLock);
+        PointViews(model_);
+    }
 }
 
 void TfrmMain::ApplySettingsToPanels()

@@ -12,6 +12,7 @@
 #include "shared/version.h"
 #include "ui/dialogs.h"
 #include "ui/formsettings.h"
+#include "ui/platformservices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@ StartupServices DialogStartupServices(bool& terminated)
     StartupServices services;
     services.showMessage = [](const QString& text) { ShowMessageBox(text, MessageIcon::Warning); };
     services.confirm = [](const QString& text) { return AskYesNo(ApplicationTitle, text); };
+    services.launch = [](const QString& programFile) { return StartProcess(programFile); };
     // The entry point ends the program when the data folder is refused; nothing else runs.
     services.terminate = [&terminated] { terminated = true; };
     return services;

@@ -59,6 +59,8 @@ TEST(InputWiring, TickDecodesFromTheFirstShowAndStopsAtShutDown)
     ASSERT_TRUE(WaitFor([&] { return !kit.model.CompetitorList.isEmpty(); }));
     EXPECT_EQ(kit.model.CurrentSession.RunName, "Sunday 7 hour");
     EXPECT_TRUE(kit.main->SessionChanged);
+    // The views were pointed at the live lists before the tick started.
+    EXPECT_EQ(kit.model.ViewCompetitors().size(), kit.model.CompetitorList.size());
 
     kit.dialogs.answers = {DialogButton::Yes, DialogButton::No}; // close, do not save the settings
     ASSERT_TRUE(kit.Close());

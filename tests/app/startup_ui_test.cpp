@@ -6,7 +6,9 @@
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
+#include "shared/platform/instancesemaphore.h"
 #include "shared/platform/svatimer.h"
+#include "support/childprocess.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -231,4 +233,53 @@ TEST(ProgramStartup, FirstCheckedTemplateInTheListedOrderIsLoaded)
     }));
     // Without a checked item the settings file itself is the template, once, by the main window.
     EXPECT_EQ(loadedWithout, QList<QString>{"frmMain"});
+}
+
+namespace {
+
+// Exit code of a second start that the instance guard ended.
+constexpr int kSecondStartEnded = 3;
+
+} // namespace
+
+// A second start of the program with "-UPDATING": its main window's creation waits three short
+// steps for the copy named by CORVALO_TEST_TITLE, then asks it to come to the front and ends.
+TEST_CHILD_ROUTINE(UpdatingSecondStart)
+{
+    ProgramKit kit({"-UPDATING"});
+    ApplicationTitle = qEnvironmentVariable("CORVALO_TEST_TITLE");
+    kit.guard.waitSteps = 3;
+    kit.guard.step = std::chrono::milliseconds(100);
+    kit.guard.endProcess = [](int) { std::_Exit(kSecondStartEnded); };
+    kit.Create();
+    return 0;
+}
+
+TEST(ProgramStartup, UpdatingStartRaisesTheRunningCopyAndEnds)
+{
+    ProgramKit kit({"-UPDATING"});
+    kit.guard.waitSteps = 1;
+    kit.guard.step = std::chrono::milliseconds(10);
+    ASSERT_TRUE(kit.Start());
+    kit.main->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(kit.main->isMinimized());
+
+    QProcess second;
+    QProcessEnvironment environment;
+    environment.insert("CORVALO_TEST_TITLE", ApplicationTitle);
+    StartChildRoutine(second, "UpdatingSecondStart", environment);
+    ASSERT_TRUE(second.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (second.state() != QProcess::NotRunning && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        second.waitForFinished(10);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(second.state(), QProcess::NotRunning);
+    EXPECT_EQ(second.exitCode(), kSecondStartEnded);
+    EXPECT_FALSE(kit.main->isMinimized());
+    EXPECT_TRUE(kit.main->isVisible());
+    InstanceSemaphore::Remove(ApplicationTitle);
 }
