@@ -85,9 +85,6 @@ public:
     bool DataFolderOk = false;
     QString ProgramVersion;
     int QRankLap = -1;
-    // The session changed since the session file was last written: set when the feed processing
-    // applies a message or the web-socket feed reports a change, cleared when the session is saved.
-    bool SessionChanged = false;
     // Car numbers whose time cards wait for the display loop.
     QStringList PendingTimeCardCars;
     // Connecting to the timing server is wanted (no offline switch).

@@ -2,7 +2,6 @@
 // announcements, and the option items mirrored into the OptionSet.
 
 #include "app/mainwindow.h"
-#include "feed/feedresult.h"
 #include "feed/inputloop.h"
 #include "shared/optionset.h"
 #include "ui/dialogs.h"
@@ -69,12 +68,6 @@ void TfrmMain::ConnectInputLoop()
     loop.Prompts.question = dialogs.question;
     loop.Prompts.input = dialogs.input;
     loop.Prompts.message = dialogs.message;
-
-    // A message the decoder applied changes the session that shut-down saves.
-    loop.OnMessage = [this](const DrainedMessage& message) {
-        if (message.Result != FeedResult::NoMessage)
-            SessionChanged = true;
-    };
 
     // Its commands: File > New > Session, Track, Weather and Options > Filter Session.
     menus_->addCoreActions(loop.Actions());

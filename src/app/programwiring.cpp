@@ -39,12 +39,9 @@ void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
         if (!ws)
             return;
         InputLoop& loop = main.Loop();
-        QObject::connect(ws, &TVexaWebSocketClient::OnNewMessage, &main, [&main](const TRCMessage& message) {
-            main.SessionChanged = true;
-            main.AddAnnouncement(message.rcmessage);
-        });
+        QObject::connect(ws, &TVexaWebSocketClient::OnNewMessage, &main,
+                         [&main](const TRCMessage& message) { main.AddAnnouncement(message.rcmessage); });
         // Laps and crossings reach the same refreshes as those of the timing feed.
-        QObject::connect(ws, &TVexaWebSocketClient::OnNewLap, &main, [&main] { main.SessionChanged = true; });
         QObject::connect(ws, &TVexaWebSocketClient::OnNewLap, &loop, &InputLoop::lapRefreshRequested);
         QObject::connect(ws, &TVexaWebSocketClient::OnNewCrossing, &loop, &InputLoop::liveRefreshRequested);
         QObject::connect(ws, &TVexaWebSocketClient::OnNewSession, &loop, [&loop] { loop.ClearData(false); });

@@ -76,7 +76,7 @@ void TfrmMain::FormClose()
     SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Track Map - ") + Seconds(timing));
 
     // 8. A changed session with cars is saved with its reference lap.
-    if (!model_.CompetitorList.isEmpty() && SessionChanged) {
+    if (!model_.CompetitorList.isEmpty() && loop_->SessionChanged) {
         SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Session - ") + Seconds(timing));
         Guarded([this] {
             bool saved = false;
@@ -91,7 +91,7 @@ void TfrmMain::FormClose()
                                             error);
             }
             if (saved)
-                SessionChanged = false;
+                loop_->SessionChanged = false;
             SaveDefaultLap(model_);
         });
     }

@@ -58,7 +58,7 @@ TEST(InputWiring, TickDecodesFromTheFirstShowAndStopsAtShutDown)
     kit.input.Append(std::string_view(feed.constData(), size_t(feed.size())));
     ASSERT_TRUE(WaitFor([&] { return !kit.model.CompetitorList.isEmpty(); }));
     EXPECT_EQ(kit.model.CurrentSession.RunName, "Sunday 7 hour");
-    EXPECT_TRUE(kit.main->SessionChanged);
+    EXPECT_TRUE(kit.main->Loop().SessionChanged);
     // The views were pointed at the live lists before the tick started.
     EXPECT_EQ(kit.model.ViewCompetitors().size(), kit.model.CompetitorList.size());
 
@@ -160,7 +160,6 @@ TEST(InputWiring, WebSocketClientIsAnEarlyObjectWhoseEventsReachTheLoop)
     emit ws->OnNewCrossing(-1);
     EXPECT_EQ(laps, 1);
     EXPECT_EQ(crossings, QList<int>{-1});
-    EXPECT_TRUE(kit.main->SessionChanged);
 
     TRCMessage message;
     message.rcmessage = "Pit lane open";

@@ -3,6 +3,7 @@
 #include "app/core/programsettingsstore.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
+#include "feed/inputloop.h"
 #include "model/competitorregistry.h"
 #include "sessiondb/sessionfile.h"
 
@@ -118,12 +119,12 @@ TEST(ShutDown, NoToSaveSettingsStillSavesAChangedSessionWithCars)
     ASSERT_TRUE(kit.Start());
     FindCompetitor(kit.model, "7", true);
     kit.model.CurrentSession.RunName = "Race 1";
-    kit.main->SessionChanged = true;
+    kit.main->Loop().SessionChanged = true;
     const QDateTime before = QFileInfo(kit.SettingsFile()).lastModified();
     kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
     ASSERT_TRUE(kit.Close());
     EXPECT_EQ(SessionFiles(), QStringList{"Race 1.bin"});
-    EXPECT_FALSE(kit.main->SessionChanged);
+    EXPECT_FALSE(kit.main->Loop().SessionChanged);
     EXPECT_EQ(QFileInfo(kit.SettingsFile()).lastModified(), before);
     EXPECT_FALSE(kit.model.Database);
 }
@@ -136,7 +137,7 @@ TEST(ShutDown, UnchangedOrEmptySessionIsNotSaved)
         ASSERT_TRUE(kit.Start());
         if (withCar)
             FindCompetitor(kit.model, "7", true);
-        kit.main->SessionChanged = !withCar; // changed but empty, or with a car but unchanged
+        kit.main->Loop().SessionChanged = !withCar; // changed but empty, or with a car but unchanged
         kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
         ASSERT_TRUE(kit.Close());
         EXPECT_TRUE(SessionFiles().isEmpty());
@@ -159,14 +160,15 @@ TEST(ShutDown, YesToSaveSettingsWritesTheProgramSettingsAndEachStepIsCaptioned)
     for (const QString& caption : captions)
         if (caption.startsWith("Corvalo closing"))
             steps << QString(caption).remove(QRegularExpression(R"((?: - | )\d+\.\d{3}$)"));
-    EXPECT_EQ(steps, (QStringList{"Corvalo closing... Saving settings...",
-                                  "Corvalo closing... Saving settings... Closing Input",
-                                  "Corvalo closing... Input Thread Terminated.",
-                                  "Corvalo closing... Saving settings... Saving Program Settings",
-                                  "Corvalo closing... Saving settings... Saving Track Map",
-                                  "Corvalo closing... Settings Saved."}));
+    EXPECT_EQ(
+        steps,
+        (QStringList{"Corvalo closing... Saving settings...", "Corvalo closing... Saving settings... Closing Input",
+                     "Corvalo closing... Input Thread Terminated.",
+                     "Corvalo closing... Saving settings... Saving Program Settings",
+                     "Corvalo closing... Saving settings... Saving Track Map", "Corvalo closing... Settings Saved."}));
     // Seconds with three decimals.
-    EXPECT_TRUE(QRegularExpression(R"( - \d+\.\d{3}$)").match(captions.last()).hasMatch()) << captions.last().toStdString();
+    EXPECT_TRUE(QRegularExpression(R"( - \d+\.\d{3}$)").match(captions.last()).hasMatch())
+        << captions.last().toStdString();
 }
 
 TEST(LoadSettings, ReloadReadsTheChosenFileAndLaterSavesGoToTheUsualFile)
