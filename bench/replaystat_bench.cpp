@@ -1,25 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include "racefeedgen/racefeedgenerator.h"
+#include "generatedrace.h"
 #include "replaystat/replaystatrun.h"
 
 #include <string>
 
 namespace {
-
-// A generated race of the default field: 60 cars in four classes, 25 timing lines, 20 sections.
-const std::string& GeneratedRace(double hours)
-{
-    static std::string feed;
-    static double madeFor = 0;
-    if (madeFor != hours) {
-        RaceFeedSettings settings;
-        settings.hours = hours;
-        feed = GenerateRaceFeedText(settings);
-        madeFor = hours;
-    }
-    return feed;
-}
 
 void Replay(benchmark::State& state, const std::string& feed, const ReplayOptions& options)
 {

@@ -4,6 +4,7 @@
 #include "feed/inputloop.h"
 
 #include "feed/decodersettings.h"
+#include "feed/sessioncaption.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
@@ -174,9 +175,7 @@ void InputLoop::UpdateTrackDefinition(bool emptyDatabase)
         } else {
             emit liveSectionLayoutRequested(false);
         }
-        emit captionRequested((replaying ? QStringLiteral("[Replay] ") : QString()) + ApplicationTitle +
-                              QStringLiteral(" - Corvalo ") + track.Venue + QLatin1Char(' ') + session.RunName +
-                              QStringLiteral(" (") + session.SessionCode + QLatin1Char(')'));
+        emit captionRequested(SessionWindowCaption(track, session, replaying));
     }
 
     // The session's own database, while the default one is open: a database the user chose

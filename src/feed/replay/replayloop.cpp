@@ -1,0 +1,562 @@
+#include "feed/replay/replayloop.h"
+
+#include "feed/feedinput.h"
+#include "feed/inputloop.h"
+#include "feed/inputthread.h"
+#include "feed/replay/replayarchive.h"
+#include "feed/replay/replaypacing.h"
+#include "feed/sessioncaption.h"
+#include "feed/tallyrig.h"
+#include "model/racemodel.h"
+#include "shared/numberformat.h"
+#include "shared/optionset.h"
+#include "shared/rounding.h"
+#include "shared/timetext.h"
+#include "shared/userprompts.h"
+
+#include <QFileInfo>
+
+#include <exception>
+#include <mutex>
+
+namespace {
+
+// Below speed 40 a slice gives the event loop its turn after this long at the latest.
+constexpr double SliceBudgetSeconds = 0.02;
+// From speed 40 on, lines are handed on in batches of about this size.
+constexpr size_t BatchBytes = size_t(256) << 10;
+// Unread input beyond this makes the loop wait for the decoding (a worker that falls behind).
+constexpr size_t BacklogBytes = size_t(8) << 20;
+
+const QString PlayText = QStringLiteral("Play");
+const QString PauseText = QStringLiteral("&Pause");
+
+bool IsWebSocketLine(std::string_view line)
+{
+    return line.find("{\"") != std::string_view::npos;
+}
+
+QString ProgressNumbers(qint64 position, qint64 size)
+{
+    return QString::number(position) + QLatin1Char('/') + QString::number(size) + QStringLiteral(" - ") +
+           QString::number(RoundToInt64(double(position) / double(size) * 100.0)) + QStringLiteral("%)");
+}
+
+} // namespace
+
+ReplayLoop::ReplayLoop(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop)
+{
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &ReplayLoop::RunSlice);
+    loop_.hooks.replayLoaded = [this] { return IsLoaded(); };
+    loop_.hooks.replayWithoutDisplay = [this] { return WithoutDisplay(); };
+    loop_.hooks.toggleReplayPlay = [this] { TogglePlay(); };
+    // A window that owns both may end the input loop first: nothing of it is touched afterwards.
+    connect(&loop_, &QObject::destroyed, this, [this] {
+        loopGone_ = true;
+        timer_.stop();
+    });
+}
+
+ReplayLoop::~ReplayLoop()
+{
+    timer_.stop();
+    if (suspendedThread_ && suspendedThread_->IsSuspended())
+        suspendedThread_->Resume();
+    if (loopGone_)
+        return;
+    loop_.hooks.replayLoaded = nullptr;
+    loop_.hooks.replayWithoutDisplay = nullptr;
+    loop_.hooks.toggleReplayPlay = nullptr;
+    if (IsLoaded())
+        SetDatabaseLogging(true);
+}
+
+QString ReplayLoop::PlayCaption() const
+{
+    return playing_ ? PauseText : PlayText;
+}
+
+bool ReplayLoop::WithoutDisplay() const
+{
+    return IsLoaded() && speed_ == NoDisplaySpeed;
+}
+
+QString ReplayLoop::ProgressCaption() const
+{
+    const qint64 size = Size();
+    if (!IsLoaded() || size <= 0)
+        return QStringLiteral("Replay");
+    return (playing_ ? QStringLiteral("Replay [>] (") : QStringLiteral("Replay [||] (")) +
+           ProgressNumbers(Position(), size);
+}
+
+// --- Load and close --------------------------------------------------------------------------------
+
+ReplayLoop::LoadResult ReplayLoop::LoadFile(const QString& fileName)
+{
+    QString file = fileName;
+    if (QFileInfo(file).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
+        const ReplayArchiveExtraction archive = ExtractReplayArchive(file);
+        if (!archive.ok()) {
+            ShowMessage(QStringLiteral("Unable to open file:") + fileName + QStringLiteral(" (") + archive.error +
+                        QLatin1Char(')'));
+            return LoadResult::ArchiveFailed;
+        }
+        if (!archive.refused.isEmpty())
+            ShowMessage(QStringLiteral("Not extracted from ") + fileName +
+                        QStringLiteral(", the names lead out of its folder: ") +
+                        archive.refused.join(QStringLiteral(", ")));
+        if (!archive.failures.isEmpty())
+            ShowMessage(QStringLiteral("Could not extract from ") + fileName + QStringLiteral(": ") +
+                        archive.failures.join(QStringLiteral(", ")));
+        if (archive.replayFile.isEmpty())
+            return LoadResult::NoReplayEntry;
+        file = archive.replayFile;
+    }
+
+    playing_ = false;
+    ReplayFolder = QFileInfo(file).absolutePath();
+    if (IsLoaded()) {
+        CloseReader();
+        SetDatabaseLogging(true);
+    }
+    if (!reader_.Open(file)) {
+        ShowMessage(QStringLiteral("Unable to open file:") + file);
+        emit stateChanged();
+        return LoadResult::OpenFailed;
+    }
+    if (hooks.dropLiveConnection)
+        hooks.dropLiveConnection();
+    emit captionRequested(SessionCaption(true));
+    if (InputThread* thread = CurrentInputThread(); thread && !thread->IsSuspended())
+        thread->Suspend();
+    emit stateChanged();
+    return LoadResult::Loaded;
+}
+
+void ReplayLoop::CloseFile()
+{
+    playing_ = false;
+    SetDatabaseLogging(true);
+    CloseReader();
+    emit captionRequested(SessionCaption(false));
+    emit stateChanged();
+}
+
+void ReplayLoop::CloseReader()
+{
+    reader_.Close();
+    // A run between two slices ends now; a slice under way ends at its next line.
+    if (running_ && !inSlice_)
+        FinishRun();
+}
+
+// --- Play and pause ----------------------------------------------------------------------------
+
+void ReplayLoop::TogglePlay()
+{
+    if (playing_)
+        Pause();
+    else
+        Play();
+}
+
+void ReplayLoop::Play()
+{
+    if (!IsLoaded())
+        return;
+    SetDatabaseLogging(!databaseDisabled_);
+    if (playing_)
+        return;
+    playing_ = true;
+    emit mapReplaySpeedChanged(speed_);
+    if (!startTimeSet_) {
+        startTime_ = Clock();
+        startTimeSet_ = true;
+    }
+    emit stateChanged();
+    if (running_)
+        return; // played again before the run noticed the pause: it goes on
+    running_ = true;
+    lastPace_ = Clock();
+    if (InputThread* thread = CurrentInputThread()) {
+        thread->Suspend();
+        suspendedThread_ = thread;
+    }
+    if (speed_ > 30.0) {
+        mapTimerHeld_ = true;
+        emit mapDisplayTimerHeld(true);
+    }
+    timer_.start(0);
+}
+
+void ReplayLoop::Pause()
+{
+    if (!playing_)
+        return;
+    SetDatabaseLogging(!databaseDisabled_);
+    playing_ = false;
+    emit mapReplaySpeedChanged(1.0);
+    emit stateChanged();
+    if (running_ && !inSlice_)
+        FinishRun();
+}
+
+void ReplayLoop::RunSlice()
+{
+    if (inSlice_ || !running_)
+        return;
+    inSlice_ = true;
+    const TimePoint sliceStart = Clock();
+    if (waitPending_) {
+        waitPending_ = false;
+        lastPace_ = Clock();
+        RunStopChecks();
+    }
+    for (;;) {
+        if (!playing_ || !IsLoaded())
+            break;
+        if (reader_.AtEnd()) {
+            if (reader_.Failed())
+                ReportReadError(QStringLiteral("Replay"));
+            break;
+        }
+        const double speed = speed_;
+        bool heartbeat = false;
+        if (!PlayLines(ReplaySpeedBatchesLines(speed), heartbeat))
+            break;
+        const ReplayPaceStep step = DecideReplayPace(speed, SecondsSince(lastPace_), heartbeat, loop_.Input().Size());
+        if (step.waitSteps > 0) {
+            waitPending_ = true;
+            timer_.start(step.waitSteps * 10);
+            inSlice_ = false;
+            return;
+        }
+        if (step.restartPaceClock)
+            lastPace_ = Clock();
+        if (step.showProgress && IsLoaded())
+            emit replayMenuCaptionChanged(QStringLiteral("Replay (") + ProgressNumbers(Position(), Size()));
+        if (step.checkStops)
+            RunStopChecks();
+        const bool catchUp = (step.refresh || step.showProgress) && speed >= 40.0;
+        const bool sliceSpent = speed < 40.0 && SecondsSince(sliceStart) >= SliceBudgetSeconds;
+        if (catchUp || sliceSpent) {
+            timer_.start(0);
+            inSlice_ = false;
+            return;
+        }
+        if (loop_.Input().Size() > BacklogBytes) {
+            timer_.start(10);
+            inSlice_ = false;
+            return;
+        }
+    }
+    inSlice_ = false;
+    FinishRun();
+}
+
+bool ReplayLoop::PlayLines(bool batch, bool& heartbeat)
+{
+    batch_.clear();
+    std::string_view line;
+    do {
+        if (!reader_.ReadLine(line)) {
+            HandOn(batch_);
+            if (reader_.Failed()) {
+                ReportReadError(QStringLiteral("Replay"));
+                return false;
+            }
+            return true;
+        }
+        if (IsHeartbeatLine(line))
+            heartbeat = true;
+        if (IsWebSocketLine(line)) {
+            // The lines before it go first; the web-socket line keeps its place in the order.
+            const QByteArray json(line.data(), qsizetype(line.size()));
+            HandOn(batch_);
+            HandOnWebSocketLine(json);
+            return true;
+        }
+        batch_.append(line);
+        batch_.append("\r\n");
+    } while (batch && batch_.size() < BatchBytes && !reader_.AtEnd());
+    HandOn(batch_);
+    return true;
+}
+
+void ReplayLoop::HandOn(const std::string& lines)
+{
+    if (lines.empty())
+        return;
+    loop_.Input().Append(lines);
+    Relay(QByteArrayView(lines.data(), qsizetype(lines.size())));
+    Decode();
+}
+
+void ReplayLoop::HandOnWebSocketLine(const QByteArray& line)
+{
+    if (hooks.webSocketLine)
+        hooks.webSocketLine(line);
+    Relay(line + "\r\n");
+    Decode();
+}
+
+void ReplayLoop::Relay(QByteArrayView lines)
+{
+    if (!hooks.relayLines)
+        return;
+    try {
+        hooks.relayLines(lines);
+    } catch (const std::exception& error) {
+        loop_.Model().DebugLog.writeLine(QStringLiteral("*** Error in Relay: ") + QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void ReplayLoop::Decode()
+{
+    if (loop_.Options().isChecked(ProgramOption::UseThread)) {
+        if (!loop_.WorkerActive())
+            loop_.StartWorker();
+        return;
+    }
+    // A drain ends at a message that yields -1 (a damaged line); the replayed lines behind it are
+    // whole, so the next drain goes on with them rather than leaving them for the input tick.
+    for (;;) {
+        const size_t before = loop_.Input().Size();
+        loop_.ProcessFeedInput();
+        const size_t after = loop_.Input().Size();
+        if (after == before || after <= 4 || !IsLoaded())
+            break;
+    }
+}
+
+void ReplayLoop::RunStopChecks()
+{
+    QStringList messages;
+    {
+        const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
+        messages =
+            CheckStopPoints(stops_, loop_.Model().CurrentSession, StopTimeText(MillisecondsSince(lastPace_)), false);
+    }
+    if (messages.isEmpty())
+        return;
+    if (playing_) {
+        playing_ = false;
+        emit mapReplaySpeedChanged(1.0);
+        emit stateChanged();
+    }
+    for (const QString& message : messages)
+        ShowMessage(message);
+}
+
+void ReplayLoop::FinishRun()
+{
+    running_ = false;
+    waitPending_ = false;
+    timer_.stop();
+    if (suspendedThread_) {
+        if (suspendedThread_->IsSuspended())
+            suspendedThread_->Resume();
+        suspendedThread_ = nullptr;
+    }
+    if (mapTimerHeld_) {
+        mapTimerHeld_ = false;
+        emit mapDisplayTimerHeld(false);
+    }
+    const bool ranToEnd = playing_ && IsLoaded() && reader_.AtEnd() && !reader_.Failed();
+    playing_ = false;
+    if (ranToEnd) {
+        reader_.Close();
+        SetDatabaseLogging(true);
+        emit replayMenuCaptionChanged(QStringLiteral("Replay"));
+    }
+    emit mapReplaySpeedChanged(1.0);
+    emit stateChanged();
+    if (ranToEnd)
+        ShowMessage(QStringLiteral("Replay took: ") + FormatSeconds(SecondsSince(startTime_), false, 0));
+    emit runEnded();
+}
+
+// --- Speed, stop points, Disable DB -----------------------------------------------------------------
+
+void ReplayLoop::AskPlaybackSpeed()
+{
+    const std::optional<QString> answer =
+        AskInput(loop_.Prompts, QStringLiteral("Playback Speed"),
+                 QStringLiteral("Rate to playback replay files:\n>20, fast as possible\n>39, update 1/second\n"
+                                ">49 update 1/5 seconds."),
+                 PlainDecimalText(speed_));
+    if (!answer)
+        return;
+    const std::optional<double> speed = ParseDecimalText(*answer);
+    if (!speed)
+        return;
+    SetPlaybackSpeed(*speed);
+}
+
+void ReplayLoop::SetPlaybackSpeed(double speed)
+{
+    if (!(speed > 0.0))
+        speed = 1.0;
+    speed_ = speed;
+    emit playbackSpeedChanged(speed_);
+    emit mapReplaySpeedChanged(speed_);
+}
+
+void ReplayLoop::AskStopPoint()
+{
+    const std::optional<QString> answer =
+        AskInput(loop_.Prompts, QStringLiteral("Set Replay Stop Point"),
+                 QStringLiteral("Enter the Elapsed Time (h:mm:ss), Time of Day (TOD=h:mm:ss), Lap (n), or flag "
+                                "('G','Y','K','R','C') to pause replay."),
+                 StopPointDefaultText(stops_));
+    if (answer)
+        SetStopPoint(*answer);
+}
+
+void ReplayLoop::SetStopPoint(const QString& answer)
+{
+    ::SetStopPoint(stops_, answer);
+}
+
+void ReplayLoop::SetDatabaseDisabled(bool disabled)
+{
+    databaseDisabled_ = disabled;
+    // Without a loaded file the live feed keeps its rows whatever the item says; Play applies it.
+    if (IsLoaded())
+        SetDatabaseLogging(!disabled);
+    emit databaseDisabledChanged(disabled);
+}
+
+// --- Jump To ---------------------------------------------------------------------------------------
+
+void ReplayLoop::AskJumpTo()
+{
+    const std::optional<QString> answer =
+        AskInput(loop_.Prompts, QStringLiteral("Jump to Point"),
+                 QStringLiteral("Enter the Elapsed Time (h:mm:ss), Time of Day (TOD=h:mm:ss), or flag "
+                                "('G','Y','K','R','C') to start replay.\nNOTE: Jump To ignores any data skipped."),
+                 StopPointDefaultText(stops_));
+    if (answer)
+        JumpTo(*answer);
+}
+
+void ReplayLoop::JumpTo(const QString& answer)
+{
+    if (!IsLoaded() || answer.isEmpty())
+        return;
+    FeedInput& input = loop_.Input();
+    RaceModel& model = loop_.Model();
+    TTallyrig& rig = loop_.Tallyrig();
+    const InputBusyScope busy(input);
+    const TimePoint start = Clock();
+
+    {
+        const std::lock_guard<std::mutex> lock(input.InputLock);
+        // The session value of the target starts from nothing, so that the target is not met
+        // before the file's own messages set it.
+        switch (::SetStopPoint(stops_, answer)) {
+        case StopPointKind::TimeOfDay:
+            model.CurrentSession.TimeOfDayMs = 0;
+            break;
+        case StopPointKind::Elapsed:
+            model.CurrentSession.ElapsedSeconds = 0;
+            break;
+        case StopPointKind::Flag:
+            model.CurrentSession.TrackStatus = QStringLiteral("U");
+            break;
+        case StopPointKind::Lap:
+            break;
+        }
+        model.JumpInProgress = true;
+    }
+    // The decoder never stays in jump mode, whatever ends the jump.
+    struct JumpEnd
+    {
+        FeedInput& input;
+        RaceModel& model;
+        ~JumpEnd()
+        {
+            const std::lock_guard<std::mutex> lock(input.InputLock);
+            model.JumpInProgress = false;
+        }
+    } jumpEnd{input, model};
+
+    QString reached;
+    std::string_view line;
+    while (reached.isEmpty() && !reader_.AtEnd() && reader_.ReadLine(line)) {
+        bool failed = false;
+        {
+            const std::lock_guard<std::mutex> lock(input.InputLock);
+            input.InputBuffer.Append(line);
+            input.InputBuffer.Append(std::string_view("\r\n"));
+            int32_t result = -1;
+            try {
+                result = rig.ProcessMessage(input.InputBuffer);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            if (result == 0) {
+                const QStringList messages =
+                    CheckStopPoints(stops_, model.CurrentSession, StopTimeText(MillisecondsSince(start)), true);
+                if (!messages.isEmpty())
+                    reached = messages.first();
+            }
+        }
+        if (failed) {
+            model.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));
+            emit captionRequested(QStringLiteral("Error in ProcessInput"));
+        }
+    }
+    const QString took = StopTimeText(MillisecondsSince(start));
+    if (reader_.Failed()) {
+        ReportReadError(QStringLiteral("JumpTo"));
+        return;
+    }
+    ShowMessage(reached.isEmpty() ? QStringLiteral("Jump To Point not found. ") + took + QLatin1Char('.') : reached);
+}
+
+// --- Helpers ---------------------------------------------------------------------------------------
+
+void ReplayLoop::SetDatabaseLogging(bool enabled)
+{
+    const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
+    loop_.Model().DatabaseLoggingEnabled = enabled;
+}
+
+void ReplayLoop::ReportReadError(const QString& step)
+{
+    loop_.Model().DebugLog.writeLine(QStringLiteral("*** Error in ") + step + QStringLiteral(": ") + FileName() +
+                                     QStringLiteral(": ") + reader_.ErrorText());
+    emit captionRequested(QStringLiteral("Error in ") + step);
+    ShowMessage(QStringLiteral("Unable to read file:") + FileName() + QStringLiteral(" (") + reader_.ErrorText() +
+                QLatin1Char(')'));
+}
+
+void ReplayLoop::ShowMessage(const QString& text)
+{
+    ShowPromptMessage(loop_.Prompts, text);
+}
+
+QString ReplayLoop::SessionCaption(bool replaying) const
+{
+    const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
+    return SessionWindowCaption(loop_.Model().TrackModel, loop_.Model().CurrentSession, replaying);
+}
+
+double ReplayLoop::SecondsSince(TimePoint then) const
+{
+    return std::chrono::duration<double>(Clock() - then).count();
+}
+
+int64_t ReplayLoop::MillisecondsSince(TimePoint then) const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock() - then).count();
+}
+
+InputThread* ReplayLoop::CurrentInputThread() const
+{
+    return hooks.inputThread ? hooks.inputThread() : nullptr;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The main window's caption for the live session: "[Replay] " while a replay shows it, then the
+// application title, " - Corvalo ", the venue, the run name and the session code in brackets.
+
+#include <QString>
+
+struct TSessionInfo;
+struct TTrackData;
+
+QString SessionWindowCaption(const TTrackData& track, const TSessionInfo& session, bool replaying);

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include "feed/inputthread.h"
+#include "feed/rawfeedlog.h"
+#include "feed/replay/replayloop.h"
+#include "replaystat/replaystatrun.h"
+#include "support/feedlog.h"
+#include "support/feedtext.h"
+#include "support/inputloopkit.h"
+#include "support/zipwriter.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lets the event loop run for `milliseconds`.
+void Wait(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+std::string Hex(int64_t value)
+{
+    return QString::number(value, 16).toUpper().toStdString();
+}
+
+// A heartbeat of the session "R1" at `elapsed` seconds, with its time of day, in the feed's form.
+std::string Heartbeat(int elapsedSeconds, const std::string& status = "G")
+{
+    const int64_t time = FeedSession::StartUnixSeconds + elapsedSeconds;
+    return FeedLine("$H|0|1|R1|" + status + "|" + Hex(time) + "|" + Hex(int64_t(elapsedSeconds) * 1000) + "|FFFF");
+}
+
+class ReplayLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kit.Loop.Prompts.message = [this](const QString& text, PromptMessageKind) { messages.append(text); };
+        kit.Loop.Prompts.input = [this](const QString& caption, const QString&, const QString& value) {
+            inputs.append(caption + QStringLiteral(": ") + value);
+            std::optional<QString> answer;
+            if (!answers.empty()) {
+                answer = answers.front();
+                answers.pop_front();
+            }
+            return answer;
+        };
+        replay.hooks.relayLines = [this](QByteArrayView lines) { relayed += lines.toByteArray(); };
+        QObject::connect(&replay, &ReplayLoop::runEnded, [this] { ++runsEnded; });
+    }
+
+    QString WriteLog(const std::string& text, const QString& name = QStringLiteral("race.log"))
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(text.data(), qint64(text.size()));
+        return path;
+    }
+
+    // Plays until the run ends (or 20 s pass).
+    void PlayToPause()
+    {
+        const int before = runsEnded;
+        replay.Play();
+        const QDeadlineTimer deadline(20000);
+        while (runsEnded == before && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_GT(runsEnded, before) << "the replay did not end";
+    }
+
+    TSessionInfo& session() { return kit.Feed.Model.CurrentSession; }
+
+    QTemporaryDir folder;
+    InputLoopKit kit;
+    ReplayLoop replay{kit.Loop};
+    QStringList messages;
+    QStringList inputs;
+    std::deque<std::optional<QString>> answers;
+    QByteArray relayed;
+    int runsEnded = 0;
+};
+
+} // namespace
+
+TEST_F(ReplayLoopTest, AnEmptyFileEndsAtOnceAndSaysHowLongTheReplayTook)
+{
+    ASSERT_EQ(replay.LoadFile(WriteLog("")), ReplayLoop::LoadResult::Loaded);
+    EXPECT_TRUE(replay.IsLoaded());
+    PlayToPause();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay took: "))) << messages[0].toStdString();
+    EXPECT_FALSE(replay.IsLoaded());
+    EXPECT_EQ(replay.PlayCaption(), QStringLiteral("Play"));
+}
+
+TEST_F(ReplayLoopTest, AnUnreadableFileIsReportedByName)
+{
+    const QString missing = folder.filePath(QStringLiteral("missing.log"));
+    EXPECT_EQ(replay.LoadFile(missing), ReplayLoop::LoadResult::OpenFailed);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Unable to open file:") + missing});
+    EXPECT_FALSE(replay.IsLoaded());
+}
+
+TEST_F(ReplayLoopTest, PlayingFeedsTheSampleThroughTheDrainAndTheRelayAsTheHeadlessReplayDoes)
+{
+    const std::string sample = ReadFileBytes(std::string(CORVALO_TEST_DATA) + "/../../samples/cota-sample.log");
+    ASSERT_FALSE(sample.empty());
+    replay.SetDatabaseDisabled(true);
+    replay.SetPlaybackSpeed(99);
+    ASSERT_EQ(replay.LoadFile(WriteLog(sample)), ReplayLoop::LoadResult::Loaded);
+    PlayToPause();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(relayed, QByteArray::fromStdString(sample));
+
+    ReplayOptions options;
+    options.databaseLogging = false;
+    const ReplayRun headless = ReplayFeedText(sample, options);
+    EXPECT_GT(kit.Feed.Model.CompetitorList.size(), 70);
+    EXPECT_EQ(RunningOrderCsv(RunningOrderRows(kit.Feed.Model)), RunningOrderCsv(headless.order));
+}
+
+TEST_F(ReplayLoopTest, AWebSocketLineGoesToTheClientAndIsStillRelayed)
+{
+    QByteArrayList webSocketLines;
+    replay.hooks.webSocketLine = [&](QByteArrayView line) { webSocketLines.append(line.toByteArray()); };
+    const std::string json = "12:00:01 {\"command\":\"$H\",\"time\":1}";
+    const std::string log = Heartbeat(0) + json + "\r\n" + Heartbeat(1);
+    for (const double speed : {99.0, 30.0}) {
+        SCOPED_TRACE(speed);
+        webSocketLines.clear();
+        relayed.clear();
+        const int before = kit.Feed.Rig.ProcessedCount;
+        replay.SetPlaybackSpeed(speed);
+        ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+        PlayToPause();
+        EXPECT_EQ(webSocketLines, QByteArrayList{QByteArray::fromStdString(json)});
+        EXPECT_EQ(relayed, QByteArray::fromStdString(log));
+        // Only the two heartbeats reached the decoder.
+        EXPECT_EQ(kit.Feed.Rig.ProcessedCount - before, 2);
+    }
+}
+
+TEST_F(ReplayLoopTest, TwoStopPointsReachedByOneLineAreBothShownAndTheReplayPauses)
+{
+    std::string log;
+    for (int second = 0; second <= 20; ++second)
+        log += Heartbeat(second);
+    replay.SetPlaybackSpeed(30);
+    ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+    replay.SetStopPoint(QStringLiteral("0:00:10"));
+    replay.SetStopPoint(QStringLiteral("TOD=16:00:10"));
+    PlayToPause();
+
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:10. "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Replay paused at 16:00:10. "))) << messages[1].toStdString();
+    EXPECT_TRUE(replay.IsLoaded());
+    EXPECT_EQ(replay.PlayCaption(), QStringLiteral("Play"));
+    EXPECT_EQ(replay.StopPoints(), ReplayStopPoints{});
+    size_t played = 0;
+    for (int second = 0; second <= 10; ++second)
+        played += Heartbeat(second).size();
+    EXPECT_EQ(replay.Position(), qint64(played));
+    EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 10);
+
+    // Playing again goes on from the next line to the end.
+    messages.clear();
+    PlayToPause();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay took: ")));
+    EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 20);
+    EXPECT_FALSE(replay.IsLoaded());
+}
+
+TEST_F(ReplayLoopTest, SlowSpeedsPaceOnHeartbeats)
+{
+    std::string log;
+    for (int second = 0; second <= 3; ++second)
+        log += Heartbeat(second);
+    replay.SetPlaybackSpeed(10); // 100 ms a heartbeat
+    ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+    QElapsedTimer clock;
+    clock.start();
+    PlayToPause();
+    EXPECT_GE(clock.elapsed(), 300); // four heartbeats: at least three full waits
+    EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 3);
+}
+
+TEST_F(ReplayLoopTest, TheEventLoopRunsWhileTheReplayPlays)
+{
+    std::string log;
+    for (int second = 0; second <= 1000; ++second)
+        log += Heartbeat(second);
+    for (const double speed : {30.0, 20.0}) {
+        SCOPED_TRACE(speed);
+        replay.SetPlaybackSpeed(speed);
+        ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+        bool ranWhilePlaying = false;
+        QTimer::singleShot(0, [&] { ranWhilePlaying = replay.IsPlaying() && replay.Position() < qint64(log.size()); });
+        PlayToPause();
+        EXPECT_TRUE(ranWhilePlaying);
+    }
+}
+
+TEST_F(ReplayLoopTest, ALoadedFileDropsTheLiveConnectionAndKeepsTheInputThreadSuspended)
+{
+    RawFeedLog rawLog;
+    InputThread thread(rawLog, [](QByteArrayView) {});
+    int dropped = 0;
+    replay.hooks.inputThread = [&] { return &thread; };
+    replay.hooks.dropLiveConnection = [&] { ++dropped; };
+    std::string log;
+    for (int second = 0; second <= 1000; ++second)
+        log += Heartbeat(second);
+    replay.SetPlaybackSpeed(30);
+    ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(thread.SuspendCount(), 1);
+
+    int whilePlaying = -1;
+    QTimer::singleShot(0, [&] { whilePlaying = thread.SuspendCount(); });
+    PlayToPause();
+    EXPECT_EQ(whilePlaying, 2); // once more for the run
+    EXPECT_EQ(thread.SuspendCount(), 1);
+
+    // Loading again does not count a second time; closing does not resume.
+    ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+    EXPECT_EQ(thread.SuspendCount(), 1);
+    replay.CloseFile();
+    EXPECT_EQ(thread.SuspendCount(), 1);
+}
+
+TEST_F(ReplayLoopTest, UnderUseProcessInputThreadTheWorkerDecodesTheLines)
+{
+    kit.Options.setChecked(ProgramOption::UseThread, true);
+    std::string log;
+    for (int second = 0; second <= 20; ++second)
+        log += Heartbeat(second);
+    replay.SetPlaybackSpeed(99);
+    ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+    PlayToPause();
+    EXPECT_TRUE(kit.Loop.WorkerActive());
+    const QDeadlineTimer deadline(10000);
+    while (kit.Input.Size() > 0 && !deadline.hasExpired())
+        Wait(10);
+    {
+        const std::lock_guard<std::mutex> lock(kit.Input.InputLock);
+        EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 20);
+    }
+    kit.Loop.StopWorker();
+}
+
+TEST_F(ReplayLoopTest, PausingEndsTheRunAndPlayingGoesOnFromTheSameLine)
+{
+    std::string log;
+    for (int second = 0; second <= 50; ++second)
+        log += Heartbeat(second);
+    replay.SetPlaybackSpeed(5); // 200 ms a heartbeat
+    ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+    replay.TogglePlay();
+    EXPECT_EQ(replay.PlayCaption(), QStringLiteral("&Pause"));
+    Wait(450);
+    replay.TogglePlay();
+    EXPECT_EQ(runsEnded, 1);
+    EXPECT_EQ(replay.PlayCaption(), QStringLiteral("Play"));
+    const qint64 position = replay.Position();
+    EXPECT_GT(position, 0);
+    EXPECT_LT(position, qint64(log.size()));
+    Wait(300);
+    EXPECT_EQ(replay.Position(), position);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ReplayLoopTest, AReadErrorEndsTheRunCleanly)
+{
+    std::vector<bool> held;
+    QStringList captions;
+    QObject::connect(&replay, &ReplayLoop::mapDisplayTimerHeld, [&](bool on) { held.push_back(on); });
+    QObject::connect(&replay, &ReplayLoop::captionRequested, [&](const QString& text) { captions.append(text); });
+    replay.SetPlaybackSpeed(50);
+    // Reading a process's memory from its start fails with an I/O error.
+    ASSERT_EQ(replay.LoadFile(QStringLiteral("/proc/self/mem")), ReplayLoop::LoadResult::Loaded);
+    PlayToPause();
+    EXPECT_EQ(replay.PlayCaption(), QStringLiteral("Play"));
+    ASSERT_EQ(held.size(), 2u); // stopped above speed 30, running again at the end
+    EXPECT_TRUE(held[0]);
+    EXPECT_FALSE(held[1]);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Unable to read file:/proc/self/mem")))
+        << messages[0].toStdString();
+    ASSERT_FALSE(captions.isEmpty());
+    EXPECT_EQ(captions.last(), QStringLiteral("Error in Replay"));
+
+    // A jump on the same path clears JumpInProgress as well.
+    messages.clear();
+    replay.JumpTo(QStringLiteral("0:10:00"));
+    EXPECT_FALSE(kit.Feed.Model.JumpInProgress);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Unable to read file:")));
+}
+
+TEST_F(ReplayLoopTest, AZipArchiveReplaysItsLog)
+{
+    // The archive is written by the archive test's helper rules: a text file first, the log after.
+    const QString zip = folder.filePath(QStringLiteral("race.zip"));
+    ASSERT_TRUE(WriteZip(zip, {{"notes.txt", "notes"}, {"race.log", Heartbeat(5)}}));
+    ASSERT_EQ(replay.LoadFile(zip), ReplayLoop::LoadResult::Loaded);
+    EXPECT_EQ(replay.FileName(), folder.filePath(QStringLiteral("race.log")));
+    EXPECT_EQ(replay.ReplayFolder, folder.path());
+    PlayToPause();
+    EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 5);
+
+    ASSERT_TRUE(WriteZip(zip, {{"notes.md", "notes"}}));
+    EXPECT_EQ(replay.LoadFile(zip), ReplayLoop::LoadResult::NoReplayEntry);
+}
+
+TEST_F(ReplayLoopTest, DisableDbFollowsTheItemAndLoggingIsSetAgainOnClose)
+{
+    ASSERT_EQ(replay.LoadFile(WriteLog(Heartbeat(0))), ReplayLoop::LoadResult::Loaded);
+    replay.SetDatabaseDisabled(true);
+    EXPECT_FALSE(kit.Feed.Model.DatabaseLoggingEnabled);
+    replay.CloseFile();
+    EXPECT_TRUE(kit.Feed.Model.DatabaseLoggingEnabled);
+    EXPECT_TRUE(replay.DatabaseDisabled()); // the item stays checked for the next file
+    ASSERT_EQ(replay.LoadFile(WriteLog(Heartbeat(0) + Heartbeat(1))), ReplayLoop::LoadResult::Loaded);
+    replay.SetStopPoint(QStringLiteral("0:00:00"));
+    PlayToPause();
+    EXPECT_FALSE(kit.Feed.Model.DatabaseLoggingEnabled); // Play follows the item
+}
+
+TEST_F(ReplayLoopTest, SpeedAnswersThatAreNoNumberChangeNothing)
+{
+    int speedsSet = 0;
+    QObject::connect(&replay, &ReplayLoop::playbackSpeedChanged, [&] { ++speedsSet; });
+    answers = {QStringLiteral("40"), QStringLiteral("fast"), std::nullopt, QStringLiteral("0"), QStringLiteral("-3")};
+    replay.AskPlaybackSpeed();
+    EXPECT_EQ(replay.PlaybackSpeed(), 40);
+    replay.AskPlaybackSpeed();
+    replay.AskPlaybackSpeed();
+    EXPECT_EQ(replay.PlaybackSpeed(), 40);
+    replay.AskPlaybackSpeed();
+    EXPECT_EQ(replay.PlaybackSpeed(), 1);
+    replay.AskPlaybackSpeed();
+    EXPECT_EQ(replay.PlaybackSpeed(), 1);
+    EXPECT_EQ(speedsSet, 3);
+    EXPECT_EQ(inputs.first(), QStringLiteral("Playback Speed: 1"));
+}
+
+TEST_F(ReplayLoopTest, PlayUntilOffersTheStopPointAndCancelChangesNothing)
+{
+    answers = {QStringLiteral("TOD=16:00:10"), std::nullopt, QStringLiteral("y")};
+    replay.AskStopPoint();
+    EXPECT_EQ(replay.StopPoints().StopTimeOfDay, 16 * 3600 + 10);
+    replay.AskStopPoint();
+    EXPECT_EQ(replay.StopPoints().StopTimeOfDay, 16 * 3600 + 10);
+    EXPECT_EQ(inputs.last(), QStringLiteral("Set Replay Stop Point: TOD=16:00:10"));
+    replay.AskStopPoint();
+    EXPECT_EQ(replay.StopPoints().StopLap, -1);
+    EXPECT_TRUE(replay.StopPoints().StopFlag.isEmpty());
+}
+
+// --- Jump To ---------------------------------------------------------------------------------------
+
+class ReplayJumpTest : public ReplayLoopTest
+{
+protected:
+    // Loads the log and plays it up to the elapsed time `stopAt`.
+    void PlayUpTo(const std::string& log, const QString& stopAt)
+    {
+        replay.SetPlaybackSpeed(30);
+        ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+        replay.SetStopPoint(stopAt);
+        PlayToPause();
+        ASSERT_EQ(messages.size(), 1);
+        messages.clear();
+    }
+    std::string NextLine()
+    {
+        messages.clear();
+        const qint64 at = replay.Position();
+        return at < qint64(text.size()) ? text.substr(size_t(at), text.find('\n', size_t(at)) + 1 - size_t(at))
+                                        : std::string();
+    }
+
+    std::string text;
+};
+
+TEST_F(ReplayJumpTest, ATimeTargetEarlierThanThePositionStopsAtTheNextHeartbeat)
+{
+    for (int second = 0; second <= 20; ++second)
+        text += Heartbeat(second);
+    PlayUpTo(text, QStringLiteral("0:00:10"));
+    replay.JumpTo(QStringLiteral("0:00:05"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:05. "))) << messages[0].toStdString();
+    EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 11);
+    EXPECT_EQ(NextLine(), Heartbeat(12));
+    EXPECT_FALSE(kit.Feed.Model.JumpInProgress);
+}
+
+TEST_F(ReplayJumpTest, ALapTargetNeverMetRunsToTheEndOfTheFile)
+{
+    for (int second = 0; second <= 20; ++second)
+        text += Heartbeat(second);
+    PlayUpTo(text, QStringLiteral("0:00:02"));
+    replay.JumpTo(QStringLiteral("12"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Jump To Point not found. "))) << messages[0].toStdString();
+    EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 20);
+    EXPECT_TRUE(replay.IsLoaded()); // the file stays open at its end
+
+    // Jumping again at the end of the file finds nothing at once.
+    replay.JumpTo(QStringLiteral("0:00:01"));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Jump To Point not found. ")));
+}
+
+TEST_F(ReplayJumpTest, AFlagTargetIsNotMetByTheFlagBeforeTheJump)
+{
+    // During a jump an entry message is skipped with result 0, so the stop checks run after it.
+    const std::string entry = FeedLine("$E|0|0|R1|7|0|Team|0|8|GT");
+    text = Heartbeat(0, "Y") + Heartbeat(1, "Y") + entry + Heartbeat(2, "Y") + Heartbeat(3, "G");
+    PlayUpTo(text, QStringLiteral("0:00:01"));
+    ASSERT_EQ(session().TrackStatus, QStringLiteral("Y"));
+    replay.JumpTo(QStringLiteral("Y"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at Flag=Y. "))) << messages[0].toStdString();
+    EXPECT_EQ(NextLine(), Heartbeat(3, "G"));
+}
+
+TEST_F(ReplayJumpTest, ALongFlagTextIsMatchedWhole)
+{
+    text = Heartbeat(0) + Heartbeat(1) + Heartbeat(2, "G") + Heartbeat(3, "green") + Heartbeat(4);
+    PlayUpTo(text, QStringLiteral("0:00:01"));
+    replay.JumpTo(QStringLiteral("GREEN"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at Flag=GREEN. "))) << messages[0].toStdString();
+    EXPECT_EQ(NextLine(), Heartbeat(4));
+}
+
+TEST_F(ReplayJumpTest, AnEmptyAnswerDoesNothing)
+{
+    for (int second = 0; second <= 3; ++second)
+        text += Heartbeat(second);
+    PlayUpTo(text, QStringLiteral("0:00:01"));
+    const qint64 position = replay.Position();
+    answers = {QString(), std::nullopt};
+    replay.AskJumpTo();
+    replay.AskJumpTo();
+    EXPECT_EQ(replay.Position(), position);
+    EXPECT_TRUE(messages.isEmpty());
+}
