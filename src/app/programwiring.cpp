@@ -1,9 +1,11 @@
 #include "app/programwiring.h"
 
 #include "app/mainwindow.h"
+#include "app/replaywiring.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
+#include "feed/replay/replayloop.h"
 #include "feed/websocket/vexawebsocketclient.h"
 #include "shared/optionset.h"
 
@@ -12,6 +14,15 @@
 namespace {
 
 const QString WebSocketClass = QStringLiteral("TVexaWebSocketClient");
+
+// The web-socket feed client once it is made; null before and when it could not be made.
+TVexaWebSocketClient* FindWebSocketClient(WindowSet& windows)
+{
+    for (const StartupWindowSpec& spec : EarlyStartupWindows())
+        if (spec.ClassName == WebSocketClass)
+            return qobject_cast<TVexaWebSocketClient*>(windows.Find(spec.ObjectName));
+    return nullptr;
+}
 
 // The web-socket feed client: made with the early objects (on the main thread, after the main
 // window, so LogFolder is set), applying its lines under the feed input's lock; its events reach
@@ -27,12 +38,7 @@ void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
         return MadeWindow{client, nullptr};
     });
 
-    auto client = [&windows]() -> TVexaWebSocketClient* {
-        for (const StartupWindowSpec& spec : EarlyStartupWindows())
-            if (spec.ClassName == WebSocketClass)
-                return qobject_cast<TVexaWebSocketClient*>(windows.Find(spec.ObjectName));
-        return nullptr;
-    };
+    auto client = [&windows] { return FindWebSocketClient(windows); };
 
     main.steps.startWebSocketClient = [&main, client] {
         TVexaWebSocketClient* ws = client();
@@ -60,4 +66,10 @@ void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
 void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
 {
     WireWebSocketClient(main, windows);
+    ReplayLoop& replay = InstallReplay(main, main.Loop());
+    // Logged JSON lines of a web-socket session go to the client (without the input lock).
+    replay.hooks.webSocketLine = [&windows](QByteArrayView line) {
+        if (TVexaWebSocketClient* ws = FindWebSocketClient(windows))
+            ws->ProcessReplayLine(line);
+    };
 }

@@ -1,0 +1,35 @@
+#include "app/replaywiring.h"
+
+#include "app/mainwindow.h"
+#include "app/replaymenu.h"
+#include "feed/inputloop.h"
+#include "feed/replay/replayloop.h"
+
+ReplayLoop& InstallReplay(TfrmMain& main, InputLoop& loop)
+{
+    auto* replay = new ReplayLoop(loop, &main);
+    new ReplayMenu(*replay, &main, main.Menus().menu(QStringLiteral("mnuReplay")));
+
+    QObject::connect(replay, &ReplayLoop::playbackSpeedChanged, &main,
+                     [&main](double speed) { main.Settings().PlaybackSpeed = speed; });
+    QObject::connect(replay, &ReplayLoop::stateChanged, &main,
+                     [&main, replay] { main.Settings().PlaybackPath = replay->ReplayFolder; });
+    QObject::connect(replay, &ReplayLoop::captionRequested, &main, &TfrmMain::SetCaption);
+
+    MainWindowSteps& steps = main.steps;
+    steps.replayPlaying = [replay] { return replay->IsPlaying(); };
+    steps.toggleReplayPlay = [replay] { replay->TogglePlay(); };
+    steps.replayFileOpen = [replay] { return replay->IsLoaded(); };
+    steps.closeReplayFile = [replay] { replay->CloseFile(); };
+    // Initialisation, after the program settings were read: no stop point, their speed and folder.
+    steps.clearReplayStopPoint = [&main, replay] {
+        replay->ClearStopPoints();
+        replay->SetPlaybackSpeed(main.Settings().PlaybackSpeed);
+        replay->ReplayFolder = main.Settings().PlaybackPath;
+    };
+    steps.loadAndPlayReplay = [replay](const QString& file) {
+        if (replay->LoadFile(file) == ReplayLoop::LoadResult::Loaded)
+            replay->Play();
+    };
+    return *replay;
+}
