@@ -1,0 +1,201 @@
+#include "feed/timingserverconnection.h"
+
+#include "feed/inputloop.h"
+#include "feed/rawfeedlog.h"
+#include "model/racemodel.h"
+
+namespace {
+
+const QString kServerCaption = QStringLiteral("Timing and Scoring Server");
+
+} // namespace
+
+TimingServerConnection::TimingServerConnection(InputLoop& loop, RawFeedLog& log, QObject* parent)
+    : QObject(parent), loop_(loop), log_(log)
+{
+}
+
+TimingServerConnection::~TimingServerConnection()
+{
+    EndThread();
+}
+
+InputThread& TimingServerConnection::CreateInputThread()
+{
+    if (thread_)
+        return *thread_;
+    FeedInput& input = loop_.Input();
+    thread_ = std::make_unique<InputThread>(
+        log_, [&input](QByteArrayView lines) { input.Append(std::string_view(lines.data(), size_t(lines.size()))); });
+    // The session texts of the log lines, read under the lock that every writer of the model holds.
+    thread_->sessionProvider = [&input, &model = loop_.Model()] {
+        const std::lock_guard lock(input.InputLock);
+        return RawLogSessionOf(model.CurrentSession);
+    };
+    thread_->relayLines = [this](QByteArrayView lines) { RelayLines(lines); };
+    thread_->debugLog = &loop_.Model().DebugLog;
+    thread_->step = step;
+    FillLoopHooks(true);
+    return *thread_;
+}
+
+void TimingServerConnection::SetRelayLines(std::function<void(QByteArrayView lines)> relay)
+{
+    const std::lock_guard lock(relayMutex_);
+    relayLines_ = std::move(relay);
+}
+
+void TimingServerConnection::RelayLines(QByteArrayView lines)
+{
+    const std::lock_guard lock(relayMutex_);
+    if (relayLines_)
+        relayLines_(lines);
+}
+
+void TimingServerConnection::RestartInputThread()
+{
+    EndThread();
+    CreateInputThread();
+}
+
+void TimingServerConnection::EndThread()
+{
+    if (!thread_)
+        return;
+    thread_->Stop();
+    thread_.reset();
+    FillLoopHooks(false);
+}
+
+void TimingServerConnection::FillLoopHooks(bool threadExists)
+{
+    if (!threadExists) {
+        loop_.hooks.writeRawLogLine = nullptr;
+        loop_.hooks.startNewRawLog = nullptr;
+        return;
+    }
+    loop_.hooks.writeRawLogLine = [this](const QString& line) { log_.WriteLine(line); };
+    loop_.hooks.startNewRawLog = [this] { NewSession(); };
+}
+
+void TimingServerConnection::AskForServer(InputThread& thread)
+{
+    const ServerConnectionSettings settings = thread.Settings();
+    // A cancelled input keeps the value it offered.
+    const QString address =
+        AskInput(loop_.Prompts, kServerCaption, QStringLiteral("Please enter the Timing and Scoring IP Address."),
+                 settings.PrimaryAddr)
+            .value_or(settings.PrimaryAddr);
+    const QString port =
+        AskInput(loop_.Prompts, kServerCaption, QStringLiteral("Please enter the Timing and Scoring Port Number"),
+                 settings.PrimaryPort)
+            .value_or(settings.PrimaryPort);
+    thread.SaveAddresses(address, port);
+}
+
+void TimingServerConnection::StartThread(InputThread& thread)
+{
+    const QString failure = thread.Start();
+    if (!failure.isEmpty())
+        ShowPromptMessage(loop_.Prompts, failure, PromptMessageKind::Error);
+}
+
+void TimingServerConnection::ConnectToTimingScoring(Sender sender)
+{
+    InputThread& thread = CreateInputThread();
+    if (loop_.Options().isChecked(ProgramOption::ConnectTimingScoring)) {
+        if (!thread.IsConnected()) {
+            const ServerConnectionSettings settings = thread.Settings();
+            if (sender == Sender::MenuItem || settings.PrimaryAddr.isEmpty() || settings.PrimaryPort.isEmpty())
+                AskForServer(thread);
+            else
+                thread.SaveAddresses(settings.PrimaryAddr, settings.PrimaryPort);
+            if (toggleRelayServer)
+                toggleRelayServer();
+            if (!thread.IsStarted())
+                StartThread(thread);
+            if (thread.IsSuspended())
+                thread.Resume();
+        }
+        if (setWebSocketActive)
+            setWebSocketActive(loop_.Options().isChecked(ProgramOption::VexaWebSocket));
+        return;
+    }
+    // Lines already received stay in the input buffer and are decoded as usual.
+    EndThread();
+    if (setWebSocketActive)
+        setWebSocketActive(false);
+}
+
+void TimingServerConnection::Disconnect()
+{
+    OptionSet& options = loop_.Options();
+    if (!options.isChecked(ProgramOption::ConnectTimingScoring))
+        return;
+    options.setChecked(ProgramOption::ConnectTimingScoring, false);
+    ConnectToTimingScoring(Sender::MenuItem);
+}
+
+void TimingServerConnection::NewSession()
+{
+    if (!thread_)
+        return;
+    const SessionLogResult result = OpenSessionLog(log_, thread_->Session(), thread_->Stamp());
+    if (result.Outcome == SessionLogOutcome::Failed)
+        ShowPromptMessage(loop_.Prompts, result.FailureMessage, PromptMessageKind::Error);
+}
+
+void TimingServerConnection::NewLogfile()
+{
+    if (!thread_)
+        return;
+    if (log_.IsOpen()) {
+        log_.WriteLine(NewLogfileLine(thread_->Session(), thread_->Stamp()));
+        // The session close saves the session and, while connected, gives the log its final name
+        // and opens the log between sessions; the next log opens before that one closes.
+        if (loop_.hooks.closeSession)
+            loop_.hooks.closeSession(true);
+    }
+    NewSession();
+}
+
+void TimingServerConnection::InsertMessage()
+{
+    const std::optional<QString> text =
+        AskInput(loop_.Prompts, QStringLiteral("Add Comment"), QStringLiteral("Insert Message in Logfile"), QString());
+    // A cancelled input writes nothing; an empty text is a comment of its own.
+    if (!text || !thread_)
+        return;
+    log_.WriteLine(CommentLine(*text, QDateTime::currentDateTime()));
+}
+
+QList<CoreAction> TimingServerConnection::Actions()
+{
+    CoreAction connectItem;
+    connectItem.objectName = QStringLiteral("mnuConnecttoTimingScoring");
+    connectItem.caption = QStringLiteral("Connect T&&S");
+    connectItem.shortcut = QStringLiteral("Shift+F10");
+    connectItem.checkable = true;
+    connectItem.isChecked = [this] { return loop_.Options().isChecked(ProgramOption::ConnectTimingScoring); };
+    connectItem.trigger = [this] {
+        OptionSet& options = loop_.Options();
+        options.setChecked(ProgramOption::ConnectTimingScoring,
+                           !options.isChecked(ProgramOption::ConnectTimingScoring));
+        ConnectToTimingScoring(Sender::MenuItem);
+    };
+
+    CoreAction logfileItem;
+    logfileItem.objectName = QStringLiteral("mnuNewLogfile");
+    logfileItem.caption = QStringLiteral("Logfile");
+    logfileItem.menu = QStringLiteral("File/New");
+    logfileItem.trigger = [this] { NewLogfile(); };
+
+    CoreAction messageItem;
+    messageItem.objectName = QStringLiteral("mnuInsertMessage");
+    messageItem.caption = QStringLiteral("Insert Message");
+    messageItem.shortcut = QStringLiteral("Ctrl+Alt+I");
+    messageItem.menu = QStringLiteral("Help");
+    messageItem.trigger = [this] { InsertMessage(); };
+
+    return {connectItem, logfileItem, messageItem};
+}

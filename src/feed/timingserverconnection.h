@@ -1,0 +1,100 @@
+#pragma once
+
+// The connection to the timing and scoring server as the program runs it: the one input thread
+// (or none), the raw feed log it writes, and the three commands of the main window that drive
+// them: "Connect T&&S" (Shift+F10), File > New > "Logfile" and Help > "Insert Message"
+// (Ctrl+Alt+I).
+//
+// It plugs into the input loop: received lines go into the loop's InputBuffer under InputLock,
+// questions and messages go through the loop's Prompts, the loop's raw-log hooks
+// (writeRawLogLine, startNewRawLog) are filled while an input thread exists, and the "Logfile"
+// command closes the session through the loop's closeSession hook. The main window makes one menu
+// item per action of Actions(); the relay server, when it exists, sets SetRelayLines().
+//
+// Everything here runs on the main thread.
+
+#include "feed/inputthread.h"
+#include "shared/coreaction.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class InputLoop;
+class RawFeedLog;
+
+class TimingServerConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Who runs the connect command: its menu item (the address is asked every time the socket is
+    // closed) or the shell at start-up and activation (asked only when none is set).
+    enum class Sender { MenuItem, Shell };
+
+    TimingServerConnection(InputLoop& loop, RawFeedLog& log, QObject* parent = nullptr);
+    // Ends the input thread.
+    ~TimingServerConnection() override;
+    TimingServerConnection(const TimingServerConnection&) = delete;
+    TimingServerConnection& operator=(const TimingServerConnection&) = delete;
+
+    // --- Hooks -------------------------------------------------------------------------------------
+    // Received lines for the relay clients: every batch of complete lines after the input buffer
+    // got it. The function runs on the input thread; it may be set or cleared at any time (the
+    // relay server sets it when it starts and clears it when it ends).
+    void SetRelayLines(std::function<void(QByteArrayView lines)> relay);
+    // The relay server follows its menu item (TfrmMain.toggleRelayServer with no sender).
+    std::function<void()> toggleRelayServer;
+    // The web-socket client's activation; unset while there is no web-socket client.
+    std::function<void(bool active)> setWebSocketActive;
+    // The loop's step for new input threads (one second; tests make it short or zero).
+    std::chrono::milliseconds step{1000};
+
+    // --- The input thread ------------------------------------------------------------------------
+    // The input thread, or null.
+    InputThread* Thread() const { return thread_.get(); }
+    // Makes the input thread when there is none (not started: the shell does this at start-up).
+    InputThread& CreateInputThread();
+    // Ends the input thread and makes a new one, not started.
+    void RestartInputThread();
+
+    // --- The commands ----------------------------------------------------------------------------
+    // "Connect T&&S" (after its check state, the option ConnectTimingScoring of the loop's options,
+    // changed) and the shell's connect at start-up and activation: while checked, asks for the
+    // server when needed and starts the thread; unchecked, ends it.
+    // A thread that exists is started when it never was, and resumed once when it is suspended
+    // (a replay file that was loaded and closed leaves it suspended once).
+    void ConnectToTimingScoring(Sender sender);
+    // Unchecks "Connect T&&S" and ends the input thread (a replay file is being loaded). Nothing
+    // when it is not checked.
+    void Disconnect();
+    // File > New > "Logfile": closes the session's log and opens the next one.
+    void NewLogfile();
+    // Help > "Insert Message": a comment line in the log.
+    void InsertMessage();
+    // The input thread's NewSession: opens the log of the current session; a log that cannot be
+    // opened anywhere is reported through the prompts.
+    void NewSession();
+
+    // The three commands as actions: "Connect T&&S" (check item, Shift+F10), "Logfile"
+    // (File/New) and "Insert Message" (Help, Ctrl+Alt+I).
+    QList<CoreAction> Actions();
+
+private:
+    void AskForServer(InputThread& thread);
+    void StartThread(InputThread& thread);
+    void EndThread();
+    void FillLoopHooks(bool threadExists);
+    void RelayLines(QByteArrayView lines);
+
+    InputLoop& loop_;
+    RawFeedLog& log_;
+    std::unique_ptr<InputThread> thread_;
+    std::mutex relayMutex_;
+    std::function<void(QByteArrayView lines)> relayLines_;
+};
