@@ -17,7 +17,7 @@ TimingServerConnection::TimingServerConnection(InputLoop& loop, RawFeedLog& log,
 
 TimingServerConnection::~TimingServerConnection()
 {
-    EndThread();
+    EndInputThread();
 }
 
 InputThread& TimingServerConnection::CreateInputThread()
@@ -36,6 +36,8 @@ InputThread& TimingServerConnection::CreateInputThread()
     thread_->debugLog = &loop_.Model().DebugLog;
     thread_->step = step;
     FillLoopHooks(true);
+    if (toggleRelayServer)
+        toggleRelayServer();
     return *thread_;
 }
 
@@ -54,11 +56,11 @@ void TimingServerConnection::RelayLines(QByteArrayView lines)
 
 void TimingServerConnection::RestartInputThread()
 {
-    EndThread();
+    EndInputThread();
     CreateInputThread();
 }
 
-void TimingServerConnection::EndThread()
+void TimingServerConnection::EndInputThread()
 {
     if (!thread_)
         return;
@@ -102,29 +104,32 @@ void TimingServerConnection::StartThread(InputThread& thread)
 
 void TimingServerConnection::ConnectToTimingScoring(Sender sender)
 {
-    InputThread& thread = CreateInputThread();
-    if (loop_.Options().isChecked(ProgramOption::ConnectTimingScoring)) {
-        if (!thread.IsConnected()) {
-            const ServerConnectionSettings settings = thread.Settings();
-            if (sender == Sender::MenuItem || settings.PrimaryAddr.isEmpty() || settings.PrimaryPort.isEmpty())
-                AskForServer(thread);
-            else
-                thread.SaveAddresses(settings.PrimaryAddr, settings.PrimaryPort);
-            if (toggleRelayServer)
-                toggleRelayServer();
-            if (!thread.IsStarted())
-                StartThread(thread);
-            if (thread.IsSuspended())
-                thread.Resume();
-        }
+    const OptionSet& options = loop_.Options();
+    if (!options.isChecked(ProgramOption::ConnectTimingScoring)) {
+        // Lines already received stay in the input buffer and are decoded as usual: they are in
+        // the raw log already, and the session would miss them otherwise.
+        EndInputThread();
         if (setWebSocketActive)
-            setWebSocketActive(loop_.Options().isChecked(ProgramOption::VexaWebSocket));
+            setWebSocketActive(false);
         return;
     }
-    // Lines already received stay in the input buffer and are decoded as usual.
-    EndThread();
+    InputThread& thread = CreateInputThread();
+    if (!thread.IsConnected()) {
+        const ServerConnectionSettings settings = thread.Settings();
+        if (sender == Sender::MenuItem || settings.PrimaryAddr.isEmpty() || settings.PrimaryPort.isEmpty())
+            AskForServer(thread);
+        else
+            thread.SaveAddresses(settings.PrimaryAddr, settings.PrimaryPort);
+        if (toggleRelayServer)
+            toggleRelayServer();
+        if (!thread.IsStarted())
+            StartThread(thread);
+        // Once: a suspension of a replay loop or a session restore still running keeps its count.
+        if (thread.IsSuspended())
+            thread.Resume();
+    }
     if (setWebSocketActive)
-        setWebSocketActive(false);
+        setWebSocketActive(options.isChecked(ProgramOption::VexaWebSocket));
 }
 
 void TimingServerConnection::Disconnect()
@@ -169,7 +174,7 @@ void TimingServerConnection::InsertMessage()
     log_.WriteLine(CommentLine(*text, QDateTime::currentDateTime()));
 }
 
-QList<CoreAction> TimingServerConnection::Actions()
+std::vector<CoreAction> TimingServerConnection::Actions()
 {
     CoreAction connectItem;
     connectItem.objectName = QStringLiteral("mnuConnecttoTimingScoring");

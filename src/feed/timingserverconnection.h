@@ -11,19 +11,20 @@
 // command closes the session through the loop's closeSession hook. The main window makes one menu
 // item per action of Actions(); the relay server, when it exists, sets SetRelayLines().
 //
-// Everything here runs on the main thread.
+// Everything here runs on the main thread, never while holding InputLock (ending the thread waits
+// for its loop, which reads the session texts under that lock). The loop must outlive this object.
 
 #include "feed/inputthread.h"
 #include "shared/coreaction.h"
 
 #include <QByteArrayView>
-#include <QList>
 #include <QObject>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class InputLoop;
 class RawFeedLog;
@@ -48,7 +49,8 @@ public:
     // got it. The function runs on the input thread; it may be set or cleared at any time (the
     // relay server sets it when it starts and clears it when it ends).
     void SetRelayLines(std::function<void(QByteArrayView lines)> relay);
-    // The relay server follows its menu item (TfrmMain.toggleRelayServer with no sender).
+    // The relay server follows its menu item; called when an input thread is made and at every
+    // connect. Unset while there is no relay server.
     std::function<void()> toggleRelayServer;
     // The web-socket client's activation; unset while there is no web-socket client.
     std::function<void(bool active)> setWebSocketActive;
@@ -62,16 +64,28 @@ public:
     InputThread& CreateInputThread();
     // Ends the input thread and makes a new one, not started.
     void RestartInputThread();
+    // Ends the input thread, if any: its connection is closed (with its "Closed" line), its loop
+    // ended and waited for, and the raw feed log closed. Lines already received stay in the input
+    // buffer. The "Connect T&&S" check state is left as it is (the program's end).
+    void EndInputThread();
+    // The input thread exists and its socket is connected (the shell connects at start-up and
+    // activation only while this is false).
+    bool InputConnectionOpen() const { return thread_ && thread_->IsConnected(); }
+    // The connection delivers (the session status shows it); false without an input thread.
+    bool ConnectionUp() const { return thread_ && thread_->ConnectionUp(); }
 
     // --- The commands ----------------------------------------------------------------------------
     // "Connect T&&S" (after its check state, the option ConnectTimingScoring of the loop's options,
-    // changed) and the shell's connect at start-up and activation: while checked, asks for the
-    // server when needed and starts the thread; unchecked, ends it.
-    // A thread that exists is started when it never was, and resumed once when it is suspended
-    // (a replay file that was loaded and closed leaves it suspended once).
+    // changed) and the shell's connect at start-up and activation. While checked and the socket
+    // is not connected: asks for the server (always from the menu item, from the shell only when
+    // no address or port is set), saves the addresses, starts the thread when it never ran and
+    // resumes it once when it is suspended (a replay file that was loaded and closed leaves it
+    // suspended once; other suspensions keep their own count). Unchecked: ends the thread; lines
+    // already received stay in the input buffer and are decoded as usual.
     void ConnectToTimingScoring(Sender sender);
-    // Unchecks "Connect T&&S" and ends the input thread (a replay file is being loaded). Nothing
-    // when it is not checked.
+    // Drops the live connection (a replay file is being loaded): unchecks "Connect T&&S" (the
+    // option's changed() tells the main window) and ends the input thread as the unchecked command
+    // does. Nothing when it is not checked.
     void Disconnect();
     // File > New > "Logfile": closes the session's log and opens the next one.
     void NewLogfile();
@@ -83,12 +97,11 @@ public:
 
     // The three commands as actions: "Connect T&&S" (check item, Shift+F10), "Logfile"
     // (File/New) and "Insert Message" (Help, Ctrl+Alt+I).
-    QList<CoreAction> Actions();
+    std::vector<CoreAction> Actions();
 
 private:
     void AskForServer(InputThread& thread);
     void StartThread(InputThread& thread);
-    void EndThread();
     void FillLoopHooks(bool threadExists);
     void RelayLines(QByteArrayView lines);
 

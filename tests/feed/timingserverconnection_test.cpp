@@ -92,8 +92,8 @@ protected:
 
 TEST_F(TimingServerConnectionTest, ActionsCarryTheirCaptionsShortcutsAndMenus)
 {
-    const QList<CoreAction> actions = connection_.Actions();
-    ASSERT_EQ(actions.size(), 3);
+    const std::vector<CoreAction> actions = connection_.Actions();
+    ASSERT_EQ(actions.size(), 3u);
     EXPECT_EQ(actions[0].objectName, QStringLiteral("mnuConnecttoTimingScoring"));
     EXPECT_EQ(actions[0].caption, QStringLiteral("Connect T&&S"));
     EXPECT_EQ(actions[0].shortcut, QStringLiteral("Shift+F10"));
@@ -159,24 +159,91 @@ TEST_F(TimingServerConnectionTest, ShellAsksForTheServerOnlyWhenNoneIsSet)
     EXPECT_EQ(connection_.Thread()->Settings().PrimaryPort, QString::number(server.Port()));
 }
 
-TEST_F(TimingServerConnectionTest, ConnectResumesAThreadLeftSuspendedOnceAndDisconnectEndsIt)
+TEST_F(TimingServerConnectionTest, ConnectResumesASuspendedThreadOnce)
 {
     StandInTimingServer server;
     WriteServer(QStringLiteral("127.0.0.1"), QString::number(server.Port()));
-    InputThread& thread = connection_.CreateInputThread();
-    thread.Suspend(); // a replay file was loaded and closed again
     kit_.Options.setChecked(ProgramOption::ConnectTimingScoring, true);
-    connection_.ConnectToTimingScoring(TimingServerConnection::Sender::Shell);
-    EXPECT_EQ(thread.SuspendCount(), 0);
-    thread.RunStep();
-    ASSERT_TRUE(WaitUntil([&] { return thread.IsConnected(); }));
+    struct Case
+    {
+        const char* what;
+        int suspensions;
+        int leftAfterConnect;
+    };
+    const Case cases[] = {
+        {"a replay file was loaded and closed again", 1, 0},
+        {"the replay loop still runs on a loaded file", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        connection_.RestartInputThread();
+        InputThread& thread = *connection_.Thread();
+        for (int i = 0; i < c.suspensions; ++i)
+            thread.Suspend();
+        connection_.ConnectToTimingScoring(TimingServerConnection::Sender::Shell);
+        EXPECT_TRUE(thread.IsStarted());
+        EXPECT_EQ(thread.SuspendCount(), c.leftAfterConnect);
+        const auto dials = [&] { return ReadAll(log_.FileName()).count("\xA6Start Log ("); };
+        const qsizetype dialsBefore = dials();
+        thread.RunStep(); // a dial writes its "Start Log" line before the step returns
+        if (c.leftAfterConnect == 0) {
+            EXPECT_EQ(dials(), dialsBefore + 1);
+            EXPECT_TRUE(WaitUntil([&] { return thread.IsConnected() && connection_.InputConnectionOpen(); }));
+        } else {
+            // Still paused: no dial until the loop's own Resume().
+            EXPECT_EQ(dials(), dialsBefore);
+            EXPECT_FALSE(thread.IsConnected());
+            thread.Resume();
+            thread.RunStep();
+            EXPECT_TRUE(WaitUntil([&] { return thread.IsConnected(); }));
+        }
+    }
+    EXPECT_TRUE(inputsAsked_.isEmpty());
+}
+
+TEST_F(TimingServerConnectionTest, DisconnectUnchecksAndEndsTheLiveConnection)
+{
+    StandInTimingServer server;
+    server.SetGreeting(Bytes("$F|G"));
+    ConnectTo(server);
+    ASSERT_TRUE(WaitUntil([&] { return BufferSize() == 6 && connection_.ConnectionUp(); }));
+    const QString path = log_.FileName();
+    QList<bool> announced;
+    QObject::connect(&kit_.Options, &OptionSet::changed, [&](ProgramOption option, bool checked) {
+        if (option == ProgramOption::ConnectTimingScoring)
+            announced.append(checked);
+    });
 
     connection_.Disconnect();
-    EXPECT_FALSE(kit_.Options.isChecked(ProgramOption::ConnectTimingScoring));
+    EXPECT_EQ(announced, QList<bool>{false}); // the main window unchecks its item
+    EXPECT_FALSE(connection_.Actions()[0].isChecked());
     EXPECT_EQ(connection_.Thread(), nullptr);
-    EXPECT_TRUE(inputsAsked_.isEmpty());
-    connection_.Disconnect(); // not checked: nothing
+    EXPECT_FALSE(connection_.InputConnectionOpen());
+    EXPECT_FALSE(connection_.ConnectionUp());
+    EXPECT_FALSE(log_.IsOpen());
+    EXPECT_TRUE(ReadAll(path).contains("\xA6"
+                                       "Closed (127.0.0.1:"));
+    EXPECT_FALSE(bool(kit_.Loop.hooks.writeRawLogLine));
+    EXPECT_EQ(BufferSize(), 6u);
+    EXPECT_TRUE(WaitUntil([&] { return server.Connected() == 0; }));
+
+    // Not checked: nothing, and no thread is made for it.
+    connection_.Disconnect();
+    connection_.ConnectToTimingScoring(TimingServerConnection::Sender::Shell);
     EXPECT_EQ(connection_.Thread(), nullptr);
+    EXPECT_EQ(announced.size(), 1);
+    EXPECT_EQ(inputsAsked_.size(), 2); // only the first connect asked
+}
+
+TEST_F(TimingServerConnectionTest, RelayServerFollowsItsItemWhenAThreadIsMadeAndAtEveryConnect)
+{
+    int toggles = 0;
+    connection_.toggleRelayServer = [&] { ++toggles; };
+    connection_.CreateInputThread();
+    EXPECT_EQ(toggles, 1);
+    StandInTimingServer server;
+    ConnectTo(server);
+    EXPECT_EQ(toggles, 2);
 }
 
 TEST_F(TimingServerConnectionTest, CancelledServerInputsKeepTheOfferedValues)
@@ -199,8 +266,11 @@ TEST_F(TimingServerConnectionTest, UncheckingEndsTheThreadAndKeepsTheReceivedLin
     ConnectTo(server);
     EXPECT_FALSE(webSocketActive); // follows "Vexa WebSocket", unchecked
     ASSERT_TRUE(WaitUntil([&] { return BufferSize() == 6; }));
+    // The loop's notes (the session end) go into the session's log.
     ASSERT_TRUE(bool(kit_.Loop.hooks.writeRawLogLine));
+    kit_.Loop.hooks.writeRawLogLine(QStringLiteral("*** Session Finished - x"));
     const QString path = log_.FileName();
+    EXPECT_TRUE(ReadAll(path).endsWith(Bytes("$F|G") + "*** Session Finished - x\r\n"));
 
     webSocketActive = true;
     ClickConnect();
