@@ -3,12 +3,7 @@
 #include "feed/feedresult.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
-
-namespace {
-
-const QString SessionLogKey = QStringLiteral("SessionCode;Number;ElapsedTime;TransponderID");
-
-} // namespace
+#include "sessiondb/sessionrows.h"
 
 // $I: a lap of a car was invalidated. Fields: 1 marker ("N" invalidates), 3 session code, 4 car
 // number (both as sent), 5 transponder, 6 elapsed time at the lap's end (both hexadecimal). The
@@ -21,17 +16,15 @@ int32_t DecodeInvalidLap(FeedContext& context)
     if (!context.Model.DatabaseLoggingEnabled || fields[1] != "N" || !table || !table->isOpen())
         return FeedResult::NoMessage;
     try {
-        const int32_t elapsed = ParseFeedInt(fields[6], true);
-        const int32_t transponder = ParseFeedInt(fields[5], true);
-        if (table->locate(SessionLogKey, {FeedText(fields[3]), FeedText(fields[4]), elapsed, transponder})) {
-            table->edit();
-            table->setField(u"Status", QStringLiteral("Invalidated"));
-            table->post();
-        }
+        SessionLogLap lap;
+        lap.ElapsedTime = ParseFeedInt(fields[6], true);
+        lap.TransponderID = ParseFeedInt(fields[5], true);
+        lap.SessionCode = FeedText(fields[3]);
+        lap.Number = FeedText(fields[4]);
+        InvalidateSessionLogLap(*table, lap);
     } catch (const FeedConversionError&) {
         // an unreadable key finds no row
     } catch (const SqlError& failure) {
-        table->cancel();
         context.Model.StatusLine += QStringLiteral(" SessionLog lap not invalidated: ") + failure.text();
     }
     return FeedResult::NoMessage;

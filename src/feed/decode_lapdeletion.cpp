@@ -5,6 +5,7 @@
 #include "model/lapscans.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionrows.h"
 
 namespace {
 
@@ -52,17 +53,13 @@ void DeleteLap(FeedContext& context, std::string_view number)
     SqlTable* table = context.Database ? context.Database->SessionLogTable.get() : nullptr;
     if (!model.DatabaseLoggingEnabled || !table || !table->isOpen())
         return;
+    SessionLogLap deleted;
+    deleted.SessionCode = FeedText(TrimFeedText(fields[SessionCodeField]));
+    deleted.Number = FeedText(number);
+    deleted.Lap = lap;
+    deleted.ElapsedTime = elapsed;
     try {
-        SqlStatement& update = table->database().cached(
-            (QStringLiteral("UPDATE ") + QuoteSqlName(table->tableName()) +
-             QStringLiteral(" SET Status = 'DELETED' WHERE SessionCode = ? AND Number = ? AND Laps = ? AND "
-                            "ElapsedTime = ?"))
-                .toUtf8());
-        update.bindText(1, FeedText(TrimFeedText(fields[SessionCodeField])));
-        update.bindText(2, FeedText(number));
-        update.bindInt64(3, lap);
-        update.bindInt64(4, elapsed);
-        update.execute();
+        DeleteSessionLogLap(*table, deleted);
     } catch (const SqlError& failure) {
         model.StatusLine += QStringLiteral(" SessionLog lap not deleted: ") + failure.text();
     }

@@ -1,10 +1,12 @@
 #include "sessiondb/sessionrows.h"
 
+#include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
 
 namespace {
 
 const QString SessionRowKey = QStringLiteral("SessionCode;Number");
+const QString InvalidatedLapKey = QStringLiteral("SessionCode;Number;ElapsedTime;TransponderID");
 
 void SetStandingColumns(SqlTable& table, const SessionStanding& s)
 {
@@ -91,4 +93,32 @@ void InsertSessionLogRow(SqlTable& table, const SessionLogRow& row)
         table.setField(u"TimeStamp", row.TimeStamp);
         table.post();
     });
+}
+
+bool InvalidateSessionLogLap(SqlTable& table, const SessionLogLap& lap)
+{
+    bool found = false;
+    Guarded(table, [&] {
+        found = table.locate(InvalidatedLapKey, {lap.SessionCode, lap.Number, lap.ElapsedTime, lap.TransponderID});
+        if (!found)
+            return;
+        table.edit();
+        table.setField(u"Status", QStringLiteral("Invalidated"));
+        table.post();
+    });
+    return found;
+}
+
+void DeleteSessionLogLap(SqlTable& table, const SessionLogLap& lap)
+{
+    SqlStatement& update = table.database().cached(
+        (QStringLiteral("UPDATE ") + QuoteSqlName(table.tableName()) +
+         QStringLiteral(
+             " SET Status = 'DELETED' WHERE SessionCode = ? AND Number = ? AND Laps = ? AND ElapsedTime = ?"))
+            .toUtf8());
+    update.bindText(1, lap.SessionCode);
+    update.bindText(2, lap.Number);
+    update.bindInt64(3, lap.Lap);
+    update.bindInt64(4, lap.ElapsedTime);
+    update.execute();
 }

@@ -4,7 +4,8 @@
 // found by its session code and car number ("SessionCode;Number"), holding the car's latest
 // standing and its qualifying state: the completed-lap and qualifying decoders and the import of a
 // whole session write it through WriteSessionRow, each with the columns it knows. The SessionLog
-// table has one row per completed lap (InsertSessionLogRow).
+// table has one row per completed lap (InsertSessionLogRow); the lap corrections of the feed
+// change its status (InvalidateSessionLogLap, DeleteSessionLogLap). Nothing else writes either table.
 
 #include <QString>
 
@@ -88,3 +89,21 @@ struct SessionLogRow
 // Inserts and posts the row into `table`, the SessionLog table, open. A failure drops the unposted
 // row and is thrown.
 void InsertSessionLogRow(SqlTable& table, const SessionLogRow& row);
+
+// A lap of the SessionLog table as a lap correction names it.
+struct SessionLogLap
+{
+    QString SessionCode;
+    QString Number;
+    int32_t TransponderID = -1;
+    int32_t Lap = 0;
+    int32_t ElapsedTime = 0;
+};
+
+// The first row whose "SessionCode;Number;ElapsedTime;TransponderID" equal the lap's (exact values)
+// gets the status "Invalidated". False when there is no such row. A failure drops the unposted row
+// and is thrown.
+bool InvalidateSessionLogLap(SqlTable& table, const SessionLogLap& lap);
+// Every row of the lap's session code, number, lap (Laps) and elapsed time gets the status
+// "DELETED". A failure is thrown.
+void DeleteSessionLogLap(SqlTable& table, const SessionLogLap& lap);
