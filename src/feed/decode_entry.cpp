@@ -6,6 +6,7 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "model/stints.h"
+#include "sessiondb/competitorrows.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/texttokens.h"
 
@@ -15,7 +16,6 @@
 namespace {
 
 const QString NoSeries = QStringLiteral("Series");
-const QString CompetitorsKey = QStringLiteral("SessionCode;Number;TransponderID");
 
 // Field numbers of the entry message.
 constexpr int SessionCodeField = 3;
@@ -130,42 +130,28 @@ void ApplyAdditionalFields(RaceModel& model, TCompetitorInfo& car, const QString
         car.ClassIndex = FindClass(model, car.ClassName, true);
 }
 
-// What the Competitors row is made of.
-struct EntryRow
+// Writes the car's Competitors row from the entry: its session code and number (as sent), the
+// transponder, the names, the start position and the columns of the additional fields the entry
+// counts. False (with a note in the status line) when it cannot be posted.
+bool WriteEntryRow(RaceModel& model, SqlTable& table, const TCompetitorInfo& car, CompetitorsRow row,
+                   const QStringList& additional, int32_t last)
 {
-    QString SessionCode;
-    QString Number;
-    int32_t Transponder;
-    QString ShortName;
-    const QStringList& Additional;
-    int32_t Last; // additional fields 0 .. Last - 1 have columns
-};
-
-// Writes the car's Competitors row: the row of its session code, number and transponder is
-// edited, or a new one is added. False (with a note in the status line) when it cannot be posted.
-bool WriteCompetitorsRow(RaceModel& model, SqlTable& table, const TCompetitorInfo& car, const EntryRow& row)
-{
+    row.StartPosition = car.StartPosition;
+    row.FirstName = car.FirstName;
+    row.LastName = car.LastName;
+    row.FullName = car.DriverName;
+    static constexpr std::pair<int, std::optional<QString> CompetitorsRow::*> Columns[] = {
+        {ClassField, &CompetitorsRow::Class},     {GroupField, &CompetitorsRow::Group},
+        {VehicleField, &CompetitorsRow::Chassis}, {TeamField, &CompetitorsRow::TeamName},
+        {EngineField, &CompetitorsRow::Engine},   {NationField, &CompetitorsRow::Nation}};
+    for (const auto& [k, column] : Columns) {
+        if (k < last)
+            row.*column = Additional(additional, k);
+    }
     try {
-        table.EditOrInsert(CompetitorsKey, {row.SessionCode, row.Number, row.Transponder});
-        table.setField(u"SessionCode", row.SessionCode);
-        table.setField(u"Number", row.Number);
-        table.setField(u"TransponderID", row.Transponder);
-        table.setField(u"ShortName", row.ShortName);
-        table.setField(u"StartPosition", QVariant::fromValue<qint64>(car.StartPosition));
-        table.setField(u"FirstName", car.FirstName);
-        table.setField(u"LastName", car.LastName);
-        table.setField(u"FullName", car.DriverName);
-        static constexpr std::pair<int, const char16_t*> Columns[] = {
-            {ClassField, u"Class"},   {GroupField, u"Group"},   {VehicleField, u"Chassis"},
-            {TeamField, u"TeamName"}, {EngineField, u"Engine"}, {NationField, u"Nation"}};
-        for (const auto& [k, column] : Columns) {
-            if (k < row.Last)
-                table.setField(column, Additional(row.Additional, k));
-        }
-        table.post();
+        WriteCompetitorsRow(table, row);
         return true;
     } catch (const std::exception& failure) {
-        table.cancel();
         model.StatusLine += QStringLiteral(" Competitors row not written: ") + QString::fromUtf8(failure.what());
         return false;
     }
@@ -225,8 +211,12 @@ int32_t DecodeEntry(FeedContext& context)
     if (!model.DatabaseLoggingEnabled || !table || !table->isOpen())
         return FeedResult::NoMessage;
 
-    const EntryRow row{FeedText(fields[SessionCodeField]), number, transponder, names.Short, additional, last};
-    const bool written = WriteCompetitorsRow(model, *table, car, row);
+    CompetitorsRow row;
+    row.SessionCode = FeedText(fields[SessionCodeField]);
+    row.Number = number;
+    row.TransponderID = transponder;
+    row.ShortName = names.Short;
+    const bool written = WriteEntryRow(model, *table, car, std::move(row), additional, last);
     if (driverChanged)
         ChangeDriver(model, car);
     return written ? FeedResult::EntryChanged : FeedResult::NoMessage;

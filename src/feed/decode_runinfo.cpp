@@ -4,6 +4,7 @@
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessioninforows.h"
 #include "shared/timetext.h"
 
 #include <exception>
@@ -43,7 +44,7 @@ QString SessionCodeOf(TSessionInfo& session, std::string_view sent, int32_t prev
 
 // Keeps one SessionInfo row per session code. A row that cannot be written (no readable start
 // time, a database failure) is left out with a note; the session is kept all the same.
-void WriteSessionInfoRow(FeedContext& context, const RunInformation& run)
+void WriteRunColumns(FeedContext& context, const RunInformation& run)
 {
     if (!context.Database || !context.Model.DatabaseLoggingEnabled)
         return;
@@ -59,16 +60,15 @@ void WriteSessionInfoRow(FeedContext& context, const RunInformation& run)
         if (!table->isOpen())
             return; // a closed table gets no row
         const double start = UnixSecondsToDateTime(ParseFeedInt(run.StartTime, true));
-        table->EditOrInsert(QStringLiteral("SessionCode"), {run.Code});
-        table->setField(u"SessionCode", run.Code);
-        table->setField(u"EventName", run.EventName);
-        table->setField(u"EventShortName", run.EventShortName);
-        table->setField(u"RunName", run.RunName);
-        table->setField(u"RunType", run.RunType);
-        table->setField(u"StartDateTime", start);
-        table->post();
+        SessionInfoRow row;
+        row.SessionCode = run.Code;
+        row.EventName = run.EventName;
+        row.EventShortName = run.EventShortName;
+        row.RunName = run.RunName;
+        row.RunType = run.RunType;
+        row.StartDateTime = start;
+        WriteSessionInfoRow(*table, row);
     } catch (const std::exception& failure) {
-        table->cancel();
         context.Model.StatusLine +=
             QStringLiteral(" SessionInfo row not written: ") + QString::fromUtf8(failure.what());
     }
@@ -110,6 +110,6 @@ int32_t DecodeRunInformation(FeedContext& context)
     if (session.StartTimeOfDay < 0)
         session.StartTimeOfDay = 0;
 
-    WriteSessionInfoRow(context, info);
+    WriteRunColumns(context, info);
     return FeedResult::None;
 }

@@ -1,7 +1,9 @@
 #include "sessiondb/importtables.h"
 
 #include "model/racemodel.h"
+#include "sessiondb/competitorrows.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessioninforows.h"
 #include "sessiondb/sessionrows.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
@@ -83,65 +85,60 @@ int64_t BestOfPracticeAndFast(const TCompetitorInfo& car)
     return std::min(car.PracticeTime, car.FastTime);
 }
 
-void WriteCompetitorRow(SqlTable& table, const RaceModel& model, const TCompetitorInfo& car)
+CompetitorsRow EntryRow(const RaceModel& model, const TCompetitorInfo& car)
 {
-    const QString& code = model.CurrentSession.SessionCode;
-    table.EditOrInsert(QStringLiteral("SessionCode;Number"), {code, car.Number});
-    WriteRow(table, [&] {
-        const QString name = ShortName(car);
-        table.setField(u"SessionCode", code);
-        table.setField(u"Number", car.Number);
-        table.setField(u"TransponderID", car.TransponderID);
-        table.setField(u"ShortName", name);
-        table.setField(u"StartPosition", qlonglong(car.StartPosition));
-        table.setField(u"ClassNr", car.ClassIndex);
-        table.setField(u"Class", ClassText(model, car));
-        table.setField(u"HomeTown", car.HomeTown);
-        table.setField(u"Nation", car.Nation);
-        table.setField(u"Sponsor", car.Sponsor);
-        table.setField(u"Chassis", car.Chassis);
-        table.setField(u"Engine", car.Engine);
-        table.setField(u"Tires", car.TireSupplier);
-        table.setField(u"Points", car.Points);
-        table.setField(u"PrevBestTime", qlonglong(car.PracticeTime));
-        table.setField(u"FullName", name);
-        table.setField(u"TeamName", car.TeamName);
-        table.setField(u"AbreviatedName", QStringLiteral(""));
-        table.setField(u"QualifyingPosition", car.QRank);
-    });
+    const QString name = ShortName(car);
+    CompetitorsRow row;
+    row.SessionCode = model.CurrentSession.SessionCode;
+    row.Number = car.Number;
+    row.TransponderID = car.TransponderID;
+    row.ShortName = name;
+    row.StartPosition = car.StartPosition;
+    row.ClassNr = car.ClassIndex;
+    row.Class = ClassText(model, car);
+    row.HomeTown = car.HomeTown;
+    row.Nation = car.Nation;
+    row.Sponsor = car.Sponsor;
+    row.Chassis = car.Chassis;
+    row.Engine = car.Engine;
+    row.Tires = car.TireSupplier;
+    row.Points = car.Points;
+    row.PrevBestTime = car.PracticeTime;
+    row.FullName = name;
+    row.TeamName = car.TeamName;
+    row.AbreviatedName = QStringLiteral("");
+    row.QualifyingPosition = car.QRank;
+    return row;
 }
 
 // The session's row; whatever goes wrong leaves it out.
-void WriteSessionInfoRow(SessionDatabase& db, const RaceModel& model)
+void WriteSessionInfo(SessionDatabase& db, const RaceModel& model)
 {
-    SqlTable* table = nullptr;
     try {
-        table = Writable(db.SessionInfoTable);
+        SqlTable* table = Writable(db.SessionInfoTable);
         if (!table)
             return;
         const TSessionInfo& session = model.CurrentSession;
         const TTrackData& track = model.TrackModel;
-        table->EditOrInsert(QStringLiteral("SessionCode"), {session.SessionCode});
-        table->setField(u"SessionCode", session.SessionCode);
-        table->setField(u"EventName", session.EventName);
-        table->setField(u"EventShortName", session.EventShortName);
-        table->setField(u"RunName", session.RunName);
-        table->setField(u"Series", session.Series);
-        table->setField(u"RunType", session.RunType);
-        if (table->hasColumn(u"StartDate"))
-            table->setField(u"StartDate", session.StartDate);
-        table->setField(u"StartTime", session.StartTimeOfDay);
-        table->setField(u"StartDateTime", session.StartDateTime);
-        table->setField(u"QLaps", session.QualifyingLaps);
-        table->setField(u"PitLaps", session.PitLaps);
-        table->setField(u"TrackName", track.TrackName);
-        table->setField(u"Venue", track.Venue);
-        table->setField(u"TrackLength", track.TrackLength);
-        table->setField(u"Sections", track.SectionCount);
-        table->post();
+        SessionInfoRow row;
+        row.SessionCode = session.SessionCode;
+        row.EventName = session.EventName;
+        row.EventShortName = session.EventShortName;
+        row.RunName = session.RunName;
+        row.Series = session.Series;
+        row.RunType = session.RunType;
+        row.StartDate = session.StartDate;
+        row.StartTime = session.StartTimeOfDay;
+        row.StartDateTime = session.StartDateTime;
+        row.QLaps = session.QualifyingLaps;
+        row.PitLaps = session.PitLaps;
+        row.TrackName = track.TrackName;
+        row.Venue = track.Venue;
+        row.TrackLength = track.TrackLength;
+        row.Sections = track.SectionCount;
+        WriteSessionInfoRow(*table, row);
     } catch (const std::exception&) {
-        if (table)
-            table->cancel();
+        // the row is left out
     }
 }
 
@@ -195,9 +192,9 @@ void SaveSessionToDatabase(RaceModel& model)
 
     if (SqlTable* table = Writable(db->CompetitorsTable))
         for (const TCompetitorInfo& car : std::as_const(model.CompetitorList))
-            WriteCompetitorRow(*table, model, car);
+            WriteCompetitorsRow(*table, EntryRow(model, car));
 
-    WriteSessionInfoRow(*db, model);
+    WriteSessionInfo(*db, model);
 
     if (SqlTable* table = Writable(db->SessionTable)) {
         const double now = NowDateTimeValue();

@@ -3,6 +3,7 @@
 #include "model/trackrebuild.h"
 #include "model/trackrebuildsteps.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessioninforows.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
 #include "shared/inifile.h"
@@ -19,7 +20,7 @@ namespace {
 const QString kSessionInfo = QStringLiteral("SessionInfo");
 
 // Writes the track's columns of the session's SessionInfo row, adding the row when missing.
-void WriteSessionInfoRow(RaceModel& model, SqlTable& table)
+void WriteTrackColumns(RaceModel& model, SqlTable& table)
 {
     if (table.tableName() != kSessionInfo) {
         table.close();
@@ -28,19 +29,13 @@ void WriteSessionInfoRow(RaceModel& model, SqlTable& table)
     if (!table.isOpen())
         table.open();
     const TTrackData& track = model.TrackModel;
-    table.EditOrInsert(QStringLiteral("SessionCode"), {model.CurrentSession.SessionCode});
-    try {
-        table.setField(u"SessionCode", model.CurrentSession.SessionCode);
-        if (table.hasColumn(u"Venue"))
-            table.setField(u"Venue", track.Venue);
-        table.setField(u"TrackLength", track.TrackLength);
-        table.setField(u"Sections", track.SectionCount);
-        table.setField(u"TrackName", track.TrackName);
-    } catch (...) {
-        table.post(); // what was set is kept
-        throw;
-    }
-    table.post();
+    SessionInfoRow row;
+    row.SessionCode = model.CurrentSession.SessionCode;
+    row.Venue = track.Venue;
+    row.TrackLength = track.TrackLength;
+    row.Sections = track.SectionCount;
+    row.TrackName = track.TrackName;
+    WriteSessionInfoRow(table, row);
 }
 
 // Deletes the session's rows of the table (the handle is closed).
@@ -212,7 +207,7 @@ void StoreTrackDefinition(RaceModel& model)
         definition.emplace(file);
     SessionDatabase* database = model.Database;
     if (SqlTable* table = database ? database->SessionInfoTable.get() : nullptr)
-        WriteSessionInfoRow(model, *table);
+        WriteTrackColumns(model, *table);
 
     TTrackData& track = model.TrackModel;
     track.SectionLinesComplete = true;

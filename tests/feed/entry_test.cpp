@@ -294,6 +294,17 @@ INSTANTIATE_TEST_SUITE_P(Feed, TransponderTable,
                                            TransponderCase{"", -1}, TransponderCase{"zz", -1},
                                            TransponderCase{"FFFFFFFF", -1}));
 
+TEST_F(EntryTest, NewTransponderOfTheCarKeepsItsOneRow)
+{
+    feed.Feed("$E|||R24|7|1F4|John Smith|1|0|GT3");
+    feed.Feed("$E|||R24|7|2A0|John Smith|1|0|GT3");
+    EXPECT_EQ(car().TransponderID, 0x2A0);
+    const QList<QVariantMap> rows = competitors();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["TransponderID"].toInt(), 0x2A0);
+    EXPECT_EQ(rows[0]["FullName"], "John Smith");
+}
+
 TEST_F(EntryTest, UnreadableCountKeepsWhatWasReadAndWritesNoRow)
 {
     EXPECT_EQ(feed.Feed(Entry("John Smith", "3|x|GT3")), FeedResult::EntryChanged);

@@ -4,6 +4,7 @@
 #include "model/orderings.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessioninforows.h"
 #include "sessiondb/sqlite.h"
 #include "support/sessiondbsupport.h"
 
@@ -264,6 +265,34 @@ TEST_F(ImportTablesTest, BrokenSessionInfoTableIsSkipped)
     SaveSessionToDatabase(model);
     EXPECT_EQ(Rows("Competitors", "Number"), QStringList{"7"});
     EXPECT_EQ(Rows("Session", "Number"), QStringList{"7"});
+}
+
+TEST_F(ImportTablesTest, SessionInfoWritesOfSomeColumnsShareTheSessionsOneRow)
+{
+    SqlTable& table = *db.SessionInfoTable;
+    if (!table.isOpen())
+        table.open();
+    SessionInfoRow run;
+    run.SessionCode = QStringLiteral("R1");
+    run.EventName = QStringLiteral("Harbour 6 Hours");
+    run.RunType = QStringLiteral("R");
+    WriteSessionInfoRow(table, run);
+    SessionInfoRow track;
+    track.SessionCode = QStringLiteral("R1");
+    track.TrackName = QStringLiteral("Harbour Circuit");
+    track.Sections = 4;
+    WriteSessionInfoRow(table, track);
+    EXPECT_EQ(Rows("SessionInfo", "SessionCode, EventName, RunType, TrackName, Sections"),
+              QStringList{"R1|Harbour 6 Hours|R|Harbour Circuit|4"});
+}
+
+TEST_F(ImportTablesTest, SessionInfoWithoutVenueColumnIsStillWritten)
+{
+    db.SessionInfoTable->close();
+    db.Session.exec("ALTER TABLE SessionInfo DROP COLUMN Venue");
+    AddCar(QStringLiteral("7"), 1, 10);
+    SaveSessionToDatabase(model);
+    EXPECT_EQ(Rows("SessionInfo", "SessionCode, TrackName"), QStringList{"R1|Harbour Circuit"});
 }
 
 } // namespace

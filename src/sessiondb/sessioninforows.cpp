@@ -1,0 +1,46 @@
+#include "sessiondb/sessioninforows.h"
+
+#include "sessiondb/sqltable.h"
+
+namespace {
+
+template <class T> void SetIfPresent(SqlTable& table, QStringView column, const std::optional<T>& value)
+{
+    if (value)
+        table.setField(column, *value);
+}
+
+// The columns an older session database may lack.
+template <class T> void SetIfPresentAndKnown(SqlTable& table, QStringView column, const std::optional<T>& value)
+{
+    if (value && table.hasColumn(column))
+        table.setField(column, *value);
+}
+
+} // namespace
+
+void WriteSessionInfoRow(SqlTable& table, const SessionInfoRow& row)
+{
+    try {
+        table.EditOrInsert(QStringLiteral("SessionCode"), {row.SessionCode});
+        table.setField(u"SessionCode", row.SessionCode);
+        SetIfPresent(table, u"EventName", row.EventName);
+        SetIfPresent(table, u"EventShortName", row.EventShortName);
+        SetIfPresent(table, u"RunName", row.RunName);
+        SetIfPresent(table, u"Series", row.Series);
+        SetIfPresent(table, u"RunType", row.RunType);
+        SetIfPresentAndKnown(table, u"StartDate", row.StartDate);
+        SetIfPresent(table, u"StartTime", row.StartTime);
+        SetIfPresent(table, u"StartDateTime", row.StartDateTime);
+        SetIfPresent(table, u"QLaps", row.QLaps);
+        SetIfPresent(table, u"PitLaps", row.PitLaps);
+        SetIfPresent(table, u"TrackName", row.TrackName);
+        SetIfPresentAndKnown(table, u"Venue", row.Venue);
+        SetIfPresent(table, u"TrackLength", row.TrackLength);
+        SetIfPresent(table, u"Sections", row.Sections);
+        table.post();
+    } catch (...) {
+        table.cancel();
+        throw;
+    }
+}

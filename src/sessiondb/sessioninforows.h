@@ -1,0 +1,39 @@
+#pragma once
+
+// The SessionInfo table: one row per session, found by its session code, holding what is known
+// of the session and its track. The run-information decoder (the event and run), the track
+// definition (the track) and the import of a whole session (all of it) write it through
+// WriteSessionInfoRow, each with the columns it knows; nothing else writes the table.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class SqlTable;
+
+// One write of a session's SessionInfo row: the key and the columns that are set. A column
+// without a value is left as the row has it.
+struct SessionInfoRow
+{
+    QString SessionCode;
+    std::optional<QString> EventName;
+    std::optional<QString> EventShortName;
+    std::optional<QString> RunName;
+    std::optional<QString> Series;
+    std::optional<QString> RunType;
+    std::optional<int32_t> StartDate; // left out when the table has no such column
+    std::optional<int32_t> StartTime;
+    std::optional<double> StartDateTime;
+    std::optional<int32_t> QLaps;
+    std::optional<int32_t> PitLaps;
+    std::optional<QString> TrackName;
+    std::optional<QString> Venue; // left out when the table has no such column
+    std::optional<double> TrackLength;
+    std::optional<int32_t> Sections;
+};
+
+// Finds the session's row by "SessionCode" and edits it, or inserts one; sets SessionCode and the
+// columns with a value, and posts it. `table` is the SessionInfo table, open. A failure drops the
+// unposted row and is thrown.
+void WriteSessionInfoRow(SqlTable& table, const SessionInfoRow& row);
