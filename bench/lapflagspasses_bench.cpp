@@ -3,7 +3,7 @@
 #include "model/flagperiodfinder.h"
 #include "model/lapflags.h"
 #include "model/passes.h"
-#include "sessiondb/crossinglogflags.h"
+#include "sessiondb/linecrossinglog.h"
 #include "sessiondb/passingrows.h"
 #include "sessiondb/sessiondatabase.h"
 #include "support/modelbuilder.h"

@@ -4,6 +4,7 @@
 #include "model/flagletters.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
+#include "sessiondb/sectionlogrows.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
@@ -185,53 +186,27 @@ bool WriteSectionTimeRow(SectionTimeMessage& m)
     const TCompetitorInfo& car = *m.Car;
     const int64_t tod = m.TimeOfDay();
     const int64_t elapsed = std::max<int64_t>(0, tod - session.StartTimeOfDay - session.TimeOfDayOffset);
-    const QString code = FeedText(m.Context.Message[3]);
-    // The columns by number, looked up once per opening of the table.
-    enum Column {
-        SessionCode,
-        Number,
-        Driver,
-        TransponderID,
-        Section,
-        ElapsedTime,
-        TOD,
-        SectionTime,
-        Lap,
-        Status,
-        LapStatus,
-        TrackStatus,
-        GapOnTrack,
-        PriorCar,
-        TireType,
-        OvertakeStatus,
-        ColumnCount
-    };
-    thread_local SqlColumnNumbers<ColumnCount> numbers(
-        {u"SessionCode", u"Number", u"Driver", u"TransponderID", u"Section", u"ElapsedTime", u"TOD", u"SectionTime",
-         u"Lap", u"Status", u"LapStatus", u"TrackStatus", u"GapOnTrack", u"PriorCar", u"TireType", u"OT_Status"});
+    SectionTimeRow row;
+    row.SessionCode = FeedText(m.Context.Message[3]);
+    row.Number = m.Number;
+    row.Driver = car.DriverName;
+    row.TransponderID = m.Transponder;
+    row.Section = m.Section;
+    row.ElapsedTime = elapsed;
+    row.TOD = tod;
+    row.SectionTime = m.Time;
+    row.Lap = m.Lap;
+    row.Status = car.Status;
+    row.LapStatus = car.LapStatus;
+    row.TrackStatus = session.TrackStatus;
+    row.GapOnTrack = car.GapOnTrack;
+    row.PriorCar = car.PriorCar;
+    row.TireType = car.Tire;
+    row.OvertakeStatus = car.PushToPassActive ? 1 : 0;
     try {
-        const std::array<int, ColumnCount>& c = numbers.of(*table);
-        table->EditOrInsert(QStringLiteral("SessionCode;Number;TransponderID;Section;Lap;SectionTime"),
-                            {code, m.Number, m.Transponder, m.Section, m.Lap, m.Time});
-        table->setField(c[SessionCode], code);
-        table->setField(c[Number], m.Number);
-        table->setField(c[Driver], car.DriverName);
-        table->setField(c[TransponderID], m.Transponder);
-        table->setField(c[Section], m.Section);
-        table->setField(c[ElapsedTime], qlonglong(elapsed));
-        table->setField(c[TOD], qlonglong(tod));
-        table->setField(c[SectionTime], m.Time);
-        table->setField(c[Lap], m.Lap);
-        table->setField(c[Status], car.Status);
-        table->setField(c[LapStatus], car.LapStatus);
-        table->setField(c[TrackStatus], session.TrackStatus);
-        table->setField(c[GapOnTrack], car.GapOnTrack);
-        table->setField(c[PriorCar], car.PriorCar);
-        table->setField(c[TireType], car.Tire);
-        table->setField(c[OvertakeStatus], car.PushToPassActive ? 1 : 0);
-        table->post();
+        WriteSectionMessageRow(*table, row);
     } catch (const std::exception&) {
-        table->cancel();
+        // the row is left out; the message goes on
     }
     return true;
 }

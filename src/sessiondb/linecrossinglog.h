@@ -2,13 +2,17 @@
 
 // Rows of the LineCrossingLog table: one per timing-line crossing of a car. The crossing decoder
 // inserts the row of every crossing it stores; SaveLineCrossings writes every crossing held in
-// the race model (after a session file was loaded); the rolling lap reads a car's place at its
-// last timing line in oval qualifying.
+// the race model (after a session file was loaded); the flag periods stamp the rows' TrackStatus
+// (StampCrossingLogFlags); the rolling lap reads a car's place at its last timing line in oval
+// qualifying. Nothing else writes the table.
+
+#include "model/lapenginerows.h" // CrossingLogFlagRange
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class RaceModel;
 class SqlTable;
@@ -55,6 +59,12 @@ using SaveProgress = std::function<void(const QString& caption)>;
 // that is 0, CurrentLapIndex for the car's last lap and the lap's index for the others. Opens the
 // table when it is closed; all rows go into one transaction level. Errors are thrown (SqlError).
 void SaveLineCrossings(RaceModel& model, const SaveProgress& progress = {});
+
+// Sets TrackStatus of every LineCrossingLog row with an ElapsedTime above 0 to the flag of the
+// range its ElapsedTime lies in, where it holds anything else; rows outside every range and ranges
+// with an empty flag are left alone. One UPDATE per range, all in one transaction: a failure
+// changes no row and is thrown (SqlError). Nothing without a database or a LineCrossingLog handle.
+void StampCrossingLogFlags(SessionDatabase* db, const std::vector<CrossingLogFlagRange>& ranges);
 
 // The car's place at timing line `line` among the LineCrossingLog rows of `lap` under the flag
 // given by the first letter of `trackStatus` ("G" when it is empty), ordered by QTimeToLine (rows

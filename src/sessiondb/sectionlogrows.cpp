@@ -3,6 +3,7 @@
 #include "model/racemodel.h"
 #include "model/timeunits.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqltable.h"
 #include "shared/rounding.h"
 
 #include <array>
@@ -124,4 +125,56 @@ void WriteLateEntryRow(RaceModel& model, const TCompetitorInfo& car, const QStri
         t.setField(c[GapOnTrackColumn], car.GapOnTrack);
         t.setField(c[PriorCarColumn], car.PriorCar);
     });
+}
+
+void WriteSectionMessageRow(SqlTable& table, const SectionTimeRow& row)
+{
+    // The columns by number, looked up once per opening of the table.
+    enum Column {
+        SessionCode,
+        Number,
+        Driver,
+        TransponderID,
+        Section,
+        ElapsedTime,
+        TOD,
+        SectionTime,
+        Lap,
+        Status,
+        LapStatus,
+        TrackStatus,
+        GapOnTrack,
+        PriorCar,
+        TireType,
+        OvertakeStatus,
+        ColumnCount
+    };
+    thread_local SqlColumnNumbers<ColumnCount> numbers(
+        {u"SessionCode", u"Number", u"Driver", u"TransponderID", u"Section", u"ElapsedTime", u"TOD", u"SectionTime",
+         u"Lap", u"Status", u"LapStatus", u"TrackStatus", u"GapOnTrack", u"PriorCar", u"TireType", u"OT_Status"});
+    try {
+        const std::array<int, ColumnCount>& c = numbers.of(table);
+        table.EditOrInsert(QStringLiteral("SessionCode;Number;TransponderID;Section;Lap;SectionTime"),
+                           {row.SessionCode, row.Number, row.TransponderID, row.Section, row.Lap, row.SectionTime});
+        table.setField(c[SessionCode], row.SessionCode);
+        table.setField(c[Number], row.Number);
+        table.setField(c[Driver], row.Driver);
+        table.setField(c[TransponderID], row.TransponderID);
+        table.setField(c[Section], row.Section);
+        table.setField(c[ElapsedTime], qlonglong(row.ElapsedTime));
+        table.setField(c[TOD], qlonglong(row.TOD));
+        table.setField(c[SectionTime], row.SectionTime);
+        table.setField(c[Lap], row.Lap);
+        table.setField(c[Status], row.Status);
+        table.setField(c[LapStatus], row.LapStatus);
+        table.setField(c[TrackStatus], row.TrackStatus);
+        table.setField(c[GapOnTrack], row.GapOnTrack);
+        table.setField(c[PriorCar], row.PriorCar);
+        table.setField(c[TireType], row.TireType);
+        table.setField(c[OvertakeStatus], row.OvertakeStatus);
+        table.post();
+    } catch (...) {
+        table.cancel();
+        throw;
+    }
 }

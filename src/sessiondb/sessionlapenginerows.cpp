@@ -1,6 +1,5 @@
 #include "sessiondb/sessionlapenginerows.h"
 
-#include "sessiondb/crossinglogflags.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/passingrows.h"
 #include "sessiondb/sectionlogrows.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // The lap engine's rows (model/lapenginerows.h) over a session database: SectionLog rows
-// (sectionlogrows.h), Stints rows (stintrows.h), the flags of the LineCrossingLog rows
-// (crossinglogflags.h) and the readings of that log (passingrows.h, linecrossinglog.h). Each
+// (sectionlogrows.h), Stints rows (stintrows.h), the flags of the LineCrossingLog rows and the
+// readings of that log (linecrossinglog.h, passingrows.h). Each
 // session database holds one (SessionDatabase::LapRows); pointing a model's Database at the
 // database makes the model's lap engine write through it.
 
