@@ -13,6 +13,8 @@
 //  - FeedRejected when a number breaks the feed bounds or a car number is empty; the message is
 //    skipped with a note in the status line and nothing is allocated for it.
 
+#include "shared/controltext.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -150,4 +152,10 @@ private:
 inline QString FeedText(std::string_view bytes)
 {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Feed bytes quoted in a message: Latin-1 text with control bytes shown as "\xNN".
+inline QString FeedEchoText(std::string_view bytes)
+{
+    return EscapeControlCharacters(FeedText(bytes));
 }

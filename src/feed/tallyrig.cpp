@@ -135,7 +135,7 @@ int32_t TTallyrig::Dispatch(FeedBuffer& buffer, std::string_view message)
 
     const FeedTypeRule* rule = FindFeedTypeRule(letter);
     if (!rule) {
-        model_.StatusLine = QStringLiteral("> Invalid Message:") + FeedText(message);
+        model_.StatusLine = QStringLiteral("> Invalid Message:") + FeedEchoText(message);
         return FeedResult::None;
     }
     const FeedDecoder decoder = decoders_[static_cast<size_t>(letter - 'A')];
@@ -250,7 +250,7 @@ bool TTallyrig::PassesSessionFilter()
 
 void TTallyrig::Note(const char* what, std::string_view detail)
 {
-    model_.StatusLine += QLatin1String(what) + FeedText(fields_[0]) + QStringLiteral(": ") + FeedText(detail);
+    model_.StatusLine += QLatin1String(what) + FeedEchoText(fields_[0]) + QStringLiteral(": ") + FeedEchoText(detail);
 }
 
 void TTallyrig::PostNotice(const QString& text)

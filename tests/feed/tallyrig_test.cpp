@@ -354,6 +354,18 @@ TEST_F(TallyrigTest, FailureLeavesANoteInTheStatusLine)
     EXPECT_EQ(model.StatusLine, QStringLiteral("> Bad $C: 'zz' is not a hexadecimal number"));
 }
 
+TEST_F(TallyrigTest, FeedBytesQuotedInTheStatusLineHaveTheirControlBytesEscaped)
+{
+    // A terminal's escape sequence, a bell and a C1 control byte in a field, and an unknown tag
+    // carrying the same: the notes show them as "\xNN", never raw.
+    recorded.Throw = true;
+    EXPECT_EQ(Feed("$C|12|\x1B[2J\x07\x9B|R24"), -1);
+    EXPECT_EQ(model.StatusLine, QStringLiteral("> Bad $C: '\\x1B[2J\\x07\\x9B' is not a hexadecimal number"));
+    EXPECT_EQ(Feed("$J|\x1B]0;title\x07|2|3"), 0);
+    EXPECT_EQ(model.StatusLine,
+              QString::fromLatin1(FeedMessage("> Invalid Message:$J|\\x1B]0;title\\x07|2|3").c_str()));
+}
+
 TEST_F(TallyrigTest, RankOutOfBoundsIsSkippedWithoutAllocating)
 {
     rig.SetDecoder('C', RankDecoder);
