@@ -314,6 +314,13 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
         sqlite3_close_v2(db);
         throw SqlError(message + QStringLiteral(": ") + fileName, rc);
     }
+    // A file this process may not write is opened read-only by SQLite. It is refused before the
+    // first read: reading a WAL file makes its -wal and -shm files, which a read-only connection
+    // leaves behind when it closes.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        throw SqlError(QStringLiteral("Database file is read-only: ") + fileName, SQLITE_READONLY);
+    }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     db_ = db;

@@ -17,11 +17,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +58,60 @@ std::string FeedLines(const std::vector<std::string>& withBars)
     for (const std::string& line : withBars)
         text += FeedLine(line);
     return text;
+}
+
+const QString ReplayStatProgram = QStringLiteral(CORVALO_BINARY_DIR "/tools/replaystat/replaystat");
+
+struct ProgramRun
+{
+    int status = -1;
+    QString err; // standard error
+};
+
+// Runs the replaystat program with `args`; as the user "nobody" when `asNobody` is set (through
+// setpriv, which needs this process to be root).
+ProgramRun RunReplayStat(const QStringList& args, bool asNobody = false)
+{
+    QProcess process;
+    if (asNobody)
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", ReplayStatProgram} + args);
+    else
+        process.start(ReplayStatProgram, args);
+    ProgramRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A generated race of four cars and three minutes.
+std::string ShortRace()
+{
+    RaceFeedSettings settings;
+    settings.cars = 4;
+    settings.hours = 0.05;
+    settings.lines = 6;
+    settings.sections = 5;
+    return GenerateRaceFeedText(settings);
+}
+
+// The same written to `file`.
+void WriteShortRace(const QString& file)
+{
+    const std::string feed = ShortRace();
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(feed.data(), qint64(feed.size()));
+}
+
+int64_t CountRowsInFile(const QString& file, const char* table)
+{
+    SqlDatabase db;
+    db.open(file);
+    SqlStatement count = db.prepare(QByteArray("SELECT COUNT(*) FROM ") + QuoteSqlName(table).toUtf8());
+    return count.step() ? count.int64(0) : -1;
 }
 
 } // namespace
@@ -208,12 +265,7 @@ TEST(ReplayStat, TypesWithoutADecoderAreSkippedNotFailed)
 
 TEST(ReplayStat, RowsGoToTheNamedDatabaseUnlessLoggingIsOff)
 {
-    RaceFeedSettings settings;
-    settings.cars = 4;
-    settings.hours = 0.05;
-    settings.lines = 6;
-    settings.sections = 5;
-    const std::string feed = GenerateRaceFeedText(settings);
+    const std::string feed = ShortRace();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
@@ -252,6 +304,7 @@ TEST(ReplayStat, ArgumentsAreTheFeedAndAnOptionalDatabase)
         std::string feed;
         std::string database;
         bool logging = true;
+        bool append = false;
     };
     const std::vector<Case> cases = {
         {{"race.log"}, true, "race.log", ""},
@@ -259,6 +312,8 @@ TEST(ReplayStat, ArgumentsAreTheFeedAndAnOptionalDatabase)
         {{"--db", "out.abs", "race.log"}, true, "race.log", "out.abs"},
         {{"race.log", "--no-logging"}, true, "race.log", "", false},
         {{"--no-logging", "--db", "out.abs", "race.log"}, true, "race.log", "out.abs", false},
+        {{"race.log", "--db", "out.abs", "--append"}, true, "race.log", "out.abs", true, true},
+        {{"race.log", "--append"}, false, "", ""}, // nothing to append to
         {{}, false, "", ""},
         {{"race.log", "--db"}, false, "", ""},
         {{"race.log", "other.log"}, false, "", ""},
@@ -272,6 +327,7 @@ TEST(ReplayStat, ArgumentsAreTheFeedAndAnOptionalDatabase)
             EXPECT_EQ(parsed.feed, c.feed);
             EXPECT_EQ(parsed.database, c.database);
             EXPECT_EQ(parsed.logging, c.logging);
+            EXPECT_EQ(parsed.append, c.append);
         } else {
             EXPECT_FALSE(error.empty());
         }
@@ -317,4 +373,81 @@ TEST(ReplayStat, ProgramPrintsTheOrderOnStandardOutputAndOneSummaryLineLast)
     process.start(program, QStringList());
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitCode(), 2);
+}
+
+TEST(ReplayStat, ASecondReplayIntoOneDatabaseIsRefusedUnlessAppended)
+{
+    ASSERT_TRUE(QFileInfo(ReplayStatProgram).isExecutable()) << qPrintable(ReplayStatProgram);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString log = folder.filePath("race.log");
+    const QString database = folder.filePath("race.abs");
+    WriteShortRace(log);
+
+    ASSERT_EQ(RunReplayStat({log, "--db", database}).status, ReplayExitDone);
+    const int64_t crossings = CountRowsInFile(database, "LineCrossingLog");
+    const int64_t laps = CountRowsInFile(database, "SessionLog");
+    ASSERT_GT(crossings, 0);
+    ASSERT_GT(laps, 0);
+
+    // The second run changes nothing and says why.
+    const ProgramRun refused = RunReplayStat({log, "--db", database});
+    EXPECT_EQ(refused.status, ReplayExitRefused);
+    EXPECT_TRUE(refused.err.contains("already holds rows")) << qPrintable(refused.err);
+    EXPECT_TRUE(refused.err.contains("--append")) << qPrintable(refused.err);
+    EXPECT_EQ(CountRowsInFile(database, "LineCrossingLog"), crossings);
+    EXPECT_EQ(CountRowsInFile(database, "SessionLog"), laps);
+
+    // With --append the rows of the second replay are added.
+    EXPECT_EQ(RunReplayStat({log, "--db", database, "--append"}).status, ReplayExitDone);
+    EXPECT_EQ(CountRowsInFile(database, "LineCrossingLog"), 2 * crossings);
+    EXPECT_EQ(CountRowsInFile(database, "SessionLog"), 2 * laps);
+    EXPECT_EQ(RunReplayStat({log, "--append"}).status, ReplayExitRefused); // --append needs --db
+}
+
+TEST(ReplayStat, ADatabaseThatCannotBeWrittenSendsTheRowsToAFileItNamesAndExitsNonZero)
+{
+    ASSERT_TRUE(QFileInfo(ReplayStatProgram).isExecutable()) << qPrintable(ReplayStatProgram);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString log = folder.filePath("race.log");
+    WriteShortRace(log);
+
+    // Held: another program has the file for itself.
+    {
+        const QString held = folder.filePath("held.abs");
+        SqlDatabase holder;
+        SqlDatabase::OpenOptions exclusive;
+        exclusive.exclusive = true;
+        holder.open(held, exclusive);
+        const ProgramRun run = RunReplayStat({log, "--db", held});
+        EXPECT_EQ(run.status, ReplayExitDiverted) << qPrintable(run.err);
+        const QRegularExpression named(QStringLiteral("the rows went to (\\S*/held_\\d+\\.abs)"));
+        const QRegularExpressionMatch match = named.match(run.err);
+        ASSERT_TRUE(match.hasMatch()) << qPrintable(run.err);
+        EXPECT_GT(CountRowsInFile(match.captured(1), "LineCrossingLog"), 0);
+    }
+
+    // Read-only: the file of an earlier replay that this user may not write. It is left as it
+    // was, with no -wal or -shm file beside it.
+    const bool root = geteuid() == 0;
+    if (root && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "no setpriv to run the program as another user";
+    const QString readOnly = folder.filePath("readonly.abs");
+    ASSERT_EQ(RunReplayStat({log, "--db", readOnly}).status, ReplayExitDone);
+    const int64_t crossings = CountRowsInFile(readOnly, "LineCrossingLog");
+    ASSERT_TRUE(
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                         QFileDevice::ExeUser | QFileDevice::ReadOther |
+                                                         QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const ProgramRun run = RunReplayStat({log, "--db", readOnly}, root);
+    if (root && run.status == 126)
+        GTEST_SKIP() << "the user nobody cannot run the program here: " << qPrintable(run.err);
+    EXPECT_EQ(run.status, ReplayExitDiverted) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("readonly_")) << qPrintable(run.err);
+    EXPECT_FALSE(QFileInfo::exists(readOnly + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(readOnly + "-shm"));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(CountRowsInFile(readOnly, "LineCrossingLog"), crossings);
 }

@@ -29,6 +29,30 @@ double UtcDateTimeValue()
     return UnixEpochDays + std::chrono::duration<double, std::ratio<86400>>(since).count();
 }
 
+// Whether an existing database file has a table with at least one row. False when the file
+// cannot be opened: the session database then takes a file of its own beside it.
+bool HoldsRows(const QString& file)
+{
+    try {
+        SqlDatabase db;
+        SqlDatabase::OpenOptions options;
+        options.create = false;
+        options.busyTimeoutMs = 1000; // a file held that long is not used: the rows go elsewhere
+        db.open(file, options);
+        std::vector<QString> tables;
+        SqlStatement names = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (names.step())
+            tables.push_back(names.text(0));
+        for (const QString& table : tables) {
+            SqlStatement any = db.prepare(QByteArray("SELECT 1 FROM ") + QuoteSqlName(table).toUtf8() + " LIMIT 1");
+            if (any.step())
+                return true;
+        }
+    } catch (const SqlError&) {
+    }
+    return false;
+}
+
 QString WithSeparator(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -52,6 +76,9 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
     if (!options.databaseFile.empty()) {
         wanted = QFileInfo(QString::fromStdString(options.databaseFile)).absoluteFilePath();
         file = wanted;
+        if (!options.append && QFileInfo(wanted).size() > 0 && HoldsRows(wanted))
+            throw ReplayRefused("the session database " + options.databaseFile +
+                                " already holds rows; give --append to add this replay's rows to them");
     }
     try {
         const SessionDatabaseResult result = CreateSessionDatabase(database_, file, false);
@@ -62,9 +89,12 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
     }
     if (!wanted.isEmpty() && QFileInfo(database_.Session.fileName()).absolutePath() != QFileInfo(wanted).absolutePath())
         throw std::runtime_error("cannot create the session database " + options.databaseFile);
-    if (!wanted.isEmpty() && QFileInfo(database_.Session.fileName()).absoluteFilePath() != wanted)
-        counts_.notes.push_back("the session database " + options.databaseFile + " is held or damaged; rows went to " +
-                                database_.Session.fileName().toStdString());
+    diverted_ = !wanted.isEmpty() && QFileInfo(database_.Session.fileName()).absoluteFilePath() != wanted;
+    if (diverted_)
+        counts_.notes.push_back(
+            "the session database " + options.databaseFile +
+            " cannot be written (read-only, held by another program or damaged); the rows went to " +
+            database_.Session.fileName().toStdString());
 
     model_.Database = &database_;
     model_.DatabaseLoggingEnabled = options.databaseLogging;

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct ReplayOptions
 {
     // The session database file; empty: a temporary database, removed at the end.
     std::string databaseFile;
+    // Rows may be added to a named database file that already holds rows; otherwise such a file
+    // is refused (ReplayRefused) and left as it is.
+    bool append = false;
     // The model's DatabaseLoggingEnabled: rows go to the session database only while it is set.
     bool databaseLogging = true;
     // Feed text appended before each drain; each drain is one transaction.
@@ -71,11 +75,20 @@ struct ReplayCounts
     static size_t TypeIndex(char letter) { return letter >= 'A' && letter <= 'Z' ? size_t(letter - 'A') : OtherTag; }
 };
 
+// Thrown by FeedReplayer when the named database file already holds rows and the options do not
+// allow appending to them.
+class ReplayRefused : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class FeedReplayer
 {
 public:
     // Opens the session database (a temporary one unless the options name a file). Throws
-    // std::runtime_error when it cannot be made.
+    // ReplayRefused when the named file already holds rows and appending is not allowed, and
+    // std::runtime_error when the database cannot be made.
     explicit FeedReplayer(const ReplayOptions& options);
     FeedReplayer(const FeedReplayer&) = delete;
     FeedReplayer& operator=(const FeedReplayer&) = delete;
@@ -92,6 +105,9 @@ public:
     SessionDatabase& Database() { return database_; }
     // The file the session rows were written to.
     QString DatabaseFileName() const { return database_.Session.fileName(); }
+    // Whether the named database file could not be used (read-only, held by another program or
+    // damaged), so that the rows went to another file in its folder.
+    bool Diverted() const { return diverted_; }
 
     static constexpr size_t MaxListedFailures = 20;
 
@@ -113,6 +129,8 @@ private:
     OptionSet options_;
     InputLoop loop_{input_, rig_, model_, options_};
     ReplayCounts counts_;
+    int32_t previousRunId_ = 0;
+    bool diverted_ = false;
     // The decoder's local clock is the system clock plus the local time's offset from UTC, taken
     // once per drain: reading the local time zone for every message costs more than decoding it.
     double clockOffsetDays_ = 0;

@@ -15,22 +15,23 @@ int main(int argc, char** argv)
     ReplayArguments arguments;
     std::string error;
     if (!ParseReplayArguments(args, arguments, error)) {
-        std::fprintf(stderr, "replaystat: %s\n%s", error.c_str(), ReplayUsage().c_str());
-        return 2;
+        std::fprintf(stderr, "replaystat: %s\n%s", PrintableText(error).c_str(), ReplayUsage().c_str());
+        return ReplayExitRefused;
     }
     QCoreApplication application(argc, argv);
 
     ReplayOptions options;
     options.databaseFile = arguments.database;
     options.databaseLogging = arguments.logging;
+    options.append = arguments.append;
     ReplayRun run;
     if (!ReplayFeedFile(arguments.feed, options, run, error)) {
-        std::fprintf(stderr, "replaystat: %s\n", error.c_str());
-        return 1;
+        std::fprintf(stderr, "replaystat: %s\n", PrintableText(error).c_str());
+        return run.refused ? ReplayExitRefused : ReplayExitFailed;
     }
     const std::string csv = RunningOrderCsv(run.order);
     std::fwrite(csv.data(), 1, csv.size(), stdout);
     std::fflush(stdout);
     std::fprintf(stderr, "%s%s\n", DescribeReplayCounts(run.counts).c_str(), ReplaySummaryLine(run).c_str());
-    return std::ferror(stdout) ? 1 : 0;
+    return std::ferror(stdout) ? ReplayExitFailed : ReplayExitStatusOf(run);
 }

@@ -1,5 +1,7 @@
 #include "replaystat/replaystatrun.h"
 
+#include "shared/controltext.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -22,6 +24,7 @@ void Finish(FeedReplayer& replayer, ReplayRun& run, Clock::time_point start)
     run.counts = replayer.Counts();
     run.order = RunningOrderRows(replayer.Model());
     run.databaseFile = replayer.DatabaseFileName().toStdString();
+    run.diverted = replayer.Diverted();
     run.peakRssMb = PeakResidentMegabytes();
 }
 
@@ -51,6 +54,8 @@ bool ParseReplayArguments(const std::vector<std::string>& args, ReplayArguments&
                 return false;
             }
             parsed.database = args[++i];
+        } else if (arg == "--append") {
+            parsed.append = true;
         } else if (arg == "--no-logging") {
             parsed.logging = false;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -64,17 +69,25 @@ bool ParseReplayArguments(const std::vector<std::string>& args, ReplayArguments&
         error = files.empty() ? "no feed log named" : "more than one feed log named";
         return false;
     }
+    if (parsed.append && parsed.database.empty()) {
+        error = "--append needs --db FILE";
+        return false;
+    }
     parsed.feed = files.front();
     return true;
 }
 
 std::string ReplayUsage()
 {
-    return "usage: replaystat FEED [--db FILE] [--no-logging]\n"
+    return "usage: replaystat FEED [--db FILE [--append]] [--no-logging]\n"
            "  Decodes the raw feed log FEED through the decoder, the lap engine and a session\n"
            "  database (FILE, or a temporary one), prints the final running order as CSV on\n"
            "  standard output and the decoding speed on standard error.\n"
-           "  --no-logging turns DatabaseLogging off: the log tables get no rows.\n";
+           "  --append adds the rows to a FILE that already holds rows (refused without it).\n"
+           "  --no-logging turns DatabaseLogging off: the log tables get no rows.\n"
+           "  Exit status: 0 done; 1 the feed or FILE could not be used; 2 wrong arguments or\n"
+           "  FILE holds rows; 3 done, but FILE could not be written and the rows went to the\n"
+           "  file named on standard error.\n";
 }
 
 bool ReplayFeedFile(const std::string& path, const ReplayOptions& options, ReplayRun& run, std::string& error)
@@ -87,6 +100,10 @@ bool ReplayFeedFile(const std::string& path, const ReplayOptions& options, Repla
     std::unique_ptr<FeedReplayer> replayer;
     try {
         replayer = std::make_unique<FeedReplayer>(options);
+    } catch (const ReplayRefused& refused) {
+        error = refused.what();
+        run.refused = true;
+        return false;
     } catch (const std::exception& failure) {
         error = failure.what();
         return false;
@@ -144,15 +161,25 @@ std::string DescribeReplayCounts(const ReplayCounts& counts)
     list("skipped, no decoder", &ReplayTypeCounts::skipped);
     list("failed", &ReplayTypeCounts::failed);
     for (const ReplayFailure& failure : counts.firstFailures)
-        text += "replaystat:   message " + std::to_string(failure.message) + ": " + failure.text + "\n";
+        text += "replaystat:   message " + std::to_string(failure.message) + ": " + PrintableText(failure.text) + "\n";
     if (counts.failed > counts.firstFailures.size())
         text += "replaystat:   ... and " + std::to_string(counts.failed - counts.firstFailures.size()) + " more\n";
     if (counts.newSessions > 0)
         text += "replaystat: the feed started " + std::to_string(counts.newSessions) +
                 " new sessions; the running order is that of the last\n";
     for (const std::string& note : counts.notes)
-        text += "replaystat: " + note + "\n";
+        text += "replaystat: " + PrintableText(note) + "\n";
     return text;
+}
+
+std::string PrintableText(const std::string& text)
+{
+    return EscapeControlCharacters(QString::fromStdString(text)).toStdString();
+}
+
+int ReplayExitStatusOf(const ReplayRun& run)
+{
+    return run.diverted ? ReplayExitDiverted : ReplayExitDone;
 }
 
 double PeakResidentMegabytes()
