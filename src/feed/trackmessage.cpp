@@ -115,3 +115,10 @@ TrackMessage ReadTrackMessage(const FeedFields& fields, const RaceModel& model)
     }
     return message;
 }
+
+bool SameTrackLayout(const TrackMessage& a, const TrackMessage& b)
+{
+    return a.TrackLength == b.TrackLength && a.Sections == b.Sections && a.SpeedTraps == b.SpeedTraps &&
+           a.Counts == b.Counts && a.PitLaneFound == b.PitLaneFound && a.PitInLine == b.PitInLine &&
+           a.PitOutLine == b.PitOutLine && a.Placed == b.Placed;
+}

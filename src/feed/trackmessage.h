@@ -40,6 +40,11 @@ struct TrackMessage
     bool Placed = false;       // a section starts or ends at a start/finish line
 };
 
+// Whether two track messages lay out the same track: the same length, sections (names, lengths,
+// lines, kinds and placement), speed traps and pit lane. Names of the track, the venue and the
+// session code may differ.
+bool SameTrackLayout(const TrackMessage& a, const TrackMessage& b);
+
 // Reads a track message: field 3 the session code, 4 the track name, 5 the venue, 6 the length in
 // miles (read with "." whatever the program's number format), 7 the section count (hexadecimal),
 // then per section its name, its length in decimal inches and its start and end lines.

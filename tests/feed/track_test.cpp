@@ -88,6 +88,44 @@ TEST_F(TrackMessageTest, NewTrackLetsTheSameLayoutPlaceItsLinesAgain)
     EXPECT_GE(FindTimeLine(feed.Model, QStringLiteral("X9"), false), 0);
 }
 
+TEST_F(TrackMessageTest, MessageChangingOnlyNamesKeepsTheTrackAndANewLayoutRebuildsIt)
+{
+    const std::string layout = "$U|0|0|R24|0|0|2.5|2|SF*|T|0|X9|T|1000";
+    feed.Feed(Speedway);
+    feed.Feed(layout);
+    ASSERT_GE(FindTimeLine(feed.Model, QStringLiteral("X9"), false), 0);
+
+    // New names of the track, the venue and the session: taken, and the lines that the layout
+    // placed stay where they are (a rebuild would drop them until the layout is sent again).
+    const std::string renamed =
+        "$T|0|0|R25|Speedway East|Other Venue|2.5|3|S1|63360|SF|A|S2|95040|A|SF|PIT|15840|PI|PO";
+    feed.Feed(renamed);
+    EXPECT_EQ(track().TrackName, "Speedway East");
+    EXPECT_EQ(track().Venue, "Other Venue");
+    EXPECT_EQ(feed.Model.CurrentSession.TrackName, "Speedway East");
+    EXPECT_EQ(feed.Model.CurrentSession.SessionCode, "R25");
+    EXPECT_EQ(track().LastTrackMessage, FeedText(FeedMessage(renamed)));
+    EXPECT_GE(FindTimeLine(feed.Model, QStringLiteral("X9"), false), 0);
+
+    // Table of layout changes: each rebuilds the track.
+    for (const std::string& changed : {
+             std::string("$T|0|0|R25|Speedway East|Other Venue|2.6|3|S1|63360|SF|A|S2|95040|A|SF|PIT|15840|PI|PO"),
+             std::string("$T|0|0|R25|Speedway East|Other Venue|2.6|3|S1|60000|SF|A|S2|95040|A|SF|PIT|15840|PI|PO"),
+             std::string("$T|0|0|R25|Speedway East|Other Venue|2.6|3|S1|60000|SF|B|S2|95040|B|SF|PIT|15840|PI|PO"),
+             std::string("$T|0|0|R25|Speedway East|Other Venue|2.6|2|S1|60000|SF|B|S2|95040|B|SF"),
+         }) {
+        feed.Feed(layout);
+        ASSERT_GE(FindTimeLine(feed.Model, QStringLiteral("X9"), false), 0);
+        feed.Feed(changed);
+        EXPECT_LT(FindTimeLine(feed.Model, QStringLiteral("X9"), false), 0) << changed;
+        EXPECT_EQ(track().LastTrackMessage, FeedText(FeedMessage(changed)));
+    }
+    EXPECT_DOUBLE_EQ(track().TrackLength, 2.6);
+    EXPECT_EQ(track().SectionCount, 2);
+    EXPECT_GE(FindTimeLine(feed.Model, QStringLiteral("B"), false), 0);
+    EXPECT_LT(FindTimeLine(feed.Model, QStringLiteral("A"), false), 0);
+}
+
 struct CountCase
 {
     std::vector<const char*> Names;
