@@ -245,6 +245,54 @@ TEST(RMonitorConverter, EachCarEndsWithTheLapsAndPositionOfItsLastPositionRecord
     }
 }
 
+TEST(RMonitorConverter, LiveRaceAfterTheCachedStandingsOfAnEarlierRaceEndsAsTheLiveRace)
+{
+    // A relay that connects gets the scoreboard's cached standings first: here those of an earlier
+    // race, received a day before the live race, with more laps (the lap counts at which the cars
+    // of TestGap.txt ended, given to the cars of TestMissingLaps.txt place by place) and race times
+    // from early in that race. Then the live race of TestMissingLaps.txt follows, with fewer laps
+    // at later race times. The live race is what the timing system's board shows at the end.
+    // (A car that never completes a live lap has only records with race time 0, which cannot be
+    // told from older ones: it keeps the cached standing.)
+    const std::string live = Fixture("TestMissingLaps.txt");
+    const RMonitorRecording liveRecording = ReadRMonitorRecording(live);
+    const std::map<std::string, RMonitorStanding> liveEnd = LastPositionRecords(liveRecording);
+    std::map<int, int> earlierLapsByPlace;
+    for (const auto& [car, standing] : LastPositionRecords(ReadRMonitorRecording(Fixture("TestGap.txt"))))
+        earlierLapsByPlace[standing.position] = standing.laps;
+
+    std::string run; // the live recording's run record, which the cached standings carry too
+    for (const RMonitorRecord& r : liveRecording.records)
+        if (r.type == "B" && run.empty())
+            run = "$B," + std::string(r.Field(0)) + ",\"" + std::string(r.Field(1)) + "\"\r\n";
+    ASSERT_FALSE(run.empty());
+    std::string cached = "##2025-10-25 13:30:00.000\r\n" + run;
+    int higher = 0;
+    for (const auto& [car, standing] : liveEnd) {
+        const int laps = earlierLapsByPlace[standing.position];
+        higher += laps > standing.laps ? 1 : 0;
+        cached += "$G," + std::to_string(standing.position) + ",\"" + car + "\"," + std::to_string(laps) +
+                  ",\"00:00:30.000\"\r\n";
+    }
+    ASSERT_GT(higher, 30); // most cars had more laps in the cached race
+
+    RMonitorConversionReport report;
+    const auto messages = Convert(cached + live, report);
+    std::map<std::string, RMonitorStanding> lastLap;
+    for (const FeedLogMessage& m : messages)
+        if (m.type == "C")
+            lastLap[m.Field(5)] = {int(Hex(m.Field(4))), int(Hex(m.Field(7)))};
+    int checked = 0;
+    for (const auto& [car, standing] : liveEnd) {
+        if (standing.laps == 0)
+            continue;
+        ++checked;
+        EXPECT_EQ(lastLap[car].position, standing.position) << "car " << car;
+        EXPECT_EQ(lastLap[car].laps, standing.laps) << "car " << car;
+    }
+    EXPECT_GT(checked, 30);
+}
+
 TEST(RMonitorConverter, LinesAreInTimeOrderAndEveryCarIsEnteredBeforeItsLaps)
 {
     RMonitorConversionReport report;

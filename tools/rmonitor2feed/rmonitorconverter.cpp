@@ -152,6 +152,8 @@ private:
     void EnsureEntry(ConvertedCar& car, int64_t wall);
     void Passing(ConvertedCar& car, int64_t wall, int64_t lapMs, int64_t total);
     void Position(ConvertedCar& car, int64_t wall, int position, int laps, int64_t total);
+    // Whether a position record is older than what the car holds (see Position).
+    bool PositionIsStale(const ConvertedCar& car, int laps, int64_t total) const;
     void FlushPending(ConvertedCar& car);
     void CrossWithoutLap(ConvertedCar& car, int64_t wall, int64_t total, int position);
     void CompleteLap(ConvertedCar& car, int64_t wall, int laps, int64_t total, int64_t lapMs, int position);
@@ -463,11 +465,13 @@ void Converter::Passing(ConvertedCar& car, int64_t wall, int64_t lapMs, int64_t 
 void Converter::Position(ConvertedCar& car, int64_t wall, int position, int laps, int64_t total)
 {
     if (car.pending) {
-        if (total == car.pendingTotal && laps >= car.laps) {
+        // The standing of the passing waiting for it; fewer laps than the car had is a count that
+        // started again (a race after the cached standings of an earlier one).
+        if (total == car.pendingTotal && (laps >= car.laps || laps > 0)) {
             car.pending = false;
             if (position > 0)
                 positions_[position] = car.reg;
-            if (laps > car.laps)
+            if (laps != car.laps)
                 CompleteLap(car, car.pendingWall, laps, total, car.pendingLapMs, position);
             else
                 CrossWithoutLap(car, car.pendingWall, total, position);
@@ -475,14 +479,14 @@ void Converter::Position(ConvertedCar& car, int64_t wall, int position, int laps
         }
         FlushPending(car);
     }
-    if (car.elapsed >= 0 && (laps < car.laps || (laps == car.laps && total < car.elapsed))) {
+    if (PositionIsStale(car, laps, total)) {
         ++report_.stale;
         return;
     }
     if (position > 0)
         positions_[position] = car.reg;
-    if (car.elapsed < 0 || laps > car.laps) {
-        // First sight of the car, or a lap whose passing is missing.
+    if (car.elapsed < 0 || laps > car.laps || laps < car.laps) {
+        // First sight of the car, a lap whose passing is missing, or a lap count that started again.
         const int64_t lapMs = laps == car.laps + 1 && car.elapsed > 0 && total > car.elapsed ? total - car.elapsed : 0;
         CompleteLap(car, wall, laps, total, lapMs, position);
         return;
@@ -491,6 +495,18 @@ void Converter::Position(ConvertedCar& car, int64_t wall, int position, int laps
         car.position = position;
         WriteCar(car, wall, true);
     }
+}
+
+bool Converter::PositionIsStale(const ConvertedCar& car, int laps, int64_t total) const
+{
+    if (car.elapsed < 0)
+        return false;
+    // Without a race time only the lap count tells an old record.
+    if (total <= 0)
+        return laps < car.laps || (laps == car.laps && total < car.elapsed);
+    // The race time decides: a record not later than the car's last one is old, unless it only
+    // restates that standing (with a new position). A later record counts whatever its laps.
+    return total < car.elapsed || (total == car.elapsed && laps != car.laps);
 }
 
 void Converter::CrossWithoutLap(ConvertedCar& car, int64_t wall, int64_t total, int position)

@@ -12,9 +12,12 @@
 // split by the section-length ratios of the track. All lines are written in time order, timed by
 // the "##" receive stamps.
 //
-// Records are applied only forwards within a run: a passing or position record older than what
-// the car already holds (a snapshot repeated after a reconnect) is skipped, so no lap is counted
-// twice, and a reset ("$I") keeps every car's laps, so laps after it continue.
+// Records are applied only forwards within a run: a passing or position record whose race time is
+// not later than the car's last one (a snapshot repeated after a reconnect) is skipped, so no lap
+// is counted twice, and a reset ("$I") keeps every car's laps, so laps after it continue. A later
+// record counts even with fewer laps: a recording can open with the cached standings of an
+// earlier race and then carry the live race, whose lap counts start again. (A position record
+// without a race time is judged by its lap count.)
 
 #include "feedwriter/racetrack.h"
 #include "rmonitor2feed/rmonitorreader.h"
