@@ -5,6 +5,12 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Last lap times from here on are left where they were appended: the pass goes on in front of them.
@@ -62,24 +68,155 @@ void OrderByBestTime(const ArrayOfCompetitors& cars, TArrayOfScoreboard& order, 
     insertion.CutToPlaced();
 }
 
-} // namespace
-
-void ComputeLastLapRank(RaceModel& model)
+// The cars of an ordering in a sequence that takes a car anywhere in O(log n): a tree by position
+// (a treap keyed implicitly by the size of the left side) in which every node also holds the
+// smallest of two keys over its subtree, so that the last car whose key is at most a bound is
+// found by one descent.
+class KeyedSequence
 {
-    ArrayOfCompetitors& cars = model.ViewCompetitors();
-    const ArrayOfCompetitors& list = cars;
-    const qsizetype count = list.size();
-    const double now = SessionTimeUnits(model.ViewSession.ElapsedSeconds, model.ViewSession.TimeDivisor);
+public:
+    enum Key { First = 0, Second = 1 };
+    // A key that holds no car back.
+    static constexpr int64_t None = std::numeric_limits<int64_t>::max();
 
-    // Running: crossed the line within two of its own last lap times.
-    QVarLengthArray<bool, 128> running(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const TCompetitorInfo& car = list.at(i);
-        running[i] = car.LastLapTime > 0 && IsActiveStatus(car) &&
-                     static_cast<double>(car.ElapsedTime) + 2.0 * static_cast<double>(car.LastLapTime) > now;
+    // Empties the sequence, keeping its storage for the next ordering.
+    void Clear(qsizetype capacity)
+    {
+        nodes_.clear();
+        nodes_.reserve(size_t(std::max<qsizetype>(capacity, 0)));
+        root_ = -1;
     }
 
-    TArrayOfScoreboard& order = model.LastLapOrder;
+    // Inserts a car with its two keys at place `at` (0: front; Size(): back).
+    void Insert(qsizetype at, int32_t car, int64_t first, int64_t second)
+    {
+        nodes_.push_back(Node{car, NextPriority(), {first, second}, {first, second}});
+        const int added = static_cast<int>(nodes_.size() - 1);
+        auto [front, back] = Split(root_, at);
+        root_ = Merge(Merge(front, added), back);
+    }
+
+    // The place of the last car whose `key` is at most `bound`; -1 when there is none.
+    qsizetype LastAtMost(Key key, int64_t bound) const
+    {
+        qsizetype before = 0;
+        qsizetype found = -1;
+        int t = root_;
+        while (t >= 0 && Least(t, key) <= bound) {
+            const Node& n = nodes_[size_t(t)];
+            if (Least(n.right, key) <= bound) {
+                before += Size(n.left) + 1;
+                t = n.right;
+            } else if (n.key[key] <= bound) {
+                found = before + Size(n.left);
+                break;
+            } else {
+                t = n.left;
+            }
+        }
+        return found;
+    }
+
+    qsizetype Size() const { return Size(root_); }
+
+    // The cars front to back.
+    template <class Visit> void ForEach(Visit&& visit)
+    {
+        std::vector<int>& stack = stack_;
+        stack.clear();
+        int t = root_;
+        while (t >= 0 || !stack.empty()) {
+            while (t >= 0) {
+                stack.push_back(t);
+                t = nodes_[size_t(t)].left;
+            }
+            t = stack.back();
+            stack.pop_back();
+            visit(nodes_[size_t(t)].car);
+            t = nodes_[size_t(t)].right;
+        }
+    }
+
+private:
+    struct Node
+    {
+        int32_t car = 0;
+        uint32_t priority = 0;
+        int64_t key[2] = {0, 0};
+        int64_t least[2] = {0, 0};
+        int left = -1;
+        int right = -1;
+        qsizetype size = 1;
+    };
+
+    qsizetype Size(int t) const { return t < 0 ? 0 : nodes_[size_t(t)].size; }
+    int64_t Least(int t, Key key) const { return t < 0 ? None : nodes_[size_t(t)].least[key]; }
+
+    void Update(int t)
+    {
+        Node& n = nodes_[size_t(t)];
+        n.size = 1 + Size(n.left) + Size(n.right);
+        for (int k = 0; k < 2; ++k)
+            n.least[k] = std::min({n.key[k], Least(n.left, Key(k)), Least(n.right, Key(k))});
+    }
+
+    // The first `count` cars of t, and the rest.
+    std::pair<int, int> Split(int t, qsizetype count)
+    {
+        if (t < 0)
+            return {-1, -1};
+        Node& n = nodes_[size_t(t)];
+        if (Size(n.left) >= count) {
+            auto [front, back] = Split(n.left, count);
+            nodes_[size_t(t)].left = back;
+            Update(t);
+            return {front, t};
+        }
+        auto [front, back] = Split(n.right, count - Size(n.left) - 1);
+        nodes_[size_t(t)].right = front;
+        Update(t);
+        return {t, back};
+    }
+
+    int Merge(int front, int back)
+    {
+        if (front < 0)
+            return back;
+        if (back < 0)
+            return front;
+        if (nodes_[size_t(front)].priority > nodes_[size_t(back)].priority) {
+            const int right = Merge(nodes_[size_t(front)].right, back);
+            nodes_[size_t(front)].right = right;
+            Update(front);
+            return front;
+        }
+        const int left = Merge(front, nodes_[size_t(back)].left);
+        nodes_[size_t(back)].left = left;
+        Update(back);
+        return back;
+    }
+
+    uint32_t NextPriority()
+    {
+        // xorshift: a fixed sequence, so that the shape (and the cost) repeats from run to run.
+        seed_ ^= seed_ << 13;
+        seed_ ^= seed_ >> 17;
+        seed_ ^= seed_ << 5;
+        return seed_;
+    }
+
+    std::vector<Node> nodes_;
+    std::vector<int> stack_;
+    int root_ = -1;
+    uint32_t seed_ = 2463534242u;
+};
+
+// The last-lap order by stable insertion, one step per car passed: needed while a car has a last
+// lap time of UnsortedLastLapTime or more, whose pass goes on in front of it.
+void LastLapOrderByInsertion(const ArrayOfCompetitors& list, const QVarLengthArray<bool, 128>& running,
+                             TArrayOfScoreboard& order)
+{
+    const qsizetype count = list.size();
     OrderingInsertion insertion(order, count);
     for (qsizetype i = 0; i < count; ++i) {
         if (list.at(i).ActiveNumber.isEmpty())
@@ -98,7 +235,12 @@ void ComputeLastLapRank(RaceModel& model)
         });
     }
     insertion.CutToPlaced();
+}
 
+// LastLapRank and LastLapClassRank of the cars in the order.
+void WriteLastLapRanks(RaceModel& model, ArrayOfCompetitors& cars, const TArrayOfScoreboard& order)
+{
+    const ArrayOfCompetitors& list = cars;
     ClassCounters classes(model.ClassTable);
     for (qsizetype k = 1; k < order.size(); ++k) {
         const int32_t index = order[k].CompetitorIndex;
@@ -109,6 +251,53 @@ void ComputeLastLapRank(RaceModel& model)
         if (const int32_t rank = classes.Next(car.ClassIndex))
             car.LastLapClassRank = rank;
     }
+}
+
+} // namespace
+
+void ComputeLastLapRank(RaceModel& model)
+{
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const ArrayOfCompetitors& list = cars;
+    const qsizetype count = list.size();
+    const double now = SessionTimeUnits(model.ViewSession.ElapsedSeconds, model.ViewSession.TimeDivisor);
+
+    // Running: crossed the line within two of its own last lap times.
+    QVarLengthArray<bool, 128> running(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const TCompetitorInfo& car = list.at(i);
+        running[i] = car.LastLapTime > 0 && IsActiveStatus(car) &&
+                     static_cast<double>(car.ElapsedTime) + 2.0 * static_cast<double>(car.LastLapTime) > now;
+    }
+
+    TArrayOfScoreboard& order = model.LastLapOrder;
+    bool unsorted = false;
+    for (qsizetype i = 0; i < count && !unsorted; ++i)
+        unsorted = !list.at(i).ActiveNumber.isEmpty() && list.at(i).LastLapTime >= UnsortedLastLapTime;
+    if (!unsorted) {
+        // Each car appended at the back moves forward past every car it goes ahead of: a running
+        // car past the cars that are not running and the running cars with a longer last lap, any
+        // other car past the cars of a higher position. It stops behind the last car that holds
+        // it back, which the sequence finds in O(log n) instead of one step per car passed.
+        // One per thread, kept: an ordering after every completed lap allocates nothing.
+        thread_local KeyedSequence sequence;
+        sequence.Clear(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const TCompetitorInfo& car = list.at(i);
+            if (car.ActiveNumber.isEmpty())
+                continue;
+            const qsizetype behind = running[i] ? sequence.LastAtMost(KeyedSequence::First, car.LastLapTime)
+                                                : sequence.LastAtMost(KeyedSequence::Second, car.Position);
+            sequence.Insert(behind + 1, static_cast<int32_t>(i), running[i] ? car.LastLapTime : KeyedSequence::None,
+                            car.Position);
+        }
+        order.resize(sequence.Size() + 1);
+        qsizetype slot = 1;
+        sequence.ForEach([&](int32_t car) { order[slot++] = TScoreboard{car, 0}; });
+    } else {
+        LastLapOrderByInsertion(list, running, order);
+    }
+    WriteLastLapRanks(model, cars, order);
 }
 
 void ComputeLiveProjectedRank(RaceModel& model)

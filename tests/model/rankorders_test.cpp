@@ -47,6 +47,62 @@ TEST(LastLapRank, HugeLastLapTimeIsLeftWhereItWasAppended)
     EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LastLapOrder), (QStringList{"b", "a", "huge"}));
 }
 
+TEST(LastLapRank, OrderIsTheOneOfStableInsertionForAnyField)
+{
+    // Fields of every size with ties in last lap times and positions, cars in the pits, cars
+    // that stopped and cars without a number, at random clocks: the order is the one that
+    // inserting the cars in list order, one step per car passed, gives.
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const int count = 1 + int(next(round < 50 ? 40 : 400));
+        ArrayOfCompetitors cars;
+        for (int i = 0; i < count; ++i) {
+            TCompetitorInfo car = RaceCar(QString::number(i), 1 + int(next(30)), 1000 * int64_t(next(2000)),
+                                          80000 + 1000 * int64_t(next(8)));
+            car.Position = 1 + int(next(uint32_t(count)));
+            if (next(6) == 0)
+                car.Status = QStringLiteral("In Pit");
+            if (next(10) == 0)
+                car.LastLapTime = 0;
+            if (next(15) == 0)
+                car.ActiveNumber.clear();
+            car.ClassIndex = int(next(3));
+            cars.append(car);
+        }
+        RaceModel model;
+        StartSession(model, cars);
+        model.ClassTable.resize(3);
+        model.ViewSession.ElapsedSeconds = double(next(2200));
+        ComputeLastLapRank(model);
+
+        const ArrayOfCompetitors& list = model.CompetitorList;
+        const double now = model.ViewSession.ElapsedSeconds * 1000.0;
+        const auto running = [&](int32_t i) {
+            const TCompetitorInfo& car = list.at(i);
+            return car.LastLapTime > 0 && car.Status == QLatin1String("Active") &&
+                   double(car.ElapsedTime) + 2.0 * double(car.LastLapTime) > now;
+        };
+        TArrayOfScoreboard expected;
+        OrderingInsertion insertion(expected, list.size());
+        for (int32_t i = 0; i < list.size(); ++i) {
+            if (list.at(i).ActiveNumber.isEmpty())
+                continue;
+            insertion.Insert(i, [&](int32_t a, int32_t b) {
+                return running(a) ? !running(b) || list.at(a).LastLapTime < list.at(b).LastLapTime
+                                  : list.at(a).Position < list.at(b).Position;
+            });
+        }
+        insertion.CutToPlaced();
+        ASSERT_EQ(OrderedNumbers(list, model.LastLapOrder), OrderedNumbers(list, expected)) << "round " << round;
+        for (qsizetype k = 1; k < expected.size(); ++k)
+            EXPECT_EQ(list.at(expected[k].CompetitorIndex).LastLapRank, k);
+    }
+}
+
 TEST(LiveProjectedRank, TrackStatusCOrUOrNoneLeavesTheOrderAsItWas)
 {
     for (const char* status : {"C", "U", "COLD", ""}) {
