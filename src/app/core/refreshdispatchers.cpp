@@ -46,7 +46,7 @@ bool RefreshDispatchers::TrackHasTimingLayout() const
 void RefreshDispatchers::RefreshLapPopups()
 {
     static const char* const failure = "Error in RefreshLapPopups";
-    model_.LapDataChanged = false;
+    model_.Changes.LapDataChanged = false;
     if (model_.CurrentSession.RunType == QLatin1String("R")) {
         try {
             UpdateLapChartOrders(model_, false);
@@ -66,7 +66,7 @@ void RefreshDispatchers::RefreshLapPopups()
 void RefreshDispatchers::RefreshBestLapPopups()
 {
     static const char* const failure = "Error in RefreshBestLapPopups";
-    model_.BestLapChanged = false;
+    model_.Changes.BestLapChanged = false;
     Call(WindowKey::BestLapMap, RefreshEvent::BestLap, Needs::Visible, failure);
     Call(WindowKey::PrimaryMap, RefreshEvent::BestLap, Needs::Exists, failure);
     Call(DispatchKey::F4, RefreshEvent::BestLap, Needs::Visible, failure);
@@ -75,7 +75,7 @@ void RefreshDispatchers::RefreshBestLapPopups()
 void RefreshDispatchers::RefreshSectionPopups()
 {
     static const char* const failure = "Error in RefreshSectionPopups";
-    model_.BestSectionsChanged = false;
+    model_.Changes.BestSectionsChanged = false;
     Call(WindowKey::BestSplitsMap, RefreshEvent::BestSections, Needs::Visible, failure);
     Call(WindowKey::BestRollingLapMap, RefreshEvent::BestSections, Needs::Visible, failure);
     Call(WindowKey::PrimaryMap, RefreshEvent::BestSections, Needs::Exists, failure);

@@ -65,11 +65,11 @@ TEST(RefreshDispatchers, LapDispatcherCallsVisibleWindowsInOrderAndTheLapChartOn
     for (const Case& c : cases) {
         DispatchRig rig;
         rig.model.CurrentSession.RunType = c.runType;
-        rig.model.LapDataChanged = true;
+        rig.model.Changes.LapDataChanged = true;
         rig.model.LapChartOrders.clear();
         rig.dispatchers.RefreshLapPopups();
         EXPECT_EQ(rig.calls, c.expected) << c.runType;
-        EXPECT_FALSE(rig.model.LapDataChanged);
+        EXPECT_FALSE(rig.model.Changes.LapDataChanged);
         // The lap chart is brought up to date in a race only.
         EXPECT_EQ(rig.model.LapChartOrders.isEmpty(), QString(c.runType) != "R") << c.runType;
     }
@@ -90,18 +90,18 @@ TEST(RefreshDispatchers, HiddenWindowsAndDeclinedEventsAreNotRefreshed)
 TEST(RefreshDispatchers, BestLapAndBestSectionDispatchersCallTheirWindows)
 {
     DispatchRig rig;
-    rig.model.BestLapChanged = rig.model.BestSectionsChanged = true;
+    rig.model.Changes.BestLapChanged = rig.model.Changes.BestSectionsChanged = true;
     // The primary map is refreshed while it exists, even hidden; the best-lap map only while shown.
     rig[WindowKey::PrimaryMap].visible = false;
     rig.dispatchers.RefreshBestLapPopups();
     EXPECT_EQ(rig.calls, (QStringList{"BestLapMap", "frmCarTracker", "F4"}));
-    EXPECT_FALSE(rig.model.BestLapChanged);
+    EXPECT_FALSE(rig.model.Changes.BestLapChanged);
 
     rig.calls.clear();
     rig[WindowKey::BestSplitsMap].visible = false;
     rig.dispatchers.RefreshSectionPopups();
     EXPECT_EQ(rig.calls, (QStringList{"BestRollingLapMap", "frmCarTracker", "Map1", "F1", "F2"}));
-    EXPECT_FALSE(rig.model.BestSectionsChanged);
+    EXPECT_FALSE(rig.model.Changes.BestSectionsChanged);
 }
 
 TEST(RefreshDispatchers, CrossingDispatcherRefreshesTheHiddenLineChartAndFindsTheSafetyCar)
