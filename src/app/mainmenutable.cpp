@@ -59,7 +59,7 @@ QList<MenuItemSpec> BuildTable()
 
         // --- File
         Menu("mnuFile", "mnuNew", "New"),
-        Check("mnuFile", "mnuConnecttoTimingScoring", "Connect T&&S", false),
+        Check("mnuFile", "mnuConnecttoTimingScoring", "Connect T&&S", false, 0, true, true, "Shift+F10"),
         Check("mnuFile", "mnuRelayServer", "Relay Server (9000)", false),
         Check("mnuFile", "mnuVexaWebSocket", "Vexa WebSocket", false),
         Separator("mnuFile"),

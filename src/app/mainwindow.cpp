@@ -5,6 +5,7 @@
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
+#include "feed/timingserverconnection.h"
 #include "model/racemodel.h"
 #include "shared/optionset.h"
 #include "shared/platform/windowraise.h"
@@ -57,6 +58,7 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     menus_ = std::make_unique<MainMenus>(*this);
     MirrorOptions();
     ConnectInputLoop();
+    ConnectTimingServer();
 
     tmrDisplay.setObjectName(QStringLiteral("tmrDisplay"));
     tmrDisplay.setInterval(500);
@@ -85,6 +87,7 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     // Release: whatever the shut-down did not reach goes now (a window destroyed without closing).
+    connection_->EndInputThread();
     loop_->StopTick();
     loop_->StopWorker();
     if (decoder_)

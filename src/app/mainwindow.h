@@ -43,6 +43,7 @@
 
 class FeedInput;
 class InputLoop;
+class TimingServerConnection;
 class OptionSet;
 class QFrame;
 class QLabel;
@@ -101,6 +102,8 @@ public:
     TTallyrig* Decoder() { return decoder_.get(); }
     // The feed processing, made with the window and living as long.
     InputLoop& Loop() { return *loop_; }
+    // The timing-server connection: the input thread, the raw feed log and their commands.
+    TimingServerConnection& Connection() { return *connection_; }
     FeedInput& Input() { return input_; }
     OptionSet& Options() { return options_; }
     // Sets a check item, through its option when it mirrors one (a command's own check item, whose
@@ -169,6 +172,7 @@ private:
     void ReloadWindows(const class IniFile& ini);
     // mainwindow_input.cpp
     void ConnectInputLoop();
+    void ConnectTimingServer();
     void MirrorOptions();
     void PushItemsToOptions();
 
@@ -183,6 +187,8 @@ private:
     OptionSet& options_;
     std::unique_ptr<TTallyrig> decoder_;
     std::unique_ptr<InputLoop> loop_; // after the decoder: it goes first
+    // After the loop: its input thread ends before the loop and the feed input go.
+    std::unique_ptr<TimingServerConnection> connection_;
     std::unique_ptr<WindowRaiseListener> raiseListener_;
     QString databaseFile_;
     bool firstShowDone_ = false;

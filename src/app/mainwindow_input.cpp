@@ -3,6 +3,8 @@
 
 #include "app/mainwindow.h"
 #include "feed/inputloop.h"
+#include "feed/rawfeedlog.h"
+#include "feed/timingserverconnection.h"
 #include "shared/optionset.h"
 #include "ui/dialogs.h"
 
@@ -97,4 +99,17 @@ void TfrmMain::ConnectInputLoop()
         raise();
         activateWindow();
     });
+}
+
+void TfrmMain::ConnectTimingServer()
+{
+    connection_ = std::make_unique<TimingServerConnection>(*loop_, TheRawFeedLog());
+    // Made at start-up and not started: "Connect T&&S" (or the connect of the first show) starts it.
+    connection_->CreateInputThread();
+    // "Connect T&&S", File > New > "Logfile" and Help > "Insert Message".
+    menus_->addCoreActions(connection_->Actions());
+    // "Vexa WebSocket" runs the connect command as well (its option follows the item first).
+    if (QAction* item = Item(QStringLiteral("mnuVexaWebSocket")))
+        connect(item, &QAction::triggered, this,
+                [this] { connection_->ConnectToTimingScoring(TimingServerConnection::Sender::MenuItem); });
 }

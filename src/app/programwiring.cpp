@@ -6,6 +6,7 @@
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/replay/replayloop.h"
+#include "feed/timingserverconnection.h"
 #include "feed/websocket/vexawebsocketclient.h"
 #include "shared/optionset.h"
 
@@ -53,12 +54,23 @@ void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
         QObject::connect(ws, &TVexaWebSocketClient::OnNewSession, &loop, [&loop] { loop.ClearData(false); });
     };
 
-    // The connect command turns the web-socket feed on or off with its option. The timing-server
-    // connection joins this step when it is wired.
-    main.steps.connectToTimingScoring = [&main, client] {
+    // The connect command turns the web-socket feed on or off with its option.
+    main.Connection().setWebSocketActive = [client](bool active) {
         if (TVexaWebSocketClient* ws = client())
-            ws->SetActivate(main.Options().isChecked(ProgramOption::VexaWebSocket));
+            ws->SetActivate(active);
     };
+}
+
+// The timing-server connection: the shell connects at the first show and at activation while the
+// socket is closed, and ends the input thread at shut-down.
+void WireTimingServerConnection(TfrmMain& main)
+{
+    TimingServerConnection& connection = main.Connection();
+    main.steps.inputConnectionOpen = [&connection] { return connection.InputConnectionOpen(); };
+    main.steps.connectToTimingScoring = [&connection] {
+        connection.ConnectToTimingScoring(TimingServerConnection::Sender::Shell);
+    };
+    main.steps.endInputThread = [&connection] { connection.EndInputThread(); };
 }
 
 } // namespace
@@ -66,10 +78,14 @@ void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
 void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
 {
     WireWebSocketClient(main, windows);
+    WireTimingServerConnection(main);
     ReplayLoop& replay = InstallReplay(main, main.Loop());
     // Logged JSON lines of a web-socket session go to the client (without the input lock).
     replay.hooks.webSocketLine = [&windows](QByteArrayView line) {
         if (TVexaWebSocketClient* ws = FindWebSocketClient(windows))
             ws->ProcessReplayLine(line);
     };
+    // A loaded replay pauses the input thread and drops the live connection.
+    replay.hooks.inputThread = [&main] { return main.Connection().Thread(); };
+    replay.hooks.dropLiveConnection = [&main] { main.Connection().Disconnect(); };
 }

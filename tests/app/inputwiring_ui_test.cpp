@@ -3,8 +3,11 @@
 #include "app/programkit.h"
 #include "app/programwiring.h"
 #include "feed/inputloop.h"
+#include "feed/inputthread.h"
+#include "feed/timingserverconnection.h"
 #include "feed/websocket/vexawebsocketclient.h"
 #include "shared/platform/svatimer.h"
+#include "support/standintimingserver.h"
 
 #include <QFile>
 
@@ -170,8 +173,48 @@ TEST(InputWiring, WebSocketClientIsAnEarlyObjectWhoseEventsReachTheLoop)
     emit ws->OnNewSession();
     EXPECT_TRUE(kit.model.CompetitorList.isEmpty());
 
-    // The connect command follows "Vexa WebSocket".
+    // The connect command follows "Vexa WebSocket" while "Connect T&&S" is checked, and turns the
+    // web-socket feed off while it is not.
     kit.main->Item("mnuVexaWebSocket")->trigger();
+    EXPECT_TRUE(kit.options.isChecked(ProgramOption::VexaWebSocket));
+    EXPECT_FALSE(ws->activate());
+    kit.options.setChecked(ProgramOption::ConnectTimingScoring, true);
     kit.main->steps.connectToTimingScoring();
     EXPECT_TRUE(ws->activate());
+}
+
+TEST(InputWiring, ConnectionCommandsSitInTheMenusAndConnectToTheTimingServer)
+{
+    ProgramKit kit({"-offline"});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    QAction* connect = kit.main->Item("mnuConnecttoTimingScoring");
+    QAction* logfile = kit.main->Item("mnuNewLogfile");
+    QAction* message = kit.main->Item("mnuInsertMessage");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_NE(logfile, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(connect->shortcut(), QKeySequence(QStringLiteral("Shift+F10")));
+    EXPECT_EQ(message->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+I")));
+    EXPECT_EQ(logfile->text(), QStringLiteral("Logfile"));
+    // The shell made the input thread at start-up without starting it.
+    ASSERT_NE(kit.main->Connection().Thread(), nullptr);
+    EXPECT_FALSE(kit.main->Connection().Thread()->IsStarted());
+
+    StandInTimingServer server;
+    kit.dialogs.inputs = {QStringLiteral("127.0.0.1"), QString::number(server.Port())};
+    connect->trigger();
+    EXPECT_TRUE(connect->isChecked());
+    EXPECT_TRUE(kit.options.isChecked(ProgramOption::ConnectTimingScoring));
+    EXPECT_TRUE(kit.dialogs.questions.contains(QStringLiteral("Please enter the Timing and Scoring IP Address.")));
+    ASSERT_TRUE(WaitUntil([&] { return server.Connected() == 1 && kit.main->steps.inputConnectionOpen(); }));
+
+    // Unchecked: the connection ends, and the item follows a drop from core code as well.
+    connect->trigger();
+    EXPECT_FALSE(connect->isChecked());
+    EXPECT_EQ(kit.main->Connection().Thread(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return server.Connected() == 0; }));
+    kit.options.setChecked(ProgramOption::ConnectTimingScoring, true);
+    EXPECT_TRUE(connect->isChecked());
+    kit.main->Connection().Disconnect();
+    EXPECT_FALSE(connect->isChecked());
 }
