@@ -265,6 +265,7 @@ void TfrmMain::InitForm(QObject* sender)
 
 void TfrmMain::ApplySettingsToPanels()
 {
+    ApplyAnnouncementSettings();
     if (settings_.TopHeight > 0)
         splMain->setSizes({settings_.TopHeight, qMax(1, height() - settings_.TopHeight - 200), 200});
     if (settings_.MainPageTabIndex >= 0 && settings_.MainPageTabIndex < pgMain->count())

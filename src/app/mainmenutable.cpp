@@ -173,6 +173,9 @@ QList<MenuItemSpec> BuildTable()
         Item("mnuPopUps", "mnuPitLaneMonitor", "Pit Lane Monitor", "Alt+F9"),
         Item("mnuPopUps", "mnuLinearMap", "Linear Map β", "Ctrl+Alt+F9"),
         Separator("mnuPopUps"),
+        Item("mnuPopUps", "mnuTimeCard", "Time Card"),
+        Item("mnuPopUps", "mnuCompare2Laps", "Compare 2 Laps"),
+        Separator("mnuPopUps"),
         Item("mnuPopUps", "mnuBestLapMap", "Best Lap Map", "Shift+F4"),
         Item("mnuPopUps", "mnuFastestSplitsMap", "Best Splits Map", "Shift+F1"),
         Item("mnuPopUps", "mnuBestRollingLapMap", "Best Rolling Lap Map", "Ctrl+Shift+F1"),
@@ -209,6 +212,8 @@ QList<MenuItemSpec> BuildTable()
         Check("ppmSessionResults", "mnuFlipwithTrackMap", "Flip with Track Map", false),
         Check("ppmSessionResults", "mnuSortColumnTitles", "Sort Column Titles", false),
         Item("ppmSessionResults", "mnuSetLapFactor", "Set Lap Factor"),
+        Item("ppmSessionResults", "mnuRefresh", "Refresh"),
+        Item("ppmSessionResults", "mnuRefreshAll", "Refresh All"),
         Menu("ppmSessionResults", "mnuClasses", "Classes"),
         Check("mnuClasses", "mnuAllClasses", "All", false),
         Check("mnuClasses", "mnuMyClass", "My Class", false),
@@ -261,6 +266,8 @@ QList<MenuItemSpec> BuildTable()
         Check("ppmFastestSplits", "mnuFLTAsPercentage", "FLT %", false),
 
         // --- Announcement list popup
+        Item("ppmAnnouncements", "mnuClearAnnouncements", "Clear"),
+        Item("ppmAnnouncements", "mnuSaveAnnouncements", "Save Announcements"),
         Check("ppmAnnouncements", "mnuMonitorSteering", "Monitor Steering", false, 0, false, false),
     };
 }

@@ -1,5 +1,9 @@
 #include "app/mainwindow.h"
 
+#include "app/announcementpanel.h"
+#include "app/core/announcementboard.h"
+#include "app/core/displayloop.h"
+#include "app/core/refreshdispatchers.h"
 #include "app/core/startupwindows.h"
 #include "app/core/windowregistry.h"
 #include "feed/feedinput.h"
@@ -56,6 +60,7 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     resize(1200, 800);
     BuildPanels();
     menus_ = std::make_unique<MainMenus>(*this);
+    BuildDisplayLoop();
     MirrorOptions();
     ConnectInputLoop();
     ConnectTimingServer();
@@ -133,6 +138,11 @@ void TfrmMain::BuildPanels()
     auto* middle = new QSplitter(Qt::Horizontal, splMain);
     middle->setObjectName(QStringLiteral("splSessionResults"));
     pnlTrackMap = Panel(QStringLiteral("pnlTrackMap"), middle);
+    txtAnnouncements = new QLabel(pnlTrackMap);
+    txtAnnouncements->setObjectName(QStringLiteral("txtAnnouncements"));
+    txtAnnouncements->setWordWrap(true);
+    txtAnnouncements->setVisible(false);
+    pnlTrackMap->layout()->addWidget(txtAnnouncements);
     imgTrackmap = new QLabel(pnlTrackMap);
     imgTrackmap->setObjectName(QStringLiteral("imgTrackmap"));
     imgTrackmap->setAlignment(Qt::AlignCenter);

@@ -29,6 +29,8 @@
 // (live sections), all on pgMaster's first page tabDefault ("Main").
 
 #include "app/core/appsettings.h"
+#include "app/core/displaycaption.h"
+#include "app/core/timecarddispatch.h"
 #include "app/core/programsettingsstore.h"
 #include "app/mainmenus.h"
 #include "app/mainwindowsteps.h"
@@ -45,6 +47,11 @@ class FeedInput;
 class InputLoop;
 class TimingServerConnection;
 class OptionSet;
+class AnnouncementBoard;
+class AnnouncementPanel;
+class DisplayLoop;
+class RefreshDispatchers;
+class TfrmAlert;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -122,6 +129,7 @@ public:
     QSplitter* splMain = nullptr;
     QFrame* pnlTrackMap = nullptr;
     QLabel* imgTrackmap = nullptr;
+    QLabel* txtAnnouncements = nullptr; // the announcement bar over the track map
     QFrame* pnlSessionResults = nullptr;
     QTabWidget* pgMain = nullptr;
     QWidget* tabPQ = nullptr;
@@ -144,6 +152,32 @@ public:
 
     // The one way to put a progress text into the announcement list.
     void AddAnnouncement(const QString& text);
+    // A race-control message with its time stamp (a date-time; 1.0 or less: none) for the
+    // announcement bars and the list (mainwindow_display.cpp).
+    void ShowAnnouncement(const QString& message, double timestamp);
+
+    // --- Display loop, refresh dispatchers, time cards (mainwindow_display.cpp) -------------------
+    // The display loop's refresh steps and hooks are filled by the parts that own them.
+    DisplayLoop& Display() { return *display_; }
+    RefreshDispatchers& Dispatchers() { return *dispatchers_; }
+    TimeCardDispatch& TimeCards() { return *timeCards_; }
+    AnnouncementBoard& Announcements() { return *announcements_; }
+    AnnouncementPanel& AnnouncementWidgets() { return *announcementPanel_; }
+    // The alert window (null until start-up made it).
+    TfrmAlert* Alert() const;
+    void triggerUpdateDisplays();
+    void UpdateDisplays();
+    void tmrStatusTimer();
+    void RefreshLapPopups();
+    void RefreshBestLapPopups();
+    void RefreshSectionPopups();
+    void RefreshLivePopups();
+    void DisplayTimeCard(TimeCardSender sender);
+    // "Refresh" (all false) and "Refresh All" (true).
+    void refreshGrids(bool all);
+    // The settings dialog's commands for the announcement list.
+    void SetAnnouncementFont();
+    void SetAnnouncementHightlightColor();
     // Shows a message for the user; safe to call from any thread (it is shown on the main thread).
     void PostMessage(const QString& text);
     // The caption (the status line).
@@ -175,6 +209,10 @@ private:
     void ConnectTimingServer();
     void MirrorOptions();
     void PushItemsToOptions();
+    void BuildDisplayLoop();
+    void ApplyAnnouncementSettings();
+    MainCaptionState CaptionState() const;
+    void AutosizeResultsColumns();
 
     RaceModel& model_;
     WindowRegistry& windows_;
@@ -190,6 +228,11 @@ private:
     // After the loop: its input thread ends before the loop and the feed input go.
     std::unique_ptr<TimingServerConnection> connection_;
     std::unique_ptr<WindowRaiseListener> raiseListener_;
+    std::unique_ptr<DisplayLoop> display_;
+    std::unique_ptr<RefreshDispatchers> dispatchers_;
+    std::unique_ptr<TimeCardDispatch> timeCards_;
+    std::unique_ptr<AnnouncementBoard> announcements_;
+    AnnouncementPanel* announcementPanel_ = nullptr;
     QString databaseFile_;
     bool firstShowDone_ = false;
     bool closing_ = false;

@@ -1,6 +1,7 @@
 // The main window and the feed processing: the input loop's commands, questions, captions and
 // announcements, and the option items mirrored into the OptionSet.
 
+#include "app/core/announcementboard.h"
 #include "app/mainwindow.h"
 #include "feed/inputloop.h"
 #include "feed/rawfeedlog.h"
@@ -81,11 +82,20 @@ void TfrmMain::ConnectInputLoop()
     connect(&loop, &InputLoop::captionRequested, this, &TfrmMain::SetCaption);
     connect(&loop, &InputLoop::sessionDatabaseNamed, this, [this](const QString& file) { databaseFile_ = file; });
 
-    // The announcement list shows the loop's list, newest on top.
+    // The loop's announcements go to the announcement board (list, tint and bar); "Clear" empties
+    // both lists.
     AnnouncementList& announcements = loop.Announcements();
     connect(&announcements, &AnnouncementList::added, this,
-            [this](const QString& line) { lstAnnouncements->insertItem(0, line); });
-    connect(&announcements, &AnnouncementList::cleared, lstAnnouncements, &QListWidget::clear);
+            [this](const QString& line) { announcements_->AddAnnouncement(line); });
+    connect(&announcements, &AnnouncementList::cleared, this, [this] { announcements_->Clear(); });
+    connect(&loop, &InputLoop::announcementShown, this,
+            [this](const QString& text) { announcements_->ShowBarText(text); });
+
+    // The refresh dispatchers follow what the drains report.
+    connect(&loop, &InputLoop::lapRefreshRequested, this, &TfrmMain::RefreshLapPopups);
+    connect(&loop, &InputLoop::bestLapRefreshRequested, this, &TfrmMain::RefreshBestLapPopups);
+    connect(&loop, &InputLoop::sectionRefreshRequested, this, &TfrmMain::RefreshSectionPopups);
+    connect(&loop, &InputLoop::liveRefreshRequested, this, [this] { RefreshLivePopups(); });
 
     // "Auto" picked a layout template: its item is checked and the template loaded.
     connect(&loop, &InputLoop::layoutTemplateRequested, this, [this](ProgramOption option) {

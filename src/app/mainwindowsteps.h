@@ -8,10 +8,13 @@
 //
 // The hooks run on the main thread, in the order the main window calls them (see mainwindow.h).
 
+#include "app/core/displaycaption.h"
+
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QObject;
 
@@ -80,6 +83,13 @@ struct MainWindowSteps
     // Puts a progress or race-control text into the announcement list (announcements). Unset: the
     // text goes on top of the list as it is.
     std::function<void(const QString& text)> addAnnouncement;
+    // What the caption shows of other parts (display loop). The input thread's socket: its state
+    // and server address; none without input thread or socket.
+    std::function<std::optional<MainCaptionState::Connection>()> inputConnection;
+    // The default timing server host: a connection to it shows nothing in the caption.
+    std::function<QString()> defaultTimingHost;
+    // While a session loads: the competitor row being restored and the number of rows.
+    std::function<std::pair<int64_t, int64_t>()> sessionLoadProgress;
 
     // --- Replay (log replay) --------------------------------------------------------------------
     std::function<bool()> replayPlaying;    // "Play" shows "Pause"

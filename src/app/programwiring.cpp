@@ -1,5 +1,6 @@
 #include "app/programwiring.h"
 
+#include "app/alertwindow.h"
 #include "app/mainwindow.h"
 #include "app/replaywiring.h"
 #include "app/windowset.h"
@@ -77,6 +78,7 @@ void WireTimingServerConnection(TfrmMain& main)
 
 void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
 {
+    RegisterAlertWindow(main);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);
     ReplayLoop& replay = InstallReplay(main, main.Loop());

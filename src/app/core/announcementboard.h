@@ -36,6 +36,8 @@ public:
     void ShowAnnouncement(const QString& message, double timestamp);
     // The bar takes a text that is in the list already (a message of the feed processing).
     void ShowBarText(const QString& text);
+    // The main bar alone shows a progress text (a session download); the list is left alone.
+    void ShowProgress(const QString& text) { SetBar(text, !text.isEmpty()); }
     // Empties the list; the bar and the tint stay.
     void Clear();
     // Writes the list to a text file, newest first, CR LF; the list is unchanged either way.

@@ -120,3 +120,17 @@ TEST(AnnouncementBoard, SavingAnUnwritableFileLeavesTheListAsItWas)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("second\r\nfirst\r\n"));
 }
+
+TEST(AnnouncementBoard, ProgressShowsOnTheMainBarOnly)
+{
+    BoardRig rig;
+    rig.board.ShowAnnouncement("Green flag", 0);
+    rig.board.ShowProgress("Get Session - Receiving: 1.000/2.000 KB (0.500 s) - 50%");
+    EXPECT_EQ(rig.board.BarText(), "Get Session - Receiving: 1.000/2.000 KB (0.500 s) - 50%");
+    EXPECT_EQ(rig.board.MapBarText(), "Green flag");
+    EXPECT_EQ(rig.board.Lines(), QStringList{"Green flag"});
+    // The next race-control message takes the bar back.
+    rig.board.ShowAnnouncement("Pit lane open", 0);
+    EXPECT_EQ(rig.board.BarText(), "Pit lane open");
+    EXPECT_EQ(rig.board.Lines().size(), 2);
+}

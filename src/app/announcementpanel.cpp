@@ -1,0 +1,87 @@
+#include "app/announcementpanel.h"
+
+#include "app/core/announcementboard.h"
+#include "shared/apppaths.h"
+#include "ui/dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollBar>
+
+AnnouncementPanel::AnnouncementPanel(AnnouncementBoard& board, QListWidget& list, QLabel& bar, QMenu* popup,
+                                     QObject* parent)
+    : QObject(parent), AnnouncementColor(QColor(0, 255, 255)), board_(board), list_(list), bar_(bar)
+{
+    list_.setAutoFillBackground(true);
+    bar_.setVisible(board_.BarVisible());
+    bar_.setText(board_.BarText());
+    for (const QString& line : board_.Lines())
+        list_.addItem(line);
+
+    connect(&board_, &AnnouncementBoard::lineAdded, this, [this](const QString& line) {
+        list_.insertItem(0, line);
+        list_.scrollToTop();
+    });
+    connect(&board_, &AnnouncementBoard::cleared, this, [this] { list_.clear(); });
+    connect(&board_, &AnnouncementBoard::tintChanged, this, &AnnouncementPanel::ShowTint);
+    connect(&board_, &AnnouncementBoard::barChanged, this, [this](const QString& text, bool visible) {
+        bar_.setText(text);
+        bar_.setVisible(visible);
+    });
+
+    if (popup) {
+        list_.setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(&list_, &QWidget::customContextMenuRequested, this,
+                [this, popup](const QPoint& at) { popup->popup(list_.viewport()->mapToGlobal(at)); });
+    }
+
+    ChooseSaveFile = [](QWidget* parent, const QString& folder) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Announcements"), folder,
+                                            QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    };
+}
+
+void AnnouncementPanel::ShowTint(bool tinted)
+{
+    QPalette palette = list_.palette();
+    const QPalette plain = list_.window()->palette();
+    palette.setColor(QPalette::Base, tinted ? AnnouncementColor : plain.color(QPalette::Base));
+    list_.setPalette(palette);
+    if (!tinted) {
+        // Repaints the whole list, first line shown.
+        list_.scrollToTop();
+        list_.viewport()->update();
+    }
+}
+
+void AnnouncementPanel::SaveAnnouncements()
+{
+    const QString file = ChooseSaveFile(list_.window(), LogFolder);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!board_.Save(file, &error))
+        ShowMessageBox(error, MessageIcon::Error);
+}
+
+void AnnouncementPanel::SetAnnouncementFont()
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, list_.font(), list_.window());
+    if (!ok)
+        return;
+    list_.setFont(font);
+    // The lines are measured again with the new font.
+    list_.doItemsLayout();
+}
+
+void AnnouncementPanel::SetAnnouncementHightlightColor()
+{
+    const QColor colour = QColorDialog::getColor(AnnouncementColor, list_.window());
+    if (colour.isValid())
+        AnnouncementColor = colour;
+}

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include "app/alertwindow.h"
+#include "app/announcementpanel.h"
+#include "app/core/announcementboard.h"
+#include "app/core/displayloop.h"
+#include "app/core/refreshdispatchers.h"
+#include "core/dispatchstubs.h"
+#include "feed/feedbuffer.h"
+#include "feed/tallyrig.h"
+#include "programkit.h"
+#include "racefeedgen/racefeedgenerator.h"
+#include "shared/colours.h"
+#include "ui/uicolours.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+// Lets events run until `done` or two seconds have passed.
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The program started with the alert window in place of its placeholder.
+struct DisplayKit : ProgramKit
+{
+    bool StartWithAlert(const std::function<void(TfrmMain&)>& fill = {})
+    {
+        return Start([fill](TfrmMain& main) {
+            RegisterAlertWindow(main);
+            if (fill)
+                fill(main);
+        });
+    }
+    ~DisplayKit() { WindowSet::ClearFactories(); }
+};
+
+} // namespace
+
+TEST(DisplayLoopWindow, CaptionIsComposedAnewAtEveryTick)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    kit.model.TrackModel.Venue = "Harbour Park";
+    kit.model.CurrentSession.RunName = "Race 1";
+    kit.model.CurrentSession.SessionCode = "R1";
+    kit.model.CurrentSession.Metric = true;
+    kit.model.SessionFilter = "R1";
+    for (int tick = 0; tick < 10; ++tick)
+        kit.main->triggerUpdateDisplays();
+    EXPECT_EQ(kit.main->windowTitle(), "[ R1 ONLY ] " + ApplicationTitle + " (V" + kit.main->ProgramVersion +
+                                           ") - Harbour Park Race 1 (R1) METRIC");
+    EXPECT_TRUE(kit.main->tmrDisplay.isActive());
+}
+
+TEST(DisplayLoopWindow, AFailingResultsRefreshLeavesTheOtherStepsRefreshed)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    int live = 0, pit = 0;
+    kit.main->Display().steps.UpdateScoreboard = [] { throw std::runtime_error("grid"); };
+    kit.main->Display().steps.RefreshLiveSections = [&] { ++live; };
+    kit.main->Display().steps.RefreshPitStops = [&] { ++pit; };
+    StubTimeCard card({"7"});
+    kit.registry.AddToGroup(WindowGroup::TimeCards, &card);
+    kit.main->TimeCards().AddPendingCar("7");
+    kit.main->triggerUpdateDisplays();
+    EXPECT_EQ(kit.main->windowTitle(), "Error in UpdateScoreboard");
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(pit, 1);
+    EXPECT_EQ(card.carRefreshes, 1);
+    EXPECT_TRUE(kit.main->PendingTimeCardCars.isEmpty());
+}
+
+TEST(DisplayLoopWindow, ReplayMenuShowsThePositionInTheFile)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    DisplayLoop::Hooks::ReplayFile file{true, 1280, 25600, false};
+    kit.main->Display().hooks.replayFile = [&] { return file; };
+    kit.main->triggerUpdateDisplays();
+    QMenu* replay = kit.main->Menus().menu("mnuReplay");
+    EXPECT_EQ(replay->title(), "Replay [||] (10/200 - 5%)");
+    file = {true, 0, 100, false};
+    kit.main->triggerUpdateDisplays();
+    EXPECT_EQ(replay->title(), "Replay");
+}
+
+TEST(DisplayLoopWindow, MenuCommandsRefreshAndOpenTimeCards)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    QStringList opened;
+    int scoreboard = 0;
+    kit.main->Display().steps.UpdateScoreboard = [&] { ++scoreboard; };
+    kit.main->TimeCards().hooks.showTimeCard = [&](const QString& car) { opened.append(car); };
+    kit.model.ReferenceCompetitor.Number = "31";
+    // The input box is cancelled: the team car's card opens.
+    kit.main->Item("mnuTimeCard")->trigger();
+    kit.main->Item("mnuRefresh")->trigger();
+    kit.main->Item("mnuRefreshAll")->trigger();
+    EXPECT_EQ(opened, QStringList{"31"});
+    EXPECT_EQ(scoreboard, 2);
+
+    kit.main->TimeCards().hooks.showTimeCard = [](const QString&) { throw std::runtime_error("no card"); };
+    kit.main->Item("mnuTimeCard")->trigger();
+    ASSERT_GE(kit.main->lstAnnouncements->count(), 1);
+    EXPECT_EQ(kit.main->lstAnnouncements->item(0)->text(), "Error Adding TimeCard. Please try again");
+}
+
+TEST(DisplayLoopWindow, DispatchersFollowAGeneratedRace)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    std::map<QString, std::unique_ptr<CountingWindow>> windows;
+    for (const QString& key : {WindowKey::LapChart, DispatchKey::LapChartGraph, WindowKey::GraphAnalysis,
+                               DispatchKey::F3, DispatchKey::DriverPerformance, DispatchKey::DriveTimesReport,
+                               DispatchKey::F4, DispatchKey::F1, WindowKey::RunningOrder, DispatchKey::LinearMap}) {
+        windows[key] = std::make_unique<CountingWindow>(key);
+        kit.registry.Register(key, windows[key].get());
+    }
+    windows[DispatchKey::F1]->visible = false;
+    StubTimeCard card({"1", "2", "3"});
+    kit.registry.AddToGroup(WindowGroup::TimeCards, &card);
+
+    RaceFeedSettings settings;
+    settings.cars = 6;
+    settings.hours = 0.08;
+    settings.baseLapMs = 40000;
+    settings.lines = 8;
+    settings.sections = 6;
+    settings.pitEveryMinutes = 0;
+    FeedBuffer buffer(GenerateRaceFeedText(settings));
+    TTallyrig& rig = *kit.main->Decoder();
+    TfrmMain& main = *kit.main;
+    int messages = 0;
+    for (int32_t result = rig.ProcessMessage(buffer); result != -1; result = rig.ProcessMessage(buffer)) {
+        // What the feed processing does with the results.
+        if (result >= 1000) {
+            main.RefreshLivePopups();
+        } else if (result >= 100) {
+            main.TimeCards().AddPendingCar(kit.model.CompetitorList.at(result - 100).Number);
+            main.RefreshLapPopups();
+        }
+        if (kit.model.Changes.BestLapChanged)
+            main.RefreshBestLapPopups();
+        if (kit.model.Changes.BestSectionsChanged)
+            main.RefreshSectionPopups();
+        if (++messages % 50 == 0)
+            main.triggerUpdateDisplays();
+    }
+    main.triggerUpdateDisplays();
+    ASSERT_GT(kit.model.CurrentSession.CurrentLap, 2);
+    EXPECT_EQ(kit.model.CurrentSession.RunType, "R");
+    for (const QString& key : {WindowKey::LapChart, DispatchKey::LapChartGraph, WindowKey::GraphAnalysis,
+                               DispatchKey::F3, DispatchKey::DriverPerformance, DispatchKey::DriveTimesReport})
+        EXPECT_GT(windows[key]->Count(RefreshEvent::Laps), 0) << key.toStdString();
+    EXPECT_GT(windows[DispatchKey::F4]->Count(RefreshEvent::BestLap), 0);
+    EXPECT_GT(windows[WindowKey::RunningOrder]->Count(RefreshEvent::Crossings), 0);
+    EXPECT_GT(windows[DispatchKey::LinearMap]->Count(RefreshEvent::Crossings), 0);
+    EXPECT_EQ(windows[DispatchKey::F1]->Total(), 0);
+    EXPECT_GT(card.carRefreshes, 0);
+    EXPECT_FALSE(kit.model.LapChartOrders.isEmpty());
+    EXPECT_EQ(kit.model.CurrentSession.SafetyCarIndex, -1);
+}
+
+TEST(DisplayLoopWindow, AnnouncementsShowTintFadeAndSave)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    AnnouncementBoard& board = kit.main->Announcements();
+    QDateTime now(QDate(2026, 12, 14), QTime(15, 0, 0));
+    board.Clock = [&] { return now; };
+
+    kit.main->ShowAnnouncement("Pit lane open", 0);
+    EXPECT_EQ(kit.main->txtAnnouncements->text(), "Pit lane open");
+    EXPECT_FALSE(kit.main->txtAnnouncements->isHidden());
+    ASSERT_EQ(kit.main->lstAnnouncements->count(), 1);
+    const QColor tint = kit.main->AnnouncementWidgets().AnnouncementColor;
+    EXPECT_EQ(kit.main->lstAnnouncements->palette().color(QPalette::Base), tint);
+    kit.main->AddAnnouncement("Session saved");
+    EXPECT_EQ(kit.main->lstAnnouncements->item(0)->text(), "Session saved");
+
+    now = now.addSecs(3);
+    kit.main->triggerUpdateDisplays();
+    EXPECT_NE(kit.main->lstAnnouncements->palette().color(QPalette::Base), tint);
+
+    kit.main->ShowAnnouncement("", 0);
+    EXPECT_TRUE(kit.main->txtAnnouncements->isHidden());
+    EXPECT_EQ(kit.main->lstAnnouncements->count(), 2);
+
+    QTemporaryDir dir;
+    QString chosen = dir.filePath("announcements.txt");
+    kit.main->AnnouncementWidgets().ChooseSaveFile = [&](QWidget*, const QString& folder) {
+        EXPECT_EQ(folder, LogFolder);
+        return chosen;
+    };
+    kit.main->Item("mnuSaveAnnouncements")->trigger();
+    QFile saved(chosen);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("Session saved\r\nPit lane open\r\n"));
+
+    chosen = dir.filePath("missing/announcements.txt");
+    const qsizetype shown = kit.dialogs.messages.size();
+    kit.main->Item("mnuSaveAnnouncements")->trigger();
+    ASSERT_EQ(kit.dialogs.messages.size(), shown + 1);
+    EXPECT_TRUE(kit.dialogs.messages.last().contains("missing")) << kit.dialogs.messages.last().toStdString();
+    EXPECT_EQ(kit.main->lstAnnouncements->count(), 2);
+
+    kit.main->Item("mnuClearAnnouncements")->trigger();
+    EXPECT_EQ(kit.main->lstAnnouncements->count(), 0);
+    EXPECT_EQ(kit.main->txtAnnouncements->text(), "");
+}
+
+TEST(AlertWindow, ShowsCentredOnTheMainWindowAndHidesByTimerOrClick)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    TfrmAlert* alert = kit.main->Alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(kit.registry.Find("frmAlert"), static_cast<AnalysisWindow*>(alert));
+    kit.main->setGeometry(100, 80, 1200, 900);
+    alert->AlertText = "Loading Session";
+    alert->ShowAlert();
+    const QRect main = kit.main->frameGeometry();
+    EXPECT_EQ(alert->pos(), QPoint(main.left() + (main.width() - alert->width()) / 2,
+                                   main.top() + (main.height() - alert->height()) / 2));
+    EXPECT_EQ(alert->txtAlert->text(), "Loading Session");
+
+    alert->Timer.setInterval(30);
+    alert->Timer.start();
+    EXPECT_TRUE(WaitFor([&] { return !alert->isVisible(); }));
+    EXPECT_FALSE(alert->Timer.isActive());
+
+    alert->Timer.setInterval(60000);
+    alert->Timer.start();
+    alert->AlertText = "Restoring Session";
+    alert->ShowAlert();
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(alert->txtAlert, &click);
+    EXPECT_FALSE(alert->isVisible());
+    EXPECT_FALSE(alert->Timer.isActive());
+    EXPECT_EQ(alert->Timer.interval(), 0);
+}
+
+TEST(AlertWindow, AFailedHideTriesAgainTenSecondsLater)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    TfrmAlert* alert = kit.main->Alert();
+    ASSERT_NE(alert, nullptr);
+    alert->ShowAlert();
+    alert->ResetLayout = [] { throw std::runtime_error("reset"); };
+    alert->HideAlert();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_TRUE(alert->Timer.isActive());
+    EXPECT_EQ(alert->Timer.interval(), 10000);
+}
+
+TEST(AlertWindow, TextContrastsWithTheBackground)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert());
+    TfrmAlert* alert = kit.main->Alert();
+    ASSERT_NE(alert, nullptr);
+    for (const QColor& background : {QColor(Qt::black), QColor(20, 20, 60), QColor(Qt::white), QColor(250, 250, 200)}) {
+        QPalette palette = alert->palette();
+        palette.setColor(QPalette::Window, background);
+        alert->setPalette(palette);
+        alert->txtAlert->setPalette(palette);
+        alert->hide();
+        alert->ShowAlert();
+        const QColor text = alert->txtAlert->palette().color(QPalette::WindowText);
+        EXPECT_GT(std::abs(ColourLightness(QColorToColour(text)) - ColourLightness(QColorToColour(background))), 40)
+            << background.name().toStdString() << " / " << text.name().toStdString();
+    }
+}
+
+TEST(DisplayLoopWindow, CaptionShowsTheLoadingProgressOfTheAlert)
+{
+    DisplayKit kit;
+    ASSERT_TRUE(kit.StartWithAlert(
+        [](TfrmMain& main) { main.steps.sessionLoadProgress = [] { return std::pair<int64_t, int64_t>(30, 120); }; }));
+    TfrmAlert* alert = kit.main->Alert();
+    ASSERT_NE(alert, nullptr);
+    alert->AlertText = "Loading Session";
+    alert->ShowAlert();
+    kit.main->triggerUpdateDisplays();
+    kit.main->triggerUpdateDisplays();
+    EXPECT_TRUE(kit.main->windowTitle().endsWith(")  Loading Session 25%")) << kit.main->windowTitle().toStdString();
+    EXPECT_EQ(kit.main->windowTitle().count("Loading Session"), 1);
+}
