@@ -135,9 +135,6 @@ TEST(DisplayLoopWindow, DispatchersFollowAGeneratedRace)
         kit.registry.Register(key, windows[key].get());
     }
     windows[DispatchKey::F1]->visible = false;
-    StubTimeCard card({"1", "2", "3"});
-    kit.registry.AddToGroup(WindowGroup::TimeCards, &card);
-
     RaceFeedSettings settings;
     settings.cars = 6;
     settings.hours = 0.08;
@@ -145,7 +142,14 @@ TEST(DisplayLoopWindow, DispatchersFollowAGeneratedRace)
     settings.lines = 8;
     settings.sections = 6;
     settings.pitEveryMinutes = 0;
-    FeedBuffer buffer(GenerateRaceFeedText(settings));
+    RaceFeedSummary summary;
+    FeedBuffer buffer(GenerateRaceFeedText(settings, &summary));
+    // A time card of the first three cars of the field.
+    QStringList carded;
+    for (size_t i = 0; i < 3 && i < summary.classification.size(); ++i)
+        carded.append(QString::fromStdString(summary.classification[i].number));
+    StubTimeCard card(carded);
+    kit.registry.AddToGroup(WindowGroup::TimeCards, &card);
     TTallyrig& rig = *kit.main->Decoder();
     TfrmMain& main = *kit.main;
     int messages = 0;
