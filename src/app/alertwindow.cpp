@@ -143,10 +143,10 @@ bool TfrmAlert::eventFilter(QObject* watched, QEvent* event)
 void RegisterAlertWindow(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
-    WindowSet::SetFactory(QStringLiteral("TfrmAlert"), [owner](const StartupWindowSpec& spec, QWidget* parent) {
+    WindowSet::SetFactory(QStringLiteral("TfrmAlert"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
         auto* alert = new TfrmAlert(owner, parent);
-        alert->setObjectName(spec.ObjectName);
-        alert->setWindowTitle(spec.Caption);
+        alert->setObjectName(entry.ObjectName);
+        alert->setWindowTitle(entry.Caption);
         return MadeWindow{alert, alert};
     });
 }

@@ -69,9 +69,9 @@ void TfrmMain::LoadSettings(QObject* sender)
 void TfrmMain::ReloadWindows(const IniFile& ini)
 {
     if (Windows_) {
-        for (const StartupWindowSpec& spec : RemainingStartupWindows()) {
-            if (spec.ClassName == QLatin1String("TF1")) {
-                Windows_->Create(spec);
+        for (const StartupWindowEntry& entry : RemainingStartupWindows()) {
+            if (entry.ClassName == QLatin1String("TF1")) {
+                Windows_->Create(entry);
                 break;
             }
         }

@@ -29,54 +29,54 @@ MainMenus::MainMenus(QMainWindow& window) : window_(window)
         menu->setObjectName(QString::fromLatin1(popup));
     }
 
-    for (const MenuItemSpec& spec : MainMenuTable()) {
-        const QString parentName = QString::fromLatin1(spec.menu);
+    for (const MenuItemEntry& entry : MainMenuTable()) {
+        const QString parentName = QString::fromLatin1(entry.menu);
         QMenu* parent = parentName.isEmpty() ? nullptr : menu(parentName);
         Q_ASSERT(parentName.isEmpty() || parent);
-        const QString name = QString::fromLatin1(spec.name);
-        const QString caption = QString::fromUtf8(spec.caption);
+        const QString name = QString::fromLatin1(entry.name);
+        const QString caption = QString::fromUtf8(entry.caption);
 
-        switch (spec.kind) {
-        case MenuItemSpec::SubMenu: {
+        switch (entry.kind) {
+        case MenuItemEntry::SubMenu: {
             auto* sub = new QMenu(caption, parent ? static_cast<QWidget*>(parent) : bar);
             sub->setObjectName(name);
             QAction* shown = parent ? parent->addMenu(sub) : bar->addMenu(sub);
-            shown->setVisible(spec.visible);
+            shown->setVisible(entry.visible);
             break;
         }
-        case MenuItemSpec::Separator:
+        case MenuItemEntry::Separator:
             if (parent)
                 parent->addSeparator();
             break;
-        case MenuItemSpec::AlsoIn:
+        case MenuItemEntry::AlsoIn:
             if (QAction* existing = item(name); existing && parent)
                 parent->addAction(existing);
             break;
-        case MenuItemSpec::Command:
-        case MenuItemSpec::Check: {
+        case MenuItemEntry::Command:
+        case MenuItemEntry::Check: {
             QObject* owner = parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(bar);
             auto* action = new QAction(caption, owner);
             action->setObjectName(name);
-            if (*spec.shortcut)
-                action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut), QKeySequence::PortableText));
-            if (spec.kind == MenuItemSpec::Check) {
+            if (*entry.shortcut)
+                action->setShortcut(QKeySequence(QString::fromLatin1(entry.shortcut), QKeySequence::PortableText));
+            if (entry.kind == MenuItemEntry::Check) {
                 action->setCheckable(true);
-                action->setChecked(spec.defaultChecked);
+                action->setChecked(entry.defaultChecked);
                 checkItems_.append(action);
-                if (spec.radioGroup != 0) {
-                    QActionGroup*& group = groups_[spec.radioGroup];
+                if (entry.radioGroup != 0) {
+                    QActionGroup*& group = groups_[entry.radioGroup];
                     if (!group) {
                         group = new QActionGroup(&window);
-                        group->setObjectName(QStringLiteral("RadioGroup%1").arg(spec.radioGroup));
-                        group->setExclusionPolicy(RadioGroupAllowsNone(spec.radioGroup)
+                        group->setObjectName(QStringLiteral("RadioGroup%1").arg(entry.radioGroup));
+                        group->setExclusionPolicy(RadioGroupAllowsNone(entry.radioGroup)
                                                       ? QActionGroup::ExclusionPolicy::ExclusiveOptional
                                                       : QActionGroup::ExclusionPolicy::Exclusive);
                     }
                     group->addAction(action);
                 }
             }
-            action->setVisible(spec.visible);
-            action->setEnabled(spec.enabled);
+            action->setVisible(entry.visible);
+            action->setEnabled(entry.enabled);
             if (parent)
                 parent->addAction(action);
             else

@@ -27,7 +27,7 @@ class QMenu;
 inline constexpr const char* CoreActionProperty = "coreAction";
 
 // One row of the menu table.
-struct MenuItemSpec
+struct MenuItemEntry
 {
     enum Kind { Command, Check, SubMenu, Separator, AlsoIn };
     Kind kind = Command;
@@ -44,7 +44,7 @@ struct MenuItemSpec
 };
 
 // The table, in menu order.
-const QList<MenuItemSpec>& MainMenuTable();
+const QList<MenuItemEntry>& MainMenuTable();
 
 // The radio groups of the table that allow no item checked (the layout templates, which "Auto"
 // unchecks all at once).

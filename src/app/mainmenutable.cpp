@@ -7,7 +7,7 @@
 
 namespace {
 
-using K = MenuItemSpec;
+using K = MenuItemEntry;
 
 // Radio groups.
 constexpr int kRaceKind = 1;
@@ -18,30 +18,30 @@ constexpr int kFastestSplitsReference = 5;
 constexpr int kTelemetryAlignment = 6;
 constexpr int kTelemetrySortOrder = 7;
 
-MenuItemSpec Menu(const char* parent, const char* name, const char* caption, bool visible = true)
+MenuItemEntry Menu(const char* parent, const char* name, const char* caption, bool visible = true)
 {
     return {K::SubMenu, parent, name, caption, "", false, 0, visible, true};
 }
-MenuItemSpec Item(const char* menu, const char* name, const char* caption, const char* shortcut = "",
+MenuItemEntry Item(const char* menu, const char* name, const char* caption, const char* shortcut = "",
                   bool visible = true, bool enabled = true)
 {
     return {K::Command, menu, name, caption, shortcut, false, 0, visible, enabled};
 }
-MenuItemSpec Check(const char* menu, const char* name, const char* caption, bool checked, int radio = 0,
+MenuItemEntry Check(const char* menu, const char* name, const char* caption, bool checked, int radio = 0,
                    bool visible = true, bool enabled = true, const char* shortcut = "")
 {
     return {K::Check, menu, name, caption, shortcut, checked, radio, visible, enabled};
 }
-MenuItemSpec Separator(const char* menu)
+MenuItemEntry Separator(const char* menu)
 {
     return {K::Separator, menu, "", "", "", false, 0, true, true};
 }
-MenuItemSpec AlsoIn(const char* menu, const char* name)
+MenuItemEntry AlsoIn(const char* menu, const char* name)
 {
     return {K::AlsoIn, menu, name, "", "", false, 0, true, true};
 }
 
-QList<MenuItemSpec> BuildTable()
+QList<MenuItemEntry> BuildTable()
 {
     return {
         // --- Menu bar
@@ -274,9 +274,9 @@ QList<MenuItemSpec> BuildTable()
 
 } // namespace
 
-const QList<MenuItemSpec>& MainMenuTable()
+const QList<MenuItemEntry>& MainMenuTable()
 {
-    static const QList<MenuItemSpec> table = BuildTable();
+    static const QList<MenuItemEntry> table = BuildTable();
     return table;
 }
 

@@ -20,9 +20,9 @@ const QString WebSocketClass = QStringLiteral("TVexaWebSocketClient");
 // The web-socket feed client once it is made; null before and when it could not be made.
 TVexaWebSocketClient* FindWebSocketClient(WindowSet& windows)
 {
-    for (const StartupWindowSpec& spec : EarlyStartupWindows())
-        if (spec.ClassName == WebSocketClass)
-            return qobject_cast<TVexaWebSocketClient*>(windows.Find(spec.ObjectName));
+    for (const StartupWindowEntry& entry : EarlyStartupWindows())
+        if (entry.ClassName == WebSocketClass)
+            return qobject_cast<TVexaWebSocketClient*>(windows.Find(entry.ObjectName));
     return nullptr;
 }
 
@@ -32,11 +32,11 @@ TVexaWebSocketClient* FindWebSocketClient(WindowSet& windows)
 void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
 {
     QPointer<TfrmMain> window(&main);
-    WindowSet::SetFactory(WebSocketClass, [window](const StartupWindowSpec& spec, QWidget*) {
+    WindowSet::SetFactory(WebSocketClass, [window](const StartupWindowEntry& entry, QWidget*) {
         if (!window)
             return MadeWindow{};
         auto* client = new TVexaWebSocketClient(window->Model(), window->Input().InputLock);
-        client->setObjectName(spec.ObjectName);
+        client->setObjectName(entry.ObjectName);
         return MadeWindow{client, nullptr};
     });
 

@@ -10,17 +10,17 @@ QHash<QString, WindowFactory>& Factories()
 
 } // namespace
 
-PlaceholderWindow::PlaceholderWindow(const StartupWindowSpec& spec, QWidget* parent)
+PlaceholderWindow::PlaceholderWindow(const StartupWindowEntry& entry, QWidget* parent)
     : QMainWindow(parent, parent ? Qt::Tool : Qt::Window)
 {
-    setObjectName(spec.ObjectName);
-    setWindowTitle(spec.Caption);
+    setObjectName(entry.ObjectName);
+    setWindowTitle(entry.Caption);
     resize(400, 300);
 }
 
-PlaceholderModule::PlaceholderModule(const StartupWindowSpec& spec)
+PlaceholderModule::PlaceholderModule(const StartupWindowEntry& entry)
 {
-    setObjectName(spec.ObjectName);
+    setObjectName(entry.ObjectName);
 }
 
 WindowSet::WindowSet(WindowRegistry& registry, QWidget* mainWindow, bool detached)
@@ -45,42 +45,42 @@ void WindowSet::ClearFactories()
     Factories().clear();
 }
 
-QObject* WindowSet::Create(const StartupWindowSpec& spec)
+QObject* WindowSet::Create(const StartupWindowEntry& entry)
 {
-    if (QObject* made = Find(spec.ObjectName))
+    if (QObject* made = Find(entry.ObjectName))
         return made;
-    QWidget* parent = detached_ || spec.Module ? nullptr : mainWindow_.data();
+    QWidget* parent = detached_ || entry.Module ? nullptr : mainWindow_.data();
     MadeWindow window;
-    if (const WindowFactory factory = Factories().value(spec.ClassName))
-        window = factory(spec, parent);
+    if (const WindowFactory factory = Factories().value(entry.ClassName))
+        window = factory(entry, parent);
     if (!window.Object) {
-        if (spec.Module) {
-            auto* module = new PlaceholderModule(spec);
+        if (entry.Module) {
+            auto* module = new PlaceholderModule(entry);
             window = {module, module};
         } else {
-            auto* placeholder = new PlaceholderWindow(spec, parent);
+            auto* placeholder = new PlaceholderWindow(entry, parent);
             window = {placeholder, placeholder};
         }
     }
     if (window.Object->objectName().isEmpty())
-        window.Object->setObjectName(spec.ObjectName);
-    made_.insert(spec.ObjectName, window.Object);
+        window.Object->setObjectName(entry.ObjectName);
+    made_.insert(entry.ObjectName, window.Object);
     order_.append(window.Object);
     if (window.Entry)
-        registry_.Register(spec.ObjectName, window.Entry);
+        registry_.Register(entry.ObjectName, window.Entry);
     return window.Object;
 }
 
 void WindowSet::CreateEarly()
 {
-    for (const StartupWindowSpec& spec : EarlyStartupWindows())
-        Create(spec);
+    for (const StartupWindowEntry& entry : EarlyStartupWindows())
+        Create(entry);
 }
 
 void WindowSet::CreateRemaining()
 {
-    for (const StartupWindowSpec& spec : RemainingStartupWindows())
-        Create(spec);
+    for (const StartupWindowEntry& entry : RemainingStartupWindows())
+        Create(entry);
 }
 
 QObject* WindowSet::Find(const QString& objectName) const

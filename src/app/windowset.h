@@ -32,13 +32,13 @@ struct MadeWindow
 };
 
 // `parent` is the main window, or null for a detached top-level window.
-using WindowFactory = std::function<MadeWindow(const StartupWindowSpec& spec, QWidget* parent)>;
+using WindowFactory = std::function<MadeWindow(const StartupWindowEntry& entry, QWidget* parent)>;
 
 // An empty stand-in for a window of later work: right name and caption, no content, no settings.
 class PlaceholderWindow : public QMainWindow, public AnalysisWindow
 {
 public:
-    PlaceholderWindow(const StartupWindowSpec& spec, QWidget* parent);
+    PlaceholderWindow(const StartupWindowEntry& entry, QWidget* parent);
 
     bool IsVisible() const override { return isVisible(); }
     bool SaveSettings(IniFile&, const QString&, QString*) override { return true; }
@@ -49,7 +49,7 @@ public:
 class PlaceholderModule : public QObject, public AnalysisWindow
 {
 public:
-    explicit PlaceholderModule(const StartupWindowSpec& spec);
+    explicit PlaceholderModule(const StartupWindowEntry& entry);
 
     bool IsVisible() const override { return false; }
     bool SaveSettings(IniFile&, const QString&, QString*) override { return true; }
@@ -69,7 +69,7 @@ public:
     static void ClearFactories();
 
     // Makes one window (once: a second call returns the first) and registers it.
-    QObject* Create(const StartupWindowSpec& spec);
+    QObject* Create(const StartupWindowEntry& entry);
     void CreateEarly();
     void CreateRemaining();
 

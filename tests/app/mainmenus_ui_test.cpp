@@ -17,26 +17,26 @@ TEST(MainMenus, EveryTableItemExistsWithItsCaptionShortcutAndCheckState)
     QMainWindow window;
     MainMenus menus(window);
     int checkItems = 0;
-    for (const MenuItemSpec& spec : MainMenuTable()) {
-        if (spec.kind != MenuItemSpec::Command && spec.kind != MenuItemSpec::Check)
+    for (const MenuItemEntry& entry : MainMenuTable()) {
+        if (entry.kind != MenuItemEntry::Command && entry.kind != MenuItemEntry::Check)
             continue;
-        SCOPED_TRACE(spec.name);
-        QAction* item = menus.item(QString::fromLatin1(spec.name));
+        SCOPED_TRACE(entry.name);
+        QAction* item = menus.item(QString::fromLatin1(entry.name));
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->text(), QString::fromUtf8(spec.caption));
-        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(spec.shortcut), QKeySequence::PortableText));
-        EXPECT_EQ(item->isCheckable(), spec.kind == MenuItemSpec::Check);
-        EXPECT_EQ(item->isChecked(), spec.defaultChecked);
-        EXPECT_EQ(item->isVisible(), spec.visible);
-        EXPECT_EQ(item->actionGroup() != nullptr, spec.radioGroup != 0);
-        checkItems += spec.kind == MenuItemSpec::Check;
+        EXPECT_EQ(item->text(), QString::fromUtf8(entry.caption));
+        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(entry.shortcut), QKeySequence::PortableText));
+        EXPECT_EQ(item->isCheckable(), entry.kind == MenuItemEntry::Check);
+        EXPECT_EQ(item->isChecked(), entry.defaultChecked);
+        EXPECT_EQ(item->isVisible(), entry.visible);
+        EXPECT_EQ(item->actionGroup() != nullptr, entry.radioGroup != 0);
+        checkItems += entry.kind == MenuItemEntry::Check;
     }
     EXPECT_EQ(menus.checkItems().size(), checkItems);
     // Names are unique.
     QStringList names;
-    for (const MenuItemSpec& spec : MainMenuTable())
-        if (spec.kind != MenuItemSpec::Separator && spec.kind != MenuItemSpec::AlsoIn)
-            names << QString::fromLatin1(spec.name);
+    for (const MenuItemEntry& entry : MainMenuTable())
+        if (entry.kind != MenuItemEntry::Separator && entry.kind != MenuItemEntry::AlsoIn)
+            names << QString::fromLatin1(entry.name);
     EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
 }
 

@@ -17,11 +17,11 @@
 
 namespace {
 
-QStringList Names(const QList<StartupWindowSpec>& specs)
+QStringList Names(const QList<StartupWindowEntry>& entries)
 {
     QStringList names;
-    for (const StartupWindowSpec& spec : specs)
-        names << spec.ObjectName;
+    for (const StartupWindowEntry& entry : entries)
+        names << entry.ObjectName;
     return names;
 }
 

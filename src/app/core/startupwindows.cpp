@@ -2,22 +2,22 @@
 
 namespace {
 
-StartupWindowSpec Window(const char* className, const char* caption, bool module = false)
+StartupWindowEntry Window(const char* className, const char* caption, bool module = false)
 {
-    StartupWindowSpec spec;
-    spec.ClassName = QString::fromLatin1(className);
+    StartupWindowEntry entry;
+    entry.ClassName = QString::fromLatin1(className);
     // The instance is named after its class without the leading "T".
-    spec.ObjectName = spec.ClassName.mid(1);
-    spec.Caption = QString::fromUtf8(caption);
-    spec.Module = module;
-    return spec;
+    entry.ObjectName = entry.ClassName.mid(1);
+    entry.Caption = QString::fromUtf8(caption);
+    entry.Module = module;
+    return entry;
 }
 
 } // namespace
 
-const QList<StartupWindowSpec>& EarlyStartupWindows()
+const QList<StartupWindowEntry>& EarlyStartupWindows()
 {
-    static const QList<StartupWindowSpec> windows = {
+    static const QList<StartupWindowEntry> windows = {
         Window("TfrmLineChart", "Line Chart"),
         Window("TfrmFlagTimes", "Flag Times"),
         Window("TVexaWebSocketClient", "Vexa WebSocket", true),
@@ -25,9 +25,9 @@ const QList<StartupWindowSpec>& EarlyStartupWindows()
     return windows;
 }
 
-const QList<StartupWindowSpec>& RemainingStartupWindows()
+const QList<StartupWindowEntry>& RemainingStartupWindows()
 {
-    static const QList<StartupWindowSpec> windows = {
+    static const QList<StartupWindowEntry> windows = {
         Window("TfrmPostPitCar", "Post Pit Car"),
         Window("TfrmDriverPerformance", "Driver Performance"),
         Window("TfrmPitWindows", "Pit Windows"),
@@ -60,8 +60,8 @@ const QList<StartupWindowSpec>& RemainingStartupWindows()
     return windows;
 }
 
-const StartupWindowSpec& PrimaryMapWindow()
+const StartupWindowEntry& PrimaryMapWindow()
 {
-    static const StartupWindowSpec map = Window("TfrmCarTracker", "Track Map");
+    static const StartupWindowEntry map = Window("TfrmCarTracker", "Track Map");
     return map;
 }

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-struct StartupWindowSpec
+struct StartupWindowEntry
 {
     QString ClassName;  // "TfrmLapChart": the kind of window, the key its factory is registered under
     QString ObjectName; // "frmLapChart": the name of the one instance, its settings section and registry key
@@ -19,8 +19,8 @@ struct StartupWindowSpec
 inline const QString MainWindowName = QStringLiteral("frmMain");
 
 // The line chart, the flag-times window and the web-socket client, in this order.
-const QList<StartupWindowSpec>& EarlyStartupWindows();
+const QList<StartupWindowEntry>& EarlyStartupWindows();
 // The 28 windows created hidden once the data folder is accepted, in this order.
-const QList<StartupWindowSpec>& RemainingStartupWindows();
+const QList<StartupWindowEntry>& RemainingStartupWindows();
 // The primary track map window, which the main window's initialisation creates.
-const StartupWindowSpec& PrimaryMapWindow();
+const StartupWindowEntry& PrimaryMapWindow();
