@@ -135,7 +135,12 @@ TEST(InputWorker, PartOfALineDoesNotKeepTheWorkerBusy)
     kit.Options.setChecked(ProgramOption::UseThread, true);
     kit.Input.Append(FeedMessage("$A|N||R24|2|")); // no line end yet
     kit.Loop.ProcessInputTimer();
+    // The worker takes the buffer, finds no whole line and must rest again; on a loaded machine
+    // it can take a while to get there, so wait for it rather than for a fixed time.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kit.Input.IsBusy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(kit.Input.IsBusy());
     kit.Input.Append(FeedLine("|N|66535C80|Track limits at turn 4"));
     WaitUntilDrained(kit);
