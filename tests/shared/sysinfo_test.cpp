@@ -105,6 +105,43 @@ TEST(SystemInformation, DateTimeValuesCountDaysFromTheEndOf1899)
     EXPECT_DOUBLE_EQ(DateTimeValue(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
 }
 
+TEST(SystemInformation, NowIsTheLocalClockAsADateTimeValue)
+{
+    // A thousandth of a second of slack for the rounding of the two ways of counting.
+    constexpr double Slack = 0.001 / 86400;
+    const double before = DateTimeValue(QDateTime::currentDateTime());
+    const double now = NowDateTimeValue();
+    const double after = DateTimeValue(QDateTime::currentDateTime());
+    EXPECT_GE(now, before - Slack);
+    EXPECT_LE(now, after + Slack);
+}
+
+TEST(SystemInformation, LocalTimeOffsetIsAskedOncePerQuarterHourAndFollowsSummerTime)
+{
+    // Summer time starts at 01:00 UTC on 29 March 2026 in central Europe: +1 hour before, +2 after.
+    const int64_t change = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    int asked = 0;
+    LocalTimeOffsets offsets([&](int64_t utcMs) {
+        ++asked;
+        return utcMs < change ? 3600 : 7200;
+    });
+    constexpr int64_t Minute = 60 * 1000;
+
+    EXPECT_EQ(offsets.OffsetMs(change - 14 * Minute), 3600 * 1000);
+    EXPECT_EQ(offsets.OffsetMs(change - 1), 3600 * 1000);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(offsets.OffsetMs(change), 7200 * 1000);
+    EXPECT_EQ(offsets.OffsetMs(change + 14 * Minute), 7200 * 1000);
+    EXPECT_EQ(asked, 2);
+    // A clock set back is seen at once.
+    EXPECT_EQ(offsets.OffsetMs(change - 20 * Minute), 3600 * 1000);
+    EXPECT_EQ(asked, 3);
+
+    // 01:30 UTC is 03:30 local time.
+    EXPECT_DOUBLE_EQ(offsets.LocalDateTimeValue(change + 30 * Minute),
+                     DateTimeValue(QDateTime(QDate(2026, 3, 29), QTime(3, 30), Qt::UTC)));
+}
+
 TEST(SystemInformation, TellsWhetherAFileIsOpen)
 {
     QTemporaryDir dir;

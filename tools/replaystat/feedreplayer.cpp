@@ -3,11 +3,9 @@
 #include "feed/feeddispatch.h"
 #include "feed/feedresult.h"
 #include "sessiondb/sqlite.h"
-#include "shared/sysinfo.h"
 
 #include <QFileInfo>
 
-#include <chrono>
 #include <mutex>
 #include <stdexcept>
 
@@ -19,14 +17,6 @@ bool HasDecoder(const DrainedMessage& message)
         return DriverIdRule().Decoder != nullptr;
     const FeedTypeRule* rule = FindFeedTypeRule(message.Letter);
     return rule && rule->Decoder;
-}
-
-// Days since 30 December 1899 of the system clock, in UTC.
-double UtcDateTimeValue()
-{
-    constexpr double UnixEpochDays = 25569.0;
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return UnixEpochDays + std::chrono::duration<double, std::ratio<86400>>(since).count();
 }
 
 // Whether an existing database file has a table with at least one row. False when the file
@@ -118,13 +108,6 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
     // No team car is chosen in a headless replay (the program takes it from the user's settings);
     // otherwise the first car would stand in for it and be copied as the reference car.
     model_.TeamCarIndex = -1;
-    SetClockOffset();
-    rig_.LocalClock = [this] { return UtcDateTimeValue() + clockOffsetDays_; };
-}
-
-void FeedReplayer::SetClockOffset()
-{
-    clockOffsetDays_ = NowDateTimeValue() - UtcDateTimeValue();
 }
 
 FeedReplayer::~FeedReplayer()
@@ -168,7 +151,6 @@ void FeedReplayer::DropTextWithoutMessage()
 
 void FeedReplayer::Drain()
 {
-    SetClockOffset();
     // A drain ends early at a message that yields -1; the next one goes on behind it.
     while (HasCompleteMessage()) {
         const size_t before = input_.Size();

@@ -113,7 +113,6 @@ public:
 
 private:
     void Drain();
-    void SetClockOffset();
     void CountMessage(const DrainedMessage& message);
     // Whether the input buffer holds a complete message (or a line too long to be one, which the
     // decoder drops).
@@ -131,7 +130,4 @@ private:
     ReplayCounts counts_;
     int32_t previousRunId_ = 0;
     bool diverted_ = false;
-    // The decoder's local clock is the system clock plus the local time's offset from UTC, taken
-    // once per drain: reading the local time zone for every message costs more than decoding it.
-    double clockOffsetDays_ = 0;
 };
