@@ -90,4 +90,5 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     // A loaded replay pauses the input thread and drops the live connection.
     replay.hooks.inputThread = [&main] { return main.Connection().Thread(); };
     replay.hooks.dropLiveConnection = [&main] { main.Connection().Disconnect(); };
+    // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

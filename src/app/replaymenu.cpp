@@ -88,8 +88,6 @@ ReplayMenu::ReplayMenu(ReplayLoop& replay, QWidget* parent, QMenu* replaces)
     connect(jumpTo_, &QAction::triggered, this, [this] { replay_.AskJumpTo(); });
     connect(disableDb_, &QAction::toggled, this, [this](bool checked) { replay_.SetDatabaseDisabled(checked); });
 
-    progressTimer_.setInterval(500);
-    connect(&progressTimer_, &QTimer::timeout, this, &ReplayMenu::ShowProgress);
     connect(&replay_, &ReplayLoop::stateChanged, this, &ReplayMenu::FollowState);
     connect(&replay_, &ReplayLoop::playbackSpeedChanged, this,
             [this](double speed) { speed_->setText(PlaybackSpeedCaption(speed)); });
@@ -113,11 +111,6 @@ void ReplayMenu::LoadFileCommand()
     }
 }
 
-void ReplayMenu::ShowProgress()
-{
-    setTitle(replay_.ProgressCaption());
-}
-
 QString ReplayMenu::ChooseWithDialog(const QString& folder)
 {
     QFileDialog dialog(parentWidget(), QStringLiteral("Open Replay File"), folder);
@@ -135,8 +128,4 @@ void ReplayMenu::FollowState()
     play_->setText(replay_.PlayCaption());
     for (QAction* item : {play_, closeFile_, playUntil_, jumpTo_, disableDb_})
         item->setEnabled(loaded);
-    if (loaded && !progressTimer_.isActive())
-        progressTimer_.start();
-    else if (!loaded && progressTimer_.isActive())
-        progressTimer_.stop();
 }

@@ -5,12 +5,11 @@
 // "Remote Control" item is inserted before Play Until when that window exists.
 //
 // Play, Close File, Play Until, Jump To... and Disable DB are enabled exactly while a file is
-// loaded. While a file is loaded the menu's title shows the progress every 500 ms, as the display
-// tick does (ShowProgress), and the loop's own progress at speed 99, where the event loop waits.
+// loaded. The menu's title shows the loop's own progress at speed 99, where the display tick
+// waits; otherwise the main window's display tick writes it (ReplayMenuCaption).
 
 #include <QMenu>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 
@@ -35,8 +34,6 @@ public:
     // Replay > "Load File": asks for a file until one is loaded, the dialog is cancelled or the
     // chosen file fails; an archive without a log asks again.
     void LoadFileCommand();
-    // The title shows the loop's progress caption ("Replay" without a file).
-    void ShowProgress();
 
     QAction* LoadFileAction() const { return loadFile_; }
     QAction* PlayAction() const { return play_; }
@@ -58,5 +55,4 @@ private:
     QAction* playUntil_ = nullptr;
     QAction* jumpTo_ = nullptr;
     QAction* disableDb_ = nullptr;
-    QTimer progressTimer_;
 };

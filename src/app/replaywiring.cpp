@@ -1,5 +1,6 @@
 #include "app/replaywiring.h"
 
+#include "app/core/displayloop.h"
 #include "app/mainwindow.h"
 #include "app/replaymenu.h"
 #include "feed/inputloop.h"
@@ -15,6 +16,15 @@ ReplayLoop& InstallReplay(TfrmMain& main, InputLoop& loop)
     QObject::connect(replay, &ReplayLoop::stateChanged, &main,
                      [&main, replay] { main.Settings().PlaybackPath = replay->ReplayFolder; });
     QObject::connect(replay, &ReplayLoop::captionRequested, &main, &TfrmMain::SetCaption);
+
+    // The display tick writes the Replay menu's progress and, at speed 99, refreshes only the
+    // caption and the status panel.
+    DisplayLoop::Hooks& display = main.Display().hooks;
+    display.replayFile = [replay] {
+        return DisplayLoop::Hooks::ReplayFile{replay->IsLoaded(), replay->Position(), replay->Size(),
+                                              replay->IsPlaying()};
+    };
+    display.replayAtFullSpeed = [replay] { return replay->WithoutDisplay(); };
 
     MainWindowSteps& steps = main.steps;
     steps.replayPlaying = [replay] { return replay->IsPlaying(); };

@@ -11,5 +11,6 @@ class TfrmMain;
 // table's "mnuReplay"; fills the replay steps of `main`. The speed and the replay folder are taken
 // from the program settings ([Playback] Speed and Path) at the initialisation and written back into
 // them when they change.
-// The loop's caption requests go to the main window's caption.
+// The loop's caption requests go to the main window's caption; the display tick shows the replay's
+// progress in the Replay menu's title.
 ReplayLoop& InstallReplay(TfrmMain& main, InputLoop& loop);

@@ -36,10 +36,13 @@ bool IsWebSocketLine(std::string_view line)
     return line.find("{\"") != std::string_view::npos;
 }
 
-QString ProgressNumbers(qint64 position, qint64 size)
+// The progress the loop shows at speed 99, where the display tick does not run: "Replay (" +
+// position + "/" + size + " - " + percent + "%)", in bytes.
+QString FullSpeedProgressCaption(qint64 position, qint64 size)
 {
-    return QString::number(position) + QLatin1Char('/') + QString::number(size) + QStringLiteral(" - ") +
-           QString::number(RoundToInt64(double(position) / double(size) * 100.0)) + QStringLiteral("%)");
+    return QStringLiteral("Replay (") + QString::number(position) + QLatin1Char('/') + QString::number(size) +
+           QStringLiteral(" - ") + QString::number(RoundToInt64(double(position) / double(size) * 100.0)) +
+           QStringLiteral("%)");
 }
 
 } // namespace
@@ -81,15 +84,6 @@ QString ReplayLoop::PlayCaption() const
 bool ReplayLoop::WithoutDisplay() const
 {
     return IsLoaded() && speed_ == NoDisplaySpeed;
-}
-
-QString ReplayLoop::ProgressCaption() const
-{
-    const qint64 size = Size();
-    if (!IsLoaded() || size <= 0)
-        return QStringLiteral("Replay");
-    return (playing_ ? QStringLiteral("Replay [>] (") : QStringLiteral("Replay [||] (")) +
-           ProgressNumbers(Position(), size);
 }
 
 // --- Load and close --------------------------------------------------------------------------------
@@ -237,7 +231,7 @@ void ReplayLoop::RunSlice()
         if (step.restartPaceClock)
             lastPace_ = Clock();
         if (step.showProgress && IsLoaded())
-            emit replayMenuCaptionChanged(QStringLiteral("Replay (") + ProgressNumbers(Position(), Size()));
+            emit replayMenuCaptionChanged(FullSpeedProgressCaption(Position(), Size()));
         if (step.checkStops)
             RunStopChecks();
         const bool catchUp = (step.refresh || step.showProgress) && speed >= 40.0;

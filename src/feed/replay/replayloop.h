@@ -85,9 +85,6 @@ public:
     QString FileName() const { return reader_.FileName(); }
     qint64 Position() const { return reader_.Position(); }
     qint64 Size() const { return reader_.Size(); }
-    // The Replay menu's caption as the display tick writes it: "Replay [||] (position/size - n%)"
-    // while loaded and paused, "Replay [>] (...)" while playing, "Replay" without a file.
-    QString ProgressCaption() const;
 
     // --- Commands ---------------------------------------------------------------------------------
     enum class LoadResult { Loaded, OpenFailed, NoReplayEntry, ArchiveFailed };
