@@ -3,9 +3,12 @@
 #include "app/core/programsettingsstore.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
+#include "app/programwiring.h"
 #include "feed/inputloop.h"
+#include "feed/timingserverconnection.h"
 #include "model/competitorregistry.h"
 #include "sessiondb/sessionfile.h"
+#include "support/standintimingserver.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +16,10 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -38,6 +45,17 @@ struct StubReplay
         };
     }
 };
+
+// The bundled sample's lines: the session, track and entries first, then the timing lines.
+QList<QByteArray> SampleLines()
+{
+    QFile file(QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/cota-sample.log"));
+    QList<QByteArray> lines;
+    if (file.open(QIODevice::ReadOnly))
+        while (!file.atEnd())
+            lines.append(file.readLine());
+    return lines;
+}
 
 QStringList SessionFiles()
 {
@@ -220,4 +238,65 @@ TEST(LoadSettings, CancelledDialogChangesNothing)
     kit.main->ChooseSettingsFile = [](const QString&) { return QString(); };
     kit.main->Item("mnuLoadSettings")->trigger();
     EXPECT_EQ(initialised, 0);
+}
+
+// Run under ThreadSanitizer by scripts/tsan --ui: the main window closes while the input thread
+// receives lines and the decoding worker drains them; both have ended before the feed input and its
+// lock go, nothing races and nothing hangs.
+TEST(ShutDown, InputThreadAndWorkerEndWhileLinesArrive)
+{
+    struct Factories
+    {
+        ~Factories() { WindowSet::ClearFactories(); }
+    } factories;
+    const QList<QByteArray> lines = SampleLines();
+    ASSERT_GT(lines.size(), 1000);
+    ProgramKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    kit.options.setChecked(ProgramOption::UseThread, true);
+
+    StandInTimingServer server;
+    ASSERT_NE(server.Port(), 0);
+    server.SetGreeting(lines.mid(0, 200).join());
+    kit.dialogs.inputs = {QStringLiteral("127.0.0.1"), QString::number(server.Port())};
+    kit.main->Item(QStringLiteral("mnuConnecttoTimingScoring"))->trigger();
+    TimingServerConnection& connection = kit.main->Connection();
+    ASSERT_TRUE(WaitUntil([&] { return server.Connected() == 1 && connection.InputConnectionOpen(); },
+                          std::chrono::seconds(30)));
+
+    // The timing lines follow in small batches, then the last heartbeat again and again, until the
+    // window has closed.
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        QByteArray heartbeat;
+        for (qsizetype i = 200; i < lines.size() && !stop; i += 20) {
+            const QList<QByteArray> batch = lines.mid(i, 20);
+            for (const QByteArray& line : batch)
+                if (line.startsWith("$H"))
+                    heartbeat = line;
+            server.Send(batch.join());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        while (!stop) {
+            server.Send(heartbeat);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const bool decoded = WaitUntil(
+        [&] {
+            const std::lock_guard<std::mutex> lock(kit.input.InputLock);
+            return kit.model.CompetitorList.size() >= 76 && kit.main->Loop().WorkerActive();
+        },
+        std::chrono::seconds(60));
+
+    kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
+    const bool closed = kit.Close();
+    stop = true;
+    feeder.join();
+    ASSERT_TRUE(decoded) << "the worker never decoded the entries";
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(connection.Thread(), nullptr);
+    EXPECT_FALSE(kit.main->Loop().WorkerActive());
+    EXPECT_TRUE(kit.main->windowTitle().startsWith(QStringLiteral("Corvalo closing... Settings Saved. - ")));
+    EXPECT_TRUE(WaitUntil([&] { return server.Connected() == 0; }, std::chrono::seconds(30)));
 }
