@@ -135,7 +135,7 @@ void TfrmMain::BuildPanels()
     topRow->addWidget(lstAnnouncements, 1);
 
     // Middle: the track map beside the results.
-    auto* middle = new QSplitter(Qt::Horizontal, splMain);
+    auto* middle = new QSplitter(Qt::Horizontal);
     middle->setObjectName(QStringLiteral("splSessionResults"));
     pnlTrackMap = Panel(QStringLiteral("pnlTrackMap"), middle);
     txtAnnouncements = new QLabel(pnlTrackMap);
@@ -143,14 +143,29 @@ void TfrmMain::BuildPanels()
     txtAnnouncements->setWordWrap(true);
     txtAnnouncements->setVisible(false);
     pnlTrackMap->layout()->addWidget(txtAnnouncements);
-    imgTrackmap = new QLabel(pnlTrackMap);
+    // The map image with the right-side panel that only the linear map docks into.
+    splLinearMap = new QSplitter(Qt::Horizontal, pnlTrackMap);
+    splLinearMap->setObjectName(QStringLiteral("splLinearMap"));
+    splLinearMap->setHandleWidth(3);
+    splLinearMap->setChildrenCollapsible(true);
+    imgTrackmap = new QLabel(splLinearMap);
     imgTrackmap->setObjectName(QStringLiteral("imgTrackmap"));
     imgTrackmap->setAlignment(Qt::AlignCenter);
-    pnlTrackMap->layout()->addWidget(imgTrackmap);
+    imgTrackmap->setMinimumSize(1, 1);
+    pnlRightSide = Panel(QStringLiteral("pnlRightSide"), splLinearMap);
+    splLinearMap->addWidget(imgTrackmap);
+    splLinearMap->addWidget(pnlRightSide);
+    splLinearMap->setStretchFactor(0, 1);
+    pnlTrackMap->layout()->addWidget(splLinearMap);
     pnlSessionResults = Panel(QStringLiteral("pnlSessionResults"), middle);
     middle->addWidget(pnlTrackMap);
     middle->addWidget(pnlSessionResults);
     middle->setStretchFactor(1, 1);
+    // The running order docks beside the results.
+    splRunningOrder = new QSplitter(Qt::Horizontal, splMain);
+    splRunningOrder->setObjectName(QStringLiteral("splRunningOrder"));
+    splRunningOrder->setHandleWidth(3);
+    splRunningOrder->addWidget(middle);
 
     // Bottom: the live sections page and the windows docked beside it.
     pgMain = new QTabWidget(splMain);
@@ -165,7 +180,7 @@ void TfrmMain::BuildPanels()
     pgMain->addTab(tabPQ, QStringLiteral("Live Sections"));
 
     splMain->addWidget(pnlTop);
-    splMain->addWidget(middle);
+    splMain->addWidget(splRunningOrder);
     splMain->addWidget(pgMain);
     splMain->setStretchFactor(1, 3);
     splMain->setStretchFactor(2, 2);

@@ -26,7 +26,8 @@
 // Steps that belong to other parts of the program are the hooks of `steps` (mainwindowsteps.h).
 // The panels are empty frames that those parts fill: pnlTop (session status grid and
 // announcements), pnlTrackMap (map image), pnlSessionResults (results grid), pgMain's tabPQ
-// (live sections), all on pgMaster's first page tabDefault ("Main").
+// (live sections), all on pgMaster's first page tabDefault ("Main"). Window management
+// (windowmanagement.h) makes pgMaster, pgMain, pnlRightSide and splRunningOrder dock sites.
 
 #include "app/core/appsettings.h"
 #include "app/core/displaycaption.h"
@@ -129,6 +130,9 @@ public:
     QSplitter* splMain = nullptr;
     QFrame* pnlTrackMap = nullptr;
     QLabel* imgTrackmap = nullptr;
+    QSplitter* splLinearMap = nullptr; // the map image, then pnlRightSide
+    QFrame* pnlRightSide = nullptr;    // dock site of the linear map
+    QSplitter* splRunningOrder = nullptr; // the map and results, then a docked running order
     QLabel* txtAnnouncements = nullptr; // the announcement bar over the track map
     QFrame* pnlSessionResults = nullptr;
     QTabWidget* pgMain = nullptr;

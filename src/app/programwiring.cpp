@@ -3,6 +3,7 @@
 #include "app/alertwindow.h"
 #include "app/mainwindow.h"
 #include "app/replaywiring.h"
+#include "app/windowmanagement.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
@@ -79,6 +80,7 @@ void WireTimingServerConnection(TfrmMain& main)
 void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
 {
     RegisterAlertWindow(main);
+    InstallWindowManagement(main, windows);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);
     ReplayLoop& replay = InstallReplay(main, main.Loop());

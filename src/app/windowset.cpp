@@ -45,10 +45,8 @@ void WindowSet::ClearFactories()
     Factories().clear();
 }
 
-QObject* WindowSet::Create(const StartupWindowEntry& entry)
+MadeWindow WindowSet::Make(const StartupWindowEntry& entry)
 {
-    if (QObject* made = Find(entry.ObjectName))
-        return made;
     QWidget* parent = detached_ || entry.Module ? nullptr : mainWindow_.data();
     MadeWindow window;
     if (const WindowFactory factory = Factories().value(entry.ClassName))
@@ -64,8 +62,17 @@ QObject* WindowSet::Create(const StartupWindowEntry& entry)
     }
     if (window.Object->objectName().isEmpty())
         window.Object->setObjectName(entry.ObjectName);
-    made_.insert(entry.ObjectName, window.Object);
+    order_.removeIf([](const QPointer<QObject>& made) { return made.isNull(); });
     order_.append(window.Object);
+    return window;
+}
+
+QObject* WindowSet::Create(const StartupWindowEntry& entry)
+{
+    if (QObject* made = Find(entry.ObjectName))
+        return made;
+    const MadeWindow window = Make(entry);
+    made_.insert(entry.ObjectName, window.Object);
     if (window.Entry)
         registry_.Register(entry.ObjectName, window.Entry);
     return window.Object;

@@ -68,6 +68,10 @@ public:
     static void SetFactory(const QString& className, WindowFactory factory);
     static void ClearFactories();
 
+    // Makes a window of which any number may exist (a timing window, a graph): by its factory or as
+    // a placeholder, neither remembered by name nor registered; it is freed with the set unless
+    // freed before.
+    MadeWindow Make(const StartupWindowEntry& entry);
     // Makes one window (once: a second call returns the first) and registers it.
     QObject* Create(const StartupWindowEntry& entry);
     void CreateEarly();

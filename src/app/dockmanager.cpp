@@ -1,0 +1,235 @@
+#include "app/dockmanager.h"
+
+#include "app/core/windowrules.h"
+#include "app/dockhost.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <numeric>
+
+namespace {
+
+// The item of a window with that caption (without "&"), or null.
+QAction* ItemCaptioned(QWidget* window, const QString& caption)
+{
+    for (QAction* action : window->findChildren<QAction*>()) {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        if (text == caption)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DockManager::DockManager(QObject* parent) : QObject(parent) {}
+
+void DockManager::AddTabSite(QTabWidget* tabs, QWidget* keptPage)
+{
+    sites_.append({tabs->objectName(), Kind::Tabs, tabs, nullptr, keptPage});
+}
+
+void DockManager::AddPanelSite(QWidget* panel, QSplitter* splitter)
+{
+    sites_.append({panel->objectName(), Kind::Panel, panel, splitter, nullptr});
+    SetPanelWidth(sites_.last(), 0);
+}
+
+void DockManager::AddSplitterSite(QSplitter* splitter)
+{
+    sites_.append({splitter->objectName(), Kind::Splitter, splitter, splitter, nullptr});
+}
+
+void DockManager::SetHost(TfrmDockHost* host)
+{
+    host_ = host;
+    if (host)
+        AddTabSite(host->pgPageControl, nullptr);
+}
+
+QStringList DockManager::SiteNames() const
+{
+    QStringList names;
+    for (const Site& site : sites_)
+        names.append(site.name);
+    return names;
+}
+
+const DockManager::Site* DockManager::FindSite(const QString& name) const
+{
+    for (const Site& site : sites_)
+        if (site.container && site.name == name)
+            return &site;
+    return nullptr;
+}
+
+const DockManager::Site* DockManager::SiteHolding(const QWidget* window) const
+{
+    if (!window || window->isWindow())
+        return nullptr;
+    for (const Site& site : sites_) {
+        if (!site.container)
+            continue;
+        if (site.kind == Kind::Tabs) {
+            if (static_cast<QTabWidget*>(site.container.data())->indexOf(const_cast<QWidget*>(window)) >= 0)
+                return &site;
+        } else if (window->parentWidget() == site.container) {
+            return &site;
+        }
+    }
+    return nullptr;
+}
+
+QString DockManager::SiteOf(const QWidget* window) const
+{
+    const Site* site = SiteHolding(window);
+    return site ? site->name : QString();
+}
+
+void DockManager::SetLocked(bool locked)
+{
+    if (locked_ == locked)
+        return;
+    locked_ = locked;
+    emit lockChanged(locked);
+}
+
+bool DockManager::Dock(QWidget* window, const QString& siteName)
+{
+    const Site* site = FindSite(siteName);
+    if (!window || !site || !window->isWindow() || !DockSiteAccepts(site->name, window->objectName(), locked_))
+        return false;
+    floating_.insert(window, {window->parentWidget(), window->windowFlags(), window->geometry()});
+    if (!watched_.contains(window)) {
+        watched_.insert(window);
+        connect(window, &QObject::destroyed, this, [this, window] {
+            floating_.remove(window);
+            watched_.remove(window);
+        });
+    }
+
+    switch (site->kind) {
+    case Kind::Tabs: {
+        auto* tabs = static_cast<QTabWidget*>(site->container.data());
+        window->setParent(tabs, Qt::Widget);
+        const int index = tabs->addTab(window, window->windowTitle());
+        tabs->setCurrentIndex(index);
+        window->show();
+        // A map window on the main tabs loses its border.
+        if (site->name == DockSiteName::MainTabs && window->inherits("TfrmCarTracker"))
+            if (QAction* hideBorders = ItemCaptioned(window, QStringLiteral("Hide Borders")))
+                hideBorders->setChecked(true);
+        AfterTabsChanged(*site);
+        break;
+    }
+    case Kind::Panel:
+        LinearMapDockWidth = window->width();
+        window->setParent(site->container, Qt::Widget);
+        if (QLayout* layout = site->container->layout())
+            layout->addWidget(window);
+        window->show();
+        if (QAction* undock = window->findChild<QAction*>(QStringLiteral("mnuUndock")))
+            undock->setVisible(true);
+        SetPanelWidth(*site, LinearMapDockWidth);
+        break;
+    case Kind::Splitter:
+        site->splitter->addWidget(window);
+        window->show();
+        break;
+    }
+    emit windowDocked(window, site->name);
+    return true;
+}
+
+bool DockManager::DockOnto(QWidget* target, QWidget* dropped)
+{
+    if (!host_ || !target || !dropped || target == dropped || locked_)
+        return false;
+    QTabWidget* pages = host_->pgPageControl;
+    const bool targetInHost = pages->indexOf(target) >= 0;
+    if (!targetInHost && !target->isWindow())
+        return false;
+    if (pages->count() == 0)
+        host_->setGeometry(target->geometry());
+    host_->show();
+    if (!targetInHost && !Dock(target, DockSiteName::Host))
+        return false;
+    if (!dropped->isWindow() && !Undock(dropped))
+        return false;
+    return Dock(dropped, DockSiteName::Host);
+}
+
+bool DockManager::Undock(QWidget* window)
+{
+    const Site* site = SiteHolding(window);
+    if (!site || !UndockAllowed(locked_))
+        return false;
+    const QString siteName = site->name;
+    const Floating floating = floating_.take(window);
+
+    if (site->kind == Kind::Tabs)
+        static_cast<QTabWidget*>(site->container.data())
+            ->removeTab(static_cast<QTabWidget*>(site->container.data())->indexOf(window));
+    window->setParent(floating.parent, floating.flags ? floating.flags : Qt::Window);
+    if (floating.geometry.isValid())
+        window->setGeometry(floating.geometry);
+    window->show();
+
+    switch (site->kind) {
+    case Kind::Tabs:
+        AfterTabsChanged(*site);
+        if (host_ && site->container == host_->pgPageControl) {
+            QTabWidget* pages = host_->pgPageControl;
+            bool anyVisible = false;
+            for (int i = 0; i < pages->count(); ++i)
+                anyVisible = anyVisible || pages->isTabVisible(i);
+            if (!DockHostStays(pages->count(), anyVisible))
+                host_->hide();
+        }
+        break;
+    case Kind::Panel:
+        SetPanelWidth(*site, 0);
+        break;
+    case Kind::Splitter:
+        break;
+    }
+    emit windowUndocked(window, siteName);
+    return true;
+}
+
+void DockManager::AfterTabsChanged(const Site& site)
+{
+    if (site.name != DockSiteName::MainTabs)
+        return;
+    auto* tabs = static_cast<QTabWidget*>(site.container.data());
+    const bool shown = MainTabBarShown(tabs->count());
+    tabs->tabBar()->setVisible(shown);
+    if (!shown && site.keptPage)
+        tabs->setCurrentWidget(site.keptPage);
+}
+
+void DockManager::SetPanelWidth(const Site& site, int width)
+{
+    QSplitter* splitter = site.splitter;
+    if (!splitter)
+        return;
+    const int index = splitter->indexOf(site.container);
+    if (index < 0)
+        return;
+    QList<int> sizes = splitter->sizes();
+    const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+    if (index > 0) {
+        sizes[index] = width;
+        sizes[index - 1] = std::max(0, total - width);
+        splitter->setSizes(sizes);
+    }
+    site.container->setVisible(width > 0);
+    splitter->setHandleWidth(3);
+    if (QSplitterHandle* handle = splitter->handle(index))
+        handle->setVisible(width > 0);
+}
