@@ -8,7 +8,9 @@
 #include "app/core/programsettingsstore.h"
 #include "app/core/settingskeys.h"
 #include "app/core/startupwindows.h"
+#include "app/core/statuspanelmodel.h"
 #include "app/mainwindow.h"
+#include "app/statuspanel.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "feed/tallyrig.h"
@@ -276,18 +278,14 @@ void TfrmMain::SetupSessionStatusGrid()
 {
     const QFontMetrics metrics(sgdSessionStatus->font());
     const int columnWidth = metrics.horizontalAdvance(QStringLiteral("0:00:00.000")) + 6;
+    const int rowHeight = metrics.height() + 4;
     sgdSessionStatus->horizontalHeader()->setDefaultSectionSize(columnWidth);
-    sgdSessionStatus->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+    sgdSessionStatus->verticalHeader()->setDefaultSectionSize(rowHeight);
     sgdSessionStatus->setFixedWidth((2 + columnWidth) * sgdSessionStatus->columnCount() + 4);
-    const QStringList titles = {QStringLiteral("Time"),
-                                Item(QStringLiteral("mnuSessionTime"))->isChecked() ? QStringLiteral("Session")
-                                                                                    : QStringLiteral("Elapsed"),
-                                QStringLiteral("To Go"),
-                                QStringLiteral("Green"),
-                                QStringLiteral("Yellow"),
-                                QStringLiteral("Red")};
-    for (int column = 0; column < titles.size(); ++column)
-        sgdSessionStatus->setItem(0, column, new QTableWidgetItem(titles[column]));
+    sgdSessionStatus->setFixedHeight(2 * rowHeight + 2 * sgdSessionStatus->frameWidth());
+    imgPitStatus->setFixedHeight(sgdSessionStatus->height());
+    statusPanel_->ShowSessionTimeTitle(Item(QStringLiteral("mnuSessionTime"))->isChecked());
+    statusView_->Show();
 }
 
 void TfrmMain::RotateAndOpenSessionDatabase()

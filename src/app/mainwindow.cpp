@@ -5,7 +5,9 @@
 #include "app/core/displayloop.h"
 #include "app/core/refreshdispatchers.h"
 #include "app/core/startupwindows.h"
+#include "app/core/statuspanelmodel.h"
 #include "app/core/windowregistry.h"
+#include "app/statuspanel.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
@@ -130,6 +132,9 @@ void TfrmMain::BuildPanels()
     sgdSessionStatus->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgdSessionStatus->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     topRow->addWidget(sgdSessionStatus);
+    imgPitStatus = new PitStatusImage(pnlTop);
+    imgPitStatus->setMinimumWidth(160);
+    topRow->addWidget(imgPitStatus);
     lstAnnouncements = new QListWidget(pnlTop);
     lstAnnouncements->setObjectName(QStringLiteral("lstAnnouncements"));
     topRow->addWidget(lstAnnouncements, 1);

@@ -51,6 +51,9 @@ class OptionSet;
 class AnnouncementBoard;
 class AnnouncementPanel;
 class DisplayLoop;
+class PitStatusImage;
+class StatusPanelModel;
+class StatusPanelView;
 class RefreshDispatchers;
 class TfrmAlert;
 class QFrame;
@@ -126,6 +129,7 @@ public:
     QWidget* tabDefault = nullptr;
     QFrame* pnlTop = nullptr;
     QTableWidget* sgdSessionStatus = nullptr;
+    PitStatusImage* imgPitStatus = nullptr; // the flag word beside the status grid
     QListWidget* lstAnnouncements = nullptr;
     QSplitter* splMain = nullptr;
     QFrame* pnlTrackMap = nullptr;
@@ -167,6 +171,9 @@ public:
     TimeCardDispatch& TimeCards() { return *timeCards_; }
     AnnouncementBoard& Announcements() { return *announcements_; }
     AnnouncementPanel& AnnouncementWidgets() { return *announcementPanel_; }
+    // The session status panel (mainwindow_status.cpp): its computing half and its widgets.
+    StatusPanelModel& StatusPanel() { return *statusPanel_; }
+    StatusPanelView& StatusPanelWidgets() { return *statusView_; }
     // The alert window (null until start-up made it).
     TfrmAlert* Alert() const;
     void triggerUpdateDisplays();
@@ -214,6 +221,7 @@ private:
     void MirrorOptions();
     void PushItemsToOptions();
     void BuildDisplayLoop();
+    void BuildStatusPanel();
     void ApplyAnnouncementSettings();
     MainCaptionState CaptionState() const;
     void AutosizeResultsColumns();
@@ -237,6 +245,8 @@ private:
     std::unique_ptr<TimeCardDispatch> timeCards_;
     std::unique_ptr<AnnouncementBoard> announcements_;
     AnnouncementPanel* announcementPanel_ = nullptr;
+    std::unique_ptr<StatusPanelModel> statusPanel_;
+    StatusPanelView* statusView_ = nullptr;
     QString databaseFile_;
     bool firstShowDone_ = false;
     bool closing_ = false;

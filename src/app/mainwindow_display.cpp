@@ -55,6 +55,7 @@ void TfrmMain::BuildDisplayLoop()
     // The session status refresh fades the announcement tint.
     hooks.statusRefreshed = [this] { announcements_->FadeIfDue(); };
     display_->steps.DisplayTimeCard = [this] { DisplayTimeCard(TimeCardSender::DisplayLoop); };
+    BuildStatusPanel();
 
     dispatchers_->hooks.updateLineChart = [this] { return Item(QStringLiteral("mnuUpdateLineChart"))->isChecked(); };
     dispatchers_->hooks.caption = [this](const QString& text) { SetCaption(text); };

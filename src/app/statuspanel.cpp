@@ -1,0 +1,141 @@
+#include "app/statuspanel.h"
+
+#include "app/core/statuspanelmodel.h"
+#include "ui/uicolours.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include <exception>
+
+namespace {
+
+// Paints a status cell in its column's colours with the text centred (sgdSessionStatusDrawCell).
+class StatusCellDelegate : public QStyledItemDelegate
+{
+public:
+    StatusCellDelegate(std::function<void(const QString&)> caption, QObject* parent)
+        : QStyledItemDelegate(parent), caption_(std::move(caption))
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        try {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const uint32_t background = StatusCellBackground(index.column(), text);
+            painter->save();
+            painter->fillRect(option.rect, ColourToQColor(background));
+            painter->setPen(ColourToQColor(StatusTextColour(background)));
+            painter->setFont(option.font);
+            painter->drawText(option.rect, Qt::AlignCenter, text);
+            painter->restore();
+        } catch (const std::exception&) {
+            Report(option.rect, index);
+        } catch (...) {
+            Report(option.rect, index);
+        }
+    }
+
+private:
+    void Report(const QRect& r, const QModelIndex& index) const
+    {
+        if (caption_)
+            caption_(QStringLiteral("DrawCell error: [%1,%2 RECT(%3,%4,%5,%6)")
+                         .arg(index.column())
+                         .arg(index.row())
+                         .arg(r.left())
+                         .arg(r.top())
+                         .arg(r.right() + 1)
+                         .arg(r.bottom() + 1));
+    }
+
+    std::function<void(const QString&)> caption_;
+};
+
+} // namespace
+
+PitStatusImage::PitStatusImage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("imgPitStatus"));
+}
+
+void PitStatusImage::SetFlag(const QString& word, uint32_t background)
+{
+    if (word == word_ && background == background_)
+        return;
+    word_ = word;
+    background_ = background;
+    update();
+}
+
+void PitStatusImage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ColourToQColor(background_));
+    QFont font = this->font();
+    font.setPointSizeF(font.pointSizeF() * 1.5);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    painter.setPen(ColourToQColor(StatusTextColour(background_)));
+    // Centred across, at least at the left edge; centred down by the height of a full-size text.
+    const int left = qMax(0, (width() - metrics.horizontalAdvance(word_)) / 2);
+    const int top = (height() - metrics.boundingRect(QStringLiteral("Not Available")).height()) / 2;
+    painter.drawText(left, top + metrics.ascent(), word_);
+}
+
+StatusPanelView::StatusPanelView(StatusPanelModel& model, QTableWidget& grid, PitStatusImage& image, QObject* parent)
+    : QObject(parent), model_(model), grid_(grid), image_(image)
+{
+    grid_.setItemDelegate(new StatusCellDelegate(
+        [this](const QString& text) {
+            if (hooks.caption)
+                hooks.caption(text);
+        },
+        &grid_));
+    grid_.setSelectionMode(QAbstractItemView::NoSelection);
+    grid_.setFocusPolicy(Qt::NoFocus);
+    grid_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(&grid_, &QTableWidget::cellClicked, this, [this](int, int column) { Clicked(column); });
+    connect(&grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int column) { DoubleClicked(column); });
+}
+
+void StatusPanelView::Show()
+{
+    for (int column = 0; column < StatusPanelModel::Columns; ++column) {
+        for (int row = 0; row < 2; ++row) {
+            const QString& text = row == 0 ? model_.Title(column) : model_.Value(column);
+            QTableWidgetItem* item = grid_.item(row, column);
+            if (!item) {
+                item = new QTableWidgetItem(text);
+                item->setTextAlignment(Qt::AlignCenter);
+                grid_.setItem(row, column, item);
+            } else if (item->text() != text) {
+                item->setText(text);
+            }
+        }
+    }
+    image_.SetFlag(model_.FlagWord(), model_.FlagBackground());
+}
+
+void StatusPanelView::Clicked(int column)
+{
+    model_.TitleClick(column);
+    if (hooks.refresh)
+        hooks.refresh();
+    else
+        Show();
+}
+
+void StatusPanelView::DoubleClicked(int column)
+{
+    model_.SetSessionDuration(column);
+    if (hooks.refresh)
+        hooks.refresh();
+    else
+        Show();
+}
