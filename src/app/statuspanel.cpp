@@ -100,8 +100,14 @@ StatusPanelView::StatusPanelView(StatusPanelModel& model, QTableWidget& grid, Pi
     grid_.setFocusPolicy(Qt::NoFocus);
     grid_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(&grid_, &QTableWidget::cellClicked, this, [this](int, int column) { Clicked(column); });
-    connect(&grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int column) { DoubleClicked(column); });
+    connect(&grid_, &QTableWidget::cellClicked, this, [this](int, int column) {
+        model_.TitleClick(column);
+        Refreshed();
+    });
+    connect(&grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        model_.SetSessionDuration(column);
+        Refreshed();
+    });
 }
 
 void StatusPanelView::Show()
@@ -122,18 +128,8 @@ void StatusPanelView::Show()
     image_.SetFlag(model_.FlagWord(), model_.FlagBackground());
 }
 
-void StatusPanelView::Clicked(int column)
+void StatusPanelView::Refreshed()
 {
-    model_.TitleClick(column);
-    if (hooks.refresh)
-        hooks.refresh();
-    else
-        Show();
-}
-
-void StatusPanelView::DoubleClicked(int column)
-{
-    model_.SetSessionDuration(column);
     if (hooks.refresh)
         hooks.refresh();
     else

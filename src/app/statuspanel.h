@@ -62,8 +62,8 @@ public:
     Hooks hooks;
 
 private:
-    void Clicked(int column);
-    void DoubleClicked(int column);
+    // The model refreshed and shown after a click or a correction.
+    void Refreshed();
 
     StatusPanelModel& model_;
     QTableWidget& grid_;
