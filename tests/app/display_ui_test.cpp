@@ -5,21 +5,22 @@
 #include "app/core/announcementboard.h"
 #include "app/core/displayloop.h"
 #include "app/core/refreshdispatchers.h"
+#include "app/programwiring.h"
 #include "core/dispatchstubs.h"
-#include "feed/feedbuffer.h"
-#include "feed/tallyrig.h"
 #include "programkit.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/colours.h"
 #include "ui/uicolours.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -39,6 +40,7 @@ bool WaitFor(const std::function<bool()>& done)
 // The program started with the alert window in place of its placeholder.
 struct DisplayKit : ProgramKit
 {
+    using ProgramKit::ProgramKit;
     bool StartWithAlert(const std::function<void(TfrmMain&)>& fill = {})
     {
         return Start([fill](TfrmMain& main) {
@@ -123,10 +125,15 @@ TEST(DisplayLoopWindow, MenuCommandsRefreshAndOpenTimeCards)
     EXPECT_EQ(kit.main->lstAnnouncements->item(0)->text(), "Error Adding TimeCard. Please try again");
 }
 
-TEST(DisplayLoopWindow, DispatchersFollowAGeneratedRace)
+// A generated race written to a log file and played by the program's replay (speed 50: lines at
+// once, the windows following): the dispatchers refresh the registered windows as the input loop
+// reports laps, best laps and crossings, the time card gets the cars of its laps, and the Replay
+// menu shows the position in the file while it plays and "Replay" once it is closed.
+TEST(DisplayLoopWindow, DispatchersFollowAGeneratedRaceReplayedFromItsLog)
 {
-    DisplayKit kit;
-    ASSERT_TRUE(kit.StartWithAlert());
+    DisplayKit kit({QStringLiteral("-offline")});
+    kit.WriteSettings(QStringLiteral("Playback"), QStringLiteral("Speed"), QStringLiteral("50"));
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
     std::map<QString, std::unique_ptr<CountingWindow>> windows;
     for (const QString& key : {WindowKey::LapChart, DispatchKey::LapChartGraph, WindowKey::GraphAnalysis,
                                DispatchKey::F3, DispatchKey::DriverPerformance, DispatchKey::DriveTimesReport,
@@ -143,34 +150,45 @@ TEST(DisplayLoopWindow, DispatchersFollowAGeneratedRace)
     settings.sections = 6;
     settings.pitEveryMinutes = 0;
     RaceFeedSummary summary;
-    FeedBuffer buffer(GenerateRaceFeedText(settings, &summary));
+    const std::string feed = GenerateRaceFeedText(settings, &summary);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("generated-race.log"));
+    {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(feed.data(), qint64(feed.size())), qint64(feed.size()));
+    }
     // A time card of the first three cars of the field.
     QStringList carded;
     for (size_t i = 0; i < 3 && i < summary.classification.size(); ++i)
         carded.append(QString::fromStdString(summary.classification[i].number));
     StubTimeCard card(carded);
     kit.registry.AddToGroup(WindowGroup::TimeCards, &card);
-    TTallyrig& rig = *kit.main->Decoder();
     TfrmMain& main = *kit.main;
-    int messages = 0;
-    for (int32_t result = rig.ProcessMessage(buffer); result != -1; result = rig.ProcessMessage(buffer)) {
-        // What the feed processing does with the results.
-        if (result >= 1000) {
-            main.RefreshLivePopups();
-        } else if (result >= 100) {
-            main.TimeCards().AddPendingCar(kit.model.CompetitorList.at(result - 100).Number);
-            main.RefreshLapPopups();
-        }
-        if (kit.model.Changes.BestLapChanged)
-            main.RefreshBestLapPopups();
-        if (kit.model.Changes.BestSectionsChanged)
-            main.RefreshSectionPopups();
-        if (++messages % 50 == 0)
-            main.triggerUpdateDisplays();
-    }
+
+    main.steps.loadAndPlayReplay(log);
+    ASSERT_TRUE(main.steps.replayFileOpen());
     main.triggerUpdateDisplays();
+    const QString playing = main.Menus().menu(QStringLiteral("mnuReplay"))->title();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Replay \\[(>|\\|\\|)\\] \\(\\d+/\\d+ - \\d+%\\)$"))
+                    .match(playing)
+                    .hasMatch())
+        << playing.toStdString();
+    const QDeadlineTimer deadline(180000);
+    while (main.steps.replayFileOpen() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(main.steps.replayFileOpen()) << "the replay did not end";
     ASSERT_GT(kit.model.CurrentSession.CurrentLap, 2);
     EXPECT_EQ(kit.model.CurrentSession.RunType, "R");
+    // The cars of the last laps wait for their time card: the display ticks hand them over.
+    const QDeadlineTimer cards(60000);
+    while (card.carRefreshes == 0 && !cards.hasExpired()) {
+        main.triggerUpdateDisplays();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_GT(card.carRefreshes, 0);
+    EXPECT_EQ(main.Menus().menu(QStringLiteral("mnuReplay"))->title(), "Replay");
     for (const QString& key : {WindowKey::LapChart, DispatchKey::LapChartGraph, WindowKey::GraphAnalysis,
                                DispatchKey::F3, DispatchKey::DriverPerformance, DispatchKey::DriveTimesReport})
         EXPECT_GT(windows[key]->Count(RefreshEvent::Laps), 0) << key.toStdString();
@@ -178,9 +196,9 @@ TEST(DisplayLoopWindow, DispatchersFollowAGeneratedRace)
     EXPECT_GT(windows[WindowKey::RunningOrder]->Count(RefreshEvent::Crossings), 0);
     EXPECT_GT(windows[DispatchKey::LinearMap]->Count(RefreshEvent::Crossings), 0);
     EXPECT_EQ(windows[DispatchKey::F1]->Total(), 0);
-    EXPECT_GT(card.carRefreshes, 0);
     EXPECT_FALSE(kit.model.LapChartOrders.isEmpty());
     EXPECT_EQ(kit.model.CurrentSession.SafetyCarIndex, -1);
+    EXPECT_TRUE(kit.Close());
 }
 
 TEST(DisplayLoopWindow, AnnouncementsShowTintFadeAndSave)
