@@ -2,6 +2,7 @@
 
 #include "app/core/windowrules.h"
 #include "app/dockhost.h"
+#include "shared/inifile.h"
 
 #include <QAction>
 #include <QLayout>
@@ -102,7 +103,7 @@ void DockManager::SetLocked(bool locked)
 bool DockManager::Dock(QWidget* window, const QString& siteName)
 {
     const Site* site = FindSite(siteName);
-    if (!window || !site || !window->isWindow() || !DockSiteAccepts(site->name, window->objectName(), locked_))
+    if (!window || !site || !window->isWindow() || !DockSiteAccepts(site->name, window->objectName(), Blocked()))
         return false;
     floating_.insert(window, {window->parentWidget(), window->windowFlags(), window->geometry()});
     if (!watched_.contains(window)) {
@@ -167,7 +168,7 @@ bool DockManager::DockOnto(QWidget* target, QWidget* dropped)
 bool DockManager::Undock(QWidget* window)
 {
     const Site* site = SiteHolding(window);
-    if (!site || !UndockAllowed(locked_))
+    if (!site || !UndockAllowed(Blocked()))
         return false;
     const QString siteName = site->name;
     const Floating floating = floating_.take(window);
@@ -232,4 +233,32 @@ void DockManager::SetPanelWidth(const Site& site, int width)
     splitter->setHandleWidth(3);
     if (QSplitterHandle* handle = splitter->handle(index))
         handle->setVisible(width > 0);
+}
+
+bool DockManager::Float(QWidget* window)
+{
+    const bool previous = overrideLock_;
+    overrideLock_ = true;
+    const bool floated = Undock(window);
+    overrideLock_ = previous;
+    return floated;
+}
+
+bool DockManager::RestoreDock(QWidget* window, const IniFile& ini)
+{
+    if (!window)
+        return false;
+    const QString section = window->objectName();
+    if (!ini.ReadBool(section, QStringLiteral("Docked"), false))
+        return false;
+    const QString site = ini.ReadString(section, QStringLiteral("DockSite"), QString());
+    if (SiteOf(window) == site)
+        return true;
+    const bool previous = overrideLock_;
+    overrideLock_ = true;
+    if (!window->isWindow())
+        Undock(window);
+    const bool docked = Dock(window, site);
+    overrideLock_ = previous;
+    return docked;
 }

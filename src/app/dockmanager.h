@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStringList>
 
+class IniFile;
 class QSplitter;
 class QTabWidget;
 class QWidget;
@@ -52,6 +53,12 @@ public:
     // Floats a docked window back to its last floating rectangle; false while locked or when it
     // does not sit in a site.
     bool Undock(QWidget* window);
+    // Floats a docked window whatever "Docking Locked" says (the "Undock All" command).
+    bool Float(QWidget* window);
+    // Puts a window back where its saved form settings say it sat (its section's "Docked" and
+    // "DockSite"); a saved layout is restored whatever "Docking Locked" says. False when it stays
+    // floating.
+    bool RestoreDock(QWidget* window, const IniFile& ini);
     // The site a window sits in; empty when it floats.
     QString SiteOf(const QWidget* window) const;
 
@@ -83,6 +90,7 @@ private:
         QRect geometry;
     };
 
+    bool Blocked() const { return locked_ && !overrideLock_; }
     const Site* FindSite(const QString& name) const;
     const Site* SiteHolding(const QWidget* window) const;
     void AfterTabsChanged(const Site& site);
@@ -93,4 +101,5 @@ private:
     QSet<const QWidget*> watched_;
     QPointer<TfrmDockHost> host_;
     bool locked_ = true;
+    bool overrideLock_ = false;
 };

@@ -500,8 +500,6 @@ void WindowManagement::CloseAllPopups()
 void WindowManagement::UndockAll()
 {
     // An explicit command: it floats the windows whatever "Docking Locked" says.
-    const bool locked = docks_->Locked();
-    docks_->SetLocked(false);
     QList<QWidget*> windows;
     for (WindowGroup group :
          {WindowGroup::TimingWindows, WindowGroup::TimeCards, WindowGroup::MapWindows, WindowGroup::GraphWindows})
@@ -535,8 +533,7 @@ void WindowManagement::UndockAll()
             windows.append(map);
     for (QWidget* window : std::as_const(windows))
         if (!window->isWindow())
-            docks_->Undock(window);
-    docks_->SetLocked(locked);
+            docks_->Float(window);
 }
 
 void WindowManagement::OpenAllPopups()
@@ -663,6 +660,19 @@ void WindowManagement::EnableTrackMap()
     QWidget* map = qobject_cast<QWidget*>(windows_.Create(PrimaryMapWindow()));
     if (map)
         map->installEventFilter(this);
+    // The map panel takes its stored width, at least the minimum; the results fill the rest.
+    if (auto* results = qobject_cast<QSplitter*>(main_.pnlTrackMap->parentWidget())) {
+        main_.pnlTrackMap->setMinimumWidth(MinimumMapWidth);
+        QList<int> sizes = results->sizes();
+        const int mapIndex = results->indexOf(main_.pnlTrackMap);
+        const int total = std::max(results->width(), main_.width());
+        if (mapIndex >= 0 && sizes.size() == 2) {
+            const int width = MapWidthToRestore(main_.Settings().MapWidth, main_.pnlTrackMap->width());
+            sizes[mapIndex] = width;
+            sizes[1 - mapIndex] = std::max(1, total - width);
+            results->setSizes(sizes);
+        }
+    }
 }
 
 void WindowManagement::FormResize()

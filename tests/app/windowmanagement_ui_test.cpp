@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <stdexcept>
@@ -341,4 +342,51 @@ TEST(DockHost, KeepsItsVisibilityAndComesBackOnTheDesktop)
     TfrmDockHost shown(kit.main.get(), nullptr, Qt::Window);
     shown.FormCreate();
     EXPECT_TRUE(shown.isVisible());
+}
+
+TEST(WindowManagement, UndockAllFloatsEveryDockedWindowAndASavedDockIsRestored)
+{
+    WindowKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Unlock();
+    QWidget* f1 = kit.Window(QStringLiteral("F1"));
+    QWidget* f2 = kit.Window(QStringLiteral("F2"));
+    QWidget* linear = kit.Window(LinearMapWindowName);
+    ASSERT_TRUE(kit.Docks().Dock(f1, DockSiteName::LiveTabs));
+    ASSERT_TRUE(kit.Docks().Dock(f2, DockSiteName::MainTabs));
+    ASSERT_TRUE(kit.Docks().Dock(linear, DockSiteName::RightPanel));
+    EXPECT_TRUE(kit.main->pgMaster->tabBar()->isVisible());
+
+    // The command floats them even while docking is locked.
+    kit.main->Item(QStringLiteral("mnuDisableDocking"))->setChecked(true);
+    kit.Click("mnuUndockAll");
+    for (QWidget* window : {f1, f2, linear})
+        EXPECT_TRUE(window->isWindow()) << qPrintable(window->objectName());
+    EXPECT_FALSE(kit.main->pgMaster->tabBar()->isVisible());
+    EXPECT_EQ(kit.main->pgMaster->currentWidget(), kit.main->tabDefault);
+
+    // A window saved as docked goes back to its site at the next start.
+    kit.WriteSettings(QStringLiteral("F1"), QStringLiteral("Docked"), QStringLiteral("1"));
+    kit.WriteSettings(QStringLiteral("F1"), QStringLiteral("DockSite"), DockSiteName::LiveTabs);
+    ASSERT_TRUE(kit.Docks().RestoreDock(f1, IniFile(kit.SettingsFile())));
+    EXPECT_EQ(kit.Docks().SiteOf(f1), DockSiteName::LiveTabs);
+    EXPECT_FALSE(kit.Docks().RestoreDock(f2, IniFile(kit.SettingsFile())));
+}
+
+TEST(WindowManagement, OpenAllPopupsOpensEachWindowOnce)
+{
+    WindowKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Click("mnuScoreboard");
+    kit.Click("mnuOpenAllPopups");
+    auto count = [&](WindowGroup group) { return kit.registry.Group(group).size(); };
+    ASSERT_TRUE(WaitFor([&] {
+        return count(WindowGroup::CustomWindows) == 1 && count(WindowGroup::GraphWindows) == 1 &&
+               count(WindowGroup::MapWindows) == 1;
+    }));
+    // The scoreboard was open already: no second one.
+    EXPECT_EQ(count(WindowGroup::TimingWindows), 1);
+    for (const char* name : {"F1", "F2", "F3", "F4", "frmLapChart", "frmFlagTimes", "frmRunningOrder"})
+        EXPECT_TRUE(kit.Window(QString::fromLatin1(name))->isVisible()) << name;
+    EXPECT_TRUE(kit.registry.Find(QStringLiteral("BestSplitsMap")));
 }
