@@ -125,6 +125,8 @@ WindowManagement::WindowManagement(TfrmMain& main, WindowSet& windows)
         return MadeWindow{host, host};
     });
     main.steps.enableTrackMap = [this] { EnableTrackMap(); };
+    if (!main.steps.reloadExtraWindows)
+        main.steps.reloadExtraWindows = [this](const IniFile& ini) { ReloadExtraWindows(ini); };
     trackMapPanel_ = main.pnlTrackMap;
     main.installEventFilter(this);
     main.pnlTrackMap->installEventFilter(this);
@@ -442,6 +444,26 @@ QWidget* WindowManagement::ShowAnalysisMap(const QString& key, bool command)
         map->setVisible(ini.ReadBool(info->ObjectName, QStringLiteral("Visible"), false));
     }
     return map;
+}
+
+void WindowManagement::ReloadExtraWindows(const IniFile& ini)
+{
+    const WindowRegistry& registry = main_.Windows();
+    const QList<AnalysisWindow*>& timing = registry.Group(WindowGroup::TimingWindows);
+    for (qsizetype slot = 0; slot < timing.size(); ++slot)
+        if (timing[slot])
+            timing[slot]->LoadSettings(ini, TimingWindowSection(slot));
+    const QList<AnalysisWindow*>& custom = registry.Group(WindowGroup::CustomWindows);
+    for (qsizetype slot = 0; slot < custom.size(); ++slot)
+        if (custom[slot])
+            custom[slot]->LoadSettings(ini, CustomWindowSection(ini, slot));
+    for (WindowGroup group : {WindowGroup::TimeCards, WindowGroup::GraphWindows, WindowGroup::MapWindows})
+        for (AnalysisWindow* window : registry.Group(group))
+            if (window)
+                window->LoadSettings(ini, QString());
+    for (const AnalysisMapInfo& info : AnalysisMaps())
+        if (AnalysisWindow* map = registry.Find(info.Key))
+            map->LoadSettings(ini, QString());
 }
 
 void WindowManagement::FreeGroup(WindowGroup kind)

@@ -75,6 +75,10 @@ public:
     // width kept as "MapWidth"), given back its width when it returns.
     void pnlTrackMapResize();
 
+    // "Load Settings": the timing, custom, graph and map windows, time cards and analysis maps
+    // re-read their settings from the image (each timing window its "TimingWindow_" section).
+    void ReloadExtraWindows(const IniFile& ini);
+
     // Writes the results layout before a timing window opens (results grid). Unset: the check
     // states of the results popup menu are written into the main window's section.
     std::function<void(IniFile& ini)> saveResultsLayout;

@@ -140,6 +140,14 @@ TEST(WindowManagement, ScoreboardReusesTheFirstHiddenSlotWithItsSettings)
     EXPECT_EQ(first->objectName(), QStringLiteral("F7_0"));
     EXPECT_EQ(first->loadedSection, QStringLiteral("TimingWindow_0"));
     EXPECT_EQ(first->loadedValue, QStringLiteral("Pos,Car"));
+
+    // "Load Settings" reads each timing window's own section of the chosen file.
+    IniFile chosen(kit.DataFolderPath() + QStringLiteral("other.ini"));
+    chosen.WriteString(QStringLiteral("TimingWindow_1"), QStringLiteral("Columns"), QStringLiteral("Gap"));
+    ASSERT_TRUE(kit.main->steps.reloadExtraWindows);
+    kit.main->steps.reloadExtraWindows(chosen);
+    EXPECT_EQ(dynamic_cast<StubTimingWindow*>(timingSlots[1])->loadedValue, QStringLiteral("Gap"));
+    EXPECT_EQ(first->loadedSection, QStringLiteral("TimingWindow_0"));
 }
 
 TEST(WindowManagement, CloseAllPopupsFreesTimingAndCustomWindowsAndLeavesDockedOnes)
