@@ -42,6 +42,16 @@ struct PassingRow
     QString TrackStatus;
 };
 
+// A LineCrossingLog row as a whole reading of the log gives it.
+struct CrossingLogRow
+{
+    QString Number;
+    QString TimeLine;
+    int32_t Lap = 0;
+    int64_t ElapsedTime = 0;
+    QString TrackStatus;
+};
+
 class LapEngineRows
 {
 public:
@@ -69,6 +79,8 @@ public:
                                    const std::function<void(const PassingRow&)>& visit) = 0;
     // Readies the log for many calls of ForEachPassingRow.
     virtual void EnsurePassingRowsIndex() = 0;
+    // Visits every row of the log (in no particular order).
+    virtual void ForEachCrossingLogRow(const std::function<void(const CrossingLogRow&)>& visit) = 0;
     // The car's place at timing line `line` among the crossings of `lap` under the flag of
     // `trackStatus`; -1 when it has none.
     virtual int32_t FindLinePlace(const QString& line, int32_t lap, const QString& trackStatus,
@@ -96,6 +108,7 @@ public:
     {
     }
     void EnsurePassingRowsIndex() override {}
+    void ForEachCrossingLogRow(const std::function<void(const CrossingLogRow&)>&) override {}
     int32_t FindLinePlace(const QString&, int32_t, const QString&, const QString&) override { return -1; }
 };
 

@@ -3,10 +3,11 @@
 #include "model/competitorregistry.h"
 #include "model/tracklookups.h"
 #include "shared/numberformat.h"
-#include "shared/progresscaption.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -72,10 +73,108 @@ QString SlowCallLine(double ms)
     return QStringLiteral("*** UpdatePasses took ") + text + QStringLiteral("ms.");
 }
 
-// UpdatePasses for competitor `carIndex`; `lapHint` is the lap that probably holds its crossing of
-// the to line (-1: none known).
-void UpdatePassesOf(RaceModel& model, int carIndex, int32_t lapHint, int64_t fromElapsed, const QString& fromLine,
-                    int64_t toElapsed, const QString& toLine)
+// Visits the passers of a stretch: for every crossing of the to line inside the window by a car
+// that also crossed the from line inside it, not under "Y", the car's competitor index and the
+// lap of that crossing.
+using PasserVisit = std::function<void(int passer, int32_t lap)>;
+using PasserRows = std::function<void(int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
+                                      const PasserVisit& visit)>;
+
+// The passers as the session database's crossing log gives them, one query per stretch.
+void DatabasePassers(RaceModel& model, int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
+                     const PasserVisit& visit)
+{
+    model.Database.Rows().ForEachPassingRow(from, fromLine, to, toLine, [&](const PassingRow& row) {
+        if (row.TrackStatus == QLatin1String("Y"))
+            return;
+        const int passer = FindCompetitor(model, row.Number, false);
+        if (passer >= 0)
+            visit(passer, row.Lap);
+    });
+}
+
+// The crossing log read once into memory for a whole recalculation: per timing line its rows in
+// order of time, each with its car (by number) and track status as small keys. A stretch then
+// finds its rows by two binary searches instead of a query. It gives the same rows, once each, as
+// the query of ForEachPassingRow.
+class CrossingLogIndex
+{
+public:
+    explicit CrossingLogIndex(RaceModel& model)
+    {
+        QHash<QString, int32_t> carKeys;
+        QHash<QString, int32_t> statusKeys;
+        model.Database.Rows().ForEachCrossingLogRow([&](const CrossingLogRow& row) {
+            auto car = carKeys.constFind(row.Number);
+            if (car == carKeys.cend()) {
+                car = carKeys.insert(row.Number, static_cast<int32_t>(passers_.size()));
+                passers_.push_back(FindCompetitor(model, row.Number, false));
+            }
+            auto status = statusKeys.constFind(row.TrackStatus);
+            if (status == statusKeys.cend())
+                status = statusKeys.insert(row.TrackStatus, static_cast<int32_t>(statusKeys.size()));
+            if (row.TrackStatus == QLatin1String("Y"))
+                yellow_ = *status;
+            lines_[row.TimeLine].push_back({row.ElapsedTime, *car, row.Lap, *status});
+        });
+        for (std::vector<Row>& rows : lines_)
+            std::sort(rows.begin(), rows.end());
+        seen_.assign(passers_.size(), 0);
+    }
+
+    void Visit(int64_t from, const QString& fromLine, int64_t to, const QString& toLine, const PasserVisit& visit)
+    {
+        const auto fromRows = lines_.constFind(fromLine);
+        const auto toRows = lines_.constFind(toLine);
+        if (fromRows == lines_.cend() || toRows == lines_.cend())
+            return;
+        // The cars that crossed the from line inside the window.
+        ++stamp_;
+        for (const Row* row = First(*fromRows, from); row != Last(*fromRows, to); ++row)
+            seen_[row->car] = stamp_;
+        const Row* previous = nullptr;
+        for (const Row* row = First(*toRows, from); row != Last(*toRows, to); ++row) {
+            if (seen_[row->car] != stamp_ || (previous && *previous == *row))
+                continue;
+            previous = row;
+            if (row->status != yellow_ && passers_[row->car] >= 0)
+                visit(passers_[row->car], row->lap);
+        }
+    }
+
+private:
+    struct Row
+    {
+        int64_t elapsed;
+        int32_t car;
+        int32_t lap;
+        int32_t status;
+        auto operator<=>(const Row&) const = default;
+    };
+
+    // The first row after `from`, and the first row at or after `to`.
+    static const Row* First(const std::vector<Row>& rows, int64_t from)
+    {
+        return std::upper_bound(rows.data(), rows.data() + rows.size(), from,
+                                [](int64_t t, const Row& row) { return t < row.elapsed; });
+    }
+    static const Row* Last(const std::vector<Row>& rows, int64_t to)
+    {
+        return std::lower_bound(rows.data(), rows.data() + rows.size(), to,
+                                [](const Row& row, int64_t t) { return row.elapsed < t; });
+    }
+
+    QHash<QString, std::vector<Row>> lines_;
+    std::vector<int> passers_;   // competitor index by car key, -1 for a number not in the list
+    std::vector<uint32_t> seen_; // by car key: the stamp of the last window it crossed the from line in
+    uint32_t stamp_ = 0;
+    int32_t yellow_ = -1; // the key of "Y"
+};
+
+// UpdatePasses for competitor `carIndex` with the passers of `rows`; `lapHint` is the lap that
+// probably holds its crossing of the to line (-1: none known).
+void UpdatePassesOf(RaceModel& model, const PasserRows& rows, int carIndex, int32_t lapHint, int64_t fromElapsed,
+                    const QString& fromLine, int64_t toElapsed, const QString& toLine)
 {
     QElapsedTimer timer;
     timer.start();
@@ -91,13 +190,8 @@ void UpdatePassesOf(RaceModel& model, int carIndex, int32_t lapHint, int64_t fro
 
     const int32_t ownLap =
         carIndex >= 0 ? CountingLap(model.CompetitorList.at(carIndex), toIndex, toElapsed, lapHint) : -1;
-    model.Database.Rows().ForEachPassingRow(fromElapsed, fromLine, toElapsed, toLine, [&](const PassingRow& row) {
-        if (row.TrackStatus == QLatin1String("Y"))
-            return;
-        const int passer = FindCompetitor(model, row.Number, false);
-        if (passer < 0)
-            return;
-        CountOnLap(model.CompetitorList[passer], row.Lap, sections, track.size(), true);
+    rows(fromElapsed, fromLine, toElapsed, toLine, [&](int passer, int32_t lap) {
+        CountOnLap(model.CompetitorList[passer], lap, sections, track.size(), true);
         if (carIndex >= 0)
             CountOnLap(model.CompetitorList[carIndex], ownLap, sections, track.size(), false);
     });
@@ -124,25 +218,37 @@ void ClearPassCounts(TCompetitorInfo& car)
 void UpdatePasses(RaceModel& model, const TCompetitorInfo& car, int64_t fromElapsed, const QString& fromLine,
                   int64_t toElapsed, const QString& toLine)
 {
-    UpdatePassesOf(model, OwnIndex(model, car), -1, fromElapsed, fromLine, toElapsed, toLine);
+    const PasserRows rows = [&model](int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
+                                     const PasserVisit& visit) {
+        DatabasePassers(model, from, fromLine, to, toLine, visit);
+    };
+    UpdatePassesOf(model, rows, OwnIndex(model, car), -1, fromElapsed, fromLine, toElapsed, toLine);
 }
 
-void RecalculatePasses(RaceModel& model, const PassesProgress& progress)
+QString PassesProgressCaption(const PassesProgressInfo& info)
+{
+    return QStringLiteral("Calculating Passes: #") + info.Number + QStringLiteral(" (") +
+           QString::number(info.CarIndex + 1) + QLatin1Char('/') + QString::number(info.CarCount) +
+           QStringLiteral(") Lap ") + QString::number(info.Lap);
+}
+
+int64_t RecalculatePasses(RaceModel& model, const PassesProgress& progress)
 {
     for (TCompetitorInfo& car : model.CompetitorList)
         ClearPassCounts(car);
-    model.Database.Rows().EnsurePassingRowsIndex();
+    CrossingLogIndex log(model);
+    const PasserRows rows = [&log](int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
+                                   const PasserVisit& visit) { log.Visit(from, fromLine, to, toLine, visit); };
 
+    int64_t iterations = 0;
     const qsizetype carCount = model.CompetitorList.size();
     for (qsizetype c = 0; c < carCount; ++c) {
-        if (progress)
-            progress(CarProgressCaption(QStringLiteral("Recalculating Passes"), model.CompetitorList.at(c).Number, c,
-                                        carCount));
-        bool started = false;
         int64_t lastElapsed = 0;
         QString lastLine;
         const qsizetype lapCount = model.CompetitorList.at(c).LapTimes.size();
         for (qsizetype l = 1; l < lapCount; ++l) {
+            // No pass is counted on a lap that follows one under track status "K".
+            const bool afterK = model.CompetitorList.at(c).LapTimes.at(l - 1).TrackStatus == QLatin1String("K");
             // The counts change the lap records while they are walked: each crossing is read afresh.
             const qsizetype crossingCount = model.CompetitorList.at(c).LapTimes.at(l).Crossings.size();
             for (qsizetype k = 0; k < crossingCount; ++k) {
@@ -151,13 +257,20 @@ void RecalculatePasses(RaceModel& model, const PassesProgress& progress)
                     continue;
                 const int64_t elapsed = crossing.ElapsedTime;
                 const QString line = crossing.TimeLine;
-                if (started)
-                    UpdatePassesOf(model, static_cast<int>(c), static_cast<int32_t>(l), lastElapsed, lastLine, elapsed,
-                                   line);
-                started = true;
+                const bool stopped = crossing.TrackStatus == QLatin1String("U") ||
+                                     crossing.TrackStatus == QLatin1String("C") ||
+                                     crossing.TrackStatus == QLatin1String("R");
+                if (!lastLine.isEmpty() && lastElapsed > 0 && !afterK && !stopped) {
+                    ++iterations;
+                    if (progress)
+                        progress({model.CompetitorList.at(c).Number, c, carCount, l});
+                    UpdatePassesOf(model, rows, static_cast<int>(c), static_cast<int32_t>(l), lastElapsed, lastLine,
+                                   elapsed, line);
+                }
                 lastElapsed = elapsed;
                 lastLine = line;
             }
         }
     }
+    return iterations;
 }

@@ -27,12 +27,28 @@
 void UpdatePasses(RaceModel& model, const TCompetitorInfo& car, int64_t fromElapsed, const QString& fromLine,
                   int64_t toElapsed, const QString& toLine);
 
-// Called once per car with the caption "Recalculating Passes for Car #<number> (<done>%)".
-using PassesProgress = std::function<void(const QString& caption)>;
+// Where a recalculation stands: the car (its number, its index in the competitor list and the
+// number of cars) and the lap whose crossing is being counted.
+struct PassesProgressInfo
+{
+    QString Number;
+    qsizetype CarIndex = 0;
+    qsizetype CarCount = 0;
+    qsizetype Lap = 0;
+};
+// Called before every counted stretch; it is called often (once per crossing), so a caller that
+// shows it keeps its own pace.
+using PassesProgress = std::function<void(const PassesProgressInfo& info)>;
+
+// "Calculating Passes: #<number> (<index + 1>/<count>) Lap <lap>".
+QString PassesProgressCaption(const PassesProgressInfo& info);
 
 // The "Recalculate Passes" command: sets PassesMade and TimesPassed of every lap and every section
 // of every car to 0, then, car by car, walks the laps from lap 1 and each lap's crossings in
-// timing-line order and runs UpdatePasses for every crossing with an elapsed time of at least 1
-// and the one of the car before it. Gives the crossing log its index for those queries first.
-// Errors of the database are thrown (SqlError); the counts made until then stay.
-void RecalculatePasses(RaceModel& model, const PassesProgress& progress = {});
+// timing-line order. Every crossing with an elapsed time of at least 1 is a stretch's end; the
+// stretch from the car's crossing before it is counted with UpdatePasses unless the lap before
+// this one ran under track status "K" or this crossing's track status is "U", "C" or "R" (no pass
+// is counted across those). Reads the crossing log once for all stretches (the same rows that
+// UpdatePasses queries stretch by stretch). Returns the number of stretches counted. Errors of
+// the database are thrown (SqlError); the counts made until then stay.
+int64_t RecalculatePasses(RaceModel& model, const PassesProgress& progress = {});

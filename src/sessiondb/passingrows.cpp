@@ -31,6 +31,25 @@ void ForEachPassingRow(SessionDatabase* db, int64_t from, const QString& fromLin
     query.reset();
 }
 
+void ForEachCrossingLogRow(SessionDatabase* db, const std::function<void(const CrossingLogRow&)>& visit)
+{
+    const SqlTable* table = OpenLineCrossingLog(db);
+    if (!table)
+        return;
+    const QByteArray sql =
+        "SELECT Number, TimeLine, Lap, ElapsedTime, TrackStatus FROM " + QuoteSqlName(table->tableName()).toUtf8();
+    SqlStatement query = db->Session.prepare(sql);
+    CrossingLogRow row;
+    while (query.step()) {
+        row.Number = query.text(0);
+        row.TimeLine = query.text(1);
+        row.Lap = static_cast<int32_t>(query.int64(2));
+        row.ElapsedTime = query.int64(3);
+        row.TrackStatus = query.text(4);
+        visit(row);
+    }
+}
+
 void EnsurePassingRowsIndex(SessionDatabase* db)
 {
     const SqlTable* table = OpenLineCrossingLog(db);

@@ -20,6 +20,10 @@ struct SessionDatabase;
 void ForEachPassingRow(SessionDatabase* db, int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
                        const std::function<void(const PassingRow&)>& visit);
 
+// Visits every LineCrossingLog row (number, timing line, lap, elapsed time, track status), in no
+// particular order. Nothing without a database, handle or connection; errors are thrown (SqlError).
+void ForEachCrossingLogRow(SessionDatabase* db, const std::function<void(const CrossingLogRow&)>& visit);
+
 // Gives LineCrossingLog an index on (TimeLine, ElapsedTime) unless it has it, so that each query
 // above reads only the crossings of its two lines inside its window. The index is named after the
 // table ("<table>_LineTime") and lives beside it (a temporary table gets a temporary index).

@@ -49,6 +49,11 @@ void SessionLapEngineRows::EnsurePassingRowsIndex()
     ::EnsurePassingRowsIndex(&database_);
 }
 
+void SessionLapEngineRows::ForEachCrossingLogRow(const std::function<void(const CrossingLogRow&)>& visit)
+{
+    ::ForEachCrossingLogRow(&database_, visit);
+}
+
 int32_t SessionLapEngineRows::FindLinePlace(const QString& line, int32_t lap, const QString& trackStatus,
                                             const QString& number)
 {

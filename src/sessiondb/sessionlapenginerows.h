@@ -29,6 +29,7 @@ public:
     void ForEachPassingRow(int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
                            const std::function<void(const PassingRow&)>& visit) override;
     void EnsurePassingRowsIndex() override;
+    void ForEachCrossingLogRow(const std::function<void(const CrossingLogRow&)>& visit) override;
     int32_t FindLinePlace(const QString& line, int32_t lap, const QString& trackStatus, const QString& number) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "sessiondb/linecrossinglog.h"
 #include "support/elementat.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -244,7 +245,8 @@ TEST_F(Passes, RecalculationWalksEveryCarsConsecutiveCrossings)
         }
 
     QStringList captions;
-    RecalculatePasses(model, [&](const QString& caption) { captions << caption; });
+    const int64_t iterations =
+        RecalculatePasses(model, [&](const PassesProgressInfo& info) { captions << PassesProgressCaption(info); });
 
     EXPECT_EQ(Lap("2", 1).PassesMade, 1);
     EXPECT_EQ(SectionCount("2", 1, "S2", true), 1);
@@ -255,10 +257,63 @@ TEST_F(Passes, RecalculationWalksEveryCarsConsecutiveCrossings)
     EXPECT_EQ(Lap("2", 2).TimesPassed, 1);
     EXPECT_EQ(SectionCount("2", 2, "S3", false), 1);
     EXPECT_EQ(AllCounts(), 8);
-    for (QString& c : captions)
-        c.replace(QLatin1Char(','), QLatin1Char('.'));
-    EXPECT_EQ(captions,
-              (QStringList{"Recalculating Passes for Car #1 (0.0%)", "Recalculating Passes for Car #2 (50.0%)"}));
+    EXPECT_EQ(iterations, captions.size());
+    EXPECT_EQ(captions.first(), "Calculating Passes: #1 (1/2) Lap 1");
+    EXPECT_TRUE(captions.last().startsWith("Calculating Passes: #2 (2/2) Lap ")) << qPrintable(captions.last());
+}
+
+// The stretches a recalculation counts: one per crossing after the car's first, except after a
+// lap under "K", into a crossing under "U", "C" or "R", and never from or to a crossing without
+// an elapsed time.
+TEST(PassesRecalculation, CountsTheStretchesTheSkipRulesLeave)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TCompetitorInfo&)> change;
+        int64_t iterations;
+    };
+    const auto crossing = [](TCompetitorInfo& car, int lap, int k) -> TCrossingInfo& {
+        return car.LapTimes[lap].Crossings[k];
+    };
+    const Case cases[] = {
+        {"every crossing after the first", [](TCompetitorInfo&) {}, 5},
+        {"a crossing without elapsed time", [&](TCompetitorInfo& car) { crossing(car, 1, 1).ElapsedTime = 0; }, 4},
+        {"after a lap under K", [](TCompetitorInfo& car) { car.LapTimes[1].TrackStatus = QStringLiteral("K"); }, 2},
+        {"the lap before the first under K",
+         [](TCompetitorInfo& car) { car.LapTimes[0].TrackStatus = QStringLiteral("K"); }, 3},
+        {"into a crossing under U",
+         [&](TCompetitorInfo& car) { crossing(car, 2, 0).TrackStatus = QStringLiteral("U"); }, 4},
+        {"into a crossing under C",
+         [&](TCompetitorInfo& car) { crossing(car, 2, 1).TrackStatus = QStringLiteral("C"); }, 4},
+        {"into a crossing under R",
+         [&](TCompetitorInfo& car) { crossing(car, 1, 2).TrackStatus = QStringLiteral("R"); }, 4},
+        {"no laps", [](TCompetitorInfo& car) { car.LapTimes.clear(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceModel model;
+        TCompetitorInfo car;
+        car.Number = QStringLiteral("7");
+        car.LapTimes.resize(3);
+        int64_t elapsed = 5;
+        for (int lap = 0; lap < 3; ++lap) {
+            car.LapTimes[lap].TrackStatus = QStringLiteral("G");
+            car.LapTimes[lap].Crossings.resize(3);
+            for (int k = 0; k < 3; ++k) {
+                TCrossingInfo& x = car.LapTimes[lap].Crossings[k];
+                x.ElapsedTime = elapsed;
+                elapsed += 10;
+                x.TimeLine = QStringLiteral("L%1").arg(k);
+                x.TrackStatus = QStringLiteral("G");
+            }
+        }
+        c.change(car);
+        model.CompetitorList.append(car);
+        EXPECT_EQ(RecalculatePasses(model), c.iterations);
+    }
+    RaceModel empty;
+    EXPECT_EQ(RecalculatePasses(empty), 0);
 }
 
 // A generated race: every pass made is a time passed of another car, and a second recalculation
@@ -304,6 +359,36 @@ TEST(PassesOnAGeneratedRace, RecalculationBalancesAndRepeats)
     const Totals second = totals();
     EXPECT_EQ(second.lapMade, first.lapMade);
     EXPECT_EQ(second.sectionPassed, first.sectionPassed);
+
+    // The log read once gives the counts that one query per stretch gives.
+    const ArrayOfCompetitors recalculated = model.CompetitorList;
+    for (TCompetitorInfo& car : model.CompetitorList)
+        for (TLapTimes& lap : car.LapTimes) {
+            lap.PassesMade = lap.TimesPassed = 0;
+            for (TSectionTimes& s : lap.Sections)
+                s.PassesMade = s.TimesPassed = 0;
+        }
+    for (qsizetype c = 0; c < model.CompetitorList.size(); ++c) {
+        int64_t lastElapsed = 0;
+        QString lastLine;
+        for (qsizetype l = 1; l < model.CompetitorList.at(c).LapTimes.size(); ++l) {
+            const bool afterK = model.CompetitorList.at(c).LapTimes.at(l - 1).TrackStatus == QLatin1String("K");
+            for (qsizetype k = 0; k < model.CompetitorList.at(c).LapTimes.at(l).Crossings.size(); ++k) {
+                const TCrossingInfo crossing = model.CompetitorList.at(c).LapTimes.at(l).Crossings.at(k);
+                if (crossing.ElapsedTime < 1)
+                    continue;
+                const bool stopped = crossing.TrackStatus == QLatin1String("U") ||
+                                     crossing.TrackStatus == QLatin1String("C") ||
+                                     crossing.TrackStatus == QLatin1String("R");
+                if (!lastLine.isEmpty() && !afterK && !stopped)
+                    UpdatePasses(model, model.CompetitorList[c], lastElapsed, lastLine, crossing.ElapsedTime,
+                                 crossing.TimeLine);
+                lastElapsed = crossing.ElapsedTime;
+                lastLine = crossing.TimeLine;
+            }
+        }
+    }
+    EXPECT_TRUE(model.CompetitorList == recalculated);
 }
 
 } // namespace
