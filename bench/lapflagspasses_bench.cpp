@@ -1,11 +1,15 @@
 #include <benchmark/benchmark.h>
 
+#include "app/core/appsettings.h"
+#include "app/core/optioncommands.h"
 #include "model/flagperiodfinder.h"
 #include "model/lapflags.h"
 #include "model/passes.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/passingrows.h"
 #include "sessiondb/sessiondatabase.h"
+#include "shared/optionset.h"
+#include "shared/userprompts.h"
 #include "support/modelbuilder.h"
 #include "support/sessiondbsupport.h"
 
@@ -30,11 +34,13 @@ ModelBuildParams FlaggedRaceParams()
     return params;
 }
 
-struct FlaggedRace
+// A built race with every crossing in the LineCrossingLog of a session database, indexed for the
+// passes.
+struct LoggedRace
 {
-    FlaggedRace()
+    explicit LoggedRace(const ModelBuildParams& params)
     {
-        BuildRaceModel(model, FlaggedRaceParams());
+        BuildRaceModel(model, params);
         OpenTestSessionDatabase(db, dir.path(), QStringLiteral("flags.abs"));
         SqlBatch batch(db.Session);
         SqlStatement insert = db.Session.prepare("INSERT INTO LineCrossingLog (SessionCode, Number, TimeLine, "
@@ -64,9 +70,11 @@ struct FlaggedRace
     int64_t rows = 0;
 };
 
+using FlaggedRace = LoggedRace;
+
 FlaggedRace& Race()
 {
-    static FlaggedRace race;
+    static FlaggedRace race(FlaggedRaceParams());
     return race;
 }
 
@@ -155,5 +163,34 @@ void BM_UpdatePasses(benchmark::State& state)
     state.counters["rows"] = double(race.rows);
 }
 BENCHMARK(BM_UpdatePasses)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+// "Recalculate Passes" as the menu runs it (progress caption, closing message) on 60 cars × 500
+// laps with four timing lines on the track (and the two pit lines), the crossing log indexed.
+void BM_RecalculatePassesCommand(benchmark::State& state)
+{
+    ModelBuildParams params = DayLongRaceParams(5);
+    params.laps = 500;
+    params.lines = 6;
+    params.sections = 5;
+    static LoggedRace race(params);
+    OptionSet options;
+    AppSettings settings;
+    UserPrompts prompts;
+    prompts.message = [](const QString&, PromptMessageKind) {};
+    OptionCommands commands({race.model, options, settings, prompts});
+    int64_t captions = 0;
+    commands.hooks.progress = [&captions](const QString&) { ++captions; };
+    int64_t iterations = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        iterations = commands.RecalculatePasses().value_or(-1);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["rows"] = double(race.rows);
+    state.counters["stretches"] = double(iterations);
+    state.counters["captions/s"] = double(captions) / seconds;
+}
+BENCHMARK(BM_RecalculatePassesCommand)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

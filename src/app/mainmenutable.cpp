@@ -1,36 +1,42 @@
 #include "app/mainmenus.h"
 
-// The main window's menu items. Check items carry their check state before any settings are read;
-// items marked hidden or disabled are the ones start-up hides or disables (the settings may still
-// hold their check state). Items without a handler yet are placed here so that their saved states
-// round-trip and the parts that own them find them by name.
+#include "shared/optionset.h"
+
+// The main window's menu items. The option items take their name, caption, check state before any
+// settings are read and radio group from the program options (shared/optionset.h); other check
+// items carry theirs here. Items marked hidden or disabled are the ones start-up hides or disables
+// (the settings may still hold their check state). Items without a handler yet are placed here so
+// that their saved states round-trip and the parts that own them find them by name.
 
 namespace {
 
 using K = MenuItemEntry;
 
-// Radio groups.
-constexpr int kRaceKind = 1;
-constexpr int kLayoutTemplate = 2;
-constexpr int kLapTimeRemaining = 3;
-constexpr int kLiveDelta = 4;
-constexpr int kFastestSplitsReference = 5;
-constexpr int kTelemetryAlignment = 6;
-constexpr int kTelemetrySortOrder = 7;
+using P = ProgramOption;
+
+// Radio groups of check items that are not options (the options' groups are OptionGroup's).
+constexpr int kTelemetryAlignment = OptionGroup::Last + 1;
+constexpr int kTelemetrySortOrder = OptionGroup::Last + 2;
 
 MenuItemEntry Menu(const char* parent, const char* name, const char* caption, bool visible = true)
 {
     return {K::SubMenu, parent, name, caption, "", false, 0, visible, true};
 }
 MenuItemEntry Item(const char* menu, const char* name, const char* caption, const char* shortcut = "",
-                  bool visible = true, bool enabled = true)
+                   bool visible = true, bool enabled = true)
 {
     return {K::Command, menu, name, caption, shortcut, false, 0, visible, enabled};
 }
 MenuItemEntry Check(const char* menu, const char* name, const char* caption, bool checked, int radio = 0,
-                   bool visible = true, bool enabled = true, const char* shortcut = "")
+                    bool visible = true, bool enabled = true, const char* shortcut = "")
 {
     return {K::Check, menu, name, caption, shortcut, checked, radio, visible, enabled};
+}
+MenuItemEntry Opt(const char* menu, ProgramOption option, bool visible = true, bool enabled = true,
+                  const char* shortcut = "")
+{
+    const ProgramOptionInfo& info = OptionSet::Info(option);
+    return Check(menu, info.itemName, info.caption, info.defaultChecked, info.radioGroup, visible, enabled, shortcut);
 }
 MenuItemEntry Separator(const char* menu)
 {
@@ -53,68 +59,67 @@ QList<MenuItemEntry> BuildTable()
         Menu("", "mnuPopUps", "&PopUps"),
         Menu("", "mnuWindows", "&Windows"),
         Menu("", "mnuHelp", "&Help"),
-        Check("", "mnuDisableDocking", "Docking Locked", true),
+        Opt("", P::DisableDocking),
         Item("", "mnuMinimize", "Minimize"),
         Item("", "mnuMain", "Main", "Home", false),
 
         // --- File
         Menu("mnuFile", "mnuNew", "New"),
-        Check("mnuFile", "mnuConnecttoTimingScoring", "Connect T&&S", false, 0, true, true, "Shift+F10"),
+        Opt("mnuFile", P::ConnectTimingScoring, true, true, "Shift+F10"),
         Check("mnuFile", "mnuRelayServer", "Relay Server (9000)", false),
-        Check("mnuFile", "mnuVexaWebSocket", "Vexa WebSocket", false),
+        Opt("mnuFile", P::VexaWebSocket),
         Separator("mnuFile"),
         Item("mnuFile", "mnuLoadSettings", "Load Settings"),
         Item("mnuFile", "mnuUploadLogfile", "Upload Logfile", "Ctrl+U", false, false),
-        Check("mnuFile", "mnuAccLoop", "AccLoop", false, 0, false, false),
+        Opt("mnuFile", P::AccLoop, false, false),
         Item("mnuFile", "mnuPelkanBridge", "Pelkan Bridge", "", false, false),
         Separator("mnuFile"),
         Item("mnuFile", "mnuExit", "Exit"),
 
         // --- Replay (the replay commands join these)
-        Check("mnuReplay", "mnuIgnoreNewSessionPrompt", "Ignore New Session Prompt", false),
-        Check("mnuReplay", "mnuDisableDB", "Disable DB", false),
+        Opt("mnuReplay", P::IgnoreNewSessionPrompt),
+        Opt("mnuReplay", P::DisableDB),
 
         // --- Options
-        Check("mnuOptions", "mnuShowMinutes", "m:ss.nnn", true),
-        Check("mnuOptions", "mnuShadeRows", "Shade Rows", true),
-        Check("mnuOptions", "mnuCarColorRows", "Car Color Rows", false),
-        Check("mnuOptions", "mnuGridborders", "Grid borders", true),
-        Check("mnuOptions", "mnuUseAlternateSectionNames", "Use Alternate Section Names", false),
-        Check("mnuOptions", "mnuDeltaPercentage", "Delta %", false),
-        Check("mnuOptions", "mnuSectionRankByPercent", "Section Rank By %", false),
-        Check("mnuOptions", "mnuExcludeOtherClasses", "Exclude Other Classes", true),
-        Check("mnuOptions", "mnuMetric", "Metric (L, Km)", false),
+        Opt("mnuOptions", P::ShowMinutes),
+        Opt("mnuOptions", P::ShadeRows),
+        Opt("mnuOptions", P::CarColorRows),
+        Opt("mnuOptions", P::GridBorders),
+        Opt("mnuOptions", P::UseAlternateSectionNames),
+        Opt("mnuOptions", P::DeltaPercentage),
+        Opt("mnuOptions", P::SectionRankByPercent),
+        Opt("mnuOptions", P::ExcludeOtherClasses),
+        Opt("mnuOptions", P::Metric),
         Separator("mnuOptions"),
-        Check("mnuOptions", "mnuTimeDistanceRace", "Time/Distance Race", true, kRaceKind),
-        Check("mnuOptions", "mnuDistanceRace", "Distance Race", false, kRaceKind),
-        Check("mnuOptions", "mnuTimedRace", "Timed Race", false, kRaceKind),
+        Opt("mnuOptions", P::TimeDistanceRace),
+        Opt("mnuOptions", P::DistanceRace),
+        Opt("mnuOptions", P::TimedRace),
         Separator("mnuOptions"),
-        Check("mnuOptions", "mnuUseIndividualMaxLaps", "Use Individual MaxLaps", false),
-        Check("mnuOptions", "mnuCombineQ", "Combine Q Sessions", false),
-        Check("mnuOptions", "mnuCalculateQRollingLapAverage", "Calculate Q Rolling Lap Average", false, 0, false,
-              false),
-        Check("mnuOptions", "mnuTowFilter", "Tow Filter", false),
-        Check("mnuOptions", "mnuHideInactive", "Hide Inactive", false),
-        Check("mnuOptions", "mnuUpdateLineChart", "Update LineChart", false),
-        Check("mnuOptions", "mnuIgnoreXElapsedTIme", "Ignore $X ElapsedTime", false),
-        Check("mnuOptions", "mnuMergePitLane", "Merge Pit Lane", false, 0, false, false),
-        Check("mnuOptions", "mnuUseSystemClock", "Use System Clock", false),
-        Check("mnuOptions", "mnuSortScoreboard", "Sort Scoreboard", false),
-        Check("mnuOptions", "mnuLiveGapOnTrack", "LiveGapOnTrack", false),
-        Check("mnuOptions", "mnuBasicCSV", "Basic CSV", false),
-        Check("mnuOptions", "mnuAutoSaveCSV", "AutoSave CSV", false),
-        Check("mnuOptions", "mnuValidateTimelines", "Validate Timelines", false),
-        Check("mnuOptions", "mnuResetFlagTimesonFirstFlag", "Reset Flag Times on First Flag", false, 0, false, false),
-        Check("mnuOptions", "mnuMonitorDataFeed", "Monitor Data Feed", false, 0, false, false),
+        Opt("mnuOptions", P::UseIndividualMaxLaps),
+        Opt("mnuOptions", P::CombineQ),
+        Opt("mnuOptions", P::CalculateQRollingLapAverage, false, false),
+        Opt("mnuOptions", P::TowFilter),
+        Opt("mnuOptions", P::HideInactive),
+        Opt("mnuOptions", P::UpdateLineChart),
+        Opt("mnuOptions", P::IgnoreXElapsedTime),
+        Opt("mnuOptions", P::MergePitLane, false, false),
+        Opt("mnuOptions", P::UseSystemClock),
+        Opt("mnuOptions", P::SortScoreboard),
+        Opt("mnuOptions", P::LiveGapOnTrack),
+        Opt("mnuOptions", P::BasicCSV),
+        Opt("mnuOptions", P::AutoSaveCSV),
+        Opt("mnuOptions", P::ValidateTimelines),
+        Opt("mnuOptions", P::ResetFlagTimesOnFirstFlag, false, false),
+        Opt("mnuOptions", P::MonitorDataFeed, false, false),
         Check("mnuOptions", "mnuUpdateElapsedTime", "Update ElapsedTime", false, 0, false, false),
         {K::SubMenu, "mnuOptions", "mnuTrackStatus", "Track Status", "", false, 0, false, false},
         Item("mnuTrackStatus", "mnuFlagGREEN", "GREEN"),
         Item("mnuTrackStatus", "mnuFlagYELLOW", "YELLOW"),
         Separator("mnuOptions"),
-        Check("mnuOptions", "mnuHideFastestSplits", "Hide Fastest Splits", false),
-        Check("mnuOptions", "mnuHideTeamCar", "Hide Team Car", false),
-        Check("mnuOptions", "mnuHideDeltaRank", "Hide Delta Rank", false),
-        Check("mnuOptions", "mnuHideLiveTeam", "Hide Team Live", false),
+        Opt("mnuOptions", P::HideFastestSplits),
+        Opt("mnuOptions", P::HideTeamCar),
+        Opt("mnuOptions", P::HideDeltaRank),
+        Opt("mnuOptions", P::HideLiveTeam),
         Separator("mnuOptions"),
         Item("mnuOptions", "mnuSetTeamCar", "Set Team Car(s)"),
         Item("mnuOptions", "mnuSetFuelEconomy", "Set Fuel Economy"),
@@ -124,16 +129,16 @@ QList<MenuItemEntry> BuildTable()
         Item("mnuLayout", "mnuLoadTemplate", "Load"),
         Item("mnuLayout", "mnuSaveTemplate", "Save"),
         Separator("mnuLayout"),
-        Check("mnuLayout", "mnuAutoTemplate", "Auto", true),
-        Check("mnuLayout", "mnuPracticeOval", "Practice Oval", false, kLayoutTemplate),
-        Check("mnuLayout", "mnuQualifyingOval", "Qualifying Oval", false, kLayoutTemplate),
-        Check("mnuLayout", "mnuRaceOval", "Race Oval", false, kLayoutTemplate),
-        Check("mnuLayout", "mnuPracticeRoad", "Practice Road", false, kLayoutTemplate),
-        Check("mnuLayout", "mnuQualifyingRoad", "Qualifying Road", false, kLayoutTemplate),
-        Check("mnuLayout", "mnuRaceRoad", "Race Road", false, kLayoutTemplate),
+        Opt("mnuLayout", P::AutoTemplate),
+        Opt("mnuLayout", P::PracticeOval),
+        Opt("mnuLayout", P::QualifyingOval),
+        Opt("mnuLayout", P::RaceOval),
+        Opt("mnuLayout", P::PracticeRoad),
+        Opt("mnuLayout", P::QualifyingRoad),
+        Opt("mnuLayout", P::RaceRoad),
         Separator("mnuLayout"),
-        Check("mnuLayout", "mnuHideAnnouncements", "Hide Announcements", false),
-        Check("mnuLayout", "mnuDarkTheme", "Dark Theme", false),
+        Opt("mnuLayout", P::HideAnnouncements),
+        Opt("mnuLayout", P::DarkTheme),
 
         // --- Telemetry (hidden at start-up)
         Item("mnuTelemetryMenu", "mnuTelemetryPopup", "Add Display", "", false),
@@ -151,8 +156,8 @@ QList<MenuItemEntry> BuildTable()
         Check("mnuTelemetrySortOrder", "mnuTelemetryByTrackPosition", "By Track Position", false, kTelemetrySortOrder,
               false),
         Check("mnuTelemetrySortOrder", "mnuTelemetryByRank", "By Rank", false, kTelemetrySortOrder, false),
-        Check("mnuTelemetryMenu", "mnuTelemetryGrouped", "Grouped", true),
-        Check("mnuTelemetryMenu", "mnuLogTelemetry", "Log Telemetry", false, 0, false),
+        Opt("mnuTelemetryMenu", P::TelemetryGrouped),
+        Opt("mnuTelemetryMenu", P::LogTelemetry, false),
         Item("mnuTelemetryMenu", "mnuSetDecryptionKey", "Set Decryption Key", "", false),
 
         // --- PopUps
@@ -199,20 +204,20 @@ QList<MenuItemEntry> BuildTable()
         // --- Help
         Item("mnuHelp", "mnuRecalculatePasses", "Recalculate Passes"),
         Item("mnuHelp", "mnuOpenAllPopups", "Open all popups", "", false),
-        Check("mnuHelp", "mnuUseThread", "Use ProcessInputThread", false, 0, false, false),
-        Check("mnuHelp", "mnuDisplayRenderTimes", "Display Render Times", false, 0, false),
+        Opt("mnuHelp", P::UseThread, false, false),
+        Opt("mnuHelp", P::DisplayRenderTimes, false),
 
         // --- Results grid popup
-        Check("ppmSessionResults", "mnuFullName", "Full Name", true),
-        Check("ppmSessionResults", "mnuSessionTime", "Session Time", false),
-        Check("ppmSessionResults", "mnuResultsShowAsSpeed", "Show As Speed", false),
-        Check("ppmSessionResults", "mnuSortByNTR", "Sort By Non-Tow Rank", false),
-        Check("ppmSessionResults", "mnuSortbyQRank", "Sort by QRank", false),
-        Check("ppmSessionResults", "mnuSortByQRankPlus", "Sort by QRank+", false, 0, false),
-        Check("ppmSessionResults", "mnuIncludeTowCar", "Include Tow Car", false),
-        Check("ppmSessionResults", "mnuHeatMap", "Heat Map", false),
-        Check("ppmSessionResults", "mnuFlipwithTrackMap", "Flip with Track Map", false),
-        Check("ppmSessionResults", "mnuSortColumnTitles", "Sort Column Titles", false),
+        Opt("ppmSessionResults", P::FullName),
+        Opt("ppmSessionResults", P::SessionTime),
+        Opt("ppmSessionResults", P::ResultsShowAsSpeed),
+        Opt("ppmSessionResults", P::SortByNTR),
+        Opt("ppmSessionResults", P::SortByQRank),
+        Opt("ppmSessionResults", P::SortByQRankPlus, false),
+        Opt("ppmSessionResults", P::IncludeTowCar),
+        Opt("ppmSessionResults", P::HeatMap),
+        Opt("ppmSessionResults", P::FlipWithTrackMap),
+        Opt("ppmSessionResults", P::SortColumnTitles),
         Item("ppmSessionResults", "mnuSetLapFactor", "Set Lap Factor"),
         Item("ppmSessionResults", "mnuRefresh", "Refresh"),
         Item("ppmSessionResults", "mnuRefreshAll", "Refresh All"),
@@ -220,41 +225,41 @@ QList<MenuItemEntry> BuildTable()
         Check("mnuClasses", "mnuAllClasses", "All", false),
         Check("mnuClasses", "mnuMyClass", "My Class", false),
         Menu("ppmSessionResults", "mnuLapTimeRemaining", "Lap Time Remaining"),
-        Check("mnuLapTimeRemaining", "mnuLTR_AverageLap", "Average Lap", true, kLapTimeRemaining),
-        Check("mnuLapTimeRemaining", "mnuLTR_BestLap", "Best Lap", false, kLapTimeRemaining),
-        Check("mnuLapTimeRemaining", "mnuLTR_LastLap", "Last Lap", false, kLapTimeRemaining),
-        Check("mnuLapTimeRemaining", "mnuLTR_P1AverageLap", "P1 Average Lap", false, kLapTimeRemaining),
-        Check("mnuLapTimeRemaining", "mnuLTR_P1BestLap", "P1 Best Lap", false, kLapTimeRemaining),
-        Check("mnuLapTimeRemaining", "mnuLTR_P1LastLap", "P1 Last Lap", false, kLapTimeRemaining),
+        Opt("mnuLapTimeRemaining", P::LTRAverageLap),
+        Opt("mnuLapTimeRemaining", P::LTRBestLap),
+        Opt("mnuLapTimeRemaining", P::LTRLastLap),
+        Opt("mnuLapTimeRemaining", P::LTRP1AverageLap),
+        Opt("mnuLapTimeRemaining", P::LTRP1BestLap),
+        Opt("mnuLapTimeRemaining", P::LTRP1LastLap),
 
         // --- Live sections popup
-        Check("ppmLiveSections", "mnuSnTn", "Track Sections (Sn/Tn)", true),
-        Check("ppmLiveSections", "mnuIn", "Intermediates (In)", false),
-        Check("ppmLiveSections", "mnuLn", "Logical Sections (Ln)", false),
-        Check("ppmLiveSections", "mnuPn", "Pit Sections (Pn/Pxx)", false),
-        Check("ppmLiveSections", "mnuSpeedSections", "Speed Sections (SPn)", false),
-        Check("ppmLiveSections", "mnuCustomSections", "Custom Sections", false),
-        Check("ppmLiveSections", "mnuTelemetry", "Telemetry Fields", false, 0, false, false),
-        Check("ppmLiveSections", "mnuBasicFieldsOnly", "Basic Fields Only", true),
+        Opt("ppmLiveSections", P::TrackSections),
+        Opt("ppmLiveSections", P::Intermediates),
+        Opt("ppmLiveSections", P::LogicalSections),
+        Opt("ppmLiveSections", P::PitSections),
+        Opt("ppmLiveSections", P::SpeedSections),
+        Opt("ppmLiveSections", P::CustomSections),
+        Opt("ppmLiveSections", P::TelemetryFields, false, false),
+        Opt("ppmLiveSections", P::BasicFieldsOnly),
         Separator("ppmLiveSections"),
-        Check("ppmLiveSections", "mnuResetonNewSession", "Reset on NewSession", true),
-        Check("ppmLiveSections", "mnuShowAllLiveSections", "Show All Cars", true),
-        Check("ppmLiveSections", "mnuLiveSectionsExcludeOtherClasses", "Exclude Other Classes", true),
-        Check("ppmLiveSections", "mnuAllAsSpeed", "Show as Speed", false),
-        Check("ppmLiveSections", "mnuHideDeltas", "Hide Deltas", true),
-        Check("ppmLiveSections", "mnuOnlyDeltas", "Only Deltas", false),
-        Check("ppmLiveSections", "mnuClearSectionsonNewLap", "ClearSectionsOnNewLap", true),
-        Check("ppmLiveSections", "mnuHideSections", "Hide Sections", false),
-        Check("ppmLiveSections", "mnuLiveSectionsByTrackPosition", "Live Sections By Track Position", false),
-        Check("ppmLiveSections", "mnuLiveSectionsbyProjRank", "Live Sections by ProjRank", false),
-        Check("ppmLiveSections", "mnuUseProjTimeForP1", "± P1 = Proj - P1 Time", true),
-        Check("ppmLiveSections", "mnuIncludeProjTimes", "P+ Include Proj. Times", true),
+        Opt("ppmLiveSections", P::ResetOnNewSession),
+        Opt("ppmLiveSections", P::ShowAllLiveSections),
+        Opt("ppmLiveSections", P::LiveSectionsExcludeOtherClasses),
+        Opt("ppmLiveSections", P::AllAsSpeed),
+        Opt("ppmLiveSections", P::HideDeltas),
+        Opt("ppmLiveSections", P::OnlyDeltas),
+        Opt("ppmLiveSections", P::ClearSectionsOnNewLap),
+        Opt("ppmLiveSections", P::HideSections),
+        Opt("ppmLiveSections", P::LiveSectionsByTrackPosition),
+        Opt("ppmLiveSections", P::LiveSectionsByProjRank),
+        Opt("ppmLiveSections", P::UseProjTimeForP1),
+        Opt("ppmLiveSections", P::IncludeProjTimes),
         Separator("ppmLiveSections"),
-        Check("ppmLiveSections", "mnuVsBS", "Delta vs BestSplits", false, kLiveDelta),
-        Check("ppmLiveSections", "mnuVsBL", "Delta vs Best Lap", true, kLiveDelta),
-        Check("ppmLiveSections", "mnuVsP1", "Delta vs P1 Lap", false, kLiveDelta),
-        Check("ppmLiveSections", "mnuVsCarBestSplits", "Delta vs Car BestSplits", false, kLiveDelta, false),
-        Check("ppmLiveSections", "mnuvsCarBestLap", "Delta vs Car Best Lap", false, kLiveDelta, false),
+        Opt("ppmLiveSections", P::VsBestSplits),
+        Opt("ppmLiveSections", P::VsBestLap),
+        Opt("ppmLiveSections", P::VsP1),
+        Opt("ppmLiveSections", P::VsCarBestSplits, false),
+        Opt("ppmLiveSections", P::VsCarBestLap, false),
 
         // --- Fastest-splits popup
         AlsoIn("ppmFastestSplits", "mnuHideFastestSplits"),
@@ -262,15 +267,15 @@ QList<MenuItemEntry> BuildTable()
         AlsoIn("ppmFastestSplits", "mnuHideDeltaRank"),
         AlsoIn("ppmFastestSplits", "mnuHideLiveTeam"),
         Separator("ppmFastestSplits"),
-        Check("ppmFastestSplits", "mnuvsOptimal", "vs Session Optimal", true, kFastestSplitsReference),
-        Check("ppmFastestSplits", "mnuvsP1Optimal", "vs P1 Optimal", false, kFastestSplitsReference),
-        Check("ppmFastestSplits", "mnuShowLoss", "% Loss", false),
-        Check("ppmFastestSplits", "mnuFLTAsPercentage", "FLT %", false),
+        Opt("ppmFastestSplits", P::VsOptimal),
+        Opt("ppmFastestSplits", P::VsP1Optimal),
+        Opt("ppmFastestSplits", P::ShowLoss),
+        Opt("ppmFastestSplits", P::FLTAsPercentage),
 
         // --- Announcement list popup
         Item("ppmAnnouncements", "mnuClearAnnouncements", "Clear"),
         Item("ppmAnnouncements", "mnuSaveAnnouncements", "Save Announcements"),
-        Check("ppmAnnouncements", "mnuMonitorSteering", "Monitor Steering", false, 0, false, false),
+        Opt("ppmAnnouncements", P::MonitorSteering, false, false),
     };
 }
 
@@ -284,5 +289,5 @@ const QList<MenuItemEntry>& MainMenuTable()
 
 bool RadioGroupAllowsNone(int radioGroup)
 {
-    return radioGroup == kLayoutTemplate;
+    return OptionSet::GroupAllowsNone(radioGroup);
 }

@@ -2,6 +2,10 @@
 
 #include "app/announcementpanel.h"
 #include "app/core/announcementboard.h"
+#include "app/core/classfilter.h"
+#include "app/core/docksites.h"
+#include "app/core/optioncommands.h"
+#include "app/core/optiontoggle.h"
 #include "app/core/displayloop.h"
 #include "app/core/refreshdispatchers.h"
 #include "app/core/startupwindows.h"
@@ -64,6 +68,7 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     menus_ = std::make_unique<MainMenus>(*this);
     BuildDisplayLoop();
     MirrorOptions();
+    BuildOptionHandlers();
     ConnectInputLoop();
     ConnectTimingServer();
 

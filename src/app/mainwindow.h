@@ -31,8 +31,8 @@
 
 #include "app/core/appsettings.h"
 #include "app/core/displaycaption.h"
-#include "app/core/timecarddispatch.h"
 #include "app/core/programsettingsstore.h"
+#include "app/core/timecarddispatch.h"
 #include "app/mainmenus.h"
 #include "app/mainwindowsteps.h"
 #include "shared/startup.h"
@@ -49,6 +49,10 @@ class InputLoop;
 class TimingServerConnection;
 class OptionSet;
 class AnnouncementBoard;
+class ClassFilter;
+class DockSites;
+class OptionCommands;
+class OptionToggle;
 class AnnouncementPanel;
 class DisplayLoop;
 class PitStatusImage;
@@ -194,6 +198,18 @@ public:
     // The caption (the status line).
     void SetCaption(const QString& text);
 
+    // --- Program options (mainwindow_options.cpp) ---------------------------------------------
+    // The shared handler of the option items: applies the change of `sender` (an option item, a
+    // class item, "All", "My Class"); null applies every option.
+    void toggleMenuItem(QObject* sender);
+    OptionToggle& Toggler() { return *toggle_; }
+    // The value commands of the option menus (team cars, lap factor, QRank+ lap, ...).
+    OptionCommands& ValueCommands() { return *commands_; }
+    // The dock sites that "Docking Locked" governs; window management registers them.
+    DockSites& Docks() { return *docks_; }
+    // The class filter of the results grid.
+    ClassFilter& Classes() { return *classes_; }
+
     // The settings file the Load Settings dialog proposes; tests answer the dialog through it.
     std::function<QString(const QString& proposed)> ChooseSettingsFile;
 
@@ -225,6 +241,9 @@ private:
     void ApplyAnnouncementSettings();
     MainCaptionState CaptionState() const;
     void AutosizeResultsColumns();
+    // mainwindow_options.cpp
+    void BuildOptionHandlers();
+    void BuildValueCommands();
 
     RaceModel& model_;
     WindowRegistry& windows_;
@@ -247,6 +266,10 @@ private:
     AnnouncementPanel* announcementPanel_ = nullptr;
     std::unique_ptr<StatusPanelModel> statusPanel_;
     StatusPanelView* statusView_ = nullptr;
+    std::unique_ptr<DockSites> docks_;
+    std::unique_ptr<ClassFilter> classes_;
+    std::unique_ptr<OptionToggle> toggle_;
+    std::unique_ptr<OptionCommands> commands_;
     QString databaseFile_;
     bool firstShowDone_ = false;
     bool closing_ = false;

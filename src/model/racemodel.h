@@ -114,6 +114,8 @@ public:
     int32_t MostLedPoints = 0;                // bonus for leading most laps
     int32_t DefaultCarColor = 0;              // colour of cars without a colour of their own
     bool ShowMinutes = false;                 // gap texts in minutes ("m:ss.nnn")
+    bool UseAlternateSectionNames = false;    // section aliases shown instead of section names
+    bool DeltaPercentage = false;             // deltas shown as percentages
     int32_t LiveSectionDigits = 0;            // decimals of live section times
     int32_t ProjectionLapTime = 0;            // lap time of the leader's projection, time units
     bool UseIndividualMaxLaps = false;
