@@ -127,8 +127,10 @@ void OptionToggle::Toggle(const QString& itemName)
     // 2, 3. The class commands.
     if (itemName == ClassCommand::All)
         c_.Classes.SelectAll();
-    if (itemName == ClassCommand::MyClass)
-        c_.Classes.SelectOnly(model.ReferenceCompetitor.ClassName);
+    if (itemName == ClassCommand::MyClass) {
+        const bool teamCar = model.TeamCarIndex >= 0 && model.TeamCarIndex < model.CompetitorList.size();
+        c_.Classes.SelectOnly(teamCar ? model.CompetitorList.at(model.TeamCarIndex).ClassName : QString());
+    }
 
     // 4. "Auto" leaves no template item checked, whatever its own new state.
     if (from({P::AutoTemplate})) {
