@@ -7,6 +7,7 @@
 #include "app/core/docksites.h"
 #include "app/core/optioncommands.h"
 #include "app/core/optiontoggle.h"
+#include "app/core/statuspanelmodel.h"
 #include "app/mainwindow.h"
 #include "feed/inputloop.h"
 #include "model/racemodel.h"
@@ -16,7 +17,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
-#include <QTableWidget>
 
 void TfrmMain::BuildOptionHandlers()
 {
@@ -44,10 +44,11 @@ void TfrmMain::BuildOptionHandlers()
         if (auto* splitter = qobject_cast<QSplitter*>(pnlTrackMap->parentWidget()))
             splitter->insertWidget(right ? 1 : 0, pnlTrackMap);
     };
+    // The session status panel: its title of column 1 and the total laps it last saw.
     hooks.setSessionStatusTitle = [this](const QString& title) {
-        if (QTableWidgetItem* cell = sgdSessionStatus->item(0, 1))
-            cell->setText(title);
+        StatusPanel().ShowSessionTimeTitle(title == QLatin1String("Session"));
     };
+    hooks.resetLastTotalLaps = [this] { StatusPanel().LastTotalLaps = 0; };
 
     // Every option item runs the handler after its own state changed.
     for (const ProgramOption option : OptionToggle::ToggleOptions()) {

@@ -1,6 +1,7 @@
 #include "app/programwiring.h"
 
 #include "app/alertwindow.h"
+#include "app/core/docksites.h"
 #include "app/mainwindow.h"
 #include "app/replaywiring.h"
 #include "app/windowmanagement.h"
@@ -81,6 +82,10 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
 {
     RegisterAlertWindow(main);
     InstallWindowManagement(main, windows);
+    // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
+    if (WindowManagement* management = FindWindowManagement(main))
+        main.Docks().Register(&management->Docks(), QStringLiteral("DockManager"),
+                              [docks = &management->Docks()](bool allowed) { docks->SetLocked(!allowed); });
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);
     ReplayLoop& replay = InstallReplay(main, main.Loop());

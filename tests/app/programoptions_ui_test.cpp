@@ -2,6 +2,7 @@
 
 #include "app/core/docksites.h"
 #include "app/core/optioncommands.h"
+#include "app/core/statuspanelmodel.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "shared/optionset.h"
@@ -10,7 +11,6 @@
 #include <QActionGroup>
 #include <QListWidget>
 #include <QSplitter>
-#include <QTableWidget>
 
 namespace {
 
@@ -95,9 +95,9 @@ TEST(ProgramOptions, TogglingAnyOptionKeepsLogTelemetryHiddenAndTheWindowFollows
     EXPECT_EQ(splitter->indexOf(main.pnlTrackMap), 0);
 
     main.Item(ItemOf(P::SessionTime))->trigger();
-    EXPECT_EQ(main.sgdSessionStatus->item(0, 1)->text(), "Session");
+    EXPECT_EQ(main.StatusPanel().Title(1), "Session");
     main.Item(ItemOf(P::SessionTime))->trigger();
-    EXPECT_EQ(main.sgdSessionStatus->item(0, 1)->text(), "Elapsed");
+    EXPECT_EQ(main.StatusPanel().Title(1), "Elapsed");
 }
 
 TEST(ProgramOptions, ValueCommandsAskThroughTheDialogsAndShowTheirValues)
