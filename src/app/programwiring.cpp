@@ -2,6 +2,7 @@
 
 #include "app/alertwindow.h"
 #include "app/core/docksites.h"
+#include "app/dockhost.h"
 #include "app/dockmanager.h"
 #include "app/mainwindow.h"
 #include "app/replaywiring.h"
