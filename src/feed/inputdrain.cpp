@@ -281,8 +281,10 @@ void InputLoop::ProcessFeedInput()
     try {
         transaction.Commit();
     } catch (const std::exception& error) {
+        // The commit is the drain's last step: its failure (with the rows that still wait for it)
+        // is reported like any other.
         const QString text = QString::fromLocal8Bit(error.what());
-        model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput: ") + text);
+        ReportStepError(QStringLiteral("ProcessInput"), text);
         if (OnCommitFailed)
             OnCommitFailed(text);
     }
@@ -641,7 +643,10 @@ bool InputLoop::RunWorkerPass()
     try {
         transaction.Commit();
     } catch (const std::exception& error) {
-        model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput: ") + QString::fromLocal8Bit(error.what()));
+        model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));
+        model_.DebugLog.writeLine(QStringLiteral("    ") + QString::fromLocal8Bit(error.what()));
+        QMetaObject::invokeMethod(
+            this, [this] { emit captionRequested(QStringLiteral("Error in ProcessInput")); }, Qt::QueuedConnection);
     }
     // A pass that found only part of a line waits like an idle one instead of spinning.
     return decoded;

@@ -100,6 +100,9 @@ void PrepareSessionTables(SessionDatabase& db, bool empty)
         const CatalogueTable& def = catalogue[i];
         auto table = std::make_unique<SqlTable>(db.Session, def.name, db.InMemory);
         table->setSelectiveColumns(def.selectiveColumns);
+        // The section-time message edits nearly every section row the lap engine has just
+        // inserted: the rows of a drain wait for its commit and go in once, with their final values.
+        table->setRowsWaitForCommit(def.name == QLatin1String("SectionLog"));
         // An existing table is used with the columns it has.
         if (db.InMemory || !table->exists())
             table->create(CatalogueSchema(def));

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 // Page cache of a connection, 32 MB (a negative size is in KiB): it holds the index pages that
@@ -352,6 +355,12 @@ void SqlDatabase::close()
 {
     if (!db_)
         return;
+    // Rows waiting for the commit are written first; those that cannot be are reported.
+    try {
+        writeWaitingRows();
+    } catch (const SqlError& e) {
+        qWarning() << "*** Error in SqlDatabase::close:" << e.text();
+    }
     if (depth_ > 0 && !sqlite3_get_autocommit(db_)) {
         // An open batch is committed: rows already written are kept.
         if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -390,6 +399,8 @@ void SqlDatabase::exec(const QByteArray& sql)
 {
     if (!db_)
         throw SqlError(QStringLiteral("Database is not open"));
+    if (!waiting_.empty())
+        writeWaitingRowsNamedIn(sql);
     char* error = nullptr;
     int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -403,6 +414,8 @@ SqlStatement& SqlDatabase::cached(const QByteArray& sql)
 {
     if (!db_)
         throw SqlError(QStringLiteral("Database is not open"));
+    if (!waiting_.empty())
+        writeWaitingRowsNamedIn(sql);
     std::string key(sql.constData(), size_t(sql.size()));
     auto it = cache_.find(key);
     if (it == cache_.end())
@@ -414,7 +427,50 @@ SqlStatement& SqlDatabase::cached(const QByteArray& sql)
 
 SqlStatement SqlDatabase::prepare(const QByteArray& sql)
 {
+    if (!waiting_.empty())
+        writeWaitingRowsNamedIn(sql);
     return SqlStatement(db_, sql);
+}
+
+void SqlDatabase::addWaitingRows(SqlWaitingRows* rows)
+{
+    if (std::find(waiting_.begin(), waiting_.end(), rows) == waiting_.end())
+        waiting_.push_back(rows);
+}
+
+void SqlDatabase::removeWaitingRows(SqlWaitingRows* rows)
+{
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), rows), waiting_.end());
+}
+
+void SqlDatabase::writeWaitingRows()
+{
+    // Each handle removes itself once its rows are written: work on a copy of the list.
+    const std::vector<SqlWaitingRows*> waiting = waiting_;
+    std::optional<SqlError> failure;
+    for (SqlWaitingRows* rows : waiting) {
+        try {
+            rows->writeWaitingRows();
+        } catch (const SqlError& e) {
+            if (!failure)
+                failure = e;
+        }
+    }
+    if (failure)
+        throw *failure;
+}
+
+void SqlDatabase::writeWaitingRowsNamedIn(const QByteArray& sql)
+{
+    const std::vector<SqlWaitingRows*> waiting = waiting_;
+    for (SqlWaitingRows* rows : waiting) {
+        // SQL names do not regard ASCII case.
+        const QByteArray name = rows->waitingTableName().toUtf8();
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (std::search(sql.cbegin(), sql.cend(), name.cbegin(), name.cend(),
+                        [&](char a, char b) { return lower(a) == lower(b); }) != sql.cend())
+            rows->writeWaitingRows();
+    }
 }
 
 bool SqlDatabase::tableExists(const QString& table, const QString& schema)
@@ -454,8 +510,15 @@ void SqlDatabase::begin()
     if (depth_ == 0) {
         ++writeEpoch_;
         exec("BEGIN IMMEDIATE");
-    } else
+    } else {
+        // Rows wait only at the outermost level: what a savepoint rolls back was written. A row
+        // that cannot be written now keeps waiting for the commit, which reports it.
+        try {
+            writeWaitingRows();
+        } catch (const SqlError&) {
+        }
         exec("SAVEPOINT " + SavepointName(depth_ + 1));
+    }
     ++depth_;
 }
 
@@ -463,17 +526,35 @@ void SqlDatabase::commit()
 {
     if (depth_ == 0 || !db_)
         return;
-    ++writeEpoch_;
     if (depth_ == 1) {
-        if (sqlite3_get_autocommit(db_)) {
-            depth_ = 0;
-            throw SqlError(QStringLiteral("The transaction was rolled back by the database"));
+        // The rows tables keep waiting go in first. Rows that cannot be written keep waiting for
+        // the next transaction (in their order); what was written is committed all the same and
+        // the failure is thrown afterwards.
+        std::optional<SqlError> waitingFailure;
+        try {
+            writeWaitingRows();
+        } catch (const SqlError& e) {
+            waitingFailure = e;
         }
-        // A failed commit leaves the transaction open: a later commit or close() retries it.
-        exec("COMMIT");
-        depth_ = 0;
+        try {
+            ++writeEpoch_;
+            if (sqlite3_get_autocommit(db_)) {
+                depth_ = 0;
+                throw SqlError(QStringLiteral("The transaction was rolled back by the database"));
+            }
+            // A failed commit leaves the transaction open: a later commit or close() retries it.
+            exec("COMMIT");
+            depth_ = 0;
+        } catch (const SqlError& e) {
+            if (!waitingFailure)
+                throw;
+            throw SqlError(waitingFailure->text() + QStringLiteral("; ") + e.text(), waitingFailure->code());
+        }
+        if (waitingFailure)
+            throw *waitingFailure;
         return;
     }
+    ++writeEpoch_;
     QByteArray name = SavepointName(depth_);
     --depth_;
     exec("RELEASE " + name);
@@ -485,6 +566,10 @@ void SqlDatabase::rollback()
         return;
     ++writeEpoch_;
     if (depth_ == 1) {
+        // Rows waiting for this transaction go with it.
+        const std::vector<SqlWaitingRows*> waiting = waiting_;
+        for (SqlWaitingRows* rows : waiting)
+            rows->dropWaitingRows();
         depth_ = 0;
         if (!sqlite3_get_autocommit(db_))
             exec("ROLLBACK");

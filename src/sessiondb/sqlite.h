@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -89,6 +90,25 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Rows a table handle keeps in memory while its connection's transaction is open (SqlTable's
+// waiting rows). The connection has them written before it commits, before a nested transaction
+// level begins, before it closes and before it runs SQL that names their table; a rollback of the
+// whole transaction drops them, as it would drop rows already written.
+class SqlWaitingRows
+{
+public:
+    // Writes the waiting rows into the table. Throws SqlError when one cannot be written: the
+    // rows not written keep waiting and the error says how many.
+    virtual void writeWaitingRows() = 0;
+    // Forgets the waiting rows (their transaction was rolled back).
+    virtual void dropWaitingRows() = 0;
+    // The table they are for.
+    virtual const QString& waitingTableName() const = 0;
+
+protected:
+    ~SqlWaitingRows() = default;
+};
+
 // One connection to a database file. The connection is configured for a write-heavy log:
 // WAL journal, a busy timeout for other instances on the same file, a sized page cache and
 // in-memory temporary tables. Statements prepared through cached() live until close().
@@ -154,7 +174,19 @@ public:
     void rollback();
     int transactionDepth() const { return depth_; }
 
+    // Rows held back by table handles until the transaction ends (see SqlWaitingRows). A handle
+    // adds itself with its first waiting row and removes itself when it has none left.
+    void addWaitingRows(SqlWaitingRows* rows);
+    void removeWaitingRows(SqlWaitingRows* rows);
+    // Writes every handle's waiting rows now. Throws the first SqlError; rows not written keep
+    // waiting.
+    void writeWaitingRows();
+
 private:
+    // Writes the waiting rows of the tables the SQL text names (before a statement reads or
+    // changes them).
+    void writeWaitingRowsNamedIn(const QByteArray& sql);
+
     QString databaseName_;
     QString fileName_;
     sqlite3* db_ = nullptr;
@@ -162,6 +194,7 @@ private:
     uint64_t writeEpoch_ = 0;
     int depth_ = 0;
     std::unordered_map<std::string, std::unique_ptr<SqlStatement>> cache_;
+    std::vector<SqlWaitingRows*> waiting_;
 };
 
 // Base of the transaction guards: begins a transaction level on construction. A reconnect of

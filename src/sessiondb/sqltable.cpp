@@ -4,8 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <QDebug>
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -69,6 +72,59 @@ bool SameStoredValue(const QVariant& value, int storedType, int64_t integer, dou
     }
 }
 
+// SQLite's type affinity of a declared column type: what a waiting row may hold for the column
+// so that inserting it later stores exactly what inserting it at once would have.
+enum class Affinity { Text, Integer, Other };
+
+Affinity AffinityOf(const QString& declaredType)
+{
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+        type.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    return Affinity::Other;
+}
+
+// A text that compares in memory as SQLite compares its UTF-8: no lone surrogate halves (which
+// UTF-8 cannot hold and SQLite would see replaced).
+bool WaitableText(const QString& text)
+{
+    for (QChar c : text)
+        if (c.isSurrogate())
+            return false;
+    return true;
+}
+
+// The integer or text a QVariant holds as a waiting value can keep it; false for other types.
+bool VariantInteger(const QVariant& value, int64_t& integer)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        integer = *static_cast<const int*>(value.constData());
+        return true;
+    case QMetaType::LongLong:
+        integer = *static_cast<const qlonglong*>(value.constData());
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QString* VariantText(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return nullptr;
+    const QString* text = static_cast<const QString*>(value.constData());
+    return WaitableText(*text) ? text : nullptr;
+}
+
+size_t CombineHash(size_t seed, size_t value)
+{
+    return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
 // Exact comparison of a column name (short) with a name the caller gave.
 bool SameName(const QString& column, QStringView name)
 {
@@ -101,6 +157,17 @@ SqlTable::SqlTable(SqlDatabase& db, QString tableName, bool inMemory)
 {
 }
 
+SqlTable::~SqlTable()
+{
+    try {
+        writeWaitingRows();
+    } catch (const SqlError& e) {
+        qWarning() << "*** Error in SqlTable:" << e.text();
+    }
+    if (waitRegistered_)
+        db_->removeWaitingRows(this);
+}
+
 const QString& SqlTable::databaseName() const
 {
     return db_->databaseName();
@@ -108,6 +175,7 @@ const QString& SqlTable::databaseName() const
 
 void SqlTable::setTableName(const QString& name)
 {
+    writeWaitingRows();
     close();
     tableName_ = name;
 }
@@ -150,11 +218,37 @@ void SqlTable::open()
     if (isOpen())
         return;
     close();
+    // Rows waiting in any handle of the connection go in first: a locate looks only among its own
+    // handle's waiting rows, and this handle's are laid out by the columns read below. Rows of
+    // other handles that cannot be written now keep waiting for the commit, which reports them.
+    if (db_->isOpen()) {
+        try {
+            db_->writeWaitingRows();
+        } catch (const SqlError&) {
+            if (!waitingSet_.empty())
+                throw;
+        }
+    }
     const SqlTableSchema schema = ReadTableSchema(*db_, tableName_, schemaName());
     columns_.clear();
-    for (const SqlColumn& c : schema.columns)
+    waitKind_.clear();
+    waitSlot_.clear();
+    textSlots_ = 0;
+    integerSlots_ = 0;
+    for (const SqlColumn& c : schema.columns) {
         columns_ << c.name;
+        // The row number column is left to SQLite: a row given one must be inserted at once.
+        const Affinity affinity = c.primaryKey ? Affinity::Other : AffinityOf(c.declaredType);
+        waitKind_.push_back(affinity == Affinity::Text      ? WaitKind::Text
+                            : affinity == Affinity::Integer ? WaitKind::Integer
+                                                            : WaitKind::None);
+        waitSlot_.push_back(affinity == Affinity::Text      ? textSlots_++
+                            : affinity == Affinity::Integer ? integerSlots_++
+                                                            : -1);
+    }
     indexes_ = schema.indexes;
+    waitingInserts_.clear();
+    lastText_.assign(size_t(columns_.size()), UINT32_MAX);
     locatePlans_.clear();
     lastPlan_ = nullptr;
     insertStatements_.clear();
@@ -179,8 +273,10 @@ void SqlTable::open()
 
 void SqlTable::close()
 {
+    // Waiting rows stay waiting: the connection writes them at its commit.
     open_ = false;
     rowId_ = -1;
+    waitingRow_ = -1;
     rowLoaded_ = false;
     clearEdit();
 }
@@ -189,7 +285,7 @@ void SqlTable::empty()
 {
     if (!db_->isOpen())
         throw SqlError(QStringLiteral("Database is not open"));
-    db_->exec("DELETE FROM " + qualifiedName().toUtf8());
+    db_->exec("DELETE FROM " + qualifiedName().toUtf8()); // writes waiting rows first
     rowId_ = -1;
     rowLoaded_ = false;
     clearEdit();
@@ -301,8 +397,9 @@ QString SqlTable::orderByClause() const
 bool SqlTable::moveTo(const QByteArray& sql)
 {
     clearEdit();
-    SqlStatement& q = db_->cached(sql);
+    SqlStatement& q = db_->cached(sql); // names the table: waiting rows are written first
     rowId_ = q.step() ? q.int64(0) : -1;
+    waitingRow_ = -1;
     q.reset();
     rowLoaded_ = false;
     return rowId_ >= 0;
@@ -406,6 +503,9 @@ bool SqlTable::EditOrInsert(const QString& columns, std::initializer_list<QVaria
 bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsizetype count)
 {
     checkOpen();
+    // Waiting rows come after every stored row only in row-number order.
+    if (!waitingSet_.empty() && orderBy_ != QLatin1String("rowid"))
+        writeWaitingRows();
     // The writers locate by one literal text again and again: a text that shares its characters
     // with the one of the last plan is that plan's key, without hashing it.
     if (!lastPlan_ || !columns.isSharedWith(lastPlanKey_)) {
@@ -445,8 +545,24 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
     if (matches > 1)
         run(*plan.first, 1, row);
     const bool found = matches > 0;
+    if (!found && !waitingSet_.empty()) {
+        if (!keyCanWait(plan.columns, values)) {
+            // Values the columns would convert are compared by SQLite.
+            writeWaitingRows();
+            return locateValues(columns, values, count);
+        }
+        const int64_t waiting = findWaitingRow(plan.columns, values);
+        if (waiting >= 0) {
+            clearEdit();
+            rowId_ = -1;
+            rowLoaded_ = false;
+            waitingRow_ = waiting;
+            return true;
+        }
+    }
     clearEdit();
     if (found) {
+        waitingRow_ = -1;
         rowId_ = row;
         rowLoaded_ = false;
         storedRowId_ = row;
@@ -610,9 +726,8 @@ bool SqlTable::sameAsStored(int column) const
     return SameStoredValue(e.variant, v.type, v.integer, v.real, v.bytes);
 }
 
-SqlStatement& SqlTable::postStatement(const QByteArray& set)
+SqlStatement& SqlTable::postStatement(const QByteArray& set, bool inserting)
 {
-    const bool inserting = state_ == State::Insert;
     LastPost& last = inserting ? lastInsert_ : lastUpdate_;
     if (last.statement && last.set == set)
         return *last.statement;
@@ -679,6 +794,20 @@ void SqlTable::post()
     if (state_ == State::Browse)
         return;
     checkOpen();
+    if (state_ == State::Insert && rowsCanWait() && addWaitingRow()) {
+        clearEdit();
+        return;
+    }
+    if (state_ == State::Edit && waitingRow_ >= 0) {
+        if (rowsCanWait() && editWaitingRow()) {
+            clearEdit();
+            return;
+        }
+        writeWaitingRows(); // the row gets its number; the edit goes to the file
+    }
+    // A row inserted at once comes after the waiting ones.
+    if (state_ == State::Insert)
+        writeWaitingRows();
     const QByteArray* set = &editSet_;
     if (state_ == State::Edit) {
         if (dropUnchangedColumns())
@@ -693,7 +822,7 @@ void SqlTable::post()
     }
     // The statement is at its start (a run always rewinds it) and post() binds every one of its
     // parameters: neither a reset nor clearing the old parameters is needed first.
-    SqlStatement& q = postStatement(*set);
+    SqlStatement& q = postStatement(*set, state_ == State::Insert);
     int parameter = 0;
     for (qsizetype i = 0; i < columns_.size(); ++i)
         if ((*set)[i])
@@ -781,6 +910,8 @@ QVariant SqlTable::field(int column)
     checkOpen();
     if (column < 0 || column >= columns_.size())
         throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
+    if (waitingRow_ >= 0 && state_ != State::Insert && (state_ == State::Browse || !editSet_[column]))
+        writeWaitingRows(); // the stored row is read back
     if (state_ != State::Browse && editSet_[column]) {
         const EditValue& e = edit_[size_t(column)];
         switch (e.kind) {
@@ -818,6 +949,8 @@ QVariant SqlTable::field(int column)
 void SqlTable::deleteRow()
 {
     checkOpen();
+    if (waitingRow_ >= 0)
+        writeWaitingRows();
     if (!hasRow())
         throw SqlError(QStringLiteral("%1: no current row to delete").arg(tableName_));
     SqlStatement& q = db_->cached("DELETE FROM " + qualifiedName().toUtf8() + " WHERE rowid=?");
@@ -826,4 +959,343 @@ void SqlTable::deleteRow()
     rowId_ = -1;
     rowLoaded_ = false;
     clearEdit();
+}
+
+// ---- waiting rows ----
+
+int64_t SqlTable::rowId()
+{
+    if (waitingRow_ >= 0)
+        writeWaitingRows();
+    return rowId_;
+}
+
+void SqlTable::setRowsWaitForCommit(bool wait)
+{
+    if (!wait)
+        writeWaitingRows();
+    rowsWait_ = wait;
+}
+
+bool SqlTable::rowsCanWait() const
+{
+    if (!rowsWait_ || !isOpen() || columns_.size() > 64 || db_->transactionDepth() != 1 || !db_->inWriteTransaction())
+        return false;
+    // A unique index would refuse a row at its insert: such rows are written at once.
+    for (const SqlIndex& index : indexes_)
+        if (index.unique)
+            return false;
+    return true;
+}
+
+bool SqlTable::valueCanWait(int column) const
+{
+    const EditValue& e = edit_[size_t(column)];
+    switch (waitKind_[size_t(column)]) {
+    case WaitKind::Text:
+        if (e.kind == EditValue::Text)
+            return WaitableText(e.text);
+        return e.kind == EditValue::Variant && VariantText(e.variant);
+    case WaitKind::Integer: {
+        int64_t integer = 0;
+        return e.kind == EditValue::Int || e.kind == EditValue::LongLong ||
+               (e.kind == EditValue::Variant && VariantInteger(e.variant, integer));
+    }
+    case WaitKind::None:
+        break;
+    }
+    return false;
+}
+
+bool SqlTable::keyCanWait(const std::vector<int>& columns, const QVariant* values) const
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        int64_t integer = 0;
+        switch (waitKind_[size_t(columns[i])]) {
+        case WaitKind::Text:
+            if (!VariantText(values[i]))
+                return false;
+            break;
+        case WaitKind::Integer:
+            if (!VariantInteger(values[i], integer))
+                return false;
+            break;
+        case WaitKind::None:
+            return false;
+        }
+    }
+    return true;
+}
+
+void SqlTable::registerWaiting()
+{
+    if (!waitRegistered_) {
+        db_->addWaitingRows(this);
+        waitRegistered_ = true;
+    }
+}
+
+bool SqlTable::addWaitingRow()
+{
+    const qsizetype count = columns_.size();
+    uint64_t set = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!editSet_[i])
+            continue;
+        if (!valueCanWait(int(i)))
+            return false;
+        set |= uint64_t(1) << i;
+    }
+    const size_t row = waitingSet_.size();
+    waitingSet_.push_back(set);
+    waitingTexts_.resize(waitingTexts_.size() + size_t(textSlots_));
+    waitingIntegers_.resize(waitingIntegers_.size() + size_t(integerSlots_));
+    waitingRow_ = int64_t(row);
+    rowId_ = -1;
+    rowLoaded_ = false;
+    const bool indexed = waitingKeyIndexed_;
+    waitingKeyIndexed_ = false; // the row is filled in below, then indexed
+    editWaitingRow();
+    if (indexed) {
+        waitingKeyIndexed_ = true;
+        if (waitingKeyComplete(row))
+            waitingByKey_.emplace(waitingKeyHash(row), uint32_t(row));
+    }
+    registerWaiting();
+    return true;
+}
+
+bool SqlTable::editWaitingRow()
+{
+    const qsizetype count = columns_.size();
+    for (qsizetype i = 0; i < count; ++i)
+        if (editSet_[i] && !valueCanWait(int(i)))
+            return false;
+    const size_t row = size_t(waitingRow_);
+    const bool indexed = waitingKeyIndexed_ && waitingKeyComplete(row);
+    const size_t before = indexed ? waitingKeyHash(row) : 0;
+    uint32_t* texts = waitingTexts_.data() + row * size_t(textSlots_);
+    int64_t* integers = waitingIntegers_.data() + row * size_t(integerSlots_);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!editSet_[i])
+            continue;
+        const EditValue& e = edit_[size_t(i)];
+        const int slot = waitSlot_[size_t(i)];
+        if (waitKind_[size_t(i)] == WaitKind::Text)
+            texts[slot] = internText(e.kind == EditValue::Text ? e.text : *VariantText(e.variant), int(i));
+        else if (e.kind == EditValue::Variant)
+            VariantInteger(e.variant, integers[slot]);
+        else
+            integers[slot] = e.integer;
+        waitingSet_[row] |= uint64_t(1) << i;
+    }
+    if (waitingKeyIndexed_) {
+        const bool complete = waitingKeyComplete(row);
+        const size_t after = complete ? waitingKeyHash(row) : 0;
+        if (indexed != complete || before != after) {
+            if (indexed) {
+                auto [from, to] = waitingByKey_.equal_range(before);
+                for (auto it = from; it != to; ++it)
+                    if (it->second == row) {
+                        waitingByKey_.erase(it);
+                        break;
+                    }
+            }
+            if (complete)
+                waitingByKey_.emplace(after, uint32_t(row));
+        }
+    }
+    return true;
+}
+
+bool SqlTable::waitingKeyComplete(size_t row) const
+{
+    for (int column : waitingKeyColumns_)
+        if (!(waitingSet_[row] & (uint64_t(1) << column)))
+            return false; // null: no locate value of a waiting kind matches it
+    return true;
+}
+
+size_t SqlTable::waitingKeyHash(size_t row) const
+{
+    size_t hash = 0;
+    for (int column : waitingKeyColumns_) {
+        const int slot = waitSlot_[size_t(column)];
+        hash =
+            CombineHash(hash, waitKind_[size_t(column)] == WaitKind::Text
+                                  ? textPoolHash_[waitingTexts_[row * size_t(textSlots_) + size_t(slot)]]
+                                  : std::hash<int64_t>()(waitingIntegers_[row * size_t(integerSlots_) + size_t(slot)]));
+    }
+    return hash;
+}
+
+void SqlTable::indexWaitingRows(const std::vector<int>& columns)
+{
+    if (waitingKeyIndexed_ && waitingKeyColumns_ == columns)
+        return;
+    waitingKeyColumns_ = columns;
+    waitingByKey_.clear();
+    for (size_t row = 0; row < waitingSet_.size(); ++row)
+        if (waitingKeyComplete(row))
+            waitingByKey_.emplace(waitingKeyHash(row), uint32_t(row));
+    waitingKeyIndexed_ = true;
+}
+
+int64_t SqlTable::findWaitingRow(const std::vector<int>& columns, const QVariant* values)
+{
+    indexWaitingRows(columns);
+    size_t hash = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        int64_t integer = 0;
+        if (waitKind_[size_t(columns[i])] == WaitKind::Text)
+            hash = CombineHash(hash, size_t(qHash(*VariantText(values[i]))));
+        else {
+            VariantInteger(values[i], integer);
+            hash = CombineHash(hash, std::hash<int64_t>()(integer));
+        }
+    }
+    int64_t found = -1;
+    auto [from, to] = waitingByKey_.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        const size_t row = it->second;
+        if (found >= 0 && int64_t(row) > found)
+            continue; // the first match in row order is wanted
+        bool same = true;
+        for (size_t i = 0; i < columns.size() && same; ++i) {
+            const size_t column = size_t(columns[i]);
+            const int slot = waitSlot_[column];
+            if (waitKind_[column] == WaitKind::Text) {
+                same = textPool_[waitingTexts_[row * size_t(textSlots_) + size_t(slot)]] == *VariantText(values[i]);
+            } else {
+                int64_t integer = 0;
+                VariantInteger(values[i], integer);
+                same = waitingIntegers_[row * size_t(integerSlots_) + size_t(slot)] == integer;
+            }
+        }
+        if (same)
+            found = int64_t(row);
+    }
+    return found;
+}
+
+void SqlTable::clearWaitingRows()
+{
+    waitingSet_.clear();
+    waitingTexts_.clear();
+    waitingIntegers_.clear();
+    textPool_.clear();
+    textPoolHash_.clear();
+    textPoolIndex_.clear();
+    lastText_.assign(size_t(columns_.size()), UINT32_MAX);
+    waitingByKey_.clear();
+    waitingKeyIndexed_ = false;
+    waitingRow_ = -1;
+    if (waitRegistered_) {
+        db_->removeWaitingRows(this);
+        waitRegistered_ = false;
+    }
+}
+
+void SqlTable::dropWaitingRows()
+{
+    clearWaitingRows();
+}
+
+void SqlTable::writeWaitingRows()
+{
+    if (waitingSet_.empty())
+        return;
+    // The statements below name the table: the connection must not ask for the rows again.
+    if (waitRegistered_) {
+        db_->removeWaitingRows(this);
+        waitRegistered_ = false;
+    }
+    const size_t count = waitingSet_.size();
+    const bool inTransaction = db_->isOpen() && db_->inWriteTransaction();
+    size_t written = 0;
+    try {
+        if (!db_->isOpen() || db_->generation() != openGeneration_)
+            throw SqlError(QStringLiteral("Database is not open"));
+        QByteArray set(columns_.size(), 0);
+        // Each text's UTF-8 is made once, when a row first binds it.
+        std::vector<QByteArray> utf8(textPool_.size());
+        std::vector<bool> converted(textPool_.size(), false);
+        for (; written < count; ++written) {
+            const uint64_t columns = waitingSet_[written];
+            SqlStatement* q = nullptr;
+            for (const auto& [mask, statement] : waitingInserts_)
+                if (mask == columns)
+                    q = statement;
+            if (!q) {
+                for (qsizetype i = 0; i < columns_.size(); ++i)
+                    set[i] = char((columns >> i) & 1);
+                q = &postStatement(set, true);
+                waitingInserts_.emplace_back(columns, q);
+            }
+            const uint32_t* texts = waitingTexts_.data() + written * size_t(textSlots_);
+            const int64_t* integers = waitingIntegers_.data() + written * size_t(integerSlots_);
+            int parameter = 0;
+            for (uint64_t rest = columns; rest; rest &= rest - 1) {
+                const int column = std::countr_zero(rest);
+                const int slot = waitSlot_[size_t(column)];
+                if (waitKind_[size_t(column)] == WaitKind::Text) {
+                    const uint32_t text = texts[slot];
+                    if (!converted[text]) {
+                        ToUtf8(textPool_[text], utf8[text]);
+                        converted[text] = true;
+                    }
+                    q->bindStaticUtf8(++parameter, utf8[text].constData(), utf8[text].size());
+                } else {
+                    q->bindInt64(++parameter, integers[slot]);
+                }
+            }
+            while (q->step()) {
+            }
+            q->rewind();
+            if (int64_t(written) == waitingRow_) {
+                rowId_ = db_->lastInsertRowId();
+                rowLoaded_ = false;
+                waitingRow_ = -1;
+            }
+        }
+    } catch (const SqlError& e) {
+        // Rows the failure rolled back wait again with the rest.
+        const bool rolledBack = inTransaction && !db_->inWriteTransaction();
+        const size_t kept = rolledBack ? 0 : written;
+        if (rolledBack && waitingRow_ < 0)
+            rowId_ = -1;
+        waitingSet_.erase(waitingSet_.begin(), waitingSet_.begin() + std::ptrdiff_t(kept));
+        waitingTexts_.erase(waitingTexts_.begin(), waitingTexts_.begin() + std::ptrdiff_t(kept * size_t(textSlots_)));
+        waitingIntegers_.erase(waitingIntegers_.begin(),
+                               waitingIntegers_.begin() + std::ptrdiff_t(kept * size_t(integerSlots_)));
+        if (waitingRow_ >= 0)
+            waitingRow_ -= int64_t(kept);
+        waitingByKey_.clear();
+        waitingKeyIndexed_ = false;
+        if (!waitingSet_.empty())
+            registerWaiting();
+        throw SqlError(QStringLiteral("%1 of %2 rows of %3 waiting for the commit not written: %4")
+                           .arg(waitingSet_.size())
+                           .arg(count)
+                           .arg(tableName_, e.text()),
+                       e.code());
+    }
+    clearWaitingRows();
+}
+
+uint32_t SqlTable::internText(const QString& text, int column)
+{
+    uint32_t& last = lastText_[size_t(column)];
+    // The pool shares the characters it keeps, so the same characters are the same text.
+    if (last < textPool_.size() && textPool_[last].constData() == text.constData() &&
+        textPool_[last].size() == text.size())
+        return last;
+    auto it = textPoolIndex_.constFind(text);
+    if (it != textPoolIndex_.constEnd())
+        return last = it.value();
+    const uint32_t place = uint32_t(textPool_.size());
+    textPool_.push_back(text);
+    textPoolHash_.push_back(size_t(qHash(text)));
+    textPoolIndex_.insert(text, place);
+    return last = place;
 }

@@ -8,6 +8,17 @@
 //
 // Column names come from the table itself and are checked before they reach SQL; values are
 // always bound parameters. Closing or reconnecting the database closes the handle.
+//
+// Waiting rows (setRowsWaitForCommit): a table whose rows are mostly inserted and then edited
+// within one transaction can keep its new rows in memory until the transaction ends, so that
+// each is inserted once with its final values and every index is updated once. While the
+// connection's outermost transaction is open, an inserted row waits; a locate that finds no
+// stored row looks among the waiting rows (in their order: they come after every stored row by
+// row number) and an edit of a waiting row changes it in memory. Anything else that would see
+// the rows (navigation, reading a field of a waiting row, a locate in another index order, a
+// value of a type the column would convert, SQL that names the table, the commit, a savepoint,
+// closing the connection) has them inserted first, in their order, so the table ends up exactly
+// as if each row had been written at once.
 
 #include <QHash>
 #include <QList>
@@ -21,22 +32,38 @@
 #include <initializer_list>
 #include <vector>
 
+#include "sessiondb/sqlite.h"
 #include "sessiondb/sqlschema.h"
 
-class SqlDatabase;
-class SqlStatement;
+#include <unordered_map>
 
 // The number types SqlTable::setField keeps as they are (other types go in as a QVariant).
 template <class T>
 concept SqlPlainNumber = std::same_as<T, int> || std::same_as<T, qlonglong> || std::same_as<T, double>;
 
-class SqlTable
+class SqlTable final : public SqlWaitingRows
 {
 public:
     enum class State { Browse, Edit, Insert };
 
     // inMemory: the table is a temporary table of the connection (gone when it closes).
     SqlTable(SqlDatabase& db, QString tableName, bool inMemory = false);
+    // Writes rows still waiting (a failure is logged).
+    ~SqlTable();
+    SqlTable(const SqlTable&) = delete;
+    SqlTable& operator=(const SqlTable&) = delete;
+
+    // Lets inserted rows wait for the transaction's end (see above). Off by default.
+    void setRowsWaitForCommit(bool wait);
+    bool rowsWaitForCommit() const { return rowsWait_; }
+    // Rows inserted and not written yet.
+    size_t waitingRowCount() const { return waitingSet_.size(); }
+    // Inserts the waiting rows now, in their order. Throws SqlError when one cannot be written;
+    // the rows not written keep waiting (all of them when the failure rolled the transaction
+    // back) and the error says how many.
+    void writeWaitingRows() override;
+    void dropWaitingRows() override;
+    const QString& waitingTableName() const override { return tableName_; }
 
     SqlDatabase& database() const { return *db_; }
     const QString& databaseName() const;
@@ -92,8 +119,9 @@ public:
     bool EditOrInsert(const QString& columns, std::initializer_list<QVariant> values);
     // The value of resultColumn in the first row that matches, or null; does not move.
     QVariant lookup(const QString& columns, const QVariantList& values, const QString& resultColumn);
-    bool hasRow() const { return rowId_ >= 0; }
-    int64_t rowId() const { return rowId_; }
+    bool hasRow() const { return rowId_ >= 0 || waitingRow_ >= 0; }
+    // The current row's number (a waiting current row is written first to have one).
+    int64_t rowId();
     int64_t recordCount();
 
     // Editing: edit() the current row or insert() a new one, set values, post(). Inside a
@@ -175,7 +203,7 @@ private:
     void storeRow(const SqlStatement& q, int firstColumn);
     bool storedRowIsCurrent() const;
     bool dropUnchangedColumns();
-    SqlStatement& postStatement(const QByteArray& set);
+    SqlStatement& postStatement(const QByteArray& set, bool inserting);
     void bindEditValue(SqlStatement& q, int parameter, int column);
     void clearEdit();
     EditValue& editValue(int column, EditValue::Kind kind);
@@ -183,6 +211,19 @@ private:
     void setNumber(int column, qlonglong value);
     void setNumber(int column, double value);
     bool sameAsStored(int column) const;
+    // Waiting rows.
+    bool rowsCanWait() const;
+    bool valueCanWait(int column) const;
+    bool keyCanWait(const std::vector<int>& columns, const QVariant* values) const;
+    void registerWaiting();
+    bool addWaitingRow();
+    bool editWaitingRow();
+    int64_t findWaitingRow(const std::vector<int>& columns, const QVariant* values);
+    size_t waitingKeyHash(size_t row) const;
+    bool waitingKeyComplete(size_t row) const;
+    void indexWaitingRows(const std::vector<int>& columns);
+    void clearWaitingRows();
+    uint32_t internText(const QString& text, int column);
 
     SqlDatabase* db_;
     QString tableName_;
@@ -233,6 +274,33 @@ private:
     };
     LastPost lastInsert_;
     LastPost lastUpdate_;
+
+    // Waiting rows (setRowsWaitForCommit). Each column holds a text or an integer as the file
+    // would store it unchanged: a text column texts, an integer column integers; the values of
+    // waiting row r are texts [r * textSlots_, ...) and integers [r * integerSlots_, ...).
+    enum class WaitKind : uint8_t { None, Text, Integer };
+    bool rowsWait_ = false;
+    bool waitRegistered_ = false;
+    std::vector<WaitKind> waitKind_; // per column; None: a value for it makes the rows be written
+    std::vector<int> waitSlot_;      // per column: its place among the row's texts or integers
+    int textSlots_ = 0;
+    int integerSlots_ = 0;
+    std::vector<uint64_t> waitingSet_;   // per waiting row: the columns set (bit per column)
+    std::vector<uint32_t> waitingTexts_; // places in textPool_
+    std::vector<int64_t> waitingIntegers_;
+    // Each text of the waiting rows once (codes, numbers, names and sections repeat from row to
+    // row), with its hash; the place each column used last is tried first.
+    std::vector<QString> textPool_;
+    std::vector<size_t> textPoolHash_;
+    QHash<QString, uint32_t> textPoolIndex_;
+    std::vector<uint32_t> lastText_;
+    int64_t waitingRow_ = -1; // the current row when it is a waiting one
+    // Waiting rows by the hash of their values in the columns of the last locate.
+    std::vector<int> waitingKeyColumns_;
+    std::unordered_multimap<size_t, uint32_t> waitingByKey_;
+    bool waitingKeyIndexed_ = false;
+    // Insert statements of the waiting rows by the columns they set.
+    std::vector<std::pair<uint64_t, SqlStatement*>> waitingInserts_;
 };
 
 // Column numbers of a writer's column names in a table, looked up again only when the table was

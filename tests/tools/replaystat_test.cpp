@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <unistd.h>
@@ -284,6 +285,35 @@ TEST(ReplayStat, RowsGoToTheNamedDatabaseUnlessLoggingIsOff)
     files.removeIf(
         [](const QString& f) { return f.endsWith(QLatin1String("-wal")) || f.endsWith(QLatin1String("-shm")); });
     EXPECT_EQ(files, QStringList({"logged.abs", "quiet.abs"}));
+}
+
+TEST(ReplayStat, ACommitOnAFullDiskIsReportedAndTheSectionRowsWaitingForItAreWrittenByTheNext)
+{
+    const std::string feed = ShortRace();
+    const int64_t sections = CountRows(Replay(feed)->Database(), "SectionLog");
+    ASSERT_GT(sections, 0);
+
+    // The same race in three drains; the file may not grow during the second.
+    const size_t first = feed.find('\n', feed.size() / 3) + 1;
+    const size_t second = feed.find('\n', feed.size() * 2 / 3) + 1;
+    FeedReplayer replayer{ReplayOptions()};
+    replayer.Feed(std::string_view(feed).substr(0, first));
+    SqlDatabase& db = replayer.Database().Session;
+    SqlStatement pages = db.prepare("PRAGMA page_count");
+    ASSERT_TRUE(pages.step());
+    db.exec("PRAGMA max_page_count=" + QByteArray::number(qlonglong(pages.int64(0))));
+    pages.reset();
+    replayer.Feed(std::string_view(feed).substr(first, second - first));
+    const std::vector<std::string>& notes = replayer.Counts().notes;
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
+        return note.find("*** Error in the session database: ") == 0 &&
+               note.find("rows of SectionLog waiting for the commit not written") != std::string::npos;
+    })) << Problems(replayer.Counts());
+
+    db.exec("PRAGMA max_page_count=1073741823");
+    replayer.Feed(std::string_view(feed).substr(second));
+    replayer.Finish();
+    EXPECT_EQ(CountRows(replayer.Database(), "SectionLog"), sections);
 }
 
 TEST(ReplayStat, RunningOrderCsvHasTheHeaderAndQuotesAwkwardNumbers)
