@@ -15,6 +15,9 @@ namespace {
 
 const QString kPrimary = QStringLiteral("Primary");
 
+// Rows a table keeps waiting before it writes the oldest half of them.
+constexpr size_t MaxWaitingRows = 8192;
+
 // More distinct sets of changed columns than this share the statement that writes every column
 // the caller set: the prepared statements of one table stay few.
 constexpr qsizetype MaxUpdateStatements = 64;
@@ -1062,6 +1065,15 @@ bool SqlTable::addWaitingRow()
             waitingByKey_.emplace(waitingKeyHash(row), uint32_t(row));
     }
     registerWaiting();
+    // The section-time message follows its row within a few rows: the oldest half of a long wait
+    // goes in early, so a drain of any size holds only a few thousand rows. A failure leaves
+    // them waiting for the commit, which reports it.
+    if (waitingSet_.size() > MaxWaitingRows) {
+        try {
+            writeOldestWaitingRows(waitingSet_.size() / 2);
+        } catch (const SqlError&) {
+        }
+    }
     return true;
 }
 
@@ -1203,14 +1215,35 @@ void SqlTable::dropWaitingRows()
 
 void SqlTable::writeWaitingRows()
 {
+    writeOldestWaitingRows(waitingSet_.size());
+}
+
+void SqlTable::eraseOldestWaitingRows(size_t count)
+{
+    waitingSet_.erase(waitingSet_.begin(), waitingSet_.begin() + std::ptrdiff_t(count));
+    waitingTexts_.erase(waitingTexts_.begin(), waitingTexts_.begin() + std::ptrdiff_t(count * size_t(textSlots_)));
+    waitingIntegers_.erase(waitingIntegers_.begin(),
+                           waitingIntegers_.begin() + std::ptrdiff_t(count * size_t(integerSlots_)));
+    if (waitingRow_ >= 0)
+        waitingRow_ -= int64_t(count);
+    waitingByKey_.clear();
+    waitingKeyIndexed_ = false;
+    if (!waitingSet_.empty())
+        registerWaiting();
+}
+
+void SqlTable::writeOldestWaitingRows(size_t howMany)
+{
     if (waitingSet_.empty())
         return;
-    // The statements below name the table: the connection must not ask for the rows again.
+    // The statements below name the table: the connection must not ask for the rows meanwhile.
     if (waitRegistered_) {
         db_->removeWaitingRows(this);
         waitRegistered_ = false;
     }
-    const size_t count = waitingSet_.size();
+    const size_t waiting = waitingSet_.size();
+    const size_t count = std::min(howMany, waiting);
+    const int64_t current = waitingRow_;
     const bool inTransaction = db_->isOpen() && db_->inWriteTransaction();
     size_t written = 0;
     try {
@@ -1261,26 +1294,23 @@ void SqlTable::writeWaitingRows()
     } catch (const SqlError& e) {
         // Rows the failure rolled back wait again with the rest.
         const bool rolledBack = inTransaction && !db_->inWriteTransaction();
-        const size_t kept = rolledBack ? 0 : written;
-        if (rolledBack && waitingRow_ < 0)
-            rowId_ = -1;
-        waitingSet_.erase(waitingSet_.begin(), waitingSet_.begin() + std::ptrdiff_t(kept));
-        waitingTexts_.erase(waitingTexts_.begin(), waitingTexts_.begin() + std::ptrdiff_t(kept * size_t(textSlots_)));
-        waitingIntegers_.erase(waitingIntegers_.begin(),
-                               waitingIntegers_.begin() + std::ptrdiff_t(kept * size_t(integerSlots_)));
-        if (waitingRow_ >= 0)
-            waitingRow_ -= int64_t(kept);
-        waitingByKey_.clear();
-        waitingKeyIndexed_ = false;
-        if (!waitingSet_.empty())
-            registerWaiting();
+        if (rolledBack) {
+            written = 0;
+            waitingRow_ = current;
+            if (current >= 0)
+                rowId_ = -1;
+        }
+        eraseOldestWaitingRows(written);
         throw SqlError(QStringLiteral("%1 of %2 rows of %3 waiting for the commit not written: %4")
                            .arg(waitingSet_.size())
-                           .arg(count)
+                           .arg(waiting)
                            .arg(tableName_, e.text()),
                        e.code());
     }
-    clearWaitingRows();
+    if (count == waiting)
+        clearWaitingRows();
+    else
+        eraseOldestWaitingRows(count);
 }
 
 uint32_t SqlTable::internText(const QString& text, int column)

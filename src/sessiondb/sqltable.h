@@ -18,7 +18,8 @@
 // the rows (navigation, reading a field of a waiting row, a locate in another index order, a
 // value of a type the column would convert, SQL that names the table, the commit, a savepoint,
 // closing the connection) has them inserted first, in their order, so the table ends up exactly
-// as if each row had been written at once.
+// as if each row had been written at once. A few thousand rows wait at most: the oldest half of a
+// longer wait is inserted early.
 
 #include <QHash>
 #include <QList>
@@ -223,6 +224,9 @@ private:
     bool waitingKeyComplete(size_t row) const;
     void indexWaitingRows(const std::vector<int>& columns);
     void clearWaitingRows();
+    // Inserts the first `howMany` waiting rows (all of them when there are no more).
+    void writeOldestWaitingRows(size_t howMany);
+    void eraseOldestWaitingRows(size_t count);
     uint32_t internText(const QString& text, int column);
 
     SqlDatabase* db_;

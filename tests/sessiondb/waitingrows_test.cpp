@@ -136,6 +136,19 @@ TEST_F(WaitingRowsTest, RowsWrittenAtTheCommitMatchRowsWrittenAtOnce)
     });
 }
 
+TEST_F(WaitingRowsTest, ALongWaitWritesItsOldestRowsEarlyInTheirPlace)
+{
+    ExpectSameRows([](SqlTable& t, int transaction) {
+        for (int lap = 1; lap <= 12000; ++lap) {
+            InsertSection(t, QString::number(lap % 60), QStringLiteral("S1"), transaction * 20000 + lap, 100, lap);
+            EXPECT_LE(t.waitingRowCount(), 8193u);
+        }
+        // The first rows went in early: their message edits the stored row; the last still wait.
+        SectionMessage(t, QStringLiteral("1"), QStringLiteral("S1"), transaction * 20000 + 1, 100, 7);
+        SectionMessage(t, QStringLiteral("0"), QStringLiteral("S1"), transaction * 20000 + 12000, 100, 8);
+    });
+}
+
 TEST_F(WaitingRowsTest, ReadsAndValuesTheColumnWouldConvertSeeTheRowsInTheirPlace)
 {
     ExpectSameRows([](SqlTable& t, int transaction) {
