@@ -293,16 +293,15 @@ TEST(ReplayStat, ACommitOnAFullDiskIsReportedAndTheSectionRowsWaitingForItAreWri
     const int64_t sections = CountRows(Replay(feed)->Database(), "SectionLog");
     ASSERT_GT(sections, 0);
 
-    // The same race in three drains; the file may not grow during the second.
+    // The same race in three drains; the second drain's commit cannot insert section rows, as on
+    // a full disk (the file refuses them).
     const size_t first = feed.find('\n', feed.size() / 3) + 1;
     const size_t second = feed.find('\n', feed.size() * 2 / 3) + 1;
     FeedReplayer replayer{ReplayOptions()};
     replayer.Feed(std::string_view(feed).substr(0, first));
     SqlDatabase& db = replayer.Database().Session;
-    SqlStatement pages = db.prepare("PRAGMA page_count");
-    ASSERT_TRUE(pages.step());
-    db.exec("PRAGMA max_page_count=" + QByteArray::number(qlonglong(pages.int64(0))));
-    pages.reset();
+    db.exec("CREATE TEMP TRIGGER disk_full BEFORE INSERT ON main.SectionLog BEGIN "
+            "SELECT RAISE(ABORT, 'database or disk is full'); END");
     replayer.Feed(std::string_view(feed).substr(first, second - first));
     const std::vector<std::string>& notes = replayer.Counts().notes;
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
@@ -310,7 +309,7 @@ TEST(ReplayStat, ACommitOnAFullDiskIsReportedAndTheSectionRowsWaitingForItAreWri
                note.find("rows of SectionLog waiting for the commit not written") != std::string::npos;
     })) << Problems(replayer.Counts());
 
-    db.exec("PRAGMA max_page_count=1073741823");
+    db.exec("DROP TRIGGER temp.disk_full");
     replayer.Feed(std::string_view(feed).substr(second));
     replayer.Finish();
     EXPECT_EQ(CountRows(replayer.Database(), "SectionLog"), sections);
