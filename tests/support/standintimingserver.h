@@ -28,7 +28,7 @@ public:
     StandInTimingServer(const StandInTimingServer&) = delete;
     StandInTimingServer& operator=(const StandInTimingServer&) = delete;
 
-    quint16 Port() const { return port_; }
+    quint16 Port() const { return port_.load(); }
 
     // Bytes sent to each client right after it connects (lines with their CR LF).
     void SetGreeting(const QByteArray& bytes);
@@ -52,7 +52,7 @@ private:
 
     std::unique_ptr<QThread> thread_;
     StandInServerCore* core_ = nullptr;
-    quint16 port_ = 0;
+    std::atomic<quint16> port_{0}; // set on the server's thread
     std::atomic<int> accepted_{0};
     std::atomic<int> connected_{0};
 };
