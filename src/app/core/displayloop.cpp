@@ -29,8 +29,10 @@ void DisplayLoop::DisplayTick()
     if (!Visible())
         return;
     try {
-        if (hooks.setReplayMenuCaption) {
-            const Hooks::ReplayFile file = hooks.replayFile ? hooks.replayFile() : Hooks::ReplayFile{};
+        const Hooks::ReplayFile file = hooks.replayFile ? hooks.replayFile() : Hooks::ReplayFile{};
+        // Playing at speed 99 the replay loop shows its own progress; the tick leaves it standing.
+        const bool loopShowsProgress = file.Playing && hooks.replayAtFullSpeed && hooks.replayAtFullSpeed();
+        if (hooks.setReplayMenuCaption && !loopShowsProgress) {
             const QString caption = ReplayMenuCaption(file.Open, file.BytesRead, file.Size, file.Playing);
             if (!hooks.replayMenuCaption || hooks.replayMenuCaption() != caption)
                 hooks.setReplayMenuCaption(caption);

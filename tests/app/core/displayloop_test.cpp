@@ -144,6 +144,17 @@ TEST(DisplayLoop, TickSetsTheReplayCaptionAndTheDownloadProgress)
     EXPECT_EQ(replayCaption, "Replay [||] (10/200 - 5%)");
     EXPECT_EQ(captionWrites, 1);
     EXPECT_EQ(bar, "Get Session - Receiving: 5.000/10.000 KB (2.000 s) - 50%");
+
+    // Playing at speed 99, the replay loop's own progress stays; paused at 99, the tick writes again.
+    bool playing = true;
+    rig.loop.hooks.replayFile = [&] { return DisplayLoop::Hooks::ReplayFile{true, 2560, 25600, playing}; };
+    rig.loop.hooks.replayAtFullSpeed = [] { return true; };
+    replayCaption = "Replay (2560/25600 - 10%)";
+    rig.loop.DisplayTick();
+    EXPECT_EQ(replayCaption, "Replay (2560/25600 - 10%)");
+    playing = false;
+    rig.loop.DisplayTick();
+    EXPECT_EQ(replayCaption, "Replay [||] (20/200 - 10%)");
 }
 
 TEST(DisplayLoop, AFailedTickReleasesTheDecodingDuringADownload)
