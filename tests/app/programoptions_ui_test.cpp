@@ -133,3 +133,23 @@ TEST(ProgramOptions, ValueCommandsAskThroughTheDialogsAndShowTheirValues)
     ASSERT_EQ(kit.dialogs.messages.size(), shown + 1);
     EXPECT_TRUE(kit.dialogs.messages.last().startsWith("Recalculate Passes ("));
 }
+
+TEST(ProgramOptions, StartUpWithHideAndOnlyDeltasSavedEndsWithOnlyDeltas)
+{
+    ProgramKit kit;
+    kit.WriteSettings("frmMain", "mnuHideDeltas", "1");
+    kit.WriteSettings("frmMain", "mnuOnlyDeltas", "1");
+    kit.WriteSettings("frmMain", "mnuDisableDocking", "0");
+    kit.WriteSettings("frmMain", "mnuLogTelemetry", "1");
+    ASSERT_TRUE(kit.Start());
+    TfrmMain& main = *kit.main;
+    EXPECT_TRUE(main.Item(ItemOf(P::OnlyDeltas))->isChecked());
+    EXPECT_FALSE(main.Item(ItemOf(P::HideDeltas))->isChecked());
+    EXPECT_FALSE(kit.options.isChecked(P::HideDeltas));
+    // Docking is locked after start-up whatever was saved; telemetry is never logged.
+    EXPECT_TRUE(kit.options.isChecked(P::DisableDocking));
+    EXPECT_EQ(main.Item(ItemOf(P::DisableDocking))->text(), "Docking Locked");
+    EXPECT_TRUE(main.Docks().Locked());
+    EXPECT_FALSE(main.Item(ItemOf(P::LogTelemetry))->isChecked());
+    EXPECT_FALSE(kit.model.LogTelemetry);
+}
