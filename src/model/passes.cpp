@@ -128,12 +128,15 @@ public:
         const auto toRows = lines_.constFind(toLine);
         if (fromRows == lines_.cend() || toRows == lines_.cend())
             return;
+        // A stretch that runs backwards in time (crossings in timing-line order) has no rows.
+        if (from >= to)
+            return;
         // The cars that crossed the from line inside the window.
         ++stamp_;
-        for (const Row* row = First(*fromRows, from); row != Last(*fromRows, to); ++row)
+        for (const Row *row = First(*fromRows, from), *end = Last(*fromRows, to); row < end; ++row)
             seen_[row->car] = stamp_;
         const Row* previous = nullptr;
-        for (const Row* row = First(*toRows, from); row != Last(*toRows, to); ++row) {
+        for (const Row *row = First(*toRows, from), *end = Last(*toRows, to); row < end; ++row) {
             if (seen_[row->car] != stamp_ || (previous && *previous == *row))
                 continue;
             previous = row;

@@ -262,6 +262,18 @@ TEST_F(Passes, RecalculationWalksEveryCarsConsecutiveCrossings)
     EXPECT_TRUE(captions.last().startsWith("Calculating Passes: #2 (2/2) Lap ")) << qPrintable(captions.last());
 }
 
+// Crossings are walked in timing-line order, so a stretch may run backwards in time (a pit visit);
+// its window holds no crossing.
+TEST_F(Passes, AStretchBackwardsInTimeCountsNothing)
+{
+    CrossLine("1", "L1", 20000);
+    CrossLine("2", "L1", 15000);
+    CrossLine("2", "L2", 12000);
+    CrossLine("1", "L2", 10000);
+    RecalculatePasses(model);
+    EXPECT_EQ(AllCounts(), 0);
+}
+
 // The stretches a recalculation counts: one per crossing after the car's first, except after a
 // lap under "K", into a crossing under "U", "C" or "R", and never from or to a crossing without
 // an elapsed time.
