@@ -226,12 +226,13 @@ std::optional<int64_t> OptionCommands::RecalculatePasses()
 {
     QElapsedTimer timer;
     timer.start();
-    int64_t lastShown = std::numeric_limits<int64_t>::min();
+    // The first caption comes after one interval, so that no second holds more than ten.
+    int64_t lastShown = hooks.progress ? NowMs() : 0;
     const auto progress = [this, &lastShown](const PassesProgressInfo& info) {
         if (!hooks.progress)
             return;
         const int64_t now = NowMs();
-        if (lastShown != std::numeric_limits<int64_t>::min() && now - lastShown < ProgressIntervalMs)
+        if (now - lastShown < ProgressIntervalMs)
             return;
         lastShown = now;
         hooks.progress(PassesProgressCaption(info));

@@ -262,9 +262,9 @@ TEST(OptionCommands, RecalculatePassesShowsAtMostTenCaptionsASecond)
     const std::optional<int64_t> iterations = rig.commands->RecalculatePasses();
     ASSERT_TRUE(iterations.has_value());
     ASSERT_GT(*iterations, 20);
-    // One caption for every fourth stretch at most: 100 ms apart.
-    EXPECT_EQ(shown.size(), (*iterations + 3) / 4);
-    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Calculating Passes: #1 (1/12) Lap 1")))
+    // One caption for every fourth stretch at most: 100 ms apart, the first 100 ms after the start.
+    EXPECT_EQ(shown.size(), *iterations / 4);
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Calculating Passes: #1 (1/12) Lap ")))
         << shown.first().toStdString();
 }
 
