@@ -5,6 +5,7 @@
 #include "app/core/windowregistry.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "settingsfill.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 
@@ -37,18 +38,7 @@ struct BenchSettings
             settings.LiveSectionColumns.append({QStringLiteral("S") + QString::number(i), 30 + i});
         store.saveProgramSettings();
 
-        // Fill up with other windows' sections.
-        IniFile ini(ProgramSettingsFile());
-        int keys = 0;
-        for (const QString& section : ini.ReadSections())
-            keys += int(ini.ReadSection(section).size());
-        for (int window = 0; keys < kKeys; ++window) {
-            const QString section = QStringLiteral("frmWindow") + QString::number(window);
-            for (int key = 0; key < 60 && keys < kKeys; ++key, ++keys)
-                ini.WriteString(section, QStringLiteral("Setting_") + QString::number(key),
-                                QStringLiteral("value ") + QString::number(key * 37));
-        }
-        ini.UpdateFile();
+        FillWithWindowSections(ProgramSettingsFile(), kKeys);
     }
 };
 

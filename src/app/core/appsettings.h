@@ -131,6 +131,11 @@ struct AppSettings
     FontSettings LiveSectionFont;
     int ReportDigits = 4;
 
+    // --- Telemetry, TrackMap
+    int BrakeThreshold = 0;   // the telemetry brake threshold, kept for the templates
+    QString MapsFolder;       // the folder of the track maps
+    QString TrackMapFileName; // the track map file in use
+
     bool operator==(const AppSettings&) const = default;
 };
 

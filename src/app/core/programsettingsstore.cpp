@@ -2,7 +2,9 @@
 
 #include "app/core/programsettingsreader.h"
 #include "app/core/settingskeys.h"
+#include "app/core/settingswriter.h"
 #include "app/core/windowregistry.h"
+#include "app/core/windowrules.h"
 #include "feed/tallyrig.h"
 #include "model/carcolours.h"
 #include "model/racemodel.h"
@@ -70,62 +72,6 @@ private:
     QString caption_;
 };
 
-// Writes keys into the image and keeps the first failure.
-class ImageWriter
-{
-public:
-    explicit ImageWriter(IniFile& ini) : ini_(ini) {}
-
-    void String(const QString& section, const QString& key, const QString& value)
-    {
-        Check(ini_.WriteString(section, key, value), section, key);
-    }
-    void Integer(const QString& section, const QString& key, int value)
-    {
-        Check(ini_.WriteInteger(section, key, value), section, key);
-    }
-    void Float(const QString& section, const QString& key, double value)
-    {
-        Check(ini_.WriteFloat(section, key, value), section, key);
-    }
-    void Font(const QString& section, const FontSettings& font)
-    {
-        String(section, K::FontName, font.Name);
-        Integer(section, K::FontSize, font.Size);
-        Integer(section, K::FontStyle, font.Style);
-        Integer(section, K::FontColor, font.Color);
-    }
-    // "ColumnTitle_" + i and "ColumnWidth_" + i of every column, in the order given.
-    void Columns(const QString& section, const ColumnLayout& columns, bool titleFirst)
-    {
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const QString number = QString::number(i);
-            if (titleFirst)
-                String(section, K::ColumnTitlePrefix + number, columns.at(i).Title);
-            Integer(section, K::ColumnWidthPrefix + number, columns.at(i).Width);
-            if (!titleFirst)
-                String(section, K::ColumnTitlePrefix + number, columns.at(i).Title);
-        }
-    }
-    void Check(bool written, const QString& section, const QString& key)
-    {
-        if (!written && error_.isEmpty())
-            error_ = QStringLiteral("Cannot write [%1] %2: %3").arg(section, key, ini_.ErrorString());
-    }
-    void Fail(const QString& error)
-    {
-        if (error_.isEmpty())
-            error_ = error;
-    }
-    bool Ok() const { return error_.isEmpty(); }
-    const QString& Error() const { return error_; }
-    IniFile& Ini() { return ini_; }
-
-private:
-    IniFile& ini_;
-    QString error_;
-};
-
 bool IsColumnKey(const QString& key)
 {
     for (const QString& prefix : {K::ColumnTitlePrefix, K::ColumnWidthPrefix}) {
@@ -167,15 +113,6 @@ private:
     QString section_;
     QList<std::pair<QString, QString>> kept_;
 };
-
-bool SaveWindow(ImageWriter& writer, AnalysisWindow& window, const QString& section, const QString& name)
-{
-    QString error;
-    if (window.SaveSettings(writer.Ini(), section, &error))
-        return true;
-    writer.Fail(QStringLiteral("Cannot save the %1 settings%2").arg(name, error.isEmpty() ? QString() : ": " + error));
-    return false;
-}
 
 } // namespace
 
@@ -263,7 +200,7 @@ bool ProgramSettingsStore::saveProgramSettings(QString* error)
             if (!window)
                 continue;
             progress.Append(QStringLiteral(" Saving ") + single.name + QStringLiteral(" Settings."));
-            if (!SaveWindow(w, *window, single.section, single.name))
+            if (!SaveWindowSettings(w, *window, single.section, single.name))
                 return fail(w.Error());
             progress.Saved(single.name + QStringLiteral(" Settings"), single.ending);
         }
@@ -350,41 +287,28 @@ bool ProgramSettingsStore::saveProgramSettings(QString* error)
         progress.Append(QStringLiteral(" Saving TimingWindows Settings."));
 
         // 10. Visible timing windows, numbered from 0 as they are saved.
-        int timing = 0;
-        for (AnalysisWindow* window : windows_.Group(WindowGroup::TimingWindows)) {
-            if (!window || !window->IsVisible())
-                continue;
-            if (!SaveWindow(w, *window, S::TimingWindowPrefix + QString::number(timing),
-                            QStringLiteral("timing window")))
-                return fail(w.Error());
-            ++timing;
-        }
+        const int timing = SaveGroupWindows(w, windows_, WindowGroup::TimingWindows, true, TimingWindowSection,
+                                            QStringLiteral("timing window"));
+        if (!w.Ok())
+            return fail(w.Error());
         w.Integer(S::Application, K::TimingWindows, timing);
         progress.Saved(QStringLiteral("TimingWindows Settings"));
 
         // 11. Visible map windows.
         progress.Append(QStringLiteral(" Saving Maps Settings."));
-        int maps = 0;
-        for (AnalysisWindow* window : windows_.Group(WindowGroup::MapWindows)) {
-            if (!window || !window->IsVisible())
-                continue;
-            if (!SaveWindow(w, *window, QString(), QStringLiteral("map window")))
-                return fail(w.Error());
-            ++maps;
-        }
+        const int maps =
+            SaveGroupWindows(w, windows_, WindowGroup::MapWindows, true, OwnSection, QStringLiteral("map window"));
+        if (!w.Ok())
+            return fail(w.Error());
         w.Integer(S::Application, K::Maps, maps);
         progress.Saved(QStringLiteral("Maps Settings"));
         progress.Append(QStringLiteral(" Saving Graphs Settings."));
 
         // 12. Every graph window that exists, visible or not.
-        int graphs = 0;
-        for (AnalysisWindow* window : windows_.Group(WindowGroup::GraphWindows)) {
-            if (!window)
-                continue;
-            ++graphs;
-            if (!SaveWindow(w, *window, QString(), QStringLiteral("graph window")))
-                return fail(w.Error());
-        }
+        const int graphs =
+            SaveGroupWindows(w, windows_, WindowGroup::GraphWindows, false, OwnSection, QStringLiteral("graph window"));
+        if (!w.Ok())
+            return fail(w.Error());
         w.Integer(S::Application, K::Graphs, graphs);
 
         // 13, 14. The client socket, then the file.
