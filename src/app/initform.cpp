@@ -274,6 +274,17 @@ void TfrmMain::ApplySettingsToPanels()
         pgMain->setCurrentIndex(settings_.MainPageTabIndex);
 }
 
+void TfrmMain::ApplyTemplateSettings(bool programSettings)
+{
+    if (programSettings) {
+        const QFont font = SettingsFont(settings_.ResultsFont);
+        pnlSessionResults->setFont(font);
+        sgdSessionStatus->setFont(font);
+    }
+    SetupSessionStatusGrid();
+    ApplySettingsToPanels();
+}
+
 void TfrmMain::SetupSessionStatusGrid()
 {
     const QFontMetrics metrics(sgdSessionStatus->font());

@@ -209,6 +209,12 @@ public:
     DockSites& Docks() { return *docks_; }
     // The class filter of the results grid.
     ClassFilter& Classes() { return *classes_; }
+    // The settings a layout template read reach the panels: with `programSettings` (the program
+    // settings file loaded as a template) the results and status fonts, then the status grid, the
+    // panel sizes and the announcement list (initform.cpp).
+    void ApplyTemplateSettings(bool programSettings);
+    // A font as the settings file keeps it, as a QFont.
+    static QFont SettingsFont(const FontSettings& saved);
 
     // The settings file the Load Settings dialog proposes; tests answer the dialog through it.
     std::function<QString(const QString& proposed)> ChooseSettingsFile;

@@ -206,12 +206,16 @@ void TfrmMain::SetAnnouncementHightlightColor()
 void TfrmMain::ApplyAnnouncementSettings()
 {
     announcementPanel_->AnnouncementColor = ColourToQColor(static_cast<uint32_t>(settings_.Colours.Announcement));
-    const FontSettings& saved = settings_.AnnouncementFont;
+    lstAnnouncements->setFont(SettingsFont(settings_.AnnouncementFont));
+}
+
+QFont TfrmMain::SettingsFont(const FontSettings& saved)
+{
     QFont font(saved.Name, saved.Size > 0 ? saved.Size : 9);
     // Style bits: 1 bold, 2 italic, 4 underline, 8 strike-out.
     font.setBold((saved.Style & 1) != 0);
     font.setItalic((saved.Style & 2) != 0);
     font.setUnderline((saved.Style & 4) != 0);
     font.setStrikeOut((saved.Style & 8) != 0);
-    lstAnnouncements->setFont(font);
+    return font;
 }

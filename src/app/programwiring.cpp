@@ -4,6 +4,7 @@
 #include "app/core/docksites.h"
 #include "app/dockhost.h"
 #include "app/dockmanager.h"
+#include "app/layouttemplatewiring.h"
 #include "app/mainwindow.h"
 #include "app/replaywiring.h"
 #include "app/windowmanagement.h"
@@ -88,6 +89,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     if (WindowManagement* management = FindWindowManagement(main))
         main.Docks().Register(&management->Docks(), QStringLiteral("DockManager"),
                               [docks = &management->Docks()](bool allowed) { docks->SetLocked(!allowed); });
+    InstallLayoutTemplates(main);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);
     ReplayLoop& replay = InstallReplay(main, main.Loop());

@@ -341,11 +341,11 @@ QWidget* WindowManagement::OpenTimingWindow()
     return window;
 }
 
-std::pair<QWidget*, AnalysisWindow*> WindowManagement::AppendToGroup(WindowGroup group, const QString& className,
-                                                                     const QString& namePrefix, const QString& caption)
+std::pair<QWidget*, AnalysisWindow*> WindowManagement::MakeInSlot(WindowGroup group, const QString& className,
+                                                                  const QString& namePrefix, const QString& caption,
+                                                                  qsizetype slot)
 {
     WindowRegistry& registry = main_.Windows();
-    const qsizetype slot = registry.Group(group).size();
     const MadeWindow made = windows_.Make(Entry(className, namePrefix + QString::number(slot), caption));
     auto* window = qobject_cast<QWidget*>(made.Object);
     if (!window || !made.Entry)
@@ -356,30 +356,55 @@ std::pair<QWidget*, AnalysisWindow*> WindowManagement::AppendToGroup(WindowGroup
     return {window, made.Entry};
 }
 
+AnalysisWindow* WindowManagement::MakeGroupWindow(WindowGroup group, qsizetype slot)
+{
+    switch (group) {
+    case WindowGroup::CustomWindows:
+        return MakeInSlot(group, QStringLiteral("TfrmCustomWindow"), QStringLiteral("frmCustomWindow_"),
+                          QStringLiteral("Custom"), slot)
+            .second;
+    case WindowGroup::GraphWindows:
+        return MakeInSlot(group, QStringLiteral("TfrmGraphAnalysis"), QStringLiteral("frmGraphAnalysis_"),
+                          QStringLiteral("Graphing Analysis"), slot)
+            .second;
+    case WindowGroup::MapWindows:
+        return MakeInSlot(group, PrimaryMapWindow().ClassName, QStringLiteral("frmCarTracker_"),
+                          PrimaryMapWindow().Caption, slot)
+            .second;
+    case WindowGroup::TimingWindows:
+    case WindowGroup::TimeCards:
+        break;
+    }
+    return nullptr;
+}
+
+void WindowManagement::FreeTemplateWindows()
+{
+    for (const WindowGroup group :
+         {WindowGroup::TimingWindows, WindowGroup::CustomWindows, WindowGroup::MapWindows, WindowGroup::GraphWindows})
+        FreeGroup(group);
+}
+
 QWidget* WindowManagement::AddCustom()
 {
     const qsizetype slot = main_.Windows().Group(WindowGroup::CustomWindows).size();
-    const auto [window, entry] = AppendToGroup(WindowGroup::CustomWindows, QStringLiteral("TfrmCustomWindow"),
-                                               QStringLiteral("frmCustomWindow_"), QStringLiteral("Custom"));
+    AnalysisWindow* entry = MakeGroupWindow(WindowGroup::CustomWindows, slot);
     if (entry) {
         const IniFile ini(SettingsFile(QStringLiteral(".ini")));
         entry->LoadSettings(ini, CustomWindowSection(ini, slot));
     }
-    return window;
+    return AsWidget(entry);
 }
 
 QWidget* WindowManagement::AddGraph()
 {
-    return AppendToGroup(WindowGroup::GraphWindows, QStringLiteral("TfrmGraphAnalysis"),
-                         QStringLiteral("frmGraphAnalysis_"), QStringLiteral("Graphing Analysis"))
-        .first;
+    return AsWidget(
+        MakeGroupWindow(WindowGroup::GraphWindows, main_.Windows().Group(WindowGroup::GraphWindows).size()));
 }
 
 QWidget* WindowManagement::AddMap()
 {
-    return AppendToGroup(WindowGroup::MapWindows, PrimaryMapWindow().ClassName, QStringLiteral("frmCarTracker_"),
-                         PrimaryMapWindow().Caption)
-        .first;
+    return AsWidget(MakeGroupWindow(WindowGroup::MapWindows, main_.Windows().Group(WindowGroup::MapWindows).size()));
 }
 
 void WindowManagement::SetMapItems(QWidget* map, const AnalysisMapInfo& info)

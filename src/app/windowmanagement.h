@@ -56,6 +56,12 @@ public:
     // The analysis maps; `command` false for a layout-template load (visibility from the settings).
     QWidget* ShowAnalysisMap(const QString& key, bool command);
 
+    // A window of a group (custom, graph or map) made in `slot`, named and tagged with it and shown;
+    // null for the other groups or when it cannot be made (layout templates).
+    AnalysisWindow* MakeGroupWindow(WindowGroup group, qsizetype slot);
+    // Hides and frees every timing, custom, extra map and extra graph window (layout templates).
+    void FreeTemplateWindows();
+
     void CloseAllPopups();
     void UndockAll();
     // Clicks the PopUps items one after the other (10 ms apart).
@@ -94,9 +100,9 @@ private:
     void CloseIfFloating(const QString& objectName);
     void CloseIfExists(const QString& objectName);
     void FreeGroup(WindowGroup group);
-    // A new window of a group in a new slot, shown.
-    std::pair<QWidget*, AnalysisWindow*> AppendToGroup(WindowGroup group, const QString& className,
-                                                       const QString& namePrefix, const QString& caption);
+    // A new window of a group in `slot`, shown.
+    std::pair<QWidget*, AnalysisWindow*> MakeInSlot(WindowGroup group, const QString& className,
+                                                    const QString& namePrefix, const QString& caption, qsizetype slot);
     void SetMapItems(QWidget* map, const AnalysisMapInfo& info);
     QString CheckedTemplateItem() const;
     void OpenNextPopup(QStringList items);
