@@ -104,8 +104,7 @@ void LayoutTemplateCommands::FillSteps()
     s.announce = [&main](const QString& text) { main.AddAnnouncement(text); };
     s.caption = [&main](const QString& text) { main.SetCaption(text); };
     s.lockDocking = [&main] {
-        if (QAction* lock = main.Item(QStringLiteral("mnuDisableDocking")))
-            lock->setChecked(true);
+        main.SetItemChecked(QStringLiteral("mnuDisableDocking"), true);
         if (main.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
             main.setWindowFlag(Qt::WindowStaysOnTopHint, false);
             main.show();
