@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "app/replaywiring.h"
 #include "app/windowmanagement.h"
+#include "app/windowmanager.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
@@ -84,6 +85,7 @@ void WireTimingServerConnection(TfrmMain& main)
 void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
 {
     RegisterAlertWindow(main);
+    RegisterWindowManager();
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))

@@ -77,7 +77,7 @@ DesktopPicture LayOutDesktopPicture(QSize image, const QList<QRect>& monitors, c
 std::optional<DraggedWindow> DragWindow(const QPoint& thumbnailTopLeft, const QPoint& start, const QPoint& end,
                                         bool leftButton, double scale, const QRect& desktop)
 {
-    if (!leftButton || !(scale > 0.0))
+    if (!leftButton || end == start || !(scale > 0.0))
         return std::nullopt;
     DraggedWindow moved;
     moved.Thumbnail = thumbnailTopLeft + (end - start);

@@ -62,7 +62,8 @@ DesktopPicture LayOutDesktopPicture(QSize image, const QList<QRect>& monitors, c
 // A thumbnail dragged from `start` to `end` (thumbnail coordinates): where the thumbnail and its
 // window go. The thumbnail moves by the mouse's way; the window is placed at its thumbnail's
 // position divided by the scale (rounded) plus the desktop's corner. None for any button but the
-// left one, or without a usable scale.
+// left one, for a release where the button was pressed (a click moves nothing), or without a usable
+// scale.
 struct DraggedWindow
 {
     QPoint Thumbnail;

@@ -106,11 +106,13 @@ TEST(DesktopPicture, LeftButtonDragMovesTheWindowByTheScaledWay)
     EXPECT_EQ(moved->Window, QPoint(80, 80));
     // The desktop's corner is added back.
     const std::optional<DraggedWindow> left =
-        DragWindow(QPoint(0, 0), QPoint(0, 0), QPoint(0, 0), true, 0.25, QRect(-1920, -10, 3840, 1090));
+        DragWindow(QPoint(0, 0), QPoint(0, 0), QPoint(4, 4), true, 0.25, QRect(-1920, -10, 3840, 1090));
     ASSERT_TRUE(left.has_value());
-    EXPECT_EQ(left->Window, QPoint(-1920, -10));
+    EXPECT_EQ(left->Window, QPoint(-1904, 6));
     EXPECT_FALSE(DragWindow(QPoint(10, 20), QPoint(5, 5), QPoint(15, 5), false, 0.25, desktop).has_value());
     EXPECT_FALSE(DragWindow(QPoint(10, 20), QPoint(5, 5), QPoint(15, 5), true, 0.0, desktop).has_value());
+    // A click: the rounding back to the desktop would nudge the window, so nothing moves.
+    EXPECT_FALSE(DragWindow(QPoint(31, 62), QPoint(5, 5), QPoint(5, 5), true, 337.0 / 1080.0, desktop).has_value());
 }
 
 TEST(DesktopPicture, ArrangesCascadeStackAndCenter)
