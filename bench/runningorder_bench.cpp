@@ -60,3 +60,36 @@ static void BM_CrossingTrackOrder(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CrossingTrackOrder)->Unit(benchmark::kMicrosecond);
+
+// The last-lap order of a large field whose list order is far from its running order: N running
+// cars registered in a shuffled order of positions and last lap times. Per doubling of N the time
+// grows by a little more than 2 (N log N); stepping each car over the cars it passes grew it by 4.
+static void BM_LastLapOrderOfShuffledField(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    RaceModel model;
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int i = 0; i < count; ++i) {
+        TCompetitorInfo car;
+        car.Number = car.ActiveNumber = QString::number(i + 1);
+        car.Status = QStringLiteral("Active");
+        car.Laps = 10;
+        car.ElapsedTime = 900000;
+        car.LastLapTime = 80000 + int64_t(next(20000));
+        car.Position = 1 + int32_t(next(uint32_t(count)));
+        model.CompetitorList.append(car);
+    }
+    model.CurrentSession.TimeDivisor = 1;
+    model.CurrentSession.ElapsedSeconds = 950.0;
+    PointViews(model);
+    model.ViewSession.ElapsedSeconds = 950.0;
+    for (auto _ : state) {
+        ComputeLastLapRank(model);
+        benchmark::DoNotOptimize(model.LastLapOrder.constData());
+    }
+}
+BENCHMARK(BM_LastLapOrderOfShuffledField)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);

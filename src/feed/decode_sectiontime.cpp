@@ -7,6 +7,7 @@
 #include "model/bestsections.h"
 #include "model/competitorregistry.h"
 #include "model/deltas.h"
+#include "model/lapscans.h"
 #include "model/listsizing.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
@@ -130,6 +131,7 @@ void FileSection(SectionTimeMessage& m)
     if (car.BestSections.Sections.size() <= s)
         car.BestSections.Sections.resize(count);
     RecalculateBestSections(model, car, s, m.Lap);
+    ReopenAverageScans(model, car, m.Lap);
 
     // The lap the averages look back from: the lap just completed at the start/finish line.
     int32_t reference = car.Laps + 1;

@@ -9,7 +9,7 @@
 // one (the working lap, the lap just completed, the lap holding the entry of a section that ends
 // at the start/finish line), and those are scanned again every time. A settled lap changes only
 //  - through the section-time message, which names the lap it wrote (the best-section scan looks
-//    at that lap again);
+//    at that lap again, the average scans at that lap and the laps after it);
 //  - in ways that can only make a remembered best worse (a lap invalidated, a section's time
 //    replaced); the best-section scan checks that the lap holding its best still gives that time,
 //    and scans every lap again when it does not;
@@ -69,12 +69,22 @@ struct BestSectionScanRules
     friend bool operator==(const BestSectionScanRules&, const BestSectionScanRules&) = default;
 };
 
+// The laps from 1 to Settled whose section can count for an average section time (timed, crossed
+// on the track, under a green or yellow flag), in lap order: the averages look back through
+// these instead of through every lap.
+struct AverageLapScan
+{
+    int32_t Settled = 0;
+    QList<int32_t> Laps;
+};
+
 // The remembered scans of one car, by section index and by stint index.
 struct CarLapScans
 {
     QString Number; // the car they belong to
     QList<BestSectionScan> Sections;
     QList<StintLapScan> Stints;
+    QList<AverageLapScan> Averages; // by section index
 };
 
 struct LapScanCache
@@ -90,6 +100,10 @@ CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car);
 // The last lap of the car that a scan may remember: LapScanLag laps behind the smaller of its
 // current lap and its last lap record.
 int32_t SettledLap(const TCompetitorInfo& car);
+
+// A lap at or before the settled laps was written (a section-time message): the average scans of
+// the car look at it and every lap after it again.
+void ReopenAverageScans(const RaceModel& model, const TCompetitorInfo& car, int32_t lap);
 
 // Forgets what the scans remember of every car, or of one car.
 void ForgetLapScans(const RaceModel& model);

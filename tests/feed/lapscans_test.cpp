@@ -111,7 +111,8 @@ public:
         change(Forgetting());
     }
 
-    // The bests and stints of both models are the same; with `everything` every car record too.
+    // The bests, average sections and stints of both models are the same; with `everything` every
+    // car record too.
     bool Same(const std::string& where, bool everything)
     {
         const RaceModel& a = Remembering();
@@ -123,14 +124,17 @@ public:
         for (qsizetype i = 0; i < a.CompetitorList.size(); ++i) {
             const TCompetitorInfo& x = a.CompetitorList.at(i);
             const TCompetitorInfo& y = b.CompetitorList.at(i);
-            if (!(x.BestSections == y.BestSections) || !(x.Stints == y.Stints) || (everything && !(x == y))) {
+            if (!(x.BestSections == y.BestSections) || !(x.Stints == y.Stints) || !(x.CurrentLap == y.CurrentLap) ||
+                (everything && !(x == y))) {
                 ADD_FAILURE() << "car " << x.Number.toStdString() << " differs " << where;
                 return false;
             }
         }
         if (!(a.SessionBestSections == b.SessionBestSections) || !(a.ClassTable == b.ClassTable) ||
-            a.Changes.BestSectionsChanged != b.Changes.BestSectionsChanged) {
-            ADD_FAILURE() << "session or class bests differ " << where;
+            a.Changes.BestSectionsChanged != b.Changes.BestSectionsChanged ||
+            !(a.LeaderLastLap == b.LeaderLastLap) ||
+            !(a.SessionAverageSections == b.SessionAverageSections)) {
+            ADD_FAILURE() << "session or class bests or the average sections differ " << where;
             return false;
         }
         return true;
@@ -175,7 +179,7 @@ std::string Invalidation(const std::string& sectionLine, int32_t lap)
 } // namespace
 
 // A generated race with pit stops and yellows, decoded with and without the remembered lap scans,
-// gives the same bests and stint figures after every message; on the way the tow filter and the
+// gives the same bests, average section times and stint figures after every message; on the way the tow filter and the
 // in-lap filter are switched, the laps holding bests get slower times and settled laps faster
 // ones, pit laps and best laps are invalidated and cars go back in laps.
 TEST(LapScans, RememberedScansGiveWhatReadingEveryLapGives)
@@ -267,4 +271,9 @@ TEST(LapScans, RememberedScansGiveWhatReadingEveryLapGives)
         for (const BestSectionScan& scan : car.Sections)
             settled = std::max(settled, scan.Settled);
     EXPECT_GT(settled, 30);
+    int32_t averaged = 0;
+    for (const CarLapScans& car : race.Remembering().LapScans.Cars)
+        for (const AverageLapScan& scan : car.Averages)
+            averaged = std::max(averaged, scan.Settled);
+    EXPECT_GT(averaged, 30);
 }
