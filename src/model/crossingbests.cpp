@@ -1,8 +1,8 @@
 // Best sections and average section times kept as sections are completed.
 
+#include "model/averagescans.h"
 #include "model/bestsections.h"
 #include "model/crossingsteps.h"
-#include "model/lapscans.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
 
@@ -41,61 +41,21 @@ TSectionTimes& NamedSectionEntry(QList<TSectionTimes>& list, int32_t i, const QS
     return entry;
 }
 
-// Whether section `i` of a lap can count for a green or a yellow average.
-bool MayCountForAverage(const TLapTimes& lap, int32_t i)
+// The laps a completed section's average may take: timed, crossed on the track or by a running
+// car, under a green or a yellow flag.
+AverageCandidate CompletedSectionCandidate(const TLapTimes& lap, int32_t i)
 {
     const TSectionTimes* s = AveragedSection(lap, i);
-    return s && (IsAsciiText(s->TrackStatus, "G") || IsAsciiText(s->TrackStatus, "Y"));
+    if (!s)
+        return {};
+    if (IsAsciiText(s->TrackStatus, "G"))
+        return {'G', s->SectionTime};
+    if (IsAsciiText(s->TrackStatus, "Y"))
+        return {'Y', s->SectionTime};
+    return {};
 }
 
-// The remembered laps of the car whose section i may count for an average, brought up to its
-// settled laps; null when the car has no remembered scans.
-const AverageLapScan* AverageScan(const RaceModel& model, const TCompetitorInfo& car, int32_t i)
-{
-    CarLapScans* scans = LapScansOf(model, car);
-    if (!scans)
-        return nullptr;
-    if (scans->Averages.size() <= i)
-        scans->Averages.resize(qsizetype{i} + 1);
-    AverageLapScan& scan = scans->Averages[i];
-    const int32_t settled = SettledLap(car);
-    for (int32_t lap = std::max(scan.Settled + 1, 1); lap <= settled; ++lap) {
-        if (MayCountForAverage(car.LapTimes.at(lap), i))
-            scan.Laps.append(lap);
-    }
-    scan.Settled = std::max(scan.Settled, settled);
-    return &scan;
-}
-
-// The mean of the times of up to `wanted` laps from `from` down to lap 1 that pass `take` (which
-// takes only green or only yellow sections); 0 when none does. Below the car's settled laps only
-// the remembered laps that may count are looked at.
-template <class Take>
-int32_t MeanOfLaps(const RaceModel& model, const TCompetitorInfo& car, int32_t from, int32_t i, int32_t wanted,
-                   Take take)
-{
-    int64_t sum = 0;
-    int32_t count = 0;
-    const auto offer = [&](int32_t lap) {
-        const TSectionTimes* s = AveragedSection(car.LapTimes.at(lap), i);
-        if (!s || !take(*s))
-            return;
-        sum += s->SectionTime;
-        ++count;
-    };
-    int32_t lap = std::min<int32_t>(from, static_cast<int32_t>(car.LapTimes.size()) - 1);
-    const AverageLapScan* scan = AverageScan(model, car, i);
-    const int32_t walked = scan ? scan->Settled : 0;
-    for (; lap > walked && count < wanted; --lap)
-        offer(lap);
-    if (scan) {
-        for (qsizetype k = scan->Laps.size() - 1; k >= 0 && count < wanted; --k) {
-            if (scan->Laps.at(k) <= lap)
-                offer(scan->Laps.at(k));
-        }
-    }
-    return count > 0 ? ClampToInt32(sum / count) : 0;
-}
+const AverageKind kCompletedSections{&CarLapScans::CompletedAverages, &CompletedSectionCandidate};
 
 } // namespace
 
@@ -135,10 +95,8 @@ void AverageCompletedSection(RaceModel& model, TCompetitorInfo& car, int32_t i)
     if (green) {
         const QList<TSectionTimes>& current = car.CurrentLap.Sections;
         const int64_t average = i < current.size() ? current.at(i).SectionTime : 0;
-        const int32_t mean = MeanOfLaps(model, car, from, i, model.LapsToAverage, [&](const TSectionTimes& s) {
-            // An outlier at 1.5 times the average or more is left out.
-            return IsAsciiText(s.TrackStatus, "G") && (average == 0 || 2 * int64_t(s.SectionTime) < 3 * average);
-        });
+        const int32_t mean =
+            MeanOfLatestLaps(model, car, kCompletedSections, i, from, model.LapsToAverage, 'G', average);
         if (mean == 0)
             return;
         TSectionTimes& own = SectionEntry(car.CurrentLap.Sections, i);
@@ -151,8 +109,7 @@ void AverageCompletedSection(RaceModel& model, TCompetitorInfo& car, int32_t i)
     const QList<TSectionTimes>& yellow = model.SessionAverageSections.Sections;
     if (i < yellow.size() && yellow.at(i).SectionTime != 0 && car.Position != 1)
         return;
-    const int32_t mean = MeanOfLaps(model, car, from, i, model.YellowLapsToAverage,
-                                    [](const TSectionTimes& s) { return IsAsciiText(s.TrackStatus, "Y"); });
+    const int32_t mean = MeanOfLatestLaps(model, car, kCompletedSections, i, from, model.YellowLapsToAverage, 'Y', 0);
     if (mean != 0)
         NamedSectionEntry(model.SessionAverageSections.Sections, i, section.Name).SectionTime = mean;
 }

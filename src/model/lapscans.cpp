@@ -61,17 +61,3 @@ void ForgetLapScans(const RaceModel& model, const TCompetitorInfo& car)
     else if (index < 0)
         model.LapScans.Cars.clear();
 }
-
-void ReopenAverageScans(const RaceModel& model, const TCompetitorInfo& car, int32_t lap)
-{
-    const qsizetype index = CompetitorIndex(model, car);
-    if (index < 0 || index >= model.LapScans.Cars.size())
-        return;
-    for (AverageLapScan& scan : model.LapScans.Cars[index].Averages) {
-        if (scan.Settled < lap)
-            continue;
-        scan.Settled = std::max(lap - 1, 0);
-        while (!scan.Laps.isEmpty() && scan.Laps.last() > scan.Settled)
-            scan.Laps.removeLast();
-    }
-}

@@ -21,6 +21,8 @@
 // TowThreshold, the session's time divisor, the number of track sections) forgets the best-section
 // scans of every car.
 
+#include "model/laptimeindex.h"
+
 #include <QList>
 #include <QString>
 
@@ -69,13 +71,15 @@ struct BestSectionScanRules
     friend bool operator==(const BestSectionScanRules&, const BestSectionScanRules&) = default;
 };
 
-// The laps from 1 to Settled whose section can count for an average section time (timed, crossed
-// on the track, under a green or yellow flag), in lap order: the averages look back through
-// these instead of through every lap.
+// The laps from 1 to Settled whose section can count for a green or for a yellow average (see
+// averagescans.h), with their section times, and the latest of them with a time in the section:
+// the averages look back through these instead of through every lap.
 struct AverageLapScan
 {
     int32_t Settled = 0;
-    QList<int32_t> Laps;
+    int32_t LastTimed = 0; // 0: none
+    LapTimeIndex Green;
+    LapTimeIndex Yellow;
 };
 
 // The remembered scans of one car, by section index and by stint index.
@@ -84,7 +88,12 @@ struct CarLapScans
     QString Number; // the car they belong to
     QList<BestSectionScan> Sections;
     QList<StintLapScan> Stints;
-    QList<AverageLapScan> Averages; // by section index
+    // The leading stints whose figures are final (closed, not the last, every lap settled and
+    // counted, under StintDivisor): a count starts after them.
+    qsizetype FinalStints = 0;
+    double StintDivisor = 0;
+    QList<AverageLapScan> CompletedAverages; // by section index: the averages of completed sections
+    QList<AverageLapScan> SectionAverages;   // by section index: the averages of timed sections
 };
 
 struct LapScanCache
@@ -100,10 +109,6 @@ CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car);
 // The last lap of the car that a scan may remember: LapScanLag laps behind the smaller of its
 // current lap and its last lap record.
 int32_t SettledLap(const TCompetitorInfo& car);
-
-// A lap at or before the settled laps was written (a section-time message): the average scans of
-// the car look at it and every lap after it again.
-void ReopenAverageScans(const RaceModel& model, const TCompetitorInfo& car, int32_t lap);
 
 // Forgets what the scans remember of every car, or of one car.
 void ForgetLapScans(const RaceModel& model);

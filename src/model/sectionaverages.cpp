@@ -1,5 +1,6 @@
 #include "model/sectionaverages.h"
 
+#include "model/averagescans.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
 
@@ -26,39 +27,32 @@ TSectionTimes& AverageEntry(const RaceModel& model, QList<TSectionTimes>& list, 
     return entry;
 }
 
-// Sums the section times of the laps from `latest` down to lap 1 that pass `counts`, taking at
-// most `wanted` of them; returns the truncated mean, or 0 when no lap counts.
-template <class Counts>
-int32_t MeanOfLaps(const TLapTimesArray& laps, qsizetype latest, int32_t s, int32_t wanted, Counts counts)
+// The laps a timed section's average may take: under a green flag (or none) on a lap without a
+// status or with "T", or under a yellow flag on a lap with "T".
+AverageCandidate TimedSectionCandidate(const TLapTimes& lap, int32_t s)
 {
-    int64_t sum = 0;
-    int32_t taken = 0;
-    for (qsizetype j = latest; j > 0 && taken < wanted; --j) {
-        const TSectionTimes* section = SectionOf(laps, j, s);
-        if (!section || section->SectionTime <= 0 || !counts(laps.at(j), *section))
-            continue;
-        sum += section->SectionTime;
-        ++taken;
-    }
-    return taken > 0 ? ClampToInt32(sum / taken) : 0;
+    if (!HasSectionTime(lap, s))
+        return {};
+    const TSectionTimes& section = lap.Sections.at(s);
+    if ((lap.Status.isEmpty() || IsAsciiText(lap.Status, "T")) &&
+        (section.TrackStatus.isEmpty() || section.TrackStatus.startsWith(QLatin1Char('G'))))
+        return {'G', section.SectionTime};
+    if (IsAsciiText(lap.Status, "T") && IsAsciiText(section.TrackStatus, "Y"))
+        return {'Y', section.SectionTime};
+    return {};
 }
 
-int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, qsizetype latest)
+const AverageKind kTimedSections{&CarLapScans::SectionAverages, &TimedSectionCandidate};
+
+int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t latest)
 {
     const QList<TSectionData>& track = model.TrackModel.Sections;
     if (s < track.size() && track.at(s).Kind.contains(QLatin1Char('P')))
         return 0;
     const QList<TSectionTimes>& own = car.CurrentLap.Sections;
     const int32_t current = s < own.size() ? own.at(s).SectionTime : 0;
-    const int32_t mean = MeanOfLaps(
-        car.LapTimes, latest, s, model.LapsToAverage, [&](const TLapTimes& lap, const TSectionTimes& section) {
-            if (!lap.Status.isEmpty() && !IsAsciiText(lap.Status, "T"))
-                return false;
-            if (!section.TrackStatus.isEmpty() && !section.TrackStatus.startsWith(QLatin1Char('G')))
-                return false;
-            // An outlier (a slow lap behind a spin, say) does not move the average.
-            return current == 0 || static_cast<double>(section.SectionTime) < 1.5 * current;
-        });
+    // An outlier (a slow lap behind a spin, say) does not move the average.
+    const int32_t mean = MeanOfLatestLaps(model, car, kTimedSections, s, latest, model.LapsToAverage, 'G', current);
     if (mean == 0)
         return 0;
 
@@ -84,15 +78,12 @@ int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, qsizetyp
     return mean;
 }
 
-int32_t YellowAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, qsizetype latest)
+int32_t YellowAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t latest)
 {
     const QList<TSectionTimes>& averages = model.SessionAverageSections.Sections;
     if (s < averages.size() && averages.at(s).SectionTime != 0 && car.Position != 1)
         return 0;
-    const int32_t mean = MeanOfLaps(car.LapTimes, latest, s, model.YellowLapsToAverage,
-                                    [](const TLapTimes& lap, const TSectionTimes& section) {
-                                        return IsAsciiText(lap.Status, "T") && IsAsciiText(section.TrackStatus, "Y");
-                                    });
+    const int32_t mean = MeanOfLatestLaps(model, car, kTimedSections, s, latest, model.YellowLapsToAverage, 'Y', 0);
     if (mean != 0)
         AverageEntry(model, model.SessionAverageSections.Sections, s).SectionTime = mean;
     return mean;
@@ -106,12 +97,7 @@ int32_t AverageSectionTime(RaceModel& model, TCompetitorInfo& car, int32_t secti
     if (section < 0 || laps.isEmpty())
         return 0;
     // The latest lap with a time in the section.
-    qsizetype latest = laps.size() - 1;
-    for (; latest > 0; --latest) {
-        const TSectionTimes* found = SectionOf(laps, latest, section);
-        if (found && found->SectionTime > 0)
-            break;
-    }
+    const int32_t latest = LatestTimedLap(model, car, kTimedSections, section, ClampToInt32(laps.size() - 1));
     const TSectionTimes* found = SectionOf(laps, latest, section);
     const bool ovalQualifying = model.TrackModel.Oval && IsAsciiText(model.CurrentSession.RunType, "Q");
     const bool green =

@@ -131,8 +131,7 @@ public:
             }
         }
         if (!(a.SessionBestSections == b.SessionBestSections) || !(a.ClassTable == b.ClassTable) ||
-            a.Changes.BestSectionsChanged != b.Changes.BestSectionsChanged ||
-            !(a.LeaderLastLap == b.LeaderLastLap) ||
+            a.Changes.BestSectionsChanged != b.Changes.BestSectionsChanged || !(a.LeaderLastLap == b.LeaderLastLap) ||
             !(a.SessionAverageSections == b.SessionAverageSections)) {
             ADD_FAILURE() << "session or class bests or the average sections differ " << where;
             return false;
@@ -271,9 +270,14 @@ TEST(LapScans, RememberedScansGiveWhatReadingEveryLapGives)
         for (const BestSectionScan& scan : car.Sections)
             settled = std::max(settled, scan.Settled);
     EXPECT_GT(settled, 30);
-    int32_t averaged = 0;
-    for (const CarLapScans& car : race.Remembering().LapScans.Cars)
-        for (const AverageLapScan& scan : car.Averages)
-            averaged = std::max(averaged, scan.Settled);
-    EXPECT_GT(averaged, 30);
+    int32_t completed = 0;
+    int32_t timed = 0;
+    for (const CarLapScans& car : race.Remembering().LapScans.Cars) {
+        for (const AverageLapScan& scan : car.CompletedAverages)
+            completed = std::max(completed, scan.Settled);
+        for (const AverageLapScan& scan : car.SectionAverages)
+            timed = std::max(timed, scan.Settled);
+    }
+    EXPECT_GT(completed, 30);
+    EXPECT_GT(timed, 30);
 }

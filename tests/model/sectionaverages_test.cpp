@@ -123,3 +123,38 @@ TEST(SectionAverages, CarWithoutLapsOrSectionChangesNothing)
     EXPECT_TRUE(model.LeaderLastLap.Sections.isEmpty());
     EXPECT_TRUE(model.SessionAverageSections.Sections.isEmpty());
 }
+
+// A car that leads for 600 laps: its green average, stuck below laps that have all been outliers
+// since lap 4, still takes the three laps at the start; its yellow average the only yellow laps,
+// far back. Asked again after more laps, with most laps remembered from the first look, the
+// averages are the same.
+TEST(SectionAverages, LongLeadingCarAveragesLapsFarBack)
+{
+    QList<TLapTimes> laps = {FlagLap(40000, "G"), FlagLap(40003, "G"), FlagLap(40006, "G")};
+    for (int i = 4; i <= 600; ++i)
+        laps.append(i == 10 ? FlagLap(90000, "Y") : i == 12 ? FlagLap(91000, "Y") : FlagLap(70000 + i, "G"));
+    RaceModel model;
+    StartRace(model, {laps});
+    TCompetitorInfo& car = model.CompetitorList[0];
+    car.CurrentLap.Sections.resize(1);
+    car.CurrentLap.Sections[0].SectionTime = 40000;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(AverageSectionTime(model, car, 0), 40003) << "round " << round; // laps 1 to 3
+        model.YellowLapsToAverage = 3;
+        car.LapTimes.last().Sections[0].TrackStatus = "Y";
+        car.LapTimes.last().Sections[0].SectionTime = 92000;
+        EXPECT_EQ(AverageSectionTime(model, car, 0), 91000) << "round " << round; // 90000, 91000, 92000
+        ASSERT_FALSE(model.SessionAverageSections.Sections.isEmpty());
+        EXPECT_EQ(model.SessionAverageSections.Sections[0].SectionTime, 91000);
+        car.LapTimes.last().Sections[0].TrackStatus = "G";
+        car.LapTimes.last().Sections[0].SectionTime = 70600;
+        // 50 more green laps, all outliers.
+        for (int i = 0; i < 50; ++i) {
+            TLapTimes lap = FlagLap(70000, "G");
+            lap.Lap = int32_t(car.LapTimes.size());
+            car.LapTimes.append(lap);
+        }
+        car.Laps = int32_t(car.LapTimes.size() - 1);
+        car.CurrentLapIndex = car.Laps;
+    }
+}

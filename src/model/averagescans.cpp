@@ -1,0 +1,109 @@
+#include "model/averagescans.h"
+
+#include "model/lapscans.h"
+#include "shared/rounding.h"
+
+#include <algorithm>
+
+namespace {
+
+// The car's remembered scan of section `i` for the kind, brought up to its settled laps; null
+// when the car has no remembered scans (a copy, a restore).
+AverageLapScan* ScanOf(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i)
+{
+    CarLapScans* scans = LapScansOf(model, car);
+    if (!scans)
+        return nullptr;
+    QList<AverageLapScan>& list = scans->*kind.Scans;
+    if (list.size() <= i)
+        list.resize(qsizetype{i} + 1);
+    AverageLapScan& scan = list[i];
+    const int32_t settled = SettledLap(car);
+    for (int32_t lap = std::max(scan.Settled + 1, 1); lap <= settled; ++lap) {
+        const TLapTimes& record = car.LapTimes.at(lap);
+        const AverageCandidate candidate = kind.Test(record, i);
+        if (candidate.Flag == 'G')
+            scan.Green.Append(lap, candidate.Time);
+        else if (candidate.Flag == 'Y')
+            scan.Yellow.Append(lap, candidate.Time);
+        if (HasSectionTime(record, i))
+            scan.LastTimed = lap;
+    }
+    scan.Settled = std::max(scan.Settled, settled);
+    return &scan;
+}
+
+// The first lap to look at from `from`: the car's last lap record at most.
+int32_t StartLap(const TCompetitorInfo& car, int32_t from)
+{
+    return static_cast<int32_t>(std::min<qsizetype>(from, car.LapTimes.size() - 1));
+}
+
+} // namespace
+
+bool HasSectionTime(const TLapTimes& lap, int32_t i)
+{
+    return i >= 0 && i < lap.Sections.size() && lap.Sections.at(i).SectionTime > 0;
+}
+
+int32_t MeanOfLatestLaps(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
+                         int32_t from, int32_t wanted, char flag, int64_t outlierBase)
+{
+    int64_t sum = 0;
+    int32_t count = 0;
+    // An outlier at 1.5 times the base or more is left out.
+    const auto passes = [outlierBase](int32_t time) { return outlierBase == 0 || 2 * int64_t(time) < 3 * outlierBase; };
+    const AverageLapScan* scan = ScanOf(model, car, kind, i);
+    // The laps the scan does not hold are read one by one.
+    int32_t lap = StartLap(car, from);
+    for (const int32_t walked = scan ? scan->Settled : 0; lap > walked && count < wanted; --lap) {
+        const AverageCandidate candidate = kind.Test(car.LapTimes.at(lap), i);
+        if (candidate.Flag == flag && passes(candidate.Time)) {
+            sum += candidate.Time;
+            ++count;
+        }
+    }
+    if (scan && lap > 0 && count < wanted) {
+        const LapTimeIndex& laps = flag == 'G' ? scan->Green : scan->Yellow;
+        laps.VisitLatest(lap, passes, [&](int32_t, int32_t time) {
+            sum += time;
+            return ++count < wanted;
+        });
+    }
+    return count > 0 ? ClampToInt32(sum / count) : 0;
+}
+
+int32_t LatestTimedLap(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
+                       int32_t from)
+{
+    const AverageLapScan* scan = ScanOf(model, car, kind, i);
+    int32_t lap = StartLap(car, from);
+    const int32_t walked = scan && scan->LastTimed <= lap ? scan->Settled : 0;
+    for (; lap > walked; --lap) {
+        if (HasSectionTime(car.LapTimes.at(lap), i))
+            return lap;
+    }
+    return lap > 0 ? scan->LastTimed : 0;
+}
+
+void ReopenAverageScans(const RaceModel& model, const TCompetitorInfo& car, int32_t lap)
+{
+    CarLapScans* scans = LapScansOf(model, car);
+    if (!scans)
+        return;
+    for (QList<AverageLapScan>* list : {&scans->CompletedAverages, &scans->SectionAverages}) {
+        for (qsizetype i = 0; i < list->size(); ++i) {
+            AverageLapScan& scan = (*list)[i];
+            if (scan.Settled < lap)
+                continue;
+            scan.Settled = std::max(lap - 1, 0);
+            scan.Green.DropAfter(scan.Settled);
+            scan.Yellow.DropAfter(scan.Settled);
+            // The latest timed lap before the written one is found again.
+            if (scan.LastTimed > scan.Settled)
+                scan.LastTimed = scan.Settled;
+            while (scan.LastTimed > 0 && !HasSectionTime(car.LapTimes.at(scan.LastTimed), int32_t(i)))
+                --scan.LastTimed;
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The look-back of the average section times over a car's laps. An average takes the times of a
+// few recent laps that count (green or yellow, not an outlier); a car that leads for long under
+// one flag may have none of the other flag for thousands of laps, and its outliers may pile up.
+// Below the car's settled laps (lapscans.h) the look-back reads the remembered laps of the
+// average's flag instead of every lap, and finds those below an outlier bound without reading the
+// others, so one average costs a few steps however long the session.
+
+#include "model/racemodel.h"
+
+#include <cstdint>
+
+// The list of an average scan that section `i` of a lap joins: 'G' (green), 'Y' (yellow) or 0
+// (neither), with the section's time.
+struct AverageCandidate
+{
+    char Flag = 0;
+    int32_t Time = 0;
+};
+using AverageCandidateTest = AverageCandidate (*)(const TLapTimes& lap, int32_t i);
+
+// One kind of average: the car's remembered scans it keeps (by section index) and the test that
+// sorts laps into them.
+struct AverageKind
+{
+    QList<AverageLapScan> CarLapScans::*Scans;
+    AverageCandidateTest Test;
+};
+
+// Whether section `i` of the lap has a time.
+bool HasSectionTime(const TLapTimes& lap, int32_t i);
+
+// The truncated mean of the times of up to `wanted` laps, from lap `from` down to lap 1, whose
+// section `i` the kind's test puts in the list of `flag` and, when `outlierBase` is not 0, whose
+// time is below 1.5 times it; 0 when no lap counts.
+int32_t MeanOfLatestLaps(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
+                         int32_t from, int32_t wanted, char flag, int64_t outlierBase);
+
+// The latest lap from `from` down to lap 1 with a time in section `i`; 0 when none has.
+int32_t LatestTimedLap(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
+                       int32_t from);
+
+// A lap at or before the settled laps was written (a section-time message): the average scans of
+// the car look at it and every lap after it again.
+void ReopenAverageScans(const RaceModel& model, const TCompetitorInfo& car, int32_t lap);
