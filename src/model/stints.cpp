@@ -6,6 +6,7 @@
 #include "shared/rounding.h"
 #include "shared/sysinfo.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -115,6 +116,14 @@ void StoreFigures(TStint& stint, const LapFigures& f, double divisor)
     stint.BestLap = f.BestLap > 0 ? double(f.Best) / unitsPerSecond : 0.0;
 }
 
+// A stint other than the last is written: the count of final stints goes back to it.
+void ReopenStint(const RaceModel& model, TCompetitorInfo& car, int stintIndex)
+{
+    CarLapScans* scans = LapScansOf(model, car);
+    if (scans && stintIndex >= 0)
+        scans->FinalStints = std::min<qsizetype>(scans->FinalStints, stintIndex);
+}
+
 } // namespace
 
 int StartStint(RaceModel& model, TCompetitorInfo& car, int32_t startTime, int32_t lap, double startTOD, int32_t rank)
@@ -186,6 +195,7 @@ void UpdateStint(RaceModel& model, TCompetitorInfo& car, const QString& driverNa
     if (startTOD > 0)
         stint.StartTOD = startTOD;
     stint.Tire = car.Tire;
+    ReopenStint(model, car, stintIndex);
     CalculateStintStatistics(model, car);
 
     const TStint updated = car.Stints[stintIndex];
@@ -235,6 +245,7 @@ void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t e
         else if (endLap >= 1 && !car.LapTimes[endLap - 1].Tire.isEmpty())
             stint.Tire = car.LapTimes[endLap - 1].Tire;
     }
+    ReopenStint(model, car, stintIndex);
     CalculateStintStatistics(model, car);
 
     const TStint ended = car.Stints[stintIndex];
@@ -255,16 +266,39 @@ void CalculateStintStatistics(const RaceModel& model, TCompetitorInfo& car)
     if (car.Stints.isEmpty())
         return;
     const double divisor = Divisor(model.CurrentSession);
-    // What earlier counts summed of the settled laps, one entry per stint.
+    // What earlier counts summed of the settled laps, one entry per stint, and how many leading
+    // stints are final: a driver change late in a long race counts the stints it touches, not
+    // every stint of the car.
     CarLapScans* scans = LapScansOf(model, car);
-    if (scans && scans->Stints.size() < car.Stints.size())
-        scans->Stints.resize(car.Stints.size());
+    qsizetype first = 0;
+    if (scans) {
+        if (scans->Stints.size() < car.Stints.size())
+            scans->Stints.resize(car.Stints.size());
+        if (scans->StintDivisor != divisor || scans->FinalStints >= car.Stints.size())
+            scans->FinalStints = 0;
+        scans->StintDivisor = divisor;
+        first = scans->FinalStints;
+    }
     const auto memo = [&](qsizetype i) { return scans ? &scans->Stints[i] : nullptr; };
-    for (qsizetype i = 0; i < car.Stints.size(); ++i) {
+    for (qsizetype i = first; i < car.Stints.size(); ++i) {
         TStint& stint = car.Stints[i];
         StoreFigures(stint, CountLaps(car, stint.StartLap, stint.EndLap, memo(i)), divisor);
     }
     TStint& last = car.Stints.last();
     if (last.EndLap == 0)
         StoreFigures(last, CountLaps(car, last.StartLap, car.Laps, memo(car.Stints.size() - 1)), divisor);
+    if (!scans)
+        return;
+    // A stint before the last whose laps are all settled and summed no longer changes.
+    const int32_t settled = SettledLap(car);
+    const auto final = [&](qsizetype i) {
+        const TStint& stint = car.Stints.at(i);
+        const int32_t lastLap = static_cast<int32_t>(std::min<qsizetype>(stint.EndLap, car.LapTimes.size() - 1));
+        if (stint.EndLap <= stint.StartLap || lastLap < std::max(stint.StartLap, 1))
+            return true; // no laps to count
+        const StintLapScan& m = scans->Stints.at(i);
+        return lastLap <= settled && m.From == stint.StartLap && m.Settled >= lastLap;
+    };
+    while (scans->FinalStints < car.Stints.size() - 1 && final(scans->FinalStints))
+        ++scans->FinalStints;
 }

@@ -192,11 +192,16 @@ QList<CatalogueTable> BuildSessionCatalogue()
         {"Primary=IDX", "Number=Number", "LastLine=ElapsedTime DESC", "ElapsedTime=ElapsedTime", "TimeLine=TimeLine"},
         "Primary", {"ElapsedTime", "Number", "TimeLine"});
 
+    // CarStart and CarEnd serve the lap engine's look-ups of a car's stint row by its start lap and
+    // of its running row (no end lap): with the Number index alone each visits every stint row of
+    // the car, at every start/finish crossing.
     tables << Table("Stints",
                     {"IDX:A", "SessionCode:S4", "Number:S4", "Class:S20", "TransponderID:I", "DriverName:S50",
                      "StartTime:I", "EndTime:I", "StartLap:I", "EndLap:I", "Status:S10", "StartTOD:D", "EndTOD:D",
                      "StartRank:I", "EndRank:I"},
-                    {"Primary=IDX", "Number=Number", "Car=Number,StartTime,EndTime"}, "Primary", {"Number"});
+                    {"Primary=IDX", "Number=Number", "Car=Number,StartTime,EndTime", "CarStart=Number,StartLap",
+                     "CarEnd=Number,EndLap"},
+                    "Primary", {"Number"});
 
     tables << Table("FlagTimes",
                     {"IDX:A", "SessionCode:S4", "TrackStatus:S10", "TOD:D", "ElapsedTime:F", "Leader:S4", "LeaderLap:I",

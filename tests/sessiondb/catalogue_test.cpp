@@ -111,7 +111,8 @@ TEST_F(CatalogueTest, IndexesAndCurrentOrder)
          "Primary"},
         {db.LineCrossingLogTable.get(),
          "Number=Number;LastLine=ElapsedTime DESC;ElapsedTime=ElapsedTime;TimeLine=TimeLine", "Primary"},
-        {db.StintsTable.get(), "Number=Number;Car=Number,StartTime,EndTime", "Primary"},
+        {db.StintsTable.get(),
+         "Number=Number;Car=Number,StartTime,EndTime;CarStart=Number,StartLap;CarEnd=Number,EndLap", "Primary"},
         {db.FlagTimesTable.get(), "Flag=TrackStatus;TOD=TOD", "TOD"},
         {db.WeatherTable.get(), "TOD=TOD", "TOD"},
     };

@@ -298,6 +298,42 @@ TEST_F(StintsTest, RunningStintCountsUpToTheCompletedLaps)
     EXPECT_EQ(car().Stints[0].BestLapNumber, 1);
 }
 
+// A car with a new driver every third lap for 60 laps: the figures of its stints, kept from one
+// count to the next (the stints whose laps are all settled are not counted again), are after every
+// lap those that a count of every lap gives; so are they after the end of an old stint moved.
+TEST_F(StintsTest, KeptStintFiguresAreThoseOfACountOfEveryLap)
+{
+    car().LapTimes = {TLapTimes{}};
+    StartStint(model, car(), 0, 0, -1.0, -1);
+    const auto sameAsFullCount = [&](const std::string& when) {
+        TCompetitorInfo counted = car(); // not in the competitor list: every lap is read
+        CalculateStintStatistics(model, counted);
+        EXPECT_EQ(counted.Stints, car().Stints) << when;
+        return counted.Stints == car().Stints;
+    };
+    for (int lap = 1; lap <= 60; ++lap) {
+        TLapTimes record;
+        record.Lap = lap;
+        record.TrackStatus = lap % 11 == 0 ? QStringLiteral("Y") : QStringLiteral("G");
+        record.Status = lap % 7 == 0 ? QStringLiteral("P") : QStringLiteral("T");
+        record.LapTime = 100000 + lap * 10;
+        car().LapTimes.append(record);
+        runTo(lap + 1, lap * 100000, QStringLiteral("Driver %1").arg(lap / 3));
+        if (lap % 3 == 0)
+            ChangeDriver(model, car());
+        else
+            UpdateStint(model, car(), QString(), -1, -1, -1, -1, -1.0);
+        ASSERT_TRUE(sameAsFullCount("lap " + std::to_string(lap)));
+    }
+    ASSERT_GT(car().Stints.size(), 15);
+    const TStint old = car().Stints.at(3);
+    ASSERT_GT(old.GreenLaps, 0);
+    EndStint(model, car(), old.EndTime, old.EndLap + 5, -1.0, -1, 3);
+    EXPECT_EQ(car().Stints.at(3).EndLap, old.EndLap + 5);
+    EXPECT_GT(car().Stints.at(3).GreenLaps + car().Stints.at(3).YellowLaps, old.GreenLaps + old.YellowLaps);
+    sameAsFullCount("after the end of stint 3 moved");
+}
+
 TEST_F(StintsTest, SyncWithEmptyLeavesOnlyTheCurrentCarsStints)
 {
     addRow(QStringLiteral("Q"), QStringLiteral("99"), 1, QStringLiteral("RUNNING"));
