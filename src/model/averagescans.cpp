@@ -100,8 +100,7 @@ void ReopenAverageScans(const RaceModel& model, const TCompetitorInfo& car, int3
             scan.Green.DropAfter(scan.Settled);
             scan.Yellow.DropAfter(scan.Settled);
             // The latest timed lap before the written one is found again.
-            if (scan.LastTimed > scan.Settled)
-                scan.LastTimed = scan.Settled;
+            scan.LastTimed = std::max(0, std::min({scan.LastTimed, scan.Settled, int32_t(car.LapTimes.size() - 1)}));
             while (scan.LastTimed > 0 && !HasSectionTime(car.LapTimes.at(scan.LastTimed), int32_t(i)))
                 --scan.LastTimed;
         }
