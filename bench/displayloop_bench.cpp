@@ -51,7 +51,8 @@ size_t HeapInUse()
 template <class Tick> void TimeTicks(benchmark::State& state, Tick tick)
 {
     std::vector<double> micros;
-    micros.reserve(100000);
+    // Sized for the run, so the record of the times adds nothing to the heap while it is measured.
+    micros.reserve(size_t(state.max_iterations));
     tick(); // the first tick sizes what later ticks reuse
     const size_t heapBefore = HeapInUse();
     for (auto _ : state) {
