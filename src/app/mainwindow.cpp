@@ -16,6 +16,7 @@
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
 #include "feed/timingserverconnection.h"
+#include "grids/core/heatmapscale.h"
 #include "model/racemodel.h"
 #include "shared/optionset.h"
 #include "shared/platform/windowraise.h"
@@ -71,6 +72,7 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     BuildOptionHandlers();
     ConnectInputLoop();
     ConnectTimingServer();
+    steps.fillHeatMapScale = [this] { FillHeatMapScale(model_); };
 
     tmrDisplay.setObjectName(QStringLiteral("tmrDisplay"));
     tmrDisplay.setInterval(500);

@@ -5,6 +5,7 @@
 #include "app/programkit.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
+#include "grids/core/heatmapscale.h"
 #include "model/competitorregistry.h"
 #include "shared/platform/instancesemaphore.h"
 #include "shared/platform/svatimer.h"
@@ -110,6 +111,7 @@ TEST(ProgramStartup, FirstShowOpensTheDatabaseTheDecoderAndAppliesTheOptions)
     EXPECT_EQ(kit.model.TrackModel.PitInName, "L4");
     EXPECT_EQ(kit.model.LiveSectionDigits, 4);
     EXPECT_EQ(kit.model.CarColourTable.size(), 99);
+    EXPECT_EQ(kit.model.HeatMaps, DefaultHeatMapScale());
     EXPECT_TRUE(kit.main->tmrDisplay.isActive());
     EXPECT_TRUE(kit.model.DebugLog.isOpen());
 }
