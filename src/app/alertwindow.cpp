@@ -84,6 +84,7 @@ void TfrmAlert::HideAlert()
     }
     Timer.setInterval(0);
     Timer.stop();
+    ClickHides = true;
     hide();
 }
 
@@ -115,6 +116,15 @@ void TfrmAlert::ShowAlert()
         show();
 }
 
+void TfrmAlert::ShowProgress(const QString& text)
+{
+    ClickHides = false;
+    Timer.stop();
+    Timer.setInterval(0);
+    AlertText = text;
+    ShowAlert();
+}
+
 void TfrmAlert::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -133,7 +143,7 @@ void TfrmAlert::hideEvent(QHideEvent* event)
 
 bool TfrmAlert::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtAlert && event->type() == QEvent::MouseButtonPress) {
+    if (watched == txtAlert && event->type() == QEvent::MouseButtonPress && ClickHides) {
         HideAlert();
         return true;
     }

@@ -39,6 +39,12 @@ public:
     // fails, the timer is armed for 10 s and tries again.
     void HideAlert();
 
+    // Shows the window as a progress display: neither a click on the text nor the timer hides it
+    // until ClickHides is set again.
+    void ShowProgress(const QString& text);
+    // A click on the text hides the window (HideAlert).
+    bool ClickHides = true;
+
     // The reset to the plain message layout (FormHide); tests make it fail.
     std::function<void()> ResetLayout;
 

@@ -70,6 +70,8 @@ QList<MenuItemEntry> BuildTable()
         Opt("mnuFile", P::VexaWebSocket),
         Separator("mnuFile"),
         Item("mnuFile", "mnuLoadSettings", "Load Settings"),
+        Item("mnuFile", "mnuCopyDatabase", "Copy Database"),
+        Item("mnuFile", "mnuRestoreSession", "Restore Session", "Ctrl+R"),
         Item("mnuFile", "mnuUploadLogfile", "Upload Logfile", "Ctrl+U", false, false),
         Opt("mnuFile", P::AccLoop, false, false),
         Item("mnuFile", "mnuPelkanBridge", "Pelkan Bridge", "", false, false),
@@ -143,6 +145,8 @@ QList<MenuItemEntry> BuildTable()
         // --- Telemetry (hidden at start-up)
         Item("mnuTelemetryMenu", "mnuTelemetryPopup", "Add Display", "", false),
         Item("mnuTelemetryMenu", "mnuTelemetryTable", "Table"),
+        Item("mnuTelemetryMenu", "mnuLoadTelemetry", "Load Telemetry"),
+        Item("mnuTelemetryMenu", "mnuSaveTelemetry", "Save Telemetry"),
         Item("mnuTelemetryMenu", "mnuTelemetryAllCars", "Include All Cars", "", false),
         Item("mnuTelemetryMenu", "mnuSetWindowSize", "Set Window Size", "", false),
         Menu("mnuTelemetryMenu", "mnuTelemetryAlignment", "Alignment", false),

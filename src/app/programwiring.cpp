@@ -2,6 +2,7 @@
 
 #include "app/alertwindow.h"
 #include "app/core/docksites.h"
+#include "app/databasecommandswiring.h"
 #include "app/dockhost.h"
 #include "app/dockmanager.h"
 #include "app/layouttemplatewiring.h"
@@ -103,5 +104,6 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     // A loaded replay pauses the input thread and drops the live connection.
     replay.hooks.inputThread = [&main] { return main.Connection().Thread(); };
     replay.hooks.dropLiveConnection = [&main] { main.Connection().Disconnect(); };
+    InstallDatabaseCommands(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

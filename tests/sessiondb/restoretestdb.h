@@ -43,6 +43,29 @@ struct RestoreTestDatabase
     }
 };
 
+// A stored session "R1" ("Summer Cup", "Race 1", a race) of the cars 7 and 12 with three laps each,
+// in a closed file `fileName` of `folder`; the file's path, or empty when it could not be written.
+inline QString WriteRestoreFixture(const QString& folder, const QString& fileName)
+{
+    SessionDatabase db;
+    if (!OpenTestSessionDatabase(db, folder, fileName))
+        return QString();
+    RestoreTestDatabase::Insert(db.SessionInfoTable, {{"SessionCode", "R1"},
+                                                      {"EventName", "Summer Cup"},
+                                                      {"RunName", "Race 1"},
+                                                      {"RunType", "R"},
+                                                      {"StartDateTime", 45000.5}});
+    for (const char* number : {"7", "12"}) {
+        RestoreTestDatabase::Insert(db.CompetitorsTable,
+                                    {{"SessionCode", "R1"}, {"Number", number}, {"TransponderID", 1}});
+        RestoreTestDatabase::Insert(db.SessionTable, {{"SessionCode", "R1"}, {"Number", number}, {"Laps", 3}});
+    }
+    const QString file = db.Session.fileName();
+    db.Session.close();
+    db.Weather.close();
+    return file;
+}
+
 // Records every text the restore shows; `onText` runs after each one.
 class RecordingSink : public RestoreProgressSink
 {

@@ -1,0 +1,140 @@
+#include "app/databasecommandswiring.h"
+
+#include "app/alertwindow.h"
+#include "app/core/optioncommands.h"
+#include "app/mainwindow.h"
+#include "feed/databasecommands.h"
+#include "feed/inputloop.h"
+#include "feed/timingserverconnection.h"
+#include "sessiondb/sessionrestore.h"
+#include "shared/apppaths.h"
+#include "ui/dialogs.h"
+#include "ui/filedialogtypes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+const QString DatabaseFilter = QStringLiteral("Database|*.abs|All Files|*.*");
+
+// The restore's progress in the alert window's label; the label keeps the line breaks.
+class AlertLabelSink : public RestoreProgressSink
+{
+public:
+    explicit AlertLabelSink(TfrmAlert* alert) : alert_(alert) {}
+    Form form() const override { return Form::Label; }
+    void showText(const QString& text) override
+    {
+        if (!alert_)
+            return;
+        alert_->txtAlert->setText(text);
+        alert_->txtAlert->repaint();
+    }
+    // Repaints and timers run; user input waits, so no command starts in the middle of the restore.
+    void processPendingEvents() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    void hideForm() override
+    {
+        if (alert_)
+            alert_->HideAlert();
+    }
+
+private:
+    QPointer<TfrmAlert> alert_;
+};
+
+QString ChooseFile(QWidget* parent, const QString& title, const QString& folder, const QString& proposed, bool save,
+                   const QString& filter)
+{
+    QFileDialog dialog(parent, title, folder);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    FillFileTypes(&dialog, filter);
+    if (save)
+        dialog.setDefaultSuffix(QStringLiteral("abs"));
+    if (!proposed.isEmpty())
+        dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+DatabaseCommands& InstallDatabaseCommands(TfrmMain& main)
+{
+    auto* commands = new DatabaseCommands(main.Loop(), &main);
+    commands->setObjectName(QStringLiteral("DatabaseCommands"));
+    auto sink = std::make_shared<std::unique_ptr<AlertLabelSink>>();
+    DatabaseCommands::Hooks& hooks = commands->hooks;
+    hooks.chooseCopyFile = [&main](const QString& proposed) {
+        return ChooseFile(&main, QStringLiteral("Save Session Database"), QFileInfo(proposed).absolutePath(), proposed,
+                          true, DatabaseFilter);
+    };
+    hooks.chooseRestoreFile = [&main](const QString& folder) {
+        return ChooseFile(&main, QStringLiteral("Open Session to load"), folder, QString(), false, DatabaseFilter);
+    };
+    hooks.chooseTelemetryFile = [&main] {
+        return ChooseFile(&main, QStringLiteral("Load Telemetry"), DataFolder, QString(), false,
+                          QStringLiteral("All Files|*.*"));
+    };
+    hooks.inputThread = [&main] { return main.Connection().Thread(); };
+    hooks.closeReplayFile = [&main] {
+        if (main.steps.closeReplayFile)
+            main.steps.closeReplayFile();
+    };
+    hooks.hideAlert = [&main] {
+        if (TfrmAlert* alert = main.Alert(); alert && alert->isVisible())
+            alert->HideAlert();
+    };
+    hooks.showProgressAlert = [&main](const QString& text) {
+        if (TfrmAlert* alert = main.Alert()) {
+            QPalette palette = alert->palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            alert->setPalette(palette);
+            alert->ShowProgress(text);
+        }
+    };
+    hooks.progressSink = [&main, sink]() -> RestoreProgressSink* {
+        TfrmAlert* alert = main.Alert();
+        if (!alert)
+            return nullptr;
+        // The database is open: a click on the label may hide the progress again.
+        alert->ClickHides = true;
+        *sink = std::make_unique<AlertLabelSink>(alert);
+        return sink->get();
+    };
+    hooks.busyCursor = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    hooks.setTeamCar = [&main] { main.ValueCommands().SetTeamCar(false); };
+    hooks.showError = [](const QString& text) { ShowMessageBox(text, MessageIcon::Error); };
+    commands->SessionLoadFolder = [&main] {
+        const QString folder = main.Settings().DatabaseLoadPath;
+        return !folder.isEmpty() && QDir(folder).exists() ? folder : DataFolder;
+    };
+    QObject::connect(commands, &DatabaseCommands::announcement, &main, &TfrmMain::AddAnnouncement);
+
+    MainMenus& menus = main.Menus();
+    menus.addCoreActions(commands->Actions());
+    if (QAction* restore = menus.item(QStringLiteral("mnuRestoreSession")))
+        restore->setStatusTip(QStringLiteral("Restore stints and pit stops"));
+    // The Telemetry menu is hidden until telemetry arrives: Load Telemetry is in the File menu too.
+    if (QAction* load = menus.item(QStringLiteral("mnuLoadTelemetry")))
+        if (QMenu* file = menus.menu(QStringLiteral("mnuFile"))) {
+            QAction* before = menus.item(QStringLiteral("mnuUploadLogfile"));
+            auto* alias = new QAction(load->text(), file);
+            alias->setObjectName(QStringLiteral("mnuFileLoadTelemetry"));
+            QObject::connect(alias, &QAction::triggered, load, &QAction::trigger);
+            file->insertAction(before, alias);
+        }
+    return *commands;
+}

@@ -1,0 +1,280 @@
+#include "feed/databasecommands.h"
+
+#include "feed/feedinput.h"
+#include "feed/inputloop.h"
+#include "feed/inputthread.h"
+#include "feed/sessioncaption.h"
+#include "model/projections.h"
+#include "model/racemodel.h"
+#include "sessiondb/databasehelpers.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionrestore.h"
+#include "sessiondb/sqlite.h"
+#include "sessiondb/telemetryfile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+// The name without its extension (the last "." of the file name; none: the whole name).
+QString WithoutExtension(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const qsizetype dot = info.fileName().lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return fileName;
+    return fileName.left(fileName.size() - (info.fileName().size() - dot));
+}
+
+// Suspends the input thread for the life of the object (nothing when there is none).
+class InputThreadPause
+{
+public:
+    explicit InputThreadPause(InputThread* thread) : thread_(thread)
+    {
+        if (thread_)
+            thread_->Suspend();
+    }
+    ~InputThreadPause()
+    {
+        if (thread_)
+            thread_->Resume();
+    }
+    InputThreadPause(const InputThreadPause&) = delete;
+    InputThreadPause& operator=(const InputThreadPause&) = delete;
+
+private:
+    InputThread* thread_;
+};
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* sql = dynamic_cast<const SqlError*>(&e))
+        return sql->text();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+QString NewDatabaseArchiveName(const QString& fileName, const QDateTime& now)
+{
+    return WithoutExtension(fileName) + QLatin1Char('_') + now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) +
+           QStringLiteral(".abs");
+}
+
+QString UnusedDatabaseName(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return fileName;
+    const QString stem = WithoutExtension(fileName);
+    const QString extension = fileName.mid(stem.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QLatin1Char('_') + QString::number(n) + extension;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString CopyDatabaseDefaultName(const QString& fileName, const QDateTime& now)
+{
+    return fileName + QLatin1Char('_') + now.toString(QStringLiteral("yyyy_MM_dd_HH-mm-ss")) + QStringLiteral(".abs");
+}
+
+QString RestoreSessionAlertText(const QString& fileName)
+{
+    QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return QStringLiteral("Loading Session \r\n") + name.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+DatabaseCommands::DatabaseCommands(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop) {}
+
+void DatabaseCommands::ShowError(const QString& text)
+{
+    if (hooks.showError)
+        hooks.showError(text);
+    else
+        loop_.Model().DebugLog.writeLine(QStringLiteral("*** ") + text);
+}
+
+bool DatabaseCommands::Rename(const QString& from, const QString& to)
+{
+    return hooks.renameFile ? hooks.renameFile(from, to) : QFile::rename(from, to);
+}
+
+void DatabaseCommands::OpenDatabase(const QString& fileName, bool empty)
+{
+    if (hooks.openSessionDatabase) {
+        hooks.openSessionDatabase(fileName, empty);
+        return;
+    }
+    const SessionDatabaseResult result = CreateSessionDatabase(loop_.Model(), fileName, empty);
+    for (const QString& message : result.Messages)
+        ShowError(message);
+}
+
+QString DatabaseCommands::NewDatabase()
+{
+    SessionDatabase* db = loop_.Model().Database;
+    if (!db)
+        return QString();
+    const InputBusyScope busy(loop_.Input());
+    QString name = db->Session.fileName();
+    for (SqlTable* table : db->sessionTables())
+        if (table)
+            table->close();
+    db->Session.close();
+
+    // The open file goes to its archive name; when it cannot, it stays where it is and the new
+    // database takes a time-stamped name of its own. An existing file is never taken: it would be
+    // opened and emptied.
+    const QString archive = NewDatabaseArchiveName(name, Clock());
+    if (!QFileInfo::exists(archive) && Rename(name, archive)) {
+        // A journal left beside the file belongs to it, not to the new database.
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (QFileInfo::exists(name + suffix))
+                Rename(name + suffix, archive + suffix);
+    } else {
+        name = UnusedDatabaseName(NewDatabaseArchiveName(name, Clock()));
+    }
+    try {
+        OpenDatabase(name, true);
+    } catch (const std::exception& e) {
+        loop_.Model().DebugLog.writeLine(QStringLiteral("*** Error in NewDatabase: ") + ExceptionText(e));
+        ShowError(CouldNotCreateDatabaseMessage());
+    }
+    emit loop_.sessionDatabaseNamed(name);
+    return name;
+}
+
+bool DatabaseCommands::CopyDatabaseCommand()
+{
+    SessionDatabase* db = loop_.Model().Database;
+    if (!db || !db->Session.isOpen())
+        return false;
+    const QString proposed = CopyDatabaseDefaultName(db->Session.fileName(), Clock());
+    const QString file = hooks.chooseCopyFile ? hooks.chooseCopyFile(proposed) : QString();
+    if (file.isEmpty())
+        return false;
+    try {
+        const InputBusyScope busy(loop_.Input());
+        CopyDatabase(file, db->Session);
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("Copy Database to ") + file + QStringLiteral(" failed: ") + ExceptionText(e));
+        return false;
+    }
+    emit announcement(QStringLiteral("Database copied to ") + file + QStringLiteral(" @ ") +
+                      Clock().toString(QStringLiteral("yyyy-MM-dd H:mm:ss")));
+    return true;
+}
+
+bool DatabaseCommands::RestoreSession()
+{
+    RaceModel& model = loop_.Model();
+    const InputThreadPause pause(hooks.inputThread ? hooks.inputThread() : nullptr);
+    if (hooks.hideAlert)
+        hooks.hideAlert();
+    if (loop_.hooks.replayLoaded && loop_.hooks.replayLoaded() && hooks.closeReplayFile)
+        hooks.closeReplayFile();
+
+    const QString folder = SessionLoadFolder ? SessionLoadFolder() : QString();
+    const QString file = hooks.chooseRestoreFile ? hooks.chooseRestoreFile(folder) : QString();
+    if (file.isEmpty())
+        return false;
+
+    if (hooks.busyCursor)
+        hooks.busyCursor(true);
+    if (hooks.showProgressAlert)
+        hooks.showProgressAlert(RestoreSessionAlertText(file));
+    emit loop_.captionRequested(QStringLiteral("Restoring Session ") + file);
+
+    bool restored = false;
+    try {
+        const InputBusyScope busy(loop_.Input());
+        OpenDatabase(file, false);
+        RestoreProgressSink* sink = hooks.progressSink ? hooks.progressSink() : nullptr;
+        const RestoreResult result = LoadSessionFromDatabase(model, sink, true, 0);
+        restored = result.Restored;
+        for (const QString& warning : result.Warnings)
+            emit announcement(warning);
+        loop_.UpdateTrackDefinition(false);
+        if (model.MainOrder.size() > 1) {
+            const int32_t leader = model.MainOrder.at(1).CompetitorIndex;
+            if (leader >= 0 && leader < model.CompetitorList.size())
+                ProjectLapsToGo(model, model.CompetitorList[leader]);
+        }
+        if (hooks.relayoutTrackMap)
+            hooks.relayoutTrackMap();
+        const QString separator =
+            model.CurrentSession.TimeDivisor <= 1 ? QStringLiteral(" ") : QStringLiteral(" [HiRes] ");
+        emit loop_.captionRequested(RestoredSessionCaption(model.TrackModel, model.CurrentSession, separator));
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("Restore Session from ") + file + QStringLiteral(" failed: ") + ExceptionText(e));
+    }
+    if (hooks.hideAlert)
+        hooks.hideAlert();
+    if (hooks.busyCursor)
+        hooks.busyCursor(false);
+    return restored;
+}
+
+bool DatabaseCommands::LoadTelemetryCommand()
+{
+    const QString file = hooks.chooseTelemetryFile ? hooks.chooseTelemetryFile() : QString();
+    if (file.isEmpty())
+        return false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QFile stream(file);
+    if (!stream.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("Load Telemetry: ") + file + QStringLiteral(" cannot be read: ") +
+                  stream.errorString());
+        return false;
+    }
+    QString reason;
+    bool loaded = false;
+    {
+        const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
+        loaded = LoadTelemetry(loop_.Model(), stream, &reason);
+    }
+    if (!loaded) {
+        ShowError(QStringLiteral("Load Telemetry: no telemetry could be read from ") + file +
+                  (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        return false;
+    }
+    emit announcement(QStringLiteral("Session Telemetry Loaded ") + file + QStringLiteral(" (") +
+                      QString::number(double(elapsed.elapsed()) / 1000.0, 'f', 3) + QStringLiteral("s) @ ") +
+                      Clock().toString(QStringLiteral("yyyy-MM-dd H:mm:ss")));
+    if (!reason.isEmpty())
+        emit announcement(QStringLiteral("Load Telemetry: ") + reason);
+    if (hooks.setTeamCar)
+        hooks.setTeamCar();
+    return true;
+}
+
+std::vector<CoreAction> DatabaseCommands::Actions()
+{
+    std::vector<CoreAction> actions;
+    auto add = [&actions](const char* name, const char* caption, const char* shortcut, const char* menu,
+                          std::function<void()> trigger) {
+        CoreAction action;
+        action.objectName = QString::fromLatin1(name);
+        action.caption = QString::fromLatin1(caption);
+        action.shortcut = QString::fromLatin1(shortcut);
+        action.menu = QString::fromLatin1(menu);
+        action.trigger = std::move(trigger);
+        actions.push_back(std::move(action));
+    };
+    add("mnuNewDatabase", "Database", "", "File/New", [this] { NewDatabase(); });
+    add("mnuCopyDatabase", "Copy Database", "", "File", [this] { CopyDatabaseCommand(); });
+    add("mnuRestoreSession", "Restore Session", "Ctrl+R", "File", [this] { RestoreSession(); });
+    add("mnuLoadTelemetry", "Load Telemetry", "", "Telemetry", [this] { LoadTelemetryCommand(); });
+    add("mnuSaveTelemetry", "Save Telemetry", "", "Telemetry", [this] { SaveTelemetry(); });
+    return actions;
+}

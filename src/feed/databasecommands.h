@@ -1,0 +1,111 @@
+#pragma once
+
+// The main window's commands on the session database as a whole and on the telemetry lists:
+// File > New > "Database" (archives the open file, starts an empty one), "Copy Database",
+// "Restore Session" (Ctrl+R), and Telemetry > "Load Telemetry" and "Save Telemetry".
+//
+// The commands work on the input loop's model, feed input and announcement list; windows plug in
+// through the hooks (file dialogs, the alert window as progress display, the input thread, the
+// replay, the team car, the track map). An unset hook means that part does not exist: a file
+// dialog without a hook counts as cancelled.
+//
+// Main thread only. New Database and Copy Database hold InputBusy while they close, rename,
+// create or copy the file; Restore Session suspends the input thread, closes a loaded replay and
+// holds InputBusy while the model is rebuilt, so no drain runs into a closed or half-read database.
+
+#include "shared/coreaction.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class InputLoop;
+class InputThread;
+class RestoreProgressSink;
+
+// "Q1.abs" at 2024-05-26 16:30:05 gives "Q1_2024-05-26_163005.abs".
+QString NewDatabaseArchiveName(const QString& fileName, const QDateTime& now);
+// `fileName` when no such file exists, else the first of "<name>_2.abs", "<name>_3.abs", ... that
+// does not.
+QString UnusedDatabaseName(const QString& fileName);
+// The proposed copy: the whole file name + "_yyyy_mm_dd_hh-nn-ss.abs".
+QString CopyDatabaseDefaultName(const QString& fileName, const QDateTime& now);
+// "Loading Session " CR LF + the file's name without folder and extension, "_" read as blanks.
+QString RestoreSessionAlertText(const QString& fileName);
+
+class DatabaseCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Works on the loop's model, feed input and announcements; the loop outlives the commands.
+    explicit DatabaseCommands(InputLoop& loop, QObject* parent = nullptr);
+
+    struct Hooks
+    {
+        // "Save Session Database": the chosen file, or empty when cancelled.
+        std::function<QString(const QString& proposed)> chooseCopyFile;
+        // "Open Session to load", starting in `folder`: the chosen file, or empty when cancelled.
+        std::function<QString(const QString& folder)> chooseRestoreFile;
+        // "Load Telemetry": the chosen file, or empty when cancelled.
+        std::function<QString()> chooseTelemetryFile;
+        // The input thread, or null when there is none.
+        std::function<InputThread*()> inputThread;
+        // Closes a loaded replay file (Replay > "Close File"); unset: no replay can be loaded.
+        std::function<void()> closeReplayFile;
+        // The alert window as progress display: hides it when it shows (before a restore), shows
+        // it with the text and neither a click nor its timer hiding it, gives the restore a sink
+        // over its label (null: no progress texts), and hides it at the end.
+        std::function<void()> hideAlert;
+        std::function<void(const QString& text)> showProgressAlert;
+        std::function<RestoreProgressSink*()> progressSink;
+        // The hourglass cursor on and off.
+        std::function<void(bool busy)> busyCursor;
+        // The track map window lays itself out and redraws (after a restore).
+        std::function<void()> relayoutTrackMap;
+        // The team-car list is applied again without asking (after telemetry was loaded).
+        std::function<void()> setTeamCar;
+        // Shows an error to the user (SqlError of a copy or restore, an unreadable telemetry file).
+        std::function<void(const QString& text)> showError;
+        // Renames a file; unset: QFile::rename. Tests make it fail.
+        std::function<bool(const QString& from, const QString& to)> renameFile;
+        // Opens the session database file, emptied or not. Unset: CreateSessionDatabase on the
+        // model (its messages go to showError). Tests keep a database of their own.
+        std::function<void(const QString& fileName, bool empty)> openSessionDatabase;
+    };
+    Hooks hooks;
+
+    // The start folder of the Restore Session dialog ([Database] LoadPath); the shell sets it.
+    std::function<QString()> SessionLoadFolder;
+    // The local time of the names and announcements; tests set their own.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+
+    // File > New > "Database". Returns the file the new database was opened on (empty when no
+    // database was open).
+    QString NewDatabase();
+    // "Copy Database". True when a copy was written.
+    bool CopyDatabaseCommand();
+    // "Restore Session". True when a session was read from the chosen file.
+    bool RestoreSession();
+    // "Load Telemetry". True when at least one block was read.
+    bool LoadTelemetryCommand();
+    // "Save Telemetry" carries no action.
+    void SaveTelemetry() {}
+
+    // The five commands as the main window shows them.
+    std::vector<CoreAction> Actions();
+
+signals:
+    // A progress text for the announcement list (AddAnnouncement).
+    void announcement(const QString& text);
+
+private:
+    void ShowError(const QString& text);
+    void OpenDatabase(const QString& fileName, bool empty);
+    bool Rename(const QString& from, const QString& to);
+
+    InputLoop& loop_;
+};
