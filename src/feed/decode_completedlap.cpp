@@ -5,6 +5,8 @@
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/lapscans.h"
+#include "model/lapsled.h"
+#include "model/lapspeed.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
 #include "model/tracklookups.h"
@@ -47,14 +49,6 @@ const TCompetitorInfo* Leader(const RaceModel& model)
     return index >= 0 && index < model.CompetitorList.size() ? &model.CompetitorList.at(index) : nullptr;
 }
 
-// Miles per hour over a lap of `time` time units.
-double LapSpeed(const TSessionInfo& session, int64_t time)
-{
-    if (session.TrackLength <= 0 || time <= 0)
-        return 0;
-    return session.TrackLength / (double(time) / 1000.0 / std::max(session.TimeDivisor, 1)) * 3600.0;
-}
-
 bool IsInPit(const QString& status)
 {
     return status.compare(QLatin1String("IN PIT"), Qt::CaseInsensitive) == 0;
@@ -94,10 +88,10 @@ void SetSpeeds(CompletedLap& m)
 {
     TCompetitorInfo& car = *m.Car;
     const RaceModel& model = m.Context.Model;
-    car.LastLapSpeed = LapSpeed(model.CurrentSession, car.LastLapTime);
+    car.LastLapSpeed = LapSpeedMph(model.CurrentSession, car.LastLapTime);
     if (const TCompetitorInfo* leader = Leader(model))
         car.SpeedDiffToLeader = car.LastLapSpeed > 0 ? car.LastLapSpeed - leader->LastLapSpeed : 0;
-    car.FastLapSpeed = LapSpeed(model.CurrentSession, car.FastTime);
+    car.FastLapSpeed = LapSpeedMph(model.CurrentSession, car.FastTime);
 }
 
 // Elapsed time, time of day, current lap and laps behind the leader.
@@ -205,7 +199,7 @@ void SetStartAndDriver(CompletedLap& m)
         if (car.WorstPosition == 0 || car.WorstPosition < start)
             car.WorstPosition = start;
     }
-    car.LapsLed = m.Hex(24);
+    SetLapsLed(m.Context.Model, car, m.Hex(24));
     if (!m.Fields[25].empty())
         car.DriverName = FeedText(m.Fields[25]);
     if (!m.Fields[26].empty()) {

@@ -1,10 +1,10 @@
 #include "feed/decoders.h"
 
 #include "feed/feedresult.h"
-#include "feed/flagperiods.h"
 #include "feed/qualifyingrules.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
+#include "model/lapspeed.h"
 #include "model/racemodel.h"
 #include "shared/rounding.h"
 #include "shared/texttokens.h"
@@ -292,7 +292,7 @@ double OverallMessage::LapSpeed(int field, int64_t lapTime, double held) const
         return *speed;
     }
     if (session_.TrackLength > 0 && lapTime > 0)
-        return session_.TrackLength / (static_cast<double>(lapTime) / 1000.0 / SessionTimeUnits(session_)) * 3600.0;
+        return LapSpeedMph(session_, lapTime);
     return held;
 }
 

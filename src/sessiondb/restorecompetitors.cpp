@@ -1,4 +1,6 @@
 #include "model/classes.h"
+#include "model/lapsled.h"
+#include "model/lapspeed.h"
 #include "sessiondb/restorecontext.h"
 #include "shared/gaptext.h"
 #include "shared/rounding.h"
@@ -17,15 +19,6 @@ int32_t Divisor(const RaceModel& model)
 double Seconds(const RaceModel& model, int64_t time)
 {
     return double(time) / 1000.0 / Divisor(model);
-}
-
-// Miles per hour over the session's track for a lap time; 0 without a track length or a time.
-double LapSpeed(const RaceModel& model, int64_t lapTime)
-{
-    const double length = model.CurrentSession.TrackLength;
-    if (length <= 0 || lapTime <= 0)
-        return 0;
-    return length / Seconds(model, lapTime) * 3600.0;
 }
 
 // The gap text of a result row: "<laps> L" in a race when the car is laps behind, else the time
@@ -136,9 +129,9 @@ void RestoreResultRow(RestoreContext& c, int32_t competitor, const QString& sess
     ReadText(q, cols["TrackStatus"], car->TrackStatus);
     ReadInt64(q, cols["TOD"], car->TimeOfDay);
     if (ReadInt64(q, cols["LapTime"], car->LastLapTime))
-        car->LastLapSpeed = LapSpeed(model, car->LastLapTime);
+        car->LastLapSpeed = LapSpeedMph(model.CurrentSession, car->LastLapTime);
     if (ReadInt64(q, cols["FastTime"], car->FastTime))
-        car->FastLapSpeed = LapSpeed(model, car->FastTime);
+        car->FastLapSpeed = LapSpeedMph(model.CurrentSession, car->FastTime);
     ReadInt(q, cols["FastLap"], car->FastLap);
     if (car->FastLap > 0) {
         // The fast lap's sections come through statements of their own; this row stays current.
@@ -153,7 +146,9 @@ void RestoreResultRow(RestoreContext& c, int32_t competitor, const QString& sess
     ReadInt64(q, cols["PitStops"], car->PitStops);
     ReadInt64(q, cols["LastPitLap"], car->LastPitLap);
     ReadInt64(q, cols["StartPosition"], car->StartPosition);
+    const int64_t lapsLedBefore = car->LapsLed;
     ReadInt64(q, cols["LapsLed"], car->LapsLed);
+    NoteLapsLedChange(model, *car, lapsLedBefore);
     ReadGapText(model, q, cols["LapsBLeader"], cols["TimeBLeader"], car->DiffText);
     ReadGapText(model, q, cols["LapsBPrec"], cols["TimeBPrec"], car->GapText);
     const double elapsed = Seconds(model, car->ElapsedTime);

@@ -8,6 +8,7 @@
 #include "model/competitorregistry.h"
 #include "model/deltas.h"
 #include "model/lapchart.h"
+#include "model/lapsled.h"
 #include "model/lapvalues.h"
 #include "model/rankorders.h"
 #include "model/runningorder.h"
@@ -17,12 +18,10 @@
 #include "sessiondb/stintrows.h"
 #include "sessiondb/veskdynamic.h"
 #include "shared/filenames.h"
-#include "shared/rounding.h"
 #include "shared/urltext.h"
 
 #include <QBuffer>
 
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -108,9 +107,7 @@ void InstallBlocks(RaceModel& staged, SnapshotBlocks&& blocks)
     staged.CompetitorList = std::move(blocks.Competitors);
     staged.FlagHistory = std::move(blocks.Flags);
     staged.CompetitorNumbers.Rebuild(staged.CompetitorList);
-    staged.MostLapsLed = 0;
-    for (const TCompetitorInfo& car : staged.CompetitorList)
-        staged.MostLapsLed = std::max(staged.MostLapsLed, ClampToInt32(car.LapsLed));
+    RecountMostLapsLed(staged);
 }
 
 void RecomputePerCar(RaceModel& staged)

@@ -369,3 +369,15 @@ TEST_F(CompletedLapTest, UnreadableFieldEndsTheMessageKeepingEarlierSteps)
     EXPECT_TRUE(car().LapTimes.isEmpty());
     EXPECT_TRUE(feed.Model.StatusLine.contains(QLatin1String("Bad $C")));
 }
+
+TEST_F(CompletedLapTest, MostLapsLedIsTheLargestLapsLedOfTheField)
+{
+    Feed(CompletedLapLine("12", 3).SetHex(24, 2));
+    Feed(CompletedLapLine("7", 3).SetHex(24, 1));
+    EXPECT_EQ(feed.Model.MostLapsLed, 2);
+    Feed(CompletedLapLine("7", 4).SetHex(24, 3));
+    EXPECT_EQ(feed.Model.MostLapsLed, 3);
+    // A corrected count of the car that led most gives the mark back to the other car.
+    Feed(CompletedLapLine("7", 5).SetHex(24, 1));
+    EXPECT_EQ(feed.Model.MostLapsLed, 2);
+}

@@ -6,6 +6,7 @@
 #include "feed/websocket/vexamembers.h"
 #include "model/lapsbytime.h"
 #include "model/lapscans.h"
+#include "model/lapsled.h"
 #include "model/listsizing.h"
 #include "model/orderings.h"
 #include "model/racemodel.h"
@@ -181,7 +182,9 @@ void ApplyVexaCarState(VexaLine& line)
     ApplyWhole(o, u"pitStopcount", car.PitStops);
     ApplyWhole(o, u"lastPitLap", car.LastPitLap);
     ApplyWhole(o, u"startPos", car.StartPosition);
+    const int64_t lapsLedBefore = car.LapsLed;
     ApplyWhole(o, u"lapsLed", car.LapsLed);
+    NoteLapsLedChange(model, car, lapsLedBefore);
     ApplyWhole(o, u"overallRank", car.OverallRank);
     ApplyWhole(o, u"overallBestLaptime", car.OverallBestTime);
     if (const QString* status = UsableString(o, u"trackStatus"))

@@ -109,6 +109,16 @@ TEST(VexaCarState, RankPlacesTheCarInTheRunningOrder)
     EXPECT_EQ(kit.Car("9").OverallBestTime, 61234);
 }
 
+TEST(VexaCarState, LapsLedKeepsTheMostLapsLedOfTheField)
+{
+    TimingKit kit;
+    kit.CarState("9", R"("lapsLed":4)");
+    kit.CarState("12", R"("lapsLed":6)");
+    EXPECT_EQ(kit.model.MostLapsLed, 6);
+    kit.CarState("12", R"("lapsLed":1)");
+    EXPECT_EQ(kit.model.MostLapsLed, 4);
+}
+
 TEST(VexaCarState, ValuesOutsideTheBoundsAllocateNothing)
 {
     TimingKit kit;
