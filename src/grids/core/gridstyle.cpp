@@ -55,8 +55,21 @@ GridCellStyle FinishStyle(const Draft& draft, QString text, CellPlacement placem
     GridCellStyle style;
     style.Text = std::move(text);
     style.Background = static_cast<int32_t>(draft.Background);
-    style.TextColour =
-        static_cast<int32_t>(contrast ? ContrastColour(draft.Background, draft.Foreground) : draft.Foreground);
+    if (contrast) {
+        // Neighbouring cells mostly share their colours: the last pair's answer is kept. The
+        // draft holds plain colours, so the answer depends on nothing else.
+        thread_local uint32_t lastBackground = ColourWhite;
+        thread_local uint32_t lastText = ColourBlack;
+        thread_local uint32_t lastContrast = ContrastColour(ColourWhite, ColourBlack);
+        if (draft.Background != lastBackground || draft.Foreground != lastText) {
+            lastBackground = draft.Background;
+            lastText = draft.Foreground;
+            lastContrast = ContrastColour(lastBackground, lastText);
+        }
+        style.TextColour = static_cast<int32_t>(lastContrast);
+    } else {
+        style.TextColour = static_cast<int32_t>(draft.Foreground);
+    }
     style.FontGrow = draft.FontGrow;
     style.Bold = draft.Bold;
     style.Italic = draft.Italic;

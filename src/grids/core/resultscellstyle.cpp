@@ -37,14 +37,19 @@ double SessionTime(const RaceModel& model)
     return model.ViewSession.ElapsedSeconds * 1000.0 * model.ViewSession.TimeDivisor;
 }
 
+// A qualifying session of the "INDY" series (the run type is tested first: it rules out most
+// sessions at once).
+bool IndyQualifying(const RaceModel& model)
+{
+    const TSessionInfo& session = model.ViewSession;
+    return session.RunType == QLatin1StringView("Q") && !session.SessionCode.isEmpty() &&
+           session.Series == QLatin1StringView("INDY");
+}
+
 // Oval qualifying: the car on its run aqua, a car qualifying or running lime.
 void ApplyOvalQualifying(const GridStyleEnv& env, const GridRowStyle& row, const TCompetitorInfo* car, Draft& draft)
 {
-    if (!car)
-        return;
-    const TSessionInfo& session = env.Model->ViewSession;
-    if (session.SessionCode.isEmpty() || session.Series != QLatin1StringView("INDY") || !env.Model->TrackModel.Oval ||
-        session.RunType != QLatin1StringView("Q"))
+    if (!car || !IndyQualifying(*env.Model) || !env.Model->TrackModel.Oval)
         return;
     if (car->QualifyingHighlight)
         draft.Background = Aqua;
@@ -60,9 +65,7 @@ void ApplyRoadQualifying(const GridStyleEnv& env, const GridColumnStyle& column,
 {
     if (!car || (column.Title != QLatin1StringView("P") && column.Title != QLatin1StringView("CK")))
         return;
-    const TSessionInfo& session = env.Model->ViewSession;
-    if (!session.SessionCode.isEmpty() && session.Series == QLatin1StringView("INDY") && !env.Model->TrackModel.Oval &&
-        session.RunType == QLatin1StringView("Q") && car->Position >= 1 && car->Position <= 6)
+    if (IndyQualifying(*env.Model) && !env.Model->TrackModel.Oval && car->Position >= 1 && car->Position <= 6)
         draft.Background = Aqua;
 }
 
