@@ -1,0 +1,167 @@
+#include "grids/core/resultsgrid.h"
+
+#include <algorithm>
+
+namespace {
+const QString kEmpty;
+} // namespace
+
+void ResultsGrid::SetRowCount(int rows)
+{
+    rows = std::max(rows, 1);
+    if (rows == rows_)
+        return;
+    cells_.resize(size_t(rows) * size_t(columns_));
+    if (!pictures_.empty())
+        pictures_.resize(cells_.size());
+    rows_ = rows;
+    if (changed_.Last >= rows_)
+        changed_.Last = rows_ - 1;
+}
+
+void ResultsGrid::SetTitles(const QStringList& titles)
+{
+    const int columns = int(titles.size());
+    if (columns != columns_) {
+        std::vector<QString> cells(size_t(rows_) * size_t(columns));
+        std::vector<QString> pictures(pictures_.empty() ? 0 : cells.size());
+        const int kept = std::min(columns, columns_);
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < kept; ++c) {
+                cells[size_t(r) * size_t(columns) + size_t(c)] = std::move(cells_[Index(c, r)]);
+                if (!pictures.empty())
+                    pictures[size_t(r) * size_t(columns) + size_t(c)] = std::move(pictures_[Index(c, r)]);
+            }
+        cells_ = std::move(cells);
+        pictures_ = std::move(pictures);
+        columns_ = columns;
+    }
+    for (int c = 0; c < columns_; ++c)
+        cells_[Index(c, 0)] = titles[c];
+    ++layoutVersion_;
+}
+
+QStringList ResultsGrid::Titles() const
+{
+    QStringList titles;
+    titles.reserve(columns_);
+    for (int c = 0; c < columns_; ++c)
+        titles.append(cells_[Index(c, 0)]);
+    return titles;
+}
+
+void ResultsGrid::SetTitle(int column, const QString& title)
+{
+    if (!Inside(column, 0) || cells_[Index(column, 0)] == title)
+        return;
+    cells_[Index(column, 0)] = title;
+    ++layoutVersion_;
+}
+
+int ResultsGrid::FindTitle(const QString& title) const
+{
+    for (int c = 0; c < columns_; ++c)
+        if (cells_[Index(c, 0)].compare(title, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+const QString& ResultsGrid::Cell(int column, int row) const
+{
+    return Inside(column, row) ? cells_[Index(column, row)] : kEmpty;
+}
+
+QString ResultsGrid::Picture(int column, int row) const
+{
+    return Inside(column, row) && !pictures_.empty() ? pictures_[Index(column, row)] : QString();
+}
+
+void ResultsGrid::SetCell(int column, int row, const QString& text)
+{
+    if (!Inside(column, row))
+        return;
+    if (row == 0) {
+        SetTitle(column, text);
+        return;
+    }
+    const size_t i = Index(column, row);
+    bool changed = false;
+    if (!pictures_.empty() && !pictures_[i].isEmpty()) {
+        pictures_[i].clear();
+        changed = true;
+    }
+    if (cells_[i] != text) {
+        cells_[i] = text;
+        changed = true;
+    }
+    if (changed)
+        MarkChanged(row);
+}
+
+void ResultsGrid::SetPicture(int column, int row, const QString& file)
+{
+    if (!Inside(column, row) || row == 0)
+        return;
+    if (pictures_.empty()) {
+        if (file.isEmpty())
+            return;
+        pictures_.resize(cells_.size());
+    }
+    const size_t i = Index(column, row);
+    if (pictures_[i] == file && cells_[i].isEmpty())
+        return;
+    pictures_[i] = file;
+    cells_[i].clear();
+    MarkChanged(row);
+}
+
+void ResultsGrid::MarkChanged(int row)
+{
+    if (changed_.Empty()) {
+        changed_.First = changed_.Last = row;
+        return;
+    }
+    changed_.First = std::min(changed_.First, row);
+    changed_.Last = std::max(changed_.Last, row);
+}
+
+ResultsGrid::RowRange ResultsGrid::TakeChangedRows()
+{
+    const RowRange range = changed_;
+    changed_ = RowRange{};
+    return range;
+}
+
+namespace {
+
+// A data cell of the grid's columns: the grid grows to its row. False for anything else.
+bool PrepareDataCell(ResultsGrid* grid, int column, int row)
+{
+    if (!grid || row < 1 || column < 0 || column >= grid->ColumnCount())
+        return false;
+    if (row >= grid->RowCount())
+        grid->SetRowCount(row + 1);
+    return true;
+}
+
+} // namespace
+
+void WriteResultCell(ResultsGrid* grid, int column, int row, const QString& text)
+{
+    if (PrepareDataCell(grid, column, row))
+        grid->SetCell(column, row, text);
+}
+
+void DrawPictureCell(ResultsGrid* grid, int column, int row, const QString& pictureFile)
+{
+    if (PrepareDataCell(grid, column, row))
+        grid->SetPicture(column, row, pictureFile);
+}
+
+void ClearLine(ResultsGrid* grid, int row)
+{
+    if (!grid || row < 1 || row >= grid->RowCount())
+        return;
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        grid->SetCell(c, row, QString());
+}
