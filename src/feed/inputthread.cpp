@@ -44,7 +44,7 @@ public:
     {
         if (owner_.IsSuspended())
             return;
-        ++idleSteps_;
+        SetIdle(idleSteps_ + 1);
         const int timeout = owner_.Settings().IdleTimeout;
         if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) {
             if (idleSteps_ > timeout) {
@@ -101,7 +101,7 @@ public:
 private:
     void Redial()
     {
-        idleSteps_ = 0;
+        SetIdle(0);
         DropSocket();
         const ServerConnectionSettings settings = owner_.Settings();
         socket_ = new QTcpSocket(this);
@@ -110,6 +110,12 @@ private:
         connect(socket_, &QAbstractSocket::stateChanged, this, &InputConnection::StateChanged);
         address_ = settings.PrimaryAddr;
         port_ = settings.PrimaryPort;
+        {
+            const std::lock_guard lock(owner_.settingsMutex_);
+            owner_.socketAddress_ = address_;
+            owner_.socketPort_ = port_;
+        }
+        owner_.hasSocket_ = true;
         WriteConnectionLine(ConnectionEvent::StartLog);
         bool valid = false;
         const quint16 port = port_.trimmed().toUShort(&valid);
@@ -133,6 +139,7 @@ private:
         socket_ = nullptr;
         pending_.clear();
         owner_.connected_ = false;
+        owner_.hasSocket_ = false;
     }
 
     // The flags change after the lines are written, so whoever sees them sees the log up to date.
@@ -156,7 +163,7 @@ private:
     // Received lines: the log first, then the input buffer, then the relay.
     void Deliver(QByteArrayView lines)
     {
-        idleSteps_ = 0;
+        SetIdle(0);
         owner_.connectionUp_ = true;
         owner_.log_.WriteRaw(lines);
         if (owner_.appendToInput_)
@@ -204,6 +211,13 @@ private:
                                    session.SessionCode + QStringLiteral(") @") + IsoDateTimeText(now));
     }
 
+    // The steps without a line, seen by the owner's IdleSeconds() as well.
+    void SetIdle(int steps)
+    {
+        idleSteps_ = steps;
+        owner_.idleSeconds_ = steps;
+    }
+
     InputThread& owner_;
     QTimer* timer_ = nullptr;
     QTcpSocket* socket_ = nullptr;
@@ -228,6 +242,18 @@ ServerConnectionSettings InputThread::Settings() const
 {
     std::lock_guard lock(settingsMutex_);
     return settings_;
+}
+
+QString InputThread::SocketAddress() const
+{
+    std::lock_guard lock(settingsMutex_);
+    return socketAddress_;
+}
+
+QString InputThread::SocketPort() const
+{
+    std::lock_guard lock(settingsMutex_);
+    return socketPort_;
 }
 
 void InputThread::SetSettings(const ServerConnectionSettings& settings)

@@ -100,6 +100,13 @@ public:
     bool IsConnected() const { return connected_.load(); }
     // Closes the connection now (the loop dials again at its next step unless stopped).
     void CloseConnection();
+    // The loop holds a socket (from its first dial until the connection is ended).
+    bool HasSocket() const { return hasSocket_.load(); }
+    // Steps (seconds in the program) since the last received line or the last dial.
+    int IdleSeconds() const { return idleSeconds_.load(); }
+    // The server address and port the socket dialled last (empty before the first dial).
+    QString SocketAddress() const;
+    QString SocketPort() const;
 
     // The stamp (server, program, now) of lines written for this thread.
     RawLogStamp Stamp() const;
@@ -115,6 +122,10 @@ private:
     std::atomic<int> suspendCount_{0};
     std::atomic<bool> connectionUp_{false};
     std::atomic<bool> connected_{false};
+    std::atomic<bool> hasSocket_{false};
+    std::atomic<int> idleSeconds_{0};
+    QString socketAddress_; // guarded by settingsMutex_
+    QString socketPort_;
     bool started_ = false;
     std::unique_ptr<QThread> thread_;
     InputConnection* connection_ = nullptr; // lives on thread_

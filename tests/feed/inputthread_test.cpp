@@ -154,11 +154,17 @@ TEST_F(InputThreadTest, SilentConnectionClosesAfterTheTimeoutAndOneStepAndIsRedi
     InputThread& thread = MakeThread(server.Port(), 3);
     thread.debugLog = &model.DebugLog;
     thread.Start();
+    EXPECT_FALSE(thread.HasSocket());
     StepAndWaitForConnection(thread);
     ASSERT_TRUE(thread.IsConnected());
+    EXPECT_TRUE(thread.HasSocket());
+    EXPECT_EQ(thread.SocketAddress(), "127.0.0.1");
+    EXPECT_EQ(thread.SocketPort(), QString::number(server.Port()));
+    EXPECT_EQ(thread.IdleSeconds(), 0);
     for (int step = 1; step <= 3; ++step) {
         thread.RunStep();
         EXPECT_TRUE(thread.IsConnected()) << "step " << step;
+        EXPECT_EQ(thread.IdleSeconds(), step); // the feed warning reads it
     }
     thread.RunStep();
     ASSERT_TRUE(WaitUntil([&] { return !thread.ConnectionUp(); }));
