@@ -20,6 +20,17 @@ qsizetype CompetitorIndex(const RaceModel& model, const TCompetitorInfo& car)
     return &car - first;
 }
 
+// A car of the replay state: its scans were never remembered, and the live cars' stay valid.
+bool IsReplayedCar(const RaceModel& model, const TCompetitorInfo& car)
+{
+    const ArrayOfCompetitors& cars = model.ReplayState.Competitors;
+    if (cars.isEmpty())
+        return false;
+    const TCompetitorInfo* first = cars.constData();
+    const std::less<const TCompetitorInfo*> before;
+    return !before(&car, first) && before(&car, first + cars.size());
+}
+
 } // namespace
 
 CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car)
@@ -53,11 +64,14 @@ void ForgetLapScans(const RaceModel& model)
     model.LapScans.Cars.clear();
 }
 
+// A car that is no record of CompetitorList may be a copy about to be written back: every car's
+// scans are forgotten. A car of the replay state is never written back, and the replayed moment
+// leaves what the live cars' scans remember as it is.
 void ForgetLapScans(const RaceModel& model, const TCompetitorInfo& car)
 {
     const qsizetype index = CompetitorIndex(model, car);
     if (index >= 0 && index < model.LapScans.Cars.size())
         model.LapScans.Cars[index] = CarLapScans{};
-    else if (index < 0)
+    else if (index < 0 && !IsReplayedCar(model, car))
         model.LapScans.Cars.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
+#include "model/vieworderings.h"
 
 #include <QVarLengthArray>
 
@@ -270,7 +271,7 @@ void ComputeLastLapRank(RaceModel& model)
                      static_cast<double>(car.ElapsedTime) + 2.0 * static_cast<double>(car.LastLapTime) > now;
     }
 
-    TArrayOfScoreboard& order = model.LastLapOrder;
+    TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::LastLapOrder);
     bool unsorted = false;
     for (qsizetype i = 0; i < count && !unsorted; ++i)
         unsorted = !list.at(i).ActiveNumber.isEmpty() && list.at(i).LastLapTime >= UnsortedLastLapTime;
@@ -324,7 +325,7 @@ void ComputeLiveProjectedRank(RaceModel& model)
                                car.TimeOfDay, car.ProjectedBestTime};
     }
 
-    TArrayOfScoreboard& order = model.LiveProjectedOrder;
+    TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::LiveProjectedOrder);
     const auto ahead = [&](int32_t a, int32_t b) {
         const ProjectedKey& keyA = keys[a];
         const ProjectedKey& keyB = keys[b];
@@ -380,7 +381,7 @@ void ComputeLiveProjectedRank(RaceModel& model)
     }
 
     ClassCounters classes(model.ClassTable);
-    ArrayOfLeaders& leaders = model.ProjectedClassTable;
+    ArrayOfLeaders& leaders = ViewProjectedClassTable(model);
     TCompetitorInfo* cars = list.isEmpty() ? nullptr : list.data();
     for (qsizetype k = 1; k < order.size(); ++k) {
         const int32_t index = order.at(k).CompetitorIndex;
@@ -408,7 +409,7 @@ void ComputeLiveProjectedRank(RaceModel& model)
 void ComputeNonTowRank(RaceModel& model)
 {
     ArrayOfCompetitors& cars = model.ViewCompetitors();
-    TArrayOfScoreboard& order = model.NonTowOrder;
+    TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::NonTowOrder);
     OrderByBestTime(cars, order, [](const TCompetitorInfo& car) { return int64_t{car.NonTowFastTime}; });
     for (qsizetype k = 1; k < order.size(); ++k)
         if (IsCompetitorIndex(cars, order[k].CompetitorIndex))
@@ -427,7 +428,7 @@ void ComputeNonTowRank(RaceModel& model)
 void ComputeOverallRank(RaceModel& model)
 {
     ArrayOfCompetitors& cars = model.ViewCompetitors();
-    TArrayOfScoreboard& order = model.OverallRankOrder;
+    TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::OverallRankOrder);
     OrderByBestTime(cars, order, [](const TCompetitorInfo& car) { return car.OverallBestTime; });
     for (qsizetype k = 1; k < order.size(); ++k) {
         const int32_t index = order[k].CompetitorIndex;

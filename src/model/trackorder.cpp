@@ -3,6 +3,7 @@
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
+#include "model/vieworderings.h"
 #include "shared/asciitext.h"
 #include "shared/timetext.h"
 
@@ -151,8 +152,8 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     // Every car's TrackPosition is written: the list is unshared once, then read and written in place.
     TCompetitorInfo* cars = list.data();
 
-    TArrayOfScoreboard& track = model.TrackOrder;
-    TArrayOfScoreboard& pitLane = model.PitLaneOrder;
+    TArrayOfScoreboard& track = ViewOrdering(model, &RaceModel::TrackOrder);
+    TArrayOfScoreboard& pitLane = ViewOrdering(model, &RaceModel::PitLaneOrder);
     OrderingInsertion inPitLane(pitLane, count);
     const int32_t pitInLine = model.PitInLineIndex;
     QVarLengthArray<PlaceKey, 128> keys(count);
@@ -209,7 +210,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         insertion.CutToPlaced();
     }
 
-    TArrayOfScoreboard& leaderOrder = model.LeaderTrackOrder;
+    TArrayOfScoreboard& leaderOrder = ViewOrdering(model, &RaceModel::LeaderTrackOrder);
     leaderOrder.resize(onTrack.size() + inPitLane.Placed() + 1);
     LeaderTrackPlacer placer(leaderOrder.data(), cars);
 

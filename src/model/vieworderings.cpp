@@ -1,0 +1,30 @@
+#include "model/vieworderings.h"
+
+#include <utility>
+
+TArrayOfScoreboard& ViewOrdering(RaceModel& model, TArrayOfScoreboard RaceModel::*live)
+{
+    if (model.viewSource() != ViewSource::Replay)
+        return model.*live;
+    // The replay state keeps one list of every name.
+    static constexpr std::pair<TArrayOfScoreboard RaceModel::*, TArrayOfScoreboard TReplayState::*> names[] = {
+        {&RaceModel::MainOrder, &TReplayState::MainOrder},
+        {&RaceModel::OverallRankOrder, &TReplayState::OverallRankOrder},
+        {&RaceModel::RollingQualifyingOrder, &TReplayState::RollingQualifyingOrder},
+        {&RaceModel::NonTowOrder, &TReplayState::NonTowOrder},
+        {&RaceModel::LiveProjectedOrder, &TReplayState::LiveProjectedOrder},
+        {&RaceModel::LastLapOrder, &TReplayState::LastLapOrder},
+        {&RaceModel::TrackOrder, &TReplayState::TrackOrder},
+        {&RaceModel::PitLaneOrder, &TReplayState::PitLaneOrder},
+        {&RaceModel::LeaderTrackOrder, &TReplayState::LeaderTrackOrder},
+    };
+    for (const auto& [liveName, replayName] : names)
+        if (liveName == live)
+            return model.ReplayState.*replayName;
+    return model.*live;
+}
+
+ArrayOfLeaders& ViewProjectedClassTable(RaceModel& model)
+{
+    return model.viewSource() == ViewSource::Replay ? model.ReplayState.ProjectedClassTable : model.ProjectedClassTable;
+}
