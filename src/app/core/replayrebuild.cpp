@@ -1,0 +1,368 @@
+#include "app/core/replayrebuild.h"
+
+#include "model/bestsections.h"
+#include "model/crossingprocessing.h"
+#include "model/projections.h"
+#include "model/racemodel.h"
+#include "model/rankorders.h"
+#include "model/runningorder.h"
+#include "model/timeunits.h"
+#include "model/tracklookups.h"
+#include "model/trackorder.h"
+#include "shared/timetext.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int64_t MsPerDay = 86400000;
+
+int32_t ClampToInt32(int64_t value)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+double Seconds(int64_t units, int32_t divisor)
+{
+    return static_cast<double>(units) / 1000.0 / static_cast<double>(divisor);
+}
+
+// The flag period in force at the target: the last one that began (at a known elapsed time) by
+// then; before the first of them the last of the leading periods without a start time. -1 for an
+// empty flag history.
+qsizetype FlagPeriodAt(const ArrayOfFlagInfo& flags, int64_t target)
+{
+    qsizetype i = flags.size() - 1;
+    while (i > 0) {
+        if (flags.at(i).Elapsed != 0 && flags.at(i).Elapsed <= target)
+            break;
+        --i;
+    }
+    if (i == 0 && flags.at(0).Elapsed == 0) {
+        qsizetype firstTimed = 0;
+        while (firstTimed < flags.size() && flags.at(firstTimed).Elapsed == 0)
+            ++firstTimed;
+        i = std::max<qsizetype>(firstTimed - 1, 0);
+    }
+    return i;
+}
+
+// The session as of the target: elapsed time, then the clock, flag and lap figures.
+void RebuildSession(RaceModel& model, int64_t target)
+{
+    const TSessionInfo& live = model.CurrentSession;
+    TSessionInfo& replay = model.ReplayState.Session;
+    replay = live;
+    const int32_t divisor = SessionTimeDivisor(live);
+    replay.ElapsedSeconds = Seconds(target, divisor);
+    replay.ElapsedText = FormatSeconds(replay.ElapsedSeconds, true, replay.TimeDigits);
+
+    const ArrayOfFlagInfo& flags = model.FlagHistory;
+    const qsizetype period = FlagPeriodAt(flags, target);
+    if (period < 0 || period >= flags.size())
+        return; // no flag history: the clock fields keep their live values
+
+    // The totals as they stood when the period began.
+    const TFlagInfo& flag = flags.at(period);
+    replay.LastFlagChangeElapsed = Seconds(flag.Elapsed, divisor);
+    replay.TrackStatus = flag.TrackStatus;
+    replay.GreenTime = Seconds(flag.GreenTime, divisor);
+    replay.YellowTime = Seconds(flag.YellowTime, divisor);
+    replay.RedTime = Seconds(flag.RedTime, divisor);
+    replay.LeadChanges = flag.LeadChanges;
+    replay.AverageSpeed = flag.AverageSpeed;
+
+    // Green and yellow laps: the laps the leader completed before the target, by the flag of each.
+    replay.GreenLaps = 0;
+    replay.YellowLaps = 0;
+    const QList<QList<TLapInfo>>& chart = model.LapChartOrders;
+    qsizetype lap = 1;
+    for (; lap < chart.size(); ++lap) {
+        const QList<TLapInfo>& entries = chart.at(lap);
+        if (entries.size() <= 1)
+            break;
+        const TLapInfo& leader = entries.at(1);
+        // A lap no car has completed yet holds empty slots.
+        if (leader.Number.isEmpty() || leader.ElapsedTime >= target)
+            break;
+        if (leader.TrackStatus == QLatin1String("Y"))
+            ++replay.YellowLaps;
+        else
+            ++replay.GreenLaps;
+    }
+    // `lap` is the leader's lap in progress.
+    const int64_t completed = lap - 1;
+    replay.CurrentLap = ClampToInt32(lap);
+    if (live.TotalLaps > 0)
+        replay.LapsToGo = ClampToInt32(std::max<int64_t>(live.TotalLaps - completed, 0));
+
+    // The clock: the time of day in the live unit (milliseconds x divisor) and as date-time.
+    const int64_t targetMs = target / divisor;
+    const double startDay = live.StartDateTime;
+    const int64_t startMs = std::llround((startDay - std::floor(startDay)) * static_cast<double>(MsPerDay));
+    const int64_t dayMs = ((startMs + targetMs) % MsPerDay + MsPerDay) % MsPerDay;
+    replay.TimeOfDayMs = dayMs * divisor;
+    replay.TimeOfDayText = FormatClockTime(static_cast<double>(dayMs) / static_cast<double>(MsPerDay));
+    if (live.StartDateTime > 0)
+        replay.TimeOfDay = live.StartDateTime + static_cast<double>(targetMs) / static_cast<double>(MsPerDay);
+
+    replay.RemainingSeconds = std::max(0.0, replay.SessionLength - replay.ElapsedSeconds);
+    replay.TimeRemainingText = FormatSeconds(replay.RemainingSeconds, true, 0);
+}
+
+// The last timing line the car crossed on `lapRecord` before the target: of the lines crossed (a
+// line not crossed has elapsed 0) the one crossed latest before the target, the first of equal
+// times; -1 when there is none. A lap's crossings are kept by timing line, not by time: the
+// start/finish slot holds the crossing that ends the lap.
+qsizetype LastCrossingBefore(const TLapTimes& lapRecord, int64_t target)
+{
+    const QList<TCrossingInfo>& crossings = lapRecord.Crossings;
+    qsizetype found = -1;
+    for (qsizetype j = 0; j < crossings.size(); ++j) {
+        const int64_t elapsed = crossings.at(j).ElapsedTime;
+        if (elapsed > 0 && elapsed < target && (found < 0 || elapsed > crossings.at(found).ElapsedTime))
+            found = j;
+    }
+    return found;
+}
+
+// Cuts the copy `car` of the live record `live` back to the target. False when the car was running
+// at the target and its lap in progress holds no crossing before it.
+bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target)
+{
+    car = live;
+    car.FastLap = 0;
+    car.LastPitLap = 0;
+    car.OffTrack = false;
+    car.FastTime = 0;
+    car.LapsLed = 0;
+
+    // Both read through const references, so the shared lap list is never unshared.
+    const TLapTimesArray& laps = live.LapTimes;
+    qsizetype lap = 1;
+    for (; lap <= live.Laps && lap < laps.size() && laps.at(lap).ElapsedTime < target; ++lap) {
+        const TLapTimes& record = laps.at(lap);
+        if (record.Position == 1)
+            ++car.LapsLed;
+        if (record.Status == QLatin1String("P"))
+            car.LastPitLap = lap;
+        // Only a timed lap can be the fastest; the first of equal times wins.
+        if (record.LapTime >= 1 && (car.FastTime < 1 || record.LapTime < car.FastTime)) {
+            car.FastLap = ClampToInt32(lap);
+            car.FastTime = record.LapTime;
+        }
+    }
+
+    const qsizetype k = lap - 1;
+    car.Laps = ClampToInt32(k);
+    car.CurrentLapIndex = ClampToInt32(k + 1);
+    car.PreviousPosition = k > 0 && k - 1 < laps.size() ? laps.at(k - 1).Position : ClampToInt32(live.StartPosition);
+
+    bool crossingFound = true;
+    if (k < laps.size()) {
+        const TLapTimes& last = laps.at(k);
+        car.ElapsedTime = last.ElapsedTime;
+        car.TimeOfDay = last.TimeOfDay;
+        car.LastLapTime = last.LapTime;
+        car.ClassPosition = last.ClassPosition;
+        if (live.Laps > k) {
+            // Running at the target: where on its lap in progress.
+            car.Status = QStringLiteral("Active");
+            // The lap in progress; before its first crossing, the line that ended the lap before.
+            qsizetype onLap = k + 1;
+            qsizetype j = onLap < laps.size() ? LastCrossingBefore(laps.at(onLap), target) : -1;
+            if (j < 0) {
+                onLap = k;
+                j = LastCrossingBefore(laps.at(onLap), target);
+            }
+            const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+            if (j < 0) {
+                crossingFound = false;
+            } else if (j < lines.size()) {
+                const TCrossingInfo& crossing = laps.at(onLap).Crossings.at(j);
+                const TTimeLine& line = lines.at(j);
+                TTelemetryData& position = car.Telemetry;
+                position.CurrentTimeLine = ClampToInt32(j);
+                position.CurrentGroupLine = FindTimeLine(model, line.TrackLine, false);
+                position.LastLine = line.Name;
+                position.LineElapsed = ClampToInt32(crossing.ElapsedTime);
+                position.LineTrackStatus = crossing.TrackStatus.text();
+                car.SectionEntryElapsed = crossing.ElapsedTime;
+                car.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
+                if (crossing.CrossingStatus == QLatin1StringView("P"))
+                    car.Status = QStringLiteral("In Pit");
+            }
+        } else {
+            car.Status = live.Status;
+        }
+        car.TrackStatus = last.TrackStatus;
+        car.DriverName = last.DriverName;
+        car.Tire = last.Tire;
+    } else {
+        car.Status = live.Status;
+    }
+
+    UpdateTrackPosition(model, car);
+    ProjectLapsToGo(model, car);
+    RecalculateBestSections(model, car, -1);
+    return crossingFound;
+}
+
+} // namespace
+
+void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWithoutCrossing)
+{
+    TReplayState& replay = model.ReplayState;
+    replay.Active = true;
+    // The rebuild's recomputed bests are the replayed moment's, not a change of the live data.
+    const bool bestSectionsChanged = model.Changes.BestSectionsChanged;
+
+    RebuildSession(model, target);
+    replay.ClassTable = model.ClassTable;
+
+    const ArrayOfCompetitors& live = model.CompetitorList;
+    replay.Competitors.resize(live.size());
+    model.setViewSource(ViewSource::Replay);
+    model.ViewSession = replay.Session;
+    for (qsizetype n = 0; n < live.size(); ++n) {
+        TCompetitorInfo& car = replay.Competitors[n];
+        if (!CutBack(model, live.at(n), car, target) && carsWithoutCrossing)
+            carsWithoutCrossing->append(live.at(n).Number);
+    }
+
+    // The orderings over the copies: each goes into the replay state's list of its name.
+    PointViews(model);
+    replay.MainOrder.resize(live.size() + 1);
+    ComputeViewOrderings(model);
+    PointViews(model);
+    model.Changes.BestSectionsChanged = bestSectionsChanged;
+}
+
+void ComputeViewOrderings(RaceModel& model)
+{
+    ComputeRunningOrder(model);
+    ComputeNonTowRank(model);
+    ComputeOverallRank(model);
+    ComputeLiveProjectedRank(model);
+    ComputeLastLapRank(model);
+    ComputeTrackOrder(model, false);
+    // What the orderings wrote into the viewed session (the leader, the session lap, the fastest
+    // non-tow car) belongs to the session the views were taken from.
+    WriteBackViewSession(model);
+    model.ShareViewOrderBack();
+}
+
+std::optional<int> ReplayBarPosition(const RaceModel& model, int64_t target, int maximum)
+{
+    const TSessionInfo& live = model.CurrentSession;
+    if (live.ElapsedSeconds <= 0)
+        return std::nullopt;
+    const double whole = live.ElapsedSeconds * 1000.0 * SessionTimeDivisor(live);
+    const double position = std::trunc(static_cast<double>(target) / whole * maximum);
+    return static_cast<int>(
+        std::clamp(position, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+QString ReplayTargetText(const RaceModel& model, int64_t target)
+{
+    return FormatSeconds(Seconds(target, SessionTimeDivisor(model.CurrentSession)), true, 0);
+}
+
+QString ReplayCostText(double milliseconds, const QTime& now)
+{
+    return QStringLiteral("Took ") + QString::number(std::llround(milliseconds)) + QStringLiteral(" ms at ") +
+           now.toString(QStringLiteral("h:mm:ss.zzz"));
+}
+
+QString NoLineCrossingText(const QString& number, const QTime& now)
+{
+    return QStringLiteral("No Line Crossing Found for Car #") + number + QStringLiteral(" @ ") +
+           now.toString(QStringLiteral("h:mm:ss.zzz"));
+}
+
+ReplayRebuild::ReplayRebuild(RaceModel& model, std::mutex& inputLock) : model_(model), inputLock_(inputLock) {}
+
+bool ReplayRebuild::Active() const
+{
+    return model_.ReplayState.Active;
+}
+
+QString ReplayRebuild::TargetText(int64_t target) const
+{
+    return ReplayTargetText(model_, target);
+}
+
+QString ReplayRebuild::GoToDefaultText() const
+{
+    const std::lock_guard<std::mutex> lock(inputLock_);
+    return FormatSeconds(model_.ReplayState.Session.ElapsedSeconds, true, model_.CurrentSession.TimeDigits);
+}
+
+std::optional<int64_t> ReplayRebuild::Target(const ReplayRequest& request) const
+{
+    const TSessionInfo& live = model_.CurrentSession;
+    const double units = 1000.0 * SessionTimeDivisor(live);
+    double target = 0;
+    switch (request.Sender) {
+    case ReplaySender::GoTo: {
+        const std::optional<double> seconds = ReadTimeText(request.GoToText.trimmed());
+        if (!seconds)
+            return std::nullopt;
+        target = *seconds * units;
+        break;
+    }
+    case ReplaySender::PositionBar:
+        target = request.Maximum > 0
+                     ? static_cast<double>(request.Position) / request.Maximum * live.ElapsedSeconds * units
+                     : 0.0;
+        break;
+    case ReplaySender::Timer:
+        target = (model_.ReplayState.Session.ElapsedSeconds * 1000.0 +
+                  static_cast<double>(request.Interval) * request.Speed) *
+                 SessionTimeDivisor(live);
+        break;
+    }
+    // Far beyond any session either way; the conversion stays defined.
+    constexpr double limit = 1e15;
+    return static_cast<int64_t>(std::trunc(std::clamp(target, -limit, limit)));
+}
+
+ReplayOutcome ReplayRebuild::SetReplayElapsedTime(const ReplayRequest& request)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ReplayOutcome outcome;
+    const std::lock_guard<std::mutex> lock(inputLock_);
+    const std::optional<int64_t> target = Target(request);
+    if (!target) {
+        model_.ReplayState.Active = false;
+        PointViews(model_);
+        outcome.Result = ReplayOutcome::Kind::InvalidTime;
+        return outcome;
+    }
+    outcome.Target = *target;
+    if (*target < 0) {
+        model_.ReplayState.Active = false;
+        PointViews(model_);
+        outcome.Result = ReplayOutcome::Kind::Live;
+        return outcome;
+    }
+    RebuildReplayState(model_, *target, &outcome.CarsWithoutCrossing);
+    outcome.Result = ReplayOutcome::Kind::Rebuilt;
+    if (request.Sender != ReplaySender::PositionBar)
+        outcome.BarPosition = ReplayBarPosition(model_, *target, request.Maximum);
+    outcome.Milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return outcome;
+}
+
+void ReplayRebuild::GoLive()
+{
+    const std::lock_guard<std::mutex> lock(inputLock_);
+    model_.ReplayState.Active = false;
+    PointViews(model_);
+}

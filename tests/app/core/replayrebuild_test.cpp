@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include "app/core/replayrebuild.h"
+#include "model/racemodel.h"
+#include "shared/timetext.h"
+#include "support/modelbuilder.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// A small seeded race (every car ran every lap) with its live orderings computed.
+struct Race
+{
+    RaceModel model;
+    std::mutex lock;
+    ReplayRebuild rebuild{model, lock};
+
+    explicit Race(int divisor = 1)
+    {
+        ModelBuildParams params;
+        params.cars = 6;
+        params.laps = 8;
+        params.sections = 4;
+        params.lines = 6; // SF, L1, L2, L3, then the pit lines PI and PO
+        params.timeDivisor = divisor;
+        BuildRaceModel(model, params);
+        PointViews(model);
+        ComputeViewOrderings(model);
+    }
+
+    TCompetitorInfo& Live(int n) { return model.CompetitorList[n]; }
+    const TCompetitorInfo& Replayed(int n) const { return model.ReplayState.Competitors.at(n); }
+    int64_t LapEnd(int n, int lap) { return Live(n).LapTimes.at(lap).ElapsedTime; }
+
+    ReplayOutcome At(int64_t target)
+    {
+        // A Go To of the target's seconds: the target itself for whole milliseconds.
+        ReplayRequest request;
+        request.Sender = ReplaySender::GoTo;
+        const int32_t divisor = std::max(model.CurrentSession.TimeDivisor, 1);
+        request.GoToText = QString::number(double(target) / 1000.0 / divisor, 'f', 4);
+        return rebuild.SetReplayElapsedTime(request);
+    }
+
+    ReplayOutcome Tick(int speed, uint32_t interval = 100)
+    {
+        ReplayRequest request;
+        request.Sender = ReplaySender::Timer;
+        request.Interval = interval;
+        request.Speed = speed;
+        return rebuild.SetReplayElapsedTime(request);
+    }
+};
+
+} // namespace
+
+TEST(ReplayRebuild, ACarCutBackBeforeItsFirstLapStandsAtItsStartPosition)
+{
+    Race race;
+    race.Live(2).StartPosition = 5;
+    // Seen on the track after the start, as every car of a running session.
+    race.Live(2).Telemetry.SampleTime = race.model.CurrentSession.StartDateTime + 0.0001;
+    const ReplayOutcome outcome = race.At(1);
+    ASSERT_EQ(outcome.Result, ReplayOutcome::Kind::Rebuilt);
+    EXPECT_TRUE(race.model.ReplayState.Active);
+    const TCompetitorInfo& car = race.Replayed(2);
+    EXPECT_EQ(car.Laps, 0);
+    EXPECT_EQ(car.CurrentLapIndex, 1);
+    EXPECT_EQ(car.PreviousPosition, 5);
+    EXPECT_EQ(car.LapsLed, 0);
+    EXPECT_EQ(car.FastLap, 0);
+    EXPECT_EQ(car.FastTime, 0); // no timed lap: no fastest lap
+    EXPECT_EQ(car.ElapsedTime, race.Live(2).LapTimes.at(0).ElapsedTime);
+    // The live car is untouched.
+    EXPECT_EQ(race.Live(2).Laps, 8);
+}
+
+TEST(ReplayRebuild, CompletedLapsGiveLapsLedLastPitLapAndTheFirstOfTheFastestTimedLaps)
+{
+    Race race;
+    TCompetitorInfo& live = race.Live(0);
+    struct LapPlan
+    {
+        int32_t position;
+        const char* status;
+        int64_t lapTime;
+    };
+    const LapPlan plans[] = {{2, "T", 0}, {1, "P", 95000}, {1, "T", 93000}, {3, "T", 93000}, {1, "P", 91000}};
+    for (int lap = 1; lap <= 5; ++lap) {
+        TLapTimes& record = live.LapTimes[lap];
+        record.Position = plans[lap - 1].position;
+        record.Status = QString::fromLatin1(plans[lap - 1].status);
+        record.LapTime = plans[lap - 1].lapTime;
+        record.ClassPosition = 10 + lap;
+        record.DriverName = QStringLiteral("Driver %1").arg(lap);
+    }
+    // Just after the end of lap 4: lap 5 is in progress.
+    race.At(race.LapEnd(0, 4) + 1);
+
+    const TCompetitorInfo& car = race.Replayed(0);
+    EXPECT_EQ(car.Laps, 4);
+    EXPECT_EQ(car.CurrentLapIndex, 5);
+    EXPECT_EQ(car.LapsLed, 2);
+    EXPECT_EQ(car.LastPitLap, 2);
+    EXPECT_EQ(car.FastLap, 3);
+    EXPECT_EQ(car.FastTime, 93000);
+    EXPECT_EQ(car.PreviousPosition, 1); // the position at the end of lap 3
+    EXPECT_EQ(car.LastLapTime, 93000);
+    EXPECT_EQ(car.ClassPosition, 14);
+    EXPECT_EQ(car.DriverName, QStringLiteral("Driver 4"));
+    EXPECT_EQ(car.ElapsedTime, race.LapEnd(0, 4));
+    EXPECT_EQ(car.TimeOfDay, live.LapTimes.at(4).TimeOfDay);
+    EXPECT_EQ(car.Status, QStringLiteral("Active"));
+}
+
+TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
+{
+    Race race;
+    TCompetitorInfo& live = race.Live(1);
+    const int64_t lapStart = race.LapEnd(1, 3);
+    QList<TCrossingInfo>& crossings = live.LapTimes[4].Crossings;
+    ASSERT_EQ(crossings.size(), 6);
+    const int64_t times[] = {lapStart + 1000, lapStart + 20000, 0, lapStart + 60000, 0, 0};
+    for (int j = 0; j < 6; ++j) {
+        crossings[j].ElapsedTime = times[j];
+        crossings[j].GapOnTrack = 300 + j;
+        crossings[j].TrackStatus = QStringLiteral("Y");
+        crossings[j].CrossingStatus = QString();
+    }
+    live.Telemetry.LastLine = QStringLiteral("L3");
+
+    // Mid-lap: L1 was crossed, L2 was not (no time), L3 lies after the target.
+    ReplayOutcome outcome = race.At(lapStart + 30000);
+    EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
+    const TCompetitorInfo& car = race.Replayed(1);
+    EXPECT_EQ(car.Telemetry.CurrentTimeLine, 1);
+    EXPECT_EQ(car.Telemetry.LastLine, QStringLiteral("L1"));
+    EXPECT_EQ(car.Telemetry.CurrentGroupLine, 1);
+    EXPECT_EQ(car.Telemetry.LineElapsed, lapStart + 20000);
+    EXPECT_EQ(car.Telemetry.LineTrackStatus, QStringLiteral("Y"));
+    EXPECT_EQ(car.SectionEntryElapsed, lapStart + 20000);
+    EXPECT_EQ(car.GapOnTrack, 301);
+    EXPECT_EQ(car.Status, QStringLiteral("Active"));
+
+    // A crossing marked "P" puts the car in the pit.
+    crossings[1].CrossingStatus = QStringLiteral("P");
+    race.At(lapStart + 30000);
+    EXPECT_EQ(race.Replayed(1).Status, QStringLiteral("In Pit"));
+
+    // Before the first crossing of the lap the line that ended the lap before counts.
+    outcome = race.At(lapStart + 500);
+    EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
+    EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("SF"));
+    EXPECT_EQ(race.Replayed(1).SectionEntryElapsed, lapStart);
+
+    // Without that crossing the car keeps its live position fields and is named.
+    for (TCrossingInfo& crossing : live.LapTimes[3].Crossings)
+        crossing.ElapsedTime = 0;
+    outcome = race.At(lapStart + 500);
+    EXPECT_TRUE(outcome.CarsWithoutCrossing.contains(live.Number));
+    EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("L3"));
+}
+
+TEST(ReplayRebuild, ACrossingOfALineTheTrackDoesNotHaveKeepsTheLivePositionFields)
+{
+    Race race;
+    TCompetitorInfo& live = race.Live(1);
+    const int64_t lapStart = race.LapEnd(1, 3);
+    // One more crossing than the track has timing lines.
+    QList<TCrossingInfo>& crossings = live.LapTimes[4].Crossings;
+    for (TCrossingInfo& crossing : crossings)
+        crossing.ElapsedTime = lapStart + 1000;
+    crossings.append(crossings.last());
+    crossings.last().ElapsedTime = lapStart + 2000;
+    live.Telemetry.LastLine = QStringLiteral("L2");
+    live.Telemetry.CurrentTimeLine = 2;
+
+    const ReplayOutcome outcome = race.At(lapStart + 5000);
+    EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
+    EXPECT_EQ(race.Replayed(1).Telemetry.CurrentTimeLine, 2);
+    EXPECT_EQ(race.Replayed(1).Status, QStringLiteral("Active"));
+}
+
+TEST(ReplayRebuild, ARetiredCarKeepsItsLiveStatusWithoutACrossingSearch)
+{
+    Race race;
+    TCompetitorInfo& live = race.Live(3);
+    live.Laps = 3;
+    live.LapTimes.resize(4);
+    live.Status = QStringLiteral("Retired");
+    live.Telemetry.LastLine = QStringLiteral("PI");
+
+    const ReplayOutcome outcome = race.At(race.LapEnd(0, 6));
+    EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
+    const TCompetitorInfo& car = race.Replayed(3);
+    EXPECT_EQ(car.Laps, 3);
+    EXPECT_EQ(car.Status, QStringLiteral("Retired"));
+    EXPECT_EQ(car.Telemetry.LastLine, QStringLiteral("PI"));
+}
+
+TEST(ReplayRebuild, TheSessionTakesTheTotalsOfTheFlagPeriodInForceAndTheLeadersLaps)
+{
+    Race race(10);
+    ArrayOfFlagInfo& flags = race.model.FlagHistory;
+    ASSERT_GE(flags.size(), 3);
+    TFlagInfo& yellow = flags[1];
+    ASSERT_EQ(yellow.TrackStatus, QStringLiteral("Y"));
+    yellow.GreenTime = 1234560; // time units of divisor 10
+    yellow.YellowTime = 0;
+    yellow.RedTime = 50000;
+    yellow.LeadChanges = 4;
+    yellow.AverageSpeed = 101.5;
+
+    const int64_t target = yellow.Elapsed + 10;
+    race.At(target);
+    const TSessionInfo& s = race.model.ReplayState.Session;
+    EXPECT_DOUBLE_EQ(s.ElapsedSeconds, double(target) / 10000.0);
+    EXPECT_EQ(s.TrackStatus, QStringLiteral("Y"));
+    EXPECT_DOUBLE_EQ(s.LastFlagChangeElapsed, yellow.Elapsed / 10000.0);
+    EXPECT_DOUBLE_EQ(s.GreenTime, 123.456);
+    EXPECT_DOUBLE_EQ(s.RedTime, 5.0);
+    EXPECT_EQ(s.LeadChanges, 4);
+    EXPECT_DOUBLE_EQ(s.AverageSpeed, 101.5);
+
+    // The laps the leader completed before the target, by their flags.
+    int green = 0;
+    int yellowLaps = 0;
+    int lap = 1;
+    for (; lap < race.model.LapChartOrders.size(); ++lap) {
+        const TLapInfo& leader = race.model.LapChartOrders.at(lap).at(1);
+        if (leader.ElapsedTime >= target)
+            break;
+        (leader.TrackStatus == QLatin1String("Y") ? yellowLaps : green)++;
+    }
+    EXPECT_EQ(s.GreenLaps, green);
+    EXPECT_EQ(s.YellowLaps, yellowLaps);
+    EXPECT_EQ(s.CurrentLap, lap);
+    EXPECT_EQ(s.LapsToGo, race.model.CurrentSession.TotalLaps - (lap - 1));
+
+    // The time of day in the live unit: milliseconds times the divisor.
+    const TSessionInfo& live = race.model.CurrentSession;
+    const double startDay = live.StartDateTime - std::floor(live.StartDateTime);
+    const int64_t dayMs = (std::llround(startDay * 86400000.0) + target / 10) % 86400000;
+    EXPECT_EQ(s.TimeOfDayMs, dayMs * 10);
+    EXPECT_DOUBLE_EQ(s.TimeOfDay, live.StartDateTime + double(target / 10) / 86400000.0);
+}
+
+TEST(ReplayRebuild, AnEmptyFlagHistoryLeavesTheSessionClockAtItsLiveValues)
+{
+    Race race;
+    race.model.FlagHistory.clear();
+    const TSessionInfo live = race.model.CurrentSession;
+    const int64_t target = race.LapEnd(0, 3);
+    race.At(target);
+    const TSessionInfo& s = race.model.ReplayState.Session;
+    EXPECT_DOUBLE_EQ(s.ElapsedSeconds, double(target) / 1000.0);
+    EXPECT_EQ(s.TrackStatus, live.TrackStatus);
+    EXPECT_EQ(s.GreenTime, live.GreenTime);
+    EXPECT_EQ(s.GreenLaps, live.GreenLaps);
+    EXPECT_EQ(s.TimeOfDayMs, live.TimeOfDayMs);
+    EXPECT_EQ(s.TimeOfDayText, live.TimeOfDayText);
+    EXPECT_EQ(s.LapsToGo, live.LapsToGo);
+}
+
+TEST(ReplayRebuild, ANegativeTargetOrAnUnreadableTimeReturnsToTheLiveData)
+{
+    Race race;
+    race.At(race.LapEnd(0, 2));
+    ASSERT_EQ(race.model.viewSource(), ViewSource::Replay);
+
+    ReplayRequest request;
+    request.Sender = ReplaySender::GoTo;
+    request.GoToText = QStringLiteral("half past");
+    EXPECT_EQ(race.rebuild.SetReplayElapsedTime(request).Result, ReplayOutcome::Kind::InvalidTime);
+    EXPECT_FALSE(race.model.ReplayState.Active);
+    EXPECT_EQ(race.model.viewSource(), ViewSource::Live);
+
+    // One second in, speed -50 steps 5 s back at every tick: the first tick goes live, and every
+    // further one computes a negative target again from the same replayed moment.
+    race.At(1000);
+    ASSERT_TRUE(race.model.ReplayState.Active);
+    for (int tick = 0; tick < 3; ++tick) {
+        const ReplayOutcome outcome = race.Tick(-50);
+        EXPECT_EQ(outcome.Result, ReplayOutcome::Kind::Live);
+        EXPECT_EQ(outcome.Target, 1000 - 5000);
+        EXPECT_FALSE(race.model.ReplayState.Active);
+        EXPECT_EQ(race.model.viewSource(), ViewSource::Live);
+    }
+}
+
+TEST(ReplayRebuild, TimerTicksStepByIntervalTimesSpeedAndSpeedZeroRebuildsTheSameMoment)
+{
+    Race race(10);
+    race.At(600000);
+    EXPECT_EQ(race.Tick(3).Target, 600000 + 100 * 3 * 10);
+    race.Tick(0);
+    const TReplayState first = race.model.ReplayState;
+    const ReplayOutcome again = race.Tick(0);
+    EXPECT_EQ(again.Target, 603000);
+    EXPECT_TRUE(race.model.ReplayState == first);
+}
+
+TEST(ReplayRebuild, ThePositionBarTakesItsShareOfTheLiveElapsedTimeAndOtherSendersPlaceIt)
+{
+    Race race;
+    const TSessionInfo& live = race.model.CurrentSession;
+    ReplayRequest bar;
+    bar.Sender = ReplaySender::PositionBar;
+    bar.Position = 300;
+    bar.Maximum = 300;
+    ReplayOutcome outcome = race.rebuild.SetReplayElapsedTime(bar);
+    EXPECT_EQ(outcome.Target, int64_t(std::trunc(live.ElapsedSeconds * 1000.0)));
+    EXPECT_FALSE(outcome.BarPosition.has_value()); // the bar's own move does not move it again
+
+    ReplayRequest goTo;
+    goTo.Sender = ReplaySender::GoTo;
+    goTo.GoToText = FormatSeconds(live.ElapsedSeconds / 4, true, 3);
+    goTo.Maximum = 300;
+    outcome = race.rebuild.SetReplayElapsedTime(goTo);
+    ASSERT_TRUE(outcome.BarPosition.has_value());
+    EXPECT_NEAR(*outcome.BarPosition, 75, 1);
+    EXPECT_EQ(race.rebuild.GoToDefaultText(), FormatSeconds(double(outcome.Target) / 1000.0, true, 3));
+}
+
+TEST(ReplayRebuild, TheLiveDataAndOrderingsAreUnchangedByARebuild)
+{
+    Race race;
+    // The views show the live data, as the display tick leaves them.
+    PointViews(race.model);
+    const std::unique_ptr<RaceModel> before = race.model.StagingCopy();
+    race.At(race.LapEnd(0, 4) + 5000);
+    ASSERT_TRUE(race.model.ReplayState.Active);
+
+    const RaceModel& after = race.model;
+    EXPECT_TRUE(after.CompetitorList == before->CompetitorList);
+    EXPECT_TRUE(after.CurrentSession == before->CurrentSession);
+    EXPECT_TRUE(after.ClassTable == before->ClassTable);
+    EXPECT_TRUE(after.ProjectedClassTable == before->ProjectedClassTable);
+    EXPECT_TRUE(after.SessionBestSections == before->SessionBestSections);
+    EXPECT_EQ(after.Changes.BestSectionsChanged, before->Changes.BestSectionsChanged);
+    const std::array<TArrayOfScoreboard*, 9> now = race.model.Orderings();
+    const std::array<TArrayOfScoreboard*, 9> then = before->Orderings();
+    for (size_t i = 0; i < now.size(); ++i)
+        EXPECT_TRUE(*now[i] == *then[i]) << "ordering " << i;
+
+    // The replay's own orderings were filled over the cut-back cars.
+    const TReplayState& replay = race.model.ReplayState;
+    EXPECT_EQ(replay.MainOrder.size(), 7);
+    EXPECT_EQ(replay.OverallRankOrder.size(), 7);
+    EXPECT_EQ(replay.LastLapOrder.size(), 7);
+    EXPECT_GT(replay.TrackOrder.size(), 1);
+    for (qsizetype place = 1; place < replay.MainOrder.size(); ++place)
+        EXPECT_EQ(replay.Competitors.at(replay.MainOrder.at(place).CompetitorIndex).Position, place);
+}
+
+TEST(ReplayRebuild, CompetitorCopiesShareTheLiveLapLists)
+{
+    Race race;
+    race.At(race.LapEnd(0, 5) + 100);
+    for (qsizetype n = 0; n < race.model.CompetitorList.size(); ++n) {
+        const TCompetitorInfo& live = race.model.CompetitorList.at(n);
+        const TCompetitorInfo& copy = race.model.ReplayState.Competitors.at(n);
+        EXPECT_EQ(copy.LapTimes.constData(), live.LapTimes.constData()) << "car " << n;
+        EXPECT_EQ(copy.LapTimes.at(3).Crossings.constData(), live.LapTimes.at(3).Crossings.constData());
+    }
+}
+
+TEST(ReplayRebuild, StatusTextsNameTheCostAndTheCarWithoutACrossing)
+{
+    const QTime now(14, 2, 3, 456);
+    EXPECT_EQ(ReplayCostText(12.4, now), QStringLiteral("Took 12 ms at 14:02:03.456"));
+    EXPECT_EQ(NoLineCrossingText(QStringLiteral("07"), now),
+              QStringLiteral("No Line Crossing Found for Car #07 @ 14:02:03.456"));
+    RaceModel model;
+    model.CurrentSession.TimeDivisor = 10;
+    EXPECT_EQ(ReplayTargetText(model, 37230000), QStringLiteral("1:02:03"));
+}
