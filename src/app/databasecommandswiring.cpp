@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
@@ -48,22 +47,6 @@ private:
     QPointer<TfrmAlert> alert_;
 };
 
-QString ChooseFile(QWidget* parent, const QString& title, const QString& folder, const QString& proposed, bool save,
-                   const QString& filter)
-{
-    QFileDialog dialog(parent, title, folder);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    FillFileTypes(&dialog, filter);
-    if (save)
-        dialog.setDefaultSuffix(QStringLiteral("abs"));
-    if (!proposed.isEmpty())
-        dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
-}
-
 } // namespace
 
 DatabaseCommands& InstallDatabaseCommands(TfrmMain& main)
@@ -73,15 +56,16 @@ DatabaseCommands& InstallDatabaseCommands(TfrmMain& main)
     auto sink = std::make_shared<std::unique_ptr<AlertLabelSink>>();
     DatabaseCommands::Hooks& hooks = commands->hooks;
     hooks.chooseCopyFile = [&main](const QString& proposed) {
-        return ChooseFile(&main, QStringLiteral("Save Session Database"), QFileInfo(proposed).absolutePath(), proposed,
-                          true, DatabaseFilter);
+        return ChooseFileWithDialog(&main, {QStringLiteral("Save Session Database"), QFileInfo(proposed).absolutePath(),
+                                            proposed, DatabaseFilter, QStringLiteral("abs"), true});
     };
     hooks.chooseRestoreFile = [&main](const QString& folder) {
-        return ChooseFile(&main, QStringLiteral("Open Session to load"), folder, QString(), false, DatabaseFilter);
+        return ChooseFileWithDialog(&main,
+                                    {QStringLiteral("Open Session to load"), folder, {}, DatabaseFilter, {}, false});
     };
     hooks.chooseTelemetryFile = [&main] {
-        return ChooseFile(&main, QStringLiteral("Load Telemetry"), DataFolder, QString(), false,
-                          QStringLiteral("All Files|*.*"));
+        return ChooseFileWithDialog(
+            &main, {QStringLiteral("Load Telemetry"), DataFolder, {}, QStringLiteral("All Files|*.*"), {}, false});
     };
     hooks.inputThread = [&main] { return main.Connection().Thread(); };
     hooks.closeReplayFile = [&main] {

@@ -72,6 +72,8 @@ QList<MenuItemEntry> BuildTable()
         Item("mnuFile", "mnuLoadSettings", "Load Settings"),
         Item("mnuFile", "mnuCopyDatabase", "Copy Database"),
         Item("mnuFile", "mnuRestoreSession", "Restore Session", "Ctrl+R"),
+        Item("mnuFile", "mnuGetEntryList", "Get Entry List"),
+        Item("mnuFile", "mnuSaveEntryList", "Save Entry List"),
         Item("mnuFile", "mnuUploadLogfile", "Upload Logfile", "Ctrl+U", false, false),
         Opt("mnuFile", P::AccLoop, false, false),
         Item("mnuFile", "mnuPelkanBridge", "Pelkan Bridge", "", false, false),

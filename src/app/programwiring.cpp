@@ -5,6 +5,7 @@
 #include "app/databasecommandswiring.h"
 #include "app/dockhost.h"
 #include "app/dockmanager.h"
+#include "app/entrylistcommands.h"
 #include "app/layouttemplatewiring.h"
 #include "app/mainwindow.h"
 #include "app/replaywiring.h"
@@ -105,5 +106,6 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     replay.hooks.inputThread = [&main] { return main.Connection().Thread(); };
     replay.hooks.dropLiveConnection = [&main] { main.Connection().Disconnect(); };
     InstallDatabaseCommands(main);
+    InstallEntryListCommands(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

@@ -15,3 +15,18 @@ void FillFileTypes(QFileDialog* dialog, const QString& filter)
         nameFilters.append(FileTypeNameFilter(type));
     dialog->setNameFilters(nameFilters);
 }
+
+QString ChooseFileWithDialog(QWidget* parent, const FileDialogRequest& request)
+{
+    QFileDialog dialog(parent, request.title, request.folder);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    FillFileTypes(&dialog, request.filter);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.proposed.isEmpty())
+        dialog.selectFile(request.proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
