@@ -106,6 +106,12 @@ void StatusPanelModel::ShowSessionTimeTitle(bool sessionTime)
     titles_[1] = sessionTime ? QStringLiteral("Session") : QStringLiteral("Elapsed");
 }
 
+void StatusPanelModel::SetTitle(int column, const QString& title)
+{
+    if (column >= 0 && column < Columns)
+        titles_[static_cast<size_t>(column)] = title;
+}
+
 void StatusPanelModel::TitleClick(int column)
 {
     if (column == 1) {

@@ -100,6 +100,8 @@ public:
     // --- Titles --------------------------------------------------------------------------------
     // Column 1's title for the "Session Time" state: "Session" when checked, else "Elapsed".
     void ShowSessionTimeTitle(bool sessionTime);
+    // Sets a column's title (the default results columns name column 2 "Laps To Go" or "Time To Go").
+    void SetTitle(int column, const QString& title);
     // A click on a title (sgdSessionStatusClick): column 1 toggles "Session Time"; column 2 shows
     // "TimeToGo" outside races and alternates "LapsToGo" / "TimeToGo" in a race; others nothing.
     void TitleClick(int column);

@@ -25,6 +25,9 @@ public:
     virtual ~AnalysisWindow();
 
     virtual bool IsVisible() const = 0;
+    // Brings a visible window up to date after the results grid's refresh (a timing window's show
+    // step). Nothing by default.
+    virtual void RefreshShown() {}
     // Writes the window's settings into the ini image: into `section` when one is given (a timing
     // window saved as "TimingWindow_2"), else into the window's own sections. False, with the
     // reason in `error`, when they cannot be written.

@@ -36,7 +36,6 @@ struct ResultRenderOptions
     bool FullName = false;       // "Full Name" ("Name")
     bool LiveGapOnTrack = false; // "LiveGapOnTrack" ("TrackGap2Us")
     bool IncludeTowCar = false;  // "Include Tow Car" ("Tow FL", "Tow LL")
-    bool ShowMinutes = false;    // "m:ss.nnn": time texts in clock form
     double LTRThreshold = 0.1;   // [SessionResults] LTRThreshold ("LTR")
     // The base lap of "LTR": 0 average lap, 1 best lap, 2 last lap, 3 P1 average lap, 4 P1 best
     // lap, 5 P1 last lap (LTRBaseLapMode).

@@ -23,7 +23,6 @@ ResultRenderOptions ReadResultRenderOptions(const OptionSet& options, const AppS
     o.FullName = options.isChecked(P::FullName);
     o.LiveGapOnTrack = options.isChecked(P::LiveGapOnTrack);
     o.IncludeTowCar = options.isChecked(P::IncludeTowCar);
-    o.ShowMinutes = options.isChecked(P::ShowMinutes);
     o.LTRThreshold = settings.LTRThreshold;
     o.LTRBaseLap = LTRBaseLapMode(options);
     o.Options = &options;

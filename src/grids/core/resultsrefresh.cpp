@@ -20,8 +20,9 @@ bool IsFeedWarning(const QString& text)
 
 } // namespace
 
-ResultsRefresh::ResultsRefresh(RaceModel& model, ResultsGrid& grid, OptionSet& options)
-    : model_(model), grid_(grid), options_(options)
+ResultsRefresh::ResultsRefresh(RaceModel& model, ResultsGrid& grid, OptionSet& options,
+                               const ResultRendererTable& renderers)
+    : model_(model), grid_(grid), options_(options), builder_(renderers)
 {
     builder_.setCaption = [this](const QString& text) { Caption(text); };
 }

@@ -59,8 +59,10 @@ inline constexpr int32_t kWarningRed = 255;      // RGB 255,0,0
 class ResultsRefresh
 {
 public:
-    // All outlive the refresh.
-    ResultsRefresh(RaceModel& model, ResultsGrid& grid, OptionSet& options);
+    // All outlive the refresh; `renderers` is the program's table unless a test or benchmark gives
+    // its own.
+    ResultsRefresh(RaceModel& model, ResultsGrid& grid, OptionSet& options,
+                   const ResultRendererTable& renderers = ResultRenderers());
 
     struct Hooks
     {
