@@ -227,6 +227,7 @@ QList<MenuItemEntry> BuildTable()
         Item("ppmSessionResults", "mnuSetLapFactor", "Set Lap Factor"),
         Item("ppmSessionResults", "mnuRefresh", "Refresh"),
         Item("ppmSessionResults", "mnuRefreshAll", "Refresh All"),
+        Item("ppmSessionResults", "AutoSizeResultsColumns1", "AutoSize Columns"),
         Menu("ppmSessionResults", "mnuClasses", "Classes"),
         Check("mnuClasses", "mnuAllClasses", "All", false),
         Check("mnuClasses", "mnuMyClass", "My Class", false),

@@ -17,6 +17,7 @@
 #include "feed/replay/replayloop.h"
 #include "feed/timingserverconnection.h"
 #include "feed/websocket/vexawebsocketclient.h"
+#include "grids/resultsgridpart.h"
 #include "shared/optionset.h"
 
 #include <QPointer>
@@ -93,6 +94,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     if (WindowManagement* management = FindWindowManagement(main))
         main.Docks().Register(&management->Docks(), QStringLiteral("DockManager"),
                               [docks = &management->Docks()](bool allowed) { docks->SetLocked(!allowed); });
+    InstallResultsGrid(main);
     InstallLayoutTemplates(main);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);

@@ -1,0 +1,264 @@
+#include "grids/resultsgridpart.h"
+
+#include "app/core/announcementboard.h"
+#include "app/core/appsettings.h"
+#include "app/core/classfilter.h"
+#include "app/core/displayloop.h"
+#include "app/core/gridstylesettingsfill.h"
+#include "app/core/optiontoggle.h"
+#include "app/core/settingskeys.h"
+#include "app/core/settingswriter.h"
+#include "app/core/statuspanelmodel.h"
+#include "app/core/windowregistry.h"
+#include "app/mainwindow.h"
+#include "app/statuspanel.h"
+#include "app/windowmanagement.h"
+#include "app/windowset.h"
+#include "feed/inputthread.h"
+#include "feed/timingserverconnection.h"
+#include "grids/core/columncatalogue.h"
+#include "grids/core/gridstyle.h"
+#include "grids/gridcelldelegate.h"
+#include "grids/resultsgridview.h"
+#include "grids/resultsmodel.h"
+#include "model/racemodel.h"
+#include "shared/optionset.h"
+#include "ui/gridcells.h"
+#include "ui/gridclipboard.h"
+#include "ui/menuchecks.h"
+#include "ui/uicolours.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+
+ResultsGridPart::ResultsGridPart(TfrmMain& main)
+    : QObject(&main), main_(main), refresh_(main.Model(), grid_, main.Options()),
+      styler_(std::make_unique<GridStyler>())
+{
+    setObjectName(QStringLiteral("ResultsGridPart"));
+    grid_.SetTitles(ColumnCatalogue::DefaultColumns(main.Model().CurrentSession.RunType));
+    grid_.SetRowCount(5);
+    model_ = new ResultsModel(grid_, this);
+
+    view_ = new ResultsGridView(main.pnlSessionResults);
+    view_->setModel(model_);
+    view_->setShowGrid(main.Options().isChecked(ProgramOption::GridBorders));
+    if (QLayout* layout = main.pnlSessionResults->layout())
+        layout->addWidget(view_);
+    model_->SetFont(view_->font());
+    model_->SetCellStyler([this](const ResultsGrid& grid, int column, int row) {
+        return styler_->Style(row, column, grid.Cell(column, row));
+    });
+    view_->Delegate().setFailureCaption([this](const QString& caption) { main_.SetCaption(caption); });
+
+    // The cars-in-pit line and feed warning, on top of the track map panel.
+    carsInPit_ = new QLabel(main.pnlTrackMap);
+    carsInPit_->setObjectName(QStringLiteral("txtCarsInPit"));
+    carsInPit_->setAutoFillBackground(true);
+    if (auto* box = qobject_cast<QBoxLayout*>(main.pnlTrackMap->layout()))
+        box->insertWidget(0, carsInPit_);
+
+    // The user's column changes reach the settings at once.
+    QHeaderView* header = view_->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, [this] { StoreColumns(); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { StoreColumns(); });
+
+    // The results popup on the grid.
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QMenu* popup = main_.Menus().menu(QStringLiteral("ppmSessionResults"))) {
+            SetPopupComponent(popup, view_);
+            popup->popup(view_->viewport()->mapToGlobal(at));
+        }
+    });
+    view_->findCar = [this] {
+        if (QAction* item = main_.Item(QStringLiteral("mnuFindCar")))
+            item->trigger();
+    };
+    if (QAction* autosize = main.Item(QStringLiteral("AutoSizeResultsColumns1")))
+        connect(autosize, &QAction::triggered, this, [this] { view_->AutoSizeColumns(); });
+
+    // The refresh's inputs and outputs.
+    ResultsRefresh::Hooks& h = refresh_.hooks;
+    h.classShown = [this](const QString& className) { return main_.Classes().IsShown(className); };
+    h.qRankLap = [this] { return main_.QRankLap; };
+    h.renderOptions = [this] { return ReadResultRenderOptions(main_.Options(), main_.Settings()); };
+    h.feedState = [this] {
+        FeedWarningInputs in;
+        in.ReplayFileOpen = main_.steps.replayFileOpen && main_.steps.replayFileOpen();
+        const auto* remote =
+            main_.Windows_ ? qobject_cast<QWidget*>(main_.Windows_->Find(QStringLiteral("frmReplayRemote"))) : nullptr;
+        in.ReplayRemoteHidden = remote && !remote->isVisible();
+        if (const InputThread* thread = main_.Connection().Thread()) {
+            in.InputThreadExists = true;
+            in.HasSocket = thread->HasSocket();
+            in.Connected = thread->IsConnected();
+            in.IdleSeconds = thread->IdleSeconds();
+            in.Address = thread->SocketAddress();
+            in.Port = thread->SocketPort();
+        }
+        return in;
+    };
+    h.setGridLines = [this](bool lines) { view_->setShowGrid(lines); };
+    h.setCaption = [this](const QString& text) { main_.SetCaption(text); };
+    h.timingWindowCount = [this] { return int(main_.Windows().Group(WindowGroup::TimingWindows).size()); };
+    h.refreshTimingWindow = [this](int index) {
+        const QList<AnalysisWindow*>& windows = main_.Windows().Group(WindowGroup::TimingWindows);
+        if (index < windows.size() && windows[index] && windows[index]->IsVisible())
+            windows[index]->RefreshShown();
+    };
+
+    // The main window's steps.
+    main.Display().steps.UpdateScoreboard = [this] { UpdateScoreboard(); };
+    main.steps.setDefaultResultsColumns = [this] { SetDefaultResultsColumns(); };
+    main.steps.setResultsColumnWidths = [this] { ApplyColumns(); };
+    main.steps.sizeResultsGrid = [this] { view_->SetRowHeight(main_.Settings().TimingWindowRowSpace); };
+    OptionToggle::Hooks& toggle = main.Toggler().hooks;
+    toggle.repaintResults = [this] { Restyle(); };
+    toggle.setResultsGridLines = [this](bool lines) { view_->setShowGrid(lines); };
+    toggle.fillColumnTitles = [this](bool sorted) { FillFieldList(sorted); };
+    FillFieldList(main.Options().isChecked(ProgramOption::SortColumnTitles));
+    if (WindowManagement* management = FindWindowManagement(main)) {
+        management->saveResultsLayout = [this](IniFile& ini) {
+            StoreColumns();
+            if (QMenu* popup = main_.Menus().menu(QStringLiteral("ppmSessionResults")))
+                SaveMenuChecks(popup, ini, main_.objectName());
+            ImageWriter(ini).Columns(SettingsSection::SessionResults, main_.Settings().ResultsColumns, true);
+        };
+    }
+}
+
+ResultsGridPart::~ResultsGridPart() = default;
+
+void ResultsGridPart::UpdateScoreboard()
+{
+    const ResultsStatusLines before = ReadStatusLines();
+    refresh_.StatusLines = before;
+    refresh_.UpdateScoreboard();
+    RebuildStyles();
+    model_->Publish();
+    ShowStatusLines(before);
+}
+
+void ResultsGridPart::RebuildStyles()
+{
+    styler_->Rebuild(main_.Model(), GridKind::Results,
+                     MakeGridStyleSettings(main_.Settings(), main_.Model(), main_.Options(), GridKind::Results),
+                     grid_.Titles(), grid_.RowCount(), [this](int row, int column) { return grid_.Cell(column, row); });
+}
+
+void ResultsGridPart::Restyle()
+{
+    RebuildStyles();
+    model_->Restyle();
+}
+
+ResultsStatusLines ResultsGridPart::ReadStatusLines() const
+{
+    ResultsStatusLines s = refresh_.StatusLines;
+    s.CarsInPit = carsInPit_ ? carsInPit_->text() : QString();
+    const AnnouncementBoard& board = main_.Announcements();
+    s.Announcement = board.BarVisible() ? board.BarText() : QString();
+    return s;
+}
+
+void ResultsGridPart::ShowStatusLines(const ResultsStatusLines& before)
+{
+    const ResultsStatusLines& now = refresh_.StatusLines;
+    if (carsInPit_) {
+        if (carsInPit_->text() != now.CarsInPit)
+            carsInPit_->setText(now.CarsInPit);
+        if (now.CarsInPitColour != before.CarsInPitColour || now.CarsInPitColour >= 0) {
+            QPalette palette = carsInPit_->palette();
+            palette.setColor(QPalette::Window, now.CarsInPitColour < 0 ? main_.palette().color(QPalette::Button)
+                                                                       : ColourToQColor(uint32_t(now.CarsInPitColour)));
+            carsInPit_->setPalette(palette);
+        }
+    }
+    if (now.Announcement != before.Announcement)
+        main_.Announcements().ShowProgress(now.Announcement);
+}
+
+void ResultsGridPart::SetDefaultResultsColumns()
+{
+    const QString runType = main_.Model().CurrentSession.RunType;
+    const QStringList titles = ColumnCatalogue::DefaultColumns(runType);
+    ColumnLayout columns;
+    for (int c = 0; c < titles.size(); ++c) {
+        const int width =
+            c < model_->columnCount() ? view_->columnWidth(c) : view_->horizontalHeader()->defaultSectionSize();
+        columns.append(ColumnSetting{titles[c], width});
+    }
+    main_.Settings().ResultsColumns = columns;
+    main_.Settings().NumberColumn = int(titles.indexOf(QStringLiteral("Nr")));
+    ApplyColumns();
+    main_.StatusPanel().SetTitle(2, ColumnCatalogue::DefaultStatusCaption(runType));
+    main_.StatusPanelWidgets().Show();
+}
+
+void ResultsGridPart::ApplyColumns()
+{
+    const ColumnLayout columns = main_.Settings().ResultsColumns;
+    if (columns.isEmpty())
+        return;
+    applying_ = true;
+    QStringList titles;
+    for (const ColumnSetting& c : columns)
+        titles.append(c.Title);
+    model_->SetTitles(titles);
+    // The settings hold the columns in the order shown.
+    QHeaderView* header = view_->horizontalHeader();
+    if (header->sectionsMoved())
+        for (int logical = 0; logical < header->count(); ++logical)
+            header->moveSection(header->visualIndex(logical), logical);
+    for (int c = 0; c < columns.size(); ++c)
+        SetGridColumnWidth(*view_, c, std::max(columns[c].Width, 0));
+    applying_ = false;
+    SetColumnWidths(false);
+}
+
+void ResultsGridPart::SetColumnWidths(bool resetAll)
+{
+    view_->SetRowHeight(main_.Settings().TimingWindowRowSpace);
+    view_->SetColumnWidths(resetAll, main_.Model().ResultsDigits);
+    model_->SetFont(view_->font());
+    StoreColumns();
+}
+
+void ResultsGridPart::StoreColumns()
+{
+    if (applying_)
+        return;
+    ColumnLayout columns;
+    int numberColumn = -1;
+    for (int logical : GridColumnsInOrder(*view_)) {
+        const QString title = grid_.Title(logical);
+        if (title == QLatin1StringView("Nr") && numberColumn < 0)
+            numberColumn = int(columns.size());
+        columns.append(ColumnSetting{title, view_->isColumnHidden(logical) ? 0 : view_->columnWidth(logical)});
+    }
+    main_.Settings().ResultsColumns = columns;
+    main_.Settings().NumberColumn = numberColumn;
+}
+
+void ResultsGridPart::FillFieldList(bool sorted)
+{
+    fieldList_ = ColumnCatalogue::OfferedTitles();
+    if (sorted)
+        fieldList_.sort(Qt::CaseInsensitive);
+}
+
+ResultsGridPart& InstallResultsGrid(TfrmMain& main)
+{
+    if (ResultsGridPart* existing = FindResultsGrid(main))
+        return *existing;
+    return *new ResultsGridPart(main);
+}
+
+ResultsGridPart* FindResultsGrid(const TfrmMain& main)
+{
+    return main.findChild<ResultsGridPart*>(QStringLiteral("ResultsGridPart"), Qt::FindDirectChildrenOnly);
+}

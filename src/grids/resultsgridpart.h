@@ -1,0 +1,79 @@
+#pragma once
+
+// The results grid on the main window: the core's grid and refresh, the table model and the
+// view in the results panel, and the main window's steps and hooks that belong to the grid
+// (the display loop's UpdateScoreboard, the default columns, the column widths, the option
+// side effects, the results layout written before a timing window opens).
+//
+// The column layout lives in the settings values (AppSettings::ResultsColumns): the readers and
+// the layout templates fill it, ApplyColumns() puts it on the grid, and every change the user
+// makes to the grid's columns (width, order, title) is written back at once, so a save always
+// finds the layout as it shows.
+
+#include "grids/core/resultsgrid.h"
+#include "grids/core/resultsrefresh.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class GridStyler;
+class QLabel;
+class ResultsGridView;
+class ResultsModel;
+class TfrmMain;
+
+class ResultsGridPart : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Builds the grid into the main window's results panel and fills the window's steps.
+    explicit ResultsGridPart(TfrmMain& main);
+    ~ResultsGridPart() override;
+
+    ResultsGrid& Grid() { return grid_; }
+    ResultsModel& Model() { return *model_; }
+    ResultsGridView& View() { return *view_; }
+    ResultsRefresh& Refresh() { return refresh_; }
+    QLabel& CarsInPitLabel() { return *carsInPit_; }
+
+    // One refresh: the grid, the texts under the track map and the timing windows.
+    void UpdateScoreboard();
+    // The default columns of the live session kind, and the status grid's "Laps To Go" or "Time
+    // To Go" (SetDefaultResultsColumns with the application as sender).
+    void SetDefaultResultsColumns();
+    // The settings' column layout onto the grid, then the sample widths (without a sender).
+    void ApplyColumns();
+    // SetResultsColumnWidths: with `resetAll` (the font commands) every column starts from the
+    // default width.
+    void SetColumnWidths(bool resetAll);
+    // The grid colouring takes the rows and settings as they are now, and the grid repaints.
+    void Restyle();
+    // The titles the column editor offers, sorted when "Sort Column Titles" is checked.
+    const QStringList& FieldList() const { return fieldList_; }
+    void FillFieldList(bool sorted);
+
+private:
+    void StoreColumns();
+    void RebuildStyles();
+    ResultsStatusLines ReadStatusLines() const;
+    void ShowStatusLines(const ResultsStatusLines& before);
+
+    TfrmMain& main_;
+    ResultsGrid grid_;
+    ResultsRefresh refresh_;
+    std::unique_ptr<GridStyler> styler_;
+    ResultsModel* model_ = nullptr;
+    ResultsGridView* view_ = nullptr;
+    QPointer<QLabel> carsInPit_;
+    QStringList fieldList_;
+    bool applying_ = false;
+};
+
+// Builds the results grid on the main window (the program wiring calls it once).
+ResultsGridPart& InstallResultsGrid(TfrmMain& main);
+// The results grid of the main window, or null before InstallResultsGrid.
+ResultsGridPart* FindResultsGrid(const TfrmMain& main);

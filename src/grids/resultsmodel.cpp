@@ -1,0 +1,218 @@
+#include "grids/resultsmodel.h"
+
+#include "grids/core/resultsgrid.h"
+#include "ui/uicolours.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QPixmapCache>
+
+namespace {
+
+QPixmap PictureOf(const QString& file)
+{
+    QPixmap picture;
+    if (!QPixmapCache::find(file, &picture) && picture.load(file))
+        QPixmapCache::insert(file, picture);
+    return picture;
+}
+
+} // namespace
+
+ResultsModel::ResultsModel(ResultsGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid)
+{
+    rows_ = std::max(grid_.RowCount() - 1, 0);
+    columns_ = grid_.ColumnCount();
+    ResetStyles();
+}
+
+void ResultsModel::SetCellStyler(CellStyler styler)
+{
+    styler_ = std::move(styler);
+    Restyle();
+}
+
+void ResultsModel::SetFont(const QFont& font)
+{
+    font_ = font;
+    Restyle();
+}
+
+void ResultsModel::SetTitles(const QStringList& titles)
+{
+    if (titles == grid_.Titles())
+        return;
+    beginResetModel();
+    grid_.SetTitles(titles);
+    grid_.TakeChangedRows();
+    rows_ = std::max(grid_.RowCount() - 1, 0);
+    columns_ = grid_.ColumnCount();
+    ResetStyles();
+    endResetModel();
+}
+
+void ResultsModel::SetTitle(int column, const QString& title)
+{
+    if (column < 0 || column >= columns_ || grid_.Title(column) == title)
+        return;
+    grid_.SetTitle(column, title);
+    ResetStyles();
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    if (rows_ > 0)
+        emit dataChanged(index(0, column), index(rows_ - 1, column));
+}
+
+void ResultsModel::Publish()
+{
+    if (grid_.ColumnCount() != columns_) {
+        // The layout changed behind the model's back: start over.
+        beginResetModel();
+        rows_ = std::max(grid_.RowCount() - 1, 0);
+        columns_ = grid_.ColumnCount();
+        grid_.TakeChangedRows();
+        ResetStyles();
+        endResetModel();
+        return;
+    }
+    const int rows = std::max(grid_.RowCount() - 1, 0);
+    if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        ResetStyles();
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows({}, rows, rows_ - 1);
+        rows_ = rows;
+        ResetStyles();
+        endRemoveRows();
+    }
+    const ResultsGrid::RowRange changed = grid_.TakeChangedRows();
+    ResetStyles();
+    if (rows_ == 0 || columns_ == 0)
+        return;
+    if (!changed.Empty()) {
+        const int first = std::clamp(changed.First - 1, 0, rows_ - 1);
+        const int last = std::clamp(changed.Last - 1, 0, rows_ - 1);
+        emit dataChanged(index(first, 0), index(last, columns_ - 1));
+    }
+    if (styler_)
+        emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1),
+                         {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole, Qt::TextAlignmentRole, CellStyleRole});
+}
+
+void ResultsModel::Restyle()
+{
+    ResetStyles();
+    if (columns_ > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+    if (rows_ > 0 && columns_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+}
+
+void ResultsModel::ResetStyles()
+{
+    styles_.assign(size_t(rows_ + 1) * size_t(columns_), std::nullopt);
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns_;
+}
+
+const GridCellStyle& ResultsModel::Style(int column, int gridRow) const
+{
+    std::optional<GridCellStyle>& slot = styles_[size_t(gridRow) * size_t(columns_) + size_t(column)];
+    if (!slot) {
+        if (styler_) {
+            slot = styler_(grid_, column, gridRow);
+        } else {
+            slot = GridCellStyle{};
+            slot->Text = grid_.Cell(column, gridRow);
+        }
+    }
+    return *slot;
+}
+
+QVariant ResultsModel::StyleRole(const GridCellStyle& style, int role) const
+{
+    switch (role) {
+    case CellStyleRole:
+        return QVariant::fromValue(style);
+    case Qt::BackgroundRole:
+        return style.Background < 0 ? QVariant() : QVariant(QBrush(ColourToQColor(uint32_t(style.Background))));
+    case Qt::ForegroundRole:
+        return style.TextColour < 0 ? QVariant() : QVariant(QBrush(ColourToQColor(uint32_t(style.TextColour))));
+    case Qt::FontRole:
+        if (!style.Bold && style.FontGrow == 0)
+            return {};
+        {
+            QFont font = font_;
+            font.setBold(style.Bold);
+            if (style.FontGrow != 0 && font.pointSize() > 0)
+                font.setPointSize(std::max(1, font.pointSize() + style.FontGrow));
+            return font;
+        }
+    case Qt::TextAlignmentRole:
+        switch (style.Placement) {
+        case CellPlacement::Left:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        case CellPlacement::Centre:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        case CellPlacement::Right:
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_)
+        return {};
+    const int row = index.row() + 1;
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return grid_.Cell(column, row);
+    case Qt::DecorationRole: {
+        const QString picture = grid_.Picture(column, row);
+        return picture.isEmpty() ? QVariant() : QVariant(PictureOf(picture));
+    }
+    case CellStyleRole:
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole:
+    case Qt::TextAlignmentRole:
+        return StyleRole(Style(column, row), role);
+    default:
+        return {};
+    }
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return grid_.Title(section);
+    case CellStyleRole:
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole:
+    case Qt::TextAlignmentRole:
+        return styler_ ? StyleRole(Style(section, 0), role) : QVariant();
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The results grid's table model: a thin view over the core's ResultsGrid (grids/core), whose
+// row 0 is the horizontal header and whose rows 1.. are the model's rows 0... The display text
+// is the stored text with its marker characters (the clipboard, CSV and print helpers of src/ui
+// read it and strip markers themselves); what a cell looks like comes from the cell styler (the
+// grid colouring), asked lazily per shown cell and remembered until the next refresh: the whole
+// style under CellStyleRole for the grid delegate (gridcelldelegate.h), and its colours, font and
+// alignment under the usual roles for other readers (print). A picture cell ("Make", "Engine")
+// gives its picture as decoration.
+//
+// The refresh writes into the grid, then Publish() tells the views: rows inserted or removed to
+// match the grid's row count, one dataChanged over the rows whose texts changed, and one over the
+// whole grid for the style roles (the colours follow the clock). Titles change only through
+// SetTitles/SetTitle, which reset the model or announce the header.
+
+#include "grids/core/gridcellstyle.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ResultsGrid;
+
+class ResultsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // The grid outlives the model.
+    explicit ResultsModel(ResultsGrid& grid, QObject* parent = nullptr);
+
+    using CellStyler = std::function<GridCellStyle(const ResultsGrid& grid, int column, int row)>;
+    // Installs the grid colouring (null: plain texts without colours). Grid rows: 0 the titles.
+    void SetCellStyler(CellStyler styler);
+
+    ResultsGrid& Grid() { return grid_; }
+    // The grid's font: a cell drawn bold or larger starts from it.
+    void SetFont(const QFont& font);
+    // Replaces the title row (the column layout).
+    void SetTitles(const QStringList& titles);
+    // Renames one column.
+    void SetTitle(int column, const QString& title);
+    // Brings the views up to date with the grid after a refresh wrote it.
+    void Publish();
+    // Forgets every remembered style (a colour or option change) and repaints.
+    void Restyle();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    const GridCellStyle& Style(int column, int gridRow) const;
+    QVariant StyleRole(const GridCellStyle& style, int role) const;
+    void ResetStyles();
+
+    ResultsGrid& grid_;
+    CellStyler styler_;
+    QFont font_;
+    int rows_ = 0;                                             // published data rows
+    int columns_ = 0;                                          // published columns
+    mutable std::vector<std::optional<GridCellStyle>> styles_; // by grid row, then column
+};

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "app/core/appsettings.h"
+#include "app/core/settingskeys.h"
+#include "app/core/statuspanelmodel.h"
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "feed/feedbuffer.h"
+#include "feed/tallyrig.h"
+#include "grids/core/columncatalogue.h"
+#include "grids/resultsgridpart.h"
+#include "grids/resultsgridview.h"
+#include "grids/resultsmodel.h"
+#include "racefeedgen/racefeedgenerator.h"
+#include "shared/optionset.h"
+#include "ui/gridcells.h"
+#include "ui/gridclipboard.h"
+#include "ui/gridcsv.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+std::string ShortRace(int cars)
+{
+    RaceFeedSettings settings;
+    settings.cars = cars;
+    settings.hours = 0.08;
+    settings.baseLapMs = 40000;
+    settings.lines = 8;
+    settings.sections = 6;
+    settings.pitEveryMinutes = 2;
+    return GenerateRaceFeedText(settings);
+}
+
+bool StartWithResults(ProgramKit& kit)
+{
+    return kit.Start([](TfrmMain& main) { InstallResultsGrid(main); });
+}
+
+// Every shown row holds the car of that place in the running order; one row per valid entry of
+// the order, at least four.
+void ExpectRowsFollowTheRunningOrder(ResultsGridPart& part, const RaceModel& model)
+{
+    const ResultsGrid& grid = part.Grid();
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const int c = part.Refresh().RowCompetitor(row);
+        if (c >= 0)
+            EXPECT_EQ(model.ViewCompetitors()[c].Position, row) << "row " << row;
+    }
+    int entries = 0;
+    for (int h = 1; h < model.ViewOrder().size(); ++h)
+        entries += model.ViewOrder()[h].CompetitorIndex >= 0 &&
+                   model.ViewOrder()[h].CompetitorIndex < model.ViewCompetitors().size();
+    EXPECT_EQ(grid.RowCount(), std::max(entries + 1, 5));
+}
+
+} // namespace
+
+TEST(ResultsGridWindow, FollowsAGeneratedRaceUnderTheModelTester)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(StartWithResults(kit));
+    TfrmMain& main = *kit.main;
+    ResultsGridPart* part = FindResultsGrid(main);
+    ASSERT_NE(part, nullptr);
+    QAbstractItemModelTester tester(&part->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    main.resize(1200, 800);
+    main.show();
+
+    FeedBuffer buffer(ShortRace(12));
+    TTallyrig& rig = *main.Decoder();
+    int messages = 0;
+    int mostRows = 0;
+    for (int32_t result = rig.ProcessMessage(buffer); result != -1; result = rig.ProcessMessage(buffer)) {
+        if (++messages % 40 != 0)
+            continue;
+        main.triggerUpdateDisplays();
+        ExpectRowsFollowTheRunningOrder(*part, kit.model);
+        mostRows = std::max(mostRows, part->Grid().RowCount());
+        // The view reads what the grid holds.
+        const int row = std::min(2, part->Grid().RowCount() - 1);
+        for (int column = 0; column < part->Grid().ColumnCount(); ++column)
+            ASSERT_EQ(GridCell(part->View(), row, column), part->Grid().Cell(column, row));
+    }
+    main.triggerUpdateDisplays();
+    EXPECT_EQ(mostRows, 13);
+    EXPECT_TRUE(part->CarsInPitLabel().text().startsWith("IN PIT: ")) << part->CarsInPitLabel().text().toStdString();
+    EXPECT_TRUE(part->CarsInPitLabel().text().endsWith(" cars on track]"));
+    // The titles are the default set of the session kind at start-up (none yet: not a race).
+    EXPECT_EQ(part->Grid().Titles(), ColumnCatalogue::DefaultColumns(QString()));
+}
+
+TEST(ResultsGridWindow, SettingsWithoutColumnsGetTheDefaultSetOfTheSessionKind)
+{
+    ProgramKit kit;
+    kit.WriteSettings(SettingsSection::SessionResults, QStringLiteral("Digits"), QStringLiteral("3"));
+    ASSERT_TRUE(StartWithResults(kit));
+    TfrmMain& main = *kit.main;
+    ResultsGridPart& part = *FindResultsGrid(main);
+    EXPECT_EQ(part.Grid().Titles(), ColumnCatalogue::DefaultColumns(QString()));
+    EXPECT_EQ(main.StatusPanel().Title(2), "Time To Go");
+
+    kit.model.CurrentSession.RunType = QStringLiteral("R");
+    main.steps.setDefaultResultsColumns();
+    EXPECT_EQ(part.Grid().Titles(), ColumnCatalogue::DefaultColumns("R"));
+    EXPECT_EQ(part.Model().columnCount(), 14);
+    EXPECT_EQ(main.StatusPanel().Title(2), "Laps To Go");
+    ASSERT_EQ(main.Settings().ResultsColumns.size(), 14);
+    EXPECT_EQ(main.Settings().ResultsColumns[6].Title, "Laps");
+    EXPECT_EQ(main.Settings().NumberColumn, 4);
+}
+
+TEST(ResultsGridWindow, SavedColumnsReachTheGridAndColumnChangesReachTheSettings)
+{
+    ProgramKit kit;
+    {
+        IniFile ini(kit.SettingsFile());
+        const char* titles[] = {"P", "Nr", "LastTime", "Pits", "Gap"};
+        for (int i = 0; i < 5; ++i) {
+            ini.WriteString(SettingsSection::SessionResults, QStringLiteral("ColumnTitle_%1").arg(i), titles[i]);
+            ini.WriteString(SettingsSection::SessionResults, QStringLiteral("ColumnWidth_%1").arg(i),
+                            QString::number(i == 3 ? 0 : 50 + i));
+        }
+        ini.UpdateFile();
+    }
+    ASSERT_TRUE(StartWithResults(kit));
+    ResultsGridPart& part = *FindResultsGrid(*kit.main);
+    EXPECT_EQ(part.Grid().Titles(), QStringList({"P", "Nr", "LapTime", "Pits", "Gap"}));
+    EXPECT_TRUE(GridColumnHidden(part.View(), 3)); // a column saved at width 0 stays hidden
+
+    part.View().horizontalHeader()->resizeSection(4, 77);
+    EXPECT_EQ(kit.main->Settings().ResultsColumns[4], (ColumnSetting{QStringLiteral("Gap"), 77}));
+    part.View().horizontalHeader()->moveSection(4, 0);
+    EXPECT_EQ(kit.main->Settings().ResultsColumns[0].Title, "Gap");
+    EXPECT_EQ(kit.main->Settings().NumberColumn, 2);
+}
+
+TEST(ResultsGridWindow, AutoSizeHidesEmptyColumnsAndExportsReadEveryRow)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(StartWithResults(kit));
+    TfrmMain& main = *kit.main;
+    ResultsGridPart& part = *FindResultsGrid(main);
+    main.resize(900, 400);
+    main.show();
+    part.Model().SetTitles({"Nr", "", "P"});
+    FeedBuffer buffer(ShortRace(40));
+    TTallyrig& rig = *main.Decoder();
+    for (int n = 0; n < 1500 && rig.ProcessMessage(buffer) != -1; ++n) {
+    }
+    main.triggerUpdateDisplays();
+    ASSERT_GT(part.Grid().RowCount(), 30);
+
+    // Rows scrolled out of view are stored too: the CSV file holds them all.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("results.csv");
+    ASSERT_TRUE(ExportGridToCsv(&part.View(), file));
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    EXPECT_GE(lines.size(), part.Grid().RowCount());
+
+    part.View().AutoSizeColumns();
+    EXPECT_TRUE(GridColumnHidden(part.View(), 1)); // no text at all, not even a title
+    EXPECT_FALSE(GridColumnHidden(part.View(), 0));
+}
+
+TEST(ResultsGridWindow, DigitKeyOpensFindCarAndTheWheelMovesOneRow)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(StartWithResults(kit));
+    TfrmMain& main = *kit.main;
+    ResultsGridPart& part = *FindResultsGrid(main);
+    int finds = 0;
+    part.View().findCar = [&] { ++finds; };
+    QTest::keyClick(&part.View(), Qt::Key_7);
+    QTest::keyClick(&part.View(), Qt::Key_3, Qt::KeypadModifier);
+    QTest::keyClick(&part.View(), Qt::Key_A);
+    EXPECT_EQ(finds, 2);
+
+    main.resize(900, 300);
+    main.show();
+    part.Grid().SetRowCount(60);
+    part.Model().Publish();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = part.View().verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2);
+    const QPoint at = part.View().viewport()->rect().center();
+    QWheelEvent down(at, part.View().viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                     false);
+    QApplication::sendEvent(part.View().viewport(), &down);
+    EXPECT_EQ(bar->value(), 1);
+    QWheelEvent up(at, part.View().viewport()->mapToGlobal(at), {}, {0, 240}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                   false);
+    QApplication::sendEvent(part.View().viewport(), &up);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(ResultsGridWindow, CellStylerColoursCellsAndTheDrawnTextLosesItsMarkers)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(StartWithResults(kit));
+    ResultsGridPart& part = *FindResultsGrid(*kit.main);
+    QAbstractItemModelTester tester(&part.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    part.Model().SetTitles({"Nr", "LapTime"});
+    WriteResultCell(&part.Grid(), 1, 1, "1:23.456*");
+    part.Model().Publish();
+    part.Model().SetCellStyler([](const ResultsGrid& grid, int column, int row) {
+        GridCellStyle style;
+        style.Text = grid.Cell(column, row);
+        if (style.Text.endsWith('*')) {
+            style.Text.chop(1);
+            style.Background = 65280; // lime
+            style.Bold = true;
+        }
+        return style;
+    });
+    const QModelIndex cell = part.Model().index(0, 1);
+    EXPECT_EQ(cell.data().toString(), "1:23.456*"); // copies keep the marker
+    EXPECT_EQ(cell.data(CellStyleRole).value<GridCellStyle>().Text, "1:23.456");
+    EXPECT_EQ(GridCellBackground(part.View(), 1, 1), QColor(0, 255, 0));
+    EXPECT_TRUE(cell.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(GridText(part.View(), true, "\t").split('\r').value(1), "\t1:23.456");
+}
