@@ -191,9 +191,8 @@ void TfrmMain::InitForm(QObject* sender)
     // 17. The session status grid.
     SetupSessionStatusGrid();
 
-    // 18. Results and live sections columns.
-    if (steps.setDefaultResultsColumns)
-        steps.setDefaultResultsColumns();
+    // 18. Live sections columns. (The results columns were read with the settings values; the
+    // defaults replace them only when the file names none, at 21.)
     if (steps.updateLiveSectionTitles)
         steps.updateLiveSectionTitles();
 
@@ -283,6 +282,8 @@ void TfrmMain::ApplyTemplateSettings(bool programSettings)
     }
     SetupSessionStatusGrid();
     ApplySettingsToPanels();
+    if (steps.setResultsColumnWidths)
+        steps.setResultsColumnWidths();
 }
 
 void TfrmMain::SetupSessionStatusGrid()

@@ -178,9 +178,7 @@ void LayoutTemplates::ReadTemplate(const IniFile& ini, bool programSettings)
     // 6, 8, 9, 12: the plain values (fonts and colours only for the program settings file).
     ReadTemplateSettings(ini, settings_, model_, programSettings);
 
-    // 10, 11: the results columns, packed; none named: the default columns.
-    if (steps.setDefaultResultsColumns)
-        steps.setDefaultResultsColumns();
+    // 10, 11: the results columns, packed over the present ones; none named: the default columns.
     const ColumnLayout resultsBefore = settings_.ResultsColumns;
     if (ReadResultsColumns(ini, settings_, ColumnRead::Packed) == 0) {
         if (steps.setDefaultResultsColumns)

@@ -142,7 +142,7 @@ TEST(LayoutTemplates, TemplateWithoutResultsColumnsSetsTheDefaults)
         rig.box.settings.ResultsColumns = Columns(6, QStringLiteral("Default"));
     };
     rig.templates.ReadTemplate(IniFile(rig.File("_None.ini")), false);
-    EXPECT_EQ(defaults, 2); // before the columns are read, and again since none was named
+    EXPECT_EQ(defaults, 1); // since none was named
     EXPECT_EQ(rig.box.settings.ResultsColumns, Columns(6, QStringLiteral("Default")));
 }
 
