@@ -109,6 +109,10 @@ public:
                  int rowCount, const std::function<QString(int row, int column)>& cellText,
                  const QStringList& liveTitles = {});
 
+    // Replaces the Imp table of the rebuild (which holds every view car while a column is titled
+    // "Imp") by the results refresh's own.
+    void SetImprovementTable(QList<int32_t> table) { env_.ImprovementTable = std::move(table); }
+
     // The style of a cell of the last rebuild; a cell outside it gets the plain grid colours.
     GridCellStyle Style(int row, int column, const QString& text) const;
 

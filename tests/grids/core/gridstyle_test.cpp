@@ -556,6 +556,9 @@ TEST(GridStyler, StylesCellsFromItsCachesAsTheRulesDo)
     EXPECT_EQ(static_cast<uint32_t>(styler.Style(2, 2, QStringLiteral("Jones")).Background), HighlightPink);
     EXPECT_EQ(static_cast<uint32_t>(styler.Style(1, 3, QStringLiteral("7")).Background), Lime);
     EXPECT_EQ(styler.Style(0, 1, QStringLiteral("Nr")).Text, QStringLiteral("Nr"));
+    // The refresh's own table, where it holds none: no Imp colour.
+    styler.SetImprovementTable({});
+    EXPECT_EQ(static_cast<uint32_t>(styler.Style(1, 3, QStringLiteral("7")).Background), TeamOrange);
     // A column beyond the titles is drawn plain.
     EXPECT_EQ(static_cast<uint32_t>(styler.Style(3, 9, QStringLiteral("x")).Background), White);
 }
