@@ -8,6 +8,7 @@
 #include "app/entrylistcommands.h"
 #include "app/layouttemplatewiring.h"
 #include "app/mainwindow.h"
+#include "app/replayremote.h"
 #include "app/replaywiring.h"
 #include "app/windowmanagement.h"
 #include "app/windowmanager.h"
@@ -89,6 +90,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
 {
     RegisterAlertWindow(main);
     RegisterWindowManager();
+    RegisterReplayRemote(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))

@@ -100,6 +100,17 @@ ReplayMenu::ReplayMenu(ReplayLoop& replay, QWidget* parent, QMenu* replaces)
     FollowState();
 }
 
+QAction* ReplayMenu::AddRemoteControl()
+{
+    if (!remoteControl_) {
+        remoteControl_ = new QAction(QStringLiteral("Remote Control (βeta)"), this);
+        remoteControl_->setObjectName(QStringLiteral("mnuRemoteControl"));
+        remoteControl_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+        insertAction(playUntil_, remoteControl_);
+    }
+    return remoteControl_;
+}
+
 void ReplayMenu::LoadFileCommand()
 {
     for (;;) {

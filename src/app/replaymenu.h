@@ -43,6 +43,11 @@ public:
     QAction* JumpToAction() const { return jumpTo_; }
     QAction* DisableDbAction() const { return disableDb_; }
 
+    // "Remote Control (βeta)" (Ctrl+Shift+R), made once before Play Until; the replay remote
+    // connects it when that window is made. A second call returns the same item.
+    QAction* AddRemoteControl();
+    QAction* RemoteControlAction() const { return remoteControl_; }
+
 private:
     QString ChooseWithDialog(const QString& folder);
     void FollowState();
@@ -55,4 +60,5 @@ private:
     QAction* playUntil_ = nullptr;
     QAction* jumpTo_ = nullptr;
     QAction* disableDb_ = nullptr;
+    QAction* remoteControl_ = nullptr;
 };
