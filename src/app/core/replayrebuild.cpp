@@ -219,8 +219,12 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
 {
     TReplayState& replay = model.ReplayState;
     replay.Active = true;
-    // The rebuild's recomputed bests are the replayed moment's, not a change of the live data.
+    // What the per-car steps and the orderings also write into the model as a whole (the recomputed
+    // bests' change flag, the leader's projection lap time, the team car's reference copy) belongs
+    // to the replayed moment, not to the live data: it is put back afterwards.
     const bool bestSectionsChanged = model.Changes.BestSectionsChanged;
+    const int32_t projectionLapTime = model.ProjectionLapTime;
+    const TCompetitorInfo referenceCompetitor = model.ReferenceCompetitor;
 
     RebuildSession(model, target);
     replay.ClassTable = model.ClassTable;
@@ -241,6 +245,8 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     ComputeViewOrderings(model);
     PointViews(model);
     model.Changes.BestSectionsChanged = bestSectionsChanged;
+    model.ProjectionLapTime = projectionLapTime;
+    model.ReferenceCompetitor = referenceCompetitor;
 }
 
 void ComputeViewOrderings(RaceModel& model)

@@ -327,8 +327,12 @@ TEST(ReplayRebuild, ThePositionBarTakesItsShareOfTheLiveElapsedTimeAndOtherSende
 TEST(ReplayRebuild, TheLiveDataAndOrderingsAreUnchangedByARebuild)
 {
     Race race;
+    // A team car: the track order takes a reference copy of it.
+    race.model.TeamCarIndex = 2;
+    race.model.CurrentSession.SessionLength = 3 * 3600;
     // The views show the live data, as the display tick leaves them.
     PointViews(race.model);
+    ComputeViewOrderings(race.model);
     const std::unique_ptr<RaceModel> before = race.model.StagingCopy();
     race.At(race.LapEnd(0, 4) + 5000);
     ASSERT_TRUE(race.model.ReplayState.Active);
@@ -340,6 +344,8 @@ TEST(ReplayRebuild, TheLiveDataAndOrderingsAreUnchangedByARebuild)
     EXPECT_TRUE(after.ProjectedClassTable == before->ProjectedClassTable);
     EXPECT_TRUE(after.SessionBestSections == before->SessionBestSections);
     EXPECT_EQ(after.Changes.BestSectionsChanged, before->Changes.BestSectionsChanged);
+    EXPECT_EQ(after.ProjectionLapTime, before->ProjectionLapTime);
+    EXPECT_TRUE(after.ReferenceCompetitor == before->ReferenceCompetitor);
     const std::array<TArrayOfScoreboard*, 9> now = race.model.Orderings();
     const std::array<TArrayOfScoreboard*, 9> then = before->Orderings();
     for (size_t i = 0; i < now.size(); ++i)
