@@ -12,6 +12,7 @@
 #include "app/mainwindow.h"
 #include "app/statuspanel.h"
 #include "app/windowset.h"
+#include "feed/exchange/logupload.h"
 #include "feed/feedinput.h"
 #include "feed/tallyrig.h"
 #include "model/carcolours.h"
@@ -128,6 +129,9 @@ void TfrmMain::InitForm(QObject* sender)
     SetState(item("mnuSetDecryptionKey"), false, kKeep, kKeep);
     SetState(item("mnuStartAudit"), false, false, kKeep);
     SetState(item("mnuUploadLogfile"), false, false, kKeep);
+    // Shown once the user's upload settings name a server: there is nowhere to upload to before.
+    if (const std::optional<UploadSettings> upload = ReadUploadSettings(); upload && !upload->HostName.isEmpty())
+        SetState(item("mnuUploadLogfile"), true, true, kKeep);
     SetState(item("mnuMonitorDataFeed"), false, false, false);
     SetState(item("mnuMergePitLane"), false, false, false);
     for (const char* name : {"mnuTrackStatus", "mnuAccLoop", "mnuvsCarBestLap", "mnuRestartAnalysis"})

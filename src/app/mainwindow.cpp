@@ -12,6 +12,9 @@
 #include "app/core/statuspanelmodel.h"
 #include "app/core/windowregistry.h"
 #include "app/statuspanel.h"
+#include "feed/exchange/logupload.h"
+#include "feed/exchange/sessionclose.h"
+#include "feed/exchange/sessionfilecommands.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
@@ -73,6 +76,7 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     ConnectInputLoop();
     ConnectTimingServer();
     steps.fillHeatMapScale = [this] { FillHeatMapScale(model_); };
+    ConnectSessionFiles();
 
     tmrDisplay.setObjectName(QStringLiteral("tmrDisplay"));
     tmrDisplay.setInterval(500);

@@ -42,10 +42,15 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class FeedInput;
 class InputLoop;
+class LogUploader;
+class SessionClose;
+class SessionFileCommands;
 class TimingServerConnection;
 class OptionSet;
 class AnnouncementBoard;
@@ -120,6 +125,13 @@ public:
     // The timing-server connection: the input thread, the raw feed log and their commands.
     TimingServerConnection& Connection() { return *connection_; }
     FeedInput& Input() { return input_; }
+    // Save Session / Load Session, the session close and the log upload (mainwindow_session.cpp).
+    SessionFileCommands& SessionFiles() { return *sessionFiles_; }
+    SessionClose& SessionCloser() { return *sessionClose_; }
+    LogUploader& Uploader() { return *uploader_; }
+    // The file the Save Session and Load Session dialogs give (tests answer them here): the
+    // chosen file, none when cancelled.
+    std::function<std::optional<QString>(const QString& proposed, bool save)> ChooseSessionFile;
     OptionSet& Options() { return options_; }
     // Sets a check item, through its option when it mirrors one (a command's own check item, whose
     // state core code keeps, follows only its option).
@@ -240,6 +252,7 @@ private:
     // mainwindow_input.cpp
     void ConnectInputLoop();
     void ConnectTimingServer();
+    void ConnectSessionFiles();
     void MirrorOptions();
     void PushItemsToOptions();
     void BuildDisplayLoop();
@@ -264,6 +277,9 @@ private:
     std::unique_ptr<InputLoop> loop_; // after the decoder: it goes first
     // After the loop: its input thread ends before the loop and the feed input go.
     std::unique_ptr<TimingServerConnection> connection_;
+    std::unique_ptr<SessionFileCommands> sessionFiles_;
+    std::unique_ptr<LogUploader> uploader_;
+    std::unique_ptr<SessionClose> sessionClose_;
     std::unique_ptr<WindowRaiseListener> raiseListener_;
     std::unique_ptr<DisplayLoop> display_;
     std::unique_ptr<RefreshDispatchers> dispatchers_;

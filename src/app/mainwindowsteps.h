@@ -112,6 +112,9 @@ struct MainWindowSteps
     std::function<bool(QString* error)> saveTemplate;
     // Saves the session file without asking (session files). Unset: the automatic ".bin" name.
     std::function<bool(QString* error)> saveSessionStream;
+    // Writes the results CSV without asking (results grid); the file written, empty when none.
+    // The session close calls it under "AutoSave CSV". Unset: no CSV is written.
+    std::function<QString()> saveResultsCsv;
     // Frees the analysis map windows and the class sub-menus' items.
     std::function<void()> releaseWindows;
 

@@ -35,12 +35,17 @@ InflateLimits SessionFileInflateLimits(int64_t fileSize)
     return limits;
 }
 
-bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason)
+bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason, SessionFileFailure* failure)
 {
+    if (failure)
+        *failure = SessionFileFailure::None;
     QBuffer body;
     body.open(QIODevice::ReadWrite);
-    if (!WriteSessionSnapshot(model, body, reason))
+    if (!WriteSessionSnapshot(model, body, reason)) {
+        if (failure)
+            *failure = SessionFileFailure::Snapshot;
         return false;
+    }
     QSaveFile file(path);
     try {
         if (!file.open(QIODevice::WriteOnly))
@@ -51,6 +56,8 @@ bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reaso
         return true;
     } catch (const std::exception& e) {
         file.cancelWriting();
+        if (failure)
+            *failure = SessionFileFailure::File;
         if (reason)
             *reason = QStringLiteral("Could not write ") + path + QStringLiteral(": ") + QString::fromUtf8(e.what());
         return false;

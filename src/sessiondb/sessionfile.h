@@ -23,9 +23,18 @@ int64_t SessionFileInflationCap(int64_t fileSize);
 // a stream whose first four bytes are not the snapshot's block header is refused at once.
 InflateLimits SessionFileInflateLimits(int64_t fileSize);
 
+// Which step of SaveSessionFile failed.
+enum class SessionFileFailure {
+    None,
+    Snapshot, // the snapshot could not be written (nothing was created)
+    File,     // the file could not be created, or compressing into it failed
+};
+
 // Writes the model's snapshot, compressed at SessionFileCompressionLevel, to `path`. The file is replaced only when the
-// whole file was written; on a failure an existing file stays as it was. False with the reason.
-bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason = nullptr);
+// whole file was written; on a failure an existing file stays as it was. False with the reason and the step that
+// failed.
+bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reason = nullptr,
+                     SessionFileFailure* failure = nullptr);
 
 // The name a session file is saved under without asking: the event name and "_", the venue of
 // the track definition and "_" (each only when not empty), the run name or else the session code,

@@ -1,0 +1,66 @@
+// The main window and the session files: "Save Session" and "Load Session" with their dialogs,
+// the session close of the input loop, the save at shut-down and "Upload Logfile".
+
+#include "app/core/optioncommands.h"
+#include "app/mainwindow.h"
+#include "feed/exchange/logupload.h"
+#include "feed/exchange/sessionclose.h"
+#include "feed/exchange/sessionfilecommands.h"
+#include "feed/inputloop.h"
+#include "feed/rawfeedlog.h"
+#include "feed/timingserverconnection.h"
+#include "model/racemodel.h"
+
+#include <QAction>
+#include <QFileDialog>
+
+namespace {
+
+const QString kSessionFileFilter = QStringLiteral("Session File (*.bin);;All Files (*)");
+
+} // namespace
+
+void TfrmMain::ConnectSessionFiles()
+{
+    sessionFiles_ = std::make_unique<SessionFileCommands>(*loop_);
+    uploader_ = std::make_unique<LogUploader>();
+    sessionClose_ = std::make_unique<SessionClose>(*loop_, TheRawFeedLog(), *sessionFiles_, *uploader_);
+
+    auto choose = [this](const QString& proposed, bool save) -> std::optional<QString> {
+        if (ChooseSessionFile)
+            return ChooseSessionFile(proposed, save);
+        QFileDialog dialog(this, save ? QStringLiteral("Save Session") : QStringLiteral("Load Session"), proposed,
+                           kSessionFileFilter);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (save)
+            dialog.setDefaultSuffix(QStringLiteral("bin"));
+        dialog.selectFile(proposed);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    sessionFiles_->hooks.chooseSaveFile = [choose](const QString& proposed) { return choose(proposed, true); };
+    sessionFiles_->hooks.chooseLoadFile = [choose](const QString& proposed) { return choose(proposed, false); };
+    sessionFiles_->hooks.setTeamCar = [this] { commands_->SetTeamCar(false); };
+    // The class menus follow a loaded session as they follow a drain that changed the classes.
+    connect(sessionFiles_.get(), &SessionFileCommands::classesChanged, loop_.get(), &InputLoop::classesChanged);
+    menus_->addCoreActions(sessionFiles_->Actions());
+
+    // The shut-down saves without asking.
+    steps.saveSessionStream = [this](QString*) { return sessionFiles_->SaveAutomatic(); };
+
+    // The session close of the input loop and of File > New > "Logfile".
+    sessionClose_->hooks.liveConnection = [this] { return connection_->InputConnectionOpen(); };
+    sessionClose_->hooks.saveResultsCsv = [this] { return steps.saveResultsCsv ? steps.saveResultsCsv() : QString(); };
+    loop_->hooks.closeSession = [this](bool addRunTime) {
+        sessionClose_->Version = ProgramVersion;
+        sessionClose_->CloseSession(addRunTime);
+    };
+    menus_->addCoreAction(sessionClose_->UploadAction());
+
+    connect(uploader_.get(), &LogUploader::announcement, this,
+            [this](const QString& text) { loop_->Announcements().add(text); });
+    connect(uploader_.get(), &LogUploader::debugLine, this,
+            [this](const QString& line) { model_.DebugLog.writeLine(line); });
+}

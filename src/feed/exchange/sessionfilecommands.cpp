@@ -1,0 +1,200 @@
+#include "feed/exchange/sessionfilecommands.h"
+
+#include "feed/inputloop.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionfile.h"
+#include "sessiondb/sessionrestore.h"
+#include "sessiondb/sqlite.h"
+#include "shared/apppaths.h"
+#include "shared/urltext.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+QString Seconds(const QElapsedTimer& timer)
+{
+    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3);
+}
+
+QString DatabaseFileOf(const RaceModel& model)
+{
+    if (model.Database && !model.Database->Session.fileName().isEmpty())
+        return model.Database->Session.fileName();
+    return QString();
+}
+
+} // namespace
+
+QString AnnouncementDateText(const QDateTime& local)
+{
+    return local.toString(QStringLiteral("yyyy-MM-dd H:mm:ss"));
+}
+
+SessionFileCommands::SessionFileCommands(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop) {}
+
+QString SessionFileCommands::DateText() const
+{
+    return AnnouncementDateText(Clock());
+}
+
+void SessionFileCommands::Announce(const QString& text)
+{
+    loop_.Announcements().add(text);
+}
+
+QString SessionFileCommands::ProposedFileName() const
+{
+    const QString database = DatabaseFileOf(loop_.Model());
+    if (database.isEmpty())
+        return DatabaseFolder + QStringLiteral("session.bin");
+    return ChangeFileExt(database, QStringLiteral(".bin"));
+}
+
+QString SessionFileCommands::AutomaticFileName() const
+{
+    QString database = DatabaseFileOf(loop_.Model());
+    if (database.isEmpty())
+        database = DatabaseFolder + QStringLiteral("session.abs");
+    const QString file = AutomaticSessionFileName(loop_.Model(), database);
+    // The session's texts come from the feed: the name must stay a plain name in that folder.
+    if (!SafeDownloadName(QFileInfo(file).fileName()))
+        return QString();
+    return file;
+}
+
+bool SessionFileCommands::SaveAsked()
+{
+    if (!hooks.chooseSaveFile)
+        return false;
+    const std::optional<QString> file = hooks.chooseSaveFile(ProposedFileName());
+    if (!file || file->isEmpty())
+        return false;
+    return SaveTo(*file);
+}
+
+bool SessionFileCommands::SaveAutomatic()
+{
+    const QString file = AutomaticFileName();
+    if (file.isEmpty()) {
+        QElapsedTimer timing;
+        timing.start();
+        loop_.Model().DebugLog.writeLine(QStringLiteral("*** Session file not saved: the session's names give no "
+                                                        "usable file name"));
+        Announce(QStringLiteral("ERROR: Session NOT Saved ") + DatabaseFolder + QStringLiteral(" (") + Seconds(timing) +
+                 QStringLiteral("s) @ ") + DateText());
+        return false;
+    }
+    return SaveTo(file);
+}
+
+bool SessionFileCommands::SaveTo(const QString& file)
+{
+    QElapsedTimer timing;
+    timing.start();
+    QString reason;
+    SessionFileFailure failure = SessionFileFailure::None;
+    bool saved = false;
+    {
+        // A decoding worker stops first; lines received meanwhile wait in the buffer.
+        const InputBusyScope busy(loop_.Input());
+        saved = SaveSessionFile(loop_.Model(), file, &reason, &failure);
+    }
+    const QString tail = file + QStringLiteral(" (") + Seconds(timing) + QStringLiteral("s) @ ") + DateText();
+    if (!saved) {
+        loop_.Model().DebugLog.writeLine(QStringLiteral("*** Session file not saved: ") + reason);
+        Announce((failure == SessionFileFailure::Snapshot ? QStringLiteral("ERROR: Session NOT Saved ")
+                                                          : QStringLiteral("COMPRESS ERROR: Session NOT Saved ")) +
+                 tail);
+        return false;
+    }
+    Announce(QStringLiteral("Session Saved ") + tail);
+    loop_.GreenFlagSeen = false;
+    loop_.SessionChanged = false;
+    return true;
+}
+
+bool SessionFileCommands::LoadAsked()
+{
+    if (!hooks.chooseLoadFile)
+        return false;
+    const std::optional<QString> file = hooks.chooseLoadFile(ProposedFileName());
+    if (!file || file->isEmpty())
+        return false;
+    return LoadFrom(*file);
+}
+
+bool SessionFileCommands::LoadFrom(const QString& file)
+{
+    RaceModel& model = loop_.Model();
+    emit loop_.captionRequested(QStringLiteral("Load Session"));
+    QElapsedTimer timing;
+    timing.start();
+    Announce(QStringLiteral("Session Loading ") + file + QStringLiteral(" @ ") + DateText());
+
+    QString failure;
+    {
+        const InputBusyScope busy(loop_.Input());
+        if (QFileInfo(file).suffix() == QLatin1String("bin")) {
+            SnapshotLoadHooks loadHooks;
+            loadHooks.Confirm = [this](const QString& question) {
+                return AskQuestion(loop_.Prompts, QStringLiteral("Load Session"), question, PromptButtons::YesNo,
+                                   PromptAnswer::No) == PromptAnswer::Yes;
+            };
+            loadHooks.Caption = [this](const QString& caption) { emit loop_.captionRequested(caption); };
+            const SessionSnapshotResult result = LoadSessionFile(model, file, loadHooks);
+            for (const QString& message : result.Messages)
+                ShowPromptMessage(loop_.Prompts, message, PromptMessageKind::Warning);
+            if (!result.Ok) {
+                failure = result.Reason;
+                model.DebugLog.writeLine(QStringLiteral("*** Session not loaded: ") + file + QStringLiteral(" - ") +
+                                         result.Reason + QStringLiteral(" - ") + result.Detail);
+            }
+        } else {
+            // Not a session file: the chosen file is not read, the open database's latest session
+            // is restored instead.
+            try {
+                const RestoreResult restored = LoadSessionFromDatabase(model, nullptr, false, 0);
+                for (const QString& warning : restored.Warnings)
+                    model.DebugLog.writeLine(QStringLiteral("*** ") + warning);
+            } catch (const SqlError& error) {
+                failure = error.text();
+            } catch (const std::exception& error) {
+                failure = QString::fromLocal8Bit(error.what());
+            }
+            if (!failure.isEmpty())
+                model.DebugLog.writeLine(QStringLiteral("*** Session not restored from the database: ") + failure);
+        }
+    }
+    if (!failure.isEmpty()) {
+        Announce(QStringLiteral("ERROR: Session NOT Loaded ") + file + QStringLiteral(" (") + failure +
+                 QStringLiteral(") @ ") + DateText());
+        return false;
+    }
+    Announce(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (") + Seconds(timing) +
+             QStringLiteral("s) @ ") + DateText());
+    if (hooks.setTeamCar)
+        hooks.setTeamCar();
+    emit classesChanged();
+    return true;
+}
+
+std::vector<CoreAction> SessionFileCommands::Actions()
+{
+    CoreAction save;
+    save.objectName = QStringLiteral("mnuSaveStream");
+    save.caption = QStringLiteral("Save Session");
+    save.shortcut = QStringLiteral("Ctrl+S");
+    save.menu = QStringLiteral("File");
+    save.trigger = [this] { SaveAsked(); };
+
+    CoreAction load;
+    load.objectName = QStringLiteral("mnuLoadStream");
+    load.caption = QStringLiteral("Load Session");
+    load.shortcut = QStringLiteral("Ctrl+L");
+    load.menu = QStringLiteral("File");
+    load.trigger = [this] { LoadAsked(); };
+    return {save, load};
+}

@@ -1,0 +1,60 @@
+#include "app/programkit.h"
+#include "feed/exchange/sessionfilecommands.h"
+#include "feed/inputloop.h"
+#include "model/competitorregistry.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList ListLines(const QListWidget* list)
+{
+    QStringList lines;
+    for (int row = 0; row < list->count(); ++row)
+        lines.append(list->item(row)->text());
+    return lines;
+}
+
+} // namespace
+
+TEST(SessionFileMenus, SaveAndLoadSessionRunFromTheirItems)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start());
+    TfrmMain& main = *kit.main;
+    for (const auto& [name, keys] : {std::pair{"mnuSaveStream", "Ctrl+S"}, std::pair{"mnuLoadStream", "Ctrl+L"},
+                                     std::pair{"mnuUploadLogfile", "Ctrl+U"}}) {
+        QAction* item = main.Item(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(keys)) << name;
+    }
+    EXPECT_TRUE(main.Loop().hooks.closeSession);
+
+    FindCompetitor(kit.model, "7", true);
+    kit.model.CurrentSession.EventName = "Spring Cup";
+    const QString file = kit.DataFolderPath() + QStringLiteral("chosen.bin");
+    QStringList proposals;
+    main.ChooseSessionFile = [&](const QString& proposed, bool) {
+        proposals.append(proposed);
+        return std::optional<QString>(file);
+    };
+    main.Item(QStringLiteral("mnuSaveStream"))->trigger();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(QFileInfo(proposals.value(0)).suffix(), QStringLiteral("bin"));
+    EXPECT_TRUE(ListLines(main.lstAnnouncements).value(0).startsWith(QStringLiteral("Session Saved ") + file));
+
+    main.Item(QStringLiteral("mnuLoadStream"))->trigger();
+    EXPECT_TRUE(ListLines(main.lstAnnouncements).value(0).startsWith(QStringLiteral("Session Loaded ") + file))
+        << ListLines(main.lstAnnouncements).join(u'\n').toStdString();
+    EXPECT_EQ(kit.model.CurrentSession.EventName, QStringLiteral("Spring Cup"));
+
+    // A cancelled dialog does nothing.
+    main.ChooseSessionFile = [](const QString&, bool) { return std::optional<QString>(); };
+    const int lines = main.lstAnnouncements->count();
+    main.Item(QStringLiteral("mnuSaveStream"))->trigger();
+    main.Item(QStringLiteral("mnuLoadStream"))->trigger();
+    EXPECT_EQ(main.lstAnnouncements->count(), lines);
+}
