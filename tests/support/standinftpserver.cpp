@@ -7,7 +7,7 @@ namespace {
 
 QString ScriptPath()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/ftpserver.py");
+    return QStringLiteral(CORVALO_TEST_DATA_DIR "/../support/ftpserver.py");
 }
 
 } // namespace
