@@ -11,6 +11,7 @@
 #include "model/runningorder.h"
 #include "model/trackorder.h"
 #include "sessiondb/sessiondatabase.h"
+#include "shared/platform/heappages.h"
 #include "shared/texttokens.h"
 
 #include <QMetaObject>
@@ -200,6 +201,7 @@ int32_t InputLoop::DecodeOne(size_t& remaining)
         }
         remaining = input_.InputBuffer.Size();
     }
+    AdviseHugePagesForHeapGrowth(); // the lap records just made may have grown the heap
     // The observer is told of every message taken off the buffer.
     if (OnMessage && decoded && (rig_.LastTaken.Taken || raised)) {
         DrainedMessage seen;
