@@ -35,6 +35,11 @@ void AdviseHugePagesForHeapGrowth()
     static const uintptr_t firstEnd = StartAdvising();
     uintptr_t advised = advisedEnd.load(std::memory_order_relaxed);
     const uintptr_t end = HeapEnd();
+    if (advised != 0 && end < advised) {
+        // The heap was given back at its end: what grows there again is new to the system.
+        advisedEnd.compare_exchange_strong(advised, end);
+        return;
+    }
     if (end <= (advised == 0 ? firstEnd : advised) || !advisedEnd.compare_exchange_strong(advised, end))
         return;
     // From the huge page that holds the end of the last advised part: the system keeps the advice
