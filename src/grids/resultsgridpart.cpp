@@ -58,6 +58,7 @@ ResultsGridPart::ResultsGridPart(TfrmMain& main)
     carsInPit_ = new QLabel(main.pnlTrackMap);
     carsInPit_->setObjectName(QStringLiteral("txtCarsInPit"));
     carsInPit_->setAutoFillBackground(true);
+    carsInPit_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     if (auto* box = qobject_cast<QBoxLayout*>(main.pnlTrackMap->layout()))
         box->insertWidget(0, carsInPit_);
 
