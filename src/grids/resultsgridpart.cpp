@@ -149,6 +149,9 @@ void ResultsGridPart::RebuildStyles()
     styler_->Rebuild(main_.Model(), GridKind::Results,
                      MakeGridStyleSettings(main_.Settings(), main_.Model(), main_.Options(), GridKind::Results),
                      grid_.Titles(), grid_.RowCount(), [this](int row, int column) { return grid_.Cell(column, row); });
+    // The "Imp" cells are coloured from the refresh's own table.
+    if (!refresh_.ImprovementTable().isEmpty())
+        styler_->SetImprovementTable(refresh_.ImprovementTable());
 }
 
 void ResultsGridPart::Restyle()
