@@ -45,6 +45,9 @@ ResultsGridPart::ResultsGridPart(TfrmMain& main)
 
     view_ = new ResultsGridView(main.pnlSessionResults);
     view_->setModel(model_);
+    // New columns start as wide as a time.
+    view_->horizontalHeader()->setDefaultSectionSize(
+        view_->fontMetrics().horizontalAdvance(ResultsTimeSample(main.Model().ResultsDigits)) + 5);
     view_->setShowGrid(main.Options().isChecked(ProgramOption::GridBorders));
     if (QLayout* layout = main.pnlSessionResults->layout())
         layout->addWidget(view_);

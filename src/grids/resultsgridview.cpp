@@ -57,7 +57,8 @@ QString ResultsTimeSample(int digits)
 
 void ResultsGridView::SetRowHeight(int rowSpace)
 {
-    const int height = std::max(1, fontMetrics().height() + rowSpace);
+    // A negative row space never makes a row lower than its text.
+    const int height = std::max(fontMetrics().height(), fontMetrics().height() + rowSpace);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(height);
 }

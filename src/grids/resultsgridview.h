@@ -22,7 +22,8 @@ public:
     // "Find Car", opened by a digit key (on the main keyboard or the number pad); unset: nothing.
     std::function<void()> findCar;
 
-    // The row height from the font ("Xg0" plus the row space, which may be negative).
+    // The row height from the font ("Xg0" plus the row space; a negative space never makes the
+    // row lower than its text).
     void SetRowHeight(int rowSpace);
     // The column widths from their sample texts (a title not in the sample table keeps its width).
     // With `resetAll` (a font change) every column first gets the default width of a time with
