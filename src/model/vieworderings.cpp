@@ -24,6 +24,12 @@ TArrayOfScoreboard& ViewOrdering(RaceModel& model, TArrayOfScoreboard RaceModel:
     return model.*live;
 }
 
+const TArrayOfScoreboard& ViewOrdering(const RaceModel& model, TArrayOfScoreboard RaceModel::*live)
+{
+    // Only picks the list; nothing is written through it.
+    return ViewOrdering(const_cast<RaceModel&>(model), live);
+}
+
 ArrayOfLeaders& ViewProjectedClassTable(RaceModel& model)
 {
     return model.viewSource() == ViewSource::Replay ? model.ReplayState.ProjectedClassTable : model.ProjectedClassTable;

@@ -10,6 +10,7 @@
 // The ordering that `live` names (&RaceModel::TrackOrder, ...): that list of the live model, or the
 // replay state's list of the same name while the views show the replayed moment.
 TArrayOfScoreboard& ViewOrdering(RaceModel& model, TArrayOfScoreboard RaceModel::*live);
+const TArrayOfScoreboard& ViewOrdering(const RaceModel& model, TArrayOfScoreboard RaceModel::*live);
 
 // The class leaders of the projected order of the viewed cars: ProjectedClassTable, or the replay
 // state's while the views show the replayed moment.

@@ -2,6 +2,7 @@
 
 #include "grids/core/resultstext.h"
 #include "model/rankrules.h"
+#include "model/vieworderings.h"
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ TrackWalk WalkToTeamCar(const RaceModel& model, const TCompetitorInfo& car, cons
     walk.carAhead = team.TrackPosition > car.TrackPosition;
     const int32_t from = std::max((walk.carAhead ? car.TrackPosition : team.TrackPosition) + 1, 1);
     const int32_t to = walk.carAhead ? team.TrackPosition : car.TrackPosition;
-    const TArrayOfScoreboard& order = model.LeaderTrackOrder;
+    const TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::LeaderTrackOrder);
     const ArrayOfCompetitors& cars = model.ViewCompetitors();
     const qsizetype last = std::min<qsizetype>(to, order.size() - 1);
     for (qsizetype place = from; place <= last; ++place) {

@@ -225,3 +225,18 @@ TEST(TeamCarGaps, TrackGapByCrossingsOfTheTeamCarsLastLine)
     PointViews(model);
     EXPECT_EQ(TrackGap2UsText(model, model.CompetitorList[1], false), "");
 }
+
+TEST(TeamCarGaps, ReplayedCarsWalkTheReplayedTrackOrder)
+{
+    RaceModel model;
+    SetField(model, {{"1", 5, 450 * S, 90 * S}, {"7", 5, 460 * S, 91 * S}});
+    PlaceOnTrack(model, {{0, 0}, {1, 10 * S}});
+    // The replayed moment: car 7 runs 4 s behind the team car; the live order is left as it was.
+    model.ReplayState.Competitors = model.CompetitorList;
+    model.ReplayState.Competitors[1].GapOnTrack = 4 * S;
+    model.ReplayState.LeaderTrackOrder = model.LeaderTrackOrder;
+    model.LeaderTrackOrder = TArrayOfScoreboard(1);
+    model.ReplayState.Active = true;
+    PointViews(model);
+    EXPECT_EQ(BehindUsText(model, model.ReplayState.Competitors[1]), "4.000");
+}
