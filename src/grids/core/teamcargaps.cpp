@@ -68,8 +68,11 @@ QString CrossingGapText(const RaceModel& model, const TCompetitorInfo& car, cons
         int64_t gap = crossing->ElapsedTime - teamCrossing->ElapsedTime;
         // The car crossed the line on an earlier lap than the team car and before it: it runs
         // that much less than a lap behind.
-        if (lap < team.CurrentLapIndex && gap < 0)
+        if (lap < team.CurrentLapIndex && gap < 0) {
+            if (team.LastLapTime <= 0)
+                return QStringLiteral("-"); // one lap of the team car is not known yet
             gap += team.LastLapTime;
+        }
         return TeamTimeText(model, gap);
     }
     return {};
@@ -85,7 +88,12 @@ QString ForwardGapText(const RaceModel& model, const TCompetitorInfo& car, bool 
     if (!ComparableOnTrack(car, *team))
         return QStringLiteral("-");
     const TrackWalk walk = WalkToTeamCar(model, car, *team);
-    return TeamTimeText(model, walk.carAhead == ahead ? walk.sum : team->LastLapTime - walk.sum);
+    if (walk.carAhead == ahead)
+        return TeamTimeText(model, walk.sum);
+    // The other way round the lap needs the team car's lap time.
+    if (team->LastLapTime <= 0)
+        return QStringLiteral("-");
+    return TeamTimeText(model, team->LastLapTime - walk.sum);
 }
 
 } // namespace
@@ -110,15 +118,23 @@ QString FormatGap2Us(const RaceModel& model, const TCompetitorInfo& car)
             return TeamTimeText(model, car.FastTime - team->FastTime);
         return QStringLiteral("-.---");
     }
+    // A car without a line crossing yet (a feed that starts with the laps but no times) cannot be
+    // placed against the other: no gap rather than one of the whole race time.
+    const QString noTime = QStringLiteral("-.---");
+    if (car.ElapsedTime < 0 || team->ElapsedTime < 0)
+        return noTime;
     const int64_t carLaps = car.Laps;
     const int64_t teamLaps = team->Laps;
     if (carLaps == teamLaps)
         return TeamTimeText(model, car.ElapsedTime - team->ElapsedTime);
-    // One lap apart, the crossing of the car one lap before (or the team car's) is compared.
+    // One lap apart, the crossing of the car one lap before (or the team car's) is compared; that
+    // needs the lap's time.
     if (carLaps == teamLaps + 1 && car.ElapsedTime > team->ElapsedTime)
-        return TeamTimeText(model, car.ElapsedTime - car.LastLapTime - team->ElapsedTime);
+        return car.LastLapTime > 0 ? TeamTimeText(model, car.ElapsedTime - car.LastLapTime - team->ElapsedTime)
+                                   : noTime;
     if (carLaps == teamLaps - 1 && car.ElapsedTime < team->ElapsedTime)
-        return TeamTimeText(model, car.ElapsedTime - (team->ElapsedTime - team->LastLapTime));
+        return team->LastLapTime > 0 ? TeamTimeText(model, car.ElapsedTime - (team->ElapsedTime - team->LastLapTime))
+                                     : noTime;
     const int64_t laps = teamLaps - carLaps + (car.ElapsedTime >= team->ElapsedTime ? 1 : 0);
     return QString::number(laps) + QStringLiteral(" L");
 }

@@ -18,7 +18,8 @@ const TCompetitorInfo* PresentTeamCar(const RaceModel& model);
 // the difference of the last crossings; one lap apart, the crossing of the car one lap before is
 // compared instead, when that makes a gap of less than a lap; otherwise a lap count such as
 // "3 L" (negative for cars ahead of the team car). In other sessions the difference of the best
-// laps, "-.---" when the car has none. A car ahead of the team car gets a negative gap.
+// laps, "-.---" when the car has none. A car ahead of the team car gets a negative gap. In a race
+// "-.---" too while either car has no line crossing yet, or a time needs a lap time not known yet.
 QString FormatGap2Us(const RaceModel& model, const TCompetitorInfo& car);
 
 // Time gap to the team car on track. "-" for the team car itself and when either car is not
@@ -28,7 +29,8 @@ QString FormatGap2Us(const RaceModel& model, const TCompetitorInfo& car);
 QString TrackGap2UsText(const RaceModel& model, const TCompetitorInfo& car, bool live);
 
 // How far the car runs ahead of the team car, counted forward round the lap with the team car's
-// last lap as the length of one lap. "-" as for TrackGap2UsText.
+// last lap as the length of one lap. "-" as for TrackGap2UsText, and when the count round the lap
+// needs the team car's last lap and it has none yet.
 QString AheadUsText(const RaceModel& model, const TCompetitorInfo& car);
 
 // How far the car runs behind the team car, counted the same way. "-" as for TrackGap2UsText.

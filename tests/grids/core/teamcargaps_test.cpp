@@ -240,3 +240,24 @@ TEST(TeamCarGaps, ReplayedCarsWalkTheReplayedTrackOrder)
     PointViews(model);
     EXPECT_EQ(BehindUsText(model, model.ReplayState.Competitors[1]), "4.000");
 }
+
+TEST(TeamCarGaps, MissingCrossingOrLapTimesGiveNoGap)
+{
+    RaceModel model;
+    // The team car has its laps but neither a crossing time nor a lap time yet, as a feed that
+    // starts in the middle of a race gives them.
+    SetField(model, {{"1", 56, -1, 0}, {"7", 56, 500 * S, 90 * S}, {"8", 55, -1, 0}, {"9", 53, 400 * S, 90 * S}});
+    PlaceOnTrack(model, {{0, 0}, {1, 4 * S}, {2, 5 * S}, {3, 6 * S}});
+    EXPECT_EQ(FormatGap2Us(model, model.CompetitorList[1]), "-.---");
+    EXPECT_EQ(FormatGap2Us(model, model.CompetitorList[2]), "-.---");
+    EXPECT_EQ(BehindUsText(model, model.CompetitorList[1]), "4.000");
+    EXPECT_EQ(AheadUsText(model, model.CompetitorList[1]), "-");
+
+    // One lap apart, the lap time of the car that is a lap up is needed.
+    model.CompetitorList[0].ElapsedTime = 450 * S;
+    model.CompetitorList[1].Laps = 57;
+    model.CompetitorList[1].LastLapTime = 0;
+    PointViews(model);
+    EXPECT_EQ(FormatGap2Us(model, model.CompetitorList[1]), "-.---");
+    EXPECT_EQ(FormatGap2Us(model, model.CompetitorList[3]), "3 L");
+}
