@@ -131,6 +131,27 @@ qsizetype LastCrossingBefore(const TLapTimes& lapRecord, int64_t target)
     return found;
 }
 
+// The copy's best sections over its laps up to the target. A live best set on a lap the copy still
+// holds is the best of those laps too (the first lap of equal times included), and a section with
+// no best over all the laps has none over fewer: only the other sections are recalculated from the
+// laps (RecalculateBestSections of that section).
+void RecalculateReplayedBestSections(RaceModel& model, TCompetitorInfo& car)
+{
+    const qsizetype lastLap = std::min<qsizetype>(car.CurrentLapIndex, car.LapTimes.size() - 1);
+    const int32_t noTime = OneHourTime(model.CurrentSession);
+    const qsizetype sections = model.TrackModel.Sections.size();
+    for (qsizetype s = 0; s < sections; ++s) {
+        const QList<TSectionTimes>& bests = car.BestSections.Sections;
+        bool stillHeld = false;
+        if (s < bests.size() && bests.at(s).SectionTime > 0) {
+            const TSectionTimes& best = bests.at(s);
+            stillHeld = best.Lap == 0 ? best.SectionTime >= noTime : best.Lap <= lastLap;
+        }
+        if (!stillHeld)
+            RecalculateBestSections(model, car, static_cast<int32_t>(s));
+    }
+}
+
 // Cuts the copy `car` of the live record `live` back to the target. False when the car was running
 // at the target and its lap in progress holds no crossing before it.
 bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target)
@@ -209,7 +230,7 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
 
     UpdateTrackPosition(model, car);
     ProjectLapsToGo(model, car);
-    RecalculateBestSections(model, car, -1);
+    RecalculateReplayedBestSections(model, car);
     return crossingFound;
 }
 

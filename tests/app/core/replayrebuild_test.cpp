@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/replayrebuild.h"
+#include "model/bestsections.h"
 #include "model/racemodel.h"
 #include "shared/timetext.h"
 #include "support/modelbuilder.h"
@@ -370,6 +371,30 @@ TEST(ReplayRebuild, CompetitorCopiesShareTheLiveLapLists)
         const TCompetitorInfo& copy = race.model.ReplayState.Competitors.at(n);
         EXPECT_EQ(copy.LapTimes.constData(), live.LapTimes.constData()) << "car " << n;
         EXPECT_EQ(copy.LapTimes.at(3).Crossings.constData(), live.LapTimes.at(3).Crossings.constData());
+    }
+}
+
+TEST(ReplayRebuild, BestSectionsAreThoseOfTheLapsUpToTheTarget)
+{
+    Race race;
+    for (const int lap : {1, 4, 8}) {
+        race.At(race.LapEnd(0, lap) - 10);
+        for (qsizetype n = 0; n < race.model.CompetitorList.size(); ++n) {
+            const TCompetitorInfo& replayed = race.Replayed(int(n));
+            // Every section recalculated from the laps up to the lap in progress at the target.
+            TCompetitorInfo check = replayed;
+            check.CurrentLapIndex = replayed.Laps + 1;
+            check.BestSections = race.model.CompetitorList.at(n).BestSections;
+            RecalculateBestSections(race.model, check, -1);
+            ASSERT_EQ(replayed.BestSections.Sections.size(), check.BestSections.Sections.size());
+            for (qsizetype s = 0; s < check.BestSections.Sections.size(); ++s) {
+                EXPECT_EQ(replayed.BestSections.Sections.at(s).SectionTime,
+                          check.BestSections.Sections.at(s).SectionTime)
+                    << "lap " << lap << " car " << n << " section " << s;
+                EXPECT_EQ(replayed.BestSections.Sections.at(s).Lap, check.BestSections.Sections.at(s).Lap);
+            }
+            EXPECT_EQ(replayed.BestSections.LapTime, check.BestSections.LapTime);
+        }
     }
 }
 
