@@ -71,6 +71,7 @@ QList<MenuItemEntry> BuildTable()
         Separator("mnuFile"),
         Item("mnuFile", "mnuSaveStream", "Save Session", "Ctrl+S"),
         Item("mnuFile", "mnuLoadStream", "Load Session", "Ctrl+L"),
+        Item("mnuFile", "mnuGetSession", "Get Session", "Ctrl+G"),
         Separator("mnuFile"),
         Item("mnuFile", "mnuLoadSettings", "Load Settings"),
         Item("mnuFile", "mnuCopyDatabase", "Copy Database"),

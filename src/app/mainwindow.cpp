@@ -12,7 +12,9 @@
 #include "app/core/statuspanelmodel.h"
 #include "app/core/windowregistry.h"
 #include "app/statuspanel.h"
+#include "feed/exchange/getsessionclient.h"
 #include "feed/exchange/logupload.h"
+#include "feed/exchange/relayserver.h"
 #include "feed/exchange/sessionclose.h"
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/feedinput.h"
@@ -77,6 +79,7 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     ConnectTimingServer();
     steps.fillHeatMapScale = [this] { FillHeatMapScale(model_); };
     ConnectSessionFiles();
+    ConnectRelay();
 
     tmrDisplay.setObjectName(QStringLiteral("tmrDisplay"));
     tmrDisplay.setInterval(500);
@@ -105,6 +108,7 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     // Release: whatever the shut-down did not reach goes now (a window destroyed without closing).
+    connection_->SetRelayLines(nullptr);
     connection_->EndInputThread();
     loop_->StopTick();
     loop_->StopWorker();

@@ -48,7 +48,9 @@
 
 class FeedInput;
 class InputLoop;
+class GetSessionClient;
 class LogUploader;
+class RelayServer;
 class SessionClose;
 class SessionFileCommands;
 class TimingServerConnection;
@@ -129,9 +131,16 @@ public:
     SessionFileCommands& SessionFiles() { return *sessionFiles_; }
     SessionClose& SessionCloser() { return *sessionClose_; }
     LogUploader& Uploader() { return *uploader_; }
+    // The relay server ("Relay Server") and the Get Session client (mainwindow_session.cpp).
+    RelayServer& Relay() { return *relay_; }
+    GetSessionClient& SessionClient() { return *getSession_; }
+    // toggleRelayServer: the listener follows "Relay Server" (`fromItem`: its click, which asks).
+    void toggleRelayServer(bool fromItem);
     // The file the Save Session and Load Session dialogs give (tests answer them here): the
     // chosen file, none when cancelled.
     std::function<std::optional<QString>(const QString& proposed, bool save)> ChooseSessionFile;
+    // "Get Session in progress ..." with OK and Abort (tests answer it here): true for OK.
+    std::function<bool(const QString& text)> ConfirmGetSessionContinue;
     OptionSet& Options() { return options_; }
     // Sets a check item, through its option when it mirrors one (a command's own check item, whose
     // state core code keeps, follows only its option).
@@ -253,6 +262,7 @@ private:
     void ConnectInputLoop();
     void ConnectTimingServer();
     void ConnectSessionFiles();
+    void ConnectRelay();
     void MirrorOptions();
     void PushItemsToOptions();
     void BuildDisplayLoop();
@@ -280,6 +290,8 @@ private:
     std::unique_ptr<SessionFileCommands> sessionFiles_;
     std::unique_ptr<LogUploader> uploader_;
     std::unique_ptr<SessionClose> sessionClose_;
+    std::unique_ptr<RelayServer> relay_;
+    std::unique_ptr<GetSessionClient> getSession_;
     std::unique_ptr<WindowRaiseListener> raiseListener_;
     std::unique_ptr<DisplayLoop> display_;
     std::unique_ptr<RefreshDispatchers> dispatchers_;

@@ -1,18 +1,23 @@
 // The main window and the session files: "Save Session" and "Load Session" with their dialogs,
 // the session close of the input loop, the save at shut-down and "Upload Logfile".
 
+#include "app/core/announcementboard.h"
 #include "app/core/optioncommands.h"
 #include "app/mainwindow.h"
+#include "feed/exchange/getsessionclient.h"
 #include "feed/exchange/logupload.h"
+#include "feed/exchange/relayserver.h"
 #include "feed/exchange/sessionclose.h"
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/inputloop.h"
 #include "feed/rawfeedlog.h"
+#include "feed/serverconnectionsettings.h"
 #include "feed/timingserverconnection.h"
 #include "model/racemodel.h"
 
 #include <QAction>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace {
 
@@ -63,4 +68,60 @@ void TfrmMain::ConnectSessionFiles()
             [this](const QString& text) { loop_->Announcements().add(text); });
     connect(uploader_.get(), &LogUploader::debugLine, this,
             [this](const QString& line) { model_.DebugLog.writeLine(line); });
+}
+
+void TfrmMain::toggleRelayServer(bool fromItem)
+{
+    relay_->settings.Address = settings_.RelayAddress;
+    relay_->settings.Port = settings_.RelayPort;
+    relay_->settings.AllowedPeers = settings_.RelayAllowedPeers;
+    relay_->Toggle(fromItem);
+}
+
+void TfrmMain::ConnectRelay()
+{
+    relay_ = std::make_unique<RelayServer>(*loop_);
+    QAction* item = Item(QStringLiteral("mnuRelayServer"));
+    relay_->hooks.isChecked = [item] { return item->isChecked(); };
+    relay_->hooks.setChecked = [item](bool checked) { item->setChecked(checked); };
+    relay_->hooks.setCaption = [item](const QString& caption) { item->setText(caption); };
+    relay_->hooks.inputServer = [this]() -> std::optional<std::pair<QString, QString>> {
+        if (!connection_->Thread())
+            return std::nullopt;
+        const ServerConnectionSettings server = connection_->Thread()->Settings();
+        return std::pair{server.PrimaryAddr, server.PrimaryPort};
+    };
+    relay_->hooks.statusText = [this](const QString& text) { announcements_->ShowBarText(text); };
+    relay_->hooks.settingsChanged = [this](const RelayServer::Settings& changed) {
+        settings_.RelayAddress = changed.Address;
+        settings_.RelayPort = changed.Port;
+    };
+    connect(item, &QAction::triggered, this, [this] { toggleRelayServer(true); });
+    // The input thread hands its received lines over on its own thread; the relay takes them to
+    // the main thread.
+    connection_->SetRelayLines([relay = relay_.get()](QByteArrayView lines) { relay->ReceivedLines(lines); });
+    connection_->toggleRelayServer = [this] { toggleRelayServer(false); };
+
+    getSession_ = std::make_unique<GetSessionClient>(*loop_);
+    getSession_->hooks.setTeamCar = [this] { commands_->SetTeamCar(false); };
+    getSession_->hooks.statusText = [this](const QString& text) { announcements_->ShowBarText(text); };
+    getSession_->hooks.serverChanged = [this] {
+        settings_.ClientAddress = getSession_->Address;
+        settings_.ClientPort = getSession_->Port;
+    };
+    getSession_->hooks.confirmContinue = [this](const QString& text) {
+        if (ConfirmGetSessionContinue)
+            return ConfirmGetSessionContinue(text);
+        return QMessageBox::question(this, QStringLiteral("Get Session"), text, QMessageBox::Ok | QMessageBox::Abort,
+                                     QMessageBox::Ok) == QMessageBox::Ok;
+    };
+    CoreAction getSession = getSession_->Action();
+    const auto command = getSession.trigger;
+    getSession.trigger = [this, command] {
+        getSession_->Address = settings_.ClientAddress;
+        getSession_->Port = settings_.ClientPort;
+        command();
+    };
+    if (QAction* action = menus_->addCoreAction(getSession))
+        action->setStatusTip(QStringLiteral("Request Session Data from Server"));
 }

@@ -41,7 +41,9 @@ void TfrmMain::FormShow()
     // 8. The layout template of the checked item.
     LoadCheckedTemplate();
 
-    // 9. The timing server, unless an offline switch was given.
+    // 9. The relay server follows its saved item (as when the input thread was made, now that the
+    // settings are read), then the timing server, unless an offline switch was given.
+    toggleRelayServer(false);
     ConnectIfWanted();
 
     // 10. The web-socket client's events and health tick.

@@ -3,6 +3,7 @@
 #include "app/core/displayloop.h"
 #include "app/mainwindow.h"
 #include "app/replaymenu.h"
+#include "feed/exchange/relayserver.h"
 #include "feed/inputloop.h"
 #include "feed/replay/replayloop.h"
 
@@ -16,6 +17,8 @@ ReplayLoop& InstallReplay(TfrmMain& main, InputLoop& loop)
     QObject::connect(replay, &ReplayLoop::stateChanged, &main,
                      [&main, replay] { main.Settings().PlaybackPath = replay->ReplayFolder; });
     QObject::connect(replay, &ReplayLoop::captionRequested, &main, &TfrmMain::SetCaption);
+    // Replayed lines go to the relay's subscribers as received lines do.
+    replay->hooks.relayLines = [&main](QByteArrayView lines) { main.Relay().ReplayedLines(lines); };
 
     // The display tick writes the Replay menu's progress and, at speed 99, refreshes only the
     // caption and the status panel.

@@ -1,4 +1,5 @@
 #include "app/programkit.h"
+#include "feed/exchange/relayserver.h"
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/inputloop.h"
 #include "model/competitorregistry.h"
@@ -57,4 +58,26 @@ TEST(SessionFileMenus, SaveAndLoadSessionRunFromTheirItems)
     main.Item(QStringLiteral("mnuSaveStream"))->trigger();
     main.Item(QStringLiteral("mnuLoadStream"))->trigger();
     EXPECT_EQ(main.lstAnnouncements->count(), lines);
+}
+
+TEST(RelayMenus, RelayItemListensAndGetSessionSitsInTheFileMenu)
+{
+    ProgramKit kit;
+    kit.WriteSettings(QStringLiteral("RelayServer"), QStringLiteral("Port"), QStringLiteral("0"));
+    ASSERT_TRUE(kit.Start());
+    TfrmMain& main = *kit.main;
+    QAction* getSession = main.Item(QStringLiteral("mnuGetSession"));
+    ASSERT_NE(getSession, nullptr);
+    EXPECT_EQ(getSession->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+G"));
+
+    QAction* relay = main.Item(QStringLiteral("mnuRelayServer"));
+    ASSERT_NE(relay, nullptr);
+    EXPECT_FALSE(main.Relay().IsListening());
+    relay->trigger(); // checks it; the address and port prompts are cancelled and keep their values
+    EXPECT_TRUE(relay->isChecked());
+    EXPECT_TRUE(main.Relay().IsListening());
+    EXPECT_EQ(main.Relay().settings.Address, QStringLiteral("127.0.0.1"));
+    relay->trigger();
+    EXPECT_FALSE(main.Relay().IsListening());
+    EXPECT_EQ(relay->text(), QStringLiteral("Relay Server"));
 }

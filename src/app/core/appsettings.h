@@ -80,8 +80,11 @@ struct AppSettings
     // --- ClientSocket, RelayServer
     QString ClientAddress; // Addr, default DefaultTimingServerHost()
     QString ClientPort = QStringLiteral("50003");
-    QString RelayAddress = QStringLiteral("0.0.0.0");
+    // The relay listens on the loopback interface unless the user names another address; peers
+    // other than loopback ones are served only when AllowedPeers lists them.
+    QString RelayAddress = QStringLiteral("127.0.0.1");
     QString RelayPort = QStringLiteral("9000");
+    QString RelayAllowedPeers; // AllowedPeers: addresses and subnets, comma-separated
 
     // --- Playback, Database LoadPath (LogFolder and DatabaseFolder are process-wide)
     QString PlaybackPath;       // replay folder; DataFolder when it names no folder

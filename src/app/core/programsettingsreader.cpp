@@ -130,8 +130,9 @@ void ReadProgramSettings(const IniFile& ini, AppSettings& settings, RaceModel& m
         ExistingFolderOrDataFolder(ini.ReadString(S::Database, K::LoadPath, settings.DatabaseLoadPath));
     const double speed = ReadNumber(ini, S::Playback, K::Speed, 1.0);
     settings.PlaybackSpeed = speed > 0 ? speed : 1.0;
-    settings.RelayAddress = ini.ReadString(S::RelayServer, K::Address, QStringLiteral("0.0.0.0"));
+    settings.RelayAddress = ini.ReadString(S::RelayServer, K::Address, QStringLiteral("127.0.0.1"));
     settings.RelayPort = ini.ReadString(S::RelayServer, K::Port, QStringLiteral("9000"));
+    settings.RelayAllowedPeers = ini.ReadString(S::RelayServer, K::AllowedPeers, QString());
 
     // Pit stops.
     settings.PitStopTime = ini.ReadInteger(S::PitStops, K::Time, 15000);

@@ -51,6 +51,7 @@ inline const QString FontColor = QStringLiteral("FontColor");
 inline const QString Addr = QStringLiteral("Addr");
 inline const QString Address = QStringLiteral("Address");
 inline const QString Port = QStringLiteral("Port");
+inline const QString AllowedPeers = QStringLiteral("AllowedPeers");
 // Playback, Log, Database
 inline const QString Path = QStringLiteral("Path");
 inline const QString Speed = QStringLiteral("Speed");

@@ -110,8 +110,10 @@ TEST(ProgramSettingsReader, MissingFileGivesEveryDefault)
     const AppSettings defaults;
     EXPECT_EQ(settings.ClientAddress, DefaultTimingServerHost());
     EXPECT_EQ(settings.ClientPort, QStringLiteral("50003"));
-    EXPECT_EQ(settings.RelayAddress, QStringLiteral("0.0.0.0"));
+    // The relay listens on loopback unless the user names another address, and serves no other peer.
+    EXPECT_EQ(settings.RelayAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(settings.RelayPort, QStringLiteral("9000"));
+    EXPECT_TRUE(settings.RelayAllowedPeers.isEmpty());
     EXPECT_EQ(settings.Colours, defaults.Colours);
     EXPECT_EQ(settings.PlaybackPath, DataFolder);
     EXPECT_EQ(settings.DatabaseLoadPath, DataFolder);

@@ -1,0 +1,299 @@
+#include "feed/exchange/getsessionclient.h"
+
+#include "feed/exchange/relayserver.h"
+#include "feed/exchange/sessionfilecommands.h"
+#include "feed/inputloop.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessionfile.h"
+#include "shared/apppaths.h"
+
+#include <QFile>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+
+// Lines before the size line are skipped; one that never ends is no relay's answer.
+constexpr qsizetype kMaxLinePhaseBytes = qsizetype(1) << 20;
+// The receive buffer grows to the announced size in steps of at most this much.
+constexpr qsizetype kInitialReserve = qsizetype(64) << 20;
+
+QString Kb(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1000.0, 'f', 3);
+}
+
+} // namespace
+
+GetSessionClient::GetSessionClient(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop)
+{
+    connectTimer_.setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, [this] {
+        if (socket_ && socket_->state() != QAbstractSocket::ConnectedState) {
+            loop_.Model().DebugLog.writeLine(QStringLiteral("*** Get Session: no connection to ") + Address +
+                                             QLatin1Char(':') + Port);
+            socket_->abort();
+        }
+    });
+    silenceTimer_.setSingleShot(true);
+    connect(&silenceTimer_, &QTimer::timeout, this, [this] {
+        Fail(QStringLiteral("no data for ") + QString::number(SilenceTimeoutMs / 1000) + QStringLiteral(" s"));
+    });
+    progressTimer_.setInterval(500);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] {
+        if (expected_ > 0)
+            Status(QStringLiteral("Get Session - Receiving: ") + Figures() + QStringLiteral(" - ") +
+                   QString::number(100.0 * double(BytesReceived()) / double(expected_), 'f', 0) + QLatin1Char('%'));
+    });
+}
+
+GetSessionClient::~GetSessionClient()
+{
+    if (socket_)
+        socket_->disconnect(this);
+    EndDownload();
+}
+
+bool GetSessionClient::Busy() const
+{
+    return socket_ && socket_->state() != QAbstractSocket::UnconnectedState;
+}
+
+QString GetSessionClient::Figures() const
+{
+    const double seconds = transferStart_.isValid() ? double(transferStart_.nsecsElapsed()) / 1e9 : 0.0;
+    return Kb(BytesReceived()) + QLatin1Char('/') + Kb(std::max<qint64>(expected_, 0)) + QStringLiteral(" KB (") +
+           QString::number(seconds, 'f', 3) + QStringLiteral(" s)");
+}
+
+QString GetSessionClient::DateText() const
+{
+    return AnnouncementDateText(Clock());
+}
+
+void GetSessionClient::Status(const QString& text)
+{
+    if (hooks.statusText)
+        hooks.statusText(text);
+}
+
+void GetSessionClient::Announce(const QString& text)
+{
+    loop_.Announcements().add(text);
+}
+
+void GetSessionClient::Command()
+{
+    if (Busy()) {
+        const QString text = QStringLiteral("Get Session in progress. Downloading current session from server: ") +
+                             Address + QStringLiteral("\r\n") +
+                             QStringLiteral("OK to continue download, ABORT to stop download.");
+        if (hooks.confirmContinue && hooks.confirmContinue(text))
+            return;
+        Abort();
+        return;
+    }
+    const std::optional<QString> address =
+        AskInput(loop_.Prompts, QStringLiteral("Get Session"), QStringLiteral("Session Server IP Address"), Address);
+    if (!address)
+        return;
+    Address = address->trimmed();
+    if (hooks.serverChanged)
+        hooks.serverChanged();
+    const std::optional<QString> port =
+        AskInput(loop_.Prompts, QStringLiteral("Get Session"), QStringLiteral("Session Server Port"), Port);
+    if (!port)
+        return;
+    Port = port->trimmed();
+    if (hooks.serverChanged)
+        hooks.serverChanged();
+
+    bool ok = false;
+    const uint number = Port.toUInt(&ok);
+    if (!ok || number == 0 || number > 65535) {
+        Status(QStringLiteral("Get Session - Invalid State"));
+        return;
+    }
+    expected_ = -1;
+    lines_.clear();
+    received_.clear();
+    ending_ = false;
+    if (socket_)
+        socket_->disconnect(this);
+    socket_ = std::make_unique<QTcpSocket>();
+    connect(socket_.get(), &QTcpSocket::stateChanged, this,
+            [this](QAbstractSocket::SocketState state) { Status(GetSessionStateText(int(state))); });
+    connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this] { Status(QStringLiteral("Get Session - Error")); });
+    connect(socket_.get(), &QTcpSocket::connected, this, &GetSessionClient::Connected);
+    connect(socket_.get(), &QTcpSocket::readyRead, this, &GetSessionClient::ReadData);
+    connect(socket_.get(), &QTcpSocket::disconnected, this, [this] {
+        if (busyHeld_ && !ending_)
+            Fail(QStringLiteral("the server closed the connection after ") + QString::number(BytesReceived()) +
+                 QStringLiteral(" bytes"));
+    });
+    socket_->connectToHost(Address, quint16(number));
+    connectTimer_.start(ConnectTimeoutMs);
+}
+
+void GetSessionClient::Connected()
+{
+    connectTimer_.stop();
+    expected_ = -1;
+    loop_.Input().HoldBusy();
+    busyHeld_ = true;
+    Announce(QStringLiteral("Get Session Requested from server ") + Address + QLatin1Char(':') + Port +
+             QStringLiteral(" @ ") + DateText());
+    socket_->write("$GETSESSION COMPRESSED\r\n");
+    transferStart_.start();
+    silenceTimer_.start(SilenceTimeoutMs);
+    progressTimer_.start();
+}
+
+void GetSessionClient::ReadData()
+{
+    if (!socket_)
+        return;
+    if (!busyHeld_ || ending_) {
+        socket_->readAll(); // after the download: "TRANSFER COMPLETE." and whatever follows
+        return;
+    }
+    silenceTimer_.start(SilenceTimeoutMs);
+    QByteArray data = socket_->readAll();
+    if (expected_ < 1) {
+        lines_ += data;
+        data.clear();
+        for (;;) {
+            const qsizetype end = lines_.indexOf('\n');
+            if (end < 0) {
+                if (lines_.size() > kMaxLinePhaseBytes) {
+                    Fail(QStringLiteral("no size line"));
+                    return;
+                }
+                return;
+            }
+            QByteArray line = lines_.left(end + 1);
+            lines_.remove(0, end + 1);
+            if (!line.contains("SIZE:"))
+                continue; // the banner and relayed feed lines
+            const QByteArray count = line.replace("SIZE:", "").trimmed();
+            bool ok = !count.isEmpty() &&
+                      std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const qint64 size = ok ? count.toLongLong(&ok) : 0;
+            if (!ok || size < 1 || size > MaxSessionDownload) {
+                Fail(QStringLiteral("size \"") + QString::fromLatin1(count.left(40)) +
+                     QStringLiteral("\" is not a number from 1 to ") + QString::number(MaxSessionDownload));
+                return;
+            }
+            expected_ = size;
+            received_ = QByteArray();
+            received_.reserve(qsizetype(std::min<qint64>(size, kInitialReserve)));
+            Status(QStringLiteral("Get Session - Size:") + QString::fromLatin1(count));
+            // The bytes after the size line are snapshot data, also in the same packet.
+            data = lines_;
+            lines_.clear();
+            break;
+        }
+    }
+    const qint64 missing = expected_ - received_.size();
+    if (missing > 0 && !data.isEmpty())
+        received_.append(data.constData(), qsizetype(std::min<qint64>(missing, data.size())));
+    if (received_.size() == expected_)
+        Complete();
+}
+
+void GetSessionClient::Complete()
+{
+    ending_ = true;
+    silenceTimer_.stop();
+    progressTimer_.stop();
+    Status(QStringLiteral("Get Session - Receiving: ") + Figures());
+    const QString file = DataFolder + QStringLiteral("instream.bin");
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(received_) != received_.size() || !out.flush()) {
+        const QString error = out.errorString();
+        ending_ = false;
+        Fail(QStringLiteral("could not write ") + file + QStringLiteral(": ") + error);
+        return;
+    }
+    out.close();
+    Status(QStringLiteral("Get Session - Received: ") + Figures());
+    Announce(QStringLiteral("Session Received from: ") + Address + QLatin1Char(':') + Port + QStringLiteral(" - ") +
+             Figures() + QStringLiteral(" @ ") + DateText());
+
+    SnapshotLoadHooks hooks;
+    hooks.Caption = [this](const QString& caption) { emit loop_.captionRequested(caption); };
+    const SessionSnapshotResult result = LoadSessionFile(loop_.Model(), file, hooks);
+    if (!result.Ok) {
+        loop_.Model().DebugLog.writeLine(QStringLiteral("*** Get Session: ") + result.Reason + QStringLiteral(" - ") +
+                                         result.Detail);
+        ending_ = false;
+        Fail(result.Reason);
+        return;
+    }
+    for (const QString& message : result.Messages)
+        ShowPromptMessage(loop_.Prompts, message, PromptMessageKind::Warning);
+    if (this->hooks.setTeamCar)
+        this->hooks.setTeamCar();
+    Status(QStringLiteral("Get Session - Processed: ") + Figures());
+    const QString figures = Figures();
+    EndDownload();
+    Announce(QStringLiteral("Session Processed: ") + figures + QStringLiteral(" @ ") + DateText());
+    if (socket_)
+        socket_->disconnectFromHost();
+    emit finished(true);
+}
+
+void GetSessionClient::Fail(const QString& reason)
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    loop_.Model().DebugLog.writeLine(QStringLiteral("*** Get Session Failed: ") + reason);
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
+    EndDownload();
+    Status(QStringLiteral("Get Session - Failed"));
+    Announce(QStringLiteral("Get Session Failed: ") + reason + QStringLiteral(" @ ") + DateText());
+    emit finished(false);
+}
+
+void GetSessionClient::Abort()
+{
+    ending_ = true;
+    const QString figures = Figures();
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+    }
+    EndDownload();
+    Status(QStringLiteral("Get Session - Aborted: ") + figures);
+    Announce(QStringLiteral("Get Session Aborted @ ") + DateText());
+    emit finished(false);
+}
+
+void GetSessionClient::EndDownload()
+{
+    connectTimer_.stop();
+    silenceTimer_.stop();
+    progressTimer_.stop();
+    lines_ = QByteArray();
+    received_ = QByteArray();
+    if (busyHeld_) {
+        busyHeld_ = false;
+        loop_.Input().ReleaseBusy();
+    }
+}
+
+CoreAction GetSessionClient::Action()
+{
+    CoreAction action;
+    action.objectName = QStringLiteral("mnuGetSession");
+    action.caption = QStringLiteral("Get Session");
+    action.shortcut = QStringLiteral("Ctrl+G");
+    action.menu = QStringLiteral("File");
+    action.trigger = [this] { Command(); };
+    return action;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// File > "Get Session" (Ctrl+G): fetches the whole session from the relay server of another
+// instance and loads it here, so an instance started late holds the complete race model before it
+// goes on with the live feed.
+//
+// The command asks for the server ([ClientSocket] Addr and Port), connects within one second (a
+// timer, no nested event loop), holds InputBusy (received lines wait in the input buffer), sends
+// "$GETSESSION COMPRESSED", skips lines until one holds "SIZE:", receives exactly that many bytes
+// (those that came in the size line's packet included), writes them to "instream.bin" in
+// DataFolder and loads that file as a session file (LoadSessionFile: the inflation is bounded),
+// then selects the team car again and lets InputBusy go. A second "Get Session" while a download
+// runs offers OK (go on) or Abort.
+//
+// Every download ends: an early close, a size that is not a number from 1 to MaxSessionDownload,
+// 30 s without data, or a body that does not inflate or load frees the buffers, lets InputBusy go
+// and says "Get Session Failed: " + reason; the model stays as it was.
+
+#include "shared/coreaction.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class InputLoop;
+class QTcpSocket;
+
+inline constexpr qint64 MaxSessionDownload = qint64(1) << 30;
+
+class GetSessionClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GetSessionClient(InputLoop& loop, QObject* parent = nullptr);
+    ~GetSessionClient() override;
+    GetSessionClient(const GetSessionClient&) = delete;
+    GetSessionClient& operator=(const GetSessionClient&) = delete;
+
+    // The server, kept by the shell in [ClientSocket] Addr and Port.
+    QString Address;
+    QString Port = QStringLiteral("50003");
+
+    struct Hooks
+    {
+        // "Get Session in progress ..." with OK and Abort: true for OK. Unset: Abort.
+        std::function<bool(const QString& text)> confirmContinue;
+        // Selects the team car again without asking (after a load).
+        std::function<void()> setTeamCar;
+        // The one-line status text of the main window.
+        std::function<void(const QString& text)> statusText;
+        // The address or port was entered: the settings keep them.
+        std::function<void()> serverChanged;
+    };
+    Hooks hooks;
+
+    // The local time of the announcements; tests set their own.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    // How long the connect may take and how long the server may stay silent (tests shorten them).
+    int ConnectTimeoutMs = 1000;
+    int SilenceTimeoutMs = 30000;
+
+    // mnuGetSessionClick: starts a download, or offers to abort the running one.
+    void Command();
+    // A download is under way (connecting or connected).
+    bool Busy() const;
+    // Bytes expected (-1 while the size line is awaited) and received.
+    qint64 BytesExpected() const { return expected_; }
+    qint64 BytesReceived() const { return received_.size(); }
+
+    // "Get Session" (Ctrl+G) in the File menu.
+    CoreAction Action();
+
+signals:
+    // The download ended: loaded, or failed (also aborted).
+    void finished(bool loaded);
+
+private:
+    void Connected();
+    void ReadData();
+    void Complete();
+    void Fail(const QString& reason);
+    void Abort();
+    void EndDownload();
+    QString Figures() const;
+    QString DateText() const;
+    void Status(const QString& text);
+    void Announce(const QString& text);
+
+    InputLoop& loop_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QTimer connectTimer_;
+    QTimer silenceTimer_;
+    QTimer progressTimer_;
+    QElapsedTimer transferStart_;
+    QByteArray lines_;    // the line phase's unread bytes
+    QByteArray received_; // the snapshot bytes
+    qint64 expected_ = -1;
+    bool busyHeld_ = false;
+    bool ending_ = false;
+};

@@ -1,0 +1,537 @@
+#include "feed/exchange/relayserver.h"
+
+#include "feed/exchange/sessionfilecommands.h"
+#include "feed/inputloop.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessionfile.h"
+#include "sessiondb/sessionsnapshot.h"
+#include "shared/compression.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+const QByteArray kBanner = QByteArrayLiteral("Corvalo Relay Server\r\n");
+const QByteArray kComplete = QByteArrayLiteral("TRANSFER COMPLETE.\r\n");
+
+QString Seconds(const QElapsedTimer& timer)
+{
+    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3);
+}
+
+// IPv4-mapped IPv6 addresses as IPv4, everything else as it is.
+QHostAddress Plain(const QHostAddress& address)
+{
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
+        return QHostAddress(v4);
+    QHostAddress plain(address);
+    plain.setScopeId(QString());
+    return plain;
+}
+
+// A line of a client that the relay accepts: no control byte but TAB (CR and LF end it).
+bool PlainLine(QByteArrayView line)
+{
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// The program's own lines in a replayed log: "$V¦N¦1¦..." connection lines and "***" notes.
+bool ProgramLine(QByteArrayView line)
+{
+    static const QByteArray synthetic = QByteArray("$V\xA6N\xA6"
+                                                   "1\xA6");
+    return line.startsWith(synthetic) || line.startsWith("***");
+}
+
+} // namespace
+
+struct RelayServer::Connection
+{
+    QTcpSocket* socket = nullptr;
+    QString peer;
+    int tag = -1;
+    QByteArray pending; // received bytes of an unfinished line
+    QElapsedTimer requested;
+    bool sending = false; // the snapshot is queued
+    qint64 written = 0;   // bytes written to the network so far
+    qint64 writtenAtStart = 0;
+    QElapsedTimer transfer;
+};
+
+struct RelayServer::Snapshot
+{
+    QByteArray compressed;
+    qint64 size = 0; // of the snapshot before compression
+    QString error;
+    qint64 writeNs = 0; // writing took so long
+    qint64 compressNs = 0;
+    std::vector<QPointer<QTcpSocket>> waiting;
+};
+
+bool RelayPeerAllowed(const QHostAddress& peer, const QString& allowedPeers)
+{
+    const QHostAddress address = Plain(peer);
+    if (address.isLoopback())
+        return true;
+    for (const QString& entry : allowedPeers.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString item = entry.trimmed();
+        if (item.isEmpty())
+            continue;
+        if (item.contains(QLatin1Char('/'))) {
+            const std::pair<QHostAddress, int> subnet = QHostAddress::parseSubnet(item);
+            if (subnet.second >= 0 && address.isInSubnet(Plain(subnet.first), subnet.second))
+                return true;
+        } else {
+            const QHostAddress listed(item);
+            if (!listed.isNull() && Plain(listed).isEqual(address))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> RelayPortConflict(const QString& relayPort, const QString& inputAddress,
+                                         const QString& inputPort)
+{
+    const bool local = inputAddress.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                       inputAddress == QLatin1String("127.0.0.1");
+    if (!local || inputPort != relayPort)
+        return std::nullopt;
+    return QStringLiteral("RelayServer (") + relayPort + QStringLiteral(") and T&&S Connection (") + inputAddress +
+           QLatin1Char(':') + inputPort + QStringLiteral(") cannot be the same.") + QStringLiteral("\r\n") +
+           QStringLiteral("RelayServer disabled. Please select a different RelayServer Port and/or change the T&&S "
+                          "Server IP");
+}
+
+QString GetSessionStateText(int socketState)
+{
+    switch (QAbstractSocket::SocketState(socketState)) {
+    case QAbstractSocket::UnconnectedState:
+        return QStringLiteral("Get Session - Closed");
+    case QAbstractSocket::HostLookupState:
+        return QStringLiteral("Get Session - Opened");
+    case QAbstractSocket::ConnectingState:
+        return QStringLiteral("Get Session - Connecting");
+    case QAbstractSocket::ConnectedState:
+        return QStringLiteral("Get Session - Connected");
+    case QAbstractSocket::BoundState:
+        return QStringLiteral("Get Session - Bound");
+    case QAbstractSocket::ListeningState:
+        return QStringLiteral("Get Session - Listening");
+    case QAbstractSocket::ClosingState:
+        return QStringLiteral("Get Session - Closed");
+    }
+    return QStringLiteral("Get Session - Invalid State");
+}
+
+RelayServer::RelayServer(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop), slots_(2, false) {}
+
+RelayServer::~RelayServer()
+{
+    if (worker_.joinable())
+        worker_.join();
+    StopListening();
+}
+
+bool RelayServer::IsListening() const
+{
+    return server_ && server_->isListening();
+}
+
+quint16 RelayServer::ListeningPort() const
+{
+    return IsListening() ? server_->serverPort() : 0;
+}
+
+QString RelayServer::TimeText() const
+{
+    return Clock().toString(QStringLiteral("H:mm:ss"));
+}
+
+void RelayServer::Announce(const QString& text)
+{
+    loop_.Announcements().add(text);
+}
+
+void RelayServer::Caption(const QString& text)
+{
+    if (hooks.setCaption)
+        hooks.setCaption(text);
+}
+
+RelayServer::Connection* RelayServer::Find(QTcpSocket* socket)
+{
+    for (const auto& connection : connections_) {
+        if (connection->socket == socket)
+            return connection.get();
+    }
+    return nullptr;
+}
+
+void RelayServer::Toggle(bool fromItem)
+{
+    const bool checked = hooks.isChecked && hooks.isChecked();
+    if (!checked) {
+        // Without the item's click the caption changes only when a listener stops (start-up
+        // keeps "Relay Server (" + port + ")").
+        if (fromItem || IsListening())
+            Caption(QStringLiteral("Relay Server"));
+        StopListening();
+        return;
+    }
+    if (fromItem) {
+        StopListening();
+        Caption(QStringLiteral("Relay Server"));
+        settings.Address =
+            AskInput(loop_.Prompts, QStringLiteral("Relay Server IP Address"),
+                     QStringLiteral("Set Relay Server Listen Address (0.0.0.0 for all IP's)"), settings.Address)
+                .value_or(settings.Address);
+        settings.Port = AskInput(loop_.Prompts, QStringLiteral("Relay Server Port"),
+                                 QStringLiteral("Set Relay Server Listen Port"), settings.Port)
+                            .value_or(settings.Port);
+        if (hooks.settingsChanged)
+            hooks.settingsChanged(settings);
+        Caption(QStringLiteral("Relay Server (") + settings.Port + QLatin1Char(')'));
+    }
+    if (hooks.inputServer) {
+        if (const auto input = hooks.inputServer()) {
+            if (const std::optional<QString> conflict = RelayPortConflict(settings.Port, input->first, input->second)) {
+                if (hooks.setChecked)
+                    hooks.setChecked(false);
+                Caption(QStringLiteral("Relay Server"));
+                StopListening();
+                ShowPromptMessage(loop_.Prompts, *conflict, PromptMessageKind::Error);
+                return;
+            }
+        }
+    }
+    if (IsListening())
+        return;
+    bool portOk = false;
+    const uint port = settings.Port.trimmed().toUInt(&portOk);
+    QHostAddress address;
+    if (settings.Address.trimmed().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        address = QHostAddress(QHostAddress::LocalHost);
+    else
+        address = QHostAddress(settings.Address.trimmed());
+    server_ = std::make_unique<QTcpServer>();
+    server_->setListenBacklogSize(15);
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &RelayServer::Accept);
+    if (!portOk || port > 65535 || address.isNull() || !server_->listen(address, quint16(port))) {
+        loop_.Model().DebugLog.writeLine(QStringLiteral("*** Relay Server could not listen on ") + settings.Address +
+                                         QLatin1Char(':') + settings.Port +
+                                         (server_ ? QStringLiteral(": ") + server_->errorString() : QString()));
+        server_.reset();
+        if (hooks.setChecked)
+            hooks.setChecked(false);
+        Caption(QStringLiteral("Relay Server"));
+    }
+}
+
+void RelayServer::StopListening()
+{
+    if (server_) {
+        server_->close();
+        server_.reset();
+    }
+    // Every client goes too, the first one first.
+    while (!connections_.empty()) {
+        QTcpSocket* socket = connections_.front()->socket;
+        FreeSlot(connections_.front()->tag);
+        connections_.erase(connections_.begin());
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void RelayServer::Refuse(QTcpSocket* socket, const QString& address, const QString& reason)
+{
+    loop_.Model().DebugLog.writeLine(QStringLiteral("*** Relay Server refused: ") + address + QStringLiteral(" (") +
+                                     reason + QLatin1Char(')'));
+    socket->abort();
+    socket->deleteLater();
+}
+
+void RelayServer::Accept()
+{
+    while (server_ && server_->hasPendingConnections()) {
+        QTcpSocket* socket = server_->nextPendingConnection();
+        if (!socket)
+            break;
+        socket->setParent(nullptr);
+        const QHostAddress peer = socket->peerAddress();
+        const QString address = Plain(peer).toString();
+        if (!RelayPeerAllowed(peer, settings.AllowedPeers)) {
+            Refuse(socket, address, QStringLiteral("not an allowed peer"));
+            continue;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->socket = socket;
+        connection->peer = address;
+        Connection* raw = connection.get();
+        connections_.push_back(std::move(connection));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (Connection* c = Find(socket))
+                ReadClient(*c);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 bytes) {
+            Connection* c = Find(socket);
+            if (!c)
+                return;
+            c->written += bytes;
+            if (c->sending && socket->bytesToWrite() == 0)
+                Sent(*c);
+        });
+        connect(socket, &QTcpSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
+            Connection* c = Find(socket);
+            if (c && c->tag > 0 && hooks.statusText)
+                hooks.statusText(GetSessionStateText(int(state)));
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            Caption(QStringLiteral("Relay Server (Port ") + QString::number(ListeningPort()) + QStringLiteral(") - ") +
+                    QString::number(qMax(0, ConnectionCount() - 1)));
+            Forget(socket);
+        });
+        Caption(QStringLiteral("Relay Server (") + QString::number(ListeningPort()) + QStringLiteral(") - ") +
+                QString::number(ConnectionCount()));
+        raw->socket->write(kBanner);
+    }
+}
+
+void RelayServer::Forget(QTcpSocket* socket)
+{
+    const auto found = std::find_if(connections_.begin(), connections_.end(),
+                                    [socket](const auto& connection) { return connection->socket == socket; });
+    if (found == connections_.end())
+        return;
+    FreeSlot((*found)->tag);
+    connections_.erase(found);
+    socket->disconnect(this);
+    socket->deleteLater();
+}
+
+void RelayServer::FreeSlot(int slot)
+{
+    if (slot > 0 && size_t(slot) < slots_.size())
+        slots_[size_t(slot)] = false;
+}
+
+void RelayServer::CloseConnection(Connection& connection, const QString& reason)
+{
+    QTcpSocket* socket = connection.socket;
+    loop_.Model().DebugLog.writeLine(QStringLiteral("*** Relay Server refused: ") + connection.peer +
+                                     QStringLiteral(" (") + reason + QLatin1Char(')'));
+    FreeSlot(connection.tag);
+    connection.tag = 0;
+    socket->abort(); // emits disconnected: the connection is forgotten there
+    Forget(socket);
+}
+
+void RelayServer::ReadClient(Connection& connection)
+{
+    QTcpSocket* socket = connection.socket;
+    connection.pending += socket->readAll();
+    for (;;) {
+        const qsizetype end = connection.pending.indexOf('\n');
+        const QByteArrayView line =
+            end < 0 ? QByteArrayView() : QByteArrayView(connection.pending.constData(), end + 1);
+        if (end < 0) {
+            if (connection.pending.size() > MaxClientLine) {
+                CloseConnection(connection, QStringLiteral("line over 4096 bytes"));
+                return;
+            }
+            return;
+        }
+        if (line.size() > MaxClientLine + 2) {
+            CloseConnection(connection, QStringLiteral("line over 4096 bytes"));
+            return;
+        }
+        if (!PlainLine(line)) {
+            CloseConnection(connection, QStringLiteral("control byte in a line"));
+            return;
+        }
+        const bool request = line.contains(QByteArrayView("$GETSESSION"));
+        connection.pending.remove(0, end + 1);
+        if (request && connection.tag <= 0) {
+            Request(connection);
+            if (!Find(socket))
+                return;
+        }
+    }
+}
+
+void RelayServer::Request(Connection& connection)
+{
+    QElapsedTimer stall;
+    stall.start();
+    connection.requested.start();
+    Announce(QStringLiteral("Session requested by: ") + connection.peer + QStringLiteral(" Creating Snapshot ") +
+             AnnouncementDateText(Clock()));
+    // The lowest free slot from 1; the list grows by one when all are taken.
+    size_t slot = 1;
+    while (slot < slots_.size() && slots_[slot])
+        ++slot;
+    if (slot == slots_.size())
+        slots_.push_back(false);
+    slots_[slot] = true;
+    connection.tag = int(slot);
+    emit sessionRequested(int(slot));
+
+    if (!building_)
+        StartSnapshot();
+    building_->waiting.emplace_back(connection.socket);
+    times_.RequestNs = stall.nsecsElapsed();
+}
+
+void RelayServer::StartSnapshot()
+{
+    building_ = std::make_shared<Snapshot>();
+    std::shared_ptr<RaceModel> copy;
+    {
+        const std::lock_guard lock(loop_.Input().InputLock);
+        copy = loop_.Model().StagingCopy();
+    }
+    ++snapshotsBuilt_;
+    if (worker_.joinable())
+        worker_.join();
+    std::shared_ptr<Snapshot> snapshot = building_;
+    worker_ = std::thread([this, copy, snapshot, started = snapshotWorkerStarted] {
+        if (started)
+            started();
+        QElapsedTimer timing;
+        timing.start();
+        QBuffer body;
+        body.open(QIODevice::ReadWrite);
+        QString reason;
+        if (!WriteSessionSnapshot(*copy, body, &reason)) {
+            snapshot->error = reason;
+        } else {
+            snapshot->size = body.size();
+            snapshot->writeNs = timing.nsecsElapsed();
+            body.seek(0);
+            QBuffer packed(&snapshot->compressed);
+            packed.open(QIODevice::WriteOnly);
+            try {
+                CompressStream(body, packed, SessionFileCompressionLevel);
+            } catch (const std::exception& error) {
+                snapshot->error = QString::fromLocal8Bit(error.what());
+            }
+            snapshot->compressNs = timing.nsecsElapsed() - snapshot->writeNs;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, snapshot] { SnapshotReady(snapshot); }, Qt::QueuedConnection);
+    });
+}
+
+void RelayServer::SnapshotReady(std::shared_ptr<Snapshot> snapshot)
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (building_ == snapshot)
+        building_.reset();
+    times_.WriteNs = snapshot->writeNs;
+    times_.CompressNs = snapshot->compressNs;
+    times_.Bytes = snapshot->size;
+    times_.Compressed = snapshot->compressed.size();
+    for (const QPointer<QTcpSocket>& socket : snapshot->waiting) {
+        Connection* connection = socket ? Find(socket.data()) : nullptr;
+        if (!connection)
+            continue; // the client went while the snapshot was made
+        if (!snapshot->error.isEmpty()) {
+            loop_.Model().DebugLog.writeLine(QStringLiteral("*** Relay Server: no session for ") + connection->peer +
+                                             QStringLiteral(": ") + snapshot->error);
+            CloseConnection(*connection, QStringLiteral("the session snapshot could not be made"));
+            continue;
+        }
+        SendSnapshot(*connection, *snapshot);
+    }
+}
+
+void RelayServer::SendSnapshot(Connection& connection, const Snapshot& snapshot)
+{
+    const QString seconds = Seconds(connection.requested);
+    Announce(QStringLiteral("Session Save: ") + connection.peer + QStringLiteral(" Session Saved (") +
+             QString::number(snapshot.size) + QStringLiteral(" bytes @ ") + TimeText() + QStringLiteral(" (") +
+             seconds + QLatin1Char(')'));
+    Announce(QStringLiteral("Session Save: ") + connection.peer + QStringLiteral(" Session Compressed ") + TimeText() +
+             QStringLiteral(" (") + seconds + QLatin1Char(')'));
+    QTcpSocket* socket = connection.socket;
+    socket->write("SIZE:" + QByteArray::number(snapshot.compressed.size()) + "\r\n");
+    connection.transfer.start();
+    connection.writtenAtStart = connection.written;
+    connection.sending = true;
+    socket->write(snapshot.compressed);
+    Announce(QStringLiteral("Session requested by: ") + connection.peer + QStringLiteral(" Sending ") +
+             QString::number(snapshot.compressed.size()) + QStringLiteral(" bytes @ ") + TimeText());
+}
+
+void RelayServer::Sent(Connection& connection)
+{
+    connection.sending = false;
+    QTcpSocket* socket = connection.socket;
+    socket->write(kComplete);
+    const int slot = connection.tag;
+    FreeSlot(slot);
+    Announce(QStringLiteral("Session Sent to: ") + connection.peer + QStringLiteral(" (") +
+             QString::number(connection.written - connection.writtenAtStart) + QStringLiteral(" bytes in ") +
+             Seconds(connection.transfer) + QStringLiteral(" s) @ ") + TimeText());
+    emit sessionSent(slot);
+    // The queued bytes go out before the connection closes.
+    socket->disconnectFromHost();
+}
+
+void RelayServer::ReceivedLines(QByteArrayView lines)
+{
+    QByteArray copy(lines.data(), lines.size());
+    QMetaObject::invokeMethod(
+        this, [this, copy] { Relay(copy); }, Qt::QueuedConnection);
+}
+
+void RelayServer::ReplayedLines(QByteArrayView lines)
+{
+    QByteArray kept;
+    kept.reserve(lines.size());
+    qsizetype start = 0;
+    while (start < lines.size()) {
+        qsizetype end = lines.indexOf('\n', start);
+        end = end < 0 ? lines.size() : end + 1;
+        const QByteArrayView line = lines.sliced(start, end - start);
+        if (!ProgramLine(line))
+            kept.append(line);
+        start = end;
+    }
+    Relay(kept);
+}
+
+void RelayServer::Relay(const QByteArray& lines)
+{
+    if (lines.isEmpty() || connections_.empty() || !IsListening() || !(hooks.isChecked && hooks.isChecked()))
+        return;
+    std::vector<QTcpSocket*> tooSlow;
+    for (const auto& connection : connections_) {
+        if (connection->tag > 0 || connection->socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        if (connection->socket->write(lines) < 0)
+            continue; // this connection misses the line; the others still get it
+        if (connection->socket->bytesToWrite() > MaxUnsentBytes)
+            tooSlow.push_back(connection->socket);
+    }
+    for (QTcpSocket* socket : tooSlow) {
+        if (Connection* connection = Find(socket))
+            CloseConnection(*connection, QStringLiteral("over 16 MiB unsent"));
+    }
+}
