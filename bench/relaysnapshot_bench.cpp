@@ -35,7 +35,7 @@ void BM_RelaySnapshotDayLong(benchmark::State& state)
         state.SkipWithError("the relay does not listen");
         return;
     }
-    double requestMs = 0, writeS = 0, compressS = 0;
+    double requestMs = 0, sendMs = 0, writeS = 0, compressS = 0;
     for (auto _ : state) {
         QTcpSocket client;
         QByteArray received;
@@ -47,12 +47,14 @@ void BM_RelaySnapshotDayLong(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const RelayServer::SnapshotTimes times = relay.LastSnapshotTimes();
         requestMs = std::max(requestMs, double(times.RequestNs) / 1e6);
+        sendMs = std::max(sendMs, double(times.SendNs) / 1e6);
         writeS = double(times.WriteNs) / 1e9;
         compressS = double(times.CompressNs) / 1e9;
         state.counters["snapshot_bytes"] = double(times.Bytes);
         state.counters["sent_bytes"] = double(times.Compressed);
     }
-    state.counters["main_thread_ms"] = requestMs;
+    state.counters["request_ms"] = requestMs;
+    state.counters["hand_over_ms"] = sendMs;
     state.counters["write_s"] = writeS;
     state.counters["compress_s"] = compressS;
 }

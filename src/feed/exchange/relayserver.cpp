@@ -19,6 +19,10 @@ namespace {
 
 const QByteArray kBanner = QByteArrayLiteral("Corvalo Relay Server\r\n");
 const QByteArray kComplete = QByteArrayLiteral("TRANSFER COMPLETE.\r\n");
+// The snapshot goes to the socket in pieces as it drains, so no step of the main thread copies
+// the whole of it.
+constexpr qsizetype kSendPiece = qsizetype(256) << 10;
+constexpr qint64 kSendAhead = qint64(1) << 20;
 
 QString Seconds(const QElapsedTimer& timer)
 {
@@ -65,7 +69,9 @@ struct RelayServer::Connection
     int tag = -1;
     QByteArray pending; // received bytes of an unfinished line
     QElapsedTimer requested;
-    bool sending = false; // the snapshot is queued
+    bool sending = false; // the snapshot is being sent
+    QByteArray body;      // the compressed snapshot (shared with the snapshot, not copied)
+    qsizetype offset = 0; // of the body, handed to the socket so far
     qint64 written = 0;   // bytes written to the network so far
     qint64 writtenAtStart = 0;
     QElapsedTimer transfer;
@@ -293,7 +299,10 @@ void RelayServer::Accept()
             if (!c)
                 return;
             c->written += bytes;
-            if (c->sending && socket->bytesToWrite() == 0)
+            if (!c->sending)
+                return;
+            FeedSnapshot(*c);
+            if (c->offset == c->body.size() && socket->bytesToWrite() == 0)
                 Sent(*c);
         });
         connect(socket, &QTcpSocket::stateChanged, this, [this, socket](QAbstractSocket::SocketState state) {
@@ -409,29 +418,32 @@ void RelayServer::StartSnapshot()
     if (worker_.joinable())
         worker_.join();
     std::shared_ptr<Snapshot> snapshot = building_;
-    worker_ = std::thread([this, copy, snapshot, started = snapshotWorkerStarted] {
+    worker_ = std::thread([this, copy, snapshot, started = snapshotWorkerStarted]() mutable {
         if (started)
             started();
         QElapsedTimer timing;
         timing.start();
-        QBuffer body;
-        body.open(QIODevice::ReadWrite);
+        auto body = std::make_unique<QBuffer>();
+        body->open(QIODevice::ReadWrite);
         QString reason;
-        if (!WriteSessionSnapshot(*copy, body, &reason)) {
+        if (!WriteSessionSnapshot(*copy, *body, &reason)) {
             snapshot->error = reason;
         } else {
-            snapshot->size = body.size();
+            snapshot->size = body->size();
             snapshot->writeNs = timing.nsecsElapsed();
-            body.seek(0);
+            body->seek(0);
             QBuffer packed(&snapshot->compressed);
             packed.open(QIODevice::WriteOnly);
             try {
-                CompressStream(body, packed, SessionFileCompressionLevel);
+                CompressStream(*body, packed, SessionFileCompressionLevel);
             } catch (const std::exception& error) {
                 snapshot->error = QString::fromLocal8Bit(error.what());
             }
             snapshot->compressNs = timing.nsecsElapsed() - snapshot->writeNs;
         }
+        // The snapshot body and the copy of the model go here, not on the main thread.
+        body.reset();
+        copy.reset();
         QMetaObject::invokeMethod(
             this, [this, snapshot] { SnapshotReady(snapshot); }, Qt::QueuedConnection);
     });
@@ -439,8 +451,9 @@ void RelayServer::StartSnapshot()
 
 void RelayServer::SnapshotReady(std::shared_ptr<Snapshot> snapshot)
 {
-    if (worker_.joinable())
-        worker_.join();
+    QElapsedTimer handing;
+    handing.start();
+    // The worker has posted this as its last step; it is joined before the next snapshot starts.
     if (building_ == snapshot)
         building_.reset();
     times_.WriteNs = snapshot->writeNs;
@@ -459,6 +472,7 @@ void RelayServer::SnapshotReady(std::shared_ptr<Snapshot> snapshot)
         }
         SendSnapshot(*connection, *snapshot);
     }
+    times_.SendNs = handing.nsecsElapsed();
 }
 
 void RelayServer::SendSnapshot(Connection& connection, const Snapshot& snapshot)
@@ -474,14 +488,28 @@ void RelayServer::SendSnapshot(Connection& connection, const Snapshot& snapshot)
     connection.transfer.start();
     connection.writtenAtStart = connection.written;
     connection.sending = true;
-    socket->write(snapshot.compressed);
+    connection.body = snapshot.compressed;
+    connection.offset = 0;
+    FeedSnapshot(connection);
     Announce(QStringLiteral("Session requested by: ") + connection.peer + QStringLiteral(" Sending ") +
              QString::number(snapshot.compressed.size()) + QStringLiteral(" bytes @ ") + TimeText());
+}
+
+void RelayServer::FeedSnapshot(Connection& connection)
+{
+    QTcpSocket* socket = connection.socket;
+    while (connection.offset < connection.body.size() && socket->bytesToWrite() < kSendAhead) {
+        const qsizetype piece = std::min(kSendPiece, connection.body.size() - connection.offset);
+        if (socket->write(connection.body.constData() + connection.offset, piece) != piece)
+            return; // the socket failed: its state change ends the connection
+        connection.offset += piece;
+    }
 }
 
 void RelayServer::Sent(Connection& connection)
 {
     connection.sending = false;
+    connection.body = QByteArray();
     QTcpSocket* socket = connection.socket;
     socket->write(kComplete);
     const int slot = connection.tag;

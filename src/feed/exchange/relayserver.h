@@ -116,6 +116,7 @@ public:
     struct SnapshotTimes
     {
         qint64 RequestNs = 0;
+        qint64 SendNs = 0; // the main thread's share when the snapshot is handed to the sockets
         qint64 WriteNs = 0;
         qint64 CompressNs = 0;
         qint64 Bytes = 0;      // the snapshot
@@ -143,6 +144,7 @@ private:
     void StartSnapshot();
     void SnapshotReady(std::shared_ptr<Snapshot> snapshot);
     void SendSnapshot(Connection& connection, const Snapshot& snapshot);
+    void FeedSnapshot(Connection& connection);
     void Sent(Connection& connection);
     void Forget(QTcpSocket* socket);
     void FreeSlot(int slot);
