@@ -250,6 +250,19 @@ TEST_F(RelayServerTest, BadClientLinesCloseTheConnectionAndUnknownLinesAreIgnore
     EXPECT_EQ(slotsTaken_, QList<int>{1});
 }
 
+TEST_F(RelayServerTest, SubscriberThatStopsReadingIsClosed)
+{
+    Start();
+    auto client = Connect();
+    // The client reads no more: what the relay writes piles up on the relay's side.
+    client->socket.setReadBufferSize(4096);
+    const QByteArray lines = QByteArray(1 << 20, 'x') + "\r\n";
+    for (int i = 0; i < 40 && relay_.ConnectionCount() > 0; ++i)
+        relay_.ReplayedLines(lines);
+    ASSERT_TRUE(WaitUntil([&] { return relay_.ConnectionCount() == 0; }, 60s));
+    EXPECT_TRUE(kit_.DebugLines().contains(QStringLiteral("*** Relay Server refused: 127.0.0.1 (over 16 MiB unsent)")));
+}
+
 TEST_F(RelayServerTest, PortOfALocalTimingServerIsRefused)
 {
     relay_.settings.Port = QStringLiteral("9000");
