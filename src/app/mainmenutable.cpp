@@ -213,6 +213,7 @@ QList<MenuItemEntry> BuildTable()
 
         // --- Help
         Item("mnuHelp", "mnuRecalculatePasses", "Recalculate Passes"),
+        Item("mnuHelp", "mnuPackageAndSend", "Package and Send configuration and log files"),
         Item("mnuHelp", "mnuOpenAllPopups", "Open all popups", "", false),
         Opt("mnuHelp", P::UseThread, false, false),
         Opt("mnuHelp", P::DisplayRenderTimes, false),

@@ -10,6 +10,7 @@
 #include "app/mainwindow.h"
 #include "app/replayremote.h"
 #include "app/replaywiring.h"
+#include "app/supportpackagewiring.h"
 #include "app/windowmanagement.h"
 #include "app/windowmanager.h"
 #include "app/windowset.h"
@@ -111,5 +112,6 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     replay.hooks.dropLiveConnection = [&main] { main.Connection().Disconnect(); };
     InstallDatabaseCommands(main);
     InstallEntryListCommands(main);
+    InstallSupportPackage(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }
