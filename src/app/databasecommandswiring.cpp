@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
@@ -22,7 +23,9 @@ namespace {
 
 const QString DatabaseFilter = QStringLiteral("Database|*.abs|All Files|*.*");
 
-// The restore's progress in the alert window's label; the label keeps the line breaks.
+// The restore's progress in the alert window's label; the label keeps the line breaks. The restore
+// reports every row: the label is painted and events are let through at most every 100 ms, so the
+// progress costs the restore nothing it would notice.
 class AlertLabelSink : public RestoreProgressSink
 {
 public:
@@ -30,13 +33,27 @@ public:
     Form form() const override { return Form::Label; }
     void showText(const QString& text) override
     {
-        if (!alert_)
+        last_ = text;
+        if (!alert_ || (shown_.isValid() && !shown_.hasExpired(kIntervalMs)))
             return;
+        shown_.start();
         alert_->txtAlert->setText(text);
         alert_->txtAlert->repaint();
     }
+    // The label takes the last text (the restore's closing one), which the pace may have held back.
+    void Flush()
+    {
+        if (alert_ && !last_.isEmpty())
+            alert_->txtAlert->setText(last_);
+    }
     // Repaints and timers run; user input waits, so no command starts in the middle of the restore.
-    void processPendingEvents() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    void processPendingEvents() override
+    {
+        if (events_.isValid() && !events_.hasExpired(kIntervalMs))
+            return;
+        events_.start();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     void hideForm() override
     {
         if (alert_)
@@ -44,7 +61,11 @@ public:
     }
 
 private:
+    static constexpr int kIntervalMs = 100;
     QPointer<TfrmAlert> alert_;
+    QElapsedTimer shown_;
+    QElapsedTimer events_;
+    QString last_;
 };
 
 } // namespace
@@ -72,7 +93,11 @@ DatabaseCommands& InstallDatabaseCommands(TfrmMain& main)
         if (main.steps.closeReplayFile)
             main.steps.closeReplayFile();
     };
-    hooks.hideAlert = [&main] {
+    hooks.hideAlert = [&main, sink] {
+        if (*sink) {
+            (*sink)->Flush();
+            sink->reset();
+        }
         if (TfrmAlert* alert = main.Alert(); alert && alert->isVisible())
             alert->HideAlert();
     };

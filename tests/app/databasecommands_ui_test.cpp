@@ -60,6 +60,8 @@ TEST(DatabaseCommandsWiring, TheCommandsSitInTheMenusAndRestoreShowsItsProgressI
 
     EXPECT_EQ(visibleText, QStringLiteral("Loading Session \r\nSummer Cup Race 1"));
     EXPECT_FALSE(alert->isVisible());
+    EXPECT_TRUE(alert->txtAlert->text().startsWith(QStringLiteral("Loaded Session ")))
+        << alert->txtAlert->text().toStdString();
     EXPECT_TRUE(alert->ClickHides);
     EXPECT_GE(FindCompetitor(kit.model, QStringLiteral("7"), false), 0);
     EXPECT_GE(FindCompetitor(kit.model, QStringLiteral("12"), false), 0);
