@@ -1,6 +1,7 @@
 #include "app/supportpackagewiring.h"
 
 #include "app/mainwindow.h"
+#include "feed/exchange/logupload.h"
 #include "feed/exchange/supportpackage.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
@@ -47,6 +48,37 @@ SupportPackage& InstallSupportPackage(TfrmMain& main)
     hooks.logSelection = [&main](int count) { return AskLogSelection(&main, count); };
     hooks.deleteArchive = [] { return AskYesNo(Caption, QStringLiteral("File sent. Thank you.\r\nDelete archive?")); };
     hooks.showMessage = [](const QString& text) { ShowMessageBox(text, MessageIcon::Information); };
+    // [Support] of the upload settings file; its account goes to the uploader and nowhere else.
+    hooks.target = []() -> std::optional<SupportPackage::Target> {
+        const std::optional<UploadSettings> settings =
+            ReadUploadSettings(UploadSettingsFile(), QStringLiteral("Support"));
+        if (!settings || settings->HostName.trimmed().isEmpty())
+            return std::nullopt;
+        SupportPackage::Target target;
+        target.HostName = settings->HostName;
+        target.HostDirName = settings->HostDirName;
+        target.send = [account = *settings](const QString& localFile, const QString& remoteFile) {
+            const FtpResult sent = SendFileByFtp(account, localFile, remoteFile);
+            SupportSendResult result;
+            result.Error = sent.Error;
+            switch (sent.Outcome) {
+            case FtpOutcome::Sent:
+                result.Result = SupportSendResult::Outcome::Sent;
+                break;
+            case FtpOutcome::SentOnRetry:
+                result.Result = SupportSendResult::Outcome::SentOnRetry;
+                break;
+            case FtpOutcome::NotSent:
+                result.Result = SupportSendResult::Outcome::NotSent;
+                break;
+            case FtpOutcome::NoConnection:
+                result.Result = SupportSendResult::Outcome::NoConnection;
+                break;
+            }
+            return result;
+        };
+        return target;
+    };
     QObject::connect(package, &SupportPackage::announcement, &main, &TfrmMain::AddAnnouncement);
 
     QAction* item = main.Item(QStringLiteral("mnuPackageAndSend"));

@@ -3,6 +3,7 @@
 #include "feed/exchange/sessionfilecommands.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "shared/zipwriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <zip.h>
 
 #include <memory>
 #include <mutex>
@@ -18,34 +18,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("FTP");
-
-QString ZipErrorText(zip_t* archive)
-{
-    return archive ? QString::fromUtf8(zip_strerror(archive)) : QString();
-}
-
-// Adds a file to the archive under its own file name, the first `bytes` bytes (all when negative),
-// stored at the highest compression level.
-bool AddFile(zip_t* archive, const QString& path, qint64 bytes, QString* error)
-{
-    const QByteArray local = QFile::encodeName(path);
-    zip_source_t* source = zip_source_file(archive, local.constData(), 0, bytes < 0 ? -1 : bytes);
-    if (!source) {
-        if (error)
-            *error = path + QStringLiteral(": ") + ZipErrorText(archive);
-        return false;
-    }
-    const QByteArray name = QFileInfo(path).fileName().toUtf8();
-    const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        if (error)
-            *error = path + QStringLiteral(": ") + ZipErrorText(archive);
-        return false;
-    }
-    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
-    return true;
-}
 
 void InitCurlOnce()
 {
@@ -119,15 +91,20 @@ QString UploadSettingsFile()
 
 std::optional<UploadSettings> ReadUploadSettings(const QString& file)
 {
+    return ReadUploadSettings(file, kSection);
+}
+
+std::optional<UploadSettings> ReadUploadSettings(const QString& file, const QString& section)
+{
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return std::nullopt;
     const IniFile ini(file);
     UploadSettings settings;
-    settings.HostName = ini.ReadString(kSection, QStringLiteral("HostName"), QString());
-    settings.UserName = ini.ReadString(kSection, QStringLiteral("UserName"), QString());
-    settings.Password = ini.ReadString(kSection, QStringLiteral("Password"), QString());
-    settings.Passive = ini.ReadBool(kSection, QStringLiteral("Passive"), true);
-    settings.HostDirName = ini.ReadString(kSection, QStringLiteral("HostDirName"), QString());
+    settings.HostName = ini.ReadString(section, QStringLiteral("HostName"), QString());
+    settings.UserName = ini.ReadString(section, QStringLiteral("UserName"), QString());
+    settings.Password = ini.ReadString(section, QStringLiteral("Password"), QString());
+    settings.Passive = ini.ReadBool(section, QStringLiteral("Passive"), true);
+    settings.HostDirName = ini.ReadString(section, QStringLiteral("HostDirName"), QString());
     return settings;
 }
 
@@ -141,29 +118,12 @@ QString LogZipFileName(const QString& logPath)
 bool WriteLogZip(const QString& zipPath, const QString& logPath, qint64 logBytes, const QString& csvPath,
                  QString* error)
 {
-    int code = 0;
-    const QByteArray local = QFile::encodeName(zipPath);
-    zip_t* archive = zip_open(local.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive) {
-        if (error) {
-            zip_error_t zipError;
-            zip_error_init_with_code(&zipError, code);
-            *error = zipPath + QStringLiteral(": ") + QString::fromUtf8(zip_error_strerror(&zipError));
-            zip_error_fini(&zipError);
-        }
-        return false;
-    }
-    if (!AddFile(archive, logPath, logBytes, error) || (!csvPath.isEmpty() && !AddFile(archive, csvPath, -1, error))) {
-        zip_discard(archive);
-        return false;
-    }
-    if (zip_close(archive) != 0) {
-        if (error)
-            *error = zipPath + QStringLiteral(": ") + ZipErrorText(archive);
-        zip_discard(archive);
-        return false;
-    }
-    return true;
+    ZipWriter zip;
+    const bool written = zip.Open(zipPath) && zip.AddFile(QFileInfo(logPath).fileName(), logPath, logBytes) &&
+                         (csvPath.isEmpty() || zip.AddFile(QFileInfo(csvPath).fileName(), csvPath)) && zip.Commit();
+    if (!written && error)
+        *error = zip.Error();
+    return written;
 }
 
 QString WithoutAccount(const QString& text, const UploadSettings& settings)

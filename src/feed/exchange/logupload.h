@@ -41,6 +41,8 @@ struct UploadSettings
 QString UploadSettingsFile();
 // The [FTP] keys of the upload settings file; none when the file does not exist.
 std::optional<UploadSettings> ReadUploadSettings(const QString& file = UploadSettingsFile());
+// The same keys of another section of the file ([Support]: the support package's server).
+std::optional<UploadSettings> ReadUploadSettings(const QString& file, const QString& section);
 
 // The zip of a log: its path with ".zip" in place of ".log" (or added when it has no ".log").
 QString LogZipFileName(const QString& logPath);
