@@ -10,9 +10,9 @@ namespace {
 constexpr std::string_view DriverIdWord = "DRIVERID";
 
 // Field numbers of the driver-id line.
-constexpr int TransponderField = 2;
+constexpr int DriverIdTransponderField = 2;
 constexpr int SlotField = 4;
-constexpr int DriverField = 5;
+constexpr int DriverIdDriverField = 5;
 
 // The first car with the transponder, or -1; no car is created.
 int FindCarByTransponder(const RaceModel& model, int32_t transponder)
@@ -42,7 +42,7 @@ int32_t DecodeDriverId(FeedContext& context)
     int32_t transponder = 0;
     int32_t slot = -1;
     try {
-        transponder = ParseFeedInt(TrimFeedText(fields[TransponderField]), false);
+        transponder = ParseFeedInt(TrimFeedText(fields[DriverIdTransponderField]), false);
         slot = ParseFeedInt(TrimFeedText(fields[SlotField]), false);
         if (slot >= 0)
             CheckFeedBound(slot, FeedBound::DriverSlot);
@@ -60,7 +60,7 @@ int32_t DecodeDriverId(FeedContext& context)
     model.Changes.markCar(index, CarChangeEntry);
     TCompetitorInfo& car = model.CompetitorList[index];
 
-    const QString driver = FeedText(TrimFeedText(fields[DriverField]));
+    const QString driver = FeedText(TrimFeedText(fields[DriverIdDriverField]));
     const bool changed = car.DriverName != driver;
     car.DriverName = driver;
     car.FirstName = ExtractFirstName(driver);

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr double FiveSeconds = 5.0 / 86400.0;
+constexpr double FiveSecondsOfDay = 5.0 / 86400.0;
 constexpr double HalfAnHour = 0.020833333333333332; // of a day
-constexpr int FieldCount = 25;
+constexpr int SecondHeartbeatFieldCount = 25;
 
 bool IsGiven(std::string_view field)
 {
@@ -35,7 +35,7 @@ public:
         : context_(context), rig_(context.Tallyrig), model_(context.Model), session_(context.Model.CurrentSession),
           hex_(context.Tallyrig.NumbersAreHex()), units_(SessionTimeUnits(context.Model.CurrentSession))
     {
-        for (int i = 0; i < FieldCount; ++i)
+        for (int i = 0; i < SecondHeartbeatFieldCount; ++i)
             fields_[i] = i >= 16 ? TrimFeedText(context.Message[i]) : context.Message[i];
         totalLaps_ = fields_[18];
     }
@@ -46,7 +46,7 @@ private:
     // The three parts of the message that $X governs only while $H does not.
     bool HeartbeatStale() const
     {
-        return session_.TimeOfDayText == QLatin1String("0:00:00") || now_ - rig_.LastHeartbeatTime > FiveSeconds;
+        return session_.TimeOfDayText == QLatin1String("0:00:00") || now_ - rig_.LastHeartbeatTime > FiveSecondsOfDay;
     }
     bool GovernsFlag() const { return !rig_.Switches[SwitchHeartbeat] || HeartbeatStale(); }
     bool GovernsClock() const { return rig_.useQuentaXTimes || HeartbeatStale(); }
@@ -68,7 +68,7 @@ private:
     const bool hex_;
     const int32_t units_;
     const double now_ = rig_.LocalClock();
-    std::array<std::string_view, FieldCount> fields_;
+    std::array<std::string_view, SecondHeartbeatFieldCount> fields_;
     std::string_view totalLaps_; // field 18, or field 14 in the older layout
     bool olderClockApplied_ = false;
     int32_t result_ = FeedResult::NoMessage;

@@ -13,9 +13,9 @@ const QString InvalidatedStatus = QStringLiteral("Invalidated");
 
 // Field numbers of the lap-deletion message.
 constexpr int CommandField = 1;
-constexpr int SessionCodeField = 3;
-constexpr int TransponderField = 4;
-constexpr int NumberField = 6;
+constexpr int DeletionSessionCodeField = 3;
+constexpr int DeletionTransponderField = 4;
+constexpr int DeletionNumberField = 6;
 constexpr int LapField = 7;
 constexpr int ElapsedField = 8;
 
@@ -27,7 +27,7 @@ int32_t HexField(const FeedFields& fields, int index)
 // "I": the car's lap is marked invalidated in the race model; nothing is written to the database.
 void InvalidateLap(RaceModel& model, const FeedFields& fields, std::string_view number)
 {
-    const int32_t transponder = HexField(fields, TransponderField);
+    const int32_t transponder = HexField(fields, DeletionTransponderField);
     const int index = FindCompetitor(model, FeedText(number), false, transponder);
     if (index < 0)
         return;
@@ -54,7 +54,7 @@ void DeleteLap(FeedContext& context, std::string_view number)
     if (!model.DatabaseLoggingEnabled || !table || !table->isOpen())
         return;
     SessionLogLap deleted;
-    deleted.SessionCode = FeedText(TrimFeedText(fields[SessionCodeField]));
+    deleted.SessionCode = FeedText(TrimFeedText(fields[DeletionSessionCodeField]));
     deleted.Number = FeedText(number);
     deleted.Lap = lap;
     deleted.ElapsedTime = elapsed;
@@ -77,7 +77,7 @@ int32_t DecodeLapDeletion(FeedContext& context)
     const std::string_view command = TrimFeedText(fields[CommandField]);
     if (command != "I" && command != "D")
         return FeedResult::None;
-    const std::string_view number = CheckCarNumber(fields[NumberField]);
+    const std::string_view number = CheckCarNumber(fields[DeletionNumberField]);
     if (command == "I")
         InvalidateLap(context.Model, fields, number);
     else

@@ -15,11 +15,10 @@
 
 namespace {
 
-constexpr int FieldCount = 51;
-constexpr int QualifyingLapEntries = 5;        // the warm-up lap and four timed laps
+constexpr int OverallFieldCount = 51;
 constexpr double TwoMinutes = 2.0 / 24.0 / 60; // of a day
 
-using OverallFields = std::array<std::string_view, FieldCount>;
+using OverallFields = std::array<std::string_view, OverallFieldCount>;
 
 // What the layout rules make of the last fields besides moving them.
 struct OverallLayout
@@ -324,7 +323,7 @@ int32_t DecodeOverall(FeedContext& context)
         return FeedResult::NoMessage;
 
     OverallFields f;
-    for (int k = 0; k < FieldCount; ++k)
+    for (int k = 0; k < OverallFieldCount; ++k)
         f[k] = context.Message[k];
     const OverallLayout layout = ApplyLayout(f);
 

@@ -14,10 +14,9 @@
 
 namespace {
 
-constexpr int FieldCount = 55;
-constexpr int QualifyingLapEntries = 5; // the warm-up lap and four timed laps
+constexpr int QualifyingFieldCount = 55;
 
-using QualifyingFields = std::array<std::string_view, FieldCount>;
+using QualifyingFields = std::array<std::string_view, QualifyingFieldCount>;
 
 // What the message says before any car is touched.
 struct QualifyingIdentity
@@ -158,7 +157,7 @@ int32_t DecodeQualifying(FeedContext& context)
         return FeedResult::None;
 
     QualifyingFields f;
-    for (int k = 0; k < FieldCount; ++k)
+    for (int k = 0; k < QualifyingFieldCount; ++k)
         f[k] = context.Message[k];
     if (f[41].empty())
         return FeedResult::NoMessage;

@@ -13,6 +13,9 @@
 class RaceModel;
 struct TCompetitorInfo;
 
+// The qualifying lap times a car's entry holds: the warm-up lap and four timed laps.
+constexpr int QualifyingLapEntries = 5;
+
 // The status code a status field holds: the field read as a number (hexadecimal with `hex`, as
 // the version rule says) when it has one to four characters; nullopt for an empty or longer field
 // and for one that is not a number. Such a field is a status text.

@@ -3,17 +3,11 @@
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
 #include "shared/gaptext.h"
+#include "shared/rounding.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
-
-int32_t ClampToInt32(int64_t value)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // The session the views were taken from: the one that must see what is written into ViewSession
 // for the other windows. None before the views were pointed.

@@ -21,25 +21,25 @@ SqlTable* SectionLog(const RaceModel& model)
 
 // The columns the rows set, by number (looked up once per opening of the table).
 enum SectionColumn {
-    SessionCodeColumn,
-    NumberColumn,
-    DriverColumn,
-    TransponderColumn,
-    ElapsedTimeColumn,
+    SectionSessionCodeColumn,
+    SectionNumberColumn,
+    SectionDriverColumn,
+    SectionTransponderColumn,
+    SectionElapsedTimeColumn,
     SectionColumn,
-    TodColumn,
+    SectionTodColumn,
     SectionTimeColumn,
-    LapColumn,
+    SectionLapColumn,
     StatusColumn,
     LapStatusColumn,
-    TrackStatusColumn,
-    GapOnTrackColumn,
-    PriorCarColumn,
+    SectionTrackStatusColumn,
+    SectionGapOnTrackColumn,
+    SectionPriorCarColumn,
     SectionColumnCount
 };
 using SectionColumns = std::array<int, SectionColumnCount>;
 
-const SectionColumns& ColumnsOf(const SqlTable& t)
+const SectionColumns& SectionColumnsOf(const SqlTable& t)
 {
     thread_local SqlColumnNumbers<SectionColumnCount> numbers(
         {u"SessionCode", u"Number", u"Driver", u"TransponderID", u"ElapsedTime", u"Section", u"TOD", u"SectionTime",
@@ -52,9 +52,9 @@ void SetSectionColumns(SqlTable& t, const SectionColumns& c, const TCompetitorIn
                        const TSectionTimes& times, int64_t timeOfDay, int32_t lap)
 {
     t.setField(c[SectionColumn], section);
-    t.setField(c[TodColumn], static_cast<qlonglong>(timeOfDay));
+    t.setField(c[SectionTodColumn], static_cast<qlonglong>(timeOfDay));
     t.setField(c[SectionTimeColumn], times.SectionTime);
-    t.setField(c[LapColumn], lap);
+    t.setField(c[SectionLapColumn], lap);
     t.setField(c[StatusColumn], times.Status.text());
     t.setField(c[LapStatusColumn], car.LapStatus);
 }
@@ -67,10 +67,10 @@ template <class Fill> void WriteRow(RaceModel& model, const TCompetitorInfo& car
     if (!table)
         return;
     try {
-        const SectionColumns& c = ColumnsOf(*table);
+        const SectionColumns& c = SectionColumnsOf(*table);
         table->insert();
-        table->setField(c[SessionCodeColumn], model.CurrentSession.SessionCode);
-        table->setField(c[NumberColumn], car.Number);
+        table->setField(c[SectionSessionCodeColumn], model.CurrentSession.SessionCode);
+        table->setField(c[SectionNumberColumn], car.Number);
         fill(*table, c);
         table->post();
     } catch (const std::exception&) {
@@ -88,12 +88,12 @@ void WriteSectionRow(RaceModel& model, const TCompetitorInfo& car, const QString
     WriteRow(model, car, true, [&](SqlTable& t, const SectionColumns& c) {
         // A table without these columns still gets the row; the status line tells.
         try {
-            t.setField(c[DriverColumn], car.DriverName);
+            t.setField(c[SectionDriverColumn], car.DriverName);
         } catch (const SqlError&) {
             model.StatusLine = car.Number;
         }
         try {
-            t.setField(c[TransponderColumn], car.TransponderID);
+            t.setField(c[SectionTransponderColumn], car.TransponderID);
         } catch (const SqlError&) {
             model.StatusLine = car.Number;
         }
@@ -101,11 +101,11 @@ void WriteSectionRow(RaceModel& model, const TCompetitorInfo& car, const QString
         int64_t elapsed = crossing.TimeOfDay - session.StartTimeOfDay;
         if (elapsed < 0)
             elapsed += UnitsPerDay(session);
-        t.setField(c[ElapsedTimeColumn], static_cast<qlonglong>(elapsed));
+        t.setField(c[SectionElapsedTimeColumn], static_cast<qlonglong>(elapsed));
         SetSectionColumns(t, c, car, section, times, crossing.TimeOfDay, lap);
-        t.setField(c[TrackStatusColumn], crossing.TrackStatus.text());
-        t.setField(c[GapOnTrackColumn], static_cast<qlonglong>(crossing.GapOnTrack));
-        t.setField(c[PriorCarColumn], crossing.PriorCar.text());
+        t.setField(c[SectionTrackStatusColumn], crossing.TrackStatus.text());
+        t.setField(c[SectionGapOnTrackColumn], static_cast<qlonglong>(crossing.GapOnTrack));
+        t.setField(c[SectionPriorCarColumn], crossing.PriorCar.text());
     });
 }
 
@@ -114,16 +114,16 @@ void WriteLateEntryRow(RaceModel& model, const TCompetitorInfo& car, const QStri
 {
     WriteRow(model, car, false, [&](SqlTable& t, const SectionColumns& c) {
         const TSessionInfo& session = model.CurrentSession;
-        t.setField(c[DriverColumn], car.DriverName);
-        t.setField(c[TransponderColumn], car.TransponderID);
+        t.setField(c[SectionDriverColumn], car.DriverName);
+        t.setField(c[SectionTransponderColumn], car.TransponderID);
         if (session.StartDateTime > 0) {
             const double units = (crossing.CrossingTime - session.StartDateTime) * double(UnitsPerDay(session));
-            t.setField(c[ElapsedTimeColumn], static_cast<qlonglong>(TruncToInt64(units)));
+            t.setField(c[SectionElapsedTimeColumn], static_cast<qlonglong>(TruncToInt64(units)));
         }
         SetSectionColumns(t, c, car, section, times, crossing.TimeOfDay, lap);
-        t.setField(c[TrackStatusColumn], session.TrackStatus);
-        t.setField(c[GapOnTrackColumn], car.GapOnTrack);
-        t.setField(c[PriorCarColumn], car.PriorCar);
+        t.setField(c[SectionTrackStatusColumn], session.TrackStatus);
+        t.setField(c[SectionGapOnTrackColumn], car.GapOnTrack);
+        t.setField(c[SectionPriorCarColumn], car.PriorCar);
     });
 }
 

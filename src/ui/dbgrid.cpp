@@ -18,24 +18,24 @@ QString DataSetDisplayLabel(const QAbstractItemModel& model, int column)
     return model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
-FieldKind ValueKind(const QVariant& value)
+DataFieldKind ValueKind(const QVariant& value)
 {
     switch (value.metaType().id()) {
     case QMetaType::QString:
-        return FieldKind::Text;
+        return DataFieldKind::Text;
     case QMetaType::Int:
-        return FieldKind::Integer;
+        return DataFieldKind::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
-        return FieldKind::Float;
+        return DataFieldKind::Float;
     case QMetaType::QDateTime:
-        return FieldKind::DateTime;
+        return DataFieldKind::DateTime;
     default:
-        return FieldKind::Other;
+        return DataFieldKind::Other;
     }
 }
 
-FieldKind DataSetFieldKind(const QAbstractItemModel& model, int column)
+DataFieldKind DataSetFieldKind(const QAbstractItemModel& model, int column)
 {
     const QVariant declared = model.headerData(column, Qt::Horizontal, DBGrid::FieldTypeRole);
     if (declared.isValid())
@@ -45,7 +45,7 @@ FieldKind DataSetFieldKind(const QAbstractItemModel& model, int column)
         if (value.isValid() && !value.isNull())
             return ValueKind(value);
     }
-    return FieldKind::Text;
+    return DataFieldKind::Text;
 }
 
 QString DBGrid::FieldName(int column) const

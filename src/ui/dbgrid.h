@@ -7,17 +7,17 @@ class QAbstractItemModel;
 
 // The fields of a dataset shown through a model: each column is a field.
 
-enum class FieldKind { Text, Integer, Float, DateTime, Other };
+enum class DataFieldKind { Text, Integer, Float, DateTime, Other };
 
 // The field name: header data of DBGrid::FieldNameRole, else the header text.
 QString DataSetFieldName(const QAbstractItemModel& model, int column);
 // The display label: the header text.
 QString DataSetDisplayLabel(const QAbstractItemModel& model, int column);
 // The kind of a stored value: QString text, 32-bit integer, double or float, QDateTime, other.
-FieldKind ValueKind(const QVariant& value);
+DataFieldKind ValueKind(const QVariant& value);
 // The kind of a field: header data of DBGrid::FieldTypeRole (a QMetaType id) when the model gives
 // one, else the kind of the first value in the column that is not null; text for an empty column.
-FieldKind DataSetFieldKind(const QAbstractItemModel& model, int column);
+DataFieldKind DataSetFieldKind(const QAbstractItemModel& model, int column);
 
 // A grid that shows the rows of a dataset: each model column is a field, with its field name
 // (header data of FieldNameRole, else the header text), its display label (the header text) and

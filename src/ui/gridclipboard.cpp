@@ -45,11 +45,11 @@ QMenu* PopupOf(const QAction* item)
 QString DBGridCellText(const QVariant& value, const QString& label, bool formatTimes, int decimals, int line)
 {
     switch (ValueKind(value)) {
-    case FieldKind::DateTime:
+    case DataFieldKind::DateTime:
         return value.toDateTime().toString(QStringLiteral("MM/dd/yyyy h:mm:ss.zzz"));
-    case FieldKind::Integer:
+    case DataFieldKind::Integer:
         return QString::number(value.toInt());
-    case FieldKind::Float: {
+    case DataFieldKind::Float: {
         const bool timeColumn = label.contains(QLatin1String("Elapsed")) || label.contains(QLatin1String("TOD"));
         const bool formatted = formatTimes && !label.startsWith(QLatin1Char('T')) &&
                                !label.startsWith(QLatin1Char('P')) &&
@@ -58,8 +58,8 @@ QString DBGridCellText(const QVariant& value, const QString& label, bool formatT
             return FormatSeconds(value.toDouble(), true, decimals);
         return value.toString();
     }
-    case FieldKind::Text:
-    case FieldKind::Other:
+    case DataFieldKind::Text:
+    case DataFieldKind::Other:
         break;
     }
     const QString text = value.toString();
@@ -127,8 +127,9 @@ QString DBGridText(const DBGrid& grid, bool formatTimes, int decimals)
         for (int column : columns) {
             const QModelIndex index = model->index(row, column);
             const QVariant value = model->data(index, Qt::EditRole);
-            QVariant shown =
-                ValueKind(value) == FieldKind::Text || !value.isValid() ? model->data(index, Qt::DisplayRole) : value;
+            QVariant shown = ValueKind(value) == DataFieldKind::Text || !value.isValid()
+                                 ? model->data(index, Qt::DisplayRole)
+                                 : value;
             line +=
                 DBGridCellText(shown, grid.DisplayLabel(column), formatTimes, decimals, row + 1) + QLatin1Char('\t');
         }

@@ -21,7 +21,7 @@ struct DBColumn
     int column;
     QString name;
     QString label;
-    FieldKind kind;
+    DataFieldKind kind;
     int cellWidth;
 };
 
@@ -99,7 +99,7 @@ private:
             canvas_.penColour = ContrastQColor(kHeadingYellow, Qt::black);
             canvas_.penWidth = 5;
             const QString text = c.label.isEmpty() ? c.name : c.label;
-            const auto align = c.kind == FieldKind::Text ? PrintCanvas::Align::Left : PrintCanvas::Align::Right;
+            const auto align = c.kind == DataFieldKind::Text ? PrintCanvas::Align::Left : PrintCanvas::Align::Right;
             canvas_.DrawCell(QRect(x, y, c.cellWidth, rowHeight_), text, align, unit_, canvas_.fontColour);
             x += c.cellWidth;
         }
@@ -115,10 +115,10 @@ private:
             const QModelIndex index = model.index(row, c.column);
             QString text;
             auto align = PrintCanvas::Align::Right;
-            if (c.kind == FieldKind::Text) {
+            if (c.kind == DataFieldKind::Text) {
                 text = model.data(index, Qt::DisplayRole).toString();
                 align = text.size() == 1 ? PrintCanvas::Align::Centre : PrintCanvas::Align::Left;
-            } else if (c.kind == FieldKind::Float) {
+            } else if (c.kind == DataFieldKind::Float) {
                 text = FloatText(c.name, model.data(index, Qt::EditRole).toDouble());
             } else {
                 text = model.data(index, Qt::DisplayRole).toString();

@@ -10,11 +10,11 @@
 #include "programkit.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/colours.h"
+#include "support/testsupport.h"
 #include "ui/uicolours.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -26,16 +26,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Lets events run until `done` or two seconds have passed.
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // The program started with the alert window in place of its placeholder.
 struct DisplayKit : ProgramKit

@@ -6,10 +6,10 @@
 #include "app/dockmanager.h"
 #include "app/windowmanagement.h"
 #include "programkit.h"
+#include "support/testsupport.h"
 #include "ui/formsettings.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMenu>
@@ -21,16 +21,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Lets events run until `done` or a generous deadline has passed.
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // A timing window that records where its settings came from.
 class StubTimingWindow : public PlaceholderWindow

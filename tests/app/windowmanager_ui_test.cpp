@@ -4,6 +4,7 @@
 #include "app/windowmanagement.h"
 #include "app/windowmanager.h"
 #include "programkit.h"
+#include "support/testsupport.h"
 #include "ui/screeninfo.h"
 
 #include <QAction>
@@ -13,12 +14,6 @@
 #include <QTest>
 
 namespace {
-
-// Lets events run until `done` or a generous deadline has passed.
-bool WaitFor(const std::function<bool()>& done)
-{
-    return QTest::qWaitFor(done, 30000);
-}
 
 // A window of the program that counts how often it was painted (a grab paints it).
 class StubWindow : public QWidget

@@ -8,6 +8,7 @@
 #include "support/programfolders.h"
 #include "support/scopedlogfolder.h"
 #include "support/standintimingserver.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,12 +16,6 @@
 #include <mutex>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 int CountOf(const QByteArray& text, const QByteArray& part)
 {

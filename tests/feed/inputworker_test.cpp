@@ -17,7 +17,7 @@
 
 namespace {
 
-RaceFeedSettings ShortRace()
+RaceFeedSettings ShortRaceSettings()
 {
     RaceFeedSettings settings;
     settings.cars = 12;
@@ -60,7 +60,7 @@ int64_t ReadEverything(const DisplayViews& views)
 
 TEST(InputWorker, DecodesLikeTheDrainWhileTheDisplayCopiesTheViews)
 {
-    const RaceFeedSettings settings = ShortRace();
+    const RaceFeedSettings settings = ShortRaceSettings();
     const std::string feed = GenerateRaceFeedText(settings);
 
     // The same feed drained on the main thread.
@@ -109,7 +109,7 @@ TEST(InputWorker, DecodesLikeTheDrainWhileTheDisplayCopiesTheViews)
 
 TEST(InputWorker, SessionResetWaitsForTheWorkersMessageAndTheWorkerGoesOnAfterIt)
 {
-    const RaceFeedSettings settings = ShortRace();
+    const RaceFeedSettings settings = ShortRaceSettings();
     const std::string feed = GenerateRaceFeedText(settings);
     InputLoopKit kit;
     SetClockAfter(kit, settings);

@@ -6,9 +6,9 @@
 #include "support/feedlog.h"
 #include "support/scopeddatafolder.h"
 #include "support/scopedlogfolder.h"
+#include "support/testsupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -33,12 +33,6 @@ RawLogSession Session(const QString& event, const QString& code)
     session.Series = QStringLiteral("GT");
     session.TrackStatus = QStringLiteral("G");
     return session;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<QByteArray> Lines(const QString& path)

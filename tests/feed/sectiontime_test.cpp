@@ -10,7 +10,7 @@ namespace {
 constexpr int S1 = 0;
 constexpr int S3 = 2;
 constexpr int PIT = 3;
-constexpr int64_t Start = 36000000; // 10:00
+constexpr int64_t DayStart = 36000000; // 10:00
 
 class SectionTimeTest : public ::testing::Test
 {
@@ -82,7 +82,7 @@ TEST_F(SectionTimeTest, OnlyFeedVersionOnePointThreeCreatesCars)
         SCOPED_TRACE(c.version.toStdString());
         ClearCars(feed.Model);
         feed.Rig.FeedVersion = c.version;
-        EXPECT_EQ(Section("9", "S1", Start + 20000, 20000, 0), FeedResult::SectionTime);
+        EXPECT_EQ(Section("9", "S1", DayStart + 20000, 20000, 0), FeedResult::SectionTime);
         ASSERT_EQ(feed.Model.CompetitorList.size(), c.cars);
         if (c.cars) {
             EXPECT_EQ(car().TransponderID, 0x100);
@@ -96,7 +96,7 @@ TEST_F(SectionTimeTest, FilesTheSectionInItsLap)
     c.GapOnTrack = 800;
     c.PriorCar = QStringLiteral("8");
     c.PushToPass = 3;
-    ASSERT_EQ(Section("7", "S1", Start + 380000, 20000, 4), FeedResult::SectionTime);
+    ASSERT_EQ(Section("7", "S1", DayStart + 380000, 20000, 4), FeedResult::SectionTime);
     ASSERT_GT(c.LapTimes.size(), 5);
     ASSERT_GT(c.LapTimes[5].Sections.size(), S1);
     const TSectionTimes& s = c.LapTimes[5].Sections[S1];
@@ -104,9 +104,9 @@ TEST_F(SectionTimeTest, FilesTheSectionInItsLap)
     EXPECT_EQ(s.SectionName, "S1");
     EXPECT_EQ(s.SectionTime, 20000);
     EXPECT_EQ(s.ElapsedTime, 380000);
-    EXPECT_EQ(s.TimeOfDay, Start + 380000);
-    EXPECT_EQ(s.EntryTime, Start + 360000);
-    EXPECT_EQ(s.ExitTime, Start + 380000);
+    EXPECT_EQ(s.TimeOfDay, DayStart + 380000);
+    EXPECT_EQ(s.EntryTime, DayStart + 360000);
+    EXPECT_EQ(s.ExitTime, DayStart + 380000);
     EXPECT_EQ(s.Status, "T");
     EXPECT_EQ(s.TrackStatus, "G");
     EXPECT_EQ(s.GapOnTrack, 800);
@@ -120,7 +120,7 @@ TEST_F(SectionTimeTest, FilesTheSectionInItsLap)
 
     // Laps 0 before the session clock runs: one lap less.
     session().ElapsedSeconds = 0;
-    Section("7", "S2", Start + 400000, 20000, 4);
+    Section("7", "S2", DayStart + 400000, 20000, 4);
     ASSERT_GT(c.LapTimes[4].Sections.size(), 1);
     EXPECT_EQ(c.LapTimes[4].Sections[1].SectionTime, 20000);
 }
@@ -166,13 +166,13 @@ TEST_F(SectionTimeTest, ClockOffsetFollowsTheStartFinishLineAfterRedFlagTime)
 {
     TCompetitorInfo& c = RunningCar(feed.Model, "7", 3, 270000);
     c.Telemetry.LastLine = QStringLiteral("SF");
-    Section("7", "S3", Start + 275000, 30000, 2);
+    Section("7", "S3", DayStart + 275000, 30000, 2);
     EXPECT_EQ(session().TimeOfDayOffset, 0); // no red time yet
 
     session().RedTime = 300;
-    Section("7", "S3", Start + 275000, 30000, 2);
+    Section("7", "S3", DayStart + 275000, 30000, 2);
     EXPECT_EQ(session().TimeOfDayOffset, 5000);
-    EXPECT_EQ(session().StartTimeOfDay, Start);
+    EXPECT_EQ(session().StartTimeOfDay, DayStart);
 }
 
 TEST_F(SectionTimeTest, GreenAverageTakesTheLastThreeGreenPasses)
@@ -186,7 +186,7 @@ TEST_F(SectionTimeTest, GreenAverageTakesTheLastThreeGreenPasses)
     SetPass(c, 5, S1, 26000, "U", "G");    // neither on track nor in the lane
     SetPass(c, 6, S1, 24000, "T", "G");
     // Lap 7's own S1 (20000, green, on track) is the reference: 20000, 24000, 22000.
-    Section("7", "S1", Start + 560000, 20000, 6);
+    Section("7", "S1", DayStart + 560000, 20000, 6);
     ASSERT_GT(c.CurrentLap.Sections.size(), S1);
     EXPECT_EQ(c.CurrentLap.Sections[S1].SectionTime, (20000 + 24000 + 22000) / 3);
     EXPECT_EQ(c.CurrentLap.Sections[S1].Lap, 7);
@@ -197,7 +197,7 @@ TEST_F(SectionTimeTest, GreenAverageTakesTheLastThreeGreenPasses)
 
     // A truncated average, and the session's reference keeps its time once set.
     SetPass(c, 6, S1, 24001, "T", "G");
-    Section("7", "S1", Start + 560000, 20000, 6);
+    Section("7", "S1", DayStart + 560000, 20000, 6);
     EXPECT_EQ(c.CurrentLap.Sections[S1].SectionTime, 22000);
     EXPECT_EQ(feed.Model.LeaderLastLap.Sections[S1].SectionTime, 22000);
 }
@@ -210,15 +210,15 @@ TEST_F(SectionTimeTest, CautionTimeIsTakenFromTheLeaderOrWhileUnset)
     TCompetitorInfo& leader = RunningCar(feed.Model, "7", 6, 540000);
     leader.Position = 1;
 
-    Section("8", "S1", Start + 580000, 40000, 6);
+    Section("8", "S1", DayStart + 580000, 40000, 6);
     ASSERT_GT(feed.Model.SessionAverageSections.Sections.size(), S1);
     EXPECT_EQ(feed.Model.SessionAverageSections.Sections[S1].SectionTime, 40000);
     EXPECT_EQ(feed.Model.SessionAverageSections.Sections[S1].SectionName, "S1");
 
-    Section("8", "S1", Start + 680000, 41000, 7);
+    Section("8", "S1", DayStart + 680000, 41000, 7);
     EXPECT_EQ(feed.Model.SessionAverageSections.Sections[S1].SectionTime, 40000); // set, and 8 does not lead
 
-    Section("7", "S1", Start + 575000, 35000, 6);
+    Section("7", "S1", DayStart + 575000, 35000, 6);
     EXPECT_EQ(feed.Model.SessionAverageSections.Sections[S1].SectionTime, 35000);
     EXPECT_TRUE(feed.Model.CompetitorList[1].CurrentLap.Sections.isEmpty()); // no green average
 }
@@ -227,14 +227,14 @@ TEST_F(SectionTimeTest, PitLaneTimeMakesOneStopPerLap)
 {
     TCompetitorInfo& c = RunningCar(feed.Model, "7", 6, 540000);
     c.Status = QStringLiteral("In Pit");
-    Section("7", "PIT", Start + 600000, 40000, 6);
-    Section("7", "PIT", Start + 610000, 50000, 6); // the same stop again
+    Section("7", "PIT", DayStart + 600000, 40000, 6);
+    Section("7", "PIT", DayStart + 610000, 50000, 6); // the same stop again
     ASSERT_EQ(c.PitLaneTimes.size(), 1);
     const TSectionTimes& stop = c.PitLaneTimes[0];
     EXPECT_EQ(stop.Lap, 7);
     EXPECT_EQ(stop.SectionTime, 50000);
-    EXPECT_EQ(stop.EntryTime, Start + 560000);
-    EXPECT_EQ(stop.ExitTime, Start + 610000);
+    EXPECT_EQ(stop.EntryTime, DayStart + 560000);
+    EXPECT_EQ(stop.ExitTime, DayStart + 610000);
     EXPECT_EQ(stop.ElapsedTime, 610000);
     EXPECT_EQ(stop.Status, "In Pit");
     EXPECT_EQ(stop.TrackStatus, "G");
@@ -244,14 +244,14 @@ TEST_F(SectionTimeTest, PitLaneTimeMakesOneStopPerLap)
     EXPECT_EQ(c.LapTimes[7].Sections[PIT].Status, "P");
 
     // The pit lane has its own start/finish line: a time in the next lap is still the same stop.
-    Section("7", "PIT", Start + 620000, 60000, 7);
+    Section("7", "PIT", DayStart + 620000, 60000, 7);
     EXPECT_EQ(c.PitLaneTimes.size(), 1);
-    Section("7", "PIT", Start + 720000, 30000, 8);
+    Section("7", "PIT", DayStart + 720000, 30000, 8);
     EXPECT_EQ(c.PitLaneTimes.size(), 2);
 
     // Not under a flag other than green, red or yellow.
     session().TrackStatus = QStringLiteral("K");
-    Section("7", "PIT", Start + 900000, 30000, 12);
+    Section("7", "PIT", DayStart + 900000, 30000, 12);
     EXPECT_EQ(c.PitLaneTimes.size(), 2);
 }
 
@@ -259,8 +259,8 @@ TEST_F(SectionTimeTest, PitLaneTimeOnASharedStartFinishLineIsANewStopNextLap)
 {
     SetCrossingTrack(feed.Model, true);
     TCompetitorInfo& c = RunningCar(feed.Model, "7", 6, 540000);
-    Section("7", "PIT", Start + 600000, 40000, 6);
-    Section("7", "PIT", Start + 700000, 40000, 7);
+    Section("7", "PIT", DayStart + 600000, 40000, 6);
+    Section("7", "PIT", DayStart + 700000, 40000, 7);
     EXPECT_EQ(c.PitLaneTimes.size(), 2);
 }
 
@@ -274,25 +274,25 @@ TEST_F(SectionTimeTest, ShortStopCarriesTheFuelOnAndALongOneRefuels)
     c.LapTimes.resize(8);
     c.LapTimes[6].FuelUsed = 3;
     c.LapTimes[6].TrackStatus = QStringLiteral("G");
-    Section("7", "PIT", Start + 600000, 20000, 6); // lap 7, short
+    Section("7", "PIT", DayStart + 600000, 20000, 6); // lap 7, short
     EXPECT_DOUBLE_EQ(c.LapTimes[7].FuelUsed, 3 + 2.5 / 5);
 
     c.LapTimes[6].TrackStatus = QStringLiteral("Y");
     c.LapTimes[7].FuelUsed = 0;
-    Section("7", "PIT", Start + 600000, 25000, 6);
+    Section("7", "PIT", DayStart + 600000, 25000, 6);
     EXPECT_DOUBLE_EQ(c.LapTimes[7].FuelUsed, 3 + 2.5 / 10);
 
     // A long stop with a pit-in crossing on the lap: the last completed lap's fuel starts afresh.
     c.LapTimes[7].Crossings.resize(7);
     c.LapTimes[7].Crossings[feed.Model.PitInLineIndex].TimeLine = QStringLiteral("PitIn");
     c.LapTimes[7].Crossings[feed.Model.PitInLineIndex].TrackStatus = QStringLiteral("G");
-    Section("7", "PIT", Start + 640000, 60000, 6);
+    Section("7", "PIT", DayStart + 640000, 60000, 6);
     EXPECT_DOUBLE_EQ(c.LapTimes[6].FuelUsed, 0);
 
     // Not when the crossing was made under red.
     c.LapTimes[6].FuelUsed = 3;
     c.LapTimes[7].Crossings[feed.Model.PitInLineIndex].TrackStatus = QStringLiteral("R");
-    Section("7", "PIT", Start + 640000, 60000, 6);
+    Section("7", "PIT", DayStart + 640000, 60000, 6);
     EXPECT_DOUBLE_EQ(c.LapTimes[6].FuelUsed, 3);
     ASSERT_FALSE(c.PitLaneTimes.isEmpty());
     EXPECT_EQ(c.PitLaneTimes.last().TrackStatus, "R");
@@ -307,9 +307,9 @@ TEST_F(SectionTimeTest, TheSameMessageTwiceWritesOneRow)
     c.PushToPassActive = true;
     c.GapOnTrack = 900;
     c.PriorCar = QStringLiteral("12");
-    Section("7", "S1", Start + 380000, 20000, 4);
-    Section("7", "S1", Start + 380000, 20000, 4);
-    Section("7", "S1", Start + 380000, 20001, 4);
+    Section("7", "S1", DayStart + 380000, 20000, 4);
+    Section("7", "S1", DayStart + 380000, 20000, 4);
+    Section("7", "S1", DayStart + 380000, 20001, 4);
     const QList<QVariantMap> all = rows();
     ASSERT_EQ(all.size(), 2);
     const QVariantMap& row = all[0];
@@ -319,7 +319,7 @@ TEST_F(SectionTimeTest, TheSameMessageTwiceWritesOneRow)
     EXPECT_EQ(row["TransponderID"].toInt(), 0x100);
     EXPECT_EQ(row["Section"].toString(), "S1");
     EXPECT_EQ(row["ElapsedTime"].toInt(), 380000);
-    EXPECT_EQ(row["TOD"].toLongLong(), Start + 380000);
+    EXPECT_EQ(row["TOD"].toLongLong(), DayStart + 380000);
     EXPECT_EQ(row["SectionTime"].toInt(), 20000);
     EXPECT_EQ(row["Lap"].toInt(), 5);
     EXPECT_EQ(row["Status"].toString(), "Active");
@@ -331,7 +331,7 @@ TEST_F(SectionTimeTest, TheSameMessageTwiceWritesOneRow)
     EXPECT_EQ(row["OT_Status"].toInt(), 1);
 
     // An unknown section still reaches the table; a negative elapsed time is written as 0.
-    Section("7", "X9", Start - 1000, 5000, 4);
+    Section("7", "X9", DayStart - 1000, 5000, 4);
     ASSERT_EQ(rows().size(), 3);
     EXPECT_EQ(rows()[2]["ElapsedTime"].toInt(), 0);
 }

@@ -4,15 +4,14 @@
 #include "model/tracklookups.h"
 #include "model/tracktestmodel.h"
 #include "support/feedsession.h"
+#include "support/testsupport.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
 
-constexpr double kMile = 1609.344;
 constexpr double kInch = kMile / 63360.0;
-constexpr double kNear = 1e-6;
 
 // A one-mile track after its track message: lines SF, SFP and A, none placed yet.
 class TimelineLayoutTest : public ::testing::Test

@@ -9,6 +9,7 @@
 #include "support/programfolders.h"
 #include "support/scopedlogfolder.h"
 #include "support/standintimingserver.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray Bytes(std::string_view withBars)
 {

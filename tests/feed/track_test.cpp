@@ -9,6 +9,7 @@
 #include "support/childprocess.h"
 #include "support/feedsession.h"
 #include "support/feedtext.h"
+#include "support/testsupport.h"
 
 #include <QProcess>
 
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kMile = 1609.344;
-constexpr double kNear = 1e-6;
 
 // A 2.5-mile track: S1 from SF to A (1 mile), S2 from A to SF (1.5 miles), the pit lane from PI
 // to PO (0.25 miles).

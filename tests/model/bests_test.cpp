@@ -4,12 +4,11 @@
 #include "model/bests.h"
 #include "model/bestsections.h"
 #include "support/elementat.h"
+#include "support/testsupport.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr int32_t OneHour = 3600000;
 
 // A race with one car "7" on a track of two sectors and the pit lane, views pointed.
 void StartOneCar(RaceModel& model, const QList<TLapTimes>& laps)

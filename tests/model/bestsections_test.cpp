@@ -3,12 +3,11 @@
 #include "besttestmodel.h"
 #include "model/bestsections.h"
 #include "model/lapscans.h"
+#include "support/testsupport.h"
 
 #include <functional>
 
 namespace {
-
-constexpr int32_t OneHour = 3600000;
 
 // A race on a track of two sectors and the pit lane with one car "7" in class 0.
 void StartRace(RaceModel& model, const QList<TLapTimes>& laps)

@@ -5,7 +5,7 @@
 
 namespace {
 
-struct RaceCar
+struct ClassCar
 {
     const char* number;
     int32_t classIndex;
@@ -18,7 +18,7 @@ struct RaceCar
 };
 
 // The cars in running order (MainOrder slot k holds car k - 1, Position k), live view pointed.
-void SetField(RaceModel& model, const QList<RaceCar>& cars, const char* runType, QStringList classes = {"GT"})
+void SetField(RaceModel& model, const QList<ClassCar>& cars, const char* runType, QStringList classes = {"GT"})
 {
     model.CurrentSession.RunType = runType;
     model.CurrentSession.TimeDivisor = 1;
@@ -32,7 +32,7 @@ void SetField(RaceModel& model, const QList<RaceCar>& cars, const char* runType,
     }
     model.CompetitorList.clear();
     ResetOrdering(model.MainOrder);
-    for (const RaceCar& c : cars) {
+    for (const ClassCar& c : cars) {
         TCompetitorInfo car;
         car.Number = c.number;
         car.ActiveNumber = c.number;
@@ -106,7 +106,7 @@ TEST(ClassPositions, RaceDifferenceToTheClassLeader)
     struct Case
     {
         const char* what;
-        RaceCar car;
+        ClassCar car;
         QString text;
         int32_t inLaps;
         int32_t diff;
@@ -140,7 +140,7 @@ TEST(ClassPositions, RaceGapToTheClassCarAhead)
     struct Case
     {
         const char* what;
-        RaceCar car;
+        ClassCar car;
         QString text;
         int32_t inLaps;
     };

@@ -174,7 +174,7 @@ TEST_F(LapFlags, FlagChangesAtTheStartOfEachPeriod)
 }
 
 // Laps that end at the given elapsed times; lap 0 stays an empty record.
-int AddCar(RaceModel& model, const QString& number, int32_t classIndex, QList<int64_t> lapEnds)
+int AddCarWithLaps(RaceModel& model, const QString& number, int32_t classIndex, QList<int64_t> lapEnds)
 {
     const int index = FindCompetitor(model, number, true);
     TCompetitorInfo& car = model.CompetitorList[index];
@@ -205,10 +205,10 @@ TEST(LapLeaders, DifferenceToTheLeaderCountsTheLapsTheLeaderHadCompleted)
     QList<int64_t> leader;
     for (int lap = 1; lap <= 14; ++lap)
         leader << lap * 100000;
-    AddCar(model, "1", 0, leader);
-    const int other = AddCar(model, "2", 0,
-                             {101234, 200000, 300000, 400000, 500000, 600000, 700000, 800000, 900000, 1250000, 1290000,
-                              1395000, 1399000, 1600000, 0});
+    AddCarWithLaps(model, "1", 0, leader);
+    const int other = AddCarWithLaps(model, "2", 0,
+                                     {101234, 200000, 300000, 400000, 500000, 600000, 700000, 800000, 900000, 1250000,
+                                      1290000, 1395000, 1399000, 1600000, 0});
     BuildChart(model, 20); // laps 15 .. 20: nobody completed them
     model.FlagHistory = {Period("G", 0)};
 
@@ -253,11 +253,11 @@ TEST(LapLeaders, ClassLeaderIsTheFirstCarAheadPlacedFirstInTheClass)
 {
     RaceModel model;
     // Lap 1 in order a, b, c, d, e; "a" is the first competitor of the list.
-    AddCar(model, "a", 0, {100000, 200000, 300000});
-    AddCar(model, "b", 1, {110000, 220000});
-    AddCar(model, "c", 0, {150000});
-    AddCar(model, "d", 1, {230000});
-    AddCar(model, "e", 0, {250000});
+    AddCarWithLaps(model, "a", 0, {100000, 200000, 300000});
+    AddCarWithLaps(model, "b", 1, {110000, 220000});
+    AddCarWithLaps(model, "c", 0, {150000});
+    AddCarWithLaps(model, "d", 1, {230000});
+    AddCarWithLaps(model, "e", 0, {250000});
     BuildChart(model, 3);
     const QList<int32_t> classPlaces{1, 1, 2, 2, 3};
     for (int c = 0; c < 5; ++c)

@@ -2,10 +2,9 @@
 
 #include "besttestmodel.h"
 #include "model/sectionranks.h"
+#include "support/testsupport.h"
 
 namespace {
-
-constexpr int32_t OneHour = 3600000;
 
 TCompetitorInfo SectionsCar(const QString& number, std::initializer_list<int32_t> sectionTimes, int64_t lapTime)
 {

@@ -1,6 +1,7 @@
 #include "model/racemodel.h"
 #include "model/trackrebuild.h"
 #include "support/scopeddatafolder.h"
+#include "support/testsupport.h"
 
 #include "tracktestmodel.h"
 
@@ -12,9 +13,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr double kMile = 1609.344;
-constexpr double kNear = 1e-6;
 
 // S1 (SF to A), S2 (A to B), S3 (B to SF): 1.0, 1.5 and 0.5 miles on a 3-mile track, listed out
 // of order.

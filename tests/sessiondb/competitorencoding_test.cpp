@@ -35,11 +35,6 @@ QByteArray Splice(const PackedRecord& record, std::vector<Slot> parts)
     return out + record.span(position, static_cast<int>(record.bytes.size()));
 }
 
-QByteArray Text(const QString& s = QString())
-{
-    return PackedBytes().utf16(s).bytes;
-}
-
 QByteArray EmptyList()
 {
     return PackedBytes().i64(0).bytes;
@@ -63,7 +58,7 @@ std::vector<Slot> Texts(std::initializer_list<int> offsets, std::initializer_lis
         for (const auto& [at, text] : values)
             if (at == offset)
                 value = text;
-        parts.push_back({offset, 8, Text(value)});
+        parts.push_back({offset, 8, PackedText(value)});
     }
     return parts;
 }

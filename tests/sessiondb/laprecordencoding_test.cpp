@@ -12,11 +12,6 @@
 
 namespace {
 
-QByteArray Text(const QString& s)
-{
-    return PackedBytes().utf16(s).bytes;
-}
-
 // The record's packed bytes with the text slots at `texts` (ascending) expanded.
 QByteArray Expand(const PackedRecord& record, std::initializer_list<std::pair<int, QString>> texts)
 {
@@ -24,7 +19,7 @@ QByteArray Expand(const PackedRecord& record, std::initializer_list<std::pair<in
     int position = 0;
     for (const auto& [offset, text] : texts) {
         out += record.span(position, offset);
-        out += Text(text);
+        out += PackedText(text);
         position = offset + 8;
     }
     return out + record.span(position, static_cast<int>(record.bytes.size()));

@@ -3,6 +3,7 @@
 #include "shared/apppaths.h"
 #include "support/childprocess.h"
 #include "support/programfolders.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,13 +22,6 @@ const char kHolderFolderVariable[] = "CORVALO_TEST_HOLD_DATABASE_FOLDER";
 QString Pid()
 {
     return QString::number(QCoreApplication::applicationPid());
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 class SessionDatabaseTest : public ::testing::Test
@@ -52,7 +46,7 @@ protected:
     QString unwritableFolder(const QString& name)
     {
         const QString file = dir.filePath(name + QStringLiteral(".file"));
-        WriteFile(file, "not a folder");
+        EXPECT_TRUE(WriteFile(file, "not a folder"));
         return file + QStringLiteral("/sub/");
     }
 
@@ -229,7 +223,7 @@ TEST_F(SessionDatabaseTest, DamagedFileGetsTheProcessIdAndStaysAsItWas)
 {
     const QString file = dir.filePath(QStringLiteral("db/Q1.abs"));
     const QByteArray garbage(10000, '\x5a');
-    WriteFile(file, garbage);
+    ASSERT_TRUE(WriteFile(file, garbage));
 
     SessionDatabaseResult r = CreateSessionDatabase(db, QStringLiteral("Q1.abs"), false);
     EXPECT_TRUE(r.TablesPrepared);
@@ -303,10 +297,12 @@ TEST_F(SessionDatabaseTest, InMemorySettingComesFromTheProgramSettings)
     for (const Case& c : cases) {
         QFile::remove(settings);
         QFile::remove(named);
-        if (c.settings)
-            WriteFile(settings, c.settings);
-        if (c.named)
-            WriteFile(named, c.named);
+        if (c.settings) {
+            ASSERT_TRUE(WriteFile(settings, c.settings));
+        }
+        if (c.named) {
+            ASSERT_TRUE(WriteFile(named, c.named));
+        }
         EXPECT_EQ(ReadDatabaseInMemory(settings, named), c.expected)
             << (c.settings ? c.settings : "-") << " / " << (c.named ? c.named : "-");
     }
@@ -316,7 +312,7 @@ TEST_F(SessionDatabaseTest, ProgramCallPointsTheModelAtTheProgramDatabase)
 {
     const ScopedProgramFolders folders(dir.path());
     ASSERT_TRUE(folders.IsValid());
-    WriteFile(DataFolder + QStringLiteral("corvalo.ini"), "[Database]\nInMemory=1\n");
+    ASSERT_TRUE(WriteFile(DataFolder + QStringLiteral("corvalo.ini"), "[Database]\nInMemory=1\n"));
 
     RaceModel model;
     model.TrackModel.SectionLinesComplete = true;

@@ -4,16 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "shared/inifile.h"
+#include "support/testsupport.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 void WriteAll(const QString& path, const QByteArray& bytes)
 {

@@ -11,18 +11,10 @@
 #include "shared/platform/fileversion.h"
 #include "shared/platform/registry.h"
 #include "shared/startup.h"
+#include "support/testsupport.h"
 #include "support/userfolders.h"
 
 namespace {
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(bytes) == bytes.size();
-}
 
 QByteArray ReadFile(const QString& path)
 {

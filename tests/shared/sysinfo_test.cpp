@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -9,17 +8,12 @@
 #include "shared/platform/elevation.h"
 #include "shared/sysinfo.h"
 #include "shared/version.h"
+#include "support/testsupport.h"
 #include "support/userfolders.h"
 
 #include <unistd.h>
 
 namespace {
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // The marked version text as a program file carries it, put together at run time so that this
 // test's own file does not carry a second marker.

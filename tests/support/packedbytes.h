@@ -77,3 +77,9 @@ struct PackedRecord
     // The bytes from `from` up to `to`, for splicing expanded slots between them.
     QByteArray span(int from, int to) const { return bytes.mid(from, to - from); }
 };
+
+// A text as the serializer writes it: counted UTF-16.
+inline QByteArray PackedText(const QString& s = QString())
+{
+    return PackedBytes().utf16(s).bytes;
+}

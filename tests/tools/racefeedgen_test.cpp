@@ -4,6 +4,7 @@
 
 #include "feed/feedfields.h"
 #include "support/feedlog.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,6 @@ GeneratedRace Generate(const RaceFeedSettings& settings)
     return race;
 }
 
-int64_t Hex(const std::string& text)
-{
-    return ParseFeedInt(text, true);
-}
-
 } // namespace
 
 TEST(RaceFeedGenerator, OneSeedGivesTheSameBytesTwice)
@@ -75,11 +71,11 @@ TEST(RaceFeedGenerator, EveryLineFramesAsOneMessageWithTheFieldsItsReaderTakes)
         else if (m.type == "R")
             EXPECT_EQ(n, 9u);
         else if (m.type == "T")
-            EXPECT_EQ(n, 8u + 4u * size_t(Hex(m.Field(7))));
+            EXPECT_EQ(n, 8u + 4u * size_t(HexValue(m.Field(7))));
         else if (m.type == "U")
-            EXPECT_EQ(n, 8u + 3u * size_t(Hex(m.Field(7))));
+            EXPECT_EQ(n, 8u + 3u * size_t(HexValue(m.Field(7))));
         else if (m.type == "E")
-            EXPECT_EQ(n, 10u + size_t(Hex(m.Field(8))));
+            EXPECT_EQ(n, 10u + size_t(HexValue(m.Field(8))));
         else if (m.type == "H")
             EXPECT_EQ(n, 9u);
         else if (m.type == "C")
@@ -103,14 +99,14 @@ TEST(RaceFeedGenerator, EveryLineFramesAsOneMessageWithTheFieldsItsReaderTakes)
     for (const FeedLogMessage& m : race.messages) {
         if (m.type == "L") {
             EXPECT_LE(m.Field(8).size(), 8u) << "a longer time reads as microseconds";
-            EXPECT_NO_THROW(Hex(m.Field(5)));
-            EXPECT_NO_THROW(Hex(m.Field(8)));
+            EXPECT_NO_THROW(HexValue(m.Field(5)));
+            EXPECT_NO_THROW(HexValue(m.Field(8)));
         } else if (m.type == "C") {
             for (int f : {4, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23, 24})
-                EXPECT_NO_THROW(Hex(m.Field(size_t(f)))) << "field " << f << " on line " << m.line;
+                EXPECT_NO_THROW(HexValue(m.Field(size_t(f)))) << "field " << f << " on line " << m.line;
         } else if (m.type == "S") {
             for (int f : {5, 7, 8, 9})
-                EXPECT_NO_THROW(Hex(m.Field(size_t(f))));
+                EXPECT_NO_THROW(HexValue(m.Field(size_t(f))));
         }
     }
 }
@@ -127,10 +123,10 @@ TEST(RaceFeedGenerator, FeedOpensWithVersionRunTrackLayoutAndEntries)
     EXPECT_EQ(race.messages[1].type, "R");
     const FeedLogMessage& track = race.messages[2];
     EXPECT_EQ(track.type, "T");
-    EXPECT_EQ(Hex(track.Field(7)), settings.sections);
+    EXPECT_EQ(HexValue(track.Field(7)), settings.sections);
     const FeedLogMessage& layout = race.messages[3];
     EXPECT_EQ(layout.type, "U");
-    EXPECT_EQ(Hex(layout.Field(7)), settings.lines);
+    EXPECT_EQ(HexValue(layout.Field(7)), settings.lines);
     std::set<std::string> marked;
     for (size_t i = 8; i + 2 < layout.fields.size(); i += 3)
         if (layout.Field(i).front() == '*')
@@ -151,7 +147,7 @@ TEST(RaceFeedGenerator, EveryCarCompletesItsLapsOneAfterAnother)
     for (const FeedLogMessage& m : race.messages) {
         if (m.type != "C")
             continue;
-        const int lap = int(Hex(m.Field(7)));
+        const int lap = int(HexValue(m.Field(7)));
         EXPECT_EQ(lap, laps[m.Field(5)] + 1) << "car " << m.Field(5) << " line " << m.line;
         laps[m.Field(5)] = lap;
         EXPECT_EQ(m.Field(2), m.Field(7)) << "the lap identifier is the lap number";
@@ -177,13 +173,13 @@ TEST(RaceFeedGenerator, SectionTimesOfEveryLapAddUpToItsLapTime)
     int laps = 0;
     for (const FeedLogMessage& m : race.messages) {
         if (m.type == "S" && m.Field(6)[0] == 'S') {
-            const auto key = std::make_pair(m.Field(4), Hex(m.Field(9)) + 1);
-            sums[key] += Hex(m.Field(8));
+            const auto key = std::make_pair(m.Field(4), HexValue(m.Field(9)) + 1);
+            sums[key] += HexValue(m.Field(8));
             ++counts[key];
         } else if (m.type == "C") {
-            const auto key = std::make_pair(m.Field(5), Hex(m.Field(7)));
+            const auto key = std::make_pair(m.Field(5), HexValue(m.Field(7)));
             EXPECT_EQ(counts[key], settings.sections - 3);
-            EXPECT_EQ(sums[key], Hex(m.Field(9))) << "car " << key.first << " lap " << key.second;
+            EXPECT_EQ(sums[key], HexValue(m.Field(9))) << "car " << key.first << " lap " << key.second;
             ++laps;
         }
     }
@@ -205,8 +201,8 @@ TEST(RaceFeedGenerator, PitStopRunsThroughThePitLaneLines)
             ASSERT_GE(seen.size(), 2u);
             EXPECT_EQ(seen[seen.size() - 2], "PitIn/P");
             EXPECT_EQ(seen.back(), "SFPit/P");
-            EXPECT_GE(Hex(m.Field(21)), 1);
-            EXPECT_EQ(Hex(m.Field(22)), Hex(m.Field(7)));
+            EXPECT_GE(HexValue(m.Field(21)), 1);
+            EXPECT_EQ(HexValue(m.Field(22)), HexValue(m.Field(7)));
         }
     }
     EXPECT_GT(inLaps, 8);
@@ -220,11 +216,11 @@ TEST(RaceFeedGenerator, ElapsedTimesNeverGoBack)
     for (const FeedLogMessage& m : race.messages) {
         int64_t at = -1;
         if (m.type == "H")
-            at = Hex(m.Field(6));
+            at = HexValue(m.Field(6));
         else if (m.type == "L")
-            at = Hex(m.Field(8));
+            at = HexValue(m.Field(8));
         else if (m.type == "C")
-            at = Hex(m.Field(8));
+            at = HexValue(m.Field(8));
         if (at < 0)
             continue;
         EXPECT_GE(at, last) << "line " << m.line;

@@ -11,6 +11,7 @@
 #include "sessiondb/sqlite.h"
 #include "support/feedlog.h"
 #include "support/feedtext.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,9 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-const std::string Data = CORVALO_TEST_DATA;
-const std::string Samples = Data + "/../../samples";
 
 // A fresh replayer on a temporary database, fed the whole text in one drain.
 std::unique_ptr<FeedReplayer> Replay(std::string_view feed, const ReplayOptions& options = {})
@@ -88,7 +86,7 @@ ProgramRun RunReplayStat(const QStringList& args, bool asNobody = false)
 }
 
 // A generated race of four cars and three minutes.
-std::string ShortRace()
+std::string ShortRaceFeed()
 {
     RaceFeedSettings settings;
     settings.cars = 4;
@@ -101,7 +99,7 @@ std::string ShortRace()
 // The same written to `file`.
 void WriteShortRace(const QString& file)
 {
-    const std::string feed = ShortRace();
+    const std::string feed = ShortRaceFeed();
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(feed.data(), qint64(feed.size()));
@@ -145,7 +143,7 @@ TEST(ReplayStat, GeneratedHourDecodesWithoutFailuresAndEveryCarEndsAsClassified)
 TEST(ReplayStat, EveryConvertedRecordingEndsWithTheLapsAndOrderOfItsLastPositionRecords)
 {
     for (const char* name : {"TestGap.txt", "TestStart.txt", "TestMissingLaps.txt", "TestSessionChanges.txt"}) {
-        const RMonitorRecording recording = ReadRMonitorRecording(ReadFileBytes(Data + "/rmonitor/" + name));
+        const RMonitorRecording recording = ReadRMonitorRecording(ReadFileBytes(TestDataDir() + "/rmonitor/" + name));
         RMonitorConversionReport report;
         const std::string feed = ConvertRMonitorRecording(recording, {}, report);
         const std::unique_ptr<FeedReplayer> replayer = Replay(feed);
@@ -174,7 +172,7 @@ TEST(ReplayStat, BundledSampleDecodesWithItsSeventySixCars)
 {
     ReplayRun run;
     std::string error;
-    ASSERT_TRUE(ReplayFeedFile(Samples + "/cota-sample.log", {}, run, error)) << error;
+    ASSERT_TRUE(ReplayFeedFile(SamplesDir() + "/cota-sample.log", {}, run, error)) << error;
     EXPECT_EQ(run.counts.failed, 0u) << Problems(run.counts);
     ASSERT_EQ(run.order.size(), 76u);
     EXPECT_EQ(run.order.front().position, 1);
@@ -266,7 +264,7 @@ TEST(ReplayStat, TypesWithoutADecoderAreSkippedNotFailed)
 
 TEST(ReplayStat, RowsGoToTheNamedDatabaseUnlessLoggingIsOff)
 {
-    const std::string feed = ShortRace();
+    const std::string feed = ShortRaceFeed();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
@@ -289,7 +287,7 @@ TEST(ReplayStat, RowsGoToTheNamedDatabaseUnlessLoggingIsOff)
 
 TEST(ReplayStat, ACommitOnAFullDiskIsReportedAndTheSectionRowsWaitingForItAreWrittenByTheNext)
 {
-    const std::string feed = ShortRace();
+    const std::string feed = ShortRaceFeed();
     const int64_t sections = CountRows(Replay(feed)->Database(), "SectionLog");
     ASSERT_GT(sections, 0);
 

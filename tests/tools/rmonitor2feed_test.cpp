@@ -5,6 +5,7 @@
 
 #include "feed/feedfields.h"
 #include "support/feedlog.h"
+#include "support/testsupport.h"
 
 #include <QTemporaryDir>
 
@@ -15,17 +16,9 @@
 
 namespace {
 
-const std::string Data = CORVALO_TEST_DATA;
-const std::string Samples = Data + "/../../samples";
-
 std::string Fixture(const std::string& name)
 {
-    return ReadFileBytes(Data + "/rmonitor/" + name);
-}
-
-int64_t Hex(const std::string& text)
-{
-    return ParseFeedInt(text, true);
+    return ReadFileBytes(TestDataDir() + "/rmonitor/" + name);
 }
 
 std::vector<FeedLogMessage> Convert(const std::string& bytes, RMonitorConversionReport& report,
@@ -45,7 +38,7 @@ std::map<std::string, std::vector<int>> CompletedLaps(const std::vector<FeedLogM
     std::map<std::string, std::vector<int>> laps;
     for (const FeedLogMessage& m : messages)
         if (m.type == "C" && m.Field(1).empty())
-            laps[m.Field(5)].push_back(int(Hex(m.Field(7))));
+            laps[m.Field(5)].push_back(int(HexValue(m.Field(7))));
     return laps;
 }
 
@@ -53,7 +46,7 @@ RMonitorConversionOptions AustinTrack()
 {
     std::vector<MapPoint> points;
     std::string error;
-    EXPECT_TRUE(ReadTrackMapPoints(ReadFileBytes(Samples + "/Austin_map.csv"), points, error)) << error;
+    EXPECT_TRUE(ReadTrackMapPoints(ReadFileBytes(SamplesDir() + "/Austin_map.csv"), points, error)) << error;
     RMonitorConversionOptions options;
     options.hasTrack = true;
     options.track = TrackFromMap(points, 10, "Austin_map");
@@ -176,13 +169,13 @@ TEST(RMonitorConverter, LapsContinueAfterAResetMidSession)
     // Car 92 passes the line only after the reset: its laps go on from the snapshot's 53.
     int resetLine = 0;
     for (const FeedLogMessage& m : messages)
-        if (m.type == "C" && m.Field(5) == "908" && Hex(m.Field(7)) == 56)
+        if (m.type == "C" && m.Field(5) == "908" && HexValue(m.Field(7)) == 56)
             resetLine = m.line;
     ASSERT_GT(resetLine, 0);
     std::vector<int> after;
     for (const FeedLogMessage& m : messages)
         if (m.line > resetLine && m.type == "C" && m.Field(5) == "92" && m.Field(1).empty())
-            after.push_back(int(Hex(m.Field(7))));
+            after.push_back(int(HexValue(m.Field(7))));
     EXPECT_EQ(after, (std::vector<int>{54, 55}));
     // One entry per car: the snapshot repeated after the reset sends the same entries again.
     int entries = 0;
@@ -211,14 +204,14 @@ TEST(RMonitorConverter, SynthesisedSectionTimesOfALapAddUpToItsLapTime)
     int checked = 0;
     for (const FeedLogMessage& m : messages) {
         if (m.type == "S") {
-            auto& [sum, count] = sections[{m.Field(4), Hex(m.Field(9)) + 1}];
-            sum += Hex(m.Field(8));
+            auto& [sum, count] = sections[{m.Field(4), HexValue(m.Field(9)) + 1}];
+            sum += HexValue(m.Field(8));
             ++count;
         } else if (m.type == "C" && m.Field(1).empty()) {
-            const auto found = sections.find({m.Field(5), Hex(m.Field(7))});
+            const auto found = sections.find({m.Field(5), HexValue(m.Field(7))});
             if (found == sections.end() || found->second.second != austin.track.TrackSectionCount())
                 continue;
-            EXPECT_EQ(found->second.first, Hex(m.Field(9)));
+            EXPECT_EQ(found->second.first, HexValue(m.Field(9)));
             ++checked;
         }
     }
@@ -235,7 +228,7 @@ TEST(RMonitorConverter, EachCarEndsWithTheLapsAndPositionOfItsLastPositionRecord
         std::map<std::string, RMonitorStanding> lastLap;
         for (const FeedLogMessage& m : messages)
             if (m.type == "C")
-                lastLap[m.Field(5)] = {int(Hex(m.Field(4))), int(Hex(m.Field(7)))};
+                lastLap[m.Field(5)] = {int(HexValue(m.Field(4))), int(HexValue(m.Field(7)))};
         const auto expected = LastPositionRecords(recording);
         EXPECT_EQ(lastLap.size(), expected.size()) << name;
         for (const auto& [car, standing] : expected) {
@@ -281,7 +274,7 @@ TEST(RMonitorConverter, LiveRaceAfterTheCachedStandingsOfAnEarlierRaceEndsAsTheL
     std::map<std::string, RMonitorStanding> lastLap;
     for (const FeedLogMessage& m : messages)
         if (m.type == "C")
-            lastLap[m.Field(5)] = {int(Hex(m.Field(4))), int(Hex(m.Field(7)))};
+            lastLap[m.Field(5)] = {int(HexValue(m.Field(4))), int(HexValue(m.Field(7)))};
     int checked = 0;
     for (const auto& [car, standing] : liveEnd) {
         if (standing.laps == 0)
@@ -306,7 +299,7 @@ TEST(RMonitorConverter, LinesAreInTimeOrderAndEveryCarIsEnteredBeforeItsLaps)
             session = m.Field(3);
             entered.clear();
         } else if (m.type == "H") {
-            const int64_t at = Hex(m.Field(5));
+            const int64_t at = HexValue(m.Field(5));
             EXPECT_GE(at, lastHeartbeat) << "line " << m.line;
             lastHeartbeat = at;
             EXPECT_EQ(m.Field(3), session);
@@ -340,7 +333,8 @@ TEST(RMonitorConverter, BundledSampleIsTheConvertedRecordingWithItsSeventySixCar
     RMonitorArguments arguments;
     std::string error;
     ASSERT_TRUE(ParseRMonitorArguments(
-        {Data + "/rmonitor/TestGap.txt", "out.log", "--track", Samples + "/Austin_map.csv"}, arguments, error));
+        {TestDataDir() + "/rmonitor/TestGap.txt", "out.log", "--track", SamplesDir() + "/Austin_map.csv"}, arguments,
+        error));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     arguments.output = folder.filePath("cota.log").toStdString();
@@ -348,7 +342,7 @@ TEST(RMonitorConverter, BundledSampleIsTheConvertedRecordingWithItsSeventySixCar
     ASSERT_TRUE(ConvertRMonitorFile(arguments, report, error)) << error;
     EXPECT_EQ(report.cars, 76);
 
-    const std::string sample = ReadFileBytes(Samples + "/cota-sample.log");
+    const std::string sample = ReadFileBytes(SamplesDir() + "/cota-sample.log");
     EXPECT_EQ(sample, ReadFileBytes(arguments.output)) << "samples/cota-sample.log is the converter's output";
     std::string problem;
     std::set<std::string> cars;

@@ -9,6 +9,7 @@
 #include "model/racemodel.h"
 #include "model/rollingqualifying.h"
 #include "model/teamcarwrite.h"
+#include "model/timeunits.h"
 #include "sessiondb/sqlite.h"
 #include "shared/numberformat.h"
 #include "shared/optionset.h"
@@ -26,15 +27,10 @@ namespace {
 // At most ten progress captions a second.
 constexpr int64_t ProgressIntervalMs = 100;
 
-int TimeDivisor(const RaceModel& model)
-{
-    return std::max(1, model.CurrentSession.TimeDivisor);
-}
-
 // Time units as seconds with the session's decimals, in the program's number format.
 QString SecondsText(int64_t units, const RaceModel& model)
 {
-    const double seconds = double(units) / 1000.0 / TimeDivisor(model);
+    const double seconds = double(units) / 1000.0 / SessionTimeDivisor(model.CurrentSession);
     QString text = QString::number(seconds, 'f', std::max(0, model.CurrentSession.TimeDigits));
     text.replace(QLatin1Char('.'), ProgramNumberFormat().decimalSeparator);
     return text;
@@ -58,7 +54,7 @@ QString OverrideLaptimeCaption(int64_t override, const RaceModel& model)
 std::optional<int64_t> ReadCustomLaptime(const QString& typed, const RaceModel& model)
 {
     const QString text = typed.trimmed();
-    const int divisor = TimeDivisor(model);
+    const int divisor = SessionTimeDivisor(model.CurrentSession);
     double units = 0;
     if (text.contains(QLatin1Char(':'))) {
         std::optional<int32_t> ms = ReadTimeTextMs(text);

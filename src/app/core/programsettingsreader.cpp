@@ -4,6 +4,7 @@
 #include "app/core/settingskeys.h"
 #include "app/core/teamcars.h"
 #include "model/racemodel.h"
+#include "model/timeunits.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/printmargins.h"
@@ -25,20 +26,16 @@ double ReadNumber(const IniFile& ini, const QString& section, const QString& key
     return std::isfinite(value) ? value : defaultValue;
 }
 
-// The live session's time divisor, 1 while it has none.
-int32_t TimeDivisor(const RaceModel& model)
-{
-    return std::max<int32_t>(1, model.CurrentSession.TimeDivisor);
-}
-
 int32_t DefaultMaxLapTime(const RaceModel& model)
 {
-    return static_cast<int32_t>(std::min<int64_t>(int64_t(TimeDivisor(model)) * 120000, INT32_MAX));
+    return static_cast<int32_t>(
+        std::min<int64_t>(int64_t(SessionTimeDivisor(model.CurrentSession)) * 120000, INT32_MAX));
 }
 
 int32_t DefaultMaxTrackTime(const RaceModel& model)
 {
-    return static_cast<int32_t>(std::min<int64_t>(int64_t(TimeDivisor(model)) * 180000, INT32_MAX));
+    return static_cast<int32_t>(
+        std::min<int64_t>(int64_t(SessionTimeDivisor(model.CurrentSession)) * 180000, INT32_MAX));
 }
 
 void ReadFont(const IniFile& ini, const QString& section, FontSettings& font, bool withColour)

@@ -8,11 +8,6 @@
 
 namespace {
 
-JsonPtr CloneOf(const TJson* value)
-{
-    return value ? value->Clone() : JsonPtr();
-}
-
 JsonPtr DateTimeString(double value, int offset)
 {
     return JsonPtr(new TJsonString(FormatJsonDateTime(value, offset)));

@@ -8,11 +8,6 @@
 
 namespace {
 
-JsonPtr CloneOf(const TJson* value)
-{
-    return value ? value->Clone() : JsonPtr();
-}
-
 TJson* NullForEmpty(const JsonPtr& value)
 {
     return value ? value.get() : TJsonNull::Instance();

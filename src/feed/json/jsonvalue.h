@@ -109,6 +109,12 @@ private:
     void Write(JsonTextBuilder& builder, bool PrettyPrint, bool UseTabChar, int TabSize) const;
 };
 
+// A deep copy of `value`; none for none.
+inline JsonPtr CloneOf(const TJson* value)
+{
+    return value ? value->Clone() : JsonPtr();
+}
+
 // Base of the three literals. There is one instance of each, never freed.
 class TJsonLiteral : public TJson
 {

@@ -2,15 +2,11 @@
 
 #include "app/core/announcementboard.h"
 #include "model/racemodel.h"
+#include "support/testsupport.h"
 
 #include <QTemporaryDir>
 
 namespace {
-
-double At(int h, int m, int s)
-{
-    return QDate(2026, 12, 14).toJulianDay() - QDate(1899, 12, 30).toJulianDay() + (h * 3600 + m * 60 + s) / 86400.0;
-}
 
 struct BoardRig
 {
@@ -27,7 +23,7 @@ struct BoardRig
 
 TEST(AnnouncementBoard, RaceControlMessagesAreListedUnlessTheSameOneArrivesAgain)
 {
-    const double stamp = At(15, 0, 0);
+    const double stamp = TestDayAt(15, 0, 0);
     struct Message
     {
         QString text;
@@ -61,7 +57,7 @@ TEST(AnnouncementBoard, TheTimeOffsetIsTakenOffTheStamp)
 {
     BoardRig rig;
     rig.model.CurrentSession.TimeOfDayOffsetHours = 2;
-    rig.board.ShowAnnouncement("Green flag", At(15, 0, 0));
+    rig.board.ShowAnnouncement("Green flag", TestDayAt(15, 0, 0));
     EXPECT_EQ(rig.board.BarText(), "13:00:00 - Green flag");
     EXPECT_EQ(rig.board.MapBarText(), "13:00:00 - Green flag");
     EXPECT_EQ(rig.board.Lines(), QStringList{"13:00:00 - Green flag"});

@@ -2,6 +2,7 @@
 
 #include "app/core/announcementtexts.h"
 #include "shared/timetext.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,24 +10,19 @@
 namespace {
 
 // 14 December 2026 at h:m:s as a date-time value.
-double At(int h, int m, int s)
-{
-    return QDate(2026, 12, 14).toJulianDay() - QDate(1899, 12, 30).toJulianDay() + (h * 3600 + m * 60 + s) / 86400.0;
-}
-
 } // namespace
 
 TEST(AnnouncementTexts, RaceControlTextCarriesTheClockLessTheOffset)
 {
-    EXPECT_EQ(RaceControlText("Pit lane open", At(15, 0, 0), 2), "13:00:00 - Pit lane open");
-    EXPECT_EQ(RaceControlText("Pit lane open", At(9, 5, 7), 0), "9:05:07 - Pit lane open");
+    EXPECT_EQ(RaceControlText("Pit lane open", TestDayAt(15, 0, 0), 2), "13:00:00 - Pit lane open");
+    EXPECT_EQ(RaceControlText("Pit lane open", TestDayAt(9, 5, 7), 0), "9:05:07 - Pit lane open");
     EXPECT_EQ(RaceControlText("Pit lane open", 0.0, 2), "Pit lane open");
     EXPECT_EQ(RaceControlText("Pit lane open", 1.0, 2), "Pit lane open");
 }
 
 TEST(AnnouncementTexts, OnlyTheSameMessageAgainRepeatsTheBar)
 {
-    const QString stamped = RaceControlText("Car 7 drive through", At(15, 0, 0), 0);
+    const QString stamped = RaceControlText("Car 7 drive through", TestDayAt(15, 0, 0), 0);
     struct Case
     {
         QString bar;

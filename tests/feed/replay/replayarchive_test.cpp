@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "feed/replay/replayarchive.h"
+#include "support/testsupport.h"
 #include "support/zipwriter.h"
 
 #include <QDir>
@@ -9,12 +10,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool WriteAll(const QString& path, const QByteArray& bytes)
 {

@@ -8,9 +8,8 @@
 #include "support/programfolders.h"
 #include "support/scopedlogfolder.h"
 #include "support/standintimingserver.h"
+#include "support/testsupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,12 +20,6 @@
 #include <mutex>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QDateTime MayDay()
 {
