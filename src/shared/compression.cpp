@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int64_t Chunk = 256 * 1024;
+constexpr int64_t CompressionChunk = 256 * 1024;
 constexpr int64_t MaxStep = int64_t(1) << 30; // zlib counts a call's room in 32 bits
 
 } // namespace
@@ -24,11 +24,11 @@ void CompressStream(QIODevice& source, QIODevice& destination, int level)
     z_stream z{};
     if (deflateInit(&z, std::clamp(level, 0, 9)) != Z_OK)
         throw ECompressionError("Cannot start compressing");
-    std::vector<char> in(Chunk);
-    std::vector<char> out(Chunk);
+    std::vector<char> in(CompressionChunk);
+    std::vector<char> out(CompressionChunk);
     try {
         for (;;) {
-            const qint64 got = source.read(in.data(), Chunk);
+            const qint64 got = source.read(in.data(), CompressionChunk);
             if (got < 0)
                 throw ECompressionError("Stream read error");
             z.next_in = reinterpret_cast<Bytef*>(in.data());
@@ -36,10 +36,10 @@ void CompressStream(QIODevice& source, QIODevice& destination, int level)
             const int mode = got == 0 ? Z_FINISH : Z_NO_FLUSH;
             do {
                 z.next_out = reinterpret_cast<Bytef*>(out.data());
-                z.avail_out = static_cast<uInt>(Chunk);
+                z.avail_out = static_cast<uInt>(CompressionChunk);
                 if (deflate(&z, mode) == Z_STREAM_ERROR)
                     throw ECompressionError("Compression failed");
-                const qint64 produced = Chunk - z.avail_out;
+                const qint64 produced = CompressionChunk - z.avail_out;
                 if (destination.write(out.data(), produced) != produced)
                     throw ECompressionError("Stream write error");
             } while (z.avail_out == 0);
@@ -58,7 +58,7 @@ namespace {
 // The inflated data is held in blocks that grow from 256 KiB to 64 MiB rather than in one buffer
 // that is grown and copied: growing never holds the data twice. Blocks of 64 MiB lie above the
 // largest size the C library serves from its heap, so each goes back to the system when freed.
-constexpr int64_t FirstBlock = Chunk;
+constexpr int64_t FirstBlock = CompressionChunk;
 constexpr int64_t LargestBlock = int64_t(64) << 20;
 
 class InflatedBlocks
@@ -125,14 +125,14 @@ int64_t Inflate(QIODevice& source, int64_t& remaining, InflatedBlocks& out, cons
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw EDecompressionError("Cannot start decompressing");
-    std::vector<char> in(Chunk);
+    std::vector<char> in(CompressionChunk);
     int64_t produced = 0;
     try {
         for (;;) {
             if (z.avail_in == 0) {
                 if (remaining == 0)
                     throw EDecompressionError("Compressed data is truncated");
-                const qint64 got = source.read(in.data(), std::min(Chunk, remaining));
+                const qint64 got = source.read(in.data(), std::min(CompressionChunk, remaining));
                 if (got <= 0)
                     throw EDecompressionError("Stream read error");
                 remaining -= got;

@@ -120,7 +120,7 @@ TEST_F(WaitingRowsTest, RowsWrittenAtTheCommitMatchRowsWrittenAtOnce)
     ExpectSameRows([](SqlTable& t, int transaction) {
         const int base = transaction * 10;
         for (int lap = base + 1; lap <= base + 3; ++lap)
-            for (const QString car : {QStringLiteral("7"), QStringLiteral("12")}) {
+            for (const QString& car : {QStringLiteral("7"), QStringLiteral("12")}) {
                 InsertSection(t, car, QStringLiteral("S1"), lap, 30000 + lap, lap * 100000);
                 InsertSection(t, car, QStringLiteral("S2"), lap, 40000 + lap, lap * 100000 + 40000);
             }

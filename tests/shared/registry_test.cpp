@@ -2,15 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "shared/platform/registry.h"
+#include "support/testsupport.h"
 #include "support/userfolders.h"
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QString kProduct = QStringLiteral("\\Software\\Maker\\Product Name (Test)");
 
@@ -27,8 +22,8 @@ TEST(UserRegistry, KeepsAProductKeyInAnIniFileOfTheSettingsFolder)
 
     const QString file = folders.Config() + "/Maker/Product Name (Test).ini";
     EXPECT_EQ(UserRegistry::FileOfKey(kProduct + "\\1.0.0.0"), file);
-    EXPECT_EQ(ReadFile(file), "[1.0.0.0]\nFileLocation=/opt/a,b\\c\nLastUsed=hex:01,00,ff\n\n"
-                              "[Application]\nMapPath=/maps\n\n[]\nOwn=value\n");
+    EXPECT_EQ(ReadAll(file), "[1.0.0.0]\nFileLocation=/opt/a,b\\c\nLastUsed=hex:01,00,ff\n\n"
+                             "[Application]\nMapPath=/maps\n\n[]\nOwn=value\n");
     EXPECT_EQ(registry.ReadString(kProduct + "\\1.0.0.0", "filelocation"), "/opt/a,b\\c");
     EXPECT_EQ(registry.ReadBinary(kProduct + "\\1.0.0.0", "LastUsed"), QByteArray("\x01\x00\xff", 3));
     EXPECT_EQ(registry.ReadString(kProduct, "Own"), "value");

@@ -16,12 +16,6 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What the shell was asked during a start-up check.
 struct ShellLog
 {
@@ -90,7 +84,7 @@ protected:
         return value;
     }
 
-    QByteArray RegistryBytes() const { return ReadFile(UserRegistry::FileOfKey(VersionRegistryKey())); }
+    QByteArray RegistryBytes() const { return ReadAll(UserRegistry::FileOfKey(VersionRegistryKey())); }
 
     ScopedUserFolders folders_;
     UserRegistry registry_;
@@ -288,7 +282,7 @@ TEST_F(StartupTest, AnswerNoRecordsTheNewVersionWhereItRuns)
                                        "?\nYes to update, No to register software in current location.");
     EXPECT_EQ(Location(version_), program);
     EXPECT_EQ(Location(QStringLiteral("0.0.9.0")), old);
-    EXPECT_EQ(ReadFile(old), "old program");
+    EXPECT_EQ(ReadAll(old), "old program");
 }
 
 TEST_F(StartupTest, AnswerYesReplacesTheOldCopyAndStartsIt)
@@ -303,9 +297,9 @@ TEST_F(StartupTest, AnswerYesReplacesTheOldCopyAndStartsIt)
     EXPECT_FALSE(RegisterProgramVersion(shell_.Services()));
 
     const QString backup = folders_.Path(QStringLiteral("old/corvalo_V0.0.9.0"));
-    EXPECT_EQ(ReadFile(old), "new program");
+    EXPECT_EQ(ReadAll(old), "new program");
     EXPECT_TRUE(QFile::permissions(old) & QFileDevice::ExeOwner);
-    EXPECT_EQ(ReadFile(backup), "old program");
+    EXPECT_EQ(ReadAll(backup), "old program");
     EXPECT_EQ(Location(QStringLiteral("0.0.9.0")), backup);
     EXPECT_EQ(Location(version_), old);
     EXPECT_EQ(shell_.messages,
@@ -331,7 +325,7 @@ TEST_F(StartupTest, FailingBackupRenameLeavesEverythingAsItWas)
                                            "\nMake sure you are not running the old copy of the software. "
                                            "Please try again."});
     EXPECT_EQ(RegistryBytes(), before);
-    EXPECT_EQ(ReadFile(old), "old program");
+    EXPECT_EQ(ReadAll(old), "old program");
     EXPECT_TRUE(shell_.launched.isEmpty());
     EXPECT_EQ(shell_.terminated, 0);
 }
@@ -352,7 +346,7 @@ TEST_F(StartupTest, FailingCopyPutsTheOldCopyBack)
     EXPECT_EQ(shell_.messages, QStringList{"Error copying new version to " + old +
                                            "\nMake sure you are not running the old copy of the software. "
                                            "Please try again."});
-    EXPECT_EQ(ReadFile(old), "old program");
+    EXPECT_EQ(ReadAll(old), "old program");
     EXPECT_FALSE(QFile::exists(folders_.Path(QStringLiteral("old/corvalo_V0.0.9.0"))));
     EXPECT_EQ(Location(QStringLiteral("0.0.9.0")), old);
     EXPECT_EQ(LastUsed(QStringLiteral("0.0.9.0")), 2.0);

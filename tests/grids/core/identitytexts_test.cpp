@@ -2,6 +2,7 @@
 
 #include "app/core/layouttemplates.h"
 #include "grids/core/identitytexts.h"
+#include "gridtimeunits.h"
 #include "model/lapsled.h"
 #include "shared/inifile.h"
 
@@ -9,8 +10,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-constexpr int64_t S = 1000; // one second in time units (divisor 1)
 
 // A car that crossed the line at 600 s after a 90 s lap, moving from `previous` to `position`.
 TCompetitorInfo MovedCar(int32_t previous, int32_t position)

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "grids/core/laptexts.h"
+#include "gridtimeunits.h"
 
 namespace {
-
-constexpr int64_t S = 1000; // one second in time units (divisor 1)
 
 class LapTextsTest : public ::testing::Test
 {
