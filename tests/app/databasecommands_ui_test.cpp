@@ -13,16 +13,16 @@
 
 namespace {
 
-struct Factories
+struct DatabaseFactories
 {
-    ~Factories() { WindowSet::ClearFactories(); }
+    ~DatabaseFactories() { WindowSet::ClearFactories(); }
 };
 
 } // namespace
 
 TEST(DatabaseCommandsWiring, TheCommandsSitInTheMenusAndRestoreShowsItsProgressInTheAlert)
 {
-    const Factories factories;
+    const DatabaseFactories factories;
     ProgramKit kit({QStringLiteral("-offline")});
     ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
     TfrmMain& main = *kit.main;

@@ -15,9 +15,9 @@
 
 namespace {
 
-struct Factories
+struct EntryListFactories
 {
-    ~Factories() { WindowSet::ClearFactories(); }
+    ~EntryListFactories() { WindowSet::ClearFactories(); }
 };
 
 } // namespace
@@ -29,7 +29,7 @@ TEST(EntryListCommandsWiring, GetEntryListFetchesFromTheSettingsAddressAndSaveWr
     server.Serve("/Logfiles/ZandorGT3.ini", "[7]\r\nTeam=Red Cars\r\n");
     QTemporaryDir downloads;
 
-    const Factories factories;
+    const EntryListFactories factories;
     ProgramKit kit({QStringLiteral("-offline")});
     kit.WriteSettings(QStringLiteral("EntryList"), QStringLiteral("BaseURL"), server.BaseUrl());
     ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));

@@ -25,9 +25,9 @@
 
 namespace {
 
-struct Factories
+struct RemoteFactories
 {
-    ~Factories() { WindowSet::ClearFactories(); }
+    ~RemoteFactories() { WindowSet::ClearFactories(); }
 };
 
 TfrmReplayRemote* Remote(ProgramKit& kit)
@@ -53,7 +53,7 @@ QString GeneratedRaceFile(const QTemporaryDir& folder)
 
 TEST(ReplayRemote, StartUpMakesTheRemoteAndTheReplayMenuShowsIt)
 {
-    const Factories factories;
+    const RemoteFactories factories;
     ProgramKit kit({QStringLiteral("-offline")});
     ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
     TfrmReplayRemote* remote = Remote(kit);
@@ -112,7 +112,7 @@ TEST(ReplayRemote, StartUpMakesTheRemoteAndTheReplayMenuShowsIt)
 
 TEST(ReplayRemote, WhileAReplayRunsTheRemoteShowsEarlierMomentsAndReturnsToLive)
 {
-    const Factories factories;
+    const RemoteFactories factories;
     ProgramKit kit({QStringLiteral("-offline")});
     // Paced at every heartbeat, so the replay runs on while the remote is used.
     kit.WriteSettings(QStringLiteral("Playback"), QStringLiteral("Speed"), QStringLiteral("19"));

@@ -19,9 +19,9 @@ namespace {
 
 const QString Sample = QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/cota-sample.log");
 
-struct Factories
+struct ReplayFactories
 {
-    ~Factories() { WindowSet::ClearFactories(); }
+    ~ReplayFactories() { WindowSet::ClearFactories(); }
 };
 
 // The first lines of the bundled sample as a replay file of its own.
@@ -40,7 +40,7 @@ QString SampleStartFile(const QTemporaryDir& folder, int lines)
 
 TEST(ReplayWiring, StartedWithTheSampleTheProgramReplaysItToItsSeventySixRankedCars)
 {
-    const Factories factories;
+    const ReplayFactories factories;
     ProgramKit kit({Sample, QStringLiteral("-offline")});
     kit.WriteSettings(QStringLiteral("Playback"), QStringLiteral("Speed"), QStringLiteral("99"));
     ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
@@ -74,7 +74,7 @@ TEST(ReplayWiring, StartedWithTheSampleTheProgramReplaysItToItsSeventySixRankedC
 
 TEST(ReplayWiring, ALoadedFileDropsTheLiveConnectionSuspendsTheInputThreadAndShowsItsProgress)
 {
-    const Factories factories;
+    const ReplayFactories factories;
     ProgramKit kit({QStringLiteral("-offline")});
     ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
     QTemporaryDir folder;

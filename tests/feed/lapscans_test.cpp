@@ -32,7 +32,7 @@ std::vector<std::string> SplitLines(const std::string& text)
 }
 
 // The fields of a feed line without its line end.
-std::vector<std::string> Fields(const std::string& line)
+std::vector<std::string> LineFields(const std::string& line)
 {
     std::string body = line;
     while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
@@ -97,7 +97,7 @@ public:
             FeedBuffer buffer(line);
             feed->Rig.ProcessMessage(buffer);
         }
-        const std::vector<std::string> f = Fields(line);
+        const std::vector<std::string> f = LineFields(line);
         if (f[0] == "$S" && f.size() > 9)
             sectionLines_[{f[4], f[6], FromHex(f[9])}] = line;
         else if (f[0] == "$C" && f.size() > 7)
@@ -163,7 +163,7 @@ private:
 // A section-time line with its time scaled by `percent`.
 std::string ScaledTime(const std::string& line, int percent)
 {
-    std::vector<std::string> f = Fields(line);
+    std::vector<std::string> f = LineFields(line);
     f[8] = Hex(FromHex(f[8]) * percent / 100);
     return Joined(f);
 }
@@ -171,7 +171,7 @@ std::string ScaledTime(const std::string& line, int percent)
 // A lap-deletion line that invalidates lap `lap` of the car of a section-time line.
 std::string Invalidation(const std::string& sectionLine, int32_t lap)
 {
-    const std::vector<std::string> f = Fields(sectionLine);
+    const std::vector<std::string> f = LineFields(sectionLine);
     return Joined({"$D", "I", "", f[3], f[5], "", f[4], Hex(lap), "0"});
 }
 
@@ -242,7 +242,7 @@ TEST(LapScans, RememberedScansGiveWhatReadingEveryLapGives)
             default: { // the car goes back to an old lap, which gets a faster time as a pit lap, then forward again
                 const std::vector<std::string> laps = race.LapLines(car.Number);
                 if (laps.size() > 12) {
-                    std::vector<std::string> f = Fields(laps[laps.size() - 12]);
+                    std::vector<std::string> f = LineFields(laps[laps.size() - 12]);
                     f[9] = Hex(FromHex(f[9]) * 95 / 100);
                     f[10] = "P";
                     race.Feed(Joined(f));

@@ -14,6 +14,7 @@
 #include "support/scopedlogfolder.h"
 #include "support/standinftpserver.h"
 #include "support/standintimingserver.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,18 +33,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The entries of a zip archive, name to bytes; empty when it cannot be read.
 std::map<QString, QByteArray> ZipEntries(const QString& path)
@@ -217,7 +206,7 @@ TEST_F(SessionCloseTest, AutoSaveCsvPutsTheCsvIntoTheZip)
     kit_.Options.setChecked(ProgramOption::AutoSaveCSV, true);
     const QString csv = LogFolder + QStringLiteral("results.csv");
     close_.hooks.saveResultsCsv = [&] {
-        WriteAll(csv, "Pos,Car\r\n1,7\r\n");
+        WriteFile(csv, "Pos,Car\r\n1,7\r\n");
         return csv;
     };
     ASSERT_TRUE(log_.SwitchTo(SessionLog()));

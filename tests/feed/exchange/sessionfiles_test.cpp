@@ -8,6 +8,7 @@
 #include "support/inputloopkit.h"
 #include "support/modelbuilder.h"
 #include "support/programfolders.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QDateTime FixedNow()
+QDateTime FixedFilesNow()
 {
     return QDateTime(QDate(2024, 5, 26), QTime(9, 5, 7));
 }
@@ -58,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(root_.isValid());
         ASSERT_TRUE(folders_.IsValid());
-        files_.Clock = FixedNow;
+        files_.Clock = FixedFilesNow;
         files_.hooks.setTeamCar = [this] { ++teamCarCalls_; };
         QObject::connect(&files_, &SessionFileCommands::classesChanged, [this] { ++classesChanged_; });
         kit_.Loop.Prompts.question = [this](const QString& caption, const QString& text, PromptButtons) {
@@ -128,7 +117,7 @@ TEST_F(SessionFilesTest, SavedSessionLoadsBackIntoAnotherInstance)
 
     InputLoopKit other;
     SessionFileCommands otherFiles(other.Loop);
-    otherFiles.Clock = FixedNow;
+    otherFiles.Clock = FixedFilesNow;
     int teamCar = 0;
     int classes = 0;
     otherFiles.hooks.setTeamCar = [&] { ++teamCar; };
@@ -166,7 +155,7 @@ TEST_F(SessionFilesTest, DamagedFileIsReportedAndTheModelStays)
     BuildRaceModel(kit_.Model, SmallRace(6));
     const qsizetype cars = kit_.Model.CompetitorList.size();
     const QString file = root_.filePath(QStringLiteral("damaged.bin"));
-    ASSERT_TRUE(WriteAll(file, QByteArray("this is no session file at all")));
+    ASSERT_TRUE(WriteFile(file, QByteArray("this is no session file at all")));
     EXPECT_FALSE(files_.LoadFrom(file));
     EXPECT_EQ(Announcements().constFirst(), QStringLiteral("ERROR: Session NOT Loaded ") + file + QStringLiteral(" (") +
                                                 DamagedSessionFileReason() + QStringLiteral(") @ 2024-05-26 9:05:07"));
@@ -181,7 +170,7 @@ TEST_F(SessionFilesTest, CapitalExtensionRestoresTheOpenDatabaseInstead)
     const qsizetype cars = kit_.Model.CompetitorList.size();
     // Not a session file at all: it must not even be read.
     const QString file = root_.filePath(QStringLiteral("session.BIN"));
-    ASSERT_TRUE(WriteAll(file, QByteArray("garbage")));
+    ASSERT_TRUE(WriteFile(file, QByteArray("garbage")));
     ASSERT_TRUE(files_.LoadFrom(file));
     EXPECT_TRUE(Announcements().constFirst().startsWith(QStringLiteral("Session Loaded ") + file));
     EXPECT_TRUE(questions_.isEmpty());
@@ -217,7 +206,7 @@ TEST(SessionFileSave, FailedCompressionKeepsTheOldFileAndSaysSo)
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("race.bin"));
     const QByteArray old("the previous session file");
-    ASSERT_TRUE(WriteAll(file, old));
+    ASSERT_TRUE(WriteFile(file, old));
 
     QProcess child;
     QProcessEnvironment environment;

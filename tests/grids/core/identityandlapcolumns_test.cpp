@@ -2,13 +2,12 @@
 
 #include "grids/core/resultrowbuilder.h"
 #include "grids/core/resultsgrid.h"
+#include "gridtimeunits.h"
 #include "model/lapsled.h"
 #include "model/trackorder.h"
 #include "support/modelbuilder.h"
 
 namespace {
-
-constexpr int64_t S = 1000; // one second in time units (divisor 1)
 
 // A race of three cars on a 2.5-mile track, live view pointed: the team car "1" (index 0) leads,
 // car "7" (index 1) runs 10 s behind it on track and came up from 5th to 2nd at its last crossing,
