@@ -1,5 +1,6 @@
 // The ordered shut-down of the main window, each step reported in the caption.
 
+#include "shared/timetext.h"
 #include "app/mainwindow.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
@@ -23,11 +24,6 @@ template <class Step> void Guarded(Step&& step)
     }
 }
 
-QString Seconds(const QElapsedTimer& timer)
-{
-    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3);
-}
-
 } // namespace
 
 void TfrmMain::FormClose()
@@ -48,10 +44,10 @@ void TfrmMain::FormClose()
         Guarded(steps.stopWindowTimers);
 
     // 2, 3. The input thread ends (and has ended: the feed input's lock outlives it).
-    SetCaption(QStringLiteral("Corvalo closing... Saving settings... Closing Input - ") + Seconds(timing));
+    SetCaption(QStringLiteral("Corvalo closing... Saving settings... Closing Input - ") + ElapsedSecondsText(timing));
     if (steps.endInputThread)
         Guarded(steps.endInputThread);
-    SetCaption(QStringLiteral("Corvalo closing... Input Thread Terminated. ") + Seconds(timing));
+    SetCaption(QStringLiteral("Corvalo closing... Input Thread Terminated. ") + ElapsedSecondsText(timing));
 
     // 4.
     if (steps.closeStintReport)
@@ -62,7 +58,7 @@ void TfrmMain::FormClose()
                   DialogButton::No) == DialogButton::Yes) {
         timing.restart();
         SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Program Settings - ") +
-                   Seconds(timing));
+                   ElapsedSecondsText(timing));
         Guarded([this] {
             QString error;
             if (steps.saveTemplate)
@@ -73,11 +69,11 @@ void TfrmMain::FormClose()
     }
 
     // 7. The track map stops drawing (its settings went with the program settings).
-    SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Track Map - ") + Seconds(timing));
+    SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Track Map - ") + ElapsedSecondsText(timing));
 
     // 8. A changed session with cars is saved with its reference lap.
     if (!model_.CompetitorList.isEmpty() && loop_->SessionChanged) {
-        SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Session - ") + Seconds(timing));
+        SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Session - ") + ElapsedSecondsText(timing));
         Guarded([this] {
             bool saved = false;
             QString error;
@@ -123,6 +119,6 @@ void TfrmMain::FormClose()
         Guarded(steps.releaseWindows);
 
     // 16.
-    SetCaption(QStringLiteral("Corvalo closing... Settings Saved. - ") + Seconds(timing));
+    SetCaption(QStringLiteral("Corvalo closing... Settings Saved. - ") + ElapsedSecondsText(timing));
     closed_ = true;
 }

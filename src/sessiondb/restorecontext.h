@@ -15,6 +15,9 @@
 
 struct SessionDatabase;
 
+// The line break of the restore's progress texts.
+inline const QString kRestoreLineBreak = QStringLiteral("\r\n");
+
 // Column positions of a prepared SELECT, found by name without regard to case; -1 when absent.
 class RowColumns
 {

@@ -11,7 +11,6 @@ namespace {
 
 const QString kTowStatus = QStringLiteral("T");
 const QString kCheckeredStatus = QStringLiteral("K");
-const QString kLineBreak = QStringLiteral("\r\n");
 
 // The estimate of phases 2 and 3: the time the earlier phases took plus the projected duration of
 // the running phase.
@@ -30,22 +29,22 @@ QString Elapsed(const RestoreContext& c)
 void SetPhase2Text(RestoreContext& c)
 {
     if (c.PercentDone > 0)
-        c.ProgressText = QStringLiteral("Loading Session") + kLineBreak + c.DisplayName + kLineBreak + c.PercentText() +
-                         QStringLiteral("%") + kLineBreak + QStringLiteral("Phase 2 - Restore LapTimes") + kLineBreak +
-                         QStringLiteral("Elapsed: ") + Elapsed(c) + kLineBreak + QStringLiteral(" Estimated: ") +
+        c.ProgressText = QStringLiteral("Loading Session") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak + c.PercentText() +
+                         QStringLiteral("%") + kRestoreLineBreak + QStringLiteral("Phase 2 - Restore LapTimes") + kRestoreLineBreak +
+                         QStringLiteral("Elapsed: ") + Elapsed(c) + kRestoreLineBreak + QStringLiteral(" Estimated: ") +
                          PhaseEstimate(c);
     else
-        c.ProgressText = QStringLiteral("Loading Session ") + kLineBreak + c.DisplayName + kLineBreak +
+        c.ProgressText = QStringLiteral("Loading Session ") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak +
                          c.PercentText() + QStringLiteral("%");
 }
 
 void SetPhase3Text(RestoreContext& c)
 {
     if (c.PercentDone > 0)
-        c.ProgressText = QStringLiteral("Restoring Session") + kLineBreak + c.DisplayName + QStringLiteral(" ") +
-                         c.PercentText() + QStringLiteral("% ") + kLineBreak +
-                         QStringLiteral("Phase 3 - section times ") + kLineBreak + QStringLiteral("Elapsed: ") +
-                         Elapsed(c) + kLineBreak + QStringLiteral(" Estimated: ") + PhaseEstimate(c);
+        c.ProgressText = QStringLiteral("Restoring Session") + kRestoreLineBreak + c.DisplayName + QStringLiteral(" ") +
+                         c.PercentText() + QStringLiteral("% ") + kRestoreLineBreak +
+                         QStringLiteral("Phase 3 - section times ") + kRestoreLineBreak + QStringLiteral("Elapsed: ") +
+                         Elapsed(c) + kRestoreLineBreak + QStringLiteral(" Estimated: ") + PhaseEstimate(c);
     else
         c.ProgressText = QStringLiteral("Restoring Session ") + c.DisplayName + QStringLiteral(" ") + c.PercentText() +
                          QStringLiteral("%");
@@ -272,7 +271,7 @@ void ShowRestoreProgress(RestoreContext& context)
     if (!sink || sink->form() == RestoreProgressSink::Form::None)
         return;
     if (sink->form() == RestoreProgressSink::Form::StatusBar)
-        sink->showText(QString(context.ProgressText).replace(kLineBreak, QStringLiteral(" - ")));
+        sink->showText(QString(context.ProgressText).replace(kRestoreLineBreak, QStringLiteral(" - ")));
     else
         sink->showText(context.ProgressText);
     sink->processPendingEvents();

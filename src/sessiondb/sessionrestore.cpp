@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kLineBreak = QStringLiteral("\r\n");
 
 QString HandleName(const std::unique_ptr<SqlTable>& handle, const char* fallback)
 {
@@ -60,12 +59,12 @@ void SetPhase1Text(RestoreContext& c)
 {
     if (c.PercentDone > 0) {
         const double elapsed = c.SecondsSince(c.RestoreStartedAt);
-        c.ProgressText = QStringLiteral("Loading Session") + kLineBreak + c.DisplayName + kLineBreak + c.PercentText() +
-                         QStringLiteral("%") + kLineBreak + QStringLiteral("Phase 1: Elapsed: ") +
-                         FormatSeconds(elapsed, true, 0) + kLineBreak + QStringLiteral(" Estimated: ") +
+        c.ProgressText = QStringLiteral("Loading Session") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak + c.PercentText() +
+                         QStringLiteral("%") + kRestoreLineBreak + QStringLiteral("Phase 1: Elapsed: ") +
+                         FormatSeconds(elapsed, true, 0) + kRestoreLineBreak + QStringLiteral(" Estimated: ") +
                          FormatSeconds(100.0 / c.PercentDone * elapsed, true, 0);
     } else {
-        c.ProgressText = QStringLiteral("Loading Session ") + kLineBreak + c.DisplayName + kLineBreak +
+        c.ProgressText = QStringLiteral("Loading Session ") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak +
                          c.PercentText() + QStringLiteral("%");
     }
 }
@@ -73,7 +72,7 @@ void SetPhase1Text(RestoreContext& c)
 void ShowEndText(RestoreContext& c)
 {
     c.PercentDone = 100;
-    c.ProgressText = QStringLiteral("Loaded Session ") + kLineBreak + c.DisplayName + kLineBreak +
+    c.ProgressText = QStringLiteral("Loaded Session ") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak +
                      QStringLiteral(" Load Time: ") + FormatSeconds(c.SecondsSince(c.RestoreStartedAt), true, 0);
     ShowRestoreProgress(c);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -42,3 +43,7 @@ double UnixFloatToDateTime(double seconds);
 // The time of day of a date-time value as "h:mm:ss" (hours without a leading zero, 0 to 23): the
 // value is taken to the nearest millisecond and the seconds are cut, not rounded.
 QString FormatClockTime(double dateTime);
+
+// Seconds since the timer started, with three decimals and a "." ("2.345"), for the timings the
+// announcements give.
+QString ElapsedSecondsText(const QElapsedTimer& timer);

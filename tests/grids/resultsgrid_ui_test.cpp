@@ -52,8 +52,9 @@ void ExpectRowsFollowTheRunningOrder(ResultsGridPart& part, const RaceModel& mod
     const ResultsGrid& grid = part.Grid();
     for (int row = 1; row < grid.RowCount(); ++row) {
         const int c = part.Refresh().RowCompetitor(row);
-        if (c >= 0)
+        if (c >= 0) {
             EXPECT_EQ(model.ViewCompetitors()[c].Position, row) << "row " << row;
+        }
     }
     int entries = 0;
     for (int h = 1; h < model.ViewOrder().size(); ++h)

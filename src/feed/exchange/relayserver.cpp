@@ -1,3 +1,4 @@
+#include "shared/timetext.h"
 #include "feed/exchange/relayserver.h"
 
 #include "feed/exchange/sessionfilecommands.h"
@@ -23,11 +24,6 @@ const QByteArray kComplete = QByteArrayLiteral("TRANSFER COMPLETE.\r\n");
 // the whole of it.
 constexpr qsizetype kSendPiece = qsizetype(256) << 10;
 constexpr qint64 kSendAhead = qint64(1) << 20;
-
-QString Seconds(const QElapsedTimer& timer)
-{
-    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3);
-}
 
 // IPv4-mapped IPv6 addresses as IPv4, everything else as it is.
 QHostAddress Plain(const QHostAddress& address)
@@ -477,7 +473,7 @@ void RelayServer::SnapshotReady(std::shared_ptr<Snapshot> snapshot)
 
 void RelayServer::SendSnapshot(Connection& connection, const Snapshot& snapshot)
 {
-    const QString seconds = Seconds(connection.requested);
+    const QString seconds = ElapsedSecondsText(connection.requested);
     Announce(QStringLiteral("Session Save: ") + connection.peer + QStringLiteral(" Session Saved (") +
              QString::number(snapshot.size) + QStringLiteral(" bytes @ ") + TimeText() + QStringLiteral(" (") +
              seconds + QLatin1Char(')'));
@@ -516,7 +512,7 @@ void RelayServer::Sent(Connection& connection)
     FreeSlot(slot);
     Announce(QStringLiteral("Session Sent to: ") + connection.peer + QStringLiteral(" (") +
              QString::number(connection.written - connection.writtenAtStart) + QStringLiteral(" bytes in ") +
-             Seconds(connection.transfer) + QStringLiteral(" s) @ ") + TimeText());
+             ElapsedSecondsText(connection.transfer) + QStringLiteral(" s) @ ") + TimeText());
     emit sessionSent(slot);
     // The queued bytes go out before the connection closes.
     socket->disconnectFromHost();

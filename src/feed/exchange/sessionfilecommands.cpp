@@ -1,3 +1,4 @@
+#include "shared/timetext.h"
 #include "feed/exchange/sessionfilecommands.h"
 
 #include "feed/inputloop.h"
@@ -13,11 +14,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QString Seconds(const QElapsedTimer& timer)
-{
-    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3);
-}
 
 QString DatabaseFileOf(const RaceModel& model)
 {
@@ -83,7 +79,7 @@ bool SessionFileCommands::SaveAutomatic()
         timing.start();
         loop_.Model().DebugLog.writeLine(QStringLiteral("*** Session file not saved: the session's names give no "
                                                         "usable file name"));
-        Announce(QStringLiteral("ERROR: Session NOT Saved ") + DatabaseFolder + QStringLiteral(" (") + Seconds(timing) +
+        Announce(QStringLiteral("ERROR: Session NOT Saved ") + DatabaseFolder + QStringLiteral(" (") + ElapsedSecondsText(timing) +
                  QStringLiteral("s) @ ") + DateText());
         return false;
     }
@@ -102,7 +98,7 @@ bool SessionFileCommands::SaveTo(const QString& file)
         const InputBusyScope busy(loop_.Input());
         saved = SaveSessionFile(loop_.Model(), file, &reason, &failure);
     }
-    const QString tail = file + QStringLiteral(" (") + Seconds(timing) + QStringLiteral("s) @ ") + DateText();
+    const QString tail = file + QStringLiteral(" (") + ElapsedSecondsText(timing) + QStringLiteral("s) @ ") + DateText();
     if (!saved) {
         loop_.Model().DebugLog.writeLine(QStringLiteral("*** Session file not saved: ") + reason);
         Announce((failure == SessionFileFailure::Snapshot ? QStringLiteral("ERROR: Session NOT Saved ")
@@ -173,7 +169,7 @@ bool SessionFileCommands::LoadFrom(const QString& file)
                  QStringLiteral(") @ ") + DateText());
         return false;
     }
-    Announce(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (") + Seconds(timing) +
+    Announce(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (") + ElapsedSecondsText(timing) +
              QStringLiteral("s) @ ") + DateText());
     if (hooks.setTeamCar)
         hooks.setTeamCar();

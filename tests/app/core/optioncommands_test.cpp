@@ -151,9 +151,10 @@ TEST(OptionCommands, LapFactorTakesOnlyAWholeNumberInRange)
         rig.commands->SetLapFactor();
         EXPECT_EQ(rig.settings.LapFactor, c.factor);
         ASSERT_EQ(rig.messages.size(), c.message ? 1 : 0);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(rig.messages.first().startsWith(QStringLiteral("Invalid Lap Factor ") + c.typed->trimmed()))
                 << rig.messages.first().toStdString();
+        }
     }
 }
 

@@ -71,7 +71,7 @@ Answer ParseAnswer(const QByteArray& received)
     return answer;
 }
 
-ModelBuildParams Race()
+ModelBuildParams RelayRace()
 {
     ModelBuildParams params;
     params.cars = 6;
@@ -87,7 +87,7 @@ protected:
     {
         ASSERT_TRUE(root_.isValid());
         ASSERT_TRUE(folders_.IsValid());
-        BuildRaceModel(kit_.Model, Race());
+        BuildRaceModel(kit_.Model, RelayRace());
         relay_.settings.Port = QStringLiteral("0");
         relay_.hooks.isChecked = [this] { return checked_; };
         relay_.hooks.setChecked = [this](bool checked) { checked_ = checked; };
