@@ -129,6 +129,24 @@ void ResultsRefresh::SortByQRankPlus()
     }
 }
 
+// After a ranked list: the cars of the running order that have no rank of that kind and a
+// position, each on the next row; then the row count.
+void ResultsRefresh::AppendUnrankedAndFinish(int r, int32_t TCompetitorInfo::*rank)
+{
+    const TArrayOfScoreboard& order = model_.ViewOrder();
+    for (int h = 1; h < order.size(); ++h) {
+        const TScoreboard entry = order[h];
+        if (!Valid(entry))
+            continue;
+        const TCompetitorInfo& c = model_.ViewCompetitors()[entry.CompetitorIndex];
+        if (c.*rank != 0 || c.Position <= 0)
+            continue;
+        Count(entry.CompetitorIndex);
+        UpdateResultLine(entry.CompetitorIndex, ++r);
+    }
+    SetRowCountAndBlank(r);
+}
+
 void ResultsRefresh::SortByNonTowRank()
 {
     int r = 0;
@@ -142,18 +160,7 @@ void ResultsRefresh::SortByNonTowRank()
             continue;
         UpdateResultLine(entry.CompetitorIndex, ++r);
     }
-    const TArrayOfScoreboard& order = model_.ViewOrder();
-    for (int h = 1; h < order.size(); ++h) {
-        const TScoreboard entry = order[h];
-        if (!Valid(entry))
-            continue;
-        const TCompetitorInfo& c = model_.ViewCompetitors()[entry.CompetitorIndex];
-        if (c.NonTowRank != 0 || c.Position <= 0)
-            continue;
-        Count(entry.CompetitorIndex);
-        UpdateResultLine(entry.CompetitorIndex, ++r);
-    }
-    SetRowCountAndBlank(r);
+    AppendUnrankedAndFinish(r, &TCompetitorInfo::NonTowRank);
 }
 
 void ResultsRefresh::SortByQRank()
@@ -181,18 +188,7 @@ void ResultsRefresh::SortByQRank()
         if (const int k = carAt(r); k >= 0 && model_.ViewCompetitors()[k].QRank == 0)
             model_.ViewCompetitors()[k].QRank = r;
     }
-    const TArrayOfScoreboard& order = model_.ViewOrder();
-    for (int h = 1; h < order.size(); ++h) {
-        const TScoreboard entry = order[h];
-        if (!Valid(entry))
-            continue;
-        const TCompetitorInfo& c = model_.ViewCompetitors()[entry.CompetitorIndex];
-        if (c.QRank != 0 || c.Position <= 0)
-            continue;
-        Count(entry.CompetitorIndex);
-        UpdateResultLine(entry.CompetitorIndex, ++r);
-    }
-    SetRowCountAndBlank(r);
+    AppendUnrankedAndFinish(r, &TCompetitorInfo::QRank);
 }
 
 void ResultsRefresh::SortByRunningOrder()

@@ -122,6 +122,7 @@ private:
 
     void SortByQRankPlus();
     void SortByNonTowRank();
+    void AppendUnrankedAndFinish(int r, int32_t TCompetitorInfo::*rank);
     void SortByQRank();
     void SortByRunningOrder();
 
