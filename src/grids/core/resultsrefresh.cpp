@@ -1,5 +1,6 @@
 #include "grids/core/resultsrefresh.h"
 
+#include "grids/core/gridstyle.h"
 #include "model/racemodel.h"
 #include "model/runningorder.h"
 #include "shared/optionset.h"
@@ -194,12 +195,8 @@ void ResultsRefresh::SortByQRank()
 void ResultsRefresh::SortByRunningOrder()
 {
     const ArrayOfCompetitors& competitors = model_.ViewCompetitors();
-    if (grid_.FindTitle(QStringLiteral("Imp")) >= 0) {
-        improvement_.reserve(competitors.size());
-        for (const TCompetitorInfo& c : competitors)
-            improvement_.append(int(c.StartPosition - c.Position));
-        std::sort(improvement_.begin(), improvement_.end());
-    }
+    if (grid_.FindTitle(QStringLiteral("Imp")) >= 0)
+        improvement_ = ImprovementTableOf(competitors);
     int r = 0;
     for (int h = 1; h < model_.ViewOrder().size(); ++h) {
         const TScoreboard entry = model_.ViewOrder()[h];
