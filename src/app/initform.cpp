@@ -195,8 +195,11 @@ void TfrmMain::InitForm(QObject* sender)
     // 17. The session status grid.
     SetupSessionStatusGrid();
 
-    // 18. Live sections columns. (The results columns were read with the settings values; the
-    // defaults replace them only when the file names none, at 21.)
+    // 18. Live sections columns: the stored ones with their font, then the standard titles over
+    // them. (The results columns were read with the settings values; the defaults replace them
+    // only when the file names none, at 21.)
+    if (steps.applyLiveSectionColumns)
+        steps.applyLiveSectionColumns(true);
     if (steps.updateLiveSectionTitles)
         steps.updateLiveSectionTitles();
 
@@ -208,6 +211,8 @@ void TfrmMain::InitForm(QObject* sender)
     settings_.PitStopDigits = 4;
     if (steps.loadLiveSectionLayout)
         steps.loadLiveSectionLayout();
+    if (steps.applyLiveSectionColumns)
+        steps.applyLiveSectionColumns(false);
     if (steps.setResultsColumnWidths)
         steps.setResultsColumnWidths();
 
@@ -288,6 +293,8 @@ void TfrmMain::ApplyTemplateSettings(bool programSettings)
     ApplySettingsToPanels();
     if (steps.setResultsColumnWidths)
         steps.setResultsColumnWidths();
+    if (steps.applyLiveSectionColumns)
+        steps.applyLiveSectionColumns(programSettings);
 }
 
 void TfrmMain::SetupSessionStatusGrid()

@@ -36,6 +36,10 @@ struct MainWindowSteps
     std::function<void()> updateLiveSectionTitles;
     // The live sections' column widths for the sender (live sections grid).
     std::function<void(QObject* sender)> setLiveSectionColumnWidths;
+    // The settings' live sections columns onto the grid as they are (after a settings or layout
+    // reader changed them); with `programSettings` also the live sections font and a width pass
+    // (live sections grid).
+    std::function<void(bool programSettings)> applyLiveSectionColumns;
     // The live sections layout file of the track kind (layout templates).
     std::function<void()> loadLiveSectionLayout;
     // The result columns' widths and the grid's size (results grid).

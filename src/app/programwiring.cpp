@@ -19,6 +19,7 @@
 #include "feed/replay/replayloop.h"
 #include "feed/timingserverconnection.h"
 #include "feed/websocket/vexawebsocketclient.h"
+#include "grids/livesectionspart.h"
 #include "grids/resultsgridpart.h"
 #include "shared/optionset.h"
 
@@ -98,6 +99,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
         main.Docks().Register(&management->Docks(), QStringLiteral("DockManager"),
                               [docks = &management->Docks()](bool allowed) { docks->SetLocked(!allowed); });
     InstallResultsGrid(main);
+    InstallLiveSections(main);
     InstallLayoutTemplates(main);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);

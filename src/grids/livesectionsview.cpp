@@ -1,0 +1,139 @@
+#include "grids/livesectionsview.h"
+
+#include "grids/gridcelldelegate.h"
+#include "ui/gridcells.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+
+namespace {
+
+void SetUpLiveTable(QTableView& table)
+{
+    table.setSelectionMode(QAbstractItemView::NoSelection);
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setWordWrap(false);
+    table.setShowGrid(false);
+    table.verticalHeader()->setVisible(false);
+    table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table.verticalHeader()->setMinimumSectionSize(0);
+    table.verticalHeader()->setDefaultSectionSize(13);
+    table.horizontalHeader()->setHighlightSections(false);
+    table.horizontalHeader()->setMinimumSectionSize(0);
+    table.horizontalHeader()->setDefaultSectionSize(45);
+}
+
+} // namespace
+
+LiveSectionsView::LiveSectionsView(QWidget* parent) : QTableView(parent)
+{
+    setObjectName(QStringLiteral("sgdLiveSections"));
+    delegate_ = new GridCellDelegate(GridKind::LiveSections, this);
+    setItemDelegate(delegate_);
+    SetUpLiveTable(*this);
+    horizontalHeader()->setSectionsMovable(true);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    frozen_ = new QTableView(this);
+    frozen_->setObjectName(QStringLiteral("sgdLiveSectionsFrozen"));
+    SetUpLiveTable(*frozen_);
+    frozen_->setItemDelegate(delegate_);
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    frozen_->hide();
+    viewport()->stackUnder(frozen_);
+
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &LiveSectionsView::topLeftChanged);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (column < frozenCount_) {
+            frozen_->setColumnWidth(column, size);
+            UpdateFrozenGeometry();
+        }
+    });
+}
+
+void LiveSectionsView::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    frozen_->setModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::modelReset, this, &LiveSectionsView::UpdateFrozenColumns);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &LiveSectionsView::UpdateFrozenColumns);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &LiveSectionsView::UpdateFrozenColumns);
+    }
+    UpdateFrozenColumns();
+}
+
+void LiveSectionsView::SetFrozenColumns(int count)
+{
+    frozenCount_ = std::max(count, 0);
+    UpdateFrozenColumns();
+    emit topLeftChanged();
+}
+
+void LiveSectionsView::SetRowHeight(int height)
+{
+    verticalHeader()->setDefaultSectionSize(height);
+    frozen_->verticalHeader()->setDefaultSectionSize(height);
+}
+
+void LiveSectionsView::SetWidth(int column, int width)
+{
+    SetGridColumnWidth(*this, column, width);
+    if (column < frozenCount_)
+        SetGridColumnWidth(*frozen_, column, width);
+    UpdateFrozenGeometry();
+}
+
+void LiveSectionsView::UpdateFrozenColumns()
+{
+    const int columns = model() ? model()->columnCount() : 0;
+    for (int c = 0; c < columns; ++c) {
+        frozen_->setColumnHidden(c, c >= frozenCount_);
+        if (c < frozenCount_)
+            SetGridColumnWidth(*frozen_, c, columnWidth(c));
+    }
+    frozen_->setVisible(frozenCount_ > 0 && columns > 0);
+    UpdateFrozenGeometry();
+}
+
+int LiveSectionsView::FrozenWidth() const
+{
+    int width = 0;
+    const int columns = model() ? std::min(frozenCount_, model()->columnCount()) : 0;
+    for (int c = 0; c < columns; ++c)
+        width += columnWidth(c);
+    return width;
+}
+
+void LiveSectionsView::UpdateFrozenGeometry()
+{
+    frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+    frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), FrozenWidth(),
+                         viewport()->height() + horizontalHeader()->height());
+}
+
+void LiveSectionsView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    UpdateFrozenGeometry();
+}
+
+QModelIndex LiveSectionsView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // A cell moved to by the keyboard that would stand under the frozen columns scrolls into view.
+    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
+    if (cursorAction == MoveLeft && current.column() >= frozenCount_ && frozenCount_ > 0 &&
+        visualRect(current).topLeft().x() < FrozenWidth()) {
+        const int shift = visualRect(current).topLeft().x() - FrozenWidth();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift);
+    }
+    return current;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The live sections grid's view (sgdLiveSections): a table whose header is the title row, with
+// columns the user may drag and size, cells painted by the grid delegate. Frozen columns ("Freeze
+// Columns") are drawn by a second table laid over the left edge that shows only those columns and
+// scrolls with the grid vertically but never sideways.
+
+#include <QTableView>
+
+class GridCellDelegate;
+
+class LiveSectionsView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit LiveSectionsView(QWidget* parent = nullptr);
+
+    GridCellDelegate& Delegate() { return *delegate_; }
+    // The overlay that shows the frozen columns (hidden while none is frozen).
+    QTableView& FrozenView() { return *frozen_; }
+
+    void setModel(QAbstractItemModel* model) override;
+    // The columns left of `count` stay at the left edge.
+    void SetFrozenColumns(int count);
+    int FrozenColumns() const { return frozenCount_; }
+    // Every row at this height (pixels).
+    void SetRowHeight(int height);
+    // The width of a column in both tables (0 hides it).
+    void SetWidth(int column, int width);
+
+signals:
+    // The first column shown at the left after the frozen ones changed (scrolling).
+    void topLeftChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void UpdateFrozenColumns();
+    void UpdateFrozenGeometry();
+    int FrozenWidth() const;
+
+    GridCellDelegate* delegate_ = nullptr;
+    QTableView* frozen_ = nullptr;
+    int frozenCount_ = 0;
+};
