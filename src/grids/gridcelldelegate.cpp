@@ -55,6 +55,8 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                              : ColourToQColor(static_cast<uint32_t>(style.TextColour)));
         painter->drawText(QPoint(x, y + metrics.ascent()), style.Text);
     }
+    if (style.BottomBar)
+        painter->fillRect(QRect(cell.left(), cell.bottom() - 1, cell.width(), 2), QColor(0, 0, 255));
     if (style.RightBorder) {
         painter->setPen(ColourToQColor(GridBorderColour));
         painter->drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());

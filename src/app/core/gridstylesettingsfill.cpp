@@ -19,6 +19,7 @@ GridStyleSettings MakeGridStyleSettings(const AppSettings& settings, const RaceM
     style.DeltaG = colours.DeltaG;
     style.Warn = colours.Warn;
     style.Alert = colours.Alert;
+    style.Flash = colours.Flash;
 
     style.DefaultCarColor = model.DefaultCarColor;
 

@@ -41,6 +41,7 @@ struct GridCellStyle
     // and fastest splits grids let a long text run over the left edge, clipped.
     bool KeepInside = true;
     bool RightBorder = false; // a silver line along the cell's right edge
+    bool BottomBar = false;   // a blue bar, 2 pixels high, along the cell's bottom edge (a fresh live section time)
     bool WidenToText = false; // a title cell whose column should be at least as wide as its text
     bool Failed = false;      // the cell's rule failed: nothing is drawn, the caption tells (DrawCellErrorCaption)
 

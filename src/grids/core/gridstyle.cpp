@@ -41,6 +41,17 @@ void ApplyTeamCar(Draft& draft, const GridStyleSettings& settings, const GridRow
     }
 }
 
+Draft BandedRowDraft(const GridStyleSettings& settings, const GridRowStyle& row, int rowIndex)
+{
+    Draft draft;
+    const int band = std::max(1, settings.RowsToShade);
+    draft.Background =
+        Plain(settings.ShadeRows && (rowIndex - 1) / band % 2 == 1 ? settings.Shaded : settings.GridColour);
+    draft.Foreground = Plain(settings.FontColour);
+    ApplyTeamCar(draft, settings, row);
+    return draft;
+}
+
 bool RemoveFirst(QString& text, QStringView part)
 {
     const qsizetype at = text.indexOf(part);
@@ -158,12 +169,7 @@ GridCellStyle TitleStyle(const GridStyleEnv& env, const GridColumnStyle& column)
 Draft BaseStyle(const GridStyleEnv& env, const GridRowStyle& row, int rowIndex)
 {
     const GridStyleSettings& settings = env.Settings;
-    Draft draft;
-    const int band = std::max(1, settings.RowsToShade);
-    draft.Background =
-        Plain(settings.ShadeRows && (rowIndex - 1) / band % 2 == 1 ? settings.Shaded : settings.GridColour);
-    draft.Foreground = Plain(settings.FontColour);
-    ApplyTeamCar(draft, settings, row);
+    Draft draft = BandedRowDraft(settings, row, rowIndex);
     const TCompetitorInfo* car = ViewCar(env, row);
     if (car && settings.CarColorRows && car->CarColor != settings.DefaultCarColor)
         draft.Background = Plain(car->CarColor);

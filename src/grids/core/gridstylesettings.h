@@ -26,6 +26,7 @@ struct GridStyleSettings
     int32_t DeltaG = 32768;    // other ranks, equal or faster
     int32_t Warn = 42495;      // LST at or above the warning threshold
     int32_t Alert = 255;       // LST at or above the alert threshold
+    int32_t Flash = 255;       // the first team car's live sections row while its pit window is near
 
     // --- Track map colours
     int32_t DefaultCarColor = 0;      // a car whose CarColor equals it has no colour of its own

@@ -41,6 +41,10 @@ const TCompetitorInfo* LiveCar(const GridStyleEnv& env, const GridRowStyle& row)
 // another listed car: Highlight background.
 void ApplyTeamCar(Draft& draft, const GridStyleSettings& settings, const GridRowStyle& row);
 
+// The start of a data cell's style: the shaded band of row `rowIndex` (1 and up) or the grid
+// colour, the grid's text colour, then the team car (ApplyTeamCar).
+Draft BandedRowDraft(const GridStyleSettings& settings, const GridRowStyle& row, int rowIndex);
+
 // Removes the first occurrence of `part`; false when there is none.
 bool RemoveFirst(QString& text, QStringView part);
 
