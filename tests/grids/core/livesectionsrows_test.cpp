@@ -485,6 +485,43 @@ TEST(LiveSectionsRows, ReplayClearsSectionsNotYetRun)
     EXPECT_EQ(w.Cell("S1"), "30.500");
 }
 
+TEST(LiveSectionsRows, HideSectionsBlanksTheSectionsAndKeepsTheCommonCells)
+{
+    LiveRowsWorld w;
+    w.AddCar("7", 3);
+    w.Time(0, 0, 30500, 1010500);
+    w.Refresh();
+    EXPECT_EQ(w.Cell("S1"), "30.500");
+    w.options.setChecked(P::HideSections, true);
+    w.Refresh();
+    EXPECT_EQ(w.Cell("S1"), "");
+    EXPECT_EQ(w.Cell("S4"), "");
+    EXPECT_EQ(w.Cell("P"), "1"); // the frozen column stays
+    EXPECT_EQ(w.Cell("Nr"), "7");
+}
+
+TEST(LiveSectionsRows, LapWithoutSectionRecordsClearsOrKeepsTheProjection)
+{
+    LiveRowsWorld w;
+    TCompetitorInfo& car = w.AddCar("7", 3);
+    car.ProjectedLapTime = 121000;
+    w.Time(0, 0, 30500, 1010500);
+    w.Refresh();
+    EXPECT_EQ(w.Cell("Proj."), "121.000");
+    w.model.CompetitorList[0].LapTimes.removeLast(); // the car has just crossed the line
+
+    w.options.setChecked(P::ClearSectionsOnNewLap, false);
+    w.Refresh();
+    EXPECT_EQ(w.Cell("Proj."), "121.000"); // left as it was
+    EXPECT_EQ(w.Cell("S1"), "");
+    EXPECT_EQ(w.Cell("DS1"), "");
+
+    w.options.setChecked(P::ClearSectionsOnNewLap, true);
+    w.Refresh();
+    EXPECT_EQ(w.Cell("Proj."), "");
+    EXPECT_EQ(w.Cell("S4"), ""); // ends at the line
+}
+
 // --- Common cells
 
 TEST(LiveSectionsRows, NumberCarriesTheCautionLetter)
