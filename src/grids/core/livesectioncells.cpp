@@ -22,7 +22,8 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
     if (section < 0 || section >= columns_.Sections.size())
         return;
     const LiveSectionColumns::Section& s = columns_.Sections.at(section);
-    if (s.Name < 0 && s.Delta < 0)
+    // A section named "LAP" is the whole lap, which the row shows elsewhere.
+    if ((s.Name < 0 && s.Delta < 0) || s.IsLap)
         return;
 
     // The lap: the one in progress, or the last completed one for a section that ends at a

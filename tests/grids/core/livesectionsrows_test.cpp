@@ -123,7 +123,7 @@ struct LiveRowsWorld
 
     QString Cell(const char* title, int row = 1) const
     {
-        return grid.Cell(grid.FindTitle(QString::fromUtf8(title)), row);
+        return grid.Cell(static_cast<int>(grid.Titles().indexOf(QString::fromUtf8(title))), row);
     }
 };
 
@@ -520,6 +520,26 @@ TEST(LiveSectionsRows, LapWithoutSectionRecordsClearsOrKeepsTheProjection)
     w.Refresh();
     EXPECT_EQ(w.Cell("Proj."), "");
     EXPECT_EQ(w.Cell("S4"), ""); // ends at the line
+}
+
+TEST(LiveSectionsRows, SectionNamedLapIsNeverWritten)
+{
+    LiveRowsWorld w;
+    TSectionData lap;
+    lap.Name = QStringLiteral("LAP");
+    lap.EndLine = QStringLiteral("SF");
+    lap.Kind = QStringLiteral("L");
+    w.model.TrackModel.Sections.append(lap);
+    w.grid.SetTitles(w.grid.Titles() << QStringLiteral("LAP") << QStringLiteral("DLAP"));
+    TCompetitorInfo& car = w.AddCar("7", 3);
+    for (TLapTimes& record : car.LapTimes) {
+        record.Sections.resize(5);
+        record.Sections[4].SectionTime = static_cast<int32_t>(record.LapTime);
+    }
+    w.Refresh();
+    EXPECT_EQ(w.Cell("S4"), "*30.000");
+    EXPECT_EQ(w.Cell("LAP"), "");
+    EXPECT_EQ(w.Cell("DLAP"), "");
 }
 
 // --- Common cells
