@@ -17,15 +17,10 @@ class ResultColumnsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        SetGridTestRace(model);
         TSessionInfo& session = model.CurrentSession;
-        session.RunType = QStringLiteral("R");
-        session.TimeDivisor = 1;
-        session.TimeDigits = 3;
-        session.TrackLength = 2.5;
-        session.TrackStatus = QStringLiteral("G");
         session.ElapsedSeconds = 620;
         session.StartTimeOfDay = 13 * 3600 * S;
-        model.ResultsDigits = 3;
         model.PointsByPosition = {30, 25, 20};
         model.LapLedPoints = 1;
         model.MostLedPoints = 2;
