@@ -21,6 +21,19 @@ bool GreenLapsOwnLapGreen(const TCompetitorInfo& car, int32_t lap)
     return lap >= 0 && lap < car.LapTimes.size() && FlagIn(car.LapTimes.at(lap).TrackStatus, "G");
 }
 
+// The first lap of a count that starts after lap `lap`, never before lap 1.
+int32_t GreenLapsCountFrom(int64_t lap)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(lap + 1, 1, INT32_MAX));
+}
+
+int32_t GreenLapsKeptCount(const RaceModel& model, const TCompetitorInfo& car, int32_t first, int32_t last,
+                           GreenLapFallback fallback, GreenLapWalk walk)
+{
+    (void)walk;
+    return CountGreenLaps(model, car, first, last, fallback);
+}
+
 } // namespace
 
 bool IsGreenLap(const RaceModel& model, const TCompetitorInfo& car, int32_t lap, GreenLapFallback fallback)
@@ -55,12 +68,36 @@ int32_t CountDoubleGreenLaps(const TCompetitorInfo& car, int32_t first, int32_t 
     const int32_t from = std::max(first, 1);
     const int32_t to = static_cast<int32_t>(std::min<qsizetype>(last, car.LapTimes.size() - 1));
     int32_t count = 0;
-    bool previous =
-        from - 1 >= 0 && from - 1 < car.LapTimes.size() && FlagIn(car.LapTimes.at(from - 1).TrackStatus, "G");
+    bool previous = GreenLapsOwnLapGreen(car, from - 1);
     for (int32_t lap = from; lap <= to; ++lap) {
         const bool own = FlagIn(car.LapTimes.at(lap).TrackStatus, "G");
         count += previous && own ? 1 : 0;
         previous = own;
     }
     return count;
+}
+
+int32_t GreenLapsSinceStop(const RaceModel& model, const TCompetitorInfo& car, GreenLapWalk walk)
+{
+    return GreenLapsKeptCount(model, car, GreenLapsCountFrom(car.LastPitLap), car.Laps, GreenLapFallback::BothLapsGreen,
+                              walk);
+}
+
+int32_t GreenLapsOnTires(const RaceModel& model, const TCompetitorInfo& car, GreenLapWalk walk)
+{
+    return GreenLapsKeptCount(model, car, GreenLapsCountFrom(car.TireChangeLap), car.Laps,
+                              GreenLapFallback::PreviousLapGreen, walk);
+}
+
+int32_t LongestDoubleGreenStint(const RaceModel& model, const TCompetitorInfo& car, GreenLapWalk walk)
+{
+    (void)model;
+    (void)walk;
+    if (car.Stints.isEmpty())
+        return 0;
+    const int32_t lastStop = static_cast<int32_t>(std::clamp<int64_t>(car.LastPitLap, INT32_MIN, INT32_MAX));
+    int32_t longest = CountDoubleGreenLaps(car, lastStop, car.CurrentLapIndex);
+    for (const TStint& stint : car.Stints)
+        longest = std::max(longest, CountDoubleGreenLaps(car, stint.StartLap, stint.EndLap));
+    return longest;
 }

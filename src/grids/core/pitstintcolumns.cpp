@@ -79,16 +79,10 @@ void LongestStint(const ResultCell& cell)
 // The longest run of double-green laps: over every stint, and over the laps since the stop.
 void LongestGreenStint(const ResultCell& cell)
 {
-    const TCompetitorInfo& c = cell.C;
-    if (c.Stints.isEmpty()) {
+    if (cell.C.Stints.isEmpty())
         cell.Write(QString());
-        return;
-    }
-    const int32_t lastStop = static_cast<int32_t>(std::clamp<int64_t>(c.LastPitLap, INT32_MIN, INT32_MAX));
-    int32_t longest = CountDoubleGreenLaps(c, lastStop, c.CurrentLapIndex);
-    for (const TStint& stint : c.Stints)
-        longest = std::max(longest, CountDoubleGreenLaps(c, stint.StartLap, stint.EndLap));
-    cell.Write(QString::number(longest));
+    else
+        cell.Write(QString::number(LongestDoubleGreenStint(cell.Model, cell.C, GreenLapWalk::Kept)));
 }
 
 // The last closed stint: the last one, or the one before it while the last still runs.
@@ -103,16 +97,9 @@ void LastStint(const ResultCell& cell)
         cell.Write(QString());
 }
 
-int32_t CountFrom(int64_t lap)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(lap + 1, 1, INT32_MAX));
-}
-
 void GreenLapsSincePit(const ResultCell& cell)
 {
-    const TCompetitorInfo& c = cell.C;
-    cell.Write(QString::number(
-        CountGreenLaps(cell.Model, c, CountFrom(c.LastPitLap), c.Laps, GreenLapFallback::BothLapsGreen)));
+    cell.Write(QString::number(GreenLapsSinceStop(cell.Model, cell.C, GreenLapWalk::Kept)));
 }
 
 void TireChangeLap(const ResultCell& cell)
@@ -125,8 +112,7 @@ void TireChangeLap(const ResultCell& cell)
 void LapsOnTires(const ResultCell& cell)
 {
     const TCompetitorInfo& c = cell.C;
-    const int32_t count =
-        CountGreenLaps(cell.Model, c, CountFrom(c.TireChangeLap), c.Laps, GreenLapFallback::PreviousLapGreen);
+    const int32_t count = GreenLapsOnTires(cell.Model, c, GreenLapWalk::Kept);
     if (c.TireChangeLap <= 0 && c.TireChangeLap != c.LastPitLap)
         cell.Write(QLatin1Char('(') + QString::number(count) + QLatin1Char(')'));
     else
