@@ -3,6 +3,7 @@
 #include "ui/uicolours.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 GridCellDelegate::GridCellDelegate(GridKind grid, QObject* parent, int firstRow)
@@ -37,6 +38,13 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setClipRect(cell);
     painter->fillRect(cell, style.Background < 0 ? option.palette.color(QPalette::Base)
                                                  : ColourToQColor(static_cast<uint32_t>(style.Background)));
+    // A picture cell ("Make", "Engine") shows its picture centred instead of a text.
+    const QVariant picture = index.data(Qt::DecorationRole);
+    if (picture.typeId() == QMetaType::QImage) {
+        const QImage image = picture.value<QImage>();
+        painter->drawImage(QPoint(left + (right - left - image.width()) / 2, top + (bottom - top - image.height()) / 2),
+                           image);
+    }
     if (!style.Text.isEmpty()) {
         QFont font = option.font;
         if (style.FontGrow != 0) {

@@ -144,6 +144,7 @@ void ResultsGridPart::UpdateScoreboard()
     refresh_.UpdateScoreboard();
     RebuildStyles();
     model_->Publish();
+    view_->WidenColumnsForPictures();
     ShowStatusLines(before);
 }
 

@@ -1,6 +1,7 @@
 #include "grids/resultsgridview.h"
 
 #include "grids/gridcelldelegate.h"
+#include "grids/resultsmodel.h"
 #include "ui/gridautosize.h"
 #include "ui/gridcells.h"
 
@@ -81,6 +82,20 @@ void ResultsGridView::SetColumnWidths(bool resetAll, int digits)
         const QString sample = ResultsColumnSample(model()->headerData(column, Qt::Horizontal).toString());
         if (!sample.isEmpty())
             SetGridColumnWidth(*this, column, metrics.horizontalAdvance(sample) + 5);
+    }
+}
+
+void ResultsGridView::WidenColumnsForPictures()
+{
+    const auto* results = qobject_cast<const ResultsModel*>(model());
+    if (!results)
+        return;
+    for (int column = 0; column < results->columnCount(); ++column) {
+        if (columnWidth(column) <= 0)
+            continue;
+        const int width = results->PictureWidth(column);
+        if (columnWidth(column) < width)
+            SetGridColumnWidth(*this, column, width);
     }
 }
 

@@ -32,6 +32,9 @@ public:
     // "AutoSize Columns": every visible column as wide as its widest text (title included) plus
     // 10; a column without any text is hidden.
     void AutoSizeColumns();
+    // A shown column narrower than a picture in it ("Make", "Engine") becomes as wide as the
+    // picture; hidden columns stay hidden.
+    void WidenColumnsForPictures();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,25 +1,14 @@
 #include "grids/resultsmodel.h"
 
+#include "grids/core/entrantpictures.h"
 #include "grids/core/resultsgrid.h"
+#include "ui/pictureimages.h"
 #include "ui/uicolours.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QPixmap>
-#include <QPixmapCache>
-
-namespace {
-
-QPixmap PictureOf(const QString& file)
-{
-    QPixmap picture;
-    if (!QPixmapCache::find(file, &picture) && picture.load(file))
-        QPixmapCache::insert(file, picture);
-    return picture;
-}
-
-} // namespace
+#include <QImage>
 
 ResultsModel::ResultsModel(ResultsGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid)
 {
@@ -185,8 +174,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return grid_.Cell(column, row);
     case Qt::DecorationRole: {
-        const QString picture = grid_.Picture(column, row);
-        return picture.isEmpty() ? QVariant() : QVariant(PictureOf(picture));
+        const QImage picture = PictureOf(column, row);
+        return picture.isNull() ? QVariant() : QVariant(picture);
     }
     case CellStyleRole:
     case Qt::BackgroundRole:
@@ -215,4 +204,24 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     default:
         return {};
     }
+}
+
+QImage ResultsModel::PictureOf(int column, int gridRow) const
+{
+    const QString file = grid_.Picture(column, gridRow);
+    if (file.isEmpty())
+        return {};
+    // The refresh decoded the file when it wrote the cell; the window only takes the kept picture.
+    const QImage* image = PictureImage(KeptEntrantPicture(file));
+    return image ? *image : QImage();
+}
+
+int ResultsModel::PictureWidth(int column) const
+{
+    if (!grid_.HasPictures())
+        return 0;
+    int widest = 0;
+    for (int row = 1; row < grid_.RowCount(); ++row)
+        widest = std::max(widest, PictureOf(column, row).width());
+    return widest;
 }

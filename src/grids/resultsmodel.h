@@ -18,6 +18,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QImage>
 #include <QStringList>
 
 #include <functional>
@@ -49,6 +50,11 @@ public:
     void Publish();
     // Forgets every remembered style (a colour or option change) and repaints.
     void Restyle();
+    // The picture a cell shows instead of its text ("Make", "Engine"); null for a text cell.
+    // Grid rows: 0 the titles.
+    QImage PictureOf(int column, int gridRow) const;
+    // The width of the widest picture in the column; 0 without pictures.
+    int PictureWidth(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -44,6 +44,8 @@ public:
     const QString& Cell(int column, int row) const;
     // The picture file of a cell; empty when it shows its text.
     QString Picture(int column, int row) const;
+    // Whether any cell has shown a picture since the grid was made (a quick test before a scan).
+    bool HasPictures() const { return !pictures_.empty(); }
     // Stores a text, clearing the cell's picture; nothing outside the grid. Row 0 renames the
     // column as SetTitle does.
     void SetCell(int column, int row, const QString& text);
