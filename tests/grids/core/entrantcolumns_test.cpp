@@ -6,6 +6,7 @@
 #include "model/lapsbytime.h"
 #include "model/racemodel.h"
 #include "support/fakepictureloader.h"
+#include "support/modelbuilder.h"
 #include "support/scopeddatafolder.h"
 
 namespace {
@@ -180,4 +181,35 @@ TEST_F(EntrantColumnsTest, MakeAndEnginePicturesComeFromTheImagesFolder)
         EXPECT_EQ(grid.Cell(0, 1), *file ? QString() : QString::fromLatin1(make).trimmed()) << make;
     }
     EXPECT_FALSE(loader.Requested().contains(data.Path("x.png")));
+}
+
+TEST(EntrantQualifyingAndFuelColumns, EveryCarOfAGeneratedRaceGetsItsCellsWithoutError)
+{
+    RaceModel model;
+    ModelBuildParams params;
+    params.cars = 8;
+    params.laps = 12;
+    BuildRaceModel(model, params);
+    model.CurrentQualifier = 2;
+    PointViews(model);
+
+    ResultsGrid grid;
+    grid.SetTitles({"Nr",      "QWU",     "QL1",    "QL2",       "QL3",      "QL4",      "QTotal",       "QLTime",
+                    "QSpeed",  "QStatus", "QLaps",  "QRank",     "QAttempt", "QDay",     "QTarget",      "Team",
+                    "Sponsor", "Make",    "Engine", "DriverID",  "License",  "DriverFL", "DriverFLTime", "TireLaps",
+                    "TMPG",    "LMPG",    "MPG",    "TotalFuel", "FuelUsed", "LFuelUsed"});
+    ResultRowBuilder builder;
+    QStringList captions;
+    builder.setCaption = [&](const QString& text) { captions.append(text); };
+    ResultRenderOptions options;
+    for (const bool on : {false, true}) {
+        options.ShowAsSpeed = on;
+        model.ShowMinutes = on;
+        model.CurrentSession.Metric = on;
+        for (int car = 0; car < model.CompetitorList.size(); ++car)
+            EXPECT_GT(builder.BuildRow(grid, model, car, car + 1, false, options), 0) << car;
+    }
+    EXPECT_TRUE(captions.isEmpty()) << captions.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(grid.Cell(grid.FindTitle("Nr"), 1), model.CompetitorList[0].Number);
+    EXPECT_FALSE(grid.Cell(grid.FindTitle("TotalFuel"), 1).isEmpty());
 }
