@@ -40,7 +40,7 @@ QString EntrantDriverIdText(const TCompetitorInfo& c)
 }
 
 // A fast lap: its lap number and time (0: none).
-struct EntrantFastLap
+struct EntrantDriverFastLap
 {
     int32_t Lap = 0;
     int64_t Time = 0;
@@ -50,13 +50,13 @@ struct EntrantFastLap
 // The fast lap of the driver now in the car when the car knows its drivers, else the car's. The
 // driver's entry is looked up on a copy of the car, so a driver missing from the list is added to
 // the copy only. Its fast lap is the car's fastest timed lap that the driver drove.
-EntrantFastLap CurrentDriverFastLap(const TCompetitorInfo& c)
+EntrantDriverFastLap EntrantCurrentDriverFastLap(const TCompetitorInfo& c)
 {
     if (c.Drivers.isEmpty() || c.DriverName.isEmpty())
         return {c.FastLap, c.FastTime, false};
     TCompetitorInfo copy = c;
     const QString driver = copy.Drivers.at(FindTeamDriver(c.DriverName, copy)).FullName;
-    EntrantFastLap fast{0, 0, true};
+    EntrantDriverFastLap fast{0, 0, true};
     for (qsizetype place = 0; place < c.LapsByTime.size(); ++place) {
         const TLapTimes& lap = LapByTime(c, place);
         if (lap.LapTime <= 0)
@@ -70,17 +70,17 @@ EntrantFastLap CurrentDriverFastLap(const TCompetitorInfo& c)
     return fast;
 }
 
-QString DriverFastLapText(const TCompetitorInfo& c)
+QString EntrantDriverFastLapText(const TCompetitorInfo& c)
 {
-    const EntrantFastLap fast = CurrentDriverFastLap(c);
+    const EntrantDriverFastLap fast = EntrantCurrentDriverFastLap(c);
     return fast.Lap > 0 ? QString::number(fast.Lap) : QString();
 }
 
 // The fast lap time below 59:59 of the live session's time units; the driver's needs a time
 // above 0, the car's own has no lower bound.
-QString DriverFastTimeText(const ResultCell& cell)
+QString EntrantDriverFastTimeText(const ResultCell& cell)
 {
-    const EntrantFastLap fast = CurrentDriverFastLap(cell.C);
+    const EntrantDriverFastLap fast = EntrantCurrentDriverFastLap(cell.C);
     const int64_t bound = 3'599'000LL * std::max(cell.Model.CurrentSession.TimeDivisor, 1);
     if ((fast.OfDriver && fast.Time <= 0) || fast.Time >= bound)
         return {};
@@ -98,7 +98,7 @@ int EntrantTyreKind(const QString& tyre)
 // Laps per tyre kind, "other/alternate/wet": a finished stint counts its laps on its own tyre, a
 // stint still running (also one whose end lies before its start) counts the laps up to the lap
 // in progress on the car's present tyre.
-QString TyreLapsText(const TCompetitorInfo& c)
+QString EntrantTyreLapsText(const TCompetitorInfo& c)
 {
     int64_t laps[3] = {0, 0, 0};
     for (const TStint& stint : c.Stints) {
@@ -121,7 +121,7 @@ void RegisterEntrantColumns(ResultRendererTable& table)
     table.Set(C::Engine, [](const ResultCell& cell) { WriteEntrantPictureCell(cell, cell.C.Engine); });
     table.Set(C::DriverID, [](const ResultCell& cell) { cell.Write(EntrantDriverIdText(cell.C)); });
     table.Set(C::License, [](const ResultCell& cell) { cell.Write(GetDriverCategory(cell.C.DriverName, cell.C)); });
-    table.Set(C::DriverFL, [](const ResultCell& cell) { cell.Write(DriverFastLapText(cell.C)); });
-    table.Set(C::DriverFLTime, [](const ResultCell& cell) { cell.Write(DriverFastTimeText(cell)); });
-    table.Set(C::TireLaps, [](const ResultCell& cell) { cell.Write(TyreLapsText(cell.C)); });
+    table.Set(C::DriverFL, [](const ResultCell& cell) { cell.Write(EntrantDriverFastLapText(cell.C)); });
+    table.Set(C::DriverFLTime, [](const ResultCell& cell) { cell.Write(EntrantDriverFastTimeText(cell)); });
+    table.Set(C::TireLaps, [](const ResultCell& cell) { cell.Write(EntrantTyreLapsText(cell.C)); });
 }

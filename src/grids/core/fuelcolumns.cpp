@@ -8,6 +8,7 @@
 
 #include "grids/core/resultrenderer.h"
 #include "grids/core/resultrendererfamilies.h"
+#include "model/fuelunits.h"
 #include "model/lapspeed.h"
 #include "model/racemodel.h"
 #include "shared/gaptext.h"
@@ -16,13 +17,12 @@
 
 namespace {
 
-constexpr double LitresPerGallon = 3.7854118;
 // Litres per 100 km from US gallons per mile.
-constexpr double LitresPer100KmPerGallonPerMile = 100 * LitresPerGallon;
+constexpr double FuelColumnLitresPer100KmFactor = 100 * LitresPerUsGallon;
 
 // A figure rounded to 6 significant digits with `decimals` fraction digits; an empty text for a
 // figure that is not a number (a division by zero).
-QString FuelFigureText(double value, int decimals)
+QString FuelColumnFigureText(double value, int decimals)
 {
     if (!std::isfinite(value))
         return {};
@@ -31,7 +31,7 @@ QString FuelFigureText(double value, int decimals)
 
 // The fuel (US gallons) that lap `lap` added: its rise over the lap before, or, after a refuel
 // put the count back, the count itself.
-double FuelOfLap(const TLapTimesArray& laps, qsizetype lap)
+double FuelColumnLapGallons(const TLapTimesArray& laps, qsizetype lap)
 {
     if (lap <= 0 || lap >= laps.size())
         return 0;
@@ -41,12 +41,12 @@ double FuelOfLap(const TLapTimesArray& laps, qsizetype lap)
 }
 
 // The fuel used in the session up to the end of lap `lap`, litres.
-double SessionFuelLitres(const TLapTimesArray& laps, qsizetype lap)
+double FuelColumnSessionLitres(const TLapTimesArray& laps, qsizetype lap)
 {
     double gallons = 0;
     for (qsizetype k = 1; k <= lap && k < laps.size(); ++k)
-        gallons += FuelOfLap(laps, k);
-    return gallons * LitresPerGallon;
+        gallons += FuelColumnLapGallons(laps, k);
+    return gallons * LitresPerUsGallon;
 }
 
 // What every fuel cell reads: the last completed lap's record L (and the one before, P), the track
@@ -63,7 +63,7 @@ struct FuelCellInputs
     bool HasLast() const { return Laps >= 0 && Laps < C.LapTimes.size(); }
     bool HasPrevious() const { return HasLast() && Laps >= 1; }
     // L's session total minus P's: the fuel of the last lap, litres.
-    double LastLapLitres() const { return FuelOfLap(C.LapTimes, Laps) * LitresPerGallon; }
+    double LastLapLitres() const { return FuelColumnLapGallons(C.LapTimes, Laps) * LitresPerUsGallon; }
 };
 
 FuelCellInputs ReadFuelCellInputs(const ResultCell& cell)
@@ -73,7 +73,7 @@ FuelCellInputs ReadFuelCellInputs(const ResultCell& cell)
                           model.CurrentSession.Metric};
 }
 
-QString TargetMileageText(const FuelCellInputs& f)
+QString FuelColumnTargetMileageText(const FuelCellInputs& f)
 {
     if (!f.HasLast())
         return {};
@@ -81,11 +81,12 @@ QString TargetMileageText(const FuelCellInputs& f)
     if (left <= 0)
         return {};
     if (f.Metric)
-        return FuelFigureText(left * LitresPer100KmPerGallonPerMile / (f.Miles * f.LapsToGo * KilometresPerMile), 3);
-    return FuelFigureText(f.Miles * f.LapsToGo / left, 3);
+        return FuelColumnFigureText(left * FuelColumnLitresPer100KmFactor / (f.Miles * f.LapsToGo * KilometresPerMile),
+                                    3);
+    return FuelColumnFigureText(f.Miles * f.LapsToGo / left, 3);
 }
 
-QString LastLapMileageText(const FuelCellInputs& f)
+QString FuelColumnLastLapMileageText(const FuelCellInputs& f)
 {
     if (!f.HasPrevious())
         return {};
@@ -93,11 +94,11 @@ QString LastLapMileageText(const FuelCellInputs& f)
     if (litres <= 0)
         return {};
     if (f.Metric)
-        return FuelFigureText(litres * 100 / (f.Miles * KilometresPerMile), 3);
-    return FuelFigureText(f.Miles / litres * LitresPerGallon, 3);
+        return FuelColumnFigureText(litres * 100 / (f.Miles * KilometresPerMile), 3);
+    return FuelColumnFigureText(f.Miles / litres * LitresPerUsGallon, 3);
 }
 
-QString StintMileageText(const FuelCellInputs& f)
+QString FuelColumnStintMileageText(const FuelCellInputs& f)
 {
     if (!f.HasLast() || f.Laps <= 0)
         return {};
@@ -106,32 +107,32 @@ QString StintMileageText(const FuelCellInputs& f)
         return {};
     const double laps = double(f.Laps) - double(f.C.LastPitLap);
     if (f.Metric)
-        return FuelFigureText(gallons * LitresPer100KmPerGallonPerMile / (f.Miles * laps * KilometresPerMile), 3);
-    return FuelFigureText(f.Miles * laps / gallons, 3);
+        return FuelColumnFigureText(gallons * FuelColumnLitresPer100KmFactor / (f.Miles * laps * KilometresPerMile), 3);
+    return FuelColumnFigureText(f.Miles * laps / gallons, 3);
 }
 
-QString TotalFuelText(const FuelCellInputs& f)
+QString FuelColumnTotalText(const FuelCellInputs& f)
 {
     if (!f.HasLast())
         return {};
-    const double litres = SessionFuelLitres(f.C.LapTimes, f.Laps);
-    return FuelFigureText(f.Metric ? litres : litres / LitresPerGallon, 2);
+    const double litres = FuelColumnSessionLitres(f.C.LapTimes, f.Laps);
+    return FuelColumnFigureText(f.Metric ? litres : litres / LitresPerUsGallon, 2);
 }
 
-QString FuelSinceRefuelText(const FuelCellInputs& f)
+QString FuelColumnSinceRefuelText(const FuelCellInputs& f)
 {
     if (!f.HasLast())
         return {};
     const double gallons = f.Last().FuelUsed;
-    return FuelFigureText(f.Metric ? gallons * LitresPerGallon : gallons, 2);
+    return FuelColumnFigureText(f.Metric ? gallons * LitresPerUsGallon : gallons, 2);
 }
 
-QString LastLapFuelText(const FuelCellInputs& f)
+QString FuelColumnLastLapText(const FuelCellInputs& f)
 {
     if (!f.HasPrevious())
         return {};
     const double litres = f.LastLapLitres();
-    return FuelFigureText(f.Metric ? litres : litres / LitresPerGallon, 2);
+    return FuelColumnFigureText(f.Metric ? litres : litres / LitresPerUsGallon, 2);
 }
 
 template <QString (*Text)(const FuelCellInputs&)> void WriteFuelCell(const ResultCell& cell)
@@ -144,10 +145,10 @@ template <QString (*Text)(const FuelCellInputs&)> void WriteFuelCell(const Resul
 void RegisterFuelColumns(ResultRendererTable& table)
 {
     using C = ResultColumn;
-    table.Set(C::TMPG, WriteFuelCell<TargetMileageText>);
-    table.Set(C::LMPG, WriteFuelCell<LastLapMileageText>);
-    table.Set(C::MPG, WriteFuelCell<StintMileageText>);
-    table.Set(C::TotalFuel, WriteFuelCell<TotalFuelText>);
-    table.Set(C::FuelUsed, WriteFuelCell<FuelSinceRefuelText>);
-    table.Set(C::LFuelUsed, WriteFuelCell<LastLapFuelText>);
+    table.Set(C::TMPG, WriteFuelCell<FuelColumnTargetMileageText>);
+    table.Set(C::LMPG, WriteFuelCell<FuelColumnLastLapMileageText>);
+    table.Set(C::MPG, WriteFuelCell<FuelColumnStintMileageText>);
+    table.Set(C::TotalFuel, WriteFuelCell<FuelColumnTotalText>);
+    table.Set(C::FuelUsed, WriteFuelCell<FuelColumnSinceRefuelText>);
+    table.Set(C::LFuelUsed, WriteFuelCell<FuelColumnLastLapText>);
 }
