@@ -9,6 +9,7 @@
 #include "app/core/settingskeys.h"
 #include "app/core/startupwindows.h"
 #include "app/core/statuspanelmodel.h"
+#include "app/core/themecolours.h"
 #include "app/mainwindow.h"
 #include "app/statuspanel.h"
 #include "app/windowset.h"
@@ -256,10 +257,7 @@ void TfrmMain::InitForm(QObject* sender)
     SetItemChecked(QStringLiteral("mnuConnecttoTimingScoring"), ConnectionWanted);
 
     // 32. The automatic car colours, lighter in the dark theme.
-    BuildColourTable(model_, 99, 0, 0, 1.0f);
-    if (item("mnuDarkTheme")->isChecked())
-        for (int32_t& colour : model_.CarColourTable)
-            colour = static_cast<int32_t>(LightenColour(static_cast<uint32_t>(colour), 50));
+    BuildThemeCarColourTable(model_, item("mnuDarkTheme")->isChecked());
 
     // 33. No replay stop point.
     if (steps.clearReplayStopPoint)

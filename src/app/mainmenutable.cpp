@@ -147,6 +147,7 @@ QList<MenuItemEntry> BuildTable()
         Separator("mnuLayout"),
         Opt("mnuLayout", P::HideAnnouncements),
         Opt("mnuLayout", P::DarkTheme),
+        Item("mnuLayout", "mnuResetFonts", "Reset Fonts"),
 
         // --- Telemetry (hidden at start-up)
         Item("mnuTelemetryMenu", "mnuTelemetryPopup", "Add Display", "", false),
@@ -215,6 +216,7 @@ QList<MenuItemEntry> BuildTable()
         Item("mnuHelp", "mnuRecalculatePasses", "Recalculate Passes"),
         Item("mnuHelp", "mnuPackageAndSend", "Package and Send configuration and log files"),
         Item("mnuHelp", "mnuOpenAllPopups", "Open all popups", "", false),
+        Item("mnuHelp", "mnuRenderColorList", "Render ColorList"),
         Opt("mnuHelp", P::UseThread, false, false),
         Opt("mnuHelp", P::DisplayRenderTimes, false),
 
@@ -233,6 +235,7 @@ QList<MenuItemEntry> BuildTable()
         Item("ppmSessionResults", "mnuRefresh", "Refresh"),
         Item("ppmSessionResults", "mnuRefreshAll", "Refresh All"),
         Item("ppmSessionResults", "AutoSizeResultsColumns1", "AutoSize Columns"),
+        Item("ppmSessionResults", "mnuResultsFont", "Font"),
         Menu("ppmSessionResults", "mnuClasses", "Classes"),
         Check("mnuClasses", "mnuAllClasses", "All", false),
         Check("mnuClasses", "mnuMyClass", "My Class", false),

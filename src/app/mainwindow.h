@@ -236,6 +236,11 @@ public:
     void ApplyTemplateSettings(bool programSettings);
     // A font as the settings file keeps it, as a QFont.
     static QFont SettingsFont(const FontSettings& saved);
+    // The style and palette of the theme that "Dark Theme" names, with the start values of the
+    // shaded-row, title and main window colours.
+    void ApplyTheme();
+    // The session status grid sized for its font.
+    void SetupSessionStatusGrid();
 
     // The settings file the Load Settings dialog proposes; tests answer the dialog through it.
     std::function<QString(const QString& proposed)> ChooseSettingsFile;
@@ -247,9 +252,7 @@ protected:
 
 private:
     void BuildPanels();
-    void ApplyTheme();
     void ApplySettingsToPanels();
-    void SetupSessionStatusGrid();
     void RotateAndOpenSessionDatabase();
     void LoadTrackMap();
     void ShowUpdateNotice();

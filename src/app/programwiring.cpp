@@ -1,6 +1,7 @@
 #include "app/programwiring.h"
 
 #include "app/alertwindow.h"
+#include "app/appearancecommands.h"
 #include "app/core/docksites.h"
 #include "app/databasecommandswiring.h"
 #include "app/dockhost.h"
@@ -115,5 +116,6 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallDatabaseCommands(main);
     InstallEntryListCommands(main);
     InstallSupportPackage(main);
+    InstallAppearanceCommands(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

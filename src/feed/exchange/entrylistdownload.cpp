@@ -17,7 +17,7 @@ namespace {
 
 const QString kPathPrefix = QStringLiteral("/Logfiles/Zandor");
 
-QString WithSeparator(const QString& folder)
+QString EntryListFolderWithSeparator(const QString& folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
@@ -92,12 +92,12 @@ QString EntryListDownload::DownloadPath(const QString& name) const
         folder = GetKnownFolderPath(KnownFolder::Downloads);
     if (folder.isEmpty())
         folder = DataFolder;
-    return WithSeparator(folder) + name;
+    return EntryListFolderWithSeparator(folder) + name;
 }
 
 QString EntryListDownload::TargetPath(const QString& name) const
 {
-    return WithSeparator(TargetFolder.isEmpty() ? DataFolder : TargetFolder) + name;
+    return EntryListFolderWithSeparator(TargetFolder.isEmpty() ? DataFolder : TargetFolder) + name;
 }
 
 bool EntryListDownload::Start(const QString& baseUrl)

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString WithSeparator(const QString& folder)
+QString SupportFolderWithSeparator(const QString& folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
@@ -45,7 +45,7 @@ QString SupportArchiveName(const QString& dataFolder, const QString& team, const
                            const QString& programFile)
 {
     // The team name comes from the settings: made safe, it cannot lead the archive out of the folder.
-    return WithSeparator(dataFolder) + SafeFileName(team) + QLatin1Char('_') +
+    return SupportFolderWithSeparator(dataFolder) + SafeFileName(team) + QLatin1Char('_') +
            now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QLatin1Char('_') +
            ChangeFileExt(QFileInfo(programFile).fileName(), QStringLiteral("_debugfiles.zip"));
 }

@@ -165,7 +165,7 @@ bool ReadInteger(QString text, int& n)
     return ok;
 }
 
-QString RemoveFirst(QString text, QLatin1StringView marker)
+QString CatalogueWithoutFirst(QString text, QLatin1StringView marker)
 {
     const qsizetype at = text.indexOf(marker);
     if (at >= 0)
@@ -205,7 +205,8 @@ ResolvedColumn ResolveFamily(const QString& title, bool& matched)
     }
     if (title.contains(QLatin1StringView("TOP_"))) {
         if (title.contains(QLatin1Char('%'))) {
-            const QString t = RemoveFirst(RemoveFirst(title, QLatin1StringView("TOP_")), QLatin1StringView("%"));
+            const QString t =
+                CatalogueWithoutFirst(CatalogueWithoutFirst(title, QLatin1StringView("TOP_")), QLatin1StringView("%"));
             bool ok = false;
             const double p = t.trimmed().toDouble(&ok);
             if (!ok || !std::isfinite(p))
@@ -215,7 +216,8 @@ ResolvedColumn ResolveFamily(const QString& title, bool& matched)
             r.Percent = p;
             return r;
         }
-        return ReadInteger(RemoveFirst(title, QLatin1StringView("TOP_")), n) ? Family(C::TopLaps, n) : ResolvedColumn{};
+        return ReadInteger(CatalogueWithoutFirst(title, QLatin1StringView("TOP_")), n) ? Family(C::TopLaps, n)
+                                                                                       : ResolvedColumn{};
     }
     matched = false;
     return {};
@@ -284,7 +286,7 @@ ResolvedColumn Resolve(const QString& title, const RaceModel& model)
                                      std::pair{QLatin1StringView("BSD_"), C::BestSectionDelta}}) {
         if (!title.contains(marker))
             continue;
-        if (const int s = FindSection(model, RemoveFirst(title, marker)); s >= 0) {
+        if (const int s = FindSection(model, CatalogueWithoutFirst(title, marker)); s >= 0) {
             r.Id = id;
             r.Section = s;
             return r;

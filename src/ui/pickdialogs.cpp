@@ -1,0 +1,38 @@
+#include "ui/pickdialogs.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+
+namespace {
+
+PickDialogHandlers& InstalledPickHandlers()
+{
+    static PickDialogHandlers handlers;
+    return handlers;
+}
+
+} // namespace
+
+PickDialogHandlers SetPickDialogHandlers(PickDialogHandlers handlers)
+{
+    PickDialogHandlers previous = std::move(InstalledPickHandlers());
+    InstalledPickHandlers() = std::move(handlers);
+    return previous;
+}
+
+std::optional<QFont> PickFont(const QFont& initial, QWidget* parent)
+{
+    if (const auto& handler = InstalledPickHandlers().font)
+        return handler(initial);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    return ok ? std::optional<QFont>(font) : std::nullopt;
+}
+
+std::optional<QColor> PickColour(const QColor& initial, QWidget* parent)
+{
+    if (const auto& handler = InstalledPickHandlers().colour)
+        return handler(initial);
+    const QColor colour = QColorDialog::getColor(initial, parent);
+    return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The font and colour dialogs of the program's commands. Each goes through a replaceable handler
+// so tests (and scripted runs) can answer them; without a handler the Qt dialog is shown.
+
+#include <QColor>
+#include <QFont>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+struct PickDialogHandlers
+{
+    // The chosen font, or none when the dialog was cancelled.
+    std::function<std::optional<QFont>(const QFont& initial)> font;
+    // The chosen colour (solid colours, any colour), or none when cancelled.
+    std::function<std::optional<QColor>(const QColor& initial)> colour;
+};
+
+// Installs handlers (an unset member keeps the dialog) and returns the ones they replace.
+PickDialogHandlers SetPickDialogHandlers(PickDialogHandlers handlers);
+
+class ScopedPickDialogHandlers
+{
+public:
+    explicit ScopedPickDialogHandlers(PickDialogHandlers handlers)
+        : previous_(SetPickDialogHandlers(std::move(handlers)))
+    {
+    }
+    ~ScopedPickDialogHandlers() { SetPickDialogHandlers(std::move(previous_)); }
+    ScopedPickDialogHandlers(const ScopedPickDialogHandlers&) = delete;
+    ScopedPickDialogHandlers& operator=(const ScopedPickDialogHandlers&) = delete;
+
+private:
+    PickDialogHandlers previous_;
+};
+
+std::optional<QFont> PickFont(const QFont& initial, QWidget* parent);
+std::optional<QColor> PickColour(const QColor& initial, QWidget* parent);

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "app/appearancecommands.h"
+#include "app/core/programsettingsstore.h"
+#include "app/core/startupwindows.h"
+#include "app/core/themecolours.h"
+#include "app/programkit.h"
+#include "app/programwiring.h"
+#include "model/carcolours.h"
+#include "shared/colours.h"
+#include "shared/inifile.h"
+#include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QImage>
+#include <QMainWindow>
+#include <QTableWidget>
+
+namespace {
+
+struct AppearanceFactories
+{
+    ~AppearanceFactories() { WindowSet::ClearFactories(); }
+};
+
+// Scripted font and colour dialogs: each answer is used once, none left cancels.
+struct AppearanceDialogs
+{
+    std::optional<QFont> font;
+    std::optional<QColor> colour;
+    int opened = 0;
+
+    PickDialogHandlers Handlers()
+    {
+        PickDialogHandlers handlers;
+        handlers.font = [this](const QFont&) {
+            ++opened;
+            return std::exchange(font, std::nullopt);
+        };
+        handlers.colour = [this](const QColor&) {
+            ++opened;
+            return std::exchange(colour, std::nullopt);
+        };
+        return handlers;
+    }
+};
+
+// The started program with its windows' parts installed and scripted font and colour dialogs.
+struct AppearanceProgram
+{
+    AppearanceFactories factories;
+    AppearanceDialogs dialogs;
+    ScopedPickDialogHandlers scoped{dialogs.Handlers()};
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+
+    bool Start()
+    {
+        return kit.Start([this](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); });
+    }
+};
+
+QList<int32_t> FreshColourTable()
+{
+    RaceModel fresh;
+    BuildColourTable(fresh, 99, 0, 0, 1.0f);
+    return fresh.CarColourTable;
+}
+
+} // namespace
+
+TEST(AppearanceCommands, CancelledFontAndColourDialogsChangeNothingButTheTitleColourStillRetitles)
+{
+    AppearanceProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = *program.kit.main;
+    AppearanceDialogs& dialogs = program.dialogs;
+    AppearanceCommands* commands = FindAppearanceCommands(main);
+    ASSERT_NE(commands, nullptr);
+    int liveTitles = 0;
+    int splitTitles = 0;
+    commands->liveSections.rewriteTitles = [&] { ++liveTitles; };
+    commands->fastestSplits.rewriteTitles = [&] { ++splitTitles; };
+
+    const AppSettings before = main.Settings();
+    const QFont resultsFont = main.pnlSessionResults->font();
+    const QFont mainFont = main.font();
+    main.Item(QStringLiteral("mnuResultsFont"))->trigger();
+    main.Item(QStringLiteral("mnuResetFonts"))->trigger();
+    for (const ColourChoiceInfo& info : ColourChoices())
+        EXPECT_FALSE(commands->SetColour(info.Choice));
+    EXPECT_EQ(dialogs.opened, 2 + 9);
+    EXPECT_EQ(main.Settings(), before);
+    EXPECT_EQ(main.pnlSessionResults->font(), resultsFont);
+    EXPECT_EQ(main.font(), mainFont);
+    // Only the title colour re-titles, cancelled as it was.
+    EXPECT_EQ(liveTitles, 1);
+    EXPECT_EQ(splitTitles, 1);
+
+    dialogs.colour = QColor(10, 20, 30);
+    EXPECT_TRUE(commands->SetColour(ColourChoice::PersonalBest));
+    EXPECT_EQ(main.Settings().Colours.PersonalBest, static_cast<int32_t>(RgbColour(10, 20, 30)));
+}
+
+TEST(AppearanceCommands, ResetFontsGivesEveryStringGridRowsAsHighAsTheTextXg)
+{
+    AppearanceProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = *program.kit.main;
+    AppearanceDialogs& dialogs = program.dialogs;
+    AppearanceCommands* commands = FindAppearanceCommands(main);
+    ASSERT_NE(commands, nullptr);
+    QFont splitsFont;
+    commands->fastestSplits.setFont = [&](const QFont& font) { splitsFont = font; };
+
+    // A window of the program with a string grid, one docked into the main window with another.
+    QMainWindow floating;
+    auto* grid = new QTableWidget(4, 3, &floating);
+    floating.setCentralWidget(grid);
+    auto* docked = new QMainWindow(main.pgMaster);
+    auto* dockedGrid = new QTableWidget(2, 2, docked);
+    docked->setCentralWidget(dockedGrid);
+
+    QFont big(QStringLiteral("DejaVu Sans"), 21);
+    dialogs.font = big;
+    main.Item(QStringLiteral("mnuResetFonts"))->trigger();
+
+    const int height = AppearanceCommands::StringGridRowHeight(big);
+    for (QTableWidget* table : {grid, dockedGrid}) {
+        EXPECT_EQ(table->font().pointSize(), 21);
+        EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), height);
+        for (int row = 0; row < table->rowCount(); ++row)
+            EXPECT_EQ(table->rowHeight(row), height);
+    }
+    EXPECT_EQ(main.font().pointSize(), 21);
+    EXPECT_EQ(main.pnlSessionResults->font().pointSize(), 21);
+    EXPECT_EQ(main.sgdSessionStatus->font().pointSize(), 21);
+    EXPECT_EQ(splitsFont.pointSize(), 21);
+    EXPECT_EQ(main.Settings().ResultsFont.Size, 21);
+    EXPECT_EQ(main.Settings().LiveSectionFont.Size, 21);
+}
+
+TEST(AppearanceCommands, DarkThemeOnThenOffLeavesTheCarColoursAsBuiltFreshAndWritesItsStateAtOnce)
+{
+    AppearanceProgram program;
+    ASSERT_TRUE(program.Start());
+    ProgramKit& kit = program.kit;
+    TfrmMain& main = *kit.main;
+    QAction* dark = main.Item(QStringLiteral("mnuDarkTheme"));
+    ASSERT_FALSE(dark->isChecked());
+    const QList<int32_t> fresh = FreshColourTable();
+
+    dark->trigger();
+    ASSERT_TRUE(dark->isChecked());
+    EXPECT_NE(kit.model.CarColourTable, fresh);
+    EXPECT_EQ(main.Settings().Colours.Shaded, 2105376);
+    EXPECT_EQ(main.Settings().Colours.Title, 0);
+    {
+        const IniFile ini(ProgramSettingsFile());
+        EXPECT_EQ(ini.ReadInteger("Colors", "Application", -1), 0);
+        EXPECT_EQ(ini.ReadInteger("Colors", "Shaded", -1), 2105376);
+        EXPECT_TRUE(ini.ReadBool(MainWindowName, "mnuDarkTheme", false));
+    }
+
+    dark->trigger();
+    EXPECT_EQ(kit.model.CarColourTable, fresh);
+    EXPECT_EQ(main.Settings().Colours.Shaded, 12632256);
+    EXPECT_EQ(main.Settings().Colours.Title, 8421504);
+    const IniFile ini(ProgramSettingsFile());
+    EXPECT_EQ(ini.ReadInteger("Colors", "Application", -1), 16777215);
+    EXPECT_EQ(ini.ReadInteger("Colors", "Shaded", -1), 12632256);
+    EXPECT_FALSE(ini.ReadBool(MainWindowName, "mnuDarkTheme", true));
+}
+
+TEST(AppearanceCommands, RenderColorListWritesFivePixelsPerCarColourIntoTheDataFolder)
+{
+    AppearanceProgram program;
+    ASSERT_TRUE(program.Start());
+    ProgramKit& kit = program.kit;
+    TfrmMain& main = *kit.main;
+    main.Item(QStringLiteral("mnuRenderColorList"))->trigger();
+
+    const QImage image(DataFolder + QStringLiteral("ColorList.bmp"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(495, 150));
+    // Colour 1 fills x 5 to 9 over all rows but the last.
+    const QColor second = ColourToQColor(static_cast<uint32_t>(kit.model.CarColourTable[1]));
+    EXPECT_EQ(image.pixelColor(5, 0), second);
+    EXPECT_EQ(image.pixelColor(9, 148), second);
+    EXPECT_EQ(image.pixelColor(7, 149), QColor(Qt::white));
+}
