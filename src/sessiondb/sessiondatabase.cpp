@@ -23,13 +23,6 @@ constexpr TableMember kSessionTableMembers[] = {
     &SessionDatabase::LineCrossingLogTable, &SessionDatabase::StintsTable,      &SessionDatabase::FlagTimesTable,
 };
 
-QString WithSeparator(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    return folder + QLatin1Char('/');
-}
-
 QString FallbackFolder(const SessionDatabase& db)
 {
     return WithSeparator(db.DataFolder) + QStringLiteral("databases/");

@@ -69,3 +69,8 @@ QString ProgramSettingsToRead()
     return SettingsFileToRead(SettingsFile(QStringLiteral(".ini")),
                               ChangeFileExt(ProgramFilePath(), QStringLiteral(".ini")));
 }
+
+QString WithSeparator(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}

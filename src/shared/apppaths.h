@@ -27,6 +27,9 @@ QString ProgramFilePath();
 // The folder of the program file, ending with "/".
 QString ProgramFolder();
 
+// The folder with a closing "/" (an empty text stays empty).
+QString WithSeparator(const QString& folder);
+
 // The path with its extension (from the last "." of the file name) replaced by `extension`
 // ("" removes it): "/a/corvalo" with ".ini" gives "/a/corvalo.ini".
 QString ChangeFileExt(const QString& path, const QString& extension);

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString WithSeparator(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // The program runs from a desktop folder: the user's desktop, or any folder named "Desktop".
 bool IsDesktopFolder(const QString& folder)
 {

@@ -17,11 +17,6 @@ namespace {
 
 const QString kPathPrefix = QStringLiteral("/Logfiles/Zandor");
 
-QString EntryListFolderWithSeparator(const QString& folder)
-{
-    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // Puts `from` in the place of `to`, keeping a file that was there as "<to>.bak". False when the
 // move failed (the earlier file is then put back where it can be).
 bool ReplaceKeepingBackup(const QString& from, const QString& to)
@@ -92,12 +87,12 @@ QString EntryListDownload::DownloadPath(const QString& name) const
         folder = GetKnownFolderPath(KnownFolder::Downloads);
     if (folder.isEmpty())
         folder = DataFolder;
-    return EntryListFolderWithSeparator(folder) + name;
+    return WithSeparator(folder) + name;
 }
 
 QString EntryListDownload::TargetPath(const QString& name) const
 {
-    return EntryListFolderWithSeparator(TargetFolder.isEmpty() ? DataFolder : TargetFolder) + name;
+    return WithSeparator(TargetFolder.isEmpty() ? DataFolder : TargetFolder) + name;
 }
 
 bool EntryListDownload::Start(const QString& baseUrl)

@@ -15,11 +15,6 @@
 
 namespace {
 
-QString SupportFolderWithSeparator(const QString& folder)
-{
-    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // The files of the folder and its subfolders that match the masks, sorted.
 QStringList FindFiles(const QString& folder, const QStringList& masks)
 {
@@ -45,7 +40,7 @@ QString SupportArchiveName(const QString& dataFolder, const QString& team, const
                            const QString& programFile)
 {
     // The team name comes from the settings: made safe, it cannot lead the archive out of the folder.
-    return SupportFolderWithSeparator(dataFolder) + SafeFileName(team) + QLatin1Char('_') +
+    return WithSeparator(dataFolder) + SafeFileName(team) + QLatin1Char('_') +
            now.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QLatin1Char('_') +
            ChangeFileExt(QFileInfo(programFile).fileName(), QStringLiteral("_debugfiles.zip"));
 }

@@ -1,16 +1,15 @@
 #include "feed/replay/replayarchive.h"
 
+#include "shared/zipreader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <zip.h>
 #include <zlib.h>
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,34 +17,10 @@ namespace {
 
 constexpr qint64 ChunkSize = 1 << 16;
 
-struct ZipCloser
-{
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser
-{
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
-using ZipEntryFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-QString ZipErrorText(int code)
-{
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
-
 struct ArchiveEntry
 {
-    zip_uint64_t index = 0;
-    QString name; // as stored
+    ZipReader::Entry stored;
     QString path; // SafeArchiveEntryPath of the name; empty when refused
-    bool directory = false;
-    std::optional<zip_uint64_t> size;
-    std::optional<uint32_t> crc;
 };
 
 // CRC-32 and size of a file on disk; none when it cannot be read.
@@ -69,12 +44,12 @@ std::optional<std::pair<uint32_t, qint64>> FileCrc(const QString& path)
     return std::make_pair(uint32_t(crc), total);
 }
 
-bool SameBytes(const QString& path, const ArchiveEntry& entry)
+bool SameBytes(const QString& path, const ZipReader::Entry& entry)
 {
-    if (!entry.size || !entry.crc)
+    if (!entry.Size || !entry.Crc)
         return false;
     const auto crc = FileCrc(path);
-    return crc && crc->first == *entry.crc && crc->second == qint64(*entry.size);
+    return crc && crc->first == *entry.Crc && crc->second == qint64(*entry.Size);
 }
 
 // The first name of the form "stem (n).suffix" that does not exist yet.
@@ -102,35 +77,6 @@ bool InsideFolder(const QString& realBase, const QString& folder)
 {
     const QString real = RealFolder(folder);
     return !real.isEmpty() && real.startsWith(realBase);
-}
-
-// Writes the entry's bytes to `target` (a new file); an error text when it could not.
-QString WriteEntry(zip_t* archive, const ArchiveEntry& entry, const QString& target)
-{
-    ZipEntryFile source(zip_fopen_index(archive, entry.index, 0));
-    if (!source)
-        return QString::fromUtf8(zip_strerror(archive));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    std::vector<char> chunk(static_cast<size_t>(ChunkSize));
-    for (;;) {
-        const zip_int64_t got = zip_fread(source.get(), chunk.data(), zip_uint64_t(chunk.size()));
-        if (got < 0) {
-            out.cancelWriting();
-            return QString::fromUtf8(zip_file_strerror(source.get()));
-        }
-        if (got == 0)
-            break;
-        if (out.write(chunk.data(), got) != got) {
-            const QString reason = out.errorString();
-            out.cancelWriting();
-            return reason;
-        }
-    }
-    if (!out.commit())
-        return out.errorString();
-    return QString();
 }
 
 } // namespace
@@ -170,10 +116,9 @@ int ChooseReplayEntry(const QStringList& names)
 ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath)
 {
     ReplayArchiveExtraction result;
-    int code = 0;
-    ZipArchive archive(zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code));
-    if (!archive) {
-        result.error = ZipErrorText(code);
+    ZipReader archive;
+    if (!archive.Open(zipPath)) {
+        result.error = archive.Error();
         return result;
     }
     const QString base = QFileInfo(zipPath).absolutePath();
@@ -183,31 +128,16 @@ ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath)
         return result;
     }
 
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     std::vector<ArchiveEntry> entries;
-    entries.reserve(size_t(count > 0 ? count : 0));
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
-            continue;
-        ArchiveEntry entry;
-        entry.index = zip_uint64_t(i);
-        entry.name = QString::fromUtf8(stat.name);
-        entry.directory = entry.name.endsWith(QLatin1Char('/')) || entry.name.endsWith(QLatin1Char('\\'));
-        entry.path = SafeArchiveEntryPath(entry.name);
-        if (stat.valid & ZIP_STAT_SIZE)
-            entry.size = stat.size;
-        if (stat.valid & ZIP_STAT_CRC)
-            entry.crc = stat.crc;
-        entries.push_back(std::move(entry));
-    }
+    entries.reserve(size_t(archive.Entries().size()));
+    for (const ZipReader::Entry& stored : archive.Entries())
+        entries.push_back(ArchiveEntry{stored, SafeArchiveEntryPath(stored.Name)});
 
     // The replay entry is chosen among the entries that may be extracted.
     QStringList candidates;
     std::vector<size_t> candidateEntries;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].path.isEmpty() && !entries[i].directory) {
+        if (!entries[i].path.isEmpty() && !entries[i].stored.Directory) {
             candidates.append(entries[i].path);
             candidateEntries.push_back(i);
         }
@@ -218,29 +148,31 @@ ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath)
     QDir folder(base);
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArchiveEntry& entry = entries[i];
+        const QString& name = entry.stored.Name;
+        const bool directory = entry.stored.Directory;
         if (entry.path.isEmpty()) {
-            if (!entry.name.isEmpty() && entry.name != QLatin1String("/"))
-                result.refused.append(entry.name);
+            if (!name.isEmpty() && name != QLatin1String("/"))
+                result.refused.append(name);
             continue;
         }
         const QString target = base + QLatin1Char('/') + entry.path;
-        const QString parent = entry.directory ? target : QFileInfo(target).path();
-        if (!folder.mkpath(entry.directory ? entry.path : QFileInfo(entry.path).path())) {
-            result.failures.append(entry.name + QStringLiteral(": cannot create the folder"));
+        const QString parent = directory ? target : QFileInfo(target).path();
+        if (!folder.mkpath(directory ? entry.path : QFileInfo(entry.path).path())) {
+            result.failures.append(name + QStringLiteral(": cannot create the folder"));
             continue;
         }
         // A folder that is a link out of the archive's folder takes nothing.
         if (!InsideFolder(realBase, parent)) {
-            result.refused.append(entry.name);
+            result.refused.append(name);
             continue;
         }
-        if (entry.directory)
+        if (directory)
             continue;
 
         QString written = target;
         const QFileInfo existing(target);
         if (existing.exists() || existing.isSymLink()) {
-            if (existing.isFile() && !existing.isSymLink() && SameBytes(target, entry)) {
+            if (existing.isFile() && !existing.isSymLink() && SameBytes(target, entry.stored)) {
                 result.reused.append(target);
                 if (i == chosenEntry)
                     result.replayFile = target;
@@ -248,9 +180,9 @@ ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath)
             }
             written = FreeName(target);
         }
-        const QString failure = WriteEntry(archive.get(), entry, written);
+        const QString failure = archive.ExtractTo(entry.stored, written);
         if (!failure.isEmpty()) {
-            result.failures.append(entry.name + QStringLiteral(": ") + failure);
+            result.failures.append(name + QStringLiteral(": ") + failure);
             continue;
         }
         result.extracted.append(written);

@@ -1,0 +1,92 @@
+#include "shared/zipreader.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qint64 ZipReaderChunk = 1 << 16;
+
+struct ZipReaderFileCloser
+{
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+} // namespace
+
+ZipReader::~ZipReader()
+{
+    if (archive_)
+        zip_discard(archive_);
+}
+
+bool ZipReader::Open(const QString& path)
+{
+    if (archive_) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+    }
+    entries_.clear();
+    error_.clear();
+    int code = 0;
+    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive_) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        error_ = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive_, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+            continue;
+        Entry entry;
+        entry.Index = uint64_t(i);
+        entry.Name = QString::fromUtf8(stat.name);
+        entry.Directory = entry.Name.endsWith(QLatin1Char('/')) || entry.Name.endsWith(QLatin1Char('\\'));
+        if (stat.valid & ZIP_STAT_SIZE)
+            entry.Size = stat.size;
+        if (stat.valid & ZIP_STAT_CRC)
+            entry.Crc = stat.crc;
+        entries_.append(entry);
+    }
+    return true;
+}
+
+QString ZipReader::ExtractTo(const Entry& entry, const QString& target) const
+{
+    if (!archive_)
+        return QStringLiteral("no archive is open");
+    std::unique_ptr<zip_file_t, ZipReaderFileCloser> source(zip_fopen_index(archive_, entry.Index, 0));
+    if (!source)
+        return QString::fromUtf8(zip_strerror(archive_));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    std::vector<char> chunk(static_cast<size_t>(ZipReaderChunk));
+    for (;;) {
+        const zip_int64_t got = zip_fread(source.get(), chunk.data(), zip_uint64_t(chunk.size()));
+        if (got < 0) {
+            out.cancelWriting();
+            return QString::fromUtf8(zip_file_strerror(source.get()));
+        }
+        if (got == 0)
+            break;
+        if (out.write(chunk.data(), got) != got) {
+            const QString reason = out.errorString();
+            out.cancelWriting();
+            return reason;
+        }
+    }
+    if (!out.commit())
+        return out.errorString();
+    return QString();
+}
