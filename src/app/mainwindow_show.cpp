@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTabWidget>
 
 void TfrmMain::FormShow()
@@ -88,15 +89,17 @@ void TfrmMain::LoadTrackMap()
 
 void TfrmMain::ShowUpdateNotice()
 {
-    if (!steps.updateNotice)
+    if (!steps.checkForUpdate)
         return;
-    const std::optional<MainWindowSteps::UpdateNotice> notice = steps.updateNotice();
-    if (!notice)
-        return;
-    const QString text = QStringLiteral("New Version Available. Updated ") + notice->Date + QStringLiteral(" V") +
-                         notice->UpdateVersion + QStringLiteral(" vs Current Version V") + notice->CurrentVersion;
-    AddAnnouncement(text + QLatin1Char('.'));
-    SetCaption(windowTitle() + QStringLiteral(" ***") + text + QStringLiteral("***"));
+    QPointer<TfrmMain> window(this);
+    steps.checkForUpdate([window](const MainWindowSteps::UpdateNotice& notice) {
+        if (!window)
+            return;
+        const QString text = QStringLiteral("New Version Available. Updated ") + notice.Date + QStringLiteral(" V") +
+                             notice.UpdateVersion + QStringLiteral(" vs Current Version V") + notice.CurrentVersion;
+        window->AddAnnouncement(text + QLatin1Char('.'));
+        window->SetCaption(window->windowTitle() + QStringLiteral(" ***") + text + QStringLiteral("***"));
+    });
 }
 
 void TfrmMain::LoadCheckedTemplate()

@@ -68,14 +68,15 @@ struct MainWindowSteps
         // After loading: the map window re-docks and shows itself, and every map window runs its show step.
         std::function<void()> afterLoad;
     } trackMap;
-    // A newer program version, as the announcement and caption texts (program update).
+    // A newer program version, as the announcement and caption texts (program update). The check
+    // runs in the background, so start-up goes on at once; `announce` runs when it found one.
     struct UpdateNotice
     {
         QString Date;           // short date format
         QString UpdateVersion;  // the newer version
         QString CurrentVersion; // this program's version
     };
-    std::function<std::optional<UpdateNotice>()> updateNotice;
+    std::function<void(std::function<void(const UpdateNotice& notice)> announce)> checkForUpdate;
     // The connection to the timing server (timing-server connection).
     std::function<bool()> inputConnectionOpen;    // the input thread exists and its socket is open
     std::function<void()> connectToTimingScoring; // connects without asking when it knows the server

@@ -12,6 +12,7 @@
 #include "app/replayremote.h"
 #include "app/replaywiring.h"
 #include "app/supportpackagewiring.h"
+#include "app/updaterwindow.h"
 #include "app/windowmanagement.h"
 #include "app/windowmanager.h"
 #include "app/windowset.h"
@@ -115,6 +116,8 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     replay.hooks.dropLiveConnection = [&main] { main.Connection().Disconnect(); };
     InstallDatabaseCommands(main);
     InstallEntryListCommands(main);
+    // After the entry-list commands: the About window uses their HTTPS helper.
+    InstallUpdaterWindow(main);
     InstallSupportPackage(main);
     InstallAppearanceCommands(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).

@@ -42,7 +42,7 @@ QString HttpsDownloader::RefusalReason(const QUrl& url)
     return QString();
 }
 
-void HttpsDownloader::Download(const QUrl& url, const QString& file, Done done)
+void HttpsDownloader::Download(const QUrl& url, const QString& file, Done done, Progress progress)
 {
     auto transfer = std::make_shared<Transfer>();
     transfer->Done = std::move(done);
@@ -92,7 +92,7 @@ void HttpsDownloader::Download(const QUrl& url, const QString& file, Done done)
         emit reply->redirectAllowed();
     });
     const int64_t maxBytes = MaxBytes;
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, maxBytes] {
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, maxBytes, progress] {
         if (!transfer->Failure.isEmpty())
             return;
         const QByteArray chunk = reply->readAll();
@@ -106,6 +106,11 @@ void HttpsDownloader::Download(const QUrl& url, const QString& file, Done done)
             transfer->Failure = QStringLiteral("cannot write ") + transfer->File->fileName() + QStringLiteral(": ") +
                                 transfer->File->errorString();
             reply->abort();
+            return;
+        }
+        if (progress) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            progress(transfer->Result.Bytes, length.isValid() ? length.toLongLong() : 0);
         }
     });
     connect(reply, &QNetworkReply::finished, this, [reply, transfer, finish] {

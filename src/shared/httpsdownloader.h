@@ -1,6 +1,6 @@
 #pragma once
 
-// Downloads over HTTPS for the program's own fetches (entry lists; later the program update): one
+// Downloads over HTTPS for the program's own fetches (entry lists, the program update): one
 // QNetworkAccessManager per instance, one request at a time or several, each written into a file
 // as it arrives and answered once on the instance's thread.
 //
@@ -38,6 +38,8 @@ public:
         int64_t Bytes = 0;
     };
     using Done = std::function<void(const Result&)>;
+    // Bytes received so far and the announced length of the body (0 or less: not announced).
+    using Progress = std::function<void(int64_t received, int64_t total)>;
 
     // Certificate authorities trusted by this instance besides the system's (a test server's).
     void AddTrustedCertificates(const QList<QSslCertificate>& certificates);
@@ -45,7 +47,8 @@ public:
     // Fetches `url` into `file` (created or emptied). `done` runs once, after this call returns,
     // on this object's thread; the file is closed by then and holds what arrived (a failed download
     // may have left part of a body: the caller drops the file).
-    void Download(const QUrl& url, const QString& file, Done done);
+    // `progress`, when set, runs on this object's thread after each block of the body arrives.
+    void Download(const QUrl& url, const QString& file, Done done, Progress progress = {});
 
     // Why `url` is not fetched at all (empty: it may be): not https, or no host.
     static QString RefusalReason(const QUrl& url);

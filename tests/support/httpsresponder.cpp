@@ -107,7 +107,9 @@ void HttpsResponder::Accept()
             const QList<QByteArray> words = request->left(request->indexOf("\r\n")).split(' ');
             const QByteArray path = words.value(1);
             requests_.append(path);
-            const Answer answer = answers_.value(path, Answer{404, "not here", {}});
+            // A path served without its query answers every query of it.
+            const QByteArray bare = path.left(path.indexOf('?'));
+            const Answer answer = answers_.value(path, answers_.value(bare, Answer{404, "not here", {}}));
             QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.Status) + ' ' + ReasonPhrase(answer.Status) +
                                   "\r\nContent-Length: " + QByteArray::number(answer.Body.size()) +
                                   "\r\nConnection: close\r\n";

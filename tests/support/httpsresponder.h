@@ -37,7 +37,8 @@ public:
         QByteArray Body;
         QList<QPair<QByteArray, QByteArray>> Headers;
     };
-    // The answer to a request of `path` (as sent, percent-encoded); unknown paths get 404.
+    // The answer to a request of `path` (as sent, percent-encoded; a path served without a query
+    // also answers the requests of it with any query); unknown paths get 404.
     void Serve(const QByteArray& path, const Answer& answer) { answers_.insert(path, answer); }
     void Serve(const QByteArray& path, const QByteArray& body) { answers_.insert(path, Answer{200, body, {}}); }
     // A redirect to `location`.
