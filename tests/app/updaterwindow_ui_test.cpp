@@ -8,7 +8,9 @@
 #include "shared/platform/fileversion.h"
 #include "support/httpsresponder.h"
 #include "support/standintimingserver.h"
+#include "ui/platformservices.h"
 
+#include <QCryptographicHash>
 #include <QPlainTextEdit>
 
 namespace {
@@ -85,4 +87,50 @@ TEST(UpdaterWindow, StartUpWithABadDateStillLoadsTheTemplateConnectsAndAnnounces
     EXPECT_TRUE(about->btnDownloadUpdate->isEnabled());
     EXPECT_TRUE(about->labApplicationVersion->text().contains("New version available: 99.0.0.0"));
     EXPECT_TRUE(about->mmoUpdate->toPlainText().contains("Updated unknown"));
+}
+
+TEST(UpdaterWindow, InstallingStartShowsTheWindowAndInstallsTheDownloadFiveSecondsLater)
+{
+    const QByteArray update = "new program";
+    HttpsResponder server;
+    ASSERT_TRUE(server.IsListening()) << server.Error().toStdString();
+    server.Serve("/updates/corvalo.txt",
+                 "[Updater]\r\nVersion=99.0.0.0\r\ndate=11/28/2026\r\nURL=" + server.BaseUrl().toUtf8() +
+                     "/files/corvalo\r\nSHA256=" +
+                     QCryptographicHash::hash(update, QCryptographicHash::Sha256).toHex() + "\r\n");
+    QStringList started;
+    const ScopedPlatformServices services({{}, [&started](const QString& program, const QStringList& arguments) {
+                                               started.append(program + ' ' + arguments.join(' '));
+                                               return true;
+                                           }});
+
+    const UpdaterWindowFactories factories;
+    ProgramKit kit({QStringLiteral("-offline"), QStringLiteral("INSTALLING")});
+    kit.WriteSettings(QStringLiteral("Updater"), QStringLiteral("BaseURL"), server.BaseUrl() + "/updates");
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
+        InstallProgramSteps(main, *kit.windows);
+        main.findChild<HttpsDownloader*>(QStringLiteral("HttpsDownloader"))
+            ->AddTrustedCertificates({server.Certificate()});
+    }));
+    TOrvaneUpdater* about = FindUpdaterWindow(*kit.main);
+    ASSERT_NE(about, nullptr);
+    int ended = 0;
+    about->Updater().EndProgram = [&ended] { ++ended; };
+    ASSERT_TRUE(WaitUntil([&] { return about->isVisible(); }, std::chrono::seconds(30)));
+
+    // The download of an earlier run is in place.
+    const QString folder = about->Updater().DownloadFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + "corvalo");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(update);
+    file.close();
+
+    ASSERT_TRUE(WaitUntil([&] { return ended > 0; }, std::chrono::seconds(60)))
+        << about->mmoUpdate->toPlainText().toStdString();
+    QFile program(kit.program);
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    EXPECT_EQ(program.readAll(), update);
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(kit.program).path() + "/corvalo_V" + RunningFileVersionText()));
+    EXPECT_EQ(started, QStringList{kit.program + " -UPDATING"});
 }

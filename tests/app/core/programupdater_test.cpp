@@ -275,6 +275,22 @@ TEST_F(ProgramUpdate, SecondDownloadKeepsTheFirstAsBackupAndClearsAStaleTemporar
     EXPECT_TRUE(Logged("Update corvalo downloaded, 6 bytes to " + updater.DownloadFolder())) << LogText();
 }
 
+TEST_F(ProgramUpdate, UpdateAddressWithoutASafeFileNameDownloadsNothing)
+{
+    for (const QByteArray& tail : {QByteArray("/files/%2e%2e"), QByteArray("/files/a%2Fb"), QByteArray("/files/bad%zz"),
+                                   QByteArray("/files/")}) {
+        ServeVersionFile("Version=2.1.0.10\r\nURL=" + server.BaseUrl().toUtf8() + tail + "\r\nSHA256=" + Sha("x") +
+                         "\r\n");
+        Check();
+        const qsizetype before = server.Requests().size();
+        Download();
+        EXPECT_EQ(server.Requests().size(), before) << tail.toStdString();
+        EXPECT_FALSE(updater.InstallEnabled());
+        EXPECT_TRUE(Logged("The update address")) << LogText();
+    }
+    EXPECT_TRUE(QDir(updater.DownloadFolder()).isEmpty());
+}
+
 TEST_F(ProgramUpdate, InstallNeedsThePublishedDigest)
 {
     struct Case
