@@ -108,7 +108,8 @@ void HttpsResponder::Accept()
             const QByteArray path = words.value(1);
             requests_.append(path);
             // A path served without its query answers every query of it.
-            const QByteArray bare = path.left(path.indexOf('?'));
+            const qsizetype query = path.indexOf('?');
+            const QByteArray bare = query < 0 ? path : path.left(query);
             const Answer answer = answers_.value(path, answers_.value(bare, Answer{404, "not here", {}}));
             QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.Status) + ' ' + ReasonPhrase(answer.Status) +
                                   "\r\nContent-Length: " + QByteArray::number(answer.Body.size()) +
