@@ -65,7 +65,7 @@ protected:
     ScopedDialogHandlers answers{{[this](const QString& text, MessageIcon) { messages.append(text); }, {}, {}}};
 };
 
-std::unique_ptr<QTableWidget> ResultsGrid()
+std::unique_ptr<QTableWidget> PrintedResultsGrid()
 {
     return MakeStringGrid(
         {{"Pos", "Car", "Driver", "Best"}, {"1", "12", "Smith, John", "83.456"}, {"2", "7", "Jones", "-1"}});
@@ -90,7 +90,7 @@ TEST_F(GridPrintTest, HalfInchMarginPutsTheTableAtPixel300)
 {
     PaperJob job(4, 3);
     PrintCanvas& canvas = job.canvas;
-    auto grid = ResultsGrid();
+    auto grid = PrintedResultsGrid();
     PrintStringGrid(canvas, grid.get(), QStringLiteral("Results"), 0, 0, false, 3, false);
     ASSERT_FALSE(canvas.Cells().isEmpty());
     EXPECT_EQ(canvas.Cells().first().rect.left(), 300);
@@ -109,7 +109,7 @@ TEST_F(GridPrintTest, StringGridCellsShowTheirTextsAndColours)
 {
     PaperJob job(4, 3);
     PrintCanvas& canvas = job.canvas;
-    auto grid = ResultsGrid();
+    auto grid = PrintedResultsGrid();
     grid->item(0, 3)->setBackground(Qt::black);
     grid->item(1, 3)->setBackground(QColor(255, 0, 0));
     grid->setColumnHidden(1, true);
@@ -150,7 +150,7 @@ TEST_F(GridPrintTest, WideGridShrinksToTheWidthInsideTheMargins)
 
 TEST_F(GridPrintTest, TableThatFitsAFreshPageStartsOne)
 {
-    auto grid = ResultsGrid();
+    auto grid = PrintedResultsGrid();
     {
         PaperJob job(4, 3);
         PrintCanvas& canvas = job.canvas;
@@ -261,7 +261,7 @@ TEST_F(GridPrintTest, PrintedPdfIsSmallAndHoldsTheCellTexts)
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&writer);
         PrintCanvas canvas(painter);
-        auto grid = ResultsGrid();
+        auto grid = PrintedResultsGrid();
         const int y = PrintStringGrid(canvas, grid.get(), QStringLiteral("Session Results"), 0, 0, false, 3, false);
         auto cars = MakeDBGrid({"Car", "BestLap"}, {{QString("12"), 83.456}});
         PrintDBGrid(canvas, cars.get(), QStringLiteral("Best Laps"), y + 100, 0, true, 3, false);
