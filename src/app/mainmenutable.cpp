@@ -295,6 +295,9 @@ QList<MenuItemEntry> BuildTable()
         Opt("ppmFastestSplits", P::VsP1Optimal),
         Opt("ppmFastestSplits", P::ShowLoss),
         Opt("ppmFastestSplits", P::FLTAsPercentage),
+        Separator("ppmFastestSplits"),
+        Item("ppmFastestSplits", "mnuCopyFastestSplitsToClipboard", "Copy to Clipboard"),
+        Item("ppmFastestSplits", "mnuCopyFastestSplitsGraphicToClipboard", "Copy Graphic To Clipboard"),
 
         // --- Announcement list popup
         Item("ppmAnnouncements", "mnuClearAnnouncements", "Clear"),

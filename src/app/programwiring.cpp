@@ -21,6 +21,7 @@
 #include "feed/replay/replayloop.h"
 #include "feed/timingserverconnection.h"
 #include "feed/websocket/vexawebsocketclient.h"
+#include "grids/fastestsplitspart.h"
 #include "grids/livesectionspart.h"
 #include "grids/resultsgridpart.h"
 #include "shared/optionset.h"
@@ -102,6 +103,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
                               [docks = &management->Docks()](bool allowed) { docks->SetLocked(!allowed); });
     InstallResultsGrid(main);
     InstallLiveSections(main);
+    InstallFastestSplits(main);
     InstallLayoutTemplates(main);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);

@@ -60,10 +60,10 @@ FontSettings FontSettingsOf(const QFont& font, int32_t colour)
     return saved;
 }
 
-// The default row height: the height of "X0g" in the grid's font.
+// The default row height: the height of a text ("X0g") in the grid's font.
 int LiveRowHeight(const QFont& font)
 {
-    return QFontMetrics(font).boundingRect(QStringLiteral("X0g")).height();
+    return QFontMetrics(font).height();
 }
 
 } // namespace
@@ -395,7 +395,9 @@ void LiveSectionsPart::ConnectItems()
     on(LiveItem::HideColumn, [this] { HideColumn(); });
     on(LiveItem::FreezeColumns, [this] { FreezeColumns(); });
     on(LiveItem::Font, [this] { SetLiveSectionsFont(); });
-    on(LiveItem::Copy, [this] { GridToClipboard(view_, false, QStringLiteral("\t")); });
+    // "Copy to Clipboard", and Ctrl+C while the grid has the focus.
+    view_->copy = [this] { GridToClipboard(view_, false, QStringLiteral("\t")); };
+    on(LiveItem::Copy, [this] { view_->copy(); });
     on(LiveItem::CopyGraphic, [this] { CopyImageToClipboard(main_.Item(LiveItem::CopyGraphic)); });
 }
 

@@ -4,6 +4,7 @@
 #include "ui/gridcells.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace {
@@ -25,17 +26,17 @@ void SetUpLiveTable(QTableView& table)
 
 } // namespace
 
-LiveSectionsView::LiveSectionsView(QWidget* parent) : QTableView(parent)
+LiveSectionsView::LiveSectionsView(QWidget* parent, GridKind grid) : QTableView(parent)
 {
-    setObjectName(QStringLiteral("sgdLiveSections"));
-    delegate_ = new GridCellDelegate(GridKind::LiveSections, this);
+    setObjectName(GridComponentName(grid));
+    delegate_ = new GridCellDelegate(grid, this);
     setItemDelegate(delegate_);
     SetUpLiveTable(*this);
-    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsMovable(grid == GridKind::LiveSections);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     frozen_ = new QTableView(this);
-    frozen_->setObjectName(QStringLiteral("sgdLiveSectionsFrozen"));
+    frozen_->setObjectName(objectName() + QStringLiteral("Frozen"));
     SetUpLiveTable(*frozen_);
     frozen_->setItemDelegate(delegate_);
     frozen_->setFocusPolicy(Qt::NoFocus);
@@ -118,6 +119,26 @@ void LiveSectionsView::UpdateFrozenGeometry()
     frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
     frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), FrozenWidth(),
                          viewport()->height() + horizontalHeader()->height());
+}
+
+bool LiveSectionsView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && copy &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void LiveSectionsView::keyPressEvent(QKeyEvent* event)
+{
+    if (copy && event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void LiveSectionsView::resizeEvent(QResizeEvent* event)

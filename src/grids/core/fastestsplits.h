@@ -54,6 +54,8 @@ public:
 
     // Row 0 the titles, rows 1 to 7 the values; as many columns as the live grid.
     const ResultsGrid& Grid() const { return grid_; }
+    // For the window model, which reads it (the texts are written only here).
+    ResultsGrid& Grid() { return grid_; }
     // The width of each column, copied from the live grid (0: hidden).
     int Width(int column) const { return column >= 0 && column < widths_.size() ? widths_[column] : 0; }
 
