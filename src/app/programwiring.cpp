@@ -89,6 +89,26 @@ void WireTimingServerConnection(TfrmMain& main)
     main.steps.endInputThread = [&connection] { connection.EndInputThread(); };
 }
 
+// The live sections grid and the fastest-splits strip take part in "Reset Fonts" and in the title
+// colour command.
+void WireSplitGridAppearance(TfrmMain& main)
+{
+    AppearanceCommands* appearance = FindAppearanceCommands(main);
+    if (!appearance)
+        return;
+    if (LiveSectionsPart* live = FindLiveSections(main)) {
+        appearance->liveSections.setFont = [live](const QFont& font) {
+            live->ApplyFont(font, LiveSectionsSender::Other);
+        };
+        appearance->liveSections.rewriteTitles = [live] { live->Restyle(); };
+    }
+    if (FastestSplitsPart* splits = FindFastestSplits(main)) {
+        // The strip takes the font of the page it sits on (the live sections grid sets it).
+        appearance->fastestSplits.setFont = [splits](const QFont&) { splits->LayOut(); };
+        appearance->fastestSplits.rewriteTitles = [splits] { splits->UpdateTitles(); };
+    }
+}
+
 } // namespace
 
 void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
@@ -122,5 +142,6 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallUpdaterWindow(main);
     InstallSupportPackage(main);
     InstallAppearanceCommands(main);
+    WireSplitGridAppearance(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }
