@@ -7,10 +7,21 @@
 
 namespace {
 
-// The car's index in CompetitorList, or -1 when it is not one of its records.
 qsizetype CompetitorIndex(const RaceModel& model, const TCompetitorInfo& car)
 {
-    const ArrayOfCompetitors& cars = model.CompetitorList;
+    return RecordIndexIn(model.CompetitorList, car);
+}
+
+// A car of the replay state: its scans were never remembered, and the live cars' stay valid.
+bool IsReplayedCar(const RaceModel& model, const TCompetitorInfo& car)
+{
+    return RecordIndexIn(model.ReplayState.Competitors, car) >= 0;
+}
+
+} // namespace
+
+qsizetype RecordIndexIn(const ArrayOfCompetitors& cars, const TCompetitorInfo& car)
+{
     if (cars.isEmpty())
         return -1;
     const TCompetitorInfo* first = cars.constData();
@@ -19,19 +30,6 @@ qsizetype CompetitorIndex(const RaceModel& model, const TCompetitorInfo& car)
         return -1;
     return &car - first;
 }
-
-// A car of the replay state: its scans were never remembered, and the live cars' stay valid.
-bool IsReplayedCar(const RaceModel& model, const TCompetitorInfo& car)
-{
-    const ArrayOfCompetitors& cars = model.ReplayState.Competitors;
-    if (cars.isEmpty())
-        return false;
-    const TCompetitorInfo* first = cars.constData();
-    const std::less<const TCompetitorInfo*> before;
-    return !before(&car, first) && before(&car, first + cars.size());
-}
-
-} // namespace
 
 CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car)
 {
@@ -62,6 +60,7 @@ int32_t SettledLap(const TCompetitorInfo& car)
 void ForgetLapScans(const RaceModel& model)
 {
     model.LapScans.Cars.clear();
+    model.LapResults.Forget();
 }
 
 // A car that is no record of CompetitorList may be a copy about to be written back: every car's
@@ -69,6 +68,7 @@ void ForgetLapScans(const RaceModel& model)
 // leaves what the live cars' scans remember as it is.
 void ForgetLapScans(const RaceModel& model, const TCompetitorInfo& car)
 {
+    model.LapResults.Forget();
     const qsizetype index = CompetitorIndex(model, car);
     if (index >= 0 && index < model.LapScans.Cars.size())
         model.LapScans.Cars[index] = CarLapScans{};

@@ -110,6 +110,10 @@ CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car);
 // current lap and its last lap record.
 int32_t SettledLap(const TCompetitorInfo& car);
 
-// Forgets what the scans remember of every car, or of one car.
+// The index of `car` in `cars` when it is one of the list's own records (not a copy), else -1.
+qsizetype RecordIndexIn(const QList<TCompetitorInfo>& cars, const TCompetitorInfo& car);
+
+// Forgets what the scans remember of every car, or of one car; either also forgets the results of
+// the display's lap walks (lapresultcache.h).
 void ForgetLapScans(const RaceModel& model);
 void ForgetLapScans(const RaceModel& model, const TCompetitorInfo& car);

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-double LapSpeedMph(const TSessionInfo& session, int64_t time, double laps)
+double LapSpeedMph(const TSessionInfo& session, double time, double laps)
 {
-    if (session.TrackLength <= 0 || time <= 0 || !(laps > 0))
+    if (session.TrackLength <= 0 || !(time > 0) || !(laps > 0))
         return 0;
     // Distance over hours, in this order of operations: the stored speeds of every replay depend
     // on the exact bits.
-    const double seconds = static_cast<double>(time) / 1000.0 / std::max(session.TimeDivisor, 1);
+    const double seconds = time / 1000.0 / std::max(session.TimeDivisor, 1);
     return laps * session.TrackLength / seconds * 3600.0;
 }
 
-double LapSpeed(const TSessionInfo& session, int64_t time, double laps)
+double LapSpeed(const TSessionInfo& session, double time, double laps)
 {
     const double mph = LapSpeedMph(session, time, laps);
     return session.Metric ? mph * KilometresPerMile : mph;

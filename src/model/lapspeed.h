@@ -12,9 +12,9 @@
 inline constexpr double KilometresPerMile = 1.609344;
 
 // Miles per hour over `laps` laps of the session's TrackLength in `time` time units (milliseconds
-// times the session's TimeDivisor, a divisor below 1 counting as 1); 0 when the track length, the
-// time or the laps are not above 0.
-double LapSpeedMph(const TSessionInfo& session, int64_t time, double laps = 1);
+// times the session's TimeDivisor, a divisor below 1 counting as 1; a mean of lap times may have a
+// fraction); 0 when the track length, the time or the laps are not above 0.
+double LapSpeedMph(const TSessionInfo& session, double time, double laps = 1);
 
 // The same speed in the unit the session shows: km/h when its Metric is set, else mph.
-double LapSpeed(const TSessionInfo& session, int64_t time, double laps = 1);
+double LapSpeed(const TSessionInfo& session, double time, double laps = 1);

@@ -1,5 +1,7 @@
 #include "model/passes.h"
 
+#include "model/lapscans.h"
+
 #include "model/competitorregistry.h"
 #include "model/tracklookups.h"
 #include "shared/numberformat.h"
@@ -275,5 +277,7 @@ int64_t RecalculatePasses(RaceModel& model, const PassesProgress& progress)
             }
         }
     }
+    // Old laps' pass counts changed: what the scans over the laps remember no longer holds.
+    ForgetLapScans(model);
     return iterations;
 }

@@ -19,6 +19,7 @@
 #include "model/debuglog.h"
 #include "model/lapenginerows.h"
 #include "model/laprecords.h"
+#include "model/lapresultcache.h"
 #include "model/lapscans.h"
 #include "model/orderings.h"
 #include "model/replaystate.h"
@@ -127,6 +128,9 @@ public:
     // What the lap engine's scans over the cars' laps remember between messages (lapscans.h); a
     // cache that any reader may fill, so it may change on a const model.
     mutable LapScanCache LapScans;
+    // What the display's walks over the cars' laps remember between refreshes (lapresultcache.h);
+    // forgotten with the lap scans.
+    mutable LapResultCache LapResults;
     // The class difference and gap texts last written to each car (classtextcache.h).
     ClassTextCache ClassTexts;
 
@@ -170,8 +174,9 @@ public:
     QString CustomTrackMessage;           // when not empty, applied in place of every received track message
     bool DatabaseLoggingEnabled = true;   // rows of the log tables are written only while true
     bool AbortRestore = false;            // asks a running restore to stop at its next row
-    SharedFlag RestoreInProgress;         // a session restore is filling the model (sessionrestore.h); read by the decoding worker
-    bool UseSectionTime = false;          // the rolling lap adds section times
+    SharedFlag
+        RestoreInProgress; // a session restore is filling the model (sessionrestore.h); read by the decoding worker
+    bool UseSectionTime = false; // the rolling lap adds section times
 
     // --- What changed since the display last looked (changeset.h) --------------------------------
     // Written with the model (under the input lock); taken by the display tick. It holds the

@@ -12,9 +12,12 @@ namespace {
 // Fixed notation keeps every whole digit: a time of 10,000 s and more still shows its decimals.
 constexpr int FixedPrecision = 15;
 
-double Seconds(int64_t value, const TSessionInfo& session)
+// Fixed time texts are rounded to this many significant digits.
+constexpr int FixedTimePrecision = 7;
+
+double Seconds(double value, const TSessionInfo& session)
 {
-    return static_cast<double>(value) / 1000.0 / std::max(session.TimeDivisor, 1);
+    return value / 1000.0 / std::max(session.TimeDivisor, 1);
 }
 
 QString ShownSpeedText(const RaceModel& model, double speed)
@@ -31,21 +34,52 @@ int ResultsTimeDecimals(const RaceModel& model, const TSessionInfo& session)
 
 QString ResultsTimeText(const RaceModel& model, int64_t value, const TSessionInfo& session)
 {
+    return ResultsMeanTimeText(model, static_cast<double>(value), session);
+}
+
+QString ResultsMeanTimeText(const RaceModel& model, double value, const TSessionInfo& session)
+{
+    const int decimals = ResultsTimeDecimals(model, session);
     if (model.ShowMinutes)
-        return ResultsClockText(model, value, session);
-    return ResultsSecondsText(model, value, session);
+        return FormatSeconds(Seconds(value, session), true, decimals);
+    return FormatFixedPoint(Seconds(value, session), FixedPrecision, decimals);
+}
+
+QString ResultsFixedTimeText(const RaceModel& model, int64_t value, const TSessionInfo& session)
+{
+    return FormatFixedPoint(Seconds(static_cast<double>(value), session), FixedTimePrecision,
+                            ResultsTimeDecimals(model, session));
+}
+
+QString ResultsTrackSpeedText(const RaceModel& model, double time, const TSessionInfo& session)
+{
+    return ResultsLapSpeedText(model, time, 1, session);
 }
 
 QString ResultsSecondsText(const RaceModel& model, int64_t value, const TSessionInfo& session)
 {
-    return FormatFixedPoint(Seconds(value, session), FixedPrecision, ResultsTimeDecimals(model, session));
+    return FormatFixedPoint(Seconds(static_cast<double>(value), session), FixedPrecision,
+                            ResultsTimeDecimals(model, session));
 }
 
 QString ResultsClockText(const RaceModel& model, int64_t value, const TSessionInfo& session, int decimals)
 {
     if (decimals < 0)
         decimals = ResultsTimeDecimals(model, session);
-    return FormatSeconds(Seconds(value, session), true, decimals);
+    return FormatSeconds(Seconds(static_cast<double>(value), session), true, decimals);
+}
+
+double SectionSpeedMph(double lengthMiles, double time, int timeDivisor)
+{
+    if (!(time > 0))
+        return 0;
+    return lengthMiles / time * 3600000.0 * std::max(timeDivisor, 1);
+}
+
+double ResultsSectionSpeed(const TSessionInfo& session, double lengthMiles, double time)
+{
+    const double mph = SectionSpeedMph(lengthMiles, time, session.TimeDivisor);
+    return session.Metric ? mph * KilometresPerMile : mph;
 }
 
 QString ResultsSpeedText(const RaceModel& model, double mph, const TSessionInfo& session)
@@ -53,7 +87,7 @@ QString ResultsSpeedText(const RaceModel& model, double mph, const TSessionInfo&
     return ShownSpeedText(model, session.Metric ? mph * KilometresPerMile : mph);
 }
 
-QString ResultsLapSpeedText(const RaceModel& model, int64_t time, double laps, const TSessionInfo& session)
+QString ResultsLapSpeedText(const RaceModel& model, double time, double laps, const TSessionInfo& session)
 {
     return ShownSpeedText(model, LapSpeed(session, time, laps));
 }
