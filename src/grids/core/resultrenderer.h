@@ -40,6 +40,10 @@ struct ResultRenderOptions
     // The base lap of "LTR": 0 average lap, 1 best lap, 2 last lap, 3 P1 average lap, 4 P1 best
     // lap, 5 P1 last lap (LTRBaseLapMode).
     int LTRBaseLap = 0;
+    // [SessionResults] HoldTime: race-time units for which "Proj." keeps the lap just completed
+    // after a crossing; 0 or less never holds.
+    double HoldTime = 5000;
+    bool ExcludeOtherClasses = false; // "Exclude Other Classes" (the section delta columns)
     // Every other option, for renderers that read one; may be null (tests).
     const OptionSet* Options = nullptr;
     // The main window's settings values (DiffThreshold, LapFactor, TeamCars, ...); may be null (tests).

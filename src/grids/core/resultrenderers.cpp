@@ -25,6 +25,8 @@ ResultRenderOptions ReadResultRenderOptions(const OptionSet& options, const AppS
     o.IncludeTowCar = options.isChecked(P::IncludeTowCar);
     o.LTRThreshold = settings.LTRThreshold;
     o.LTRBaseLap = LTRBaseLapMode(options);
+    o.HoldTime = settings.HoldTime;
+    o.ExcludeOtherClasses = options.isChecked(P::ExcludeOtherClasses);
     o.Options = &options;
     o.Settings = &settings;
     return o;
