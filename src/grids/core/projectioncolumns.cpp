@@ -79,7 +79,7 @@ QString GainedRankText(int32_t rank, int32_t position)
     return (rank < position ? QStringLiteral("*") : QString()) + QString::number(rank);
 }
 
-bool IsOvalQualifying(const ResultCell& cell)
+bool IsOvalVenueQualifying(const ResultCell& cell)
 {
     const QString& venue = cell.Model.TrackModel.Venue;
     return cell.S.RunType == QLatin1String("Q") && (venue == QLatin1String("I") || venue == QLatin1String("O"));
@@ -89,7 +89,7 @@ QString ProjectedRankText(const ResultCell& cell, int32_t rank, int32_t position
 {
     const TCompetitorInfo& car = cell.C;
     if (car.Status == ProjectionActiveStatus) {
-        if (IsOvalQualifying(cell)) {
+        if (IsOvalVenueQualifying(cell)) {
             if (car.IntermediateRank > 0)
                 return QString::number(car.IntermediateRank);
             if (car.LinePlace > 0)

@@ -6,7 +6,7 @@
 
 namespace {
 
-TSectionData TrackSection(const char* name, const char* startLine, const char* kind, double miles)
+TSectionData ColumnTestSection(const char* name, const char* startLine, const char* kind, double miles)
 {
     TSectionData section;
     section.Name = QString::fromLatin1(name);
@@ -43,8 +43,8 @@ protected:
         session.TrackLength = 2.5;
         session.ElapsedSeconds = 600;
         model.ResultsDigits = 3;
-        model.TrackModel.Sections = {TrackSection("S1", "SF", "S", 1.2), TrackSection("S2", "L1", "S", 1.2),
-                                     TrackSection("T1", "L2", "T", 0.1)};
+        model.TrackModel.Sections = {ColumnTestSection("S1", "SF", "S", 1.2), ColumnTestSection("S2", "L1", "S", 1.2),
+                                     ColumnTestSection("T1", "L2", "T", 0.1)};
         model.SessionBestSections = LapWithSections({30 * S, 40 * S, 2 * S});
         model.ClassTable.resize(2);
         model.ClassTable[0].BestTime = 89 * S;
