@@ -23,6 +23,7 @@
 #include "feed/websocket/vexawebsocketclient.h"
 #include "grids/fastestsplitspart.h"
 #include "grids/livesectionspart.h"
+#include "grids/livesectionsrowspart.h"
 #include "grids/resultsgridpart.h"
 #include "shared/optionset.h"
 
@@ -123,6 +124,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
                               [docks = &management->Docks()](bool allowed) { docks->SetLocked(!allowed); });
     InstallResultsGrid(main);
     InstallLiveSections(main);
+    InstallLiveSectionsRows(main);
     InstallFastestSplits(main);
     InstallLayoutTemplates(main);
     WireWebSocketClient(main, windows);

@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
+#include "feed/inputloop.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
@@ -21,7 +22,10 @@
 #include <QUuid>
 
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 // What the program asked and showed, and the answers it gets (in order; when they run out a
 // question takes its default button).
@@ -143,6 +147,27 @@ public:
         main->show();
         QCoreApplication::processEvents();
         return true;
+    }
+
+    // Feeds the text through the input loop as it arrives live, `linesPerChunk` lines at a time
+    // (cut at line ends only), with a display tick and `afterTick` after each chunk.
+    void FeedInChunks(const std::string& feed, int linesPerChunk, const std::function<void()>& afterTick = {})
+    {
+        size_t at = 0;
+        while (at < feed.size()) {
+            size_t end = at;
+            for (int n = 0; n < linesPerChunk && end < feed.size(); ++n) {
+                const size_t next = feed.find("\r\n", end);
+                end = next == std::string::npos ? feed.size() : next + 2;
+            }
+            main->Input().Append(std::string_view(feed).substr(at, end - at));
+            at = end;
+            main->Loop().ProcessFeedInput();
+            QCoreApplication::processEvents();
+            main->triggerUpdateDisplays();
+            if (afterTick)
+                afterTick();
+        }
     }
 
     // Closes the main window as the user does; true when it closed.

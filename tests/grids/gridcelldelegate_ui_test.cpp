@@ -89,4 +89,31 @@ TEST(GridCellDelegate, ReportsTheCellWhoseRuleFailed)
         << captions.first().toStdString();
 }
 
+TEST(GridCellDelegate, PaintsTheFreshnessBarAlongTheBottomEdge)
+{
+    QStandardItemModel cells(2, 1);
+    GridCellStyle fresh;
+    fresh.Background = static_cast<int32_t>(RgbColour(255, 255, 255));
+    fresh.Text = QStringLiteral("30.500");
+    GridCellStyle plain = fresh;
+    fresh.BottomBar = true;
+    for (int row = 0; row < 2; ++row) {
+        cells.setItem(row, 0, new QStandardItem(fresh.Text));
+        cells.item(row, 0)->setData(QVariant::fromValue(row == 0 ? fresh : plain), CellStyleRole);
+    }
+    QTableView view;
+    GridCellDelegate delegate(GridKind::LiveSections);
+    view.setItemDelegate(&delegate);
+    view.setModel(&cells);
+    view.verticalHeader()->setDefaultSectionSize(20);
+    view.resize(300, 200);
+    const QImage image = view.viewport()->grab().toImage();
+    auto bottomLeft = [&](int row) {
+        const QRect cell = view.visualRect(cells.index(row, 0));
+        return QColorToColour(image.pixelColor(cell.left() + 1, cell.bottom()));
+    };
+    EXPECT_EQ(bottomLeft(0), RgbColour(0, 0, 255));
+    EXPECT_EQ(bottomLeft(1), RgbColour(255, 255, 255));
+}
+
 } // namespace

@@ -78,21 +78,7 @@ TEST(LiveSectionsWindow, FollowsAGeneratedRaceUnderTheModelTester)
     settings.baseLapMs = 40000;
     settings.sections = 5;
     // Through the input loop, so a new track definition reaches the grid as it does live.
-    // Feed text is bytes: it is cut at line ends only, never decoded.
-    const std::string feed = GenerateRaceFeedText(settings);
-    size_t at = 0;
-    while (at < feed.size()) {
-        size_t end = at;
-        for (int n = 0; n < 50 && end < feed.size(); ++n) {
-            const size_t next = feed.find("\r\n", end);
-            end = next == std::string::npos ? feed.size() : next + 2;
-        }
-        main.Input().Append(std::string_view(feed).substr(at, end - at));
-        at = end;
-        main.Loop().ProcessFeedInput();
-        QCoreApplication::processEvents();
-        main.triggerUpdateDisplays();
-    }
+    kit.FeedInChunks(GenerateRaceFeedText(settings), 50);
     // The track's definition laid the grid out anew: the fixed columns, "Rolling", then a pair
     // per section at the right end.
     const int sections = int(kit.model.TrackModel.Sections.size());
