@@ -6,8 +6,6 @@
 #include "grids/core/livesectionsrows.h"
 #include "grids/core/livesectionssteps.h"
 
-using namespace livesections;
-
 void LiveSectionsRows::ClearSection(int section, int row)
 {
     if (section < 0 || section >= columns_.Sections.size())
@@ -55,8 +53,8 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
         return;
     }
 
-    const TLapTimes& reference = ReferenceLap(pass, car);
-    const int64_t r = SectionTimeOf(reference, section);
+    const TLapTimes& reference = LiveReferenceLap(pass, car);
+    const int64_t r = LiveSectionTimeOf(reference, section);
     const TSectionData& data = model_.TrackModel.Sections.at(section);
     const int64_t m = record.SectionTime;
     if (m < 1) {
@@ -67,17 +65,17 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
         // The lap before, without markers: its delta is the reference minus its time.
         const qsizetype before = lap - 1;
         const int64_t h =
-            before >= 1 && before < car.LapTimes.size() ? SectionTimeOf(car.LapTimes.at(before), section) : 0;
+            before >= 1 && before < car.LapTimes.size() ? LiveSectionTimeOf(car.LapTimes.at(before), section) : 0;
         if (h <= 0 || h >= pass.OneHour) {
             ClearSection(section, row);
             return;
         }
         QString delta = QStringLiteral("-.---");
         if (r > 0)
-            delta =
-                pass.DeltaPercentage ? PercentText(pass, double(r - h) / double(r) * 100.0) : FixedText(pass, r - h);
+            delta = pass.DeltaPercentage ? LivePercentText(pass, double(r - h) / double(r) * 100.0)
+                                         : LiveFixedText(pass, r - h);
         Write(s.Delta, row, delta);
-        Write(s.Name, row, s.Speed ? SpeedText(pass, data.Length, h) : TimeText(pass, h));
+        Write(s.Name, row, s.Speed ? LiveSpeedText(pass, data.Length, h) : LiveTimeText(pass, h));
         return;
     }
 
@@ -86,7 +84,7 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
     if (r > 0 && r < 3600000 && r >= m)
         prefix = QStringLiteral("*");
     const TLapTimes* bests = pass.SessionBestMarks ? pass.SessionBest : pass.P1Best;
-    const int64_t best = bests ? SectionTimeOf(*bests, section) : 0;
+    const int64_t best = bests ? LiveSectionTimeOf(*bests, section) : 0;
     if (best > 0 && best < 3600000 && best >= m)
         prefix = QStringLiteral("**");
     if (record.TrackStatus == QLatin1StringView("Y"))
@@ -96,17 +94,17 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
     if (o == 0) {
         Clear(s.Delta, row);
     } else if (pass.DeltaPercentage) {
-        Write(s.Delta, row, prefix + PercentText(pass, double(o) / double(r) * 100.0), fresh);
+        Write(s.Delta, row, prefix + LivePercentText(pass, double(o) / double(r) * 100.0), fresh);
     } else if (s.Speed) {
         const double difference =
             data.Length * pass.LengthFactor * (1.0 / double(m) - 1.0 / double(r)) * 3600000.0 * pass.Divisor;
-        Write(s.Delta, row, prefix + PercentText(pass, difference), fresh);
+        Write(s.Delta, row, prefix + LivePercentText(pass, difference), fresh);
     } else {
-        Write(s.Delta, row, prefix + FixedText(pass, o), fresh);
+        Write(s.Delta, row, prefix + LiveFixedText(pass, o), fresh);
     }
     if (!s.NameExists || m >= pass.OneHour - 1) {
         ClearSection(section, row);
         return;
     }
-    Write(s.Name, row, prefix + (s.Speed ? SpeedText(pass, data.Length, m) : TimeText(pass, m)), fresh);
+    Write(s.Name, row, prefix + (s.Speed ? LiveSpeedText(pass, data.Length, m) : LiveTimeText(pass, m)), fresh);
 }

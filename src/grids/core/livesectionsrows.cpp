@@ -14,21 +14,17 @@
 #include <cmath>
 #include <exception>
 
-using namespace livesections;
-
-namespace livesections {
-
-QString FixedText(const LiveSectionsRows::Pass& pass, int64_t value)
+QString LiveFixedText(const LiveSectionsRows::Pass& pass, int64_t value)
 {
     return GapTimeText(value, pass.Divisor, pass.Decimals, false);
 }
 
-QString TimeText(const LiveSectionsRows::Pass& pass, int64_t value)
+QString LiveTimeText(const LiveSectionsRows::Pass& pass, int64_t value)
 {
     return GapTimeText(value, pass.Divisor, pass.Decimals, pass.ShowMinutes);
 }
 
-QString SpeedText(const LiveSectionsRows::Pass& pass, double miles, int64_t time)
+QString LiveSpeedText(const LiveSectionsRows::Pass& pass, double miles, int64_t time)
 {
     if (time == 0)
         return QString();
@@ -36,12 +32,12 @@ QString SpeedText(const LiveSectionsRows::Pass& pass, double miles, int64_t time
     return FormatFixedPoint(speed, 7, pass.SpeedDecimals);
 }
 
-QString PercentText(const LiveSectionsRows::Pass& pass, double value)
+QString LivePercentText(const LiveSectionsRows::Pass& pass, double value)
 {
     return FormatFixedPoint(value, 7, pass.SpeedDecimals);
 }
 
-const TLapTimes& ReferenceLap(const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car)
+const TLapTimes& LiveReferenceLap(const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car)
 {
     switch (pass.Reference) {
     case LiveReference::BestLap:
@@ -60,8 +56,6 @@ const TLapTimes& ReferenceLap(const LiveSectionsRows::Pass& pass, const TCompeti
     return pass.NoLap;
 }
 
-} // namespace livesections
-
 namespace {
 
 const TCompetitorInfo* LiveRowsCarAt(const RaceModel& model, const TArrayOfScoreboard& order, qsizetype place)
@@ -79,7 +73,7 @@ bool LiveRowsTeamListed(const QString& teamCars, const QString& number)
     return list.contains(QLatin1Char(',') + number + QLatin1Char(','));
 }
 
-bool StartsWithOneOf(const QString& text, const char* letters)
+bool LiveRowsStartsWithOneOf(const QString& text, const char* letters)
 {
     if (text.isEmpty())
         return false;
@@ -92,7 +86,7 @@ bool StartsWithOneOf(const QString& text, const char* letters)
 
 // Out lap: no lap completed, fewer laps than the last pit lap, or, with a pit lane that has its
 // own start/finish line, as many.
-bool OnOutLap(const RaceModel& model, const TCompetitorInfo& car)
+bool LiveRowsOnOutLap(const RaceModel& model, const TCompetitorInfo& car)
 {
     const TTrackData& track = model.TrackModel;
     const bool ownPitLine = !track.PitSFLine.isEmpty() && track.PitSFLine != track.SFLine;
@@ -422,7 +416,7 @@ void LiveSectionsRows::WriteProjection(const Pass& pass, TCompetitorInfo& car, i
     const LiveSectionColumns& c = columns_;
     const TSessionInfo& session = *pass.Session;
     const bool active = IsActiveStatus(car);
-    const bool outLap = OnOutLap(model_, car);
+    const bool outLap = LiveRowsOnOutLap(model_, car);
     const bool oval = model_.TrackModel.Oval;
     const bool qualifying = IsTrimmedAsciiTextIgnoringCase(session.RunType, "Q");
     const bool projecting =
@@ -469,12 +463,12 @@ void LiveSectionsRows::WriteProjection(const Pass& pass, TCompetitorInfo& car, i
                                       pass.SessionTime);
     if (held) {
         const QString last = pass.ResultsShowAsSpeed && car.LastLapTime > 0
-                                 ? SpeedText(pass, pass.TrackMiles, car.LastLapTime)
-                                 : TimeText(pass, car.LastLapTime);
+                                 ? LiveSpeedText(pass, pass.TrackMiles, car.LastLapTime)
+                                 : LiveTimeText(pass, car.LastLapTime);
         writeProj(prefix + last);
     } else if (projected < pass.OneHour) {
-        Write(c.Proj, row, prefix + TimeText(pass, projected));
-        Write(c.ProjSpeed, row, prefix + SpeedText(pass, pass.TrackMiles, projected));
+        Write(c.Proj, row, prefix + LiveTimeText(pass, projected));
+        Write(c.ProjSpeed, row, prefix + LiveSpeedText(pass, pass.TrackMiles, projected));
     } else {
         writeProj(QStringLiteral("/"));
     }
@@ -484,14 +478,14 @@ void LiveSectionsRows::WriteProjection(const Pass& pass, TCompetitorInfo& car, i
             Clear(column, row);
         return;
     }
-    Write(c.Flt, row, prefix + FixedText(pass, car.LiveDelta));
+    Write(c.Flt, row, prefix + LiveFixedText(pass, car.LiveDelta));
     if (pass.UseProjTimeForP1 && leader && leader->FastTime > 0)
-        Write(c.P1, row, TimeText(pass, projected - leader->FastTime));
+        Write(c.P1, row, LiveTimeText(pass, projected - leader->FastTime));
     else
-        Write(c.P1, row, TimeText(pass, car.ReferenceDelta));
+        Write(c.P1, row, LiveTimeText(pass, car.ReferenceDelta));
     if (pass.P6 && pass.P6->FastTime > 0) {
         const int64_t d = projected - pass.P6->FastTime;
-        Write(c.P6, row, d < 0 ? QLatin1Char('*') + FixedText(pass, d) : FixedText(pass, d));
+        Write(c.P6, row, d < 0 ? QLatin1Char('*') + LiveFixedText(pass, d) : LiveFixedText(pass, d));
     } else {
         Clear(c.P6, row);
     }
@@ -504,8 +498,8 @@ void LiveSectionsRows::WriteCommonCells(const Pass& pass, TCompetitorInfo& car, 
     Write(c.P, row, QString::number(car.Position));
 
     QString number = car.Number;
-    if (!session.TrackStatus.isEmpty() && !car.TrackStatus.isEmpty() && StartsWithOneOf(session.TrackStatus, "CK") &&
-        StartsWithOneOf(car.TrackStatus, "CK"))
+    if (!session.TrackStatus.isEmpty() && !car.TrackStatus.isEmpty() &&
+        LiveRowsStartsWithOneOf(session.TrackStatus, "CK") && LiveRowsStartsWithOneOf(car.TrackStatus, "CK"))
         number += car.TrackStatus.at(0);
     Write(c.Nr, row, number);
 
@@ -528,13 +522,14 @@ void LiveSectionsRows::WriteCommonCells(const Pass& pass, TCompetitorInfo& car, 
     }
 
     const int64_t total = car.ProjectedQualifyingTotal;
-    Write(c.QTotal, row, total < 1 ? QStringLiteral("-") : FixedText(pass, total));
+    Write(c.QTotal, row, total < 1 ? QStringLiteral("-") : LiveFixedText(pass, total));
     Write(c.QTotalSpeed, row,
-          total < 1 ? QStringLiteral("-") : SpeedText(pass, session.QualifyingLaps * pass.TrackMiles, total));
+          total < 1 ? QStringLiteral("-") : LiveSpeedText(pass, session.QualifyingLaps * pass.TrackMiles, total));
 
-    Write(c.Time, row, TimeText(pass, car.LastLapTime));
+    Write(c.Time, row, LiveTimeText(pass, car.LastLapTime));
     Write(c.LapSpeed, row,
-          car.LastLapTime > 0 ? SpeedText(pass, pass.TrackMiles, car.LastLapTime) : TimeText(pass, car.LastLapTime));
+          car.LastLapTime > 0 ? LiveSpeedText(pass, pass.TrackMiles, car.LastLapTime)
+                              : LiveTimeText(pass, car.LastLapTime));
 
     const QString lapped = car.Position == 1                         ? QStringLiteral("**")
                            : car.DiffText.contains(QLatin1Char('L')) ? QStringLiteral("*")
@@ -550,10 +545,10 @@ void LiveSectionsRows::WriteCommonCells(const Pass& pass, TCompetitorInfo& car, 
             Write(c.Gap, row, lapped + gap);
         }
     }
-    const bool running = StartsWithOneOf(session.TrackStatus, "CGKRWY");
+    const bool running = LiveRowsStartsWithOneOf(session.TrackStatus, "CGKRWY");
     Write(c.Lap, row, lapped + QString::number(running ? car.Laps + 1 : car.Laps));
     Write(c.FL, row, QString::number(car.FastLap));
-    Write(c.FastTime, row, TimeText(pass, car.FastTime));
+    Write(c.FastTime, row, LiveTimeText(pass, car.FastTime));
     Write(c.FastSpeed, row,
-          car.FastTime > 0 ? SpeedText(pass, pass.TrackMiles, car.FastTime) : TimeText(pass, car.FastTime));
+          car.FastTime > 0 ? LiveSpeedText(pass, pass.TrackMiles, car.FastTime) : LiveTimeText(pass, car.FastTime));
 }

@@ -46,24 +46,20 @@ struct LiveSectionsRows::Pass
     TLapTimes NoLap; // the empty reference ("none checked")
 };
 
-namespace livesections {
-
 // V / 1000 / divisor in fixed notation (7 significant digits) with the pass's decimals.
-QString FixedText(const LiveSectionsRows::Pass& pass, int64_t value);
-// The clock form while "m:ss.nnn" is checked, else FixedText.
-QString TimeText(const LiveSectionsRows::Pass& pass, int64_t value);
+QString LiveFixedText(const LiveSectionsRows::Pass& pass, int64_t value);
+// The clock form while "m:ss.nnn" is checked, else LiveFixedText.
+QString LiveTimeText(const LiveSectionsRows::Pass& pass, int64_t value);
 // The speed of `miles` (x 1.609344 in a metric session) covered in `time` race-time units.
-QString SpeedText(const LiveSectionsRows::Pass& pass, double miles, int64_t time);
+QString LiveSpeedText(const LiveSectionsRows::Pass& pass, double miles, int64_t time);
 // A number with the speed decimals.
-QString PercentText(const LiveSectionsRows::Pass& pass, double value);
+QString LivePercentText(const LiveSectionsRows::Pass& pass, double value);
 
 // The reference lap of a car for the section deltas.
-const TLapTimes& ReferenceLap(const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car);
+const TLapTimes& LiveReferenceLap(const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car);
 
 // The time of section `i` of a lap; 0 when the lap has no such record.
-inline int64_t SectionTimeOf(const TLapTimes& lap, int i)
+inline int64_t LiveSectionTimeOf(const TLapTimes& lap, int i)
 {
     return i >= 0 && i < lap.Sections.size() ? lap.Sections.at(i).SectionTime : 0;
 }
-
-} // namespace livesections

@@ -3,11 +3,9 @@
 #include "grids/core/gridstylesteps.h"
 #include "model/rankrules.h"
 
-using namespace gridstyle;
-
 namespace {
 
-constexpr uint32_t LeaderBlue = RgbColour(176, 224, 230);
+constexpr uint32_t LiveStyleLeaderBlue = RgbColour(176, 224, 230);
 
 bool IsLiveProjectionColumn(const QString& title)
 {
@@ -18,7 +16,7 @@ bool IsLiveProjectionColumn(const QString& title)
     return titles.contains(title);
 }
 
-bool RemoveLast(QString& text, QChar letter)
+bool LiveStyleRemoveLast(QString& text, QChar letter)
 {
     if (text.isEmpty() || text.back() != letter)
         return false;
@@ -39,80 +37,81 @@ bool TeamCarPitWindowNear(const RaceModel& model)
 GridCellStyle StyleLiveSectionsCell(const GridStyleEnv& env, const GridColumnStyle& column, const GridRowStyle& row,
                                     int rowIndex, const QString& text, bool bar, bool flashPhase)
 {
+    namespace gs = gridstyle;
     if (rowIndex <= 0)
         return StyleGridCell(env, column, row, rowIndex, text);
     const GridStyleSettings& settings = env.Settings;
     const QString& title = column.Title;
 
-    Draft draft = BandedRowDraft(settings, row, rowIndex);
+    gs::Draft draft = gs::BandedRowDraft(settings, row, rowIndex);
     if (row.TeamRank == 1 && flashPhase && env.Model && TeamCarPitWindowNear(*env.Model))
-        draft.Background = Plain(settings.Flash);
+        draft.Background = gs::Plain(settings.Flash);
 
-    const TCompetitorInfo* car = LiveCar(env, row);
+    const TCompetitorInfo* car = gs::LiveCar(env, row);
     if (car &&
         (title == QLatin1StringView("P") || title == QLatin1StringView("Nr") || title == QLatin1StringView("Name"))) {
         draft.Background = row.ClassColour;
-        ApplyTeamCar(draft, settings, row);
+        gs::ApplyTeamCar(draft, settings, row);
     }
     if (car && settings.CarColorRows && (car->CarColor != settings.DefaultCarColor || car->PenColor != 0))
-        draft.Background = Plain(car->CarColor);
+        draft.Background = gs::Plain(car->CarColor);
 
     QString drawn = text;
     if (!drawn.trimmed().isEmpty()) {
         const bool race = env.Model && IsRaceSession(env.Model->CurrentSession);
         if (IsLiveProjectionColumn(title)) {
             if (drawn.startsWith(QLatin1Char('-'))) {
-                draft.Background = Plain(settings.SessionBest);
+                draft.Background = gs::Plain(settings.SessionBest);
             } else if (drawn.startsWith(QLatin1Char('+'))) {
-                draft.Background = Plain(settings.SessionBest);
+                draft.Background = gs::Plain(settings.SessionBest);
                 drawn.remove(0, 1);
             } else if (drawn.startsWith(QLatin1Char('*'))) {
                 draft.Background =
-                    Plain(drawn.contains(QLatin1Char('+')) ? settings.SessionBest : settings.PersonalBest);
+                    gs::Plain(drawn.contains(QLatin1Char('+')) ? settings.SessionBest : settings.PersonalBest);
                 if (drawn.startsWith(QLatin1StringView("**")))
-                    draft.Foreground = Red;
+                    draft.Foreground = gs::Red;
             }
             drawn.remove(QLatin1Char('*'));
             drawn.remove(QLatin1Char('+'));
         } else if (title == QLatin1StringView("Nr")) {
             if (car && car->CarColor != settings.DefaultCarColor) {
-                draft.Background = Plain(car->CarColor);
-                draft.Foreground = Plain(car->PenColor);
+                draft.Background = gs::Plain(car->CarColor);
+                draft.Foreground = gs::Plain(car->PenColor);
             }
-            if (RemoveLast(drawn, QLatin1Char('C')) || RemoveLast(drawn, QLatin1Char('K'))) {
-                draft.Background = Black;
-                draft.Foreground = White;
-            } else if (RemoveLast(drawn, QLatin1Char('Y'))) {
-                draft.Background = Yellow;
-            } else if (RemoveLast(drawn, QLatin1Char('R'))) {
-                draft.Background = Red;
-                draft.Foreground = White;
+            if (LiveStyleRemoveLast(drawn, QLatin1Char('C')) || LiveStyleRemoveLast(drawn, QLatin1Char('K'))) {
+                draft.Background = gs::Black;
+                draft.Foreground = gs::White;
+            } else if (LiveStyleRemoveLast(drawn, QLatin1Char('Y'))) {
+                draft.Background = gs::Yellow;
+            } else if (LiveStyleRemoveLast(drawn, QLatin1Char('R'))) {
+                draft.Background = gs::Red;
+                draft.Foreground = gs::White;
             }
         } else if (title == QLatin1StringView("Gap") || title == QLatin1StringView("Lap")) {
             if (race) {
                 if (title == QLatin1StringView("Gap")) {
-                    draft.Background = Plain(settings.GridColour);
-                    draft.Foreground = Plain(settings.FontColour);
+                    draft.Background = gs::Plain(settings.GridColour);
+                    draft.Foreground = gs::Plain(settings.FontColour);
                 } else {
-                    draft.Foreground = Black;
+                    draft.Foreground = gs::Black;
                 }
                 if (drawn.startsWith(QLatin1StringView("**")))
-                    draft.Background = LeaderBlue;
+                    draft.Background = LiveStyleLeaderBlue;
                 else if (drawn.startsWith(QLatin1Char('*')))
-                    draft.Background = Plain(settings.LappedCar);
+                    draft.Background = gs::Plain(settings.LappedCar);
             }
             drawn.remove(QLatin1Char('*'));
             drawn.remove(QLatin1Char('+'));
         } else {
             if (drawn.startsWith(QLatin1Char('Y')) && title != QLatin1StringView("Name")) {
-                draft.Background = Yellow;
+                draft.Background = gs::Yellow;
                 if (drawn.size() > 1 && drawn.at(1) == QLatin1Char('*'))
-                    draft.Foreground = Red;
+                    draft.Foreground = gs::Red;
                 drawn.remove(QLatin1Char('Y'));
             } else if (drawn.startsWith(QLatin1StringView("**"))) {
-                draft.Background = Plain(settings.SessionBest);
+                draft.Background = gs::Plain(settings.SessionBest);
             } else if (drawn.startsWith(QLatin1Char('*'))) {
-                draft.Background = Plain(settings.PersonalBest);
+                draft.Background = gs::Plain(settings.PersonalBest);
             }
             drawn.remove(QLatin1Char('*'));
         }
@@ -121,7 +120,7 @@ GridCellStyle StyleLiveSectionsCell(const GridStyleEnv& env, const GridColumnSty
     }
 
     const bool left = title == QLatin1StringView("Name");
-    GridCellStyle style = FinishStyle(draft, drawn, left ? CellPlacement::Left : CellPlacement::Right, true);
+    GridCellStyle style = gs::FinishStyle(draft, drawn, left ? CellPlacement::Left : CellPlacement::Right, true);
     style.KeepInside = false;
     style.RightBorder = settings.GridBorders;
     style.BottomBar = bar && !drawn.isEmpty();
