@@ -1,10 +1,12 @@
 #include "grids/fastestsplitspart.h"
 
 #include "app/core/appsettings.h"
+#include "app/core/gridstylesettingsfill.h"
 #include "app/core/optioncommands.h"
 #include "app/core/windowregistry.h"
 #include "app/mainmenus.h"
 #include "app/mainwindow.h"
+#include "grids/core/gridstyle.h"
 #include "grids/gridcelldelegate.h"
 #include "grids/livesectionspart.h"
 #include "grids/livesectionsview.h"
@@ -39,10 +41,15 @@ QString ItemNameOf(ProgramOption option)
 } // namespace
 
 FastestSplitsPart::FastestSplitsPart(TfrmMain& main, LiveSectionsPart& live)
-    : QObject(&main), main_(main), live_(live), race_(main.Model()), options_(main.Options()), panel_(main.pnlSplits)
+    : QObject(&main), main_(main), live_(live), race_(main.Model()), options_(main.Options()), panel_(main.pnlSplits),
+      styler_(std::make_unique<GridStyler>())
 {
     setObjectName(QStringLiteral("FastestSplitsPart"));
     model_ = new ResultsModel(splits_.Grid(), this);
+    // The shared grid colouring reads the same records by row and column.
+    model_->SetCellStyler([this](const ResultsGrid& grid, int column, int row) {
+        return styler_->Style(row, column, grid.Cell(column, row));
+    });
     view_ = new LiveSectionsView(main.pnlSplits, GridKind::FastestSplits);
     view_->setModel(model_);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,6 +96,7 @@ QMenu* FastestSplitsPart::Popup() const
 void FastestSplitsPart::UpdateTitles()
 {
     splits_.UpdateTitles(main_.Model(), main_.Options(), {live_.Layout(), main_.Settings().DiffThreshold});
+    RebuildStyles();
     model_->Publish();
     model_->Restyle();
     ApplyWidths();
@@ -106,7 +114,20 @@ void FastestSplitsPart::ApplyWidths()
 void FastestSplitsPart::Fill()
 {
     splits_.Fill(main_.Model(), main_.Options(), {live_.Layout(), main_.Settings().DiffThreshold});
+    RebuildStyles();
     model_->Publish();
+}
+
+void FastestSplitsPart::RebuildStyles()
+{
+    const ResultsGrid& grid = splits_.Grid();
+    QStringList liveTitles;
+    for (const ColumnSetting& column : live_.Layout().Columns())
+        liveTitles.append(column.Title);
+    styler_->Rebuild(
+        main_.Model(), GridKind::FastestSplits,
+        MakeGridStyleSettings(main_.Settings(), main_.Model(), main_.Options(), GridKind::FastestSplits), grid.Titles(),
+        grid.RowCount(), [&grid](int row, int column) { return grid.Cell(column, row); }, liveTitles);
 }
 
 void FastestSplitsPart::LayOut()

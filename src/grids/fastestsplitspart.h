@@ -14,6 +14,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
+class GridStyler;
 class LiveSectionsPart;
 class OptionSet;
 class QWidget;
@@ -53,6 +56,7 @@ protected:
 
 private:
     void ApplyWidths();
+    void RebuildStyles();
     void ConnectItems();
 
     TfrmMain& main_;
@@ -63,6 +67,7 @@ private:
     OptionSet& options_;
     QPointer<QWidget> panel_;
     FastestSplits splits_;
+    std::unique_ptr<GridStyler> styler_;
     ResultsModel* model_ = nullptr;
     QPointer<LiveSectionsView> view_;
     int pressedColumn_ = -1;

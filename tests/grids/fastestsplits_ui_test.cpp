@@ -111,6 +111,8 @@ TEST(FastestSplitsWindow, FollowsAGeneratedRaceWithATeamCarUnderTheModelTester)
     EXPECT_EQ(w.kit.model.TeamCarIndex, 0);
     for (int row = 1; row < kFastestSplitsRows; ++row)
         EXPECT_FALSE(w.splits->View().isRowHidden(row - 1)) << row;
+    // The cells are coloured by the shared grid colouring.
+    EXPECT_TRUE(w.splits->Model().data(w.splits->Model().index(0, name), CellStyleRole).isValid());
 }
 
 TEST(FastestSplitsWindow, RowsColumnsAndScrollingFollowTheLiveGrid)
