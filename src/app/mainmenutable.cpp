@@ -263,8 +263,8 @@ QList<MenuItemEntry> BuildTable()
         Item("ppmLiveSections", "mnuHideColumn", "Hide Column"),
         Item("ppmLiveSections", "mnuFreezeColumns", "Freeze Columns"),
         Item("ppmLiveSections", "mnuLiveSectionsFont", "Font"),
-        Item("ppmLiveSections", "mnuCopyLiveSectionsToClipboard", "Copy to Clipboard"),
-        Item("ppmLiveSections", "mnuCopyLiveSectionsGraphicToClipboard", "Copy Graphic To Clipboard"),
+        Item("ppmLiveSections", "mnuCopyLiveSectionsToClipboard", "Copy to Clipboard", "Ctrl+C"),
+        Item("ppmLiveSections", "mnuCopyLiveSectionsGraphicToClipboard", "Copy Graphic To Clipboard", "Ctrl+Shift+C"),
         Separator("ppmLiveSections"),
         Opt("ppmLiveSections", P::ResetOnNewSession),
         Opt("ppmLiveSections", P::ShowAllLiveSections),
@@ -296,8 +296,8 @@ QList<MenuItemEntry> BuildTable()
         Opt("ppmFastestSplits", P::ShowLoss),
         Opt("ppmFastestSplits", P::FLTAsPercentage),
         Separator("ppmFastestSplits"),
-        Item("ppmFastestSplits", "mnuCopyFastestSplitsToClipboard", "Copy to Clipboard"),
-        Item("ppmFastestSplits", "mnuCopyFastestSplitsGraphicToClipboard", "Copy Graphic To Clipboard"),
+        Item("ppmFastestSplits", "mnuCopyFastestSplitsToClipboard", "Copy to Clipboard", "Ctrl+C"),
+        Item("ppmFastestSplits", "mnuCopyFastestSplitsGraphicToClipboard", "Copy Graphic To Clipboard", "Ctrl+Shift+C"),
 
         // --- Announcement list popup
         Item("ppmAnnouncements", "mnuClearAnnouncements", "Clear"),

@@ -196,9 +196,10 @@ void FastestSplitsPart::ConnectItems()
         on(ItemNameOf(hide), [this] { LayOut(); });
     for (const ProgramOption radio : {ProgramOption::VsOptimal, ProgramOption::VsP1Optimal})
         on(ItemNameOf(radio), [this] { UpdateMenus(true); });
-    // "Copy to Clipboard", and Ctrl+C while the grid has the focus.
-    view_->copy = [this] { GridToClipboard(view_, false, QStringLiteral("\t")); };
-    on(SplitsItem::Copy, [this] { view_->copy(); });
+    on(SplitsItem::Copy, [this] { GridToClipboard(view_, false, QStringLiteral("\t")); });
+    // Ctrl+C and Ctrl+Shift+C copy the grid that has the focus.
+    for (const QString& name : {SplitsItem::Copy, SplitsItem::CopyGraphic})
+        view_->TakeShortcut(main_.Item(name));
     on(SplitsItem::CopyGraphic, [this] { CopyImageToClipboard(main_.Item(SplitsItem::CopyGraphic)); });
 }
 

@@ -395,9 +395,10 @@ void LiveSectionsPart::ConnectItems()
     on(LiveItem::HideColumn, [this] { HideColumn(); });
     on(LiveItem::FreezeColumns, [this] { FreezeColumns(); });
     on(LiveItem::Font, [this] { SetLiveSectionsFont(); });
-    // "Copy to Clipboard", and Ctrl+C while the grid has the focus.
-    view_->copy = [this] { GridToClipboard(view_, false, QStringLiteral("\t")); };
-    on(LiveItem::Copy, [this] { view_->copy(); });
+    on(LiveItem::Copy, [this] { GridToClipboard(view_, false, QStringLiteral("\t")); });
+    // Ctrl+C and Ctrl+Shift+C copy the grid that has the focus.
+    for (const QString& name : {LiveItem::Copy, LiveItem::CopyGraphic})
+        view_->TakeShortcut(main_.Item(name));
     on(LiveItem::CopyGraphic, [this] { CopyImageToClipboard(main_.Item(LiveItem::CopyGraphic)); });
 }
 

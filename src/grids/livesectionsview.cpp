@@ -3,8 +3,8 @@
 #include "grids/gridcelldelegate.h"
 #include "ui/gridcells.h"
 
+#include <QAction>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace {
@@ -121,24 +121,14 @@ void LiveSectionsView::UpdateFrozenGeometry()
                          viewport()->height() + horizontalHeader()->height());
 }
 
-bool LiveSectionsView::event(QEvent* event)
+void LiveSectionsView::TakeShortcut(QAction* item)
 {
-    if (event->type() == QEvent::ShortcutOverride && copy &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        event->accept();
-        return true;
-    }
-    return QTableView::event(event);
-}
-
-void LiveSectionsView::keyPressEvent(QKeyEvent* event)
-{
-    if (copy && event->matches(QKeySequence::Copy)) {
-        copy();
-        event->accept();
+    if (!item)
         return;
-    }
-    QTableView::keyPressEvent(event);
+    if (QWidget* w = window(); w && w != this)
+        w->removeAction(item);
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(item);
 }
 
 void LiveSectionsView::resizeEvent(QResizeEvent* event)

@@ -9,8 +9,6 @@
 
 #include <QTableView>
 
-#include <functional>
-
 class GridCellDelegate;
 
 class LiveSectionsView : public QTableView
@@ -34,17 +32,15 @@ public:
     // The width of a column in both tables (0 hides it).
     void SetWidth(int column, int width);
 
-    // The copy command (Ctrl+C) while this grid has the focus; it takes the key before the main
-    // window's own Ctrl+C. Unset: the key goes on as usual.
-    std::function<void()> copy;
+    // A popup item whose shortcut acts only while this grid (or its overlay) has the focus, so the
+    // three grids' copy items can share Ctrl+C.
+    void TakeShortcut(QAction* item);
 
 signals:
     // The first column shown at the left after the frozen ones changed (scrolling).
     void topLeftChanged();
 
 protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 

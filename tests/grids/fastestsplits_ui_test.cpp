@@ -156,6 +156,14 @@ TEST(FastestSplitsWindow, CopiesItsTextWithoutHiddenColumnsAndPassesDoubleClicks
     EXPECT_TRUE(lines[0].contains("FASTEST"));
     EXPECT_TRUE(lines[1].startsWith("SPL\t"));
     EXPECT_FALSE(lines[0].contains("FastTime")); // hidden under "Basic Fields Only"
+    // Ctrl+C belongs to the grid that has the focus: each grid's copy item acts only there.
+    for (const char* item : {"mnuCopyFastestSplitsToClipboard", "mnuCopyLiveSectionsToClipboard"}) {
+        EXPECT_EQ(main.Item(item)->shortcut(), QKeySequence("Ctrl+C")) << item;
+        EXPECT_EQ(main.Item(item)->shortcutContext(), Qt::WidgetWithChildrenShortcut) << item;
+        EXPECT_FALSE(main.actions().contains(main.Item(item))) << item;
+    }
+    EXPECT_TRUE(w.splits->View().actions().contains(main.Item("mnuCopyFastestSplitsToClipboard")));
+    EXPECT_TRUE(w.live->View().actions().contains(main.Item("mnuCopyLiveSectionsToClipboard")));
 
     int column = -2, row = -2;
     w.live->setMinimumSectionTime = [&](int c, int r) {
