@@ -2,6 +2,7 @@
 
 #include "model/classes.h"
 #include "model/classpositions.h"
+#include "model/lapscans.h"
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
 #include "shared/rounding.h"
@@ -114,6 +115,17 @@ void PrepareChart(RaceModel& model)
     }
 }
 
+// Entry 1 of a lap's order holds the leader's track status of that lap, which the green-lap counts
+// of the results grid read for the cars' laps completed during it. Those counts keep what they
+// found over the cars' settled laps (lapresultcache.h); the leader's laps that far back are only
+// written again when the chart catches up with laps rewritten at large (flags stamped again): a
+// change of such an entry forgets the kept results.
+bool ChangesSettledLeaderStatus(qsizetype lap, qsizetype lapCount, qsizetype place, const TLapInfo& entry,
+                                const QString& status)
+{
+    return place == 1 && lap + LapScanLag < lapCount && entry.TrackStatus != status;
+}
+
 // How many laps ahead the chart entry a car's record goes to is fetched into the cache.
 constexpr qsizetype PrefetchDistance = 6;
 
@@ -139,6 +151,7 @@ void PlaceLapsByPositions(RaceModel& model)
     const qsizetype lapCount = chart.size();
     QList<int32_t> highest(lapCount, 0);
     TLapTimesArray& leaders = model.LapLeaderLaps;
+    bool settledLeaderChanged = false;
     for (const TCompetitorInfo& car : std::as_const(model.CompetitorList)) {
         const qsizetype laps = std::min(car.LapTimes.size(), lapCount);
         for (qsizetype lap = 0; lap < laps; ++lap) {
@@ -151,6 +164,9 @@ void PlaceLapsByPositions(RaceModel& model)
             QList<TLapInfo>& entries = chart[lap];
             if (entries.size() <= place)
                 entries.resize(qsizetype{place} + 1);
+            settledLeaderChanged =
+                settledLeaderChanged ||
+                ChangesSettledLeaderStatus(lap, lapCount, place, entries.at(place), record.TrackStatus);
             FillEntry(entries[place], car.Number, record);
             highest[lap] = std::max(highest.at(lap), place);
             if (place == 1) {
@@ -165,10 +181,13 @@ void PlaceLapsByPositions(RaceModel& model)
         QList<TLapInfo>& entries = chart[lap];
         for (qsizetype place = qsizetype{highest.at(lap)} + 1; place < entries.size(); ++place) {
             TLapInfo& entry = entries[place];
+            settledLeaderChanged = settledLeaderChanged || ChangesSettledLeaderStatus(lap, lapCount, place, entry, {});
             EmptyEntry(entry);
             std::fill_n(entry.Reserved28.bytes.begin(), CarriedBytes, uint8_t{0});
         }
     }
+    if (settledLeaderChanged)
+        model.LapResults.Forget();
 }
 
 } // namespace
@@ -178,6 +197,7 @@ void BuildLapOrder(RaceModel& model, int32_t lap)
     if (lap < 0) {
         for (qsizetype l = 1; l < model.LapChartOrders.size(); ++l)
             BuildOneLapOrder(model, static_cast<int32_t>(l));
+        model.LapResults.Forget(); // every lap's leader may have changed
         return;
     }
     // A lap number no chart can have comes from damaged data.

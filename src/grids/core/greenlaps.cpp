@@ -1,6 +1,9 @@
 #include "grids/core/greenlaps.h"
 
+#include "grids/core/columncatalogue.h"
 #include "model/flagletters.h"
+#include "model/lapresultcache.h"
+#include "model/lapscans.h"
 
 #include <algorithm>
 
@@ -27,11 +30,22 @@ int32_t GreenLapsCountFrom(int64_t lap)
     return static_cast<int32_t>(std::clamp<int64_t>(lap + 1, 1, INT32_MAX));
 }
 
-int32_t GreenLapsKeptCount(const RaceModel& model, const TCompetitorInfo& car, int32_t first, int32_t last,
-                           GreenLapFallback fallback, GreenLapWalk walk)
+// The green laps among laps first .. last. Kept: the count over the car's settled laps comes from
+// the lap-walk cache, the laps after them are walked each time (the lap chart entries of the
+// leader's latest laps may still change when another car completes a lap).
+int32_t GreenLapsKeptCount(const RaceModel& model, const TCompetitorInfo& car, ResultColumn column, int32_t first,
+                           int32_t last, GreenLapFallback fallback, GreenLapWalk walk)
 {
-    (void)walk;
-    return CountGreenLaps(model, car, first, last, fallback);
+    const int32_t settled = SettledLap(car);
+    if (walk == GreenLapWalk::Full || settled < first || settled > last)
+        return CountGreenLaps(model, car, first, last, fallback);
+    const LapWalkKey key{int32_t(column), int32_t(fallback), 0};
+    const LapWalkValue kept =
+        CachedLapFold(model, car, key, first, LapWalkValue{}, [&](LapWalkValue& state, const TLapTimes&, int32_t lap) {
+            if (lap <= settled && IsGreenLap(model, car, lap, fallback))
+                ++state.Count;
+        });
+    return kept.Count + CountGreenLaps(model, car, settled + 1, last, fallback);
 }
 
 } // namespace
@@ -79,25 +93,59 @@ int32_t CountDoubleGreenLaps(const TCompetitorInfo& car, int32_t first, int32_t 
 
 int32_t GreenLapsSinceStop(const RaceModel& model, const TCompetitorInfo& car, GreenLapWalk walk)
 {
-    return GreenLapsKeptCount(model, car, GreenLapsCountFrom(car.LastPitLap), car.Laps, GreenLapFallback::BothLapsGreen,
-                              walk);
+    return GreenLapsKeptCount(model, car, ResultColumn::GLSP, GreenLapsCountFrom(car.LastPitLap), car.Laps,
+                              GreenLapFallback::BothLapsGreen, walk);
 }
 
 int32_t GreenLapsOnTires(const RaceModel& model, const TCompetitorInfo& car, GreenLapWalk walk)
 {
-    return GreenLapsKeptCount(model, car, GreenLapsCountFrom(car.TireChangeLap), car.Laps,
+    return GreenLapsKeptCount(model, car, ResultColumn::LST, GreenLapsCountFrom(car.TireChangeLap), car.Laps,
                               GreenLapFallback::PreviousLapGreen, walk);
 }
 
-int32_t LongestDoubleGreenStint(const RaceModel& model, const TCompetitorInfo& car, GreenLapWalk walk)
+namespace {
+
+int32_t GreenLapsLongestDoubleGreen(const TCompetitorInfo& car)
 {
-    (void)model;
-    (void)walk;
-    if (car.Stints.isEmpty())
-        return 0;
     const int32_t lastStop = static_cast<int32_t>(std::clamp<int64_t>(car.LastPitLap, INT32_MIN, INT32_MAX));
     int32_t longest = CountDoubleGreenLaps(car, lastStop, car.CurrentLapIndex);
     for (const TStint& stint : car.Stints)
         longest = std::max(longest, CountDoubleGreenLaps(car, stint.StartLap, stint.EndLap));
     return longest;
+}
+
+// What the longest double-green stint depends on besides the car's laps: its stop lap and the
+// laps of its stints (a closed stint, an edited one).
+int32_t GreenLapsStintSignature(const TCompetitorInfo& car)
+{
+    uint32_t hash = 2166136261u;
+    const auto mix = [&hash](int64_t value) {
+        hash = (hash ^ static_cast<uint32_t>(value)) * 16777619u;
+        hash = (hash ^ static_cast<uint32_t>(value >> 32)) * 16777619u;
+    };
+    mix(car.LastPitLap);
+    for (const TStint& stint : car.Stints) {
+        mix(stint.StartLap);
+        mix(stint.EndLap);
+    }
+    return static_cast<int32_t>(hash & 0x7fffffffu);
+}
+
+} // namespace
+
+int32_t LongestDoubleGreenStint(const RaceModel& model, const TCompetitorInfo& car, GreenLapWalk walk)
+{
+    if (car.Stints.isEmpty())
+        return 0;
+    if (walk == GreenLapWalk::Full)
+        return GreenLapsLongestDoubleGreen(car);
+    const LapWalkKey key{int32_t(ResultColumn::LSP_MAXG), static_cast<int32_t>(car.Stints.size()),
+                         GreenLapsStintSignature(car)};
+    return CachedLapResult(model, car, key,
+                           [&] {
+                               LapWalkValue value;
+                               value.Count = GreenLapsLongestDoubleGreen(car);
+                               return value;
+                           })
+        .Count;
 }
