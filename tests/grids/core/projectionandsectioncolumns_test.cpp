@@ -343,3 +343,31 @@ TEST_F(RendererColumnsTest, WhereTheCarIsOnTrack)
     car.CurrentLap = LapWithSections({30 * S, 48 * S});
     EXPECT_EQ(Cell("SectionSpeed"), "90.000");
 }
+
+TEST_F(RendererColumnsTest, QualifyingProjectionRanksAndAverages)
+{
+    TCompetitorInfo& car = Car();
+    model.CurrentSession.QualifyingLaps = 4;
+    car.QualifyingLapCount = 2;
+    car.ProjectedQualifyingTotal = 3725100;
+    model.ShowMinutes = true;
+    EXPECT_EQ(Cell("QTotal+"), "3725.100"); // never the clock form
+    options.ShowAsSpeed = true;
+    EXPECT_EQ(Cell("QTotal+"), "9.664"); // 10 miles in 3725.1 s
+    car.QualifyingLapCount = 4;
+    EXPECT_EQ(Cell("QTotal+"), ""); // the run is over
+
+    car.AverageGreenLap = 90 * S;
+    EXPECT_EQ(Cell("RollAvg"), "100.000");
+    options.ShowAsSpeed = false;
+    EXPECT_EQ(Cell("RollAvg"), "1:30.000");
+
+    car.QualifyingLaps.resize(3);
+    car.QualifyingLaps[2].Position = 5;
+    EXPECT_EQ(Cell("QRank_2"), "5"); // every entry, the last one too
+    EXPECT_EQ(Cell("QRank_3"), "");
+
+    car.ClassPosition = 3;
+    car.ProjectedClassRank = 2;
+    EXPECT_EQ(Cell("PIC+"), "*2");
+}
