@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <QLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
