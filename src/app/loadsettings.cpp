@@ -7,6 +7,8 @@
 #include "app/core/windowregistry.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
+#include "feed/feedinput.h"
+#include "feed/tallyrig.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 
@@ -64,6 +66,20 @@ void TfrmMain::LoadSettings(QObject* sender)
     // 6. The other windows, the split analysis made first when missing.
     const IniFile ini(file);
     ReloadWindows(ini);
+}
+
+void TfrmMain::RereadSettings()
+{
+    {
+        const std::lock_guard<std::mutex> lock(input_.InputLock);
+        decoder_->LoadSettings(ProgramSettingsFile(), ProgramNamedSettingsFile());
+    }
+    // The reload flavour of the initialisation: the running session's database stays.
+    InitForm(Item(QStringLiteral("mnuLoadSettings")));
+    ReloadWindows(IniFile(ProgramSettingsFileToRead()));
+    if (steps.toggleMenuItem)
+        steps.toggleMenuItem(nullptr);
+    LoadCheckedTemplate();
 }
 
 void TfrmMain::ReloadWindows(const IniFile& ini)

@@ -176,6 +176,10 @@ public:
     void registerVersion();
     void InitForm(QObject* sender);
     void LoadSettings(QObject* sender);
+    // Every setting read again from the program settings file, as the show routine reads them
+    // (the decoder's, the main window's, every other window's, the options, the checked layout
+    // template), without moving the session database or touching the connection.
+    void RereadSettings();
     void FormShow();
     void FormActivate();
     // True when the window may close.

@@ -8,6 +8,7 @@
 #include "app/dockmanager.h"
 #include "app/entrylistcommands.h"
 #include "app/layouttemplatewiring.h"
+#include "app/maincommands.h"
 #include "app/mainwindow.h"
 #include "app/replayremote.h"
 #include "app/replaywiring.h"
@@ -145,5 +146,6 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallSupportPackage(main);
     InstallAppearanceCommands(main);
     WireSplitGridAppearance(main);
+    InstallMainCommands(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

@@ -28,13 +28,13 @@ QStringList FindFiles(const QString& folder, const QStringList& masks)
     return files;
 }
 
-bool IsSecretKey(const QByteArray& key)
+} // namespace
+
+bool IsSecretKey(QByteArrayView key)
 {
-    const QByteArray name = key.trimmed().toLower();
+    const QByteArray name = key.trimmed().toByteArray().toLower();
     return name == "password" || name == "key";
 }
-
-} // namespace
 
 QString SupportArchiveName(const QString& dataFolder, const QString& team, const QDateTime& now,
                            const QString& programFile)

@@ -28,6 +28,8 @@ enum class LogSelection { None, All, LastWeek, LastDay };
 QString SupportArchiveName(const QString& dataFolder, const QString& team, const QDateTime& now,
                            const QString& programFile);
 
+// True for the ini key names whose values are secrets: "Password" and "Key" (any case).
+bool IsSecretKey(QByteArrayView key);
 // The ini text with the values of every "Password" and "Key" key (any section, any case) blanked.
 QByteArray WithoutSecrets(const QByteArray& iniText);
 
