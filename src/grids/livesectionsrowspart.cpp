@@ -8,6 +8,7 @@
 #include "grids/core/sectionminimumtime.h"
 #include "grids/livesectionspart.h"
 #include "grids/resultsmodel.h"
+#include "shared/userprompts.h"
 #include "ui/dialogs.h"
 
 LiveSectionsRowsPart::LiveSectionsRowsPart(TfrmMain& main, LiveSectionsPart& grid)
