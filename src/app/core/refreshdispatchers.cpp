@@ -105,3 +105,18 @@ void RefreshDispatchers::RefreshAll()
     RefreshSectionPopups();
     RefreshLivePopups();
 }
+
+void RefreshDispatchers::RefreshSelectionPopups()
+{
+    static const char* const failure = "Error in RefreshSelectionPopups";
+    Call(WindowKey::GraphAnalysis, RefreshEvent::Rebuild, Needs::Visible, failure);
+    Call(DispatchKey::DriveTimesReport, RefreshEvent::Rebuild, Needs::Visible, failure);
+    CallGroup(WindowGroup::GraphWindows, RefreshEvent::Rebuild, failure);
+    for (const QString& key : {DispatchKey::F1, DispatchKey::F2, DispatchKey::F3, DispatchKey::F4})
+        Call(key, RefreshEvent::Rebuild, Needs::Visible, failure);
+}
+
+void RefreshDispatchers::RefreshDriveTimes()
+{
+    Call(DispatchKey::DriveTimesReport, RefreshEvent::Rebuild, Needs::Visible, "Error in RefreshDriveTimes");
+}

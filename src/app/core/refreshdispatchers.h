@@ -95,6 +95,12 @@ public:
     void RefreshLivePopups();
     // All four, as the replay remote asks after a jump.
     void RefreshAll();
+    // The car selection changed (the results grid's check marks): the visible windows that list
+    // only the selected cars rebuild: the graph window, the drive-times report, the graph windows,
+    // F1, F2, F3 and F4.
+    void RefreshSelectionPopups();
+    // The team-car list changed: a visible drive-times report rebuilds.
+    void RefreshDriveTimes();
 
 private:
     enum class Needs : uint8_t { Visible, Exists };

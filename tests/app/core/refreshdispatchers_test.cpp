@@ -160,3 +160,16 @@ TEST(RefreshDispatchers, RefreshAllRunsTheFourDispatchers)
     EXPECT_EQ(rig[DispatchKey::LinearMap].Count(RefreshEvent::Crossings), 1);
     EXPECT_EQ(rig[WindowKey::PrimaryMap].Total(), 2);
 }
+
+TEST(RefreshDispatchers, SelectionChangeRebuildsTheVisibleWindowsThatListSelectedCars)
+{
+    DispatchRig rig;
+    rig[DispatchKey::F2].visible = false;
+    rig.dispatchers.RefreshSelectionPopups();
+    EXPECT_EQ(rig.calls,
+              QStringList({"frmGraphAnalysis", "frmDriveTimesReport", "Graph1", "Graph2", "F1", "F3", "F4"}));
+    EXPECT_EQ(rig[DispatchKey::F1].Count(RefreshEvent::Rebuild), 1);
+    rig.calls.clear();
+    rig.dispatchers.RefreshDriveTimes();
+    EXPECT_EQ(rig.calls, QStringList({"frmDriveTimesReport"}));
+}
