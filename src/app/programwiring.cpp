@@ -25,6 +25,7 @@
 #include "grids/fastestsplitspart.h"
 #include "grids/livesectionspart.h"
 #include "grids/livesectionsrowspart.h"
+#include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
 #include "shared/optionset.h"
 
@@ -127,6 +128,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallLiveSections(main);
     InstallLiveSectionsRows(main);
     InstallFastestSplits(main);
+    InstallResultsGridCommands(main);
     InstallLayoutTemplates(main);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);

@@ -207,7 +207,7 @@ void ResultsGridPart::SetDefaultResultsColumns()
     main_.StatusPanelWidgets().Show();
 }
 
-void ResultsGridPart::ApplyColumns()
+void ResultsGridPart::ApplyColumns(bool sampleWidths)
 {
     const ColumnLayout columns = main_.Settings().ResultsColumns;
     if (columns.isEmpty())
@@ -225,7 +225,10 @@ void ResultsGridPart::ApplyColumns()
     for (int c = 0; c < columns.size(); ++c)
         SetGridColumnWidth(*view_, c, std::max(columns[c].Width, 0));
     applying_ = false;
-    SetColumnWidths(false);
+    if (sampleWidths)
+        SetColumnWidths(false);
+    else
+        StoreColumns();
 }
 
 void ResultsGridPart::SetColumnWidths(bool resetAll)

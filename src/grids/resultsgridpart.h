@@ -45,8 +45,11 @@ public:
     // The default columns of the live session kind, and the status grid's "Laps To Go" or "Time
     // To Go" (SetDefaultResultsColumns with the application as sender).
     void SetDefaultResultsColumns();
-    // The settings' column layout onto the grid, then the sample widths (without a sender).
-    void ApplyColumns();
+    // The settings' column layout onto the grid, then (with `sampleWidths`) the sample widths
+    // (without a sender).
+    void ApplyColumns(bool sampleWidths = true);
+    // The grid's columns, in the order shown, into the settings' layout (and NumberColumn).
+    void StoreColumns();
     // SetResultsColumnWidths: with `resetAll` (the font commands) every column starts from the
     // default width.
     void SetColumnWidths(bool resetAll);
@@ -57,7 +60,6 @@ public:
     void FillFieldList(bool sorted);
 
 private:
-    void StoreColumns();
     void RebuildStyles();
     ResultsStatusLines ReadStatusLines() const;
     void ShowStatusLines(const ResultsStatusLines& before);

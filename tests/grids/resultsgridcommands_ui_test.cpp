@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include "app/core/announcementboard.h"
+#include "app/core/appsettings.h"
+#include "app/core/classfilter.h"
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "feed/inputloop.h"
+#include "grids/core/carselection.h"
+#include "grids/core/gridstyle.h"
+#include "grids/resultsgridcommands.h"
+#include "grids/resultsgridpart.h"
+#include "grids/resultsgridview.h"
+#include "grids/resultsmodel.h"
+#include "model/classes.h"
+#include "shared/apppaths.h"
+#include "support/modelbuilder.h"
+#include "ui/filedialogtypes.h"
+#include "ui/gridcells.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A started program with the results grid, its commands, and a built race of `cars` cars shown.
+struct CommandsRig
+{
+    ProgramKit kit;
+    ResultsGridPart* part = nullptr;
+    ResultsGridCommands* commands = nullptr;
+
+    explicit CommandsRig(int cars = 6)
+    {
+        const bool started = kit.Start([](TfrmMain& main) { InstallResultsGridCommands(main); });
+        EXPECT_TRUE(started);
+        part = FindResultsGrid(*kit.main);
+        commands = FindResultsGridCommands(*kit.main);
+        ModelBuildParams params;
+        params.cars = cars;
+        params.laps = 4;
+        BuildRaceModel(kit.model, params);
+        ColumnLayout columns;
+        for (const char* title : {"CK", "P", "Nr", "CLASS", "Status", "Laps"})
+            columns.append(ColumnSetting{QString::fromLatin1(title), 50});
+        kit.main->Settings().ResultsColumns = columns;
+        part->ApplyColumns();
+        kit.main->resize(1000, 600);
+        kit.main->show();
+        Refresh();
+    }
+    void Refresh() { kit.main->triggerUpdateDisplays(); }
+    QTableView& View() { return part->View(); }
+    // The grid row that shows the car.
+    int RowOf(const QString& number) const
+    {
+        const int nr = part->Grid().FindTitle("Nr");
+        for (int row = 1; row < part->Grid().RowCount(); ++row)
+            if (RowCarNumber(part->Grid().Cell(nr, row)) == number)
+                return row;
+        return -1;
+    }
+    TCompetitorInfo& Car(const QString& number) { return kit.model.CompetitorList[number.toInt() - 1]; }
+    void Press(int column, int row, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton)
+    {
+        commands->setPopUpSource(&View(), column, row, button, modifiers);
+    }
+};
+
+} // namespace
+
+TEST(ResultsGridCommands, ShiftClicksEditTheTeamCarListAndFindCarTakesTheTypedNumbers)
+{
+    CommandsRig rig;
+    RaceModel& model = rig.kit.model;
+    model.TeamCars = QStringLiteral("1,2");
+    rig.Press(5, rig.RowOf("5"), Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(model.TeamCars, "1,2,5");
+    EXPECT_EQ(rig.kit.main->Item("mnuSetTeamCar")->text(), "Set Team Car [1,2,5]");
+    rig.Press(1, rig.RowOf("2"), Qt::ShiftModifier);
+    EXPECT_EQ(model.TeamCars, "1,5");
+    EXPECT_EQ(model.TeamCarIndex, 0);
+    rig.Press(1, rig.RowOf("3"), Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(model.TeamCars, "");
+    EXPECT_EQ(model.TeamCarIndex, -1);
+
+    model.TeamCars = QStringLiteral("5,3,4");
+    rig.kit.dialogs.inputs = {"3", "x4", "X"};
+    rig.kit.main->Item("mnuFindCar")->trigger();
+    EXPECT_EQ(model.TeamCars, "3,5,4");
+    EXPECT_EQ(model.TeamCarIndex, 2);
+    rig.kit.main->Item("mnuFindCar")->trigger();
+    EXPECT_EQ(model.TeamCars, "3,5");
+    rig.kit.main->Item("mnuFindCar")->trigger();
+    EXPECT_EQ(model.TeamCars, "");
+    EXPECT_EQ(model.TeamCarIndex, -1);
+    rig.kit.main->Item("mnuFindCar")->trigger(); // cancelled
+    EXPECT_EQ(model.TeamCars, "");
+}
+
+TEST(ResultsGridCommands, CheckMarkClicksToggleLeftOnlyAndSelectAllChecksEveryListedCar)
+{
+    CommandsRig rig(40);
+    const int row = rig.RowOf("4");
+    rig.commands->setCompetitorCheckmark(0, row, Qt::LeftButton);
+    EXPECT_TRUE(rig.Car("4").Selected);
+    EXPECT_TRUE(IniFile(DataFolder + "CarColors.ini").ReadBool("4", "Selected", false));
+    rig.commands->setCompetitorCheckmark(0, row, Qt::RightButton);
+    rig.commands->setCompetitorCheckmark(0, 0, Qt::LeftButton);
+    rig.commands->setCompetitorCheckmark(1, row, Qt::LeftButton); // not the "CK" column
+    EXPECT_TRUE(rig.Car("4").Selected);
+
+    // Through the mouse: a click in the "CK" cell of car 6.
+    const QRect cell = rig.View().visualRect(rig.part->Model().index(rig.RowOf("6") - 1, 0));
+    QTest::mouseClick(rig.View().viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(rig.Car("6").Selected);
+    EXPECT_EQ(rig.commands->PopupRow, rig.RowOf("6"));
+
+    // Half the rows are out of view; car 4 was checked already and stays checked.
+    ASSERT_GT(rig.part->Grid().RowCount(), 40);
+    rig.kit.main->Item("mnuResultsSelectAll")->trigger();
+    for (const TCompetitorInfo& car : rig.kit.model.CompetitorList)
+        EXPECT_TRUE(car.Selected) << car.Number.toStdString();
+    EXPECT_TRUE(IniFile(DataFolder + "CarColors.ini").ReadBool("4", "Selected", false));
+    rig.kit.main->Item("mnuResultsClearAll")->trigger();
+    EXPECT_FALSE(rig.Car("4").Selected);
+    EXPECT_FALSE(IniFile(DataFolder + "CarColors.ini").ReadBool("4", "Selected", false));
+}
+
+TEST(ResultsGridCommands, ColumnsAreInsertedEditedAndDeletedAroundTheNumberColumn)
+{
+    CommandsRig rig;
+    QAbstractItemModelTester tester(&rig.part->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    AppSettings& settings = rig.kit.main->Settings();
+    ASSERT_EQ(settings.NumberColumn, 2);
+    rig.Press(1, 0);
+    rig.kit.main->Item("mnuAddColumn")->trigger();
+    EXPECT_EQ(rig.part->Grid().Titles(), QStringList({"CK", "", "P", "Nr", "CLASS", "Status", "Laps"}));
+    EXPECT_EQ(settings.NumberColumn, 3);
+    QComboBox& combo = rig.commands->FieldCombo();
+    EXPECT_TRUE(combo.isVisible());
+    EXPECT_EQ(combo.count(), 60);
+    combo.setEditText("laptime");
+    rig.commands->changeResultsField();
+    EXPECT_FALSE(combo.isVisible());
+    EXPECT_EQ(rig.part->Grid().Title(1), "LapTime"); // the offered title's own spelling
+    EXPECT_EQ(settings.ResultsColumns[1].Title, "LapTime");
+
+    // An emptied title deletes the column; so does "Delete Column".
+    rig.Press(1, 0);
+    rig.kit.main->Item("mnuEditColumn")->trigger();
+    EXPECT_EQ(combo.currentText(), "LapTime");
+    combo.setEditText("");
+    rig.commands->changeResultsField();
+    EXPECT_EQ(rig.part->Grid().Titles(), QStringList({"CK", "P", "Nr", "CLASS", "Status", "Laps"}));
+    rig.Press(0, 2);
+    rig.kit.main->Item("mnuDeleteColumn")->trigger();
+    EXPECT_EQ(rig.part->Grid().Titles(), QStringList({"P", "Nr", "CLASS", "Status", "Laps"}));
+    EXPECT_EQ(settings.NumberColumn, 1);
+
+    // A column the user dragged elsewhere is edited where it shows.
+    rig.View().horizontalHeader()->moveSection(4, 0); // "Laps" first
+    rig.Press(4, 0);                                  // logical 4 = "Laps", shown first
+    rig.kit.main->Item("mnuAddColumn")->trigger();
+    rig.commands->FieldCombo().setEditText("Pits");
+    rig.commands->changeResultsField();
+    EXPECT_EQ(rig.part->Grid().Titles(), QStringList({"Pits", "Laps", "P", "Nr", "CLASS", "Status"}));
+    EXPECT_EQ(settings.NumberColumn, 3);
+}
+
+TEST(ResultsGridCommands, DoubleClickOpensTheTimeCardOrChangesTheStatusButNotOnColumnZero)
+{
+    CommandsRig rig;
+    QStringList opened;
+    rig.kit.main->TimeCards().hooks.showTimeCard = [&](const QString& number) {
+        opened.append(number);
+        if (number == "3")
+            throw std::runtime_error("no card");
+    };
+    const auto doubleClick = [&](int column, const QString& car) {
+        rig.Press(column, rig.RowOf(car));
+        rig.commands->LaunchTimeCardFromResults();
+    };
+    doubleClick(0, "2");
+    EXPECT_TRUE(opened.isEmpty());
+    doubleClick(5, "2");
+    EXPECT_EQ(opened, QStringList({"2"}));
+    doubleClick(5, "3");
+    EXPECT_TRUE(rig.kit.main->Announcements().Lines().join('\n').contains("Error Adding TimeCard. Please try again"));
+
+    rig.Car("2").Status = QStringLiteral("Active");
+    doubleClick(4, "2");
+    EXPECT_EQ(rig.Car("2").Status, "(Active)");
+    rig.kit.dialogs.inputs = {"Retired"};
+    doubleClick(4, "2");
+    EXPECT_EQ(rig.Car("2").Status, "Retired");
+    EXPECT_EQ(rig.kit.dialogs.questions.last(), "Change Car Satus ((Active))");
+}
+
+TEST(ResultsGridCommands, HideCompetitorOfAnUnknownNumberCreatesNoCarAndHideAllCarsParksTheField)
+{
+    CommandsRig rig;
+    // A stand-in for the live sections grid.
+    auto* live = new QTableView(rig.kit.main.get());
+    live->setObjectName("sgdLiveSections");
+    auto* cells = new QStandardItemModel(2, 2, live);
+    cells->setHorizontalHeaderLabels({"P", "Nr"});
+    cells->setItem(0, 1, new QStandardItem("K4"));
+    live->setModel(cells);
+    rig.commands->WatchGrids();
+    const qsizetype cars = rig.kit.model.CompetitorList.size();
+
+    rig.commands->setPopUpSource(live, 1, 1, Qt::RightButton, {});
+    rig.kit.dialogs.inputs = {"999"};
+    rig.kit.main->Item("mnuHideCompetitor")->trigger();
+    EXPECT_EQ(rig.kit.model.CompetitorList.size(), cars);
+    ASSERT_FALSE(rig.kit.dialogs.messages.isEmpty());
+    EXPECT_TRUE(rig.kit.dialogs.messages.last().contains("999"));
+
+    rig.Car("4").Status = QStringLiteral("IN PIT");
+    rig.kit.dialogs.inputs = {"4"};
+    rig.kit.main->Item("mnuHideCompetitor")->trigger();
+    EXPECT_EQ(rig.Car("4").Status, "(Active)");
+
+    // Only from the live sections grid.
+    rig.Car("5").Status = QStringLiteral("Active");
+    rig.Press(2, rig.RowOf("5"));
+    rig.kit.dialogs.inputs = {"5"};
+    rig.kit.main->Item("mnuHideCompetitor")->trigger();
+    EXPECT_EQ(rig.Car("5").Status, "Active");
+
+    rig.Car("1").Status = QStringLiteral("Off-Track");
+    rig.kit.main->Item("mnuHideAllCars")->trigger();
+    EXPECT_EQ(rig.Car("5").Status, "(Active)");
+    EXPECT_EQ(rig.Car("1").Status, "(Pit)");
+}
+
+TEST(ResultsGridCommands, ColourGesturesReadThePressedGridAndReportUnknownCars)
+{
+    CommandsRig rig;
+    QStringList titles;
+    std::deque<QColor> colours = {QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 255, 0)};
+    rig.commands->chooseColour = [&](const QColor&, const QString& title) -> std::optional<QColor> {
+        titles.append(title);
+        if (colours.empty())
+            return std::nullopt;
+        const QColor c = colours.front();
+        colours.pop_front();
+        return c;
+    };
+    rig.Press(2, rig.RowOf("3"), Qt::ControlModifier);
+    EXPECT_EQ(titles, QStringList({"Change Car Color", "Change Outline Color"}));
+    EXPECT_EQ(rig.Car("3").CarColor, 0x0000FF); // red in the lowest byte
+    EXPECT_EQ(rig.Car("3").PenColor, 0xFF0000);
+
+    const QString className = rig.Car("3").ClassName;
+    rig.Press(3, rig.RowOf("3"), Qt::ControlModifier);
+    EXPECT_EQ(rig.kit.model.ClassTable[FindClass(rig.kit.model, className, false)].Colour, 0x00FF00);
+
+    // A car number another grid shows that names no car.
+    auto* splits = new QTableView(rig.kit.main.get());
+    auto* cells = new QStandardItemModel(1, 1, splits);
+    cells->setHorizontalHeaderLabels({"Nr"});
+    cells->setItem(0, 0, new QStandardItem("999"));
+    splits->setModel(cells);
+    const qsizetype cars = rig.kit.model.CompetitorList.size();
+    rig.commands->setPopUpSource(splits, 0, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(rig.kit.model.CompetitorList.size(), cars);
+    EXPECT_TRUE(rig.kit.dialogs.messages.last().contains("999"));
+}
+
+TEST(ResultsGridCommands, ClassesSubMenuShowsFromTwoClassesAndFollowsASessionLoad)
+{
+    CommandsRig rig;
+    RaceModel& model = rig.kit.model;
+    QMenu* popup = rig.kit.main->Menus().menu("ppmSessionResults");
+    QMenu* classes = rig.kit.main->Menus().menu("mnuClasses");
+    QMenu* liveClasses = rig.kit.main->Menus().menu("mnuLiveSectionsClasses");
+    ASSERT_TRUE(popup && classes && liveClasses);
+    model.ClassTable.resize(1);
+    rig.commands->FillClassesSubMenu(popup);
+    EXPECT_FALSE(classes->menuAction()->isVisible());
+
+    FindClass(model, "GT-3 Pro", true);
+    emit rig.kit.main->Loop().classesChanged();
+    EXPECT_TRUE(classes->menuAction()->isVisible());
+    EXPECT_TRUE(liveClasses->menuAction()->isVisible());
+    QAction* item = classes->findChild<QAction*>("mnuGT_3Pro");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "GT-3 Pro");
+    EXPECT_TRUE(item->isChecked());
+    QAction* liveItem = liveClasses->findChild<QAction*>("mnuGT_3Pro");
+    ASSERT_NE(liveItem, nullptr);
+
+    // Unchecking the class on one popup hides it on both and writes the class menu file.
+    item->trigger();
+    EXPECT_FALSE(rig.kit.main->Classes().IsShown("GT-3 Pro"));
+    EXPECT_FALSE(liveItem->isChecked());
+    EXPECT_FALSE(IniFile(ClassFilter::FileName()).ReadBool("frmMain", "mnuGT_3Pro", true));
+    rig.kit.main->Item("mnuLiveSectionsAllClasses")->trigger();
+    EXPECT_TRUE(item->isChecked());
+
+    // A class that went away hides its item; closing frees the items.
+    model.ClassTable[FindClass(model, "GT-3 Pro", false)].ClassName = "Other";
+    rig.commands->FillClassesSubMenu(popup);
+    EXPECT_FALSE(item->isVisible());
+    ASSERT_NE(classes->findChild<QAction*>("mnuOther"), nullptr);
+    rig.commands->ClearClassesSubMenu(popup);
+    EXPECT_EQ(classes->findChild<QAction*>("mnuGT_3Pro"), nullptr);
+    EXPECT_NE(classes->findChild<QAction*>("mnuAllClasses"), nullptr);
+}
+
+TEST(ResultsGridCommands, SessionCloseWritesTheLapCsvToTheLogFolderAndACancelledDialogKeepsTheCaption)
+{
+    CommandsRig rig;
+    RaceModel& model = rig.kit.model;
+    model.CurrentSession.EventName = "E";
+    model.CurrentSession.RunName = "R";
+    model.CurrentSession.RunType = "Q";
+    QTemporaryDir logs;
+    const QString savedLogFolder = LogFolder;
+    LogFolder = logs.path() + "/";
+    const QString expected = LogFolder + "E-R_Q_" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv";
+    QFile old(expected);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older");
+    old.close();
+
+    EXPECT_EQ(rig.kit.main->steps.saveResultsCsv(), expected);
+    EXPECT_TRUE(rig.kit.main->windowTitle().startsWith("SaveCSV:"));
+    EXPECT_TRUE(rig.kit.main->windowTitle().endsWith("s."));
+    QFile written(expected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("\"Car\",\"Driver Name\""));
+
+    rig.kit.main->SetCaption("before");
+    QString proposed;
+    rig.commands->chooseFile = [&](const FileDialogRequest& request) {
+        proposed = request.folder + request.proposed;
+        return QString();
+    };
+    rig.kit.main->Item("mnuSaveCSV")->trigger();
+    EXPECT_EQ(proposed, expected);
+    EXPECT_EQ(rig.kit.main->windowTitle(), "before");
+
+    // A folder that is not there: reported, nothing aborts.
+    LogFolder = logs.path() + "/missing/";
+    EXPECT_EQ(rig.kit.main->steps.saveResultsCsv(), QString());
+    LogFolder = savedLogFolder;
+}
+
+TEST(ResultsGridCommands, ClipboardDropsMarkersAndPrintingWritesTitleAndCells)
+{
+    CommandsRig rig;
+    rig.kit.model.CurrentSession.EventName = "Winter Cup";
+    rig.kit.model.CurrentSession.TrackName = "Ridgeway";
+    rig.kit.main->Item("mnuCopytoClipboardCSV")->trigger();
+    const QStringList lines = QApplication::clipboard()->text().split('\r');
+    EXPECT_EQ(lines.value(0), "CK,P,Nr,CLASS,Status,Laps");
+    rig.kit.main->Item("mnuCopyToClipboard")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().split('\r').value(0), "CK\tP\tNr\tCLASS\tStatus\tLaps");
+
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("results.pdf");
+    rig.commands->printDialog = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    rig.kit.main->Item("mnuPrintResults")->trigger();
+    QProcess process;
+    process.start(pdftotext, {"-layout", pdf, "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    for (const QString& expected :
+         {ApplicationTitle, QString("Winter Cup-Ridgeway (Printed at:"), QString("CLASS"), rig.part->Grid().Cell(2, 1)})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+}
