@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -15,16 +16,81 @@ constexpr double kKilometresPerMile = 1.609344;
 // Lines are gathered and written in blocks of about this size.
 constexpr qsizetype kResultsCsvBlock = 1 << 20;
 
-QString QuotedCsvText(const QString& text)
+QByteArray QuotedCsvText(const QString& text)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QByteArray quoted = text.toUtf8();
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
 }
 
-QString SecondsField(double seconds, int decimals)
+void AppendDigits(QByteArray& out, uint64_t value, int width)
 {
-    return FormatFixedPoint(seconds, 6, decimals, NumberFormat::Point());
+    std::array<char, 24> digits{};
+    int n = 0;
+    do {
+        digits[size_t(n++)] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        out += digits[size_t(--n)];
+}
+
+// The time field, written straight into the line. A time of a lap has at most as many decimals as
+// its unit (3 for milliseconds, 4 for tenths of one): when the field shows all of them and they fit
+// the six significant digits, no rounding is needed and the digits are written as they are;
+// otherwise the general fixed-point text decides.
+void AppendSeconds(QByteArray& out, int64_t units, int divisor, int decimals)
+{
+    const int unitDecimals = divisor == 1 ? 3 : divisor == 10 ? 4 : -1;
+    const int64_t scale = divisor == 1 ? 1000 : 10000;
+    // Whole seconds below 10^(6 - unitDecimals) keep every unit digit within six significant ones.
+    const int64_t wholeLimit = unitDecimals == 3 ? 1000 : 100;
+    if (unitDecimals < 0 || units < 0 || decimals < unitDecimals || units / scale >= wholeLimit) {
+        out += FormatFixedPoint(double(units) / 1000.0 / std::max(divisor, 1), 6, decimals, NumberFormat::Point())
+                   .toLatin1();
+        return;
+    }
+    AppendDigits(out, uint64_t(units / scale), 1);
+    out += '.';
+    AppendDigits(out, uint64_t(units % scale), unitDecimals);
+    for (int i = unitDecimals; i < decimals; ++i)
+        out += '0';
+}
+
+// One lap line into `out` (without its line end); `car` and `driver` are the quoted fields.
+void AppendLapLine(QByteArray& out, const RaceModel& model, const QByteArray& car, const QByteArray& driver,
+                   const TLapTimes* record, int lap, const QList<int>& sections)
+{
+    const TSessionInfo& session = model.CurrentSession;
+    const int divisor = std::max(session.TimeDivisor, 1);
+    const int decimals = std::max(session.TimeDigits, 0);
+    const int64_t lapTime = record ? record->LapTime : 0;
+    out += car;
+    out += ',';
+    out += driver;
+    out += ',';
+    AppendDigits(out, uint64_t(std::max(lap, 0)), 1);
+    out += ',';
+    AppendSeconds(out, lapTime, divisor, decimals);
+    out += ',';
+    if (lapTime > 0) {
+        const double miles = session.TrackLength * (session.Metric ? kKilometresPerMile : 1.0);
+        const double speed = miles / (double(lapTime) / 1000.0 / divisor) * 3600.0;
+        out += FormatFixedPoint(speed, 6, std::clamp(model.LiveSectionDigits, 0, 3), NumberFormat::Point()).toLatin1();
+    } else {
+        out += "\"n/a\"";
+    }
+
+    // A lap whose section list is shorter than the track gets 0 for the sections it lacks; the
+    // stored lap is never resized. An hour-long section time stands for none.
+    const int64_t oneHour = 3600LL * 1000 * divisor;
+    for (int s : sections) {
+        int64_t time = record && s < record->Sections.size() ? record->Sections[s].SectionTime : 0;
+        if (time == oneHour)
+            time = 0;
+        out += ',';
+        AppendSeconds(out, time, divisor, decimals);
+    }
 }
 
 } // namespace
@@ -51,41 +117,25 @@ QList<int> ResultsCsvSections(const TTrackData& track, bool basic)
 
 QString ResultsCsvHeader(const TTrackData& track, const QList<int>& sections)
 {
-    QString line = QStringLiteral("\"Car\",\"Driver Name\",\"Lap\",\"LapTime\",\"MPH\"");
+    QByteArray line = "\"Car\",\"Driver Name\",\"Lap\",\"LapTime\",\"MPH\"";
     for (int s : sections)
-        line += QLatin1Char(',') + QuotedCsvText(track.Sections[s].Name);
-    return line;
+        line += ',' + QuotedCsvText(track.Sections[s].Name);
+    return QString::fromUtf8(line);
+}
+
+QByteArray ResultsCsvSeconds(int64_t units, int divisor, int decimals)
+{
+    QByteArray text;
+    AppendSeconds(text, units, std::max(divisor, 1), decimals);
+    return text;
 }
 
 QString CSVLine(const RaceModel& model, const TCompetitorInfo& car, int lap, const QList<int>& sections)
 {
-    const TSessionInfo& session = model.CurrentSession;
-    const double unitsPerSecond = 1000.0 * std::max(session.TimeDivisor, 1);
-    const int decimals = std::max(session.TimeDigits, 0);
     const TLapTimes* record = lap >= 0 && lap < car.LapTimes.size() ? &car.LapTimes[lap] : nullptr;
-    const int64_t lapTime = record ? record->LapTime : 0;
-
-    QString line = QuotedCsvText(car.Number) + QLatin1Char(',') + QuotedCsvText(car.LastName) + QLatin1Char(',') +
-                   QString::number(lap) + QLatin1Char(',') + SecondsField(double(lapTime) / unitsPerSecond, decimals) +
-                   QLatin1Char(',');
-    if (lapTime > 0) {
-        const double miles = session.TrackLength * (session.Metric ? kKilometresPerMile : 1.0);
-        const double speed = miles / (double(lapTime) / unitsPerSecond) * 3600.0;
-        line += FormatFixedPoint(speed, 6, std::clamp(model.LiveSectionDigits, 0, 3), NumberFormat::Point());
-    } else {
-        line += QStringLiteral("\"n/a\"");
-    }
-
-    // A lap whose section list is shorter than the track gets 0 for the sections it lacks; the
-    // stored lap is never resized.
-    const int64_t oneHour = 3600LL * int64_t(unitsPerSecond);
-    for (int s : sections) {
-        int64_t time = record && s < record->Sections.size() ? record->Sections[s].SectionTime : 0;
-        if (time == oneHour)
-            time = 0;
-        line += QLatin1Char(',') + SecondsField(double(time) / unitsPerSecond, decimals);
-    }
-    return line;
+    QByteArray line;
+    AppendLapLine(line, model, QuotedCsvText(car.Number), QuotedCsvText(car.LastName), record, lap, sections);
+    return QString::fromUtf8(line);
 }
 
 bool WriteResultsCsv(const RaceModel& model, const QString& fileName, bool basic, QString* error)
@@ -102,19 +152,24 @@ bool WriteResultsCsv(const RaceModel& model, const QString& fileName, bool basic
         return fail(QStringLiteral("Cannot create"));
 
     const QList<int> sections = ResultsCsvSections(model.TrackModel, basic);
-    QByteArray block = ResultsCsvHeader(model.TrackModel, sections).toUtf8() + "\r\n";
+    QByteArray block;
     block.reserve(kResultsCsvBlock + 4096);
+    block += ResultsCsvHeader(model.TrackModel, sections).toUtf8();
+    block += "\r\n";
     for (const TCompetitorInfo& car : model.CompetitorList) {
+        const QByteArray number = QuotedCsvText(car.Number);
+        const QByteArray driver = QuotedCsvText(car.LastName);
         // The last entry of the list is the lap in progress.
         for (int lap = 1; lap < car.LapTimes.size() - 1; ++lap) {
-            if (car.LapTimes[lap].LapTime <= 0)
+            const TLapTimes& record = car.LapTimes[lap];
+            if (record.LapTime <= 0)
                 continue;
-            block += CSVLine(model, car, lap, sections).toUtf8();
+            AppendLapLine(block, model, number, driver, &record, lap, sections);
             block += "\r\n";
             if (block.size() >= kResultsCsvBlock) {
                 if (file.write(block) != block.size())
                     return fail(QStringLiteral("Cannot write"));
-                block.clear();
+                block.resize(0); // keeps its capacity
             }
         }
     }

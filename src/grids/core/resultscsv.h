@@ -17,8 +17,11 @@
 // UTF-8 without a byte-order mark, lines ended by CR LF, written through a save file: a file that
 // cannot be written leaves an older file of that name as it was. The export reads the model only.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <cstdint>
 
 class QDate;
 class RaceModel;
@@ -41,6 +44,11 @@ QString ResultsCsvHeader(const TTrackData& track, const QList<int>& sections);
 // decimals (at most 3; "n/a" in quotes without a positive lap time), then one field per listed
 // section (0 for a missing section time, a time of 0 and one of exactly an hour).
 QString CSVLine(const RaceModel& model, const TCompetitorInfo& car, int lap, const QList<int>& sections);
+
+// A time field: `units` (milliseconds x `divisor`) as seconds in fixed point with 6 significant
+// digits and `decimals` decimals, "." as separator ("72.000"). Exact for the times of a lap; the
+// same text as FormatFixedPoint.
+QByteArray ResultsCsvSeconds(int64_t units, int divisor, int decimals);
 
 // Writes the whole file. False, with the reason in `error`, when it cannot be created or written.
 bool WriteResultsCsv(const RaceModel& model, const QString& fileName, bool basic, QString* error = nullptr);

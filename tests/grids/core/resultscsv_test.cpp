@@ -2,6 +2,7 @@
 
 #include "grids/core/resultscsv.h"
 #include "model/racemodel.h"
+#include "shared/gaptext.h"
 #include "support/modelbuilder.h"
 
 #include <QDate>
@@ -157,4 +158,18 @@ TEST(ResultsCsv, GeneratedRaceWritesOneLineForEveryFinishedLapButTheLast)
     EXPECT_EQ(fields, 5 + int(model.TrackModel.Sections.size()));
     for (int i = 1; i < lines.size() - 1; ++i)
         EXPECT_EQ(lines[i].count(',') + 1, fields) << i;
+}
+
+TEST(ResultsCsv, TimeFieldsMatchTheGeneralFixedPointText)
+{
+    for (const int divisor : {1, 10, 3}) {
+        for (const int decimals : {0, 2, 3, 4, 5}) {
+            for (int64_t units = 0; units < 4'000'000LL * divisor; units += 9973LL * divisor + 7) {
+                const double seconds = double(units) / 1000.0 / divisor;
+                ASSERT_EQ(ResultsCsvSeconds(units, divisor, decimals),
+                          FormatFixedPoint(seconds, 6, decimals, NumberFormat::Point()).toLatin1())
+                    << units << " / " << divisor << " / " << decimals;
+            }
+        }
+    }
 }
