@@ -23,7 +23,7 @@ QByteArray QuotedCsvText(const QString& text)
     return '"' + quoted + '"';
 }
 
-void AppendDigits(QByteArray& out, uint64_t value, int width)
+void AppendCsvDigits(QByteArray& out, uint64_t value, int width)
 {
     std::array<char, 24> digits{};
     int n = 0;
@@ -50,9 +50,9 @@ void AppendSeconds(QByteArray& out, int64_t units, int divisor, int decimals)
                    .toLatin1();
         return;
     }
-    AppendDigits(out, uint64_t(units / scale), 1);
+    AppendCsvDigits(out, uint64_t(units / scale), 1);
     out += '.';
-    AppendDigits(out, uint64_t(units % scale), unitDecimals);
+    AppendCsvDigits(out, uint64_t(units % scale), unitDecimals);
     for (int i = unitDecimals; i < decimals; ++i)
         out += '0';
 }
@@ -69,7 +69,7 @@ void AppendLapLine(QByteArray& out, const RaceModel& model, const QByteArray& ca
     out += ',';
     out += driver;
     out += ',';
-    AppendDigits(out, uint64_t(std::max(lap, 0)), 1);
+    AppendCsvDigits(out, uint64_t(std::max(lap, 0)), 1);
     out += ',';
     AppendSeconds(out, lapTime, divisor, decimals);
     out += ',';
