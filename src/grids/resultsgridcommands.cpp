@@ -47,6 +47,7 @@ const char* const kWatchedProperty = "resultsCommandsWatched";
 // The object names of the live sections and fastest-splits grids.
 const QString LiveSectionsGridName = QStringLiteral("sgdLiveSections");
 const QString FastestSplitsGridName = QStringLiteral("sgdFastestSplits");
+const QString LiveSectionsFrozenName = QStringLiteral("sgdLiveSectionsFrozen");
 
 // The fixed items of the "Classes" sub-menus.
 const QString LiveAllClasses = QStringLiteral("mnuLiveSectionsAllClasses");
@@ -172,6 +173,9 @@ void ResultsGridCommands::WatchGrids()
 {
     Watch(ResultsView());
     Watch(LiveSectionsView());
+    // The frozen columns of the live sections grid are a view of their own over the same cells.
+    if (QTableView* live = LiveSectionsView())
+        Watch(live->findChild<QTableView*>(LiveSectionsFrozenName));
     Watch(main_.findChild<QTableView*>(FastestSplitsGridName));
 }
 
@@ -206,17 +210,22 @@ bool ResultsGridCommands::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return false;
-    auto* grid = qobject_cast<QTableView*>(watched->parent());
-    if (!grid)
+    auto* source = qobject_cast<QTableView*>(watched->parent());
+    if (!source)
         return false;
+    // A press on the frozen columns is a press on the live sections grid.
+    QTableView* grid = source;
+    if (source->objectName() == LiveSectionsFrozenName)
+        if (auto* owner = qobject_cast<QTableView*>(source->parentWidget()))
+            grid = owner;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint at = mouse->position().toPoint();
     int column = -1;
     int row = -1;
-    if (watched == grid->horizontalHeader()) {
-        column = grid->horizontalHeader()->logicalIndexAt(at);
+    if (watched == source->horizontalHeader()) {
+        column = source->horizontalHeader()->logicalIndexAt(at);
         row = column >= 0 ? 0 : -1;
-    } else if (const QModelIndex index = grid->indexAt(at); index.isValid()) {
+    } else if (const QModelIndex index = source->indexAt(at); index.isValid()) {
         column = index.column();
         row = index.row() + 1;
     }

@@ -8,6 +8,8 @@
 #include "feed/inputloop.h"
 #include "grids/core/carselection.h"
 #include "grids/core/gridstyle.h"
+#include "grids/livesectionspart.h"
+#include "grids/livesectionsview.h"
 #include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
 #include "grids/resultsgridview.h"
@@ -391,4 +393,26 @@ TEST(ResultsGridCommands, ClipboardDropsMarkersAndPrintingWritesTitleAndCells)
     for (const QString& expected :
          {ApplicationTitle, QString("Winter Cup-Ridgeway (Printed at:"), QString("CLASS"), rig.part->Grid().Cell(2, 1)})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+}
+
+TEST(ResultsGridCommands, PressesOnTheLiveSectionsGridAreItsOwn)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start([](TfrmMain& main) {
+        InstallResultsGridCommands(main);
+        InstallLiveSections(main);
+    }));
+    kit.main->resize(1000, 700);
+    kit.main->show();
+    QCoreApplication::processEvents();
+    ResultsGridCommands& commands = *FindResultsGridCommands(*kit.main);
+    LiveSectionsPart& live = *FindLiveSections(*kit.main);
+    QHeaderView* header = live.View().horizontalHeader();
+    ASSERT_GT(header->count(), 1);
+    const int column = header->logicalIndexAt(header->sectionViewportPosition(1) + 2);
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 2, 2));
+    EXPECT_EQ(commands.PopupGrid.data(), static_cast<QTableView*>(&live.View()));
+    EXPECT_EQ(commands.EditColumnIndex, column);
+    EXPECT_EQ(commands.PopupRow, 0);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 2, 2));
 }
