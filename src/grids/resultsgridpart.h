@@ -13,6 +13,7 @@
 #include "grids/core/resultsgrid.h"
 #include "grids/core/resultsrefresh.h"
 
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
