@@ -106,9 +106,13 @@ void OptionToggle::Toggle(const QString& itemName)
 {
     OptionSet& options = c_.Options;
     RaceModel& model = c_.Model;
-    const std::optional<ProgramOption> sender = itemName.isEmpty() ? std::nullopt : OptionSet::FindByItemName(itemName);
+    // The sender as a plain value with a flag: GCC's optimiser takes a std::optional read in this
+    // lambda for an uninitialised one.
+    const std::optional<ProgramOption> found = itemName.isEmpty() ? std::nullopt : OptionSet::FindByItemName(itemName);
+    const bool hasSender = found.has_value();
+    const ProgramOption sender = found.value_or(ProgramOption{});
     const auto from = [&](std::initializer_list<ProgramOption> items) {
-        return sender && std::find(items.begin(), items.end(), *sender) != items.end();
+        return hasSender && std::find(items.begin(), items.end(), sender) != items.end();
     };
     const auto on = [&](ProgramOption option) { return options.isChecked(option); };
 
@@ -121,7 +125,7 @@ void OptionToggle::Toggle(const QString& itemName)
                                     QStringLiteral("Enter Car to compare with"), CompareCarNumber)
                                .value_or(CompareCarNumber)
                                .trimmed();
-        options.setChecked(*sender, true);
+        options.setChecked(sender, true);
     }
 
     // 2, 3. The class commands.
