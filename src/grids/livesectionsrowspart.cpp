@@ -1,6 +1,7 @@
 #include "grids/livesectionsrowspart.h"
 
 #include "app/core/appsettings.h"
+#include "app/core/classfilter.h"
 #include "app/core/optiontoggle.h"
 #include "app/mainwindow.h"
 #include "grids/core/gridstyle.h"
@@ -18,6 +19,8 @@ LiveSectionsRowsPart::LiveSectionsRowsPart(TfrmMain& main, LiveSectionsPart& gri
     LiveSectionsRows::Hooks& hooks = rows_.hooks;
     hooks.tabActive = [this] { return grid_.TabActive(); };
     hooks.columnShown = [this](int column) { return grid_.Layout().IsShown(column); };
+    // The live grid shows the classes the Classes sub-menus (shared with the results grid) leave on.
+    hooks.classShown = [this](const QString& className) { return main_.Classes().IsShown(className); };
     hooks.settings = [this] {
         LiveSectionsRowSettings settings;
         settings.HoldTime = main_.Settings().HoldTime;
