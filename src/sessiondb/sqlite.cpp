@@ -32,7 +32,34 @@ QByteArray SavepointName(int depth)
     return "corvalo_sp" + QByteArray::number(depth);
 }
 
+void CountRollback(void* rollbacks)
+{
+    static_cast<std::atomic<uint64_t>*>(rollbacks)->fetch_add(1, std::memory_order_acq_rel);
+}
+
 } // namespace
+
+bool SqlTextHasWord(const QByteArray& sql, const QByteArray& name)
+{
+    // Quoted ("Name", [Name], `Name`) or not, a name is bounded by characters no name holds.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto partOfName = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+               uchar(c) >= 0x80;
+    };
+    if (name.isEmpty())
+        return false;
+    for (auto from = sql.cbegin();;) {
+        const auto at = std::search(from, sql.cend(), name.cbegin(), name.cend(),
+                                    [&](char a, char b) { return lower(a) == lower(b); });
+        if (at == sql.cend())
+            return false;
+        const auto end = at + name.size();
+        if ((at == sql.cbegin() || !partOfName(at[-1])) && (end == sql.cend() || !partOfName(*end)))
+            return true;
+        from = at + 1;
+    }
+}
 
 SqlError::SqlError(const QString& message, int code)
     : std::runtime_error(message.toStdString()), text_(message), code_(code)
@@ -121,6 +148,11 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
         other.stmt_ = nullptr;
     }
     return *this;
+}
+
+bool SqlStatement::isReadOnly() const
+{
+    return sqlite3_stmt_readonly(stmt_) != 0;
 }
 
 void SqlStatement::check(int rc) const
@@ -326,6 +358,7 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    sqlite3_rollback_hook(db, CountRollback, &rollbacks_);
     db_ = db;
     ++generation_;
     ++writeEpoch_;
@@ -368,10 +401,24 @@ void SqlDatabase::close()
     }
     depth_ = 0;
     cache_.clear();
+    // The handles register again when they open on the next connection.
+    tables_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     ++generation_;
     ++writeEpoch_;
+    rollbacks_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+int64_t SqlDatabase::externalDataVersion()
+{
+    if (!inWriteTransaction() || dataVersionEpoch_ != writeEpoch_) {
+        SqlStatement& q = cached("PRAGMA data_version");
+        dataVersion_ = q.step() ? q.int64(0) : -1;
+        q.reset();
+        dataVersionEpoch_ = writeEpoch_;
+    }
+    return dataVersion_;
 }
 
 int64_t SqlDatabase::lastInsertRowId() const
@@ -401,6 +448,8 @@ void SqlDatabase::exec(const QByteArray& sql)
         throw SqlError(QStringLiteral("Database is not open"));
     if (!waiting_.empty())
         writeWaitingRowsNamedIn(sql);
+    if (!tables_.empty())
+        noteTablesChangedBy(sql, false);
     char* error = nullptr;
     int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -422,6 +471,8 @@ SqlStatement& SqlDatabase::cached(const QByteArray& sql)
         it = cache_.emplace(std::move(key), std::make_unique<SqlStatement>(db_, sql)).first;
     else
         it->second->reset();
+    if (!tables_.empty() && !it->second->isReadOnly())
+        noteTablesChangedBy(sql, false);
     return *it->second;
 }
 
@@ -429,7 +480,11 @@ SqlStatement SqlDatabase::prepare(const QByteArray& sql)
 {
     if (!waiting_.empty())
         writeWaitingRowsNamedIn(sql);
-    return SqlStatement(db_, sql);
+    SqlStatement statement(db_, sql);
+    // The caller may run it at any time later.
+    if (!tables_.empty() && !statement.isReadOnly())
+        noteTablesChangedBy(sql, true);
+    return statement;
 }
 
 void SqlDatabase::addWaitingRows(SqlWaitingRows* rows)
@@ -463,14 +518,36 @@ void SqlDatabase::writeWaitingRows()
 void SqlDatabase::writeWaitingRowsNamedIn(const QByteArray& sql)
 {
     const std::vector<SqlWaitingRows*> waiting = waiting_;
-    for (SqlWaitingRows* rows : waiting) {
-        // SQL names do not regard ASCII case.
-        const QByteArray name = rows->waitingTableName().toUtf8();
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (std::search(sql.cbegin(), sql.cend(), name.cbegin(), name.cend(),
-                        [&](char a, char b) { return lower(a) == lower(b); }) != sql.cend())
+    for (SqlWaitingRows* rows : waiting)
+        if (SqlTextHasWord(sql, rows->waitingTableName().toUtf8()))
             rows->writeWaitingRows();
-    }
+}
+
+void SqlDatabase::addTableHandle(SqlWaitingRows* table)
+{
+    if (std::find(tables_.begin(), tables_.end(), table) != tables_.end())
+        return;
+    // Two handles of one table do not see each other's writes.
+    for (SqlWaitingRows* other : tables_)
+        if (other->waitingTableName().compare(table->waitingTableName(), Qt::CaseInsensitive) == 0) {
+            other->tableChangedElsewhere(true);
+            table->tableChangedElsewhere(true);
+        }
+    tables_.push_back(table);
+}
+
+void SqlDatabase::removeTableHandle(SqlWaitingRows* table)
+{
+    tables_.erase(std::remove(tables_.begin(), tables_.end(), table), tables_.end());
+}
+
+void SqlDatabase::noteTablesChangedBy(const QByteArray& sql, bool lasting)
+{
+    const bool everyTable = SqlTextHasWord(sql, "VACUUM");
+    const std::vector<SqlWaitingRows*> tables = tables_;
+    for (SqlWaitingRows* table : tables)
+        if (everyTable || SqlTextHasWord(sql, table->waitingTableName().toUtf8()))
+            table->tableChangedElsewhere(lasting);
 }
 
 bool SqlDatabase::tableExists(const QString& table, const QString& schema)
@@ -565,6 +642,7 @@ void SqlDatabase::rollback()
     if (depth_ == 0 || !db_)
         return;
     ++writeEpoch_;
+    rollbacks_.fetch_add(1, std::memory_order_acq_rel);
     if (depth_ == 1) {
         // Rows waiting for this transaction go with it.
         const std::vector<SqlWaitingRows*> waiting = waiting_;

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -42,6 +43,10 @@ int BoundValueClass(const QVariant& value, int64_t& integer, double& real);
 // Double quotes an identifier (table, column, index or schema name) for SQL text.
 QString QuoteSqlName(const QString& name);
 
+// Whether SQL text holds `word` as a whole word, ASCII case not regarded (as a statement names a
+// table or uses a keyword).
+bool SqlTextHasWord(const QByteArray& sql, const QByteArray& word);
+
 class SqlStatement
 {
 public:
@@ -54,6 +59,8 @@ public:
     SqlStatement& operator=(const SqlStatement&) = delete;
 
     bool isValid() const { return stmt_ != nullptr; }
+    // The statement changes nothing in the database.
+    bool isReadOnly() const;
 
     // Parameters are numbered from 1.
     void bind(int index, const QVariant& value);
@@ -104,6 +111,10 @@ public:
     virtual void dropWaitingRows() = 0;
     // The table they are for.
     virtual const QString& waitingTableName() const = 0;
+    // SQL that may change the table ran (or will run: an owned statement, `lasting`) through the
+    // connection without the handle, or another handle of the same table opened: what the handle
+    // knows of the table's stored rows may be out of date.
+    virtual void tableChangedElsewhere(bool lasting) = 0;
 
 protected:
     ~SqlWaitingRows() = default;
@@ -150,6 +161,12 @@ public:
     // too): values read under one epoch with no change in between are what the file holds, since
     // no other connection writes while this one holds its transaction.
     uint64_t writeEpoch() const { return writeEpoch_; }
+    // Counts the rollbacks of this connection: of a savepoint, of the transaction, and those SQLite
+    // makes itself after a failure (a full disk).
+    uint64_t rollbackCount() const { return rollbacks_.load(std::memory_order_acquire); }
+    // Changes when another connection committed a change to the file (PRAGMA data_version), read
+    // at most once per write transaction.
+    int64_t externalDataVersion();
     // Inside a transaction that holds the write lock.
     bool inWriteTransaction() const;
     // Milliseconds a statement waits for a lock held by another connection.
@@ -181,11 +198,18 @@ public:
     // Writes every handle's waiting rows now. Throws the first SqlError; rows not written keep
     // waiting.
     void writeWaitingRows();
+    // The open table handles, told of SQL that changes their table without them. A handle whose
+    // table another open handle has too is told at once.
+    void addTableHandle(SqlWaitingRows* table);
+    void removeTableHandle(SqlWaitingRows* table);
 
 private:
     // Writes the waiting rows of the tables the SQL text names (before a statement reads or
     // changes them).
     void writeWaitingRowsNamedIn(const QByteArray& sql);
+    // Tells the handles of the tables a statement that may change them names (every handle for
+    // VACUUM, which may renumber rows).
+    void noteTablesChangedBy(const QByteArray& sql, bool lasting);
 
     QString databaseName_;
     QString fileName_;
@@ -195,6 +219,10 @@ private:
     int depth_ = 0;
     std::unordered_map<std::string, std::unique_ptr<SqlStatement>> cache_;
     std::vector<SqlWaitingRows*> waiting_;
+    std::vector<SqlWaitingRows*> tables_;
+    std::atomic<uint64_t> rollbacks_{0};
+    uint64_t dataVersionEpoch_ = 0;
+    int64_t dataVersion_ = 0;
 };
 
 // Base of the transaction guards: begins a transaction level on construction. A reconnect of

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -75,19 +76,119 @@ bool SameStoredValue(const QVariant& value, int storedType, int64_t integer, dou
     }
 }
 
-// SQLite's type affinity of a declared column type: what a waiting row may hold for the column
-// so that inserting it later stores exactly what inserting it at once would have.
-enum class Affinity { Text, Integer, Other };
-
-Affinity AffinityOf(const QString& declaredType)
+// A value as a key hash sees it: its SQLite type and its integer, real or text bytes.
+struct LocateKeyValue
 {
-    const QString type = declaredType.toUpper();
-    if (type.contains(QLatin1String("INT")))
-        return Affinity::Integer;
-    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
-        type.contains(QLatin1String("TEXT")))
-        return Affinity::Text;
-    return Affinity::Other;
+    int type = SQLITE_NULL;
+    int64_t integer = 0;
+    double real = 0;
+    const char* bytes = nullptr;
+    qsizetype size = 0;
+};
+
+uint64_t MixKeyHash(uint64_t hash, uint64_t value)
+{
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+// Folds one value into a key hash. Values SQLite compares as equal hash alike: a real that is an
+// integer hashes as that integer (an integer column may hold -2^63 as a real, say).
+uint64_t AddKeyValue(uint64_t hash, const LocateKeyValue& v)
+{
+    int type = v.type;
+    int64_t integer = v.integer;
+    if (type == SQLITE_FLOAT && v.real >= -9223372036854775808.0 && v.real < 9223372036854775808.0 &&
+        double(int64_t(v.real)) == v.real) {
+        type = SQLITE_INTEGER;
+        integer = int64_t(v.real);
+    }
+    hash = MixKeyHash(hash, uint64_t(type));
+    switch (type) {
+    case SQLITE_INTEGER:
+        return MixKeyHash(hash, uint64_t(integer));
+    case SQLITE_FLOAT: {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v.real, sizeof bits);
+        return MixKeyHash(hash, bits);
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        uint64_t bytes = 0xCBF29CE484222325ull; // FNV-1a
+        for (qsizetype i = 0; i < v.size; ++i)
+            bytes = (bytes ^ uchar(v.bytes[i])) * 0x100000001B3ull;
+        return MixKeyHash(hash, bytes ^ uint64_t(v.size));
+    }
+    default:
+        return hash;
+    }
+}
+
+// Whether SQLite's IS finds the two values equal, for the values a locate without SQL compares
+// (texts of binary collation, integers, nulls); other types count as different.
+bool SameKeyValue(const LocateKeyValue& a, const LocateKeyValue& b)
+{
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return a.integer == b.integer;
+    case SQLITE_TEXT:
+        return a.size == b.size && std::memcmp(a.bytes, b.bytes, size_t(a.size)) == 0;
+    default:
+        return false;
+    }
+}
+
+// The integer SQLite makes of a real (sqlite3RealToI64: saturated at the ends).
+int64_t RealToInteger(double real)
+{
+    if (real <= -9223372036854775808.0)
+        return INT64_MIN;
+    if (real >= 9223372036854775807.0)
+        return INT64_MAX;
+    return int64_t(real);
+}
+
+// Marks the statements a table handle prepares for itself while it lives: they do not make the
+// handle forget what it knows of its table.
+class OwnSqlScope
+{
+public:
+    explicit OwnSqlScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~OwnSqlScope() { flag_ = was_; }
+    OwnSqlScope(const OwnSqlScope&) = delete;
+    OwnSqlScope& operator=(const OwnSqlScope&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+// Rows whose values a handle keeps from its locates, at most.
+constexpr size_t MaxKnownRows = 4096;
+
+template <class Stored> LocateKeyValue KeyValueOf(const Stored& v)
+{
+    return {v.type, v.integer, v.real, v.bytes.constData(), v.bytes.size()};
+}
+
+// Whether a table's CREATE text leaves every change of its rows to statements that name it and
+// every unset column null: no defaults, generated columns, collations, foreign keys or conflict
+// clauses.
+bool PlainTableSql(const QByteArray& sql)
+{
+    if (sql.isEmpty())
+        return false;
+    for (const char* word : {"DEFAULT", "COLLATE", "REFERENCES", "GENERATED", "AS", "CONFLICT", "WITHOUT", "CHECK"})
+        if (SqlTextHasWord(sql, word))
+            return false;
+    return true;
 }
 
 // A text that compares in memory as SQLite compares its UTF-8: no lone surrogate halves (which
@@ -169,6 +270,24 @@ SqlTable::~SqlTable()
     }
     if (waitRegistered_)
         db_->removeWaitingRows(this);
+    if (tableRegistered_)
+        db_->removeTableHandle(this);
+}
+
+SqlTable::Affinity SqlTable::affinityOf(const QString& declaredType)
+{
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+        type.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (type.isEmpty() || type.contains(QLatin1String("BLOB")))
+        return Affinity::Blob;
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+        type.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
 }
 
 const QString& SqlTable::databaseName() const
@@ -236,19 +355,46 @@ void SqlTable::open()
     columns_.clear();
     waitKind_.clear();
     waitSlot_.clear();
+    affinity_.clear();
+    rowIdColumn_ = -1;
     textSlots_ = 0;
     integerSlots_ = 0;
+    int keyColumns = 0;
     for (const SqlColumn& c : schema.columns) {
         columns_ << c.name;
+        const Affinity affinity = affinityOf(c.declaredType);
+        affinity_.push_back(affinity);
+        if (c.primaryKey) {
+            ++keyColumns;
+            rowIdColumn_ = c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+                               ? int(columns_.size() - 1)
+                               : -1;
+        }
         // The row number column is left to SQLite: a row given one must be inserted at once.
-        const Affinity affinity = c.primaryKey ? Affinity::Other : AffinityOf(c.declaredType);
-        waitKind_.push_back(affinity == Affinity::Text      ? WaitKind::Text
-                            : affinity == Affinity::Integer ? WaitKind::Integer
-                                                            : WaitKind::None);
-        waitSlot_.push_back(affinity == Affinity::Text      ? textSlots_++
-                            : affinity == Affinity::Integer ? integerSlots_++
-                                                            : -1);
+        const bool text = !c.primaryKey && affinity == Affinity::Text;
+        const bool integer = !c.primaryKey && affinity == Affinity::Integer;
+        waitKind_.push_back(text ? WaitKind::Text : integer ? WaitKind::Integer : WaitKind::None);
+        waitSlot_.push_back(text ? textSlots_++ : integer ? integerSlots_++ : -1);
     }
+    if (keyColumns != 1)
+        rowIdColumn_ = -1;
+    // Locates without SQL need every change of the table to come from statements that name it:
+    // no triggers anywhere.
+    {
+        SqlStatement& q = ownStatement("SELECT (SELECT count(*) FROM main.sqlite_master WHERE type='trigger') + "
+                                       "(SELECT count(*) FROM temp.sqlite_master WHERE type='trigger'), "
+                                       "(SELECT sql FROM " +
+                                       QuoteSqlName(schemaName()).toUtf8() +
+                                       ".sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE)");
+        q.bindText(1, tableName_);
+        shortcutsAllowed_ = q.step() && q.int64(0) == 0 && PlainTableSql(q.value(1).toString().toUtf8());
+        q.reset();
+    }
+    forgetKnownRows();
+    checkedEpoch_ = UINT64_MAX;
+    dataVersionSeen_ = false;
+    locateKey_.assign(size_t(columns_.size()), StoredValue());
+    written_.assign(size_t(columns_.size()), StoredValue());
     indexes_ = schema.indexes;
     waitingInserts_.clear();
     lastText_.assign(size_t(columns_.size()), UINT32_MAX);
@@ -263,6 +409,9 @@ void SqlTable::open()
     texts_.assign(size_t(columns_.size()), QByteArray());
     open_ = true;
     openGeneration_ = db_->generation();
+    // Registered after the check above: a second handle of the table turns shortcuts off.
+    db_->addTableHandle(this);
+    tableRegistered_ = true;
     static std::atomic<uint64_t> openings{0};
     columnsId_ = ++openings;
     try {
@@ -277,6 +426,10 @@ void SqlTable::open()
 void SqlTable::close()
 {
     // Waiting rows stay waiting: the connection writes them at its commit.
+    if (tableRegistered_) {
+        db_->removeTableHandle(this);
+        tableRegistered_ = false;
+    }
     open_ = false;
     rowId_ = -1;
     waitingRow_ = -1;
@@ -455,10 +608,10 @@ QString SqlTable::chooseLocateIndex(const std::vector<int>& columns) const
     return best;
 }
 
-const SqlTable::LocatePlan& SqlTable::locatePlan(const QString& key, const QStringList& columns)
+SqlTable::LocatePlan& SqlTable::locatePlan(const QString& key, const QStringList& columns)
 {
-    auto it = locatePlans_.constFind(key);
-    if (it != locatePlans_.constEnd())
+    auto it = locatePlans_.find(key);
+    if (it != locatePlans_.end())
         return it.value();
 
     LocatePlan plan;
@@ -512,13 +665,12 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
     // The writers locate by one literal text again and again: a text that shares its characters
     // with the one of the last plan is that plan's key, without hashing it.
     if (!lastPlan_ || !columns.isSharedWith(lastPlanKey_)) {
-        auto it = locatePlans_.constFind(columns);
-        const LocatePlan* found =
-            it != locatePlans_.constEnd() ? &it.value() : &locatePlan(columns, columns.split(';'));
+        auto it = locatePlans_.find(columns);
+        LocatePlan* found = it != locatePlans_.end() ? &it.value() : &locatePlan(columns, columns.split(';'));
         lastPlanKey_ = columns;
         lastPlan_ = found;
     }
-    const LocatePlan& plan = *lastPlan_;
+    LocatePlan& plan = *lastPlan_;
     if (plan.columns.size() != size_t(count))
         throw SqlError(QStringLiteral("%1: %2 values given to locate by %3 columns")
                            .arg(tableName_)
@@ -543,10 +695,19 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
         q.rewind();
         return matches;
     };
+    uint64_t key = 0;
+    const int known = locateKnown(plan, values, key);
+    if (known == 1)
+        return true;
     int64_t row = -1;
-    const int matches = run(*plan.probe, 2, row);
-    if (matches > 1)
-        run(*plan.first, 1, row);
+    int matches = 0;
+    if (known < 0) {
+        matches = run(*plan.probe, 2, row);
+        if (matches > 1)
+            run(*plan.first, 1, row);
+        else if (matches == 1 && known == -1)
+            rememberLocatedRow(plan, key, row);
+    }
     const bool found = matches > 0;
     if (!found && !waitingSet_.empty()) {
         if (!keyCanWait(plan.columns, values)) {
@@ -576,6 +737,242 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
 bool SqlTable::locate(const QStringList& columns, const QVariantList& values)
 {
     return locate(columns.join(QLatin1Char(';')), values);
+}
+
+// ---- locates without SQL ----
+
+bool SqlTable::shortcutsUsable()
+{
+    // Outside a write transaction another connection may write at any time.
+    if (!shortcutsAllowed_ || !db_->inWriteTransaction())
+        return false;
+    const uint64_t rollbacks = db_->rollbackCount();
+    if (rollbacks != seenRollbacks_) {
+        // A rollback may have taken back edits the memo holds; the filters only hold more keys.
+        memoRows_.clear();
+        for (LocatePlan& plan : locatePlans_)
+            plan.memo.clear();
+        seenRollbacks_ = rollbacks;
+    }
+    if (checkedEpoch_ != db_->writeEpoch()) {
+        const int64_t version = db_->externalDataVersion();
+        if (dataVersionSeen_ && version != dataVersion_)
+            tableChangedElsewhere(false); // another connection committed
+        dataVersion_ = version;
+        dataVersionSeen_ = true;
+        checkedEpoch_ = db_->writeEpoch();
+    }
+    return shortcutsAllowed_;
+}
+
+bool SqlTable::keyOfValues(const LocatePlan& plan, const QVariant* values, uint64_t& hash)
+{
+    hash = 0;
+    for (size_t i = 0; i < plan.columns.size(); ++i) {
+        const int column = plan.columns[i];
+        StoredValue& k = locateKey_[i];
+        double real = 0;
+        k.type = BoundValueClass(values[i], k.integer, real);
+        switch (k.type) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            // Compared as an integer only by a column of integer affinity.
+            if (affinity_[size_t(column)] != Affinity::Integer)
+                return false;
+            break;
+        case SQLITE_TEXT:
+            if (affinity_[size_t(column)] != Affinity::Text)
+                return false;
+            if (values[i].typeId() == QMetaType::QString) {
+                const QString& text = *static_cast<const QString*>(values[i].constData());
+                if (!WaitableText(text))
+                    return false;
+                ToUtf8(text, k.bytes);
+            } else {
+                ToUtf8(QString::fromLatin1(values[i].toByteArray()), k.bytes);
+            }
+            break;
+        default:
+            return false;
+        }
+        hash = AddKeyValue(hash, KeyValueOf(k));
+    }
+    return true;
+}
+
+int SqlTable::locateKnown(LocatePlan& plan, const QVariant* values, uint64_t& hash)
+{
+    if (!shortcutsUsable() || !keyOfValues(plan, values, hash))
+        return -2;
+    if (!plan.memo.empty()) {
+        auto it = plan.memo.find(hash);
+        if (it != plan.memo.end()) {
+            auto row = memoRows_.find(it->second);
+            bool same = row != memoRows_.end();
+            for (size_t i = 0; same && i < plan.columns.size(); ++i)
+                same = SameKeyValue(KeyValueOf(locateKey_[i]), KeyValueOf(row->second[size_t(plan.columns[i])]));
+            if (same) {
+                clearEdit();
+                waitingRow_ = -1;
+                rowId_ = it->second;
+                rowLoaded_ = false;
+                stored_ = row->second;
+                storedRowId_ = rowId_;
+                storedEpoch_ = db_->writeEpoch();
+                storedChanges_ = db_->totalChanges();
+                return 1;
+            }
+        }
+    }
+    if (!plan.filterValid) {
+        if (plan.rebuildAfter < 0) {
+            // Reading the table costs about as much as a sixteenth of its rows in locates.
+            SqlStatement& q = ownStatement("SELECT max(rowid) FROM " + qualifiedName().toUtf8());
+            const int64_t rows = q.step() ? q.int64(0) : 0;
+            q.reset();
+            plan.rebuildAfter = rows <= 4096 ? 0 : rows / 16;
+            plan.sqlLocates = 0;
+        }
+        if (plan.sqlLocates >= plan.rebuildAfter)
+            buildFilter(plan);
+    }
+    if (plan.filterValid && !plan.filter.mayHold(hash))
+        return 0;
+    ++plan.sqlLocates;
+    return -1;
+}
+
+void SqlTable::buildFilter(LocatePlan& plan)
+{
+    QByteArray sql = "SELECT ";
+    for (size_t i = 0; i < plan.columns.size(); ++i)
+        sql += (i ? "," : "") + QuoteSqlName(columns_[plan.columns[i]]).toUtf8();
+    sql += " FROM " + qualifiedName().toUtf8();
+    SqlStatement& q = ownStatement(sql);
+    std::vector<uint64_t> keys;
+    while (q.step()) {
+        uint64_t hash = 0;
+        for (size_t i = 0; i < plan.columns.size(); ++i) {
+            LocateKeyValue v;
+            v.type = q.columnType(int(i));
+            if (v.type == SQLITE_INTEGER)
+                v.integer = q.int64(int(i));
+            else if (v.type == SQLITE_FLOAT)
+                v.real = q.real(int(i));
+            else if (v.type != SQLITE_NULL)
+                v.bytes = q.utf8(int(i), v.size);
+            hash = AddKeyValue(hash, v);
+        }
+        keys.push_back(hash);
+    }
+    q.reset();
+    plan.filter.reset(keys.size() * 2);
+    for (uint64_t hash : keys)
+        plan.filter.add(hash);
+    plan.filterValid = true;
+    plan.rebuildAfter = -1;
+    plan.sqlLocates = 0;
+}
+
+void SqlTable::rememberLocatedRow(LocatePlan& plan, uint64_t hash, int64_t row)
+{
+    if (memoRows_.size() >= MaxKnownRows) {
+        memoRows_.clear();
+        for (LocatePlan& p : locatePlans_)
+            p.memo.clear();
+    }
+    memoRows_[row] = stored_;
+    plan.memo[hash] = row;
+}
+
+void SqlTable::forgetKnownRows()
+{
+    memoRows_.clear();
+    for (LocatePlan& plan : locatePlans_) {
+        plan.memo.clear();
+        plan.filterValid = false;
+        plan.rebuildAfter = -1;
+    }
+}
+
+void SqlTable::tableChangedElsewhere(bool lasting)
+{
+    if (ownSql_)
+        return;
+    if (lasting)
+        shortcutsAllowed_ = false;
+    forgetKnownRows();
+}
+
+SqlStatement& SqlTable::ownStatement(const QByteArray& sql)
+{
+    // Reads of the stored rows alone: the waiting rows are not written for them.
+    const bool waiting = waitRegistered_;
+    if (waiting)
+        db_->removeWaitingRows(this);
+    OwnSqlScope own(ownSql_);
+    try {
+        SqlStatement& q = db_->cached(sql);
+        if (waiting)
+            db_->addWaitingRows(this);
+        return q;
+    } catch (...) {
+        if (waiting)
+            db_->addWaitingRows(this);
+        throw;
+    }
+}
+
+void SqlTable::KeyFilter::reset(size_t expectedKeys)
+{
+    levels_.clear();
+    lastCount_ = 0;
+    Level level;
+    level.capacity = std::max<size_t>(expectedKeys, 16384);
+    level.words.assign(level.capacity / 16 * 8, 0);
+    levels_.push_back(std::move(level));
+}
+
+namespace {
+
+constexpr std::array<uint32_t, 8> KeyFilterSalts{0x47b6137bU, 0x44974d91U, 0x8824ad5bU, 0xa2b7289dU,
+                                                 0x705495c7U, 0x2df1424bU, 0x9efc4947U, 0x5c6bfb31U};
+
+size_t KeyFilterBlock(uint64_t hash, size_t blocks)
+{
+    return size_t(((hash >> 32) * uint64_t(blocks)) >> 32);
+}
+
+} // namespace
+
+void SqlTable::KeyFilter::add(uint64_t hash)
+{
+    if (levels_.empty() || lastCount_ >= levels_.back().capacity) {
+        Level level;
+        level.capacity = levels_.empty() ? 16384 : levels_.back().capacity * 2;
+        level.words.assign(level.capacity / 16 * 8, 0);
+        levels_.push_back(std::move(level));
+        lastCount_ = 0;
+    }
+    Level& level = levels_.back();
+    uint32_t* block = level.words.data() + KeyFilterBlock(hash, level.words.size() / 8) * 8;
+    for (size_t i = 0; i < 8; ++i)
+        block[i] |= uint32_t(1) << ((uint32_t(hash) * KeyFilterSalts[i]) >> 27);
+    ++lastCount_;
+}
+
+bool SqlTable::KeyFilter::mayHold(uint64_t hash) const
+{
+    for (const Level& level : levels_) {
+        const uint32_t* block = level.words.data() + KeyFilterBlock(hash, level.words.size() / 8) * 8;
+        bool all = true;
+        for (size_t i = 0; i < 8 && all; ++i)
+            all = (block[i] >> ((uint32_t(hash) * KeyFilterSalts[i]) >> 27)) & 1;
+        if (all)
+            return true;
+    }
+    return false;
 }
 
 QVariant SqlTable::lookup(const QString& columns, const QVariantList& values, const QString& resultColumn)
@@ -757,7 +1154,11 @@ SqlStatement& SqlTable::postStatement(const QByteArray& set, bool inserting)
                        QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     else
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(qualifiedName(), assignments.join(QLatin1Char(',')));
-    SqlStatement* statement = &db_->cached(sql.toUtf8());
+    SqlStatement* statement = nullptr;
+    {
+        OwnSqlScope own(ownSql_);
+        statement = &db_->cached(sql.toUtf8());
+    }
     cache.insert(set, statement);
     Remember(last, set, statement);
     return *statement;
@@ -832,13 +1233,174 @@ void SqlTable::post()
             bindEditValue(q, ++parameter, int(i));
     if (state_ == State::Edit)
         q.bindInt64(++parameter, rowId_);
+    const bool knewRow = state_ == State::Edit && storedRowIsCurrent();
     while (q.step()) {
     }
     q.rewind();
     if (state_ == State::Insert)
         rowId_ = db_->lastInsertRowId();
+    noteWrittenEdit(*set, state_ == State::Insert, knewRow);
     rowLoaded_ = false;
     clearEdit();
+}
+
+void SqlTable::modelStoredValue(int column, StoredValue& out) const
+{
+    // What the file holds after the value set for the column was bound (bindEditValue) and the
+    // column's affinity applied to it, as SQLite applies it; UnknownValue where that is not modelled.
+    const EditValue& e = edit_[size_t(column)];
+    const Affinity affinity = affinity_[size_t(column)];
+    out.type = UnknownValue;
+    if (column == rowIdColumn_)
+        return;
+    int type = 0;
+    int64_t integer = 0;
+    double real = 0;
+    const QByteArray* text = &texts_[size_t(column)];
+    QByteArray latin1;
+    switch (e.kind) {
+    case EditValue::Int:
+    case EditValue::LongLong:
+        type = SQLITE_INTEGER;
+        integer = e.integer;
+        break;
+    case EditValue::Double:
+        type = SQLITE_FLOAT;
+        real = e.real;
+        break;
+    case EditValue::Text:
+        type = SQLITE_TEXT;
+        break;
+    case EditValue::Variant:
+        type = BoundValueClass(e.variant, integer, real);
+        if (type == SQLITE_TEXT && e.variant.typeId() != QMetaType::QString) {
+            latin1 = QString::fromLatin1(e.variant.toByteArray()).toUtf8();
+            text = &latin1;
+        }
+        break;
+    }
+    if (type == SQLITE_FLOAT && std::isnan(real))
+        type = SQLITE_NULL; // SQLite binds NaN as null
+    switch (type) {
+    case SQLITE_NULL:
+        out.type = SQLITE_NULL;
+        return;
+    case SQLITE_INTEGER:
+        if (affinity == Affinity::Text)
+            return; // stored as its digits
+        if (affinity == Affinity::Real) {
+            out.type = SQLITE_FLOAT;
+            out.real = double(integer);
+        } else {
+            out.type = SQLITE_INTEGER;
+            out.integer = integer;
+        }
+        return;
+    case SQLITE_FLOAT: {
+        if (affinity == Affinity::Text)
+            return;
+        out.type = SQLITE_FLOAT;
+        out.real = real;
+        if (affinity == Affinity::Blob)
+            return;
+        // A real that is an integer is stored as one, and read back as a real in a real column.
+        const int64_t whole = RealToInteger(real);
+        if (real == double(whole) && whole > INT64_MIN && whole < INT64_MAX) {
+            if (affinity == Affinity::Real) {
+                out.real = double(whole);
+            } else {
+                out.type = SQLITE_INTEGER;
+                out.integer = whole;
+            }
+        }
+        return;
+    }
+    case SQLITE_TEXT:
+        if (affinity != Affinity::Text && affinity != Affinity::Blob)
+            return; // a numeric column may convert it
+        out.type = SQLITE_TEXT;
+        out.bytes = *text;
+        return;
+    default:
+        return;
+    }
+}
+
+void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRow)
+{
+    const size_t count = size_t(columns_.size());
+    if (inserted) {
+        // Only the locate plans' filters and memos learn of a new row.
+        if (!shortcutsAllowed_ || locatePlans_.isEmpty())
+            return;
+        for (size_t i = 0; i < count; ++i) {
+            if (editSet_[qsizetype(i)])
+                modelStoredValue(int(i), written_[i]);
+            else
+                written_[i].type = int(i) == rowIdColumn_ ? UnknownValue : SQLITE_NULL;
+        }
+        noteWrittenRow(
+            rowId_, true, [&](int column) -> const StoredValue& { return written_[size_t(column)]; },
+            [](int) { return true; });
+        return;
+    }
+    // The row's values after the edit: those written as the columns store them, the others as
+    // they were (from the locate or from the memo).
+    auto known = memoRows_.find(rowId_);
+    const std::vector<StoredValue>* before = knewRow ? &stored_ : known != memoRows_.end() ? &known->second : nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        if (set[qsizetype(i)])
+            modelStoredValue(int(i), written_[i]);
+        else if (before)
+            written_[i] = (*before)[i];
+        else
+            written_[i].type = UnknownValue;
+    }
+    if (known != memoRows_.end())
+        known->second = written_;
+    noteWrittenRow(
+        rowId_, false, [&](int column) -> const StoredValue& { return written_[size_t(column)]; },
+        [&](int column) { return set[column] != 0; });
+    // The next edit of the row compares against these values without reading it again.
+    stored_ = written_;
+    storedRowId_ = rowId_;
+    storedEpoch_ = db_->writeEpoch();
+    storedChanges_ = db_->totalChanges();
+}
+
+template <class ValueAt, class Changed>
+void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, Changed&& changed)
+{
+    for (LocatePlan& plan : locatePlans_) {
+        bool touched = false;
+        for (int column : plan.columns)
+            touched = touched || changed(column);
+        if (!touched || (!plan.filterValid && plan.memo.empty()))
+            continue;
+        uint64_t hash = 0;
+        bool complete = true;
+        for (int column : plan.columns) {
+            const StoredValue& v = valueAt(column);
+            if (v.type == UnknownValue) {
+                complete = false;
+                break;
+            }
+            hash = AddKeyValue(hash, KeyValueOf(v));
+        }
+        if (!complete) {
+            // The row's key is not known: the plan asks SQLite until it reads the table again.
+            plan.filterValid = false;
+            plan.rebuildAfter = -1;
+            plan.memo.clear();
+            continue;
+        }
+        if (plan.filterValid)
+            plan.filter.add(hash);
+        // The memo's row is no longer the only one with this key.
+        auto it = plan.memo.find(hash);
+        if (it != plan.memo.end() && (inserted || it->second != rowId))
+            plan.memo.erase(it);
+    }
 }
 
 void SqlTable::cancel()
@@ -934,6 +1496,8 @@ QVariant SqlTable::field(int column)
     if (state_ == State::Insert || !hasRow())
         return QVariant();
     loadRow();
+    if (stored_[size_t(column)].type == UnknownValue)
+        readRow(); // a value this handle wrote without knowing how the column stored it
     const StoredValue& v = stored_[size_t(column)];
     switch (v.type) {
     case SQLITE_INTEGER:
@@ -956,9 +1520,14 @@ void SqlTable::deleteRow()
         writeWaitingRows();
     if (!hasRow())
         throw SqlError(QStringLiteral("%1: no current row to delete").arg(tableName_));
-    SqlStatement& q = db_->cached("DELETE FROM " + qualifiedName().toUtf8() + " WHERE rowid=?");
-    q.bindInt64(1, rowId_);
-    q.execute();
+    SqlStatement* q = nullptr;
+    {
+        OwnSqlScope own(ownSql_);
+        q = &db_->cached("DELETE FROM " + qualifiedName().toUtf8() + " WHERE rowid=?");
+    }
+    q->bindInt64(1, rowId_);
+    q->execute();
+    memoRows_.erase(rowId_); // what the plans' memos say of it is no longer found
     rowId_ = -1;
     rowLoaded_ = false;
     clearEdit();
@@ -1250,6 +1819,7 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
         if (!db_->isOpen() || db_->generation() != openGeneration_)
             throw SqlError(QStringLiteral("Database is not open"));
         QByteArray set(columns_.size(), 0);
+        const bool noteRows = shortcutsAllowed_ && !locatePlans_.isEmpty();
         // Each text's UTF-8 is made once, when a row first binds it.
         std::vector<QByteArray> utf8(textPool_.size());
         std::vector<bool> converted(textPool_.size(), false);
@@ -1285,6 +1855,24 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
             while (q->step()) {
             }
             q->rewind();
+            if (noteRows)
+                noteWrittenRow(
+                    -1, true,
+                    [&](int column) -> const StoredValue& {
+                        StoredValue& v = written_[size_t(column)];
+                        const int slot = waitSlot_[size_t(column)];
+                        if (!((columns >> column) & 1)) {
+                            v.type = column == rowIdColumn_ ? UnknownValue : SQLITE_NULL;
+                        } else if (waitKind_[size_t(column)] == WaitKind::Text) {
+                            v.type = SQLITE_TEXT;
+                            v.bytes = utf8[texts[slot]];
+                        } else {
+                            v.type = SQLITE_INTEGER;
+                            v.integer = integers[slot];
+                        }
+                        return v;
+                    },
+                    [](int) { return true; });
             if (int64_t(written) == waitingRow_) {
                 rowId_ = db_->lastInsertRowId();
                 rowLoaded_ = false;

@@ -20,6 +20,16 @@
 // closing the connection) has them inserted first, in their order, so the table ends up exactly
 // as if each row had been written at once. A few thousand rows wait at most: the oldest half of a
 // longer wait is inserted early.
+//
+// Locates without SQL: inside a write transaction (no other connection writes then) a locate by
+// texts of text columns, integers of integer columns and nulls is answered without asking SQLite
+// where the handle knows the answer for certain. Each locate plan keeps a filter over its columns'
+// values in every stored row (built by reading the table once, then fed by every row this handle
+// writes): a key the filter has never seen matches no stored row. And a memo keeps the rows SQLite
+// found as the only match of their key, with every value, kept up to date by this handle's own
+// edits: the next locate of the same key is that row. Whatever the handle does not see makes it
+// forget (SQL through the connection that may change the table, another handle of the table, a
+// rollback, another connection's commit); then it asks SQLite again, as it always did.
 
 #include <QHash>
 #include <QList>
@@ -65,6 +75,7 @@ public:
     void writeWaitingRows() override;
     void dropWaitingRows() override;
     const QString& waitingTableName() const override { return tableName_; }
+    void tableChangedElsewhere(bool lasting) override;
 
     SqlDatabase& database() const { return *db_; }
     const QString& databaseName() const;
@@ -157,14 +168,42 @@ public:
     void deleteRow();
 
 private:
+    // A set of key hashes that answers "certainly not in the set" or "maybe": blocks of 256 bits,
+    // 8 bits a key, about 16 bits a key; a full level gets a larger one after it.
+    class KeyFilter
+    {
+    public:
+        void reset(size_t expectedKeys);
+        void add(uint64_t hash);
+        bool mayHold(uint64_t hash) const;
+
+    private:
+        struct Level
+        {
+            std::vector<uint32_t> words; // 8 a block
+            size_t capacity = 0;
+        };
+        std::vector<Level> levels_;
+        size_t lastCount_ = 0;
+    };
     struct LocatePlan
     {
         std::vector<int> columns;      // table column of each value, in the caller's order
         QByteArray fromWhere;          // " FROM ... WHERE ..." with one parameter per value
         SqlStatement* probe = nullptr; // rowid and columns of up to two matches in no particular order
         SqlStatement* first = nullptr; // rowid and columns of the first match in current index order
+        // The filter holds the key of every stored row while valid; once invalid it is built
+        // again after rebuildAfter locates asked SQLite (-1: decide at the next locate).
+        KeyFilter filter;
+        bool filterValid = false;
+        int64_t sqlLocates = 0;
+        int64_t rebuildAfter = -1;
+        // Key hash -> number of the only stored row with that key (the memo).
+        std::unordered_map<uint64_t, int64_t> memo;
     };
-    // A value as the file holds it: its SQLite type and its integer, real, or text (UTF-8) or blob bytes.
+    // A value as the file holds it: its SQLite type and its integer, real, or text (UTF-8) or blob
+    // bytes. UnknownValue: a value the handle wrote but cannot tell how the column stored it.
+    static constexpr int UnknownValue = -1;
     struct StoredValue
     {
         int type = 0;
@@ -172,6 +211,8 @@ private:
         double real = 0;
         QByteArray bytes;
     };
+    // SQLite's affinity of a declared column type.
+    enum class Affinity : uint8_t { Text, Integer, Real, Numeric, Blob };
 
     // A column found by name, remembered by where the caller keeps the name: the hot writers
     // name their columns with literals, so one comparison confirms the column.
@@ -195,7 +236,22 @@ private:
     void checkOpen() const;
     int requireColumn(QStringView name) const;
     bool locateValues(const QString& columns, const QVariant* values, qsizetype count);
-    const LocatePlan& locatePlan(const QString& key, const QStringList& columns);
+    // Locates without SQL: 1 found (the current row is set), 0 certainly no stored row, -1 ask SQLite.
+    int locateKnown(LocatePlan& plan, const QVariant* values, uint64_t& hash);
+    bool shortcutsUsable();
+    bool keyOfValues(const LocatePlan& plan, const QVariant* values, uint64_t& hash);
+    void buildFilter(LocatePlan& plan);
+    void rememberLocatedRow(LocatePlan& plan, uint64_t hash, int64_t row);
+    void forgetKnownRows();
+    // After a row was written by this handle: `row` holds its values (UnknownValue where not
+    // known), `changed` marks the columns the write may have changed.
+    template <class ValueAt, class Changed>
+    void noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, Changed&& changed);
+    void noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRow);
+    void modelStoredValue(int column, StoredValue& out) const;
+    SqlStatement& ownStatement(const QByteArray& sql);
+    static Affinity affinityOf(const QString& declaredType);
+    LocatePlan& locatePlan(const QString& key, const QStringList& columns);
     QString chooseLocateIndex(const std::vector<int>& columns) const;
     QString qualifiedName() const;
     bool moveTo(const QByteArray& sql);
@@ -233,6 +289,19 @@ private:
     QString tableName_;
     bool inMemory_;
     bool open_ = false;
+    std::vector<Affinity> affinity_; // per column
+    int rowIdColumn_ = -1;           // the column that is the row number, if any
+    // Locates without SQL (see above): allowed for this opening of the table, and what they rely on.
+    bool shortcutsAllowed_ = false;
+    bool ownSql_ = false; // the handle prepares a statement of its own
+    uint64_t seenRollbacks_ = 0;
+    uint64_t checkedEpoch_ = UINT64_MAX;
+    bool dataVersionSeen_ = false;
+    int64_t dataVersion_ = 0;
+    bool tableRegistered_ = false;
+    std::unordered_map<int64_t, std::vector<StoredValue>> memoRows_;
+    std::vector<StoredValue> locateKey_; // values of the locate in hand
+    std::vector<StoredValue> written_;   // values of the row just written
     uint64_t openGeneration_ = 0;
     uint64_t columnsId_ = 0;
 
@@ -264,7 +333,7 @@ private:
 
     QHash<QString, LocatePlan> locatePlans_;
     // The plan of the last locate and the text it was asked for (kept, so its characters stay).
-    const LocatePlan* lastPlan_ = nullptr;
+    LocatePlan* lastPlan_ = nullptr;
     QString lastPlanKey_;
     // Prepared INSERT and UPDATE statements by the columns they write.
     QHash<QByteArray, SqlStatement*> insertStatements_;
