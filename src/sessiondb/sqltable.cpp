@@ -16,6 +16,9 @@ namespace {
 
 const QString kPrimary = QStringLiteral("Primary");
 
+// Texts of the waiting rows found by where their characters are kept, at most.
+constexpr size_t TextCacheSlots = 512;
+
 // Rows a table keeps waiting before it writes the oldest half of them.
 constexpr size_t MaxWaitingRows = 8192;
 
@@ -169,6 +172,10 @@ private:
     bool& flag_;
     bool was_;
 };
+
+// Keys a block of 256 bits of a key filter holds: about one key in a hundred that is not there
+// seems to be.
+constexpr size_t KeysPerFilterBlock = 24;
 
 // Rows whose values a handle keeps from its locates, at most.
 constexpr size_t MaxKnownRows = 4096;
@@ -397,7 +404,7 @@ void SqlTable::open()
     written_.assign(size_t(columns_.size()), StoredValue());
     indexes_ = schema.indexes;
     waitingInserts_.clear();
-    lastText_.assign(size_t(columns_.size()), UINT32_MAX);
+    lastText_.assign(TextCacheSlots, UINT32_MAX);
     locatePlans_.clear();
     lastPlan_ = nullptr;
     insertStatements_.clear();
@@ -930,7 +937,7 @@ void SqlTable::KeyFilter::reset(size_t expectedKeys)
     lastCount_ = 0;
     Level level;
     level.capacity = std::max<size_t>(expectedKeys, 16384);
-    level.words.assign(level.capacity / 16 * 8, 0);
+    level.words.assign((level.capacity / KeysPerFilterBlock + 1) * 8, 0);
     levels_.push_back(std::move(level));
 }
 
@@ -951,7 +958,7 @@ void SqlTable::KeyFilter::add(uint64_t hash)
     if (levels_.empty() || lastCount_ >= levels_.back().capacity) {
         Level level;
         level.capacity = levels_.empty() ? 16384 : levels_.back().capacity * 2;
-        level.words.assign(level.capacity / 16 * 8, 0);
+        level.words.assign((level.capacity / KeysPerFilterBlock + 1) * 8, 0);
         levels_.push_back(std::move(level));
         lastCount_ = 0;
     }
@@ -1627,11 +1634,11 @@ bool SqlTable::addWaitingRow()
     rowLoaded_ = false;
     const bool indexed = waitingKeyIndexed_;
     waitingKeyIndexed_ = false; // the row is filled in below, then indexed
-    editWaitingRow();
+    editWaitingRow(true);
     if (indexed) {
         waitingKeyIndexed_ = true;
         if (waitingKeyComplete(row))
-            waitingByKey_.emplace(waitingKeyHash(row), uint32_t(row));
+            waitingByKey_.add(waitingKeyHash(row), uint32_t(row));
     }
     registerWaiting();
     // The section-time message follows its row within a few rows: the oldest half of a long wait
@@ -1646,10 +1653,10 @@ bool SqlTable::addWaitingRow()
     return true;
 }
 
-bool SqlTable::editWaitingRow()
+bool SqlTable::editWaitingRow(bool valuesChecked)
 {
     const qsizetype count = columns_.size();
-    for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype i = 0; i < count && !valuesChecked; ++i)
         if (editSet_[i] && !valueCanWait(int(i)))
             return false;
     const size_t row = size_t(waitingRow_);
@@ -1674,16 +1681,10 @@ bool SqlTable::editWaitingRow()
         const bool complete = waitingKeyComplete(row);
         const size_t after = complete ? waitingKeyHash(row) : 0;
         if (indexed != complete || before != after) {
-            if (indexed) {
-                auto [from, to] = waitingByKey_.equal_range(before);
-                for (auto it = from; it != to; ++it)
-                    if (it->second == row) {
-                        waitingByKey_.erase(it);
-                        break;
-                    }
-            }
+            if (indexed)
+                waitingByKey_.remove(before, uint32_t(row));
             if (complete)
-                waitingByKey_.emplace(after, uint32_t(row));
+                waitingByKey_.add(after, uint32_t(row));
         }
     }
     return true;
@@ -1718,7 +1719,7 @@ void SqlTable::indexWaitingRows(const std::vector<int>& columns)
     waitingByKey_.clear();
     for (size_t row = 0; row < waitingSet_.size(); ++row)
         if (waitingKeyComplete(row))
-            waitingByKey_.emplace(waitingKeyHash(row), uint32_t(row));
+            waitingByKey_.add(waitingKeyHash(row), uint32_t(row));
     waitingKeyIndexed_ = true;
 }
 
@@ -1736,11 +1737,9 @@ int64_t SqlTable::findWaitingRow(const std::vector<int>& columns, const QVariant
         }
     }
     int64_t found = -1;
-    auto [from, to] = waitingByKey_.equal_range(hash);
-    for (auto it = from; it != to; ++it) {
-        const size_t row = it->second;
+    waitingByKey_.forEach(hash, [&](size_t row) {
         if (found >= 0 && int64_t(row) > found)
-            continue; // the first match in row order is wanted
+            return; // the first match in row order is wanted
         bool same = true;
         for (size_t i = 0; i < columns.size() && same; ++i) {
             const size_t column = size_t(columns[i]);
@@ -1755,7 +1754,7 @@ int64_t SqlTable::findWaitingRow(const std::vector<int>& columns, const QVariant
         }
         if (same)
             found = int64_t(row);
-    }
+    });
     return found;
 }
 
@@ -1767,7 +1766,7 @@ void SqlTable::clearWaitingRows()
     textPool_.clear();
     textPoolHash_.clear();
     textPoolIndex_.clear();
-    lastText_.assign(size_t(columns_.size()), UINT32_MAX);
+    lastText_.assign(TextCacheSlots, UINT32_MAX);
     waitingByKey_.clear();
     waitingKeyIndexed_ = false;
     waitingRow_ = -1;
@@ -1901,10 +1900,57 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
         eraseOldestWaitingRows(count);
 }
 
+void SqlTable::RowsByKey::clear()
+{
+    std::fill(heads_.begin(), heads_.end(), 0);
+    count_ = 0;
+}
+
+void SqlTable::RowsByKey::add(size_t hash, uint32_t row)
+{
+    if (count_ >= heads_.size() / 2) {
+        // Twice the buckets: the rows of each old chain go to their new ones.
+        std::vector<uint32_t> old(std::max<size_t>(heads_.size() * 2, 1024), 0);
+        old.swap(heads_);
+        shift_ = 64 - std::countr_zero(heads_.size());
+        for (uint32_t first : old)
+            for (uint32_t at = first; at;) {
+                const uint32_t following = next_[at - 1];
+                uint32_t& head = heads_[bucket(hashes_[at - 1])];
+                next_[at - 1] = head;
+                head = at;
+                at = following;
+            }
+    }
+    if (row >= next_.size()) {
+        next_.resize(size_t(row) + 1);
+        hashes_.resize(size_t(row) + 1);
+    }
+    uint32_t& head = heads_[bucket(hash)];
+    next_[row] = head;
+    hashes_[row] = hash;
+    head = row + 1;
+    ++count_;
+}
+
+void SqlTable::RowsByKey::remove(size_t hash, uint32_t row)
+{
+    if (heads_.empty())
+        return;
+    for (uint32_t* link = &heads_[bucket(hash)]; *link; link = &next_[*link - 1])
+        if (*link == row + 1) {
+            *link = next_[row];
+            --count_;
+            return;
+        }
+}
+
 uint32_t SqlTable::internText(const QString& text, int column)
 {
-    uint32_t& last = lastText_[size_t(column)];
-    // The pool shares the characters it keeps, so the same characters are the same text.
+    // The pool shares the characters it keeps, so the same characters are the same text: the
+    // writers pass the same few texts (a car's number, the session code) again and again.
+    const uint64_t key = (uint64_t(quintptr(text.constData())) ^ uint64_t(column)) * 0x9E3779B97F4A7C15ull;
+    uint32_t& last = lastText_[size_t(key >> 55) % TextCacheSlots];
     if (last < textPool_.size() && textPool_[last].constData() == text.constData() &&
         textPool_[last].size() == text.size())
         return last;

@@ -169,7 +169,7 @@ public:
 
 private:
     // A set of key hashes that answers "certainly not in the set" or "maybe": blocks of 256 bits,
-    // 8 bits a key, about 16 bits a key; a full level gets a larger one after it.
+    // 8 bits set for a key, 24 keys a block; a full level gets one twice its size after it.
     class KeyFilter
     {
     public:
@@ -210,6 +210,31 @@ private:
         int64_t integer = 0;
         double real = 0;
         QByteArray bytes;
+    };
+    // Row numbers by a hash of their key, chained through arrays (no allocation per row).
+    class RowsByKey
+    {
+    public:
+        void clear();
+        void add(size_t hash, uint32_t row);
+        void remove(size_t hash, uint32_t row);
+        // Calls visit(row) for each row added under the hash (and a few others).
+        template <class Visit> void forEach(size_t hash, Visit&& visit) const
+        {
+            if (heads_.empty())
+                return;
+            for (uint32_t at = heads_[bucket(hash)]; at; at = next_[at - 1])
+                if (hashes_[at - 1] == hash)
+                    visit(at - 1);
+        }
+
+    private:
+        size_t bucket(size_t hash) const { return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift_); }
+        std::vector<uint32_t> heads_; // per bucket: first row + 1, 0 for none
+        std::vector<uint32_t> next_;  // per row: next row of its bucket + 1
+        std::vector<size_t> hashes_;  // per row
+        size_t count_ = 0;
+        int shift_ = 64;
     };
     // SQLite's affinity of a declared column type.
     enum class Affinity : uint8_t { Text, Integer, Real, Numeric, Blob };
@@ -274,7 +299,7 @@ private:
     bool keyCanWait(const std::vector<int>& columns, const QVariant* values) const;
     void registerWaiting();
     bool addWaitingRow();
-    bool editWaitingRow();
+    bool editWaitingRow(bool valuesChecked = false);
     int64_t findWaitingRow(const std::vector<int>& columns, const QVariant* values);
     size_t waitingKeyHash(size_t row) const;
     bool waitingKeyComplete(size_t row) const;
@@ -362,7 +387,7 @@ private:
     std::vector<uint32_t> waitingTexts_; // places in textPool_
     std::vector<int64_t> waitingIntegers_;
     // Each text of the waiting rows once (codes, numbers, names and sections repeat from row to
-    // row), with its hash; the place each column used last is tried first.
+    // row), with its hash; lastText_ finds the place of a text by where its characters are.
     std::vector<QString> textPool_;
     std::vector<size_t> textPoolHash_;
     QHash<QString, uint32_t> textPoolIndex_;
@@ -370,7 +395,7 @@ private:
     int64_t waitingRow_ = -1; // the current row when it is a waiting one
     // Waiting rows by the hash of their values in the columns of the last locate.
     std::vector<int> waitingKeyColumns_;
-    std::unordered_multimap<size_t, uint32_t> waitingByKey_;
+    RowsByKey waitingByKey_;
     bool waitingKeyIndexed_ = false;
     // Insert statements of the waiting rows by the columns they set.
     std::vector<std::pair<uint64_t, SqlStatement*>> waitingInserts_;
