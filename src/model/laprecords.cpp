@@ -2,8 +2,8 @@
 
 // A lap of a 25-line, 20-section track keeps 25 crossings and 20 sections: their size is what a
 // long session costs in memory.
-static_assert(sizeof(TSectionTimes) <= 136);
-static_assert(sizeof(TCrossingInfo) <= 128);
+static_assert(sizeof(TSectionTimes) <= 112);
+static_assert(sizeof(TCrossingInfo) <= 96);
 
 const TypeLayout& TSectionTimes::Layout()
 {
@@ -29,7 +29,7 @@ const TypeLayout& TSectionTimes::Layout()
                                                          LAYOUT_FIELD(T, 92, PushToPassInSection),
                                                          LAYOUT_FIELD(T, 93, PushToPassLeft),
                                                          LAYOUT_FIELD(T, 97, PushToPassUsed),
-                                                         LAYOUT_FIELD(T, 101, Reserved101),
+                                                         LAYOUT_RESERVED_RUN(T, 101, "Reserved101", Reserved, 0, 28),
                                                      });
     return layout;
 }
@@ -48,12 +48,12 @@ const TypeLayout& TCrossingInfo::Layout()
                                                          LAYOUT_FIELD(T, 48, Lap),
                                                          LAYOUT_FIELD(T, 52, PriorCar),
                                                          LAYOUT_FIELD(T, 60, GapOnTrack),
-                                                         LAYOUT_FIELD(T, 68, Reserved68),
+                                                         LAYOUT_RESERVED_RUN(T, 68, "Reserved68", Reserved, 0, 5),
                                                          LAYOUT_FIELD(T, 73, PushToPass),
                                                          LAYOUT_FIELD(T, 77, TimeLine),
-                                                         LAYOUT_FIELD(T, 85, Reserved85),
+                                                         LAYOUT_RESERVED_RUN(T, 85, "Reserved85", Reserved, 5, 16),
                                                          LAYOUT_FIELD(T, 101, TrackPosition),
-                                                         LAYOUT_FIELD(T, 105, Reserved105),
+                                                         LAYOUT_RESERVED_RUN(T, 105, "Reserved105", Reserved, 21, 8),
                                                          LAYOUT_FIELD(T, 113, CrossingTime),
                                                      });
     return layout;

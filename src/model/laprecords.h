@@ -5,7 +5,8 @@
 // Times are integers in time units (milliseconds times the session's time divisor), date-times
 // are doubles of days since 30 December 1899. The members are listed in packed order unless a
 // record says otherwise; their layout tables (Layout()) give the byte offsets that session files use. Members named
-// ReservedNNN are never used by any operation and are carried unchanged by a snapshot.
+// ReservedNNN (and the runs of a member named Reserved) are never used by any operation and are
+// carried unchanged by a snapshot.
 
 #include "model/internedtext.h"
 #include "model/layout.h"
@@ -21,8 +22,9 @@
 // and pit exit.
 //
 // A day-long race keeps a million of these and of TCrossingInfo, so both are kept small: their
-// texts come from small vocabularies and are InternedText, and the members are ordered to leave
-// no padding (their packed order is that of the layout table).
+// texts come from small vocabularies and are InternedText, their reserved runs are kept out of
+// line (PooledReserved, nearly always all zero), and the members are ordered to leave little
+// padding (their packed order is that of the layout table).
 struct TSectionTimes
 {
     int32_t Lap = 0;
@@ -44,7 +46,7 @@ struct TSectionTimes
     int32_t PushToPassLeft = 0; // activations left at the last line of the section crossed
     int32_t PushToPassUsed = 0; // activations used inside the section
     bool PushToPassInSection = false;
-    ReservedBytes<28> Reserved101;
+    PooledReserved<28> Reserved; // the packed run Reserved101
 
     static const TypeLayout& Layout();
     friend bool operator==(const TSectionTimes&, const TSectionTimes&) = default;
@@ -67,9 +69,8 @@ struct TCrossingInfo
     int32_t Lap = 0;
     int32_t PushToPass = 0;    // activations left
     int32_t TrackPosition = 0; // the car's track position when the crossing was stored
-    ReservedBytes<5> Reserved68;
-    ReservedBytes<16> Reserved85;
-    ReservedBytes<8> Reserved105;
+    // the packed runs Reserved68 (bytes 0-4), Reserved85 (5-20) and Reserved105 (21-28)
+    PooledReserved<29> Reserved;
 
     static const TypeLayout& Layout();
     friend bool operator==(const TCrossingInfo&, const TCrossingInfo&) = default;

@@ -2,8 +2,15 @@
 
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 namespace layout_detail {
 
@@ -73,6 +80,74 @@ const TypeLayout& ReservedLayout(int size)
     return it->second;
 }
 
+const TypeLayout& PooledRunLayout(int poolSize, int start, int size)
+{
+    if (start < 0 || size <= 0 || start + size > poolSize || poolSize > 256) {
+        std::fprintf(stderr, "reserved run %d+%d outside its %d pooled bytes\n", start, size, poolSize);
+        std::abort(); // a wrong layout table: caught by the layout checks before anything runs
+    }
+    static std::mutex mutex;
+    static std::map<std::tuple<int, int, int>, TypeLayout> layouts;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = layouts.find({poolSize, start, size});
+    if (it == layouts.end()) {
+        TypeLayout l;
+        l.name = "reserved";
+        l.kind = FieldKind::Bytes;
+        l.size = size;
+        l.poolStart = start;
+        l.poolSize = poolSize;
+        it = layouts.emplace(std::tuple(poolSize, start, size), l).first; // std::map never moves its nodes
+    }
+    return it->second;
+}
+
+namespace {
+
+// The distinct non-zero blocks of pooled reserved bytes, by id - 1. A deque never moves its
+// elements, so the bytes of a block stay where they are; blocks are never removed.
+struct BlockPool
+{
+    std::mutex mutex;
+    std::deque<std::string> blocks;
+    std::unordered_map<std::string_view, uint32_t> ids;
+};
+
+BlockPool& Blocks()
+{
+    static BlockPool* pool = new BlockPool; // never destroyed: records may outlive static destruction
+    return *pool;
+}
+
+constexpr int MaxPooledSize = 256;
+const uint8_t ZeroBlock[MaxPooledSize] = {};
+
+} // namespace
+
+const uint8_t* PooledBytes(uint32_t id)
+{
+    if (id == 0)
+        return ZeroBlock;
+    BlockPool& pool = Blocks();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return reinterpret_cast<const uint8_t*>(pool.blocks.at(id - 1).data());
+}
+
+uint32_t PoolBytes(const uint8_t* bytes, int size)
+{
+    if (std::memcmp(bytes, ZeroBlock, static_cast<size_t>(size)) == 0)
+        return 0;
+    const std::string_view key(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    BlockPool& pool = Blocks();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (auto it = pool.ids.find(key); it != pool.ids.end())
+        return it->second;
+    const std::string& kept = pool.blocks.emplace_back(key);
+    const auto id = static_cast<uint32_t>(pool.blocks.size());
+    pool.ids.emplace(std::string_view(kept), id);
+    return id;
+}
+
 bool ComputeManaged(const TypeLayout& layout)
 {
     for (const FieldLayout& f : layout.fields)
@@ -82,6 +157,34 @@ bool ComputeManaged(const TypeLayout& layout)
 }
 
 } // namespace layout_detail
+
+void ReadReservedRun(const TypeLayout& type, const void* member, uint8_t* out)
+{
+    const auto size = static_cast<size_t>(type.size);
+    if (type.poolStart < 0) {
+        std::memcpy(out, member, size);
+        return;
+    }
+    const uint32_t id = *static_cast<const uint32_t*>(member);
+    std::memcpy(out, layout_detail::PooledBytes(id) + type.poolStart, size);
+}
+
+void WriteReservedRun(const TypeLayout& type, void* member, const uint8_t* bytes)
+{
+    const auto size = static_cast<size_t>(type.size);
+    if (type.poolStart < 0) {
+        std::memcpy(member, bytes, size);
+        return;
+    }
+    auto& id = *static_cast<uint32_t*>(member);
+    const uint8_t* old = layout_detail::PooledBytes(id) + type.poolStart;
+    if (std::memcmp(old, bytes, size) == 0)
+        return;
+    uint8_t block[256];
+    std::memcpy(block, layout_detail::PooledBytes(id), static_cast<size_t>(type.poolSize));
+    std::memcpy(block + type.poolStart, bytes, size);
+    id = layout_detail::PoolBytes(block, type.poolSize);
+}
 
 namespace {
 

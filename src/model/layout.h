@@ -18,6 +18,8 @@
 //   int32_t                   4 bytes           int64_t              8 bytes
 //   double                    8 bytes (IEEE 754 binary64)
 //   ReservedBytes<N>          N raw bytes that no operation uses
+//   PooledReserved<N>         the reserved runs of a record kept out of line (4 bytes in memory);
+//                             every run is a field of its own (LAYOUT_RESERVED_RUN)
 //   std::array<T, N>          a static array of N elements of T
 //   QString                   text: an 8-byte slot, expanded to a count and UTF-16 units
 //   InternedText              text, the same in a file; kept once in memory (internedtext.h)
@@ -65,6 +67,22 @@ template <int N> struct ReservedBytes {
     friend bool operator==(const ReservedBytes&, const ReservedBytes&) = default;
 };
 
+// The reserved runs of a record that a long session keeps a million times over (a lap's sections
+// and crossings), kept out of line: N bytes in all, every run a slice of them. Records read from a
+// session file or made by the program nearly always hold zeros there, so the record keeps only
+// the 4-byte id of its bytes in a process-wide pool of byte blocks, 0 for all zero. The pool keeps
+// each distinct block once and never frees it, so copying a record copies the id and equal ids
+// mean equal bytes.
+template <int N> struct PooledReserved
+{
+    static_assert(N > 0 && N <= 256, "a pooled block holds 1 to 256 bytes");
+    uint32_t id = 0; // 0: all N bytes are zero
+
+    std::array<uint8_t, N> bytes() const;
+    void setBytes(const std::array<uint8_t, N>& bytes);
+    friend bool operator==(const PooledReserved&, const PooledReserved&) = default;
+};
+
 // A reference to a run-time object held by a record (a decoded car-number picture, say). It is
 // never raw memory: it shares ownership of the object, is written to a file as 8 zero bytes and
 // is empty after reading.
@@ -110,6 +128,10 @@ struct TypeLayout {
     int stride = 0;                   // List, StaticArray: distance in memory between two elements
     ListOps list;                     // List
     bool interned = false;            // Text: the member is an InternedText, not a QString
+    // Bytes kept out of line: the member is a PooledReserved of poolSize bytes, and this run is
+    // its `size` bytes from poolStart on. -1: the bytes lie in the member itself.
+    int poolStart = -1;
+    int poolSize = 0;
     bool managed = false;             // holds a text, list or variant somewhere inside
 };
 
@@ -134,6 +156,12 @@ template <int N> struct IsReserved<ReservedBytes<N>> : std::true_type {
 const TypeLayout& PrimitiveLayout(FieldKind kind);
 const TypeLayout& InternedTextLayout();
 const TypeLayout& ReservedLayout(int size);
+const TypeLayout& PooledRunLayout(int poolSize, int start, int size);
+
+// The bytes of a pooled block (256 zeros for id 0); valid for the life of the process.
+const uint8_t* PooledBytes(uint32_t id);
+// The id of a block of `size` bytes, kept from now on; 0 when every byte is zero.
+uint32_t PoolBytes(const uint8_t* bytes, int size);
 bool ComputeManaged(const TypeLayout& layout);
 
 template <class E> const TypeLayout& ListLayout()
@@ -232,6 +260,25 @@ TypeLayout RecordLayout(const char* name, int size, std::initializer_list<FieldL
     return l;
 }
 
+template <int N> std::array<uint8_t, N> PooledReserved<N>::bytes() const
+{
+    std::array<uint8_t, N> out{};
+    if (id != 0)
+        std::memcpy(out.data(), layout_detail::PooledBytes(id), N);
+    return out;
+}
+
+template <int N> void PooledReserved<N>::setBytes(const std::array<uint8_t, N>& bytes)
+{
+    id = layout_detail::PoolBytes(bytes.data(), N);
+}
+
+// A run of a record's reserved bytes, read or replaced the same way whether the record keeps it
+// inline (ReservedBytes) or out of line (PooledReserved); `type` is the field's layout and
+// `member` the member its accessor gives. `out` and `bytes` hold type.size bytes.
+void ReadReservedRun(const TypeLayout& type, const void* member, uint8_t* out);
+void WriteReservedRun(const TypeLayout& type, void* member, const uint8_t* bytes);
+
 #define LAYOUT_FIELD(Record, Offset, Member)                                                                    \
     FieldLayout                                                                                                 \
     {                                                                                                           \
@@ -239,6 +286,21 @@ TypeLayout RecordLayout(const char* name, int size, std::initializer_list<FieldL
             [](const void* r) -> const void* { return &static_cast<const Record*>(r)->Member; },                \
             [](void* r) -> void* { return &static_cast<Record*>(r)->Member; }                                   \
     }
+
+// Field `Name` at packed offset `Offset`: `Size` bytes from `Start` on of the PooledReserved
+// member `Member`.
+#define LAYOUT_RESERVED_RUN(Record, Offset, Name, Member, Start, Size)                                                 \
+    FieldLayout                                                                                                        \
+    {                                                                                                                  \
+        Name, (Offset), &layout_detail::PooledRunLayout(PooledSizeOf(&Record::Member), (Start), (Size)),               \
+            [](const void* r) -> const void* { return &static_cast<const Record*>(r)->Member; },                       \
+            [](void* r) -> void* { return &static_cast<Record*>(r)->Member; }                                          \
+    }
+
+template <class Record, int N> constexpr int PooledSizeOf(PooledReserved<N> Record::*)
+{
+    return N;
+}
 
 // Problems of a record layout: a field that does not start where the one before it ends, a
 // record size that differs from the end of its last field, nested records checked as well.

@@ -69,6 +69,15 @@ bool SameValue(const Plan& plan, const char* a, const char* b)
             if (*reinterpret_cast<const InternedText*>(pa) != *reinterpret_cast<const InternedText*>(pb))
                 return false;
             break;
+        case StepKind::Pooled: {
+            uint8_t runA[256];
+            uint8_t runB[256];
+            ReadReservedRun(*s.type, pa, runA);
+            ReadReservedRun(*s.type, pb, runB);
+            if (std::memcmp(runA, runB, s.size) != 0)
+                return false;
+            break;
+        }
         case StepKind::List:
             if (!SameList(*s.type, pa, pb))
                 return false;

@@ -84,6 +84,14 @@ void AddSteps(const TypeLayout& type, const char* at, const char* root, std::vec
     case FieldKind::Variant:
         s.kind = StepKind::Unsupported;
         break;
+    case FieldKind::Bytes:
+        if (type.poolStart < 0) {
+            AddRaw(steps, s.offset, static_cast<uint32_t>(type.size));
+            return;
+        }
+        s.kind = StepKind::Pooled;
+        s.size = static_cast<uint32_t>(type.size);
+        break;
     default:
         AddRaw(steps, s.offset, static_cast<uint32_t>(type.size));
         return;

@@ -34,6 +34,7 @@ enum class StepKind : uint8_t {
     Object,      // object reference: 8 zero bytes in a file, empty after reading
     Text,        // QString
     Interned,    // InternedText: a text in a file, like Text
+    Pooled,      // a run of reserved bytes kept out of line (PooledReserved), described by `type`
     List,        // QList, described by `type`
     Unsupported, // a kind that cannot be stored; raises when reached
 };
@@ -50,8 +51,8 @@ struct Step
 {
     StepKind kind = StepKind::Raw;
     uint32_t offset = 0;              // byte offset in the C++ value
-    uint32_t size = 0;                // Raw: number of bytes
-    const TypeLayout* type = nullptr; // List: the list layout; Unsupported: the rejected type
+    uint32_t size = 0;                // Raw, Pooled: number of bytes
+    const TypeLayout* type = nullptr; // List: the list layout; Pooled: the run; Unsupported: the rejected type
     MinimumSize element;              // List: lower bound of one element's encoding
 };
 

@@ -153,6 +153,12 @@ public:
                 *reinterpret_cast<InternedText*>(p) = s;
                 break;
             }
+            case StepKind::Pooled: {
+                uint8_t run[256];
+                source_.read(run, s.size);
+                WriteReservedRun(*s.type, p, run);
+                break;
+            }
             case StepKind::List:
                 list(s, p);
                 break;

@@ -86,6 +86,12 @@ public:
             case StepKind::Interned:
                 text(reinterpret_cast<const InternedText*>(p)->text());
                 break;
+            case StepKind::Pooled: {
+                uint8_t run[256];
+                ReadReservedRun(*s.type, p, run);
+                sink_.put(run, s.size);
+                break;
+            }
             case StepKind::List:
                 list(*s.type, p);
                 break;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -76,9 +77,20 @@ void CollectNonZero(const TypeLayout& type, const void* value, const QString& pa
     case FieldKind::Variant:
         out << path;
         return;
+    case FieldKind::Bytes: {
+        // Reserved runs, inline or kept out of line.
+        std::vector<uint8_t> bytes(static_cast<size_t>(type.size));
+        ReadReservedRun(type, value, bytes.data());
+        for (uint8_t b : bytes)
+            if (b != 0) {
+                out << path;
+                return;
+            }
+        return;
+    }
     default: {
-        // Integers, booleans, characters and reserved runs: their C++ storage is their packed
-        // width of plain bytes.
+        // Integers, booleans and characters: their C++ storage is their packed width of plain
+        // bytes.
         const auto* bytes = static_cast<const uint8_t*>(value);
         for (int i = 0; i < type.size; ++i)
             if (bytes[i] != 0) {

@@ -25,10 +25,13 @@ QByteArray Expand(const PackedRecord& record, std::initializer_list<std::pair<in
     return out + record.span(position, static_cast<int>(record.bytes.size()));
 }
 
-template <int N> void Fill(ReservedBytes<N>& reserved, uint8_t first)
+// Bytes `start` to `start + count` of the record's reserved bytes counted up from `first`.
+template <int N> void Fill(PooledReserved<N>& reserved, int start, int count, uint8_t first)
 {
-    for (int i = 0; i < N; ++i)
-        reserved.bytes[size_t(i)] = static_cast<uint8_t>(first + i);
+    std::array<uint8_t, N> bytes = reserved.bytes();
+    for (int i = 0; i < count; ++i)
+        bytes[size_t(start + i)] = static_cast<uint8_t>(first + i);
+    reserved.setBytes(bytes);
 }
 
 template <int N> void Fill(PackedRecord& record, int offset, uint8_t first)
@@ -59,7 +62,7 @@ TSectionTimes FullSection()
     s.PushToPassInSection = true;
     s.PushToPassLeft = 9;
     s.PushToPassUsed = 4;
-    Fill(s.Reserved101, 0x40);
+    Fill(s.Reserved, 0, 28, 0x40);
     return s;
 }
 
@@ -87,23 +90,24 @@ TCrossingInfo FullCrossing()
     c.Lap = 17;
     c.PriorCar = QStringLiteral("5");
     c.GapOnTrack = 0x3344556677;
-    Fill(c.Reserved68, 0x10);
+    Fill(c.Reserved, 0, 5, 0x10);
     c.PushToPass = 6;
     c.TimeLine = QStringLiteral("SF");
-    Fill(c.Reserved85, 0x20);
+    Fill(c.Reserved, 5, 16, 0x20);
     c.TrackPosition = 8;
-    Fill(c.Reserved105, 0x30);
+    Fill(c.Reserved, 21, 8, 0x30);
     c.CrossingTime = 46001.125;
     return c;
 }
 
-QByteArray FullCrossingBytes()
+// `reserved85` is the first of the counted-up bytes of the run Reserved85.
+QByteArray FullCrossingBytes(uint8_t reserved85 = 0x20)
 {
     PackedRecord r(121);
     r.at(8, 0x1122334455, 8).at(16, 0x2233445566, 8).at(48, 17, 4).at(60, 0x3344556677, 8).at(73, 6, 4);
     r.at(101, 8, 4).f64(113, 46001.125);
     Fill<5>(r, 68, 0x10);
-    Fill<16>(r, 85, 0x20);
+    Fill<16>(r, 85, reserved85);
     Fill<8>(r, 105, 0x30);
     return Expand(r, {{0, QStringLiteral("12")},
                       {24, QStringLiteral("G")},
@@ -138,6 +142,7 @@ TEST(LapRecordEncoding, SectionFieldsLieAtTheirPackedOffsets)
     const QByteArray bytes = Written(FullSection());
     EXPECT_EQ(bytes.toHex(), FullSectionBytes().toHex());
     EXPECT_EQ(ReadBack<TSectionTimes>(bytes), FullSection());
+    EXPECT_EQ(Written(ReadBack<TSectionTimes>(bytes)).toHex(), bytes.toHex());
 }
 
 TEST(LapRecordEncoding, CrossingFieldsLieAtTheirPackedOffsets)
@@ -145,6 +150,21 @@ TEST(LapRecordEncoding, CrossingFieldsLieAtTheirPackedOffsets)
     const QByteArray bytes = Written(FullCrossing());
     EXPECT_EQ(bytes.toHex(), FullCrossingBytes().toHex());
     EXPECT_EQ(ReadBack<TCrossingInfo>(bytes), FullCrossing());
+    EXPECT_EQ(Written(ReadBack<TCrossingInfo>(bytes)).toHex(), bytes.toHex());
+}
+
+TEST(LapRecordEncoding, ChangedReservedRunLeavesTheOtherRunsAndTheCopies)
+{
+    const TCrossingInfo original = FullCrossing();
+    TCrossingInfo changed = ReadBack<TCrossingInfo>(FullCrossingBytes(0x70));
+    EXPECT_NE(changed, original);
+    EXPECT_FALSE(TVeskDynamic::Compare(changed, original));
+    EXPECT_EQ(Written(changed).toHex(), FullCrossingBytes(0x70).toHex());
+    EXPECT_EQ(Written(original).toHex(), FullCrossingBytes().toHex());
+
+    Fill(changed.Reserved, 5, 16, 0x20);
+    EXPECT_EQ(changed, original);
+    EXPECT_TRUE(TVeskDynamic::Compare(changed, original));
 }
 
 TEST(LapRecordEncoding, LapOfSectionsAndCrossingsReadsBackEqual)
