@@ -173,9 +173,9 @@ private:
     bool was_;
 };
 
-// Keys a block of 256 bits of a key filter holds: about one key in a hundred that is not there
-// seems to be.
-constexpr size_t KeysPerFilterBlock = 24;
+// Keys a block of 256 bits of a key filter holds: about one key in a thousand that is not there
+// seems to be (24 keys a block: one in seventy, ten times the reads).
+constexpr size_t KeysPerFilterBlock = 16;
 
 // Rows whose values a handle keeps from its locates, at most.
 constexpr size_t MaxKnownRows = 4096;
@@ -814,22 +814,26 @@ int SqlTable::locateKnown(LocatePlan& plan, const QVariant* values, uint64_t& ha
         return -2;
     if (!plan.memo.empty()) {
         auto it = plan.memo.find(hash);
-        if (it != plan.memo.end()) {
-            auto row = memoRows_.find(it->second);
+        bool sameKey = it != plan.memo.end();
+        for (size_t i = 0; sameKey && i < plan.columns.size(); ++i)
+            sameKey = SameKeyValue(KeyValueOf(locateKey_[i]), KeyValueOf(it->second.key[i]));
+        if (sameKey) {
+            auto row = memoRows_.find(it->second.row);
             bool same = row != memoRows_.end();
             for (size_t i = 0; same && i < plan.columns.size(); ++i)
                 same = SameKeyValue(KeyValueOf(locateKey_[i]), KeyValueOf(row->second[size_t(plan.columns[i])]));
-            if (same) {
-                clearEdit();
-                waitingRow_ = -1;
-                rowId_ = it->second;
-                rowLoaded_ = false;
-                stored_ = row->second;
-                storedRowId_ = rowId_;
-                storedEpoch_ = db_->writeEpoch();
-                storedChanges_ = db_->totalChanges();
-                return 1;
-            }
+            // The only row that had the key has another one now, or was deleted.
+            if (!same)
+                return 0;
+            clearEdit();
+            waitingRow_ = -1;
+            rowId_ = it->second.row;
+            rowLoaded_ = false;
+            stored_ = row->second;
+            storedRowId_ = rowId_;
+            storedEpoch_ = db_->writeEpoch();
+            storedChanges_ = db_->totalChanges();
+            return 1;
         }
     }
     if (!plan.filterValid) {
@@ -882,15 +886,22 @@ void SqlTable::buildFilter(LocatePlan& plan)
     plan.sqlLocates = 0;
 }
 
-void SqlTable::rememberLocatedRow(LocatePlan& plan, uint64_t hash, int64_t row)
+void SqlTable::makeRoomForKnownRow()
 {
     if (memoRows_.size() >= MaxKnownRows) {
         memoRows_.clear();
         for (LocatePlan& p : locatePlans_)
             p.memo.clear();
     }
+}
+
+void SqlTable::rememberLocatedRow(LocatePlan& plan, uint64_t hash, int64_t row)
+{
+    makeRoomForKnownRow();
     memoRows_[row] = stored_;
-    plan.memo[hash] = row;
+    MemoEntry& entry = plan.memo[hash];
+    entry.row = row;
+    entry.key.assign(locateKey_.begin(), locateKey_.begin() + std::ptrdiff_t(plan.columns.size()));
 }
 
 void SqlTable::forgetKnownRows()
@@ -1341,10 +1352,14 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
         if (!shortcutsAllowed_ || locatePlans_.isEmpty())
             return;
         for (size_t i = 0; i < count; ++i) {
-            if (editSet_[qsizetype(i)])
+            if (editSet_[qsizetype(i)]) {
                 modelStoredValue(int(i), written_[i]);
-            else
-                written_[i].type = int(i) == rowIdColumn_ ? UnknownValue : SQLITE_NULL;
+            } else if (int(i) == rowIdColumn_) {
+                written_[i].type = SQLITE_INTEGER;
+                written_[i].integer = rowId_;
+            } else {
+                written_[i].type = SQLITE_NULL;
+            }
         }
         noteWrittenRow(
             rowId_, true, [&](int column) -> const StoredValue& { return written_[size_t(column)]; },
@@ -1401,12 +1416,40 @@ void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, C
             plan.memo.clear();
             continue;
         }
+        // A new row whose key no stored row had is the only one with it: the filter never saw
+        // the key, or the memo's only row with it has another key now.
+        auto it = plan.memo.find(hash);
+        bool alone = inserted && rowId >= 0 && plan.filterValid && !plan.filter.mayHold(hash);
+        if (inserted && rowId >= 0 && !alone && it != plan.memo.end()) {
+            bool sameKey = true;
+            for (size_t i = 0; sameKey && i < plan.columns.size(); ++i)
+                sameKey = SameKeyValue(KeyValueOf(valueAt(plan.columns[i])), KeyValueOf(it->second.key[i]));
+            auto row = memoRows_.find(it->second.row);
+            bool keyKept = sameKey && row != memoRows_.end();
+            for (size_t i = 0; keyKept && i < plan.columns.size(); ++i)
+                keyKept = SameKeyValue(KeyValueOf(row->second[size_t(plan.columns[i])]), KeyValueOf(it->second.key[i]));
+            alone = sameKey && !keyKept;
+        }
         if (plan.filterValid)
             plan.filter.add(hash);
-        // The memo's row is no longer the only one with this key.
-        auto it = plan.memo.find(hash);
-        if (it != plan.memo.end() && (inserted || it->second != rowId))
+        if (alone) {
+            if (!memoRows_.count(rowId)) {
+                makeRoomForKnownRow();
+                std::vector<StoredValue>& row = memoRows_[rowId];
+                row.resize(size_t(columns_.size()));
+                for (int column = 0; column < columns_.size(); ++column)
+                    row[size_t(column)] = valueAt(column);
+                it = plan.memo.find(hash);
+            }
+            MemoEntry& entry = it != plan.memo.end() ? it->second : plan.memo[hash];
+            entry.row = rowId;
+            entry.key.resize(plan.columns.size());
+            for (size_t i = 0; i < plan.columns.size(); ++i)
+                entry.key[i] = valueAt(plan.columns[i]);
+        } else if (it != plan.memo.end() && (inserted || it->second.row != rowId)) {
+            // The memo's row is no longer the only one that may have this key.
             plan.memo.erase(it);
+        }
     }
 }
 

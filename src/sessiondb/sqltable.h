@@ -169,7 +169,7 @@ public:
 
 private:
     // A set of key hashes that answers "certainly not in the set" or "maybe": blocks of 256 bits,
-    // 8 bits set for a key, 24 keys a block; a full level gets one twice its size after it.
+    // 8 bits set for a key, 16 keys a block; a full level gets one twice its size after it.
     class KeyFilter
     {
     public:
@@ -186,6 +186,12 @@ private:
         std::vector<Level> levels_;
         size_t lastCount_ = 0;
     };
+    struct StoredValue;
+    struct MemoEntry
+    {
+        int64_t row = -1;
+        std::vector<StoredValue> key;
+    };
     struct LocatePlan
     {
         std::vector<int> columns;      // table column of each value, in the caller's order
@@ -198,8 +204,9 @@ private:
         bool filterValid = false;
         int64_t sqlLocates = 0;
         int64_t rebuildAfter = -1;
-        // Key hash -> number of the only stored row with that key (the memo).
-        std::unordered_map<uint64_t, int64_t> memo;
+        // The memo: key hash -> the key and the row that alone among the stored rows may have it
+        // (no stored row has it when that row's values say otherwise now).
+        std::unordered_map<uint64_t, MemoEntry> memo;
     };
     // A value as the file holds it: its SQLite type and its integer, real, or text (UTF-8) or blob
     // bytes. UnknownValue: a value the handle wrote but cannot tell how the column stored it.
@@ -267,6 +274,7 @@ private:
     bool keyOfValues(const LocatePlan& plan, const QVariant* values, uint64_t& hash);
     void buildFilter(LocatePlan& plan);
     void rememberLocatedRow(LocatePlan& plan, uint64_t hash, int64_t row);
+    void makeRoomForKnownRow();
     void forgetKnownRows();
     // After a row was written by this handle: `row` holds its values (UnknownValue where not
     // known), `changed` marks the columns the write may have changed.

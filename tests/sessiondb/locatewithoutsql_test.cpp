@@ -343,6 +343,7 @@ TEST_F(LocateWithoutSqlTest, KnownKeysNeedNoSql)
 {
     SqlTable& sections = open(QStringLiteral("SectionLog"));
     SqlTable& stints = open(QStringLiteral("Stints"));
+    SqlTable& session = open(QStringLiteral("Session"));
     SqlBatch batch(db);
     // The section-time message finds the row the lap engine has just written among the waiting rows.
     insertSection(sections, QStringLiteral("7"), 1, 100);
@@ -362,6 +363,16 @@ TEST_F(LocateWithoutSqlTest, KnownKeysNeedNoSql)
         stints.post();
     }
     EXPECT_EQ(probes, 1);
+    // A car's first Session row has a key no stored row has; the next locates find it in the memo.
+    probes = 0;
+    for (int lap = 1; lap <= 3; ++lap) {
+        EXPECT_EQ(session.EditOrInsert(SessionKey, {QStringLiteral("R1"), QStringLiteral("7")}), lap > 1);
+        session.setField(u"SessionCode", QStringLiteral("R1"));
+        session.setField(u"Number", QStringLiteral("7"));
+        session.setField(u"Laps", lap);
+        session.post();
+    }
+    EXPECT_EQ(probes, 0);
 }
 
 } // namespace
