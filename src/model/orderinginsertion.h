@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // What one comparison of an insertion pass does with the pair of slots it looks at.
 enum class OrderStep : uint8_t {
@@ -183,6 +184,130 @@ void SortFromHeldOrderByKey(TArrayOfScoreboard& order, const int32_t* cars, qsiz
         return c < 0 || (c == 0 && a < b);
     });
 }
+
+// An ordering sorted by keys (as SortFromHeldOrderByKey sorts it) kept from one rebuild to the
+// next, with the key each car had. Between two messages mostly one car's key changes: that car is
+// taken out and put back by bisection instead of passing every car. The sorted order of the keys
+// is unique, so what is kept gives the same order whichever list it was last sorted for.
+//
+// One rebuild: Begin, Note for every car that takes part in list order (as its key is read), then
+// Finish, which writes the order exactly as SortFromHeldOrderByKey(order, cars, count, listSize,
+// keys) does.
+template <class Key> class KeptOrder
+{
+public:
+    // Drops what is kept: the next rebuild sorts in full.
+    void Forget() { valid_ = false; }
+
+    void Begin(qsizetype listSize)
+    {
+        moved_.clear();
+        next_ = 0;
+        movable_ = valid_ && qsizetype(takesPart_.size()) == listSize;
+    }
+
+    // The car takes part with this key; cars come in list order.
+    void Note(int32_t car, const Key& key)
+    {
+        if (!movable_)
+            return;
+        if (car < next_ || car >= qsizetype(takesPart_.size())) {
+            movable_ = false;
+            return;
+        }
+        NoteLeftBefore(car);
+        next_ = car + 1;
+        if (takesPart_[size_t(car)] == 0 || !(keys_[size_t(car)] == key))
+            NoteMoved(car);
+    }
+
+    void Finish(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize, const Key* keys)
+    {
+        if (movable_)
+            NoteLeftBefore(listSize);
+        if (!movable_) {
+            SortFromHeldOrderByKey(order, cars, count, listSize, keys);
+            Keep(order, cars, count, listSize, keys);
+            return;
+        }
+        MoveCars(cars, count, keys);
+        order.resize(qsizetype(sequence_.size()) + 1);
+        TScoreboard* entries = order.data();
+        for (size_t k = 0; k < sequence_.size(); ++k)
+            entries[k + 1] = TScoreboard{sequence_[k], 0};
+    }
+
+private:
+    // At most this many cars changed: each is moved alone; more, and the order is sorted in full.
+    static constexpr qsizetype MovedAtMost = 6;
+    // What takesPart_ holds for a car while it is taken out to be moved.
+    static constexpr uint8_t Moving = 2;
+
+    bool Before(int32_t a, int32_t b) const
+    {
+        const auto c = keys_[size_t(a)] <=> keys_[size_t(b)];
+        return c < 0 || (c == 0 && a < b);
+    }
+
+    void NoteMoved(int32_t car)
+    {
+        if (moved_.size() == MovedAtMost)
+            movable_ = false;
+        else
+            moved_.append(car);
+    }
+
+    // The cars before `end` not noted since the last car noted that took part before: they left.
+    void NoteLeftBefore(qsizetype end)
+    {
+        for (; next_ < end && movable_; ++next_)
+            if (takesPart_[size_t(next_)] != 0)
+                NoteMoved(static_cast<int32_t>(next_));
+    }
+
+    // Takes the cars noted out of the kept order and puts those that take part back by their keys.
+    void MoveCars(const int32_t* cars, qsizetype count, const Key* keys)
+    {
+        if (moved_.isEmpty())
+            return;
+        for (const int32_t car : moved_)
+            takesPart_[size_t(car)] = Moving;
+        std::erase_if(sequence_, [&](int32_t car) { return takesPart_[size_t(car)] == Moving; });
+        for (const int32_t car : moved_) {
+            const bool takesPart = std::binary_search(cars, cars + count, car);
+            takesPart_[size_t(car)] = takesPart ? 1 : 0;
+            if (!takesPart)
+                continue;
+            keys_[size_t(car)] = keys[car];
+            const auto at = std::lower_bound(sequence_.begin(), sequence_.end(), car,
+                                             [&](int32_t placed, int32_t moving) { return Before(placed, moving); });
+            sequence_.insert(at, car);
+        }
+    }
+
+    void Keep(const TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize,
+              const Key* keys)
+    {
+        takesPart_.assign(size_t(std::max<qsizetype>(listSize, 0)), 0);
+        keys_.resize(takesPart_.size());
+        for (qsizetype k = 0; k < count; ++k) {
+            takesPart_[size_t(cars[k])] = 1;
+            keys_[size_t(cars[k])] = keys[cars[k]];
+        }
+        sequence_.clear();
+        for (qsizetype k = 1; k < order.size(); ++k)
+            sequence_.push_back(order.at(k).CompetitorIndex);
+        valid_ = true;
+    }
+
+    std::vector<Key> keys_;                       // per car of the list: its key, where takesPart_
+    std::vector<uint8_t> takesPart_;              // per car of the list
+    std::vector<int32_t> sequence_;               // the cars in order
+    QVarLengthArray<int32_t, MovedAtMost> moved_; // the cars of this rebuild that came, left or changed
+    qsizetype next_ = 0;                          // the next car of the list not yet looked at
+    bool movable_ = false;                        // this rebuild moves the cars noted in what is kept
+    bool valid_ = false;
+};
 
 // Whether `index` names a competitor of `list`: indexes read from an ordering are checked with
 // this before the competitor is used.

@@ -212,6 +212,53 @@ private:
     uint32_t seed_ = 2463534242u;
 };
 
+// KeyedSequence in flat lists, searched from the back one car at a time. For a field of up to
+// MostCars cars a search passes fewer cars than a descent of the tree costs in steps.
+class FlatKeyedSequence
+{
+public:
+    static constexpr qsizetype MostCars = 128;
+
+    void Clear(qsizetype capacity)
+    {
+        const size_t room = size_t(std::max<qsizetype>(capacity, 0));
+        cars_.clear();
+        cars_.reserve(room);
+        for (std::vector<int64_t>& keys : keys_) {
+            keys.clear();
+            keys.reserve(room);
+        }
+    }
+
+    void Insert(qsizetype at, int32_t car, int64_t first, int64_t second)
+    {
+        cars_.insert(cars_.begin() + at, car);
+        keys_[KeyedSequence::First].insert(keys_[KeyedSequence::First].begin() + at, first);
+        keys_[KeyedSequence::Second].insert(keys_[KeyedSequence::Second].begin() + at, second);
+    }
+
+    qsizetype LastAtMost(KeyedSequence::Key key, int64_t bound) const
+    {
+        const int64_t* keys = keys_[key].data();
+        qsizetype place = Size() - 1;
+        while (place >= 0 && keys[place] > bound)
+            --place;
+        return place;
+    }
+
+    qsizetype Size() const { return qsizetype(cars_.size()); }
+
+    template <class Visit> void ForEach(Visit&& visit)
+    {
+        for (const int32_t car : cars_)
+            visit(car);
+    }
+
+private:
+    std::vector<int32_t> cars_;
+    std::vector<int64_t> keys_[2];
+};
+
 // The last-lap order by stable insertion, one step per car passed: needed while a car has a last
 // lap time of UnsortedLastLapTime or more, whose pass goes on in front of it.
 void LastLapOrderByInsertion(const ArrayOfCompetitors& list, const QVarLengthArray<bool, 128>& running,
@@ -254,7 +301,54 @@ void WriteLastLapRanks(RaceModel& model, ArrayOfCompetitors& cars, const TArrayO
     }
 }
 
+// The live projected order placed car by car in list order, by bisection until the first car
+// without a line (in a race), then by one comparison per car passed, as the rule then asks.
+void ProjectedOrderByInsertion(const ArrayOfCompetitors& list, const QVarLengthArray<int32_t, 128>& placed, bool race,
+                               TArrayOfScoreboard& order)
+{
+    const auto ahead = [&](int32_t a, int32_t b) {
+        const TCompetitorInfo& carA = list.at(a);
+        const TCompetitorInfo& carB = list.at(b);
+        if (!race)
+            return carA.ProjectedBestTime >= 1 &&
+                   (carB.ProjectedBestTime < 1 || carB.ProjectedBestTime > carA.ProjectedBestTime);
+        if (carA.CurrentLapIndex != carB.CurrentLapIndex)
+            return carA.CurrentLapIndex > carB.CurrentLapIndex;
+        const int32_t lineA = carA.Telemetry.CurrentTimeLine;
+        const int32_t lineB = carB.Telemetry.CurrentTimeLine;
+        if (lineA < 0 || lineB < 0)
+            return false; // a car with no line passes nobody on its lap
+        if (lineA != lineB)
+            return lineA > lineB;
+        if (carA.SectionEntryElapsed != carB.SectionEntryElapsed)
+            return carA.SectionEntryElapsed < carB.SectionEntryElapsed;
+        return carA.TimeOfDay < carB.TimeOfDay;
+    };
+    OrderingInsertion insertion(order, list.size());
+    bool bisect = true;
+    for (const int32_t i : placed) {
+        bisect = bisect && (!race || list.at(i).Telemetry.CurrentTimeLine >= 0);
+        if (bisect)
+            insertion.InsertSorted(i, ahead);
+        else
+            insertion.Insert(i, ahead);
+    }
+    insertion.CutToPlaced();
+}
+
+// The live projected order of the last rebuild on this thread, which the next one starts from.
+KeptOrder<SortKey>& KeptProjectedOrder()
+{
+    thread_local KeptOrder<SortKey> kept;
+    return kept;
+}
+
 } // namespace
+
+void ForgetKeptProjectedOrder()
+{
+    KeptProjectedOrder().Forget();
+}
 
 void ComputeLastLapRank(RaceModel& model)
 {
@@ -279,22 +373,31 @@ void ComputeLastLapRank(RaceModel& model)
         // Each car appended at the back moves forward past every car it goes ahead of: a running
         // car past the cars that are not running and the running cars with a longer last lap, any
         // other car past the cars of a higher position. It stops behind the last car that holds
-        // it back, which the sequence finds in O(log n) instead of one step per car passed.
-        // One per thread, kept: an ordering after every completed lap allocates nothing.
-        thread_local KeyedSequence sequence;
-        sequence.Clear(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            const TCompetitorInfo& car = list.at(i);
-            if (car.ActiveNumber.isEmpty())
-                continue;
-            const qsizetype behind = running[i] ? sequence.LastAtMost(KeyedSequence::First, car.LastLapTime)
-                                                : sequence.LastAtMost(KeyedSequence::Second, car.Position);
-            sequence.Insert(behind + 1, static_cast<int32_t>(i), running[i] ? car.LastLapTime : KeyedSequence::None,
-                            car.Position);
+        // it back, which the sequence finds: for a large field in O(log n) (the tree), else by a
+        // search of flat lists from the back. One per thread, kept: an ordering after every
+        // completed lap allocates nothing.
+        const auto place = [&](auto& sequence) {
+            sequence.Clear(count);
+            for (qsizetype i = 0; i < count; ++i) {
+                const TCompetitorInfo& car = list.at(i);
+                if (car.ActiveNumber.isEmpty())
+                    continue;
+                const qsizetype behind = running[i] ? sequence.LastAtMost(KeyedSequence::First, car.LastLapTime)
+                                                    : sequence.LastAtMost(KeyedSequence::Second, car.Position);
+                sequence.Insert(behind + 1, static_cast<int32_t>(i), running[i] ? car.LastLapTime : KeyedSequence::None,
+                                car.Position);
+            }
+            order.resize(sequence.Size() + 1);
+            qsizetype slot = 1;
+            sequence.ForEach([&](int32_t car) { order[slot++] = TScoreboard{car, 0}; });
+        };
+        if (count <= FlatKeyedSequence::MostCars) {
+            thread_local FlatKeyedSequence sequence;
+            place(sequence);
+        } else {
+            thread_local KeyedSequence sequence;
+            place(sequence);
         }
-        order.resize(sequence.Size() + 1);
-        qsizetype slot = 1;
-        sequence.ForEach([&](int32_t car) { order[slot++] = TScoreboard{car, 0}; });
     } else {
         LastLapOrderByInsertion(list, running, order);
     }
@@ -308,81 +411,48 @@ void ComputeLiveProjectedRank(RaceModel& model)
         return;
     const bool race = IsRaceSession(model.ViewSession);
     ArrayOfCompetitors& list = model.ViewCompetitors();
+    const qsizetype count = list.size();
+    // The ranks of the cars are written below: the list is unshared once, then read and written in place.
+    TCompetitorInfo* cars = count == 0 ? nullptr : list.data();
+    PrefetchLeadingFields(cars, count);
 
-    // The keys of the order, copied out of the cars so that the passes read packed bytes.
-    struct ProjectedKey
-    {
-        int32_t lap = 0;
-        int32_t line = 0;
-        int64_t lineElapsed = 0;
-        int64_t timeOfDay = 0;
-        int32_t projectedBest = 0;
-    };
-    QVarLengthArray<ProjectedKey, 128> keys(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const TCompetitorInfo& car = list.at(i);
-        keys[i] = ProjectedKey{car.CurrentLapIndex, car.Telemetry.CurrentTimeLine, car.SectionEntryElapsed,
-                               car.TimeOfDay, car.ProjectedBestTime};
+    // The rule as a key, read out of each car in one pass: in a race by lap and line (both
+    // descending), time at the line and time of day; else by the best projected time, cars without
+    // one (below 1) behind. As long as no car is without a line it is a strict weak ordering, and
+    // the order is sorted by it; else the cars are placed one by one (ProjectedOrderByInsertion).
+    QVarLengthArray<SortKey, 128> sortKeys(count);
+    QVarLengthArray<int32_t, 128> placed;
+    KeptOrder<SortKey>& kept = KeptProjectedOrder();
+    kept.Begin(count);
+    bool sorted = true;
+    for (qsizetype i = 0; i < count; ++i) {
+        const TCompetitorInfo& car = cars[i];
+        if (car.ActiveNumber.isEmpty())
+            continue;
+        placed.append(static_cast<int32_t>(i));
+        if (race) {
+            const int32_t line = car.Telemetry.CurrentTimeLine;
+            sorted = sorted && line >= 0;
+            sortKeys[i] =
+                SortKey{-int64_t{car.CurrentLapIndex}, -int64_t{line}, car.SectionEntryElapsed, car.TimeOfDay};
+        } else if (car.ProjectedBestTime >= 1) {
+            sortKeys[i] = SortKey{0, car.ProjectedBestTime, 0, 0};
+        } else {
+            sortKeys[i] = SortKey{1, 0, 0, 0};
+        }
+        kept.Note(static_cast<int32_t>(i), sortKeys[i]);
     }
 
     TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::LiveProjectedOrder);
-    const auto ahead = [&](int32_t a, int32_t b) {
-        const ProjectedKey& keyA = keys[a];
-        const ProjectedKey& keyB = keys[b];
-        if (!race)
-            return keyA.projectedBest >= 1 && (keyB.projectedBest < 1 || keyB.projectedBest > keyA.projectedBest);
-        if (keyA.lap != keyB.lap)
-            return keyA.lap > keyB.lap;
-        if (keyA.line < 0 || keyB.line < 0)
-            return false; // a car with no line passes nobody on its lap
-        if (keyA.line != keyB.line)
-            return keyA.line > keyB.line;
-        if (keyA.lineElapsed != keyB.lineElapsed)
-            return keyA.lineElapsed < keyB.lineElapsed;
-        return keyA.timeOfDay < keyB.timeOfDay;
-    };
-    // The rule is a strict weak ordering (by the best projected time outside races; in a race by
-    // lap, line, time at the line and time of day) as long as no car is without a line. Then the
-    // order is sorted from the one held before; else the cars are placed one by one, by bisection
-    // until the first car without a line, then by one comparison per car passed.
-    QVarLengthArray<int32_t, 128> placed;
-    bool sorted = true;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).ActiveNumber.isEmpty())
-            continue;
-        placed.append(static_cast<int32_t>(i));
-        sorted = sorted && (!race || keys[i].line >= 0);
-    }
     if (sorted) {
-        // The rule as a key: in a race by lap and line (both descending), time at the line and
-        // time of day; else by the best projected time, cars without one (below 1) behind.
-        QVarLengthArray<SortKey, 128> sortKeys(list.size());
-        for (const int32_t i : placed) {
-            const ProjectedKey& key = keys[i];
-            if (race)
-                sortKeys[i] = SortKey{-int64_t{key.lap}, -int64_t{key.line}, key.lineElapsed, key.timeOfDay};
-            else if (key.projectedBest >= 1)
-                sortKeys[i] = SortKey{0, key.projectedBest, 0, 0};
-            else
-                sortKeys[i] = SortKey{1, 0, 0, 0};
-        }
-        SortFromHeldOrderByKey(order, placed.constData(), placed.size(), list.size(), sortKeys.constData());
+        kept.Finish(order, placed.constData(), placed.size(), count, sortKeys.constData());
     } else {
-        OrderingInsertion insertion(order, list.size());
-        bool bisect = true;
-        for (const int32_t i : placed) {
-            bisect = bisect && (!race || keys[i].line >= 0);
-            if (bisect)
-                insertion.InsertSorted(i, ahead);
-            else
-                insertion.Insert(i, ahead);
-        }
-        insertion.CutToPlaced();
+        kept.Forget();
+        ProjectedOrderByInsertion(list, placed, race, order);
     }
 
     ClassCounters classes(model.ClassTable);
     ArrayOfLeaders& leaders = ViewProjectedClassTable(model);
-    TCompetitorInfo* cars = list.isEmpty() ? nullptr : list.data();
     for (qsizetype k = 1; k < order.size(); ++k) {
         const int32_t index = order.at(k).CompetitorIndex;
         if (!IsCompetitorIndex(list, index))

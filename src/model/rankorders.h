@@ -17,6 +17,11 @@ void ComputeLastLapRank(RaceModel& model);
 // or "U".
 void ComputeLiveProjectedRank(RaceModel& model);
 
+// ComputeLiveProjectedRank keeps the order it built (per thread) and moves only the cars whose keys
+// changed at the next rebuild; the result is the same as a full sort. This drops what is kept, so
+// that the next rebuild sorts in full (for tests that compare the two).
+void ForgetKeptProjectedOrder();
+
 // NonTowOrder, NonTowRank and the view session's NonTowFastestIndex and NonTowFastestTime (-1 and
 // 0 when no car takes part).
 void ComputeNonTowRank(RaceModel& model);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 // Whether the session is a race: its run type, trimmed and in capitals, is "R".
 inline bool IsRaceSession(const TSessionInfo& session)
 {
@@ -27,6 +29,23 @@ inline bool StandsAfterRankedCars(const TCompetitorInfo& car)
 inline bool IsActiveStatus(const TCompetitorInfo& car)
 {
     return IsAsciiText(car.Status, "Active");
+}
+
+// Asks the processor to fetch the leading fields of every car (those the orderings read, kept at
+// the front of the record up to the last line's name) before a pass over all cars reads them: the
+// records lie thousands of bytes apart, and the fetches then overlap instead of waiting in turn.
+inline void PrefetchLeadingFields(const TCompetitorInfo* cars, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    const char* first = reinterpret_cast<const char*>(cars);
+    const auto leading = reinterpret_cast<const char*>(&cars[0].Telemetry.LastLine + 1) - first;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char* car = reinterpret_cast<const char*>(cars + i);
+        for (std::ptrdiff_t at = 0; at < leading; at += 64)
+            __builtin_prefetch(car + at);
+        __builtin_prefetch(car + leading - 1);
+    }
 }
 
 // The letter a section record keeps for the car's status: "T" on track ("Active"), "P" in the

@@ -141,7 +141,19 @@ void RefineLapsBehind(TCompetitorInfo& car, const TCompetitorInfo& head)
         car.LapsBehindLeader = static_cast<int32_t>(std::max<int64_t>(int64_t{head.Laps} - car.Laps, 0));
 }
 
+// The track order of the last rebuild on this thread, which the next one starts from.
+KeptOrder<TrackSortKey>& KeptTrackOrder()
+{
+    thread_local KeptOrder<TrackSortKey> kept;
+    return kept;
+}
+
 } // namespace
+
+void ForgetKeptTrackOrder()
+{
+    KeptTrackOrder().Forget();
+}
 
 void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
 {
@@ -151,6 +163,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         return;
     // Every car's TrackPosition is written: the list is unshared once, then read and written in place.
     TCompetitorInfo* cars = list.data();
+    PrefetchLeadingFields(cars, count);
 
     TArrayOfScoreboard& track = ViewOrdering(model, &RaceModel::TrackOrder);
     TArrayOfScoreboard& pitLane = ViewOrdering(model, &RaceModel::PitLaneOrder);
@@ -158,6 +171,10 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     const int32_t pitInLine = model.PitInLineIndex;
     QVarLengthArray<PlaceKey, 128> keys(count);
     QVarLengthArray<int32_t, 128> onTrack; // the cars of the track order, in list order
+    // TrackGoesAhead as a key (while no crossing time is negative), noted as the cars are read.
+    QVarLengthArray<TrackSortKey, 128> sortKeys(count);
+    KeptOrder<TrackSortKey>& kept = KeptTrackOrder();
+    kept.Begin(count);
     int32_t highestLap = std::numeric_limits<int32_t>::min();
     bool noNegativeTime = true;
     for (qsizetype i = 0; i < count; ++i) {
@@ -173,6 +190,8 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
             highestLap = std::max(highestLap, car.CurrentLapIndex);
             onTrack.append(index);
             noNegativeTime = noNegativeTime && keys[i].lineElapsed >= 0;
+            sortKeys[i] = TrackSortKeyOf(keys[i]);
+            kept.Note(index, sortKeys[i]);
         } else if (inPit && !IsAsciiText(car.Number, "PPS")) {
             if (mergePitLane) {
                 keys[i].pitEntry = LastPitEntry(car);
@@ -193,11 +212,9 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     if (noNegativeTime) {
         // With no time below 0, "both times below 1" is "both times 0": the rule is then the
         // order of TrackSortKey.
-        QVarLengthArray<TrackSortKey, 128> sortKeys(count);
-        for (const int32_t index : onTrack)
-            sortKeys[index] = TrackSortKeyOf(keys[index]);
-        SortFromHeldOrderByKey(track, onTrack.constData(), onTrack.size(), count, sortKeys.constData());
+        kept.Finish(track, onTrack.constData(), onTrack.size(), count, sortKeys.constData());
     } else {
+        kept.Forget();
         OrderingInsertion insertion(track, count);
         bool bisect = true;
         for (const int32_t index : onTrack) {

@@ -17,6 +17,11 @@
 // entry; otherwise by the pit-in line, the timing line and the time of the last position sample.
 void ComputeTrackOrder(RaceModel& model, bool mergePitLane);
 
+// ComputeTrackOrder keeps the track order it built (per thread) and moves only the cars whose
+// place keys changed at the next rebuild; the result is the same as a full sort. This drops what
+// is kept, so that the next rebuild sorts in full (for tests that compare the two).
+void ForgetKeptTrackOrder();
+
 // Writes the car's GapOnTrackText: the gap to the car ahead on the track as a short clock text,
 // marked "**" below 0.1 s, "+" below 0.25 s and "*" below 0.5 s. A gap of 0 or less leaves the
 // text as it was; a car that is not "Active", or whose timing line the track does not have, gets

@@ -1,6 +1,8 @@
 #include "model/rankorders.h"
 #include "model/trackorder.h"
+#include "support/fullorders.h"
 #include "support/generatedrace.h"
+#include "support/qtgtest.h"
 
 #include <gtest/gtest.h>
 
@@ -45,4 +47,32 @@ TEST(GeneratedRaceOrders, SortingFromTheHeldOrderEqualsPlacingCarsOneByOne)
         return;
     EXPECT_EQ(counts.failed, 0u);
     EXPECT_GT(checked, 5000);
+}
+
+// The two orders keep what they sorted and at the next rebuild move only the cars whose keys
+// changed. Along a generated race, after every line crossing, the rebuild from what was kept (by
+// the crossing's own rebuilds and the messages since) equals a full rebuild with nothing kept.
+TEST(GeneratedRaceOrders, KeptOrdersEqualAFullRebuildAfterEveryCrossing)
+{
+    RaceFeedSettings settings;
+    settings.cars = 24;
+    settings.hours = 0.15;
+    settings.seed = 11;
+    settings.pitEveryMinutes = 5;
+    settings.yellowsPerHour = 8;
+    int checked = 0;
+    const ReplayCounts counts = ReplayGeneratedRace(settings, [&](RaceModel& model, std::string_view line) {
+        if (!line.starts_with("$L") || checked > 5000)
+            return true;
+        const std::unique_ptr<RaceModel> full = OrdersRebuiltInFull(model);
+        ComputeTrackOrder(model, false);
+        ComputeLiveProjectedRank(model);
+        EXPECT_EQ(OrdersDifference(model, *full), QString()) << "crossing " << checked;
+        ++checked;
+        return !HasFailure();
+    });
+    if (HasFailure())
+        return;
+    EXPECT_EQ(counts.failed, 0u);
+    EXPECT_GT(checked, 2000);
 }

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "model/rankorders.h"
+#include "model/trackorder.h"
+#include "ordertestcars.h"
+#include "support/fullorders.h"
+#include "support/qtgtest.h"
+
+#include <functional>
+
+namespace {
+
+// A car of the kept-order field at timing line `line`, crossed at `elapsed`, on lap `lap`.
+TCompetitorInfo KeptOrderCar(const QString& number, int32_t lap, int32_t line, int32_t elapsed)
+{
+    TCompetitorInfo car = RaceCar(number, lap - 1, 100000 * (lap - 1));
+    car.ClassIndex = number.size() % 2;
+    car.Position = number.toInt();
+    car.Telemetry.LineIndex = line;
+    car.Telemetry.CurrentTimeLine = line;
+    car.Telemetry.LineElapsed = elapsed;
+    car.SectionEntryElapsed = elapsed;
+    car.TimeOfDay = elapsed + 1000;
+    car.ProjectedBestTime = 90000 + 100 * number.toInt();
+    return car;
+}
+
+// Eight cars spread round the lap of a race with two classes.
+void StartKeptOrderRace(RaceModel& model)
+{
+    ArrayOfCompetitors cars;
+    for (int k = 1; k <= 8; ++k)
+        cars << KeptOrderCar(QString::number(k), 3 + (k <= 2 ? 1 : 0), 10 - k, 300000 + 1000 * k);
+    StartSession(model, cars);
+    model.ClassTable.resize(2);
+    model.BlendLineName = QStringLiteral("BL");
+    model.PitInLineIndex = 6;
+}
+
+TCompetitorInfo& KeptOrderCarOf(RaceModel& model, int number)
+{
+    return model.CompetitorList[number - 1];
+}
+
+// One change of the field between two rebuilds.
+struct KeptOrderStep
+{
+    const char* name;
+    std::function<void(RaceModel&)> change;
+};
+
+} // namespace
+
+// Each step changes the field as a message would; the rebuild from the orders kept by the steps
+// before equals a full rebuild, ties (kept in list order) included.
+TEST(KeptOrders, RebuildFromTheKeptOrdersEqualsAFullRebuildAtEveryStep)
+{
+    RaceModel model;
+    StartKeptOrderRace(model);
+    const auto cross = [](TCompetitorInfo& car, int32_t line, int32_t elapsed) {
+        car.Telemetry.LineIndex = line;
+        car.Telemetry.CurrentTimeLine = line;
+        car.Telemetry.LineElapsed = elapsed;
+        car.SectionEntryElapsed = elapsed;
+        car.TimeOfDay = elapsed + 1000;
+    };
+    const KeptOrderStep steps[] = {
+        {"first rebuild", [](RaceModel&) {}},
+        {"nothing changed", [](RaceModel&) {}},
+        {"one car crosses the next line", [&](RaceModel& m) { cross(KeptOrderCarOf(m, 5), 6, 310000); }},
+        {"it catches the car ahead at the same time", [&](RaceModel& m) { cross(KeptOrderCarOf(m, 5), 7, 303000); }},
+        {"the later-listed car crosses at the same time too",
+         [&](RaceModel& m) { cross(KeptOrderCarOf(m, 8), 7, 303000); }},
+        {"a car goes into the pit lane", [](RaceModel& m) { KeptOrderCarOf(m, 6).Status = QStringLiteral("IN PIT"); }},
+        {"a second one, past the pit-in line",
+         [&](RaceModel& m) {
+             KeptOrderCarOf(m, 7).Status = QStringLiteral("IN PIT");
+             cross(KeptOrderCarOf(m, 7), 6, 320000);
+         }},
+        {"the first comes back at the blend line",
+         [](RaceModel& m) { KeptOrderCarOf(m, 6).Telemetry.LastLine = QStringLiteral("BL"); }},
+        {"a car has no crossing yet",
+         [&](RaceModel& m) {
+             cross(KeptOrderCarOf(m, 4), 0, 0);
+             KeptOrderCarOf(m, 4).Telemetry.CurrentTimeLine = -1;
+         }},
+        {"and then crosses a line", [&](RaceModel& m) { cross(KeptOrderCarOf(m, 4), 2, 330000); }},
+        {"a car is hidden", [](RaceModel& m) { KeptOrderCarOf(m, 2).ActiveNumber.clear(); }},
+        {"and shown again", [](RaceModel& m) { KeptOrderCarOf(m, 2).ActiveNumber = QStringLiteral("2"); }},
+        {"a crossing time below 0", [&](RaceModel& m) { cross(KeptOrderCarOf(m, 3), 7, -5); }},
+        {"and above again", [&](RaceModel& m) { cross(KeptOrderCarOf(m, 3), 8, 340000); }},
+        {"the leader starts a new lap",
+         [&](RaceModel& m) {
+             TCompetitorInfo& car = KeptOrderCarOf(m, 1);
+             car.Laps += 1;
+             car.CurrentLapIndex += 1;
+             cross(car, 0, 350000);
+         }},
+        {"most of the field moves",
+         [&](RaceModel& m) {
+             for (int k = 1; k <= 8; ++k)
+                 cross(KeptOrderCarOf(m, k), k % 3, 360000 - 100 * k);
+         }},
+        {"not a race: by projected best time, equal times in list order",
+         [](RaceModel& m) {
+             m.ViewSession.RunType = QStringLiteral("P");
+             KeptOrderCarOf(m, 3).ProjectedBestTime = KeptOrderCarOf(m, 8).ProjectedBestTime;
+             KeptOrderCarOf(m, 5).ProjectedBestTime = 0;
+         }},
+        {"a race again", [](RaceModel& m) { m.ViewSession.RunType = QStringLiteral("R"); }},
+        {"session reset: a smaller field",
+         [](RaceModel& m) {
+             ArrayOfCompetitors cars;
+             for (int k = 1; k <= 5; ++k)
+                 cars << KeptOrderCar(QString::number(k), 1, k, 1000 * k);
+             m.CompetitorList = cars;
+             PointViews(m);
+         }},
+        {"session reset: no cars", [](RaceModel& m) { m.CompetitorList.clear(); }},
+        {"the field is back",
+         [](RaceModel& m) {
+             StartKeptOrderRace(m);
+             KeptOrderCarOf(m, 2).Telemetry.LineElapsed = KeptOrderCarOf(m, 1).Telemetry.LineElapsed;
+         }},
+    };
+    for (const KeptOrderStep& step : steps) {
+        step.change(model);
+        const std::unique_ptr<RaceModel> full = OrdersRebuiltInFull(model);
+        ComputeTrackOrder(model, false);
+        ComputeLiveProjectedRank(model);
+        EXPECT_EQ(OrdersDifference(model, *full), QString()) << step.name;
+    }
+}
