@@ -125,9 +125,9 @@ TEST(KeptOrders, RebuildFromTheKeptOrdersEqualsAFullRebuildAtEveryStep)
     };
     for (const KeptOrderStep& step : steps) {
         step.change(model);
-        const std::unique_ptr<RaceModel> full = OrdersRebuiltInFull(model);
         ComputeTrackOrder(model, false);
         ComputeLiveProjectedRank(model);
-        EXPECT_EQ(OrdersDifference(model, *full), QString()) << step.name;
+        const RebuiltOrders kept = OrdersOf(model);
+        EXPECT_EQ(OrdersDifference(kept, RebuildOrdersInFull(model)), QString()) << step.name;
     }
 }

@@ -5,36 +5,39 @@
 
 #include <thread>
 
-std::unique_ptr<RaceModel> OrdersRebuiltInFull(const RaceModel& model, bool mergePitLane)
+RebuiltOrders RebuildOrdersInFull(RaceModel& model, bool mergePitLane)
 {
-    std::unique_ptr<RaceModel> full = model.StagingCopy();
     std::thread rebuild([&] {
-        ComputeTrackOrder(*full, mergePitLane);
-        ComputeLiveProjectedRank(*full);
+        ComputeTrackOrder(model, mergePitLane);
+        ComputeLiveProjectedRank(model);
     });
     rebuild.join();
-    return full;
+    return OrdersOf(model);
 }
 
-QString OrdersDifference(const RaceModel& a, const RaceModel& b)
+RebuiltOrders OrdersOf(const RaceModel& model)
 {
-    const std::pair<const char*, TArrayOfScoreboard RaceModel::*> orders[] = {
-        {"TrackOrder", &RaceModel::TrackOrder},
-        {"PitLaneOrder", &RaceModel::PitLaneOrder},
-        {"LeaderTrackOrder", &RaceModel::LeaderTrackOrder},
-        {"LiveProjectedOrder", &RaceModel::LiveProjectedOrder},
+    return RebuiltOrders{model.TrackOrder,         model.PitLaneOrder,        model.LeaderTrackOrder,
+                         model.LiveProjectedOrder, model.ProjectedClassTable, model.CompetitorList};
+}
+
+QString OrdersDifference(const RebuiltOrders& a, const RebuiltOrders& b)
+{
+    const std::pair<const char*, TArrayOfScoreboard RebuiltOrders::*> orders[] = {
+        {"TrackOrder", &RebuiltOrders::track},
+        {"PitLaneOrder", &RebuiltOrders::pitLane},
+        {"LeaderTrackOrder", &RebuiltOrders::leaderTrack},
+        {"LiveProjectedOrder", &RebuiltOrders::liveProjected},
     };
     for (const auto& [name, order] : orders)
         if (a.*order != b.*order)
             return QString::fromLatin1(name);
-    if (a.ProjectedClassTable != b.ProjectedClassTable)
+    if (a.projectedClasses != b.projectedClasses)
         return QStringLiteral("ProjectedClassTable");
-    if (a.CompetitorList.size() != b.CompetitorList.size())
+    if (a.cars.size() != b.cars.size())
         return QStringLiteral("CompetitorList size");
-    for (qsizetype i = 0; i < a.CompetitorList.size(); ++i)
-        if (!(a.CompetitorList.at(i) == b.CompetitorList.at(i)))
-            return QStringLiteral("car %1 (%2)").arg(i).arg(a.CompetitorList.at(i).Number);
-    if (!(a.ReferenceCompetitor == b.ReferenceCompetitor))
-        return QStringLiteral("ReferenceCompetitor");
+    for (qsizetype i = 0; i < a.cars.size(); ++i)
+        if (!(a.cars.at(i) == b.cars.at(i)))
+            return QStringLiteral("car %1 (%2)").arg(i).arg(a.cars.at(i).Number);
     return QString();
 }

@@ -9,12 +9,25 @@
 
 #include <QString>
 
-#include <memory>
+// What the two rebuilds write: the orders, the projected class leaders and the cars. (The team
+// car's copy is taken before the live projected ranks are written, so a second rebuild's copy
+// holds the first one's ranks: it is left out.)
+struct RebuiltOrders
+{
+    TArrayOfScoreboard track;
+    TArrayOfScoreboard pitLane;
+    TArrayOfScoreboard leaderTrack;
+    TArrayOfScoreboard liveProjected;
+    ArrayOfLeaders projectedClasses;
+    ArrayOfCompetitors cars;
+};
 
-// A copy of the model with the track order (ComputeTrackOrder with `mergePitLane`) and the live
-// projected order rebuilt in full.
-std::unique_ptr<RaceModel> OrdersRebuiltInFull(const RaceModel& model, bool mergePitLane = false);
+// Rebuilds the track order (ComputeTrackOrder with `mergePitLane`) and the live projected order
+// of the model on a new thread, with nothing kept, and returns what the model then holds.
+RebuiltOrders RebuildOrdersInFull(RaceModel& model, bool mergePitLane = false);
 
-// What differs between two models in the orders, the projected class leaders and the cars those
-// rebuilds write ("" when nothing does).
-QString OrdersDifference(const RaceModel& a, const RaceModel& b);
+// What the model holds of the two rebuilds.
+RebuiltOrders OrdersOf(const RaceModel& model);
+
+// The first thing that differs ("" when nothing does).
+QString OrdersDifference(const RebuiltOrders& a, const RebuiltOrders& b);

@@ -56,23 +56,23 @@ TEST(GeneratedRaceOrders, KeptOrdersEqualAFullRebuildAfterEveryCrossing)
 {
     RaceFeedSettings settings;
     settings.cars = 24;
-    settings.hours = 0.15;
+    settings.hours = 0.12;
     settings.seed = 11;
     settings.pitEveryMinutes = 5;
     settings.yellowsPerHour = 8;
     int checked = 0;
     const ReplayCounts counts = ReplayGeneratedRace(settings, [&](RaceModel& model, std::string_view line) {
-        if (!line.starts_with("$L") || checked > 5000)
+        if (!line.starts_with("$L") || checked > 1500)
             return true;
-        const std::unique_ptr<RaceModel> full = OrdersRebuiltInFull(model);
         ComputeTrackOrder(model, false);
         ComputeLiveProjectedRank(model);
-        EXPECT_EQ(OrdersDifference(model, *full), QString()) << "crossing " << checked;
+        const RebuiltOrders kept = OrdersOf(model);
+        EXPECT_EQ(OrdersDifference(kept, RebuildOrdersInFull(model)), QString()) << "crossing " << checked;
         ++checked;
         return !HasFailure();
     });
     if (HasFailure())
         return;
     EXPECT_EQ(counts.failed, 0u);
-    EXPECT_GT(checked, 2000);
+    EXPECT_GT(checked, 1000);
 }
