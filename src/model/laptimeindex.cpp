@@ -25,7 +25,10 @@ void LapTimeIndex::Append(int32_t lap, int32_t time)
         tree_ = std::move(tree);
         leaves_ = leaves;
     }
-    UpdateBlock(block);
+    // Only this block gained a time: its leaf and the nodes above it take the smaller of theirs
+    // and the new one, up to the first node that already held a time not above it.
+    for (size_t node = size_t(leaves_ + block); node >= 1 && time < tree_[node]; node /= 2)
+        tree_[node] = time;
 }
 
 void LapTimeIndex::DropAfter(int32_t lap)

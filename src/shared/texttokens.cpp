@@ -25,7 +25,10 @@ std::basic_string_view<Char> TakeToken(std::basic_string_view<Char> delimiter, s
         lookFor = quotedDelimiter;
     }
 
-    const size_t at = delimiter.empty() ? std::basic_string_view<Char>::npos : text.find(lookFor);
+    // A one-character delimiter (the feed's separator) is looked for as a character.
+    const size_t at = delimiter.empty()     ? std::basic_string_view<Char>::npos
+                      : lookFor.size() == 1 ? text.find(lookFor.front())
+                                            : text.find(lookFor);
     if (at != std::basic_string_view<Char>::npos) {
         const std::basic_string_view<Char> token = text.substr(0, at);
         text.remove_prefix(at + lookFor.size());
