@@ -8,6 +8,8 @@
 
 #include <QVarLengthArray>
 
+#include <array>
+
 namespace {
 
 // What the ranking rules read of one delta section.
@@ -77,12 +79,62 @@ struct SectionTraits
 };
 using TraitsList = QVarLengthArray<SectionTraits, 32>;
 
+// The traits of the track's sections as last worked out, with the texts they were worked out from
+// (each section's kind, name and alias): every section-time message asks for them, and the track
+// rarely changes. The memo keeps copies of those texts, so a text of the track still at the same
+// characters as the copy has not changed: a text shared with another is copied before it is
+// written to. A text replaced by an equal one only has the traits worked out again. Kept per
+// thread, as the interned texts are.
+class TrackTraitsMemo
+{
+public:
+    // The traits of the track's sections, from the memo when the texts are the ones it holds.
+    const TraitsList* Find(const QList<TSectionData>& track) const
+    {
+        if (texts_.size() != 3 * track.size())
+            return nullptr;
+        const QString* kept = texts_.constData();
+        for (const TSectionData& section : track) {
+            if (!Same(kept[0], section.Kind) || !Same(kept[1], section.Name) || !Same(kept[2], section.Alias))
+                return nullptr;
+            kept += 3;
+        }
+        return &traits_;
+    }
+    void Keep(const QList<TSectionData>& track, const TraitsList& traits)
+    {
+        texts_.clear();
+        texts_.reserve(3 * track.size());
+        for (const TSectionData& section : track)
+            texts_ << section.Kind << section.Name << section.Alias;
+        traits_ = traits;
+    }
+
+private:
+    static bool Same(const QString& kept, const QString& text)
+    {
+        return kept.size() == text.size() && kept.constData() == text.constData();
+    }
+
+    QList<QString> texts_;
+    TraitsList traits_;
+};
+
 // The traits of the delta's sections: those of the track's section at the same place, named after
 // it (after the delta's own section name beyond the track).
 void TraitsOf(const RaceModel& model, const QList<TSectionTimes>& delta, TraitsList& traits)
 {
     const QList<TSectionData>& track = model.TrackModel.Sections;
     const qsizetype count = delta.size();
+    // A delta of one entry per track section has the track's traits alone.
+    thread_local TrackTraitsMemo memo;
+    const bool trackOnly = count == track.size();
+    if (trackOnly) {
+        if (const TraitsList* known = memo.Find(track)) {
+            traits = *known;
+            return;
+        }
+    }
     traits.resize(count);
     QVarLengthArray<bool, 32> split;
     MarkSplitSections(model, split);
@@ -97,7 +149,70 @@ void TraitsOf(const RaceModel& model, const QList<TSectionTimes>& delta, TraitsL
             t = SectionTraits{false, false, HasSplitSections(model, delta.at(i).SectionName)};
         }
     }
+    if (trackOnly)
+        memo.Keep(track, traits);
 }
+
+// The ranks a delta record's sections were last given, with all the ranking read: the ranks are a
+// function of the delta and own times, the traits and `relative` alone, and a car's deltas seldom
+// change from one section time to the next, so the insertion passes below are run only when what
+// they read differs. One memo per delta record, found by the record's address among a few slots
+// (a record that shares its slot with another only has its ranks worked out again).
+class RankMemo
+{
+public:
+    static constexpr qsizetype MaxSections = 32;
+
+    // The memo's slot for the delta record at `record`.
+    static RankMemo& For(const void* record)
+    {
+        thread_local std::array<RankMemo, 256> memos;
+        const auto key = reinterpret_cast<quintptr>(record);
+        return memos[(key >> 4 ^ key >> 12) % memos.size()];
+    }
+
+    // Whether the ranking read these sections and `relative` the last time.
+    bool Holds(const QVarLengthArray<DeltaSection, 32>& sections, bool relative) const
+    {
+        if (count_ != sections.size() || relative_ != relative)
+            return false;
+        for (qsizetype i = 0; i < count_; ++i) {
+            const Entry& e = entries_[size_t(i)];
+            const DeltaSection& s = sections[i];
+            if (e.delta != s.delta || e.own != s.own || e.traits != TraitBits(s))
+                return false;
+        }
+        return true;
+    }
+    int32_t Rank(qsizetype i) const { return entries_[size_t(i)].rank; }
+    static_assert(MaxSections <= 32767);
+
+    void Keep(const QVarLengthArray<DeltaSection, 32>& sections, bool relative, const QList<TSectionTimes>& ranked)
+    {
+        count_ = sections.size() <= MaxSections ? sections.size() : -1;
+        relative_ = relative;
+        for (qsizetype i = 0; i < count_; ++i)
+            entries_[size_t(i)] = {sections[i].delta, sections[i].own, int16_t(ranked.at(i).SectionRank),
+                                   TraitBits(sections[i])};
+    }
+
+private:
+    static uint8_t TraitBits(const DeltaSection& s)
+    {
+        return uint8_t((s.sector ? 1 : 0) | (s.custom ? 2 : 0) | (s.hasSplit ? 4 : 0));
+    }
+
+    struct Entry
+    {
+        int32_t delta = 0;
+        int32_t own = 0;
+        int16_t rank = 0;
+        uint8_t traits = 0;
+    };
+    qsizetype count_ = -1; // -1: nothing kept
+    bool relative_ = false;
+    std::array<Entry, MaxSections> entries_{};
+};
 
 // RankDeltaSections with the traits of the delta's sections already known.
 void RankByTraits(QList<TSectionTimes>& delta, const QList<TSectionTimes>& own, const TraitsList& traits, bool relative)
@@ -111,6 +226,13 @@ void RankByTraits(QList<TSectionTimes>& delta, const QList<TSectionTimes>& own, 
         section.hasSplit = traits[i].hasSplit;
         section.delta = delta.at(i).SectionTime;
         section.own = i < own.size() ? own.at(i).SectionTime : 0;
+    }
+    RankMemo& memo = RankMemo::For(&delta);
+    if (memo.Holds(sections, relative)) {
+        TSectionTimes* out = delta.data();
+        for (qsizetype i = 0; i < count; ++i)
+            out[i].SectionRank = memo.Rank(i);
+        return;
     }
 
     // The stable insertion of the orderings (each section behind the ones placed, then moved
@@ -144,6 +266,7 @@ void RankByTraits(QList<TSectionTimes>& delta, const QList<TSectionTimes>& own, 
     }
     for (qsizetype place = 0; place < order.size(); ++place)
         delta[order.at(place)].SectionRank = static_cast<int32_t>(place + 1);
+    memo.Keep(sections, relative, delta);
 }
 
 // Gives the list exactly `count` entries.

@@ -272,3 +272,36 @@ TEST(LapDeltas, EqualEachDeltaComputedAlone)
         }
     }
 }
+
+// One delta record ranked again and again, with one thing the ranking reads changed in place each
+// time (an own time, the relative choice, a section's kind, a name that gives a section split
+// sections): each ranking follows the change, as the first ranking of a new record would.
+TEST(LapDelta, RankingAgainFollowsEachChangeOfWhatItReads)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}, {"S3", "S"}});
+    QList<TSectionTimes> delta(3);
+    const int32_t losses[] = {100, 300, 200};
+    for (int i = 0; i < 3; ++i)
+        delta[i].SectionTime = losses[i];
+    QList<TSectionTimes> own = Times({40000, 40000, 40000}, 0).Sections;
+    const auto ranks = [&](bool relative) {
+        RankDeltaSections(model, delta, own, relative);
+        return SectionRanksOf(delta);
+    };
+    EXPECT_EQ(ranks(false), (QList<int32_t>{3, 1, 2})); // by loss
+    EXPECT_EQ(ranks(false), (QList<int32_t>{3, 1, 2}));
+    own[1].SectionTime = 0; // S2 without an own time: S3 goes ahead of it
+    EXPECT_EQ(ranks(false), (QList<int32_t>{3, 2, 1}));
+    own[1].SectionTime = 40000;
+    own[2].SectionTime = 10000;
+    EXPECT_EQ(ranks(false), (QList<int32_t>{3, 1, 2}));
+    EXPECT_EQ(ranks(true), (QList<int32_t>{3, 2, 1})); // S3 loses 2 % of its time
+    own[2].SectionTime = 40000;
+    model.TrackModel.Sections[1].Kind[0] = u'P'; // S2 no longer a sector, edited in place
+    EXPECT_EQ(ranks(false), (QList<int32_t>{2, 3, 1}));
+    model.TrackModel.Sections[1].Kind = QStringLiteral("S");
+    EXPECT_EQ(ranks(false), (QList<int32_t>{3, 1, 2}));
+    model.TrackModel.Sections[2].Name = QStringLiteral("S2A"); // S2 has split sections now
+    EXPECT_EQ(ranks(false), (QList<int32_t>{3, 2, 1}));
+}
