@@ -148,7 +148,7 @@ void MeasureTow(CompletedLap& m)
         if (gap <= 0)
             continue;
         closest = Closer(closest, gap);
-        if (straights.isEmpty() || straights.contains(QLatin1Char(',') + lines.at(k).Name + QLatin1Char(',')))
+        if (IsStraightLine(straights, lines.at(k).Name))
             onStraights = Closer(onStraights, gap);
     }
     car.MinimumGap = closest > 0 ? ClampToInt32(closest) : car.GapOnTrack;

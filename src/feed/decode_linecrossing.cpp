@@ -129,8 +129,7 @@ void TakeGap(CrossingMessage& m, const QString& prior)
     if (lineSlots.size() <= m.Line)
         ResizeExactly(lineSlots, model.TrackModel.TimeLines.size());
 
-    const QString& straights = model.StraightLines;
-    if (straights.isEmpty() || straights.contains(QLatin1Char(',') + line.Name + QLatin1Char(','))) {
+    if (IsStraightLine(model.StraightLines, line.Name)) {
         if (car.MinGapOnStraights == 0 || car.MinGapOnStraights > gap)
             car.MinGapOnStraights = ClampToInt32(gap);
     }

@@ -4,6 +4,7 @@
 #include "shared/texttokens.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -208,15 +209,39 @@ std::string_view TrimFeedText(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
+// NextAnsiToken's rule for the one-byte separator, written out over the bytes (every line of the
+// feed is split): a field ends at the next separator; a field that starts with a double quote
+// loses it and ends at a quote followed by the separator, or at the end of the message, where a
+// closing quote is dropped.
 void FeedFields::Split(std::string_view message)
 {
-    static constexpr std::string_view separator(&FeedSeparator, 1);
     message_ = message;
     fields_.clear();
-    std::string_view rest = message;
+    const char* at = message.data();
+    const char* const end = at + message.size();
+    const auto next = [end](const char* from) {
+        return static_cast<const char*>(from < end ? std::memchr(from, FeedSeparator, size_t(end - from)) : nullptr);
+    };
     do {
-        fields_.push_back(NextAnsiToken(separator, rest));
-    } while (!rest.empty());
+        if (at < end && *at == '"') {
+            ++at;
+            const char* stop = next(at);
+            while (stop && (stop == at || stop[-1] != '"'))
+                stop = next(stop + 1);
+            if (stop) {
+                fields_.emplace_back(at, size_t(stop - 1 - at));
+                at = stop + 1;
+            } else {
+                const char* last = at < end && end[-1] == '"' ? end - 1 : end;
+                fields_.emplace_back(at, size_t(last - at));
+                at = end;
+            }
+        } else {
+            const char* stop = next(at);
+            fields_.emplace_back(at, size_t((stop ? stop : end) - at));
+            at = stop ? stop + 1 : end;
+        }
+    } while (at < end);
 }
 
 QString FeedCursor::Latin1()

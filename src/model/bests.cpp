@@ -3,6 +3,7 @@
 #include "model/bestsections.h"
 #include "model/lapscans.h"
 #include "model/rankorders.h"
+#include "model/tracklookups.h"
 #include "shared/rounding.h"
 
 #include <QVarLengthArray>
@@ -14,15 +15,6 @@ namespace {
 
 // NonTowFastTime while no clean lap has been found.
 constexpr int32_t NoNonTowLap = 9999999;
-
-// Whether a timing line's gaps make the tow measure: StraightLines is empty (every line), or
-// lists the name between commas.
-bool IsStraightLine(const QString& straightLines, const QString& name)
-{
-    if (straightLines.isEmpty())
-        return true;
-    return straightLines.contains(QLatin1Char(',') + name + QLatin1Char(','));
-}
 
 // A gap measured at a timing line lowers a minimum that is still 0 or larger than it.
 void TakeLineGap(int32_t& minimum, int64_t gap)

@@ -127,6 +127,20 @@ int FindSection(const RaceModel& model, QStringView stem, QChar suffix)
     return -1;
 }
 
+bool IsStraightLine(const QString& straightLines, const QString& name)
+{
+    if (straightLines.isEmpty())
+        return true;
+    // The name between two commas, looked for at each comma without building that text.
+    const QStringView list(straightLines);
+    const qsizetype n = name.size();
+    for (qsizetype at = list.indexOf(u','); at >= 0 && at + n + 1 < list.size(); at = list.indexOf(u',', at + 1)) {
+        if (list[at + n + 1] == u',' && list.sliced(at + 1, n) == QStringView(name))
+            return true;
+    }
+    return false;
+}
+
 void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks)
 {
     const QList<TSectionData>& sections = model.TrackModel.Sections;

@@ -16,6 +16,10 @@ int FindSection(const RaceModel& model, const QString& name);
 // FindSection of the name `stem` followed by `suffix`, without building that name.
 int FindSection(const RaceModel& model, QStringView stem, QChar suffix);
 
+// Whether a timing line's gaps make the tow measure: `straightLines` (the model's StraightLines)
+// is empty (every line), or lists the name between commas.
+bool IsStraightLine(const QString& straightLines, const QString& name);
+
 // For each section of the track, whether it has split sections: its name has two characters and
 // FindSection finds that name followed by "A" or by "B".
 void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks);

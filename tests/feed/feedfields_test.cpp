@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "feed/feedfields.h"
+#include "shared/texttokens.h"
 #include "support/feedtext.h"
 
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,53 @@ TEST(FeedFields, QuotedFieldHoldsTheSeparator)
     EXPECT_EQ(fields[1], FeedMessage("Smith | Sons"));
     EXPECT_EQ(fields[2], "12");
     EXPECT_EQ(fields[3], "tail");
+}
+
+// The fields of a message as the general tokeniser cuts them, one after the other.
+std::vector<std::string_view> TokensOf(std::string_view message)
+{
+    static constexpr std::string_view separator(&FeedSeparator, 1);
+    std::vector<std::string_view> tokens;
+    do {
+        tokens.push_back(NextAnsiToken(separator, message));
+    } while (!message.empty());
+    return tokens;
+}
+
+// Quotes at every place a field can hold them, empty fields, a separator at either end: the split
+// gives the fields the general tokeniser gives.
+TEST(FeedFields, SplitCutsAsTheTokeniserDoes)
+{
+    for (const char* text : {"",
+                             "|",
+                             "||",
+                             "a",
+                             "a|",
+                             "|a",
+                             "a||b",
+                             "\"",
+                             "\"\"",
+                             "\"|",
+                             "\"a\"",
+                             "\"a\"|b",
+                             "\"a|b\"|c",
+                             "\"a|b",
+                             "\"a|b\"",
+                             "a\"|b",
+                             "\"a\"b|c\"|d",
+                             "\"\"|\"\"",
+                             "\"|\"|",
+                             "$L|\"x\"\"|y\"|",
+                             "a|\"b|\"c\"|d\"",
+                             "\"\"\"|x"}) {
+        const std::string message = FeedMessage(text);
+        FeedFields fields;
+        fields.Split(message);
+        const std::vector<std::string_view> expected = TokensOf(message);
+        ASSERT_EQ(fields.Count(), int(expected.size())) << text;
+        for (int i = 0; i < fields.Count(); ++i)
+            EXPECT_EQ(fields[i], expected[size_t(i)]) << text << " field " << i;
+    }
 }
 
 TEST(FeedFields, FieldsBeyondTheEndReadEmpty)

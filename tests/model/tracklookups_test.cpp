@@ -255,3 +255,37 @@ TEST(TrackLookups, SafetyCarOutsideARaceIsSearchedBehindTheLeaderRoundTheLap)
     SetTrack(model, {car, safety, car}, "P");
     EXPECT_EQ(FindSafetyCar(model), -1); // no car with projected rank 1
 }
+
+// A line is a straight one when the list is empty or holds its name between commas, as looking
+// for ",name," in the list finds it.
+TEST(TrackLookups, StraightLineIsOneTheListNamesBetweenCommas)
+{
+    const struct
+    {
+        const char* list;
+        const char* name;
+        bool straight;
+    } cases[] = {
+        {"", "T1", true},
+        {",T1,", "T1", true},
+        {",T1,", "T", false},
+        {",T12,", "T1", false},
+        {"T1,", "T1", false},
+        {",T1", "T1", false},
+        {",SF,SFT,", "SFT", true},
+        {",SF,SFT,", "SF", true},
+        {",a,,b,", "", true},
+        {",a,b,", "", false},
+        {",a,b,", "a,b", true},
+        {",sf,", "SF", false},
+        {",SF,SFT,T1,", "T1", true},
+        {",,T1,,", "T1", true},
+        {",", "", false},
+    };
+    for (const auto& c : cases) {
+        const QString list = QString::fromLatin1(c.list);
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(IsStraightLine(list, name), c.straight) << c.list << " " << c.name;
+        EXPECT_EQ(IsStraightLine(list, name), list.isEmpty() || list.contains(u',' + name + u','));
+    }
+}
