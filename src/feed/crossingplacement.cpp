@@ -14,6 +14,7 @@
 #include "model/teamcarwrite.h"
 #include "model/tracklookups.h"
 #include "model/trackorder.h"
+#include "shared/asciitext.h"
 #include "shared/rounding.h"
 
 namespace {
@@ -36,7 +37,7 @@ void FindCurrentSection(const RaceModel& model, TCompetitorInfo& car, const TTim
     const auto endsInPit = [&](const TSectionData& s) { return s.EndLine.contains(QLatin1Char('P')); };
     for (qsizetype i = 0; i < sections.size(); ++i) {
         const TSectionData& s = sections.at(i);
-        if (s.StartLine == line.Name && s.Active && s.Length != 0 && (line.IsPitLine || !endsInPit(s))) {
+        if (IsSameText(s.StartLine, line.Name) && s.Active && s.Length != 0 && (line.IsPitLine || !endsInPit(s))) {
             car.Telemetry.CurrentSection = static_cast<int32_t>(i);
             return;
         }
@@ -50,7 +51,7 @@ void FindCurrentSection(const RaceModel& model, TCompetitorInfo& car, const TTim
     }
     const QString& start = sections.at(current).StartLine;
     for (qsizetype i = current + 1; i < sections.size(); ++i) {
-        if (sections.at(i).StartLine == start && sections.at(i).Active) {
+        if (IsSameText(sections.at(i).StartLine, start) && sections.at(i).Active) {
             current = static_cast<int32_t>(i);
             return;
         }

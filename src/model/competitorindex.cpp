@@ -1,5 +1,7 @@
 #include "model/competitorindex.h"
 
+#include "shared/asciitext.h"
+
 QList<int32_t> CompetitorNumberIndex::Find(const ArrayOfCompetitors& list, const QString& number)
 {
     if (!FollowsList(list))
@@ -57,7 +59,7 @@ bool CompetitorNumberIndex::HoldsNumber(const ArrayOfCompetitors& list, const QL
                                         const QString& number) const
 {
     for (const int32_t i : indexes) {
-        if (i < 0 || i >= list.size() || list.at(i).Number != number)
+        if (i < 0 || i >= list.size() || !IsSameText(list.at(i).Number, number))
             return false;
     }
     return !indexes.isEmpty();

@@ -163,13 +163,14 @@ void ApplyLineCrossing(RaceModel& model, TCompetitorInfo& car, TCrossingInfo cro
     GrowLap(car, working, n, model.TrackModel.TimeLines.size());
 
     if (!crossing.TimeLine.isEmpty()) {
+        const QString& line = crossing.TimeLine;
         for (qsizetype i = 0; i < n; ++i) {
             const TSectionData& section = sections.at(i);
             if (IsLapSection(section))
                 continue;
-            if (crossing.TimeLine == section.StartLine)
+            if (IsSameText(line, section.StartLine))
                 EnterSection(model, car, working, static_cast<int32_t>(i), crossing);
-            else if (crossing.TimeLine == section.EndLine)
+            else if (IsSameText(line, section.EndLine))
                 ExitSection(model, car, working, static_cast<int32_t>(i), crossing);
         }
     }

@@ -66,7 +66,7 @@ const QString* InternedText::Intern(const QString& text)
         return &EmptyText();
     thread_local RecentTexts recent;
     const QString*& slot = recent.slot(text);
-    if (slot && *slot == text)
+    if (slot && slot->size() == text.size() && SameCharacters(*slot, text))
         return slot;
     TextPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);

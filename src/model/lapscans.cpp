@@ -1,6 +1,7 @@
 #include "model/lapscans.h"
 
 #include "model/racemodel.h"
+#include "shared/asciitext.h"
 
 #include <algorithm>
 #include <functional>
@@ -44,7 +45,7 @@ CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car)
     if (cache.Cars.size() <= index)
         cache.Cars.resize(model.CompetitorList.size());
     CarLapScans& scans = cache.Cars[index];
-    if (scans.Number != car.Number) {
+    if (!IsSameText(scans.Number, car.Number)) {
         scans = CarLapScans{};
         scans.Number = car.Number;
     }

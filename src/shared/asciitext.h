@@ -21,6 +21,24 @@ template <std::size_t N> inline bool IsAsciiText(const QString& text, const char
     return true;
 }
 
+// Whether the two texts hold the same characters (as a == b), written out in place: the short names
+// of lines, sections and cars compared at every crossing cost less so than through the library
+// call.
+inline bool IsSameText(const QString& a, const QString& b)
+{
+    const qsizetype n = a.size();
+    if (b.size() != n)
+        return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    if (x == y)
+        return true;
+    for (qsizetype i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
 // Whether `text` equals `ascii` ignoring case (as text.compare(QLatin1String(ascii),
 // Qt::CaseInsensitive) == 0). ASCII letters are folded here; a text with other characters is
 // left to QString, which folds by the Unicode tables.
