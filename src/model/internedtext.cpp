@@ -3,23 +3,68 @@
 #include <QHash>
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
+
+namespace interned_detail {
+
+std::atomic<const QString* const*> KeptTexts[size_t(1) << (32 - BlockBits)];
+const QString NullText;
+
+} // namespace interned_detail
 
 namespace {
+
+using interned_detail::BlockBits;
+using interned_detail::BlockMask;
+using interned_detail::KeptTexts;
 
 struct TextHash
 {
     size_t operator()(const QString& text) const noexcept { return qHash(text); }
 };
 
-// The kept texts. The set's elements never move (it is node-based) and are never removed, so a
-// pointer to one stays valid for the life of the process and can be read without the lock.
-struct TextPool
+// The kept texts and their ids. The map's keys never move (it is node-based) and are never
+// removed, so the table of ids can point at them and be read without the lock.
+class TextPool
 {
+public:
+    TextPool() { emptyId_ = keep(QString(QLatin1StringView(""))); } // an empty text that is not null
+
     std::mutex mutex;
-    std::unordered_set<QString, TextHash> texts;
+
+    uint32_t emptyId() const { return emptyId_; }
+    // Under the lock: the id of `text`, kept from now on.
+    uint32_t idOf(const QString& text)
+    {
+        if (auto found = ids_.find(text); found != ids_.end())
+            return found->second;
+        // A copy of its own: the text may be raw data over a buffer that goes away.
+        return keep(QString(text.constData(), text.size()));
+    }
+    qsizetype count() const { return qsizetype(ids_.size()); }
+
+private:
+    uint32_t keep(QString text)
+    {
+        if (next_ == 0) // every id in use: cannot happen before memory runs out
+            std::abort();
+        const uint32_t id = next_++;
+        std::atomic<const QString* const*>& slot = KeptTexts[id >> BlockBits];
+        // The blocks are made here, so writing into one is writing into memory of our own.
+        auto* block = const_cast<const QString**>(slot.load(std::memory_order_relaxed));
+        if (!block)
+            block = new const QString*[size_t(BlockMask) + 1]();
+        block[id & BlockMask] = &ids_.emplace(std::move(text), id).first->first;
+        slot.store(block, std::memory_order_release);
+        return id;
+    }
+
+    std::unordered_map<QString, uint32_t, TextHash> ids_;
+    uint32_t next_ = 1;
+    uint32_t emptyId_ = 0;
 };
 
 TextPool& Pool()
@@ -28,20 +73,13 @@ TextPool& Pool()
     return *pool;
 }
 
-// An empty text that is not null: QString("") as against QString().
-const QString& EmptyText()
-{
-    static const QString* empty = new QString(QLatin1StringView(""));
-    return *empty;
-}
-
 // The texts a thread interned lately, by a quick hash of their characters: a feed repeats the same
 // few texts (car numbers, flags, line names) line after line, so most look-ups end here, without
 // the lock and the full hash of the pool.
 class RecentTexts
 {
 public:
-    const QString*& slot(const QString& text)
+    uint32_t& slot(const QString& text)
     {
         const auto* c = reinterpret_cast<const char16_t*>(text.constData());
         const auto n = static_cast<size_t>(text.size());
@@ -53,43 +91,35 @@ public:
 
 private:
     static constexpr size_t Size = 256;
-    std::array<const QString*, Size> slots_{};
+    std::array<uint32_t, Size> slots_{};
 };
 
 } // namespace
 
-const QString* InternedText::Intern(const QString& text)
+uint32_t InternedText::Intern(const QString& text)
 {
     if (text.isNull())
-        return nullptr;
-    if (text.isEmpty())
-        return &EmptyText();
-    thread_local RecentTexts recent;
-    const QString*& slot = recent.slot(text);
-    if (slot && slot->size() == text.size() && SameCharacters(*slot, text))
-        return slot;
+        return 0;
     TextPool& pool = Pool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    auto found = pool.texts.find(text);
-    if (found == pool.texts.end()) {
-        // A copy of its own: the text may be raw data over a buffer that goes away.
-        found = pool.texts.insert(QString(text.constData(), text.size())).first;
+    if (text.isEmpty())
+        return pool.emptyId();
+    thread_local RecentTexts recent;
+    uint32_t& slot = recent.slot(text);
+    if (slot != 0) {
+        const QString& kept = interned_detail::KeptText(slot);
+        if (kept.size() == text.size() && SameCharacters(kept, text))
+            return slot;
     }
-    slot = &*found;
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    slot = pool.idOf(text);
     return slot;
-}
-
-const QString& InternedText::NullText() noexcept
-{
-    static const QString null;
-    return null;
 }
 
 qsizetype InternedText::KeptCount()
 {
     TextPool& pool = Pool();
     std::lock_guard<std::mutex> lock(pool.mutex);
-    return qsizetype(pool.texts.size());
+    return pool.count();
 }
 
 size_t qHash(const InternedText& text, size_t seed) noexcept

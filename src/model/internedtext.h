@@ -3,13 +3,14 @@
 // A text member of a record that is kept many thousand times over but takes its value from a
 // small vocabulary: car numbers, flags, crossing statuses, timing-line and section names. Every
 // lap record of a day-long race holds some 45 of them, so instead of a QString (24 bytes each) the
-// member is one pointer to a copy of the text that the process keeps once (interning).
+// member is the 4-byte id of a copy of the text that the process keeps once (interning).
 //
 // It reads as a const QString&: it converts to one, compares with texts of every kind and offers
 // the const operations of QString that its readers use. Assigning a QString looks the text up (or
-// keeps it from now on); copying an InternedText copies the pointer. The kept texts are never
-// freed, so a reference obtained from one stays valid; a null text and an empty text stay apart
-// (isNull()), as with QString. Interning takes a lock; reading does not.
+// keeps it from now on); copying an InternedText copies the id. The kept texts are never freed,
+// so a reference obtained from one stays valid; a null text and an empty text stay apart
+// (isNull()), as with QString. Interning takes a lock; reading does not: the id picks the text
+// from a table of fixed-size blocks that never move.
 
 #include <QByteArray>
 #include <QChar>
@@ -18,33 +19,54 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <atomic>
+#include <cstdint>
 #include <utility>
+
+namespace interned_detail {
+
+// The kept texts by id (id 0 is the null text and has no entry): block id >> BlockBits, entry
+// id & BlockMask. A block is made when the ids reach it; blocks and texts never move.
+inline constexpr int BlockBits = 16;
+inline constexpr uint32_t BlockMask = (1u << BlockBits) - 1;
+extern std::atomic<const QString* const*> KeptTexts[size_t(1) << (32 - BlockBits)];
+extern const QString NullText;
+
+inline const QString& KeptText(uint32_t id) noexcept
+{
+    if (id == 0)
+        return NullText;
+    return *KeptTexts[id >> BlockBits].load(std::memory_order_acquire)[id & BlockMask];
+}
+
+} // namespace interned_detail
 
 class InternedText
 {
 public:
     InternedText() noexcept = default;
     // Explicit, so that a text and an InternedText convert only one way (to the text).
-    explicit InternedText(const QString& text) : text_(Intern(text)) {}
+    explicit InternedText(const QString& text) : id_(Intern(text)) {}
 
     InternedText& operator=(const QString& text)
     {
         // The text already kept (a copy of it, or the same characters): no look-up, which would
         // find this one. An empty text is looked up, to tell a null text from an empty one.
-        if (!text_ || text_->isEmpty() || text_->size() != text.size() ||
-            (text_->constData() != text.constData() && !SameCharacters(*text_, text)))
-            text_ = Intern(text);
+        const QString& kept = this->text();
+        if (id_ == 0 || kept.isEmpty() || kept.size() != text.size() ||
+            (kept.constData() != text.constData() && !SameCharacters(kept, text)))
+            id_ = Intern(text);
         return *this;
     }
     InternedText& operator=(QLatin1StringView text) { return *this = QString(text); }
 
-    const QString& text() const noexcept { return text_ ? *text_ : NullText(); }
+    const QString& text() const noexcept { return interned_detail::KeptText(id_); }
     operator const QString&() const noexcept { return text(); } // NOLINT: reads as a QString
     operator QVariant() const { return QVariant(text()); }      // NOLINT: a text value, as a QString gives
 
-    bool isNull() const noexcept { return text_ == nullptr; }
-    bool isEmpty() const noexcept { return !text_ || text_->isEmpty(); }
-    qsizetype size() const noexcept { return text_ ? text_->size() : 0; }
+    bool isNull() const noexcept { return id_ == 0; }
+    bool isEmpty() const noexcept { return text().isEmpty(); }
+    qsizetype size() const noexcept { return text().size(); }
     qsizetype length() const noexcept { return size(); }
     QChar at(qsizetype i) const { return text().at(i); }
     QChar operator[](qsizetype i) const { return text().at(i); }
@@ -53,7 +75,7 @@ public:
     const QChar* constData() const noexcept { return text().constData(); }
     const QChar* unicode() const noexcept { return text().unicode(); }
     const ushort* utf16() const { return text().utf16(); }
-    void clear() noexcept { text_ = nullptr; }
+    void clear() noexcept { id_ = 0; }
 
     template <class... A> bool startsWith(A&&... a) const { return text().startsWith(std::forward<A>(a)...); }
     template <class... A> bool endsWith(A&&... a) const { return text().endsWith(std::forward<A>(a)...); }
@@ -75,7 +97,7 @@ public:
     // Null and empty texts are equal, as QString has them.
     friend bool operator==(const InternedText& a, const InternedText& b) noexcept
     {
-        return a.text_ == b.text_ || (a.isEmpty() && b.isEmpty());
+        return a.id_ == b.id_ || (a.isEmpty() && b.isEmpty());
     }
     friend bool operator==(const InternedText& a, const QString& b) noexcept { return a.text() == b; }
     friend bool operator==(const InternedText& a, QLatin1StringView b) noexcept { return a.text() == b; }
@@ -90,8 +112,7 @@ public:
     static qsizetype KeptCount();
 
 private:
-    static const QString* Intern(const QString& text);
-    static const QString& NullText() noexcept;
+    static uint32_t Intern(const QString& text);
     // Two texts of the same length hold the same characters.
     static bool SameCharacters(const QString& a, const QString& b) noexcept
     {
@@ -103,7 +124,7 @@ private:
         return true;
     }
 
-    const QString* text_ = nullptr;
+    uint32_t id_ = 0; // 0: the null text
 };
 
 inline QString operator+(const InternedText& a, const QString& b)

@@ -2,8 +2,8 @@
 
 // A lap of a 25-line, 20-section track keeps 25 crossings and 20 sections: their size is what a
 // long session costs in memory.
-static_assert(sizeof(TSectionTimes) <= 112);
-static_assert(sizeof(TCrossingInfo) <= 96);
+static_assert(sizeof(TSectionTimes) <= 96);
+static_assert(sizeof(TCrossingInfo) <= 72);
 
 const TypeLayout& TSectionTimes::Layout()
 {

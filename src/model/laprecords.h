@@ -23,20 +23,20 @@
 //
 // A day-long race keeps a million of these and of TCrossingInfo, so both are kept small: their
 // texts come from small vocabularies and are InternedText, their reserved runs are kept out of
-// line (PooledReserved, nearly always all zero), and the members are ordered to leave little
+// line (PooledReserved, nearly always all zero), and the members are ordered by size to leave no
 // padding (their packed order is that of the layout table).
 struct TSectionTimes
 {
+    int64_t TimeOfDay = 0; // of the first crossing recorded for the section
+    double EntryDateTime = 0;
+    double ExitDateTime = 0;
     int32_t Lap = 0;
     int32_t SectionTime = 0;
     InternedText SectionName; // in a car's best sections: the car number
     int32_t ElapsedTime = 0;  // at the end line
     int32_t EntryTime = 0;    // time of day at the start line; 0 = not crossed
-    int64_t TimeOfDay = 0;    // of the first crossing recorded for the section
     int32_t ExitTime = 0;     // time of day at the end line; 0 = not crossed
     int32_t GapOnTrack = 0;   // at the end line
-    double EntryDateTime = 0;
-    double ExitDateTime = 0;
     InternedText PriorCar;    // car ahead at the end line
     InternedText Status;      // crossing status of the end crossing
     InternedText TrackStatus; // flag at the end line
@@ -45,8 +45,8 @@ struct TSectionTimes
     int32_t PassesMade = 0;
     int32_t PushToPassLeft = 0; // activations left at the last line of the section crossed
     int32_t PushToPassUsed = 0; // activations used inside the section
-    bool PushToPassInSection = false;
     PooledReserved<28> Reserved; // the packed run Reserved101
+    bool PushToPassInSection = false;
 
     static const TypeLayout& Layout();
     friend bool operator==(const TSectionTimes&, const TSectionTimes&) = default;
@@ -56,16 +56,16 @@ struct TSectionTimes
 // timing line.
 struct TCrossingInfo
 {
-    InternedText Number; // car number
     int64_t ElapsedTime = 0;
     int64_t TimeOfDay = 0;
+    int64_t GapOnTrack = 0;  // to the car ahead
+    double CrossingTime = 0; // date-time
+    InternedText Number;     // car number
     InternedText TrackStatus;
     InternedText CrossingStatus;
     InternedText Source;
-    InternedText PriorCar;   // car ahead on track
-    int64_t GapOnTrack = 0;  // to the car ahead
-    InternedText TimeLine;   // name of the timing line
-    double CrossingTime = 0; // date-time
+    InternedText PriorCar; // car ahead on track
+    InternedText TimeLine; // name of the timing line
     int32_t Lap = 0;
     int32_t PushToPass = 0;    // activations left
     int32_t TrackPosition = 0; // the car's track position when the crossing was stored

@@ -93,11 +93,13 @@ TEST(InternedText, KeepsItsOwnCopyOfRawData)
 
 TEST(InternedText, ManyTextsEachKeepTheirOwnCopy)
 {
-    // More texts than a thread keeps at hand, so that recent look-ups collide and fall back to the pool.
-    std::vector<InternedText> first(3000);
-    for (int i = 0; i < 3000; ++i)
+    // More texts than a thread keeps at hand, so that recent look-ups collide and fall back to the
+    // pool, and more than one block of the table of kept texts holds.
+    constexpr int count = 70000;
+    std::vector<InternedText> first(count);
+    for (int i = 0; i < count; ++i)
         first[size_t(i)] = QStringLiteral("T%1").arg(i);
-    for (int i = 2999; i >= 0; --i) {
+    for (int i = count - 1; i >= 0; --i) {
         InternedText again;
         again = QStringLiteral("T%1").arg(i);
         ASSERT_EQ(again.text(), QStringLiteral("T%1").arg(i));
