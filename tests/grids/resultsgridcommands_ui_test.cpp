@@ -389,7 +389,9 @@ TEST(ResultsGridCommands, ClipboardDropsMarkersAndPrintingWritesTitleAndCells)
     QProcess process;
     process.start(pdftotext, {"-layout", pdf, "-"});
     ASSERT_TRUE(process.waitForFinished(60000));
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    // The PDF's text may join letters into ligatures ("ff" of the random title as one character).
+    const QString text =
+        QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     for (const QString& expected :
          {ApplicationTitle, QString("Winter Cup-Ridgeway (Printed at:"), QString("CLASS"), rig.part->Grid().Cell(2, 1)})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
