@@ -1355,7 +1355,8 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
             if (editSet_[qsizetype(i)]) {
                 modelStoredValue(int(i), written_[i]);
             } else if (int(i) == rowIdColumn_) {
-                written_[i].type = SQLITE_INTEGER;
+                // The row number column holds the new row's number, when it is known yet.
+                written_[i].type = rowId_ >= 0 ? SQLITE_INTEGER : UnknownValue;
                 written_[i].integer = rowId_;
             } else {
                 written_[i].type = SQLITE_NULL;
