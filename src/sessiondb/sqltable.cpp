@@ -173,12 +173,14 @@ private:
     bool was_;
 };
 
-// Keys a block of 256 bits of a key filter holds: about one key in a thousand that is not there
-// seems to be (24 keys a block: one in seventy, ten times the reads).
-constexpr size_t KeysPerFilterBlock = 16;
+// Keys a block of 256 bits of a key filter holds: about one key in twenty thousand that is not
+// there seems to be (16 keys a block: one in five hundred, each a read of the file inside the drain).
+constexpr size_t KeysPerFilterBlock = 8;
 
 // Rows whose values a handle keeps from its locates, at most.
 constexpr size_t MaxKnownRows = 4096;
+// A table of at most this many rows (by its largest row number) is read whole for a new locate plan.
+constexpr size_t SmallTableRows = 1024;
 
 template <class Stored> LocateKeyValue KeyValueOf(const Stored& v)
 {
@@ -577,7 +579,30 @@ bool SqlTable::first()
 bool SqlTable::last()
 {
     checkOpen();
-    return moveTo(("SELECT rowid FROM " + qualifiedName() + " ORDER BY " + reverseOrderBy_ + " LIMIT 1").toUtf8());
+    const bool rowOrder = orderBy_ == QLatin1String("rowid") && waitingSet_.empty();
+    // The last row by number is the one this handle found there or added after it, while nothing
+    // it does not see can have added a later one: its values are known too.
+    // (shortcutsUsable() may forget it.)
+    if (rowOrder && lastRow_ >= 0 && shortcutsUsable() && lastRow_ >= 0) {
+        auto row = memoRows_.find(lastRow_);
+        if (row != memoRows_.end()) {
+            clearEdit();
+            waitingRow_ = -1;
+            rowId_ = lastRow_;
+            rowLoaded_ = false;
+            stored_ = row->second;
+            storedRowId_ = rowId_;
+            storedEpoch_ = db_->writeEpoch();
+            storedChanges_ = db_->totalChanges();
+            return true;
+        }
+    }
+    const bool found =
+        moveTo(("SELECT rowid FROM " + qualifiedName() + " ORDER BY " + reverseOrderBy_ + " LIMIT 1").toUtf8());
+    lastRow_ = -1;
+    if (found && rowOrder && shortcutsUsable())
+        lastRow_ = rowId_; // its values are kept once this handle has read or written them
+    return found;
 }
 
 QString SqlTable::chooseLocateIndex(const std::vector<int>& columns) const
@@ -714,6 +739,8 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
             run(*plan.first, 1, row);
         else if (matches == 1 && known == -1)
             rememberLocatedRow(plan, key, row);
+        else if (matches == 0 && known == -1)
+            rememberAbsentKey(plan, key);
     }
     const bool found = matches > 0;
     if (!found && !waitingSet_.empty()) {
@@ -759,6 +786,7 @@ bool SqlTable::shortcutsUsable()
         memoRows_.clear();
         for (LocatePlan& plan : locatePlans_)
             plan.memo.clear();
+        lastRow_ = -1; // an added row may be taken back
         seenRollbacks_ = rollbacks;
     }
     if (checkedEpoch_ != db_->writeEpoch()) {
@@ -843,10 +871,11 @@ int SqlTable::locateKnown(LocatePlan& plan, const QVariant* values, uint64_t& ha
             const int64_t rows = q.step() ? q.int64(0) : 0;
             q.reset();
             plan.rebuildAfter = rows <= 4096 ? 0 : rows / 16;
+            plan.smallTable = rows <= int64_t(SmallTableRows);
             plan.sqlLocates = 0;
         }
-        if (plan.sqlLocates >= plan.rebuildAfter)
-            buildFilter(plan);
+        if (plan.sqlLocates >= plan.rebuildAfter && buildFilter(plan))
+            return locateKnown(plan, values, hash); // the memo may know the row now
     }
     if (plan.filterValid && !plan.filter.mayHold(hash))
         return 0;
@@ -854,28 +883,37 @@ int SqlTable::locateKnown(LocatePlan& plan, const QVariant* values, uint64_t& ha
     return -1;
 }
 
-void SqlTable::buildFilter(LocatePlan& plan)
+bool SqlTable::buildFilter(LocatePlan& plan)
 {
-    QByteArray sql = "SELECT ";
-    for (size_t i = 0; i < plan.columns.size(); ++i)
+    // A small table is read whole: each row whose key no other row has goes into the memo too,
+    // so the first locate of a row written before the plan was made needs no SQL either.
+    const bool keepRows = plan.smallTable && memoRows_.size() + SmallTableRows <= MaxKnownRows;
+    QByteArray sql = keepRows ? QByteArray("SELECT rowid, *") : QByteArray("SELECT ");
+    for (size_t i = 0; i < plan.columns.size() && !keepRows; ++i)
         sql += (i ? "," : "") + QuoteSqlName(columns_[plan.columns[i]]).toUtf8();
     sql += " FROM " + qualifiedName().toUtf8();
     SqlStatement& q = ownStatement(sql);
     std::vector<uint64_t> keys;
+    std::vector<std::pair<int64_t, std::vector<StoredValue>>> rows;
     while (q.step()) {
         uint64_t hash = 0;
         for (size_t i = 0; i < plan.columns.size(); ++i) {
+            const int at = keepRows ? 1 + plan.columns[i] : int(i);
             LocateKeyValue v;
-            v.type = q.columnType(int(i));
+            v.type = q.columnType(at);
             if (v.type == SQLITE_INTEGER)
-                v.integer = q.int64(int(i));
+                v.integer = q.int64(at);
             else if (v.type == SQLITE_FLOAT)
-                v.real = q.real(int(i));
+                v.real = q.real(at);
             else if (v.type != SQLITE_NULL)
-                v.bytes = q.utf8(int(i), v.size);
+                v.bytes = q.utf8(at, v.size);
             hash = AddKeyValue(hash, v);
         }
         keys.push_back(hash);
+        if (keepRows) {
+            storeRow(q, 1);
+            rows.emplace_back(q.int64(0), stored_);
+        }
     }
     q.reset();
     plan.filter.reset(keys.size() * 2);
@@ -884,12 +922,33 @@ void SqlTable::buildFilter(LocatePlan& plan)
     plan.filterValid = true;
     plan.rebuildAfter = -1;
     plan.sqlLocates = 0;
+    if (!keepRows)
+        return false;
+    storedRowId_ = -1; // stored_ held the rows read
+    std::unordered_map<uint64_t, int> seen;
+    for (uint64_t hash : keys)
+        ++seen[hash];
+    bool remembered = false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (seen[keys[r]] != 1)
+            continue;
+        std::vector<StoredValue>& values = rows[r].second;
+        MemoEntry& entry = plan.memo[keys[r]];
+        entry.row = rows[r].first;
+        entry.key.clear();
+        for (int column : plan.columns)
+            entry.key.push_back(values[size_t(column)]);
+        memoRows_[rows[r].first] = std::move(values);
+        remembered = true;
+    }
+    return remembered;
 }
 
 void SqlTable::makeRoomForKnownRow()
 {
     if (memoRows_.size() >= MaxKnownRows) {
         memoRows_.clear();
+        lastRow_ = -1;
         for (LocatePlan& p : locatePlans_)
             p.memo.clear();
     }
@@ -904,9 +963,20 @@ void SqlTable::rememberLocatedRow(LocatePlan& plan, uint64_t hash, int64_t row)
     entry.key.assign(locateKey_.begin(), locateKey_.begin() + std::ptrdiff_t(plan.columns.size()));
 }
 
+void SqlTable::rememberAbsentKey(LocatePlan& plan, uint64_t hash)
+{
+    // An entry without a row: no stored row has the key until this handle writes one with it.
+    if (plan.memo.size() >= MaxKnownRows * 4)
+        plan.memo.clear();
+    MemoEntry& entry = plan.memo[hash];
+    entry.row = -1;
+    entry.key.assign(locateKey_.begin(), locateKey_.begin() + std::ptrdiff_t(plan.columns.size()));
+}
+
 void SqlTable::forgetKnownRows()
 {
     memoRows_.clear();
+    lastRow_ = -1;
     for (LocatePlan& plan : locatePlans_) {
         plan.memo.clear();
         plan.filterValid = false;
@@ -1348,8 +1418,13 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
 {
     const size_t count = size_t(columns_.size());
     if (inserted) {
-        // Only the locate plans' filters and memos learn of a new row.
-        if (!shortcutsAllowed_ || locatePlans_.isEmpty())
+        // A row numbered after the known last row is the last one now (a number SQLite had to
+        // pick at random lies before it: the last row stays).
+        const bool newLast = lastRow_ >= 0 && rowId_ > lastRow_;
+        if (rowId_ < 0 || !shortcutsAllowed_)
+            lastRow_ = -1;
+        // The locate plans' filters and memos learn of a new row, and the last row's values are kept.
+        if (!shortcutsAllowed_ || (locatePlans_.isEmpty() && !newLast))
             return;
         for (size_t i = 0; i < count; ++i) {
             if (editSet_[qsizetype(i)]) {
@@ -1365,8 +1440,15 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
         noteWrittenRow(
             rowId_, true, [&](int column) -> const StoredValue& { return written_[size_t(column)]; },
             [](int) { return true; });
+        if (newLast) {
+            makeRoomForKnownRow();
+            lastRow_ = rowId_;
+            memoRows_[rowId_] = written_;
+        }
         return;
     }
+    if (rowIdColumn_ >= 0 && set[rowIdColumn_])
+        lastRow_ = -1; // the row has another number now
     // The row's values after the edit: those written as the columns store them, the others as
     // they were (from the locate or from the memo).
     auto known = memoRows_.find(rowId_);
@@ -1381,6 +1463,8 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
     }
     if (known != memoRows_.end())
         known->second = written_;
+    else if (rowId_ == lastRow_ && before)
+        memoRows_[rowId_] = written_;
     noteWrittenRow(
         rowId_, false, [&](int column) -> const StoredValue& { return written_[size_t(column)]; },
         [&](int column) { return set[column] != 0; });
@@ -1579,6 +1663,8 @@ void SqlTable::deleteRow()
     q->bindInt64(1, rowId_);
     q->execute();
     memoRows_.erase(rowId_); // what the plans' memos say of it is no longer found
+    if (rowId_ == lastRow_)
+        lastRow_ = -1;
     rowId_ = -1;
     rowLoaded_ = false;
     clearEdit();
@@ -1857,6 +1943,7 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
     const size_t count = std::min(howMany, waiting);
     const int64_t current = waitingRow_;
     const bool inTransaction = db_->isOpen() && db_->inWriteTransaction();
+    lastRow_ = -1; // the rows go after it
     size_t written = 0;
     try {
         if (!db_->isOpen() || db_->generation() != openGeneration_)

@@ -204,8 +204,9 @@ private:
         bool filterValid = false;
         int64_t sqlLocates = 0;
         int64_t rebuildAfter = -1;
+        bool smallTable = false; // the table had few rows when the filter was last built
         // The memo: key hash -> the key and the row that alone among the stored rows may have it
-        // (no stored row has it when that row's values say otherwise now).
+        // (no stored row has it when that row's values say otherwise now, or when the row is -1).
         std::unordered_map<uint64_t, MemoEntry> memo;
     };
     // A value as the file holds it: its SQLite type and its integer, real, or text (UTF-8) or blob
@@ -272,8 +273,10 @@ private:
     int locateKnown(LocatePlan& plan, const QVariant* values, uint64_t& hash);
     bool shortcutsUsable();
     bool keyOfValues(const LocatePlan& plan, const QVariant* values, uint64_t& hash);
-    void buildFilter(LocatePlan& plan);
+    // Reads the table for the plan's filter; true when rows it read went into the memo.
+    bool buildFilter(LocatePlan& plan);
     void rememberLocatedRow(LocatePlan& plan, uint64_t hash, int64_t row);
+    void rememberAbsentKey(LocatePlan& plan, uint64_t hash);
     void makeRoomForKnownRow();
     void forgetKnownRows();
     // After a row was written by this handle: `row` holds its values (UnknownValue where not
@@ -333,6 +336,9 @@ private:
     int64_t dataVersion_ = 0;
     bool tableRegistered_ = false;
     std::unordered_map<int64_t, std::vector<StoredValue>> memoRows_;
+    // The table's last row by number while no row can have come after it unseen (-1: ask SQLite);
+    // last() finds it without SQL when memoRows_ holds its values.
+    int64_t lastRow_ = -1;
     std::vector<StoredValue> locateKey_; // values of the locate in hand
     std::vector<StoredValue> written_;   // values of the row just written
     uint64_t openGeneration_ = 0;

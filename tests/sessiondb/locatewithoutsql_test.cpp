@@ -28,10 +28,21 @@ public:
     {
         ASSERT_TRUE(dir.isValid());
         db.open(file());
-        sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &LocateWithoutSqlTest::countProbe, &probes);
+        sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &LocateWithoutSqlTest::countProbe, this);
     }
 
     QString file() const { return dir.filePath(QStringLiteral("k.abs")); }
+
+    // A new empty file, without handles.
+    void reopenEmpty()
+    {
+        tables.clear();
+        db.close();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(file() + QLatin1String(suffix));
+        db.open(file());
+        sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &LocateWithoutSqlTest::countProbe, this);
+    }
 
     // A catalogue table of the file, opened through a handle of its own.
     SqlTable& open(const QString& name)
@@ -109,11 +120,51 @@ public:
         return {QStringLiteral("R1"), car, startLap, QVariant()};
     }
 
-    static int countProbe(unsigned, void* probes, void* statement, void*)
+    // The last row by number, then SQLite's: the same row, with the same values in every column.
+    void expectLastAsSqlite(SqlTable& t)
     {
+        const bool found = t.last();
+        const int64_t row = found ? t.rowId() : -1;
+        SqlStatement q = t.database().prepare("SELECT rowid, * FROM " + QuoteSqlName(t.tableName()).toUtf8() +
+                                              " ORDER BY rowid DESC LIMIT 1");
+        const bool sqliteFound = q.step();
+        ASSERT_EQ(row, sqliteFound ? q.int64(0) : -1);
+        if (!found)
+            return;
+        for (int c = 0; c < t.columnNames().size(); ++c) {
+            const QVariant mine = t.field(c);
+            const QVariant theirs = q.value(c + 1);
+            EXPECT_EQ(mine.typeId(), theirs.typeId()) << qPrintable(t.columnNames()[c]);
+            EXPECT_EQ(mine.toString(), theirs.toString()) << qPrintable(t.columnNames()[c]);
+        }
+    }
+
+    // A new flag period's row, or an edit of the last one, as the flag messages write them.
+    static void writeFlagRow(SqlTable& t, bool newPeriod, const QString& status, double duration)
+    {
+        const QString shown = t.currentIndex();
+        t.setCurrentIndex(QStringLiteral("Primary"));
+        const bool found = !newPeriod && t.last();
+        t.setCurrentIndex(shown);
+        if (found)
+            t.edit();
+        else
+            t.insert();
+        t.setField(u"SessionCode", QStringLiteral("R1"));
+        t.setField(u"TrackStatus", status);
+        t.setField(u"Duration", duration);
+        t.setField(u"GreenLaps", int(duration));
+        t.post();
+    }
+
+    static int countProbe(unsigned, void* fixture, void* statement, void*)
+    {
+        auto* f = static_cast<LocateWithoutSqlTest*>(fixture);
         const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
         if (sql && std::strstr(sql, "SELECT rowid, *") && std::strstr(sql, "INDEXED BY"))
-            ++*static_cast<int*>(probes);
+            ++f->probes;
+        if (sql && std::strncmp(sql, "SELECT", 6) == 0)
+            ++f->reads;
         return 0;
     }
 
@@ -121,6 +172,7 @@ public:
     SqlDatabase db{QStringLiteral("VoR")};
     std::vector<std::unique_ptr<SqlTable>> tables;
     int probes = 0;
+    int reads = 0; // statements that read rows
 };
 
 TEST_F(LocateWithoutSqlTest, AnswersAreSqlitesWhereTheyCouldDiffer)
@@ -329,13 +381,125 @@ TEST_F(LocateWithoutSqlTest, AnswersAreSqlitesWhereTheyCouldDiffer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tables.clear();
-        db.close();
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(file() + QLatin1String(suffix));
-        db.open(file());
-        sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &LocateWithoutSqlTest::countProbe, &probes);
+        reopenEmpty();
         c.run(*this);
+    }
+}
+
+TEST_F(LocateWithoutSqlTest, LastRowIsSqlitesWhereTheyCouldDiffer)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(LocateWithoutSqlTest&, SqlTable&)> run;
+    };
+    auto lastInPrimary = [](LocateWithoutSqlTest& f, SqlTable& t) {
+        t.setCurrentIndex(QStringLiteral("Primary"));
+        f.expectLastAsSqlite(t);
+        t.setCurrentIndex(QStringLiteral("TOD"));
+    };
+    const std::vector<Case> cases = {
+        {"rows written by plain SQL",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             SqlBatch batch(f.db);
+             f.db.exec("INSERT INTO FlagTimes (SessionCode, TrackStatus, Duration) VALUES ('R1', 'Red', 9.5)");
+             lastInPrimary(f, t);
+             SqlStatement& q = f.db.cached("UPDATE FlagTimes SET Duration = 1.5 WHERE TrackStatus = 'Red'");
+             q.execute();
+             lastInPrimary(f, t);
+             SqlStatement& d = f.db.cached("DELETE FROM FlagTimes WHERE TrackStatus = 'Red'");
+             d.execute();
+             lastInPrimary(f, t);
+         }},
+        {"a reopened file and another connection's commit",
+         [&](LocateWithoutSqlTest& f, SqlTable&) {
+             f.db.close();
+             f.db.open(f.file());
+             SqlTable& t = f.open(QStringLiteral("FlagTimes"));
+             {
+                 SqlBatch batch(f.db);
+                 lastInPrimary(f, t);
+                 writeFlagRow(t, false, QStringLiteral("Yellow"), 3.0);
+                 batch.commit();
+             }
+             {
+                 SqlDatabase other;
+                 other.open(f.file());
+                 SqlTable o(other, QStringLiteral("FlagTimes"));
+                 o.open();
+                 writeFlagRow(o, true, QStringLiteral("Red"), 4.0);
+             }
+             SqlBatch batch(f.db);
+             lastInPrimary(f, t);
+         }},
+        {"rollbacks of a savepoint and of the transaction",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             {
+                 SqlBatch batch(f.db);
+                 lastInPrimary(f, t);
+                 {
+                     SqlTransaction inner(f.db);
+                     writeFlagRow(t, true, QStringLiteral("Red"), 4.0);
+                     lastInPrimary(f, t);
+                 }
+                 lastInPrimary(f, t);
+                 {
+                     SqlTransaction inner(f.db);
+                     writeFlagRow(t, false, QStringLiteral("Green"), 7.0);
+                 }
+                 lastInPrimary(f, t);
+                 batch.commit();
+             }
+             {
+                 SqlTransaction rolledBack(f.db);
+                 writeFlagRow(t, true, QStringLiteral("Red"), 4.0);
+             }
+             SqlBatch batch(f.db);
+             lastInPrimary(f, t);
+         }},
+        {"an emptied table, a deleted last row and a row given a lower number",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             SqlBatch batch(f.db);
+             lastInPrimary(f, t);
+             t.empty();
+             lastInPrimary(f, t);
+             writeFlagRow(t, true, QStringLiteral("Yellow"), 3.0);
+             writeFlagRow(t, true, QStringLiteral("Red"), 4.0);
+             lastInPrimary(f, t);
+             t.setCurrentIndex(QStringLiteral("Primary"));
+             ASSERT_TRUE(t.last());
+             t.deleteRow();
+             lastInPrimary(f, t);
+             t.insert();
+             t.setField(u"IDX", 1000);
+             t.setField(u"TrackStatus", QStringLiteral("White"));
+             t.post();
+             lastInPrimary(f, t);
+             t.insert();
+             t.setField(u"IDX", 500);
+             t.post();
+             lastInPrimary(f, t);
+             writeFlagRow(t, false, QStringLiteral("White"), 5.0);
+             lastInPrimary(f, t);
+             t.setCurrentIndex(QStringLiteral("Primary"));
+             ASSERT_TRUE(t.last());
+             t.edit();
+             t.setField(u"IDX", 2000);
+             t.post();
+             lastInPrimary(f, t);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopenEmpty();
+        SqlTable& t = open(QStringLiteral("FlagTimes"));
+        {
+            SqlBatch batch(db);
+            writeFlagRow(t, true, QStringLiteral("Green"), 1.0);
+            writeFlagRow(t, false, QStringLiteral("Green"), 2.0);
+            batch.commit();
+        }
+        c.run(*this, t);
     }
 }
 
@@ -353,7 +517,8 @@ TEST_F(LocateWithoutSqlTest, KnownKeysNeedNoSql)
     ASSERT_TRUE(sections.locate(SectionKeys, sectionKey(QStringLiteral("7"), 2, 100)));
     ASSERT_FALSE(sections.locate(SectionKeys, sectionKey(QStringLiteral("7"), 3, 100)));
     EXPECT_EQ(probes, 0);
-    // The running stint: SQLite finds it once, then the memo does, edited or not.
+    // The running stint, written before the plan was made: the plan's reading of the small table
+    // keeps it, edited or not.
     insertStint(stints, QStringLiteral("7"), 1);
     probes = 0;
     for (int lap = 0; lap < 5; ++lap) {
@@ -362,7 +527,31 @@ TEST_F(LocateWithoutSqlTest, KnownKeysNeedNoSql)
         stints.setField(u"StartTOD", 0.25 * lap);
         stints.post();
     }
-    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(probes, 0);
+    // A car's running row (no end lap), looked for at each pit stop of a table too large to be
+    // read whole: once SQLite has found none, the memo knows the key is absent until this handle
+    // writes a row with it.
+    const QString runningRow = QStringLiteral("SessionCode;Number;EndLap");
+    const QVariantList car8 = {QStringLiteral("R1"), QStringLiteral("8"), QVariant()};
+    for (int car = 100; car < 1300; ++car)
+        insertStint(stints, QString::number(car), 1, 10);
+    insertStint(stints, QStringLiteral("8"), 1);
+    ASSERT_FALSE(stints.locate(runningRow, {QStringLiteral("R1"), QStringLiteral("9"), QVariant()}));
+    ASSERT_TRUE(stints.locate(RunningStint, running(QStringLiteral("8"), 1)));
+    stints.edit();
+    stints.setField(u"EndLap", 9);
+    stints.post();
+    ASSERT_FALSE(stints.locate(runningRow, car8)); // SQLite finds none
+    probes = 0;
+    for (int stop = 1; stop <= 3; ++stop) {
+        ASSERT_FALSE(stints.locate(runningRow, car8));
+        insertStint(stints, QStringLiteral("8"), stop * 10);
+        ASSERT_TRUE(stints.locate(runningRow, car8));
+        stints.edit();
+        stints.setField(u"EndLap", stop * 10 + 9);
+        stints.post();
+    }
+    EXPECT_EQ(probes, 0);
     // A car's first Session row has a key no stored row has; the next locates find it in the memo.
     probes = 0;
     for (int lap = 1; lap <= 3; ++lap) {
@@ -373,6 +562,17 @@ TEST_F(LocateWithoutSqlTest, KnownKeysNeedNoSql)
         session.post();
     }
     EXPECT_EQ(probes, 0);
+    // A flag period's row is the last one: after the first edit found it, it is known.
+    SqlTable& flags = open(QStringLiteral("FlagTimes"));
+    writeFlagRow(flags, true, QStringLiteral("Green"), 1.0);
+    writeFlagRow(flags, false, QStringLiteral("Green"), 2.0);
+    reads = 0;
+    for (int period = 0; period < 4; ++period) {
+        writeFlagRow(flags, true, period % 2 ? QStringLiteral("Green") : QStringLiteral("Yellow"), 3.0);
+        writeFlagRow(flags, false, period % 2 ? QStringLiteral("Green") : QStringLiteral("Yellow"), 4.0);
+        writeFlagRow(flags, false, period % 2 ? QStringLiteral("Green") : QStringLiteral("Yellow"), 5.0);
+    }
+    EXPECT_EQ(reads, 0);
 }
 
 } // namespace
