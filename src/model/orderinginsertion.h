@@ -203,7 +203,29 @@ public:
     {
         moved_.clear();
         next_ = 0;
+        marking_ = false;
         movable_ = valid_ && qsizetype(takesPart_.size()) == listSize;
+    }
+
+    // A rebuild in which the caller names the cars that may have changed instead of noting every
+    // car: BeginMarked, Mark for each car that came, left or got another key since the last
+    // rebuild (each car at most once, in any order), then Finish. Every car not marked takes part
+    // as it did, with the key it had.
+    void BeginMarked(qsizetype listSize)
+    {
+        Begin(listSize);
+        marking_ = true;
+    }
+
+    void Mark(int32_t car)
+    {
+        if (!movable_)
+            return;
+        if (car < 0 || car >= qsizetype(takesPart_.size())) {
+            movable_ = false;
+            return;
+        }
+        NoteMoved(car);
     }
 
     // The car takes part with this key; cars come in list order.
@@ -223,7 +245,7 @@ public:
 
     void Finish(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize, const Key* keys)
     {
-        if (movable_)
+        if (movable_ && !marking_)
             NoteLeftBefore(listSize);
         if (!movable_) {
             SortFromHeldOrderByKey(order, cars, count, listSize, keys);
@@ -306,6 +328,7 @@ private:
     QVarLengthArray<int32_t, MovedAtMost> moved_; // the cars of this rebuild that came, left or changed
     qsizetype next_ = 0;                          // the next car of the list not yet looked at
     bool movable_ = false;                        // this rebuild moves the cars noted in what is kept
+    bool marking_ = false;                        // the caller marks the cars that changed (BeginMarked)
     bool valid_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "model/rankorders.h"
 
+#include "model/leadingfields.h"
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
 #include "model/vieworderings.h"
@@ -336,18 +337,113 @@ void ProjectedOrderByInsertion(const ArrayOfCompetitors& list, const QVarLengthA
     insertion.CutToPlaced();
 }
 
-// The live projected order of the last rebuild on this thread, which the next one starts from.
-KeptOrder<SortKey>& KeptProjectedOrder()
+// What the live projected order reads and writes of one car, as it was at the end of the last
+// rebuild. A car whose record still holds all of it is not read again.
+struct ProjectedCarCopy
 {
-    thread_local KeptOrder<SortKey> kept;
-    return kept;
+    bool copied = false;
+    bool noActiveNumber = true;
+    int32_t classIndex = 0;
+    int32_t laps = 0;
+    int32_t currentLap = 0;
+    int32_t currentTimeLine = 0;
+    int32_t projectedBestTime = 0;
+    int32_t projectedRank = 0;
+    int32_t liveProjectedRank = 0;
+    int32_t projectedClassRank = 0;
+    int64_t sectionEntryElapsed = 0;
+    int64_t timeOfDay = 0;
+    bool rewritten = false; // the rebuild wrote one of the car's fields: its leading bytes are copied again
+
+    void Copy(const TCompetitorInfo& car)
+    {
+        // Every field the live projected order reads or writes of a car is among the leading
+        // fields (the class name, read for a class new to the table, is read at every rebuild).
+        Q_ASSERT(LeadingFieldsCopy::Covers(car, &car.ActiveNumber, sizeof car.ActiveNumber) &&
+                 LeadingFieldsCopy::Covers(car, &car.TimeOfDay, sizeof car.TimeOfDay) &&
+                 LeadingFieldsCopy::Covers(car, &car.Telemetry.CurrentTimeLine, sizeof car.Telemetry.CurrentTimeLine));
+        copied = true;
+        noActiveNumber = car.ActiveNumber.isEmpty();
+        classIndex = car.ClassIndex;
+        laps = car.Laps;
+        currentLap = car.CurrentLapIndex;
+        currentTimeLine = car.Telemetry.CurrentTimeLine;
+        projectedBestTime = car.ProjectedBestTime;
+        projectedRank = car.ProjectedRank;
+        liveProjectedRank = car.LiveProjectedRank;
+        projectedClassRank = car.ProjectedClassRank;
+        sectionEntryElapsed = car.SectionEntryElapsed;
+        timeOfDay = car.TimeOfDay;
+    }
+
+    // The rule as a key: in a race by lap and line (both descending), time at the line and time
+    // of day; else by the best projected time, cars without one (below 1) behind.
+    SortKey KeyOf(bool race) const
+    {
+        if (race)
+            return SortKey{-int64_t{currentLap}, -int64_t{currentTimeLine}, sectionEntryElapsed, timeOfDay};
+        if (projectedBestTime >= 1)
+            return SortKey{0, projectedBestTime, 0, 0};
+        return SortKey{1, 0, 0, 0};
+    }
+};
+
+// The live projected order's state kept on one thread from one rebuild to the next: each car's
+// copy, its key and the sorted order.
+struct KeptProjectedState
+{
+    std::vector<LeadingFieldsCopy> leading;
+    std::vector<ProjectedCarCopy> cars;
+    std::vector<SortKey> sortKeys;
+    KeptOrder<SortKey> order;
+    bool race = false;
+    std::vector<int32_t> changed; // the cars that changed since the last rebuild
+    // Read off the copies (ListCars) whenever a car comes, leaves or gets or loses its line.
+    QVarLengthArray<int32_t, 128> placed; // the cars that take part, in list order
+    bool everyCarHasLine = true;          // every car that takes part has a timing line (0 or more)
+    bool listsStale = true;
+
+    // Makes room for `count` cars; a change between race and other sessions makes every car be
+    // read again.
+    void Begin(qsizetype count, bool isRace)
+    {
+        if (race != isRace) {
+            race = isRace;
+            leading.clear();
+            cars.clear();
+        }
+        if (cars.size() != size_t(count))
+            listsStale = true;
+        leading.resize(size_t(count));
+        cars.resize(size_t(count));
+        sortKeys.resize(size_t(count));
+    }
+
+    void ListCars()
+    {
+        placed.clear();
+        everyCarHasLine = true;
+        for (size_t i = 0; i < cars.size(); ++i) {
+            if (cars[i].noActiveNumber)
+                continue;
+            placed.append(static_cast<int32_t>(i));
+            everyCarHasLine = everyCarHasLine && cars[i].currentTimeLine >= 0;
+        }
+        listsStale = false;
+    }
+};
+
+KeptProjectedState& ProjectedStateOfThread()
+{
+    thread_local KeptProjectedState state;
+    return state;
 }
 
 } // namespace
 
 void ForgetKeptProjectedOrder()
 {
-    KeptProjectedOrder().Forget();
+    ProjectedStateOfThread() = KeptProjectedState();
 }
 
 void ComputeLastLapRank(RaceModel& model)
@@ -416,63 +512,97 @@ void ComputeLiveProjectedRank(RaceModel& model)
     TCompetitorInfo* cars = count == 0 ? nullptr : list.data();
     PrefetchLeadingFields(cars, count);
 
-    // The rule as a key, read out of each car in one pass: in a race by lap and line (both
-    // descending), time at the line and time of day; else by the best projected time, cars without
-    // one (below 1) behind. As long as no car is without a line it is a strict weak ordering, and
-    // the order is sorted by it; else the cars are placed one by one (ProjectedOrderByInsertion).
-    QVarLengthArray<SortKey, 128> sortKeys(count);
-    QVarLengthArray<int32_t, 128> placed;
-    KeptOrder<SortKey>& kept = KeptProjectedOrder();
-    kept.Begin(count);
-    bool sorted = true;
-    for (qsizetype i = 0; i < count; ++i) {
-        const TCompetitorInfo& car = cars[i];
-        if (car.ActiveNumber.isEmpty())
-            continue;
-        placed.append(static_cast<int32_t>(i));
-        if (race) {
-            const int32_t line = car.Telemetry.CurrentTimeLine;
-            sorted = sorted && line >= 0;
-            sortKeys[i] =
-                SortKey{-int64_t{car.CurrentLapIndex}, -int64_t{line}, car.SectionEntryElapsed, car.TimeOfDay};
-        } else if (car.ProjectedBestTime >= 1) {
-            sortKeys[i] = SortKey{0, car.ProjectedBestTime, 0, 0};
-        } else {
-            sortKeys[i] = SortKey{1, 0, 0, 0};
-        }
-        kept.Note(static_cast<int32_t>(i), sortKeys[i]);
+    // Each car is compared with its copy of the last rebuild; only a car that changed is read
+    // again, and moved in the kept order if it came, left or its key changed. The rule as a key
+    // (ProjectedCarCopy::KeyOf) is a strict weak ordering as long as no car in a race is without a
+    // line, and the order is then sorted by it; else the cars are placed one by one
+    // (ProjectedOrderByInsertion).
+    KeptProjectedState& state = ProjectedStateOfThread();
+    state.Begin(count, race);
+    LeadingFieldsCopy* leading = state.leading.data();
+    ProjectedCarCopy* copies = state.cars.data();
+    SortKey* sortKeys = state.sortKeys.data();
+    KeptOrder<SortKey>& kept = state.order;
+    kept.BeginMarked(count);
+    FindChangedCars(cars, count, leading, state.changed);
+    for (const int32_t index : state.changed) {
+        ProjectedCarCopy& copy = copies[index];
+        leading[index].Copy(cars[index]);
+        const bool known = copy.copied;
+        const bool placedBefore = !copy.noActiveNumber;
+        const bool lineBefore = copy.currentTimeLine >= 0;
+        const SortKey keyBefore = sortKeys[index];
+        copy.Copy(cars[index]);
+        sortKeys[index] = copy.KeyOf(race);
+        if (!known || placedBefore == copy.noActiveNumber || lineBefore != (copy.currentTimeLine >= 0))
+            state.listsStale = true;
+        if (!known || placedBefore == copy.noActiveNumber || (!copy.noActiveNumber && !(sortKeys[index] == keyBefore)))
+            kept.Mark(index);
     }
+    if (state.listsStale)
+        state.ListCars();
+    const QVarLengthArray<int32_t, 128>& placed = state.placed;
+    // The key is a strict weak ordering unless a car in a race is without a line.
+    const bool sorted = !race || state.everyCarHasLine;
 
     TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::LiveProjectedOrder);
     if (sorted) {
-        kept.Finish(order, placed.constData(), placed.size(), count, sortKeys.constData());
+        kept.Finish(order, placed.constData(), placed.size(), count, sortKeys);
     } else {
         kept.Forget();
         ProjectedOrderByInsertion(list, placed, race, order);
     }
 
+    // The ranks are written where they differ from the copies, which the records still hold; the
+    // leading bytes of a car written are copied again.
+    std::vector<int32_t>& rewritten = state.changed;
+    rewritten.clear();
+    const auto rewrite = [&](ProjectedCarCopy& copy, int32_t index) {
+        if (!copy.rewritten) {
+            copy.rewritten = true;
+            rewritten.push_back(index);
+        }
+    };
     ClassCounters classes(model.ClassTable);
     ArrayOfLeaders& leaders = ViewProjectedClassTable(model);
+    const TScoreboard* entries = order.constData();
     for (qsizetype k = 1; k < order.size(); ++k) {
-        const int32_t index = order.at(k).CompetitorIndex;
+        const int32_t index = entries[k].CompetitorIndex;
         if (!IsCompetitorIndex(list, index))
             continue;
-        TCompetitorInfo& car = cars[index];
-        car.LiveProjectedRank = static_cast<int32_t>(k);
-        if (race)
-            car.ProjectedRank = static_cast<int32_t>(k);
-        const int32_t classRank = classes.Next(car.ClassIndex);
+        ProjectedCarCopy& copy = copies[index];
+        const auto rank = static_cast<int32_t>(k);
+        if (copy.liveProjectedRank != rank) {
+            copy.liveProjectedRank = rank;
+            rewrite(copy, index);
+            cars[index].LiveProjectedRank = rank;
+        }
+        if (race && copy.projectedRank != rank) {
+            copy.projectedRank = rank;
+            rewrite(copy, index);
+            cars[index].ProjectedRank = rank;
+        }
+        const int32_t classIndex = copy.classIndex;
+        const int32_t classRank = classes.Next(classIndex);
         if (classRank == 0)
             continue;
-        car.ProjectedClassRank = classRank;
-        if (classRank == 1) {
-            if (leaders.size() < car.ClassIndex + 1) {
-                leaders.resize(car.ClassIndex + 1);
-                leaders[car.ClassIndex].ClassName = car.ClassName;
-            }
-            leaders[car.ClassIndex].LeaderIndex = index;
-            leaders[car.ClassIndex].LeaderLaps = car.Laps;
+        if (copy.projectedClassRank != classRank) {
+            copy.projectedClassRank = classRank;
+            rewrite(copy, index);
+            cars[index].ProjectedClassRank = classRank;
         }
+        if (classRank == 1) {
+            if (leaders.size() < classIndex + 1) {
+                leaders.resize(classIndex + 1);
+                leaders[classIndex].ClassName = cars[index].ClassName;
+            }
+            leaders[classIndex].LeaderIndex = index;
+            leaders[classIndex].LeaderLaps = copy.laps;
+        }
+    }
+    for (const int32_t index : rewritten) {
+        copies[index].rewritten = false;
+        leading[index].Refresh(cars[index]);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "model/trackorder.h"
 
+#include "model/leadingfields.h"
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
@@ -10,8 +11,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,13 +39,6 @@ struct PlaceKey
     int32_t pitEntry = 0;
     double sampleTime = 0;
 };
-
-// The time of the last pit entry is read only where the merged pit-lane order needs it: it sits in a
-// list apart from the car's record.
-PlaceKey PlaceKeyOf(const TCompetitorInfo& car)
-{
-    return PlaceKey{car.Telemetry.LineIndex, car.Telemetry.LineElapsed, car.Position, 0, car.Telemetry.SampleTime};
-}
 
 // TrackGoesAhead as a key, for cars none of which has a negative crossing time: further round the
 // lap (the line, descending), then the earlier crossing, then for cars at 0 the position.
@@ -91,68 +87,185 @@ OrderStep MergedPitLaneStep(const PlaceKey& a, const PlaceKey& b)
     return ahead ? OrderStep::GoesAhead : OrderStep::PassesOn;
 }
 
-// A car with no laps is on lap 1 once it has an elapsed time or a position sample after the start.
-void SetFirstLap(TCompetitorInfo& car, const TSessionInfo& session)
+// Where a car goes in the track orders.
+enum class TrackPlace : uint8_t { None, OnTrack, InPitLane };
+
+// What the track orders read and write of one car, as it was at the end of the last rebuild, with
+// what the rebuild derived from it. A car whose record still holds all of it is not read again.
+struct TrackCarCopy
 {
-    if (car.Laps >= 1)
-        return;
-    const bool started =
-        car.ElapsedTime >= 1 || (session.StartDateTime > 0 && car.Telemetry.SampleTime > session.StartDateTime);
-    car.CurrentLapIndex = started ? 1 : 0;
+    bool copied = false;
+    int32_t position = 0;
+    int32_t laps = 0;
+    int32_t trackPosition = 0;
+    int32_t currentLap = 0;
+    int32_t lapsBehindLeader = 0;
+    int32_t currentTimeLine = 0;
+    int32_t lineElapsed = 0;
+    int64_t elapsedTime = 0;
+    int64_t sectionEntryElapsed = 0;
+    double sampleTime = 0;
+    TrackPlace place = TrackPlace::None;
+    bool rewritten = false; // the rebuild wrote one of the car's fields: its leading bytes are copied again
+
+    void Copy(const TCompetitorInfo& car)
+    {
+        // Every field the track orders read or write of a car is among the leading fields (the
+        // pit entries, read only for the merged pit lane, are read at every rebuild).
+        Q_ASSERT(LeadingFieldsCopy::Covers(car, &car.ActiveNumber, sizeof car.ActiveNumber) &&
+                 LeadingFieldsCopy::Covers(car, &car.ElapsedTime, sizeof car.ElapsedTime) &&
+                 LeadingFieldsCopy::Covers(car, &car.Telemetry.LineIndex, sizeof car.Telemetry.LineIndex));
+        copied = true;
+        position = car.Position;
+        laps = car.Laps;
+        trackPosition = car.TrackPosition;
+        currentLap = car.CurrentLapIndex;
+        lapsBehindLeader = car.LapsBehindLeader;
+        currentTimeLine = car.Telemetry.CurrentTimeLine;
+        lineElapsed = car.Telemetry.LineElapsed;
+        elapsedTime = car.ElapsedTime;
+        sectionEntryElapsed = car.SectionEntryElapsed;
+        sampleTime = car.Telemetry.SampleTime;
+    }
+};
+
+// Where the car goes: on the track when "Active", or "IN PIT" with the blend line as its last
+// line; in the pit lane when otherwise "IN PIT" and not "PPS".
+TrackPlace TrackPlaceOf(const TCompetitorInfo& car, const QString& blendLineName)
+{
+    if (car.ActiveNumber.isEmpty())
+        return TrackPlace::None;
+    if (IsActiveStatus(car))
+        return TrackPlace::OnTrack;
+    if (!IsInPitStatus(car))
+        return TrackPlace::None;
+    if (!car.Telemetry.LastLine.isEmpty() && car.Telemetry.LastLine == blendLineName)
+        return TrackPlace::OnTrack;
+    return IsAsciiText(car.Number, "PPS") ? TrackPlace::None : TrackPlace::InPitLane;
+}
+
+// The track order's state kept on one thread from one rebuild to the next: each car's copy, its
+// keys and the sorted order.
+struct KeptTrackState
+{
+    std::vector<LeadingFieldsCopy> leading;
+    std::vector<TrackCarCopy> cars;
+    std::vector<PlaceKey> keys;
+    std::vector<TrackSortKey> sortKeys;
+    KeptOrder<TrackSortKey> order;
+    QString blendLineName;
+    std::vector<int32_t> changed; // the cars that changed since the last rebuild
+    // Read off the copies (ListCars) whenever a car changes its place, its lap or the sign of its
+    // crossing time.
+    QVarLengthArray<int32_t, 128> onTrack; // the cars on the track, in list order
+    QVarLengthArray<int32_t, 32> inPit;    // the cars in the pit lane, in list order
+    int32_t highestLap = 0;                // the highest current lap of the cars on the track
+    bool noNegativeTime = true;            // no car on the track has a crossing time below 0
+    bool listsStale = true;
+
+    // Makes room for `count` cars; a new blend line name makes every car be read again.
+    void Begin(qsizetype count, const QString& blendLine)
+    {
+        const auto size = size_t(count);
+        if (blendLineName.constData() != blendLine.constData() || blendLineName.size() != blendLine.size()) {
+            if (blendLineName != blendLine) {
+                leading.clear();
+                cars.clear();
+            }
+            blendLineName = blendLine; // held: the same characters' address next time means the same name
+        }
+        if (cars.size() != size)
+            listsStale = true;
+        leading.resize(size);
+        cars.resize(size);
+        keys.resize(size);
+        sortKeys.resize(size);
+    }
+
+    void ListCars()
+    {
+        onTrack.clear();
+        inPit.clear();
+        highestLap = std::numeric_limits<int32_t>::min();
+        noNegativeTime = true;
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const TrackCarCopy& car = cars[i];
+            if (car.place == TrackPlace::OnTrack) {
+                highestLap = std::max(highestLap, car.currentLap);
+                onTrack.append(static_cast<int32_t>(i));
+                noNegativeTime = noNegativeTime && car.lineElapsed >= 0;
+            } else if (car.place == TrackPlace::InPitLane) {
+                inPit.append(static_cast<int32_t>(i));
+            }
+        }
+        listsStale = false;
+    }
+};
+
+KeptTrackState& TrackStateOfThread()
+{
+    thread_local KeptTrackState state;
+    return state;
+}
+
+// The current lap the track order gives a car: a car with no laps is on lap 1 once it has an
+// elapsed time or a position sample after the start.
+int32_t FirstLapOf(const TrackCarCopy& car, const TSessionInfo& session)
+{
+    if (car.laps >= 1)
+        return car.currentLap;
+    const bool started = car.elapsedTime >= 1 || (session.StartDateTime > 0 && car.sampleTime > session.StartDateTime);
+    return started ? 1 : 0;
+}
+
+// A car behind the head of the leader track order within the lap, with fewer laps, is that many
+// laps behind it; else it keeps what it had.
+int32_t LapsBehindOf(const TrackCarCopy& car, const TrackCarCopy& head)
+{
+    if (car.laps >= head.laps)
+        return car.lapsBehindLeader;
+    if (car.currentTimeLine < head.currentTimeLine ||
+        (car.currentTimeLine == head.currentTimeLine && car.sectionEntryElapsed > head.sectionEntryElapsed))
+        return static_cast<int32_t>(std::max<int64_t>(int64_t{head.laps} - car.laps, 0));
+    return car.lapsBehindLeader;
 }
 
 // Fills the leader track order, whose room the caller has made (one entry per car placed and
-// entry 0), and the cars' TrackPosition.
+// entry 0), and the cars' new TrackPosition.
 class LeaderTrackPlacer
 {
 public:
-    LeaderTrackPlacer(TScoreboard* order, TCompetitorInfo* cars) : order_(order), cars_(cars) {}
+    LeaderTrackPlacer(TScoreboard* order, const TrackCarCopy* cars, int32_t* positions)
+        : order_(order), cars_(cars), positions_(positions)
+    {
+    }
 
     void PutFirst(int32_t index)
     {
-        order_[1] = TScoreboard{index, cars_[index].CurrentLapIndex};
-        cars_[index].TrackPosition = 1;
+        order_[1] = TScoreboard{index, cars_[index].currentLap};
+        positions_[index] = 1;
         placed_ = std::max(placed_, 1);
     }
-    int Append(int32_t index)
+    void Append(int32_t index)
     {
         ++placed_;
-        order_[placed_] = TScoreboard{index, cars_[index].CurrentLapIndex};
-        cars_[index].TrackPosition = placed_;
-        return placed_;
+        order_[placed_] = TScoreboard{index, cars_[index].currentLap};
+        positions_[index] = placed_;
     }
     int Placed() const { return placed_; }
 
 private:
     TScoreboard* order_;
-    TCompetitorInfo* cars_;
+    const TrackCarCopy* cars_;
+    int32_t* positions_;
     int placed_ = 0;
 };
-
-// A car behind the head of the leader track order within the lap, with fewer laps, is that many
-// laps behind it.
-void RefineLapsBehind(TCompetitorInfo& car, const TCompetitorInfo& head)
-{
-    if (car.Laps >= head.Laps)
-        return;
-    const int32_t line = car.Telemetry.CurrentTimeLine;
-    const int32_t headLine = head.Telemetry.CurrentTimeLine;
-    if (line < headLine || (line == headLine && car.SectionEntryElapsed > head.SectionEntryElapsed))
-        car.LapsBehindLeader = static_cast<int32_t>(std::max<int64_t>(int64_t{head.Laps} - car.Laps, 0));
-}
-
-// The track order of the last rebuild on this thread, which the next one starts from.
-KeptOrder<TrackSortKey>& KeptTrackOrder()
-{
-    thread_local KeptOrder<TrackSortKey> kept;
-    return kept;
-}
 
 } // namespace
 
 void ForgetKeptTrackOrder()
 {
-    KeptTrackOrder().Forget();
+    TrackStateOfThread() = KeptTrackState();
 }
 
 void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
@@ -161,45 +274,61 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     const qsizetype count = list.size();
     if (count == 0)
         return;
-    // Every car's TrackPosition is written: the list is unshared once, then read and written in place.
+    // Cars' fields are written below: the list is unshared once, then read and written in place.
     TCompetitorInfo* cars = list.data();
     PrefetchLeadingFields(cars, count);
+
+    // Each car is compared with its copy of the last rebuild; only a car that changed is read
+    // again, and moved in the kept order if its place or key changed. The rest of the rebuild
+    // reads the copies.
+    KeptTrackState& state = TrackStateOfThread();
+    state.Begin(count, model.BlendLineName);
+    LeadingFieldsCopy* leading = state.leading.data();
+    TrackCarCopy* copies = state.cars.data();
+    PlaceKey* keys = state.keys.data();
+    TrackSortKey* sortKeys = state.sortKeys.data();
+    KeptOrder<TrackSortKey>& kept = state.order;
+    kept.BeginMarked(count);
+    FindChangedCars(cars, count, leading, state.changed);
+    for (const int32_t index : state.changed) {
+        TrackCarCopy& copy = copies[index];
+        const TCompetitorInfo& car = cars[index];
+        leading[index].Copy(car);
+        const bool known = copy.copied;
+        const TrackPlace placeBefore = copy.place;
+        const int32_t lapBefore = copy.currentLap;
+        const bool negativeBefore = copy.lineElapsed < 0;
+        const TrackSortKey sortKeyBefore = sortKeys[index];
+        copy.Copy(car);
+        copy.place = TrackPlaceOf(car, model.BlendLineName);
+        keys[index] = PlaceKey{car.Telemetry.LineIndex, copy.lineElapsed, copy.position, 0, copy.sampleTime};
+        sortKeys[index] = TrackSortKeyOf(keys[index]);
+        const bool onTrack = copy.place == TrackPlace::OnTrack;
+        if (!known || placeBefore != copy.place || lapBefore != copy.currentLap ||
+            negativeBefore != (copy.lineElapsed < 0))
+            state.listsStale = true;
+        if (!known || (placeBefore == TrackPlace::OnTrack) != onTrack ||
+            (onTrack && !(sortKeys[index] == sortKeyBefore)))
+            kept.Mark(index);
+    }
+    if (state.listsStale)
+        state.ListCars();
+    const QVarLengthArray<int32_t, 128>& onTrack = state.onTrack; // the cars of the track order, in list order
+    const QVarLengthArray<int32_t, 32>& inPit = state.inPit;      // the cars of the pit-lane order, in list order
+    const int32_t highestLap = state.highestLap;
+    const bool noNegativeTime = state.noNegativeTime;
 
     TArrayOfScoreboard& track = ViewOrdering(model, &RaceModel::TrackOrder);
     TArrayOfScoreboard& pitLane = ViewOrdering(model, &RaceModel::PitLaneOrder);
     OrderingInsertion inPitLane(pitLane, count);
     const int32_t pitInLine = model.PitInLineIndex;
-    QVarLengthArray<PlaceKey, 128> keys(count);
-    QVarLengthArray<int32_t, 128> onTrack; // the cars of the track order, in list order
-    // TrackGoesAhead as a key (while no crossing time is negative), noted as the cars are read.
-    QVarLengthArray<TrackSortKey, 128> sortKeys(count);
-    KeptOrder<TrackSortKey>& kept = KeptTrackOrder();
-    kept.Begin(count);
-    int32_t highestLap = std::numeric_limits<int32_t>::min();
-    bool noNegativeTime = true;
-    for (qsizetype i = 0; i < count; ++i) {
-        cars[i].TrackPosition = 0;
-        const TCompetitorInfo& car = cars[i];
-        if (car.ActiveNumber.isEmpty())
-            continue;
-        const auto index = static_cast<int32_t>(i);
-        keys[i] = PlaceKeyOf(car);
-        const bool active = IsActiveStatus(car);
-        const bool inPit = !active && IsInPitStatus(car);
-        if (active || (inPit && !car.Telemetry.LastLine.isEmpty() && car.Telemetry.LastLine == model.BlendLineName)) {
-            highestLap = std::max(highestLap, car.CurrentLapIndex);
-            onTrack.append(index);
-            noNegativeTime = noNegativeTime && keys[i].lineElapsed >= 0;
-            sortKeys[i] = TrackSortKeyOf(keys[i]);
-            kept.Note(index, sortKeys[i]);
-        } else if (inPit && !IsAsciiText(car.Number, "PPS")) {
-            if (mergePitLane) {
-                keys[i].pitEntry = LastPitEntry(car);
-                inPitLane.Insert(index, [&](int32_t a, int32_t b) { return MergedPitLaneStep(keys[a], keys[b]); });
-            } else {
-                inPitLane.Insert(index,
-                                 [&](int32_t a, int32_t b) { return PitLaneGoesAhead(keys[a], keys[b], pitInLine); });
-            }
+    for (const int32_t index : inPit) {
+        if (mergePitLane) {
+            keys[index].pitEntry = LastPitEntry(cars[index]);
+            inPitLane.Insert(index, [&](int32_t a, int32_t b) { return MergedPitLaneStep(keys[a], keys[b]); });
+        } else {
+            inPitLane.Insert(index,
+                             [&](int32_t a, int32_t b) { return PitLaneGoesAhead(keys[a], keys[b], pitInLine); });
         }
     }
     inPitLane.CutToPlaced();
@@ -212,7 +341,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     if (noNegativeTime) {
         // With no time below 0, "both times below 1" is "both times 0": the rule is then the
         // order of TrackSortKey.
-        kept.Finish(track, onTrack.constData(), onTrack.size(), count, sortKeys.constData());
+        kept.Finish(track, onTrack.constData(), onTrack.size(), count, sortKeys);
     } else {
         kept.Forget();
         OrderingInsertion insertion(track, count);
@@ -229,7 +358,9 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
 
     TArrayOfScoreboard& leaderOrder = ViewOrdering(model, &RaceModel::LeaderTrackOrder);
     leaderOrder.resize(onTrack.size() + inPitLane.Placed() + 1);
-    LeaderTrackPlacer placer(leaderOrder.data(), cars);
+    QVarLengthArray<int32_t, 128> positions(count); // each car's new TrackPosition; 0 = not placed
+    std::fill(positions.begin(), positions.end(), 0);
+    LeaderTrackPlacer placer(leaderOrder.data(), copies, positions.data());
 
     // In a race the leader heads the order: before the start (track status "U", or the leader of
     // the running order without a lap) the car at position 1, else the first car on the track on
@@ -238,6 +369,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     const TArrayOfScoreboard& viewOrder = std::as_const(model).ViewOrder();
     const bool findLeader = IsRaceSession(view) && viewOrder.size() > 1;
     const bool leaderByPosition = findLeader && (IsAsciiText(view.TrackStatus, "U") || viewOrder[1].Value < 1);
+    const TSessionInfo& session = model.CurrentSession;
     qsizetype leaderSlot = 0;
     TScoreboard* trackEntries = track.data();
     const qsizetype trackSize = track.size();
@@ -245,11 +377,17 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         const int32_t index = trackEntries[j].CompetitorIndex;
         if (!IsCompetitorIndex(list, index))
             continue;
-        TCompetitorInfo& car = cars[index];
-        SetFirstLap(car, model.CurrentSession);
-        trackEntries[j].Value = car.CurrentLapIndex;
+        TrackCarCopy& car = copies[index];
+        const int32_t lap = FirstLapOf(car, session);
+        if (lap != car.currentLap) {
+            car.currentLap = lap;
+            car.rewritten = true;
+            state.listsStale = true; // the highest lap may change
+            cars[index].CurrentLapIndex = lap;
+        }
+        trackEntries[j].Value = lap;
         if (findLeader && leaderSlot == 0) {
-            const bool isLeader = leaderByPosition ? car.Position == 1 : car.CurrentLapIndex >= highestLap;
+            const bool isLeader = leaderByPosition ? car.position == 1 : lap >= highestLap;
             if (isLeader) {
                 placer.PutFirst(index);
                 leaderSlot = j;
@@ -258,8 +396,14 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         }
         placer.Append(index);
         const int32_t headIndex = leaderOrder.at(1).CompetitorIndex;
-        if (headIndex != index && IsCompetitorIndex(list, headIndex))
-            RefineLapsBehind(car, cars[headIndex]);
+        if (headIndex != index && IsCompetitorIndex(list, headIndex)) {
+            const int32_t lapsBehind = LapsBehindOf(car, copies[headIndex]);
+            if (lapsBehind != car.lapsBehindLeader) {
+                car.lapsBehindLeader = lapsBehind;
+                car.rewritten = true;
+                cars[index].LapsBehindLeader = lapsBehind;
+            }
+        }
     }
 
     // The cars ahead of the leader on the track are behind it round the lap.
@@ -274,12 +418,25 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         const int32_t index = pitLane[k].CompetitorIndex;
         if (!IsCompetitorIndex(list, index))
             continue;
-        pitLane[k].Value = cars[index].CurrentLapIndex;
+        pitLane[k].Value = copies[index].currentLap;
         placer.Append(index);
     }
     // Only the cars placed: a race without a leader on the track leaves no slot of an earlier
     // moment behind.
     leaderOrder.resize(placer.Placed() + 1);
+
+    for (qsizetype i = 0; i < count; ++i) {
+        TrackCarCopy& copy = copies[i];
+        if (positions[i] != copy.trackPosition) {
+            copy.trackPosition = positions[i];
+            copy.rewritten = true;
+            cars[i].TrackPosition = positions[i];
+        }
+        if (copy.rewritten) {
+            copy.rewritten = false;
+            leading[i].Refresh(cars[i]);
+        }
+    }
 
     if (IsCompetitorIndex(list, model.TeamCarIndex))
         TakeReferenceCopy(model, list.at(model.TeamCarIndex));

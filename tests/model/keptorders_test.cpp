@@ -79,6 +79,37 @@ TEST(KeptOrders, RebuildFromTheKeptOrdersEqualsAFullRebuildAtEveryStep)
          }},
         {"the first comes back at the blend line",
          [](RaceModel& m) { KeptOrderCarOf(m, 6).Telemetry.LastLine = QStringLiteral("BL"); }},
+        {"another writer overwrites the fields the orders write",
+         [](RaceModel& m) {
+             TCompetitorInfo& car = KeptOrderCarOf(m, 3);
+             car.TrackPosition = 99;
+             car.LapsBehindLeader = 7;
+             car.LiveProjectedRank = 0;
+             car.ProjectedRank = 42;
+             car.ProjectedClassRank = 5;
+         }},
+        {"a status written anew with the same text",
+         [](RaceModel& m) { KeptOrderCarOf(m, 4).Status = QString::fromLatin1("Active"); }},
+        {"a status changed in place",
+         [](RaceModel& m) { KeptOrderCarOf(m, 4).Status.replace(0, 6, QStringLiteral("IN PIT")); }},
+        {"and back", [](RaceModel& m) { KeptOrderCarOf(m, 4).Status.replace(0, 6, QStringLiteral("Active")); }},
+        {"the car in the pit lane gets the number of the pace car",
+         [](RaceModel& m) { KeptOrderCarOf(m, 7).Number = QStringLiteral("PPS"); }},
+        {"and its own again", [](RaceModel& m) { KeptOrderCarOf(m, 7).Number = QStringLiteral("7"); }},
+        {"the blend line is renamed", [](RaceModel& m) { m.BlendLineName = QStringLiteral("BL2"); }},
+        {"and named back", [](RaceModel& m) { m.BlendLineName = QStringLiteral("BL"); }},
+        {"a car changes class",
+         [](RaceModel& m) { KeptOrderCarOf(m, 5).ClassIndex = 1 - KeptOrderCarOf(m, 5).ClassIndex; }},
+        {"a car without laps and without a crossing time",
+         [](RaceModel& m) {
+             TCompetitorInfo& car = KeptOrderCarOf(m, 8);
+             car.Laps = 0;
+             car.CurrentLapIndex = 0;
+             car.ElapsedTime = -1;
+             car.Telemetry.SampleTime = 46000.5;
+         }},
+        {"the session starts before its last position sample",
+         [](RaceModel& m) { m.CurrentSession.StartDateTime = 46000.25; }},
         {"a car has no crossing yet",
          [&](RaceModel& m) {
              cross(KeptOrderCarOf(m, 4), 0, 0);

@@ -1,0 +1,88 @@
+#pragma once
+
+// A copy of the leading fields of a car's record: the fields that the orderings read for every car
+// at every timing line, kept together at the front of TCompetitorInfo up to the last line's name.
+// An ordering keeps one copy per car from one rebuild to the next; a car whose leading fields
+// still equal the copy, byte for byte, has not changed since and is not read again.
+
+#include "model/competitor.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+class LeadingFieldsCopy
+{
+public:
+    // The bytes from the start of the record to the end of the last line's name.
+    static std::size_t Size()
+    {
+        static const std::size_t size = [] {
+            const TCompetitorInfo car;
+            return std::size_t(reinterpret_cast<const char*>(&car.Telemetry.LastLine + 1) -
+                               reinterpret_cast<const char*>(&car));
+        }();
+        return size;
+    }
+
+    // Whether the field `field` of `car` lies among the leading fields (the fields a copy covers).
+    static bool Covers(const TCompetitorInfo& car, const void* field, std::size_t size)
+    {
+        const auto* begin = reinterpret_cast<const char*>(&car);
+        const auto* at = static_cast<const char*>(field);
+        return at >= begin && at + size <= begin + Size();
+    }
+
+    // Whether the car's leading fields are those copied. The texts among them (the number, the
+    // status, the last line's name) compare by where their characters lie and their length: the
+    // copy holds them, so while it does their characters cannot change in place (a change
+    // detaches them) nor be freed and their place taken by other ones.
+    bool Matches(const TCompetitorInfo& car) const
+    {
+        return size_ != 0 && std::memcmp(bytes_, static_cast<const void*>(&car), size_) == 0;
+    }
+
+    void Copy(const TCompetitorInfo& car)
+    {
+        number_ = car.Number;
+        status_ = car.Status;
+        lastLine_ = car.Telemetry.LastLine;
+        Refresh(car);
+    }
+
+    // Copies the bytes again after a write of the ordering's own to one of the car's number
+    // fields (the texts held are the same).
+    void Refresh(const TCompetitorInfo& car)
+    {
+        const std::size_t size = Size();
+        if (size > sizeof(bytes_)) {
+            Q_ASSERT_X(false, "LeadingFieldsCopy", "the leading fields outgrew the copy");
+            size_ = 0; // never matches: every rebuild reads the car
+            return;
+        }
+        std::memcpy(bytes_, static_cast<const void*>(&car), size);
+        size_ = size;
+    }
+
+    // Makes the car be read at the next rebuild.
+    void Drop() { size_ = 0; }
+
+    const unsigned char* Bytes() const { return bytes_; }
+    std::size_t CopiedSize() const { return size_; }
+
+private:
+    QString number_;
+    QString status_;
+    QString lastLine_;
+    std::size_t size_ = 0;
+    alignas(32) unsigned char bytes_[192] = {};
+};
+
+// Sets `changed` to the indexes of the cars (of `count`) whose leading fields differ from their
+// copies (`copies[i]` is the copy of `cars[i]`), in list order.
+void FindChangedCars(const TCompetitorInfo* cars, qsizetype count, const LeadingFieldsCopy* copies,
+                     std::vector<int32_t>& changed);
