@@ -30,6 +30,11 @@ public:
             return 0;
         return ++counts_[classIndex];
     }
+    // The cars of the class counted so far.
+    int32_t Count(int32_t classIndex) const
+    {
+        return classIndex < 0 || classIndex >= counts_.size() ? 0 : counts_[classIndex];
+    }
 
 private:
     QVarLengthArray<int32_t, 32> counts_;
@@ -402,6 +407,16 @@ struct KeptProjectedState
     QVarLengthArray<int32_t, 128> placed; // the cars that take part, in list order
     bool everyCarHasLine = true;          // every car that takes part has a timing line (0 or more)
     bool listsStale = true;
+    // What the last rebuild gave: the cars by slot (from slot 1), each car's ranks (0: none) and
+    // each class's leader (-1: none), for ClassTable of `classCount` classes. A rebuild looks again
+    // only at the slots whose car changed and at the cars that changed.
+    std::vector<int32_t> lastOrder;
+    std::vector<int32_t> rankOf;
+    std::vector<int32_t> classRankOf;
+    std::vector<int32_t> leaderOf;
+    qsizetype classCount = -1;
+    bool classChanged = true;       // a car changed class: every slot is looked at
+    std::vector<int32_t> rewritten; // the cars whose fields this rebuild wrote
 
     // Makes room for `count` cars; a change between race and other sessions makes every car be
     // read again.
@@ -412,11 +427,15 @@ struct KeptProjectedState
             leading.clear();
             cars.clear();
         }
-        if (cars.size() != size_t(count))
+        if (cars.size() != size_t(count)) {
             listsStale = true;
+            classChanged = true;
+        }
         leading.resize(size_t(count));
         cars.resize(size_t(count));
         sortKeys.resize(size_t(count));
+        rankOf.resize(size_t(count));
+        classRankOf.resize(size_t(count));
     }
 
     void ListCars()
@@ -437,6 +456,156 @@ KeptProjectedState& ProjectedStateOfThread()
 {
     thread_local KeptProjectedState state;
     return state;
+}
+
+// Writes the ranks of the live projected order `order` and its class leaders, as a pass over every
+// slot would (LiveProjectedRank, ProjectedRank in races, ProjectedClassRank by class, the leader of
+// each class with its laps), but looks only at the slots whose car differs from the last rebuild's
+// and at the cars that changed since (`state.changed`). A field is written where it differs from
+// the car's copy, which the record still holds.
+void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArrayOfScoreboard& order,
+                         TCompetitorInfo* cars, bool sorted)
+{
+    ArrayOfCompetitors& list = model.ViewCompetitors();
+    ProjectedCarCopy* copies = state.cars.data();
+    const bool race = state.race;
+    const TScoreboard* entries = order.constData();
+    const qsizetype carsInOrder = order.size() - 1;
+    const qsizetype carsInLastOrder = qsizetype(state.lastOrder.size());
+    const qsizetype classCount = model.ClassTable.size();
+    int32_t* rankOf = state.rankOf.data();
+    int32_t* classRankOf = state.classRankOf.data();
+    std::vector<int32_t>& rewritten = state.rewritten;
+    rewritten.clear();
+    const auto rewrite = [&](ProjectedCarCopy& copy, int32_t index) {
+        if (!copy.rewritten) {
+            copy.rewritten = true;
+            rewritten.push_back(index);
+        }
+    };
+
+    // The carsInOrder [from, to] of the new order and [from, lastTo] of the last one hold other cars.
+    const bool all = !sorted || state.classChanged || classCount != state.classCount;
+    qsizetype from = 1;
+    qsizetype to = carsInOrder;
+    qsizetype lastTo = carsInLastOrder;
+    if (all) {
+        std::fill(state.rankOf.begin(), state.rankOf.end(), 0);
+        std::fill(state.classRankOf.begin(), state.classRankOf.end(), 0);
+        state.leaderOf.assign(size_t(std::max<qsizetype>(classCount, 0)), -1);
+        lastTo = 0;
+    } else {
+        const int32_t* last = state.lastOrder.data();
+        const qsizetype common = std::min(carsInOrder, carsInLastOrder);
+        while (from <= common && entries[from].CompetitorIndex == last[from - 1])
+            ++from;
+        if (carsInOrder == carsInLastOrder) {
+            while (to >= from && entries[to].CompetitorIndex == last[to - 1])
+                --to;
+            lastTo = to;
+        }
+    }
+    for (qsizetype k = from; k <= lastTo; ++k) {
+        const int32_t index = state.lastOrder[size_t(k - 1)];
+        rankOf[index] = 0;
+        classRankOf[index] = 0;
+    }
+
+    // The class ranks of the carsInOrder before `from` are those of the last rebuild: counted again.
+    ClassCounters classes(model.ClassTable);
+    for (qsizetype k = 1; k < from; ++k)
+        classes.Next(copies[entries[k].CompetitorIndex].classIndex);
+
+    for (qsizetype k = from; k <= to; ++k) {
+        const int32_t index = entries[k].CompetitorIndex;
+        if (!IsCompetitorIndex(list, index))
+            continue;
+        ProjectedCarCopy& copy = copies[index];
+        const auto rank = static_cast<int32_t>(k);
+        rankOf[index] = rank;
+        const int32_t classIndex = copy.classIndex;
+        const int32_t classRank = classes.Next(classIndex);
+        classRankOf[index] = classRank;
+        if (classRank == 1)
+            state.leaderOf[size_t(classIndex)] = index;
+    }
+    // The order's length changed: a class with no car from `from` on and none before has no leader.
+    if (carsInOrder != carsInLastOrder || all)
+        for (qsizetype c = 0; c < classCount; ++c)
+            if (classes.Count(int32_t(c)) == 0)
+                state.leaderOf[size_t(c)] = -1;
+
+    // The ranks of the carsInOrder looked at and of the cars that changed, where the records differ.
+    const auto writeRanks = [&](int32_t index) {
+        ProjectedCarCopy& copy = copies[index];
+        const int32_t rank = rankOf[index];
+        if (rank == 0)
+            return;
+        if (copy.liveProjectedRank != rank) {
+            copy.liveProjectedRank = rank;
+            rewrite(copy, index);
+            cars[index].LiveProjectedRank = rank;
+        }
+        if (race && copy.projectedRank != rank) {
+            copy.projectedRank = rank;
+            rewrite(copy, index);
+            cars[index].ProjectedRank = rank;
+        }
+        const int32_t classRank = classRankOf[index];
+        if (classRank != 0 && copy.projectedClassRank != classRank) {
+            copy.projectedClassRank = classRank;
+            rewrite(copy, index);
+            cars[index].ProjectedClassRank = classRank;
+        }
+    };
+    for (qsizetype k = from; k <= to; ++k)
+        if (IsCompetitorIndex(list, entries[k].CompetitorIndex))
+            writeRanks(entries[k].CompetitorIndex);
+    for (const int32_t index : state.changed)
+        writeRanks(index);
+
+    // The class leaders: in order of their carsInOrder where the table must grow (a class's name is
+    // given as its entry is made), else class by class.
+    ArrayOfLeaders& leaders = ViewProjectedClassTable(model);
+    bool grows = false;
+    for (qsizetype c = 0; c < classCount; ++c)
+        grows = grows || (state.leaderOf[size_t(c)] >= 0 && leaders.size() < c + 1);
+    if (grows) {
+        ClassCounters again(model.ClassTable);
+        for (qsizetype k = 1; k <= carsInOrder; ++k) {
+            const int32_t index = entries[k].CompetitorIndex;
+            if (!IsCompetitorIndex(list, index))
+                continue;
+            const int32_t classIndex = copies[index].classIndex;
+            if (again.Next(classIndex) != 1)
+                continue;
+            if (leaders.size() < classIndex + 1) {
+                leaders.resize(classIndex + 1);
+                leaders[classIndex].ClassName = cars[index].ClassName;
+            }
+            leaders[classIndex].LeaderIndex = index;
+            leaders[classIndex].LeaderLaps = copies[index].laps;
+        }
+    } else {
+        for (qsizetype c = 0; c < classCount; ++c) {
+            const int32_t index = state.leaderOf[size_t(c)];
+            if (index < 0)
+                continue;
+            TClassLeader& leader = leaders[c];
+            leader.LeaderIndex = index;
+            leader.LeaderLaps = copies[index].laps;
+        }
+    }
+
+    for (const int32_t index : rewritten) {
+        copies[index].rewritten = false;
+        state.leading[size_t(index)].Refresh(cars[index]);
+    }
+    state.lastOrder.resize(size_t(std::max<qsizetype>(carsInOrder, 0)));
+    for (qsizetype k = from; k <= carsInOrder; ++k)
+        state.lastOrder[size_t(k - 1)] = entries[k].CompetitorIndex;
+    state.classCount = classCount;
+    state.classChanged = false;
 }
 
 } // namespace
@@ -531,8 +700,11 @@ void ComputeLiveProjectedRank(RaceModel& model)
         const bool known = copy.copied;
         const bool placedBefore = !copy.noActiveNumber;
         const bool lineBefore = copy.currentTimeLine >= 0;
+        const int32_t classBefore = copy.classIndex;
         const SortKey keyBefore = sortKeys[index];
         copy.Copy(cars[index]);
+        if (!known || classBefore != copy.classIndex)
+            state.classChanged = true;
         sortKeys[index] = copy.KeyOf(race);
         if (!known || placedBefore == copy.noActiveNumber || lineBefore != (copy.currentTimeLine >= 0))
             state.listsStale = true;
@@ -553,57 +725,7 @@ void ComputeLiveProjectedRank(RaceModel& model)
         ProjectedOrderByInsertion(list, placed, race, order);
     }
 
-    // The ranks are written where they differ from the copies, which the records still hold; the
-    // leading bytes of a car written are copied again.
-    std::vector<int32_t>& rewritten = state.changed;
-    rewritten.clear();
-    const auto rewrite = [&](ProjectedCarCopy& copy, int32_t index) {
-        if (!copy.rewritten) {
-            copy.rewritten = true;
-            rewritten.push_back(index);
-        }
-    };
-    ClassCounters classes(model.ClassTable);
-    ArrayOfLeaders& leaders = ViewProjectedClassTable(model);
-    const TScoreboard* entries = order.constData();
-    for (qsizetype k = 1; k < order.size(); ++k) {
-        const int32_t index = entries[k].CompetitorIndex;
-        if (!IsCompetitorIndex(list, index))
-            continue;
-        ProjectedCarCopy& copy = copies[index];
-        const auto rank = static_cast<int32_t>(k);
-        if (copy.liveProjectedRank != rank) {
-            copy.liveProjectedRank = rank;
-            rewrite(copy, index);
-            cars[index].LiveProjectedRank = rank;
-        }
-        if (race && copy.projectedRank != rank) {
-            copy.projectedRank = rank;
-            rewrite(copy, index);
-            cars[index].ProjectedRank = rank;
-        }
-        const int32_t classIndex = copy.classIndex;
-        const int32_t classRank = classes.Next(classIndex);
-        if (classRank == 0)
-            continue;
-        if (copy.projectedClassRank != classRank) {
-            copy.projectedClassRank = classRank;
-            rewrite(copy, index);
-            cars[index].ProjectedClassRank = classRank;
-        }
-        if (classRank == 1) {
-            if (leaders.size() < classIndex + 1) {
-                leaders.resize(classIndex + 1);
-                leaders[classIndex].ClassName = cars[index].ClassName;
-            }
-            leaders[classIndex].LeaderIndex = index;
-            leaders[classIndex].LeaderLaps = copy.laps;
-        }
-    }
-    for (const int32_t index : rewritten) {
-        copies[index].rewritten = false;
-        leading[index].Refresh(cars[index]);
-    }
+    WriteProjectedRanks(model, state, order, cars, sorted);
 }
 
 void ComputeNonTowRank(RaceModel& model)
