@@ -107,9 +107,22 @@ TEST(KeptOrders, RebuildFromTheKeptOrdersEqualsAFullRebuildAtEveryStep)
              car.CurrentLapIndex = 0;
              car.ElapsedTime = -1;
              car.Telemetry.SampleTime = 46000.5;
+             m.CurrentSession.StartDateTime = 0;
          }},
+        {"nothing changed since", [](RaceModel&) {}},
         {"the session starts before its last position sample",
          [](RaceModel& m) { m.CurrentSession.StartDateTime = 46000.25; }},
+        {"the car heading the leader track order gets two laps more",
+         [](RaceModel& m) {
+             const int32_t head = m.LeaderTrackOrder.size() > 1 ? m.LeaderTrackOrder[1].CompetitorIndex : 0;
+             m.CompetitorList[head].Laps += 2;
+         }},
+        {"another car gets three laps more",
+         [](RaceModel& m) {
+             TCompetitorInfo& car = KeptOrderCarOf(m, 5);
+             car.Laps += 3;
+             car.CurrentLapIndex += 3;
+         }},
         {"a car has no crossing yet",
          [&](RaceModel& m) {
              cross(KeptOrderCarOf(m, 4), 0, 0);
