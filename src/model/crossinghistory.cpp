@@ -3,6 +3,8 @@
 #include "model/racemodel.h"
 #include "model/timeunits.h"
 
+#include <algorithm>
+
 TLineHistory& LineCrossingHistory::Line(qsizetype index)
 {
     EnsureLines(index + 1);
@@ -84,9 +86,23 @@ void LineCrossingHistory::Clear()
     ids_.clear();
 }
 
-void LineCrossingHistory::Grow(QList<TCrossingEntry>& list)
+void TCrossingEntryList::append(const TCrossingEntry& entry)
 {
-    if (list.size() < list.capacity())
-        return;
-    list.reserve(list.size() + list.size() / 4 + 16);
+    if (blocks_.isEmpty() || blocks_.constLast().size() == kBlockSize)
+        blocks_.emplace_back();
+    QList<TCrossingEntry>& block = blocks_.last();
+    // The first block grows by a quarter, so that a line crossed a few times holds little spare
+    // room; a later one is taken whole.
+    if (block.size() == block.capacity())
+        block.reserve(blocks_.size() > 1 ? kBlockSize : std::min(kBlockSize, block.size() + block.size() / 4 + 16));
+    block.append(entry);
+    ++size_;
+}
+
+qsizetype TCrossingEntryList::capacity() const
+{
+    qsizetype room = 0;
+    for (const QList<TCrossingEntry>& block : blocks_)
+        room += block.capacity();
+    return room;
 }

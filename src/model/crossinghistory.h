@@ -36,6 +36,33 @@ struct TCrossingEntry
 };
 Q_DECLARE_TYPEINFO(TCrossingEntry, Q_PRIMITIVE_TYPE);
 
+// A list of crossing entries kept in blocks of a fixed size: a list that passes a hundred
+// thousand entries takes a new block when the last is full, instead of moving every entry into a
+// larger copy (and touching that much fresh memory) each time it grows. The blocks are implicitly
+// shared like any list, so a copy shares them until one side writes, and then only the written
+// block is copied.
+class TCrossingEntryList
+{
+public:
+    static constexpr qsizetype kBlockShift = 12;
+    static constexpr qsizetype kBlockSize = qsizetype{1} << kBlockShift; // entries of a full block
+
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    const TCrossingEntry& at(qsizetype i) const { return blocks_.at(i >> kBlockShift).at(i & (kBlockSize - 1)); }
+    const TCrossingEntry& operator[](qsizetype i) const { return at(i); }
+    TCrossingEntry& operator[](qsizetype i) { return blocks_[i >> kBlockShift][i & (kBlockSize - 1)]; }
+    void append(const TCrossingEntry& entry);
+    // Entries the blocks have room for.
+    qsizetype capacity() const;
+
+    friend bool operator==(const TCrossingEntryList& a, const TCrossingEntryList& b) { return a.blocks_ == b.blocks_; }
+
+private:
+    QList<QList<TCrossingEntry>> blocks_; // every block but the last one full
+    qsizetype size_ = 0;
+};
+
 // The crossings of one timing line.
 struct TLineHistory
 {
@@ -43,7 +70,7 @@ struct TLineHistory
     QString LastCar;                   // number of the car with the latest crossing
     int64_t LastElapsed = 0;           // elapsed time of the latest crossing
     int64_t LastCrossingTimeOfDay = 0; // its elapsed time plus the session's StartTimeOfDay
-    QList<TCrossingEntry> Crossings;   // by elapsed time, earliest first
+    TCrossingEntryList Crossings;      // by elapsed time, earliest first
 
     friend bool operator==(const TLineHistory&, const TLineHistory&) = default;
 };
@@ -71,8 +98,7 @@ public:
     // crossing made later than this one that had been filed earlier.
     template <class MovedPast> void Insert(qsizetype line, const TCrossingEntry& entry, MovedPast&& movedPast)
     {
-        QList<TCrossingEntry>& list = Line(line).Crossings;
-        Grow(list);
+        TCrossingEntryList& list = Line(line).Crossings;
         list.append(entry);
         qsizetype i = list.size() - 1;
         while (i > 0 && list.at(i - 1).ElapsedTime > entry.ElapsedTime) {
@@ -100,9 +126,6 @@ public:
     }
 
 private:
-    // Room for one more entry: lists grow by a quarter, so that little capacity stands unused.
-    static void Grow(QList<TCrossingEntry>& list);
-
     QList<TLineHistory> lines_;
     QList<QString> texts_{QString()};
     QHash<QString, uint32_t> ids_;

@@ -58,7 +58,7 @@ public:
     {
         const LineCrossingHistory& read = history;
         for (qsizetype i = 0; i < read.Lines().size(); ++i) {
-            const QList<TCrossingEntry>& entries = read.Lines().at(i).Crossings;
+            const TCrossingEntryList& entries = read.Lines().at(i).Crossings;
             for (qsizetype k = 0; k < entries.size(); ++k) {
                 const TCrossingEntry& entry = entries.at(k);
                 if (entry.ElapsedTime <= 0)

@@ -19,7 +19,7 @@ protected:
         return feed.Feed(CrossingMessageText(number, line, elapsed, flag, status));
     }
     TCompetitorInfo& car(int index) { return ElementAt(feed.Model.CompetitorList, index); }
-    const QList<TCrossingEntry>& history(int line)
+    const TCrossingEntryList& history(int line)
     {
         return ElementAt(feed.Model.CrossingHistory.Lines(), line).Crossings;
     }
