@@ -210,10 +210,11 @@ void SortLapsByTime(CompletedLap& m, bool firstLapMoved)
     TCompetitorInfo& car = *m.Car;
     if (car.LapTimes.isEmpty())
         return;
+    const RaceModel& model = m.Context.Model;
     if (firstLapMoved)
-        UpdateLapsByTime(car, {0, 1, car.Laps});
+        UpdateLapsByTime(model, car, {0, 1, car.Laps});
     else
-        UpdateLapsByTime(car, {car.Laps});
+        UpdateLapsByTime(model, car, {car.Laps});
     const qsizetype next = FirstPlaceFromTime(car, car.FastTime) + 1;
     if (next < car.LapsByTime.size()) {
         const TLapTimes& second = LapByTime(car, next);

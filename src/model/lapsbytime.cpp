@@ -1,5 +1,6 @@
 #include "model/lapsbytime.h"
 
+#include "model/lapscans.h"
 #include "model/lapsort.h"
 
 #include <QVarLengthArray>
@@ -115,6 +116,38 @@ void UpdateLapsByTime(TCompetitorInfo& car, std::initializer_list<int32_t> chang
     const auto faster = [&](int32_t a, int32_t b) { return times[a] != times[b] ? times[a] < times[b] : a < b; };
     if (!std::is_sorted(order.cbegin(), order.cend(), faster))
         RebuildLapsByTime(car);
+}
+
+void UpdateLapsByTime(const RaceModel& model, TCompetitorInfo& car, std::initializer_list<int32_t> changed)
+{
+    CarLapScans* scans = LapScansOf(model, car);
+    if (!scans) {
+        UpdateLapsByTime(car, changed);
+        return;
+    }
+    const TLapTimesArray& laps = car.LapTimes;
+    const auto count = static_cast<int32_t>(laps.size());
+    QList<int32_t>& order = car.LapsByTime;
+    int32_t& settled = scans->LapsByTimeSettled;
+    const int32_t kept = std::min(settled, count - 1);
+    if (kept < 0 || order.size() <= kept) {
+        RebuildLapsByTime(car);
+    } else {
+        // The laps up to `kept` lie in the order by the times they still have; every other lap is
+        // taken out and placed again by its present time.
+        const auto isChanged = [&](int32_t lap) {
+            return std::find(changed.begin(), changed.end(), lap) != changed.end();
+        };
+        order.removeIf([&](int32_t lap) { return lap > kept || isChanged(lap); });
+        for (auto it = changed.begin(); it != changed.end(); ++it) {
+            const int32_t lap = *it;
+            if (lap >= 0 && lap <= kept && std::find(changed.begin(), it, lap) == it)
+                PlaceLap(order, laps, lap);
+        }
+        for (int32_t lap = kept + 1; lap < count; ++lap)
+            PlaceLap(order, laps, lap);
+    }
+    settled = std::max(-1, std::min(SettledLap(car), count - 1));
 }
 
 void RebuildLapsByTime(TCompetitorInfo& car)

@@ -19,9 +19,16 @@
 #include <cstdint>
 #include <initializer_list>
 
+class RaceModel;
+
 // Takes the laps added to LapTimes since the last update into the order and places the laps
 // `changed` again by their present times; laps beyond the end of LapTimes leave the order.
 void UpdateLapsByTime(TCompetitorInfo& car, std::initializer_list<int32_t> changed);
+
+// The same for a car of the model's CompetitorList: the laps that are settled since the last update
+// (lapscans.h) keep their times, so only the laps after them and `changed` are placed again, and
+// the order is not read back; a car with no remembered scans is ordered afresh.
+void UpdateLapsByTime(const RaceModel& model, TCompetitorInfo& car, std::initializer_list<int32_t> changed);
 
 // Orders every lap of LapTimes afresh.
 void RebuildLapsByTime(TCompetitorInfo& car);

@@ -94,6 +94,10 @@ struct CarLapScans
     double StintDivisor = 0;
     QList<AverageLapScan> CompletedAverages; // by section index: the averages of completed sections
     QList<AverageLapScan> SectionAverages;   // by section index: the averages of timed sections
+    // The last lap whose time the car's order of laps by time (lapsbytime.h) was last sorted with
+    // while it was settled: the laps up to it need not be placed again. -1: the order is sorted
+    // afresh.
+    int32_t LapsByTimeSettled = -1;
 };
 
 struct LapScanCache

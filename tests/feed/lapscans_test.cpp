@@ -125,7 +125,7 @@ public:
             const TCompetitorInfo& x = a.CompetitorList.at(i);
             const TCompetitorInfo& y = b.CompetitorList.at(i);
             if (!(x.BestSections == y.BestSections) || !(x.Stints == y.Stints) || !(x.CurrentLap == y.CurrentLap) ||
-                (everything && !(x == y))) {
+                x.LapsByTime != y.LapsByTime || (everything && !(x == y))) {
                 ADD_FAILURE() << "car " << x.Number.toStdString() << " differs " << where;
                 return false;
             }
@@ -178,9 +178,10 @@ std::string Invalidation(const std::string& sectionLine, int32_t lap)
 } // namespace
 
 // A generated race with pit stops and yellows, decoded with and without the remembered lap scans,
-// gives the same bests, average section times and stint figures after every message; on the way the tow filter and the
-// in-lap filter are switched, the laps holding bests get slower times and settled laps faster
-// ones, pit laps and best laps are invalidated and cars go back in laps.
+// gives the same bests, average section times, stint figures and order of laps by time after every
+// message; on the way the tow filter and the in-lap filter are switched, the laps holding bests get
+// slower times and settled laps faster ones, pit laps and best laps are invalidated and cars go
+// back in laps.
 TEST(LapScans, RememberedScansGiveWhatReadingEveryLapGives)
 {
     RaceFeedSettings settings;
