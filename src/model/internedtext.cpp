@@ -2,7 +2,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -74,8 +76,10 @@ TextPool& Pool()
 }
 
 // The texts a thread interned lately, by a quick hash of their characters: a feed repeats the same
-// few texts (car numbers, flags, line names) line after line, so most look-ups end here, without
-// the lock and the full hash of the pool.
+// few texts (car numbers, flags, line and section names: a hundred or more in a race) line after
+// line, so most look-ups end here, without the lock and the full hash of the pool. The table is
+// large against that vocabulary, and the hash reads every character of a short text, so that two
+// texts in use seldom take the same slot in turns.
 class RecentTexts
 {
 public:
@@ -83,14 +87,15 @@ public:
     {
         const auto* c = reinterpret_cast<const char16_t*>(text.constData());
         const auto n = static_cast<size_t>(text.size());
-        size_t h = n * 0x9E3779B1u;
-        h = (h ^ c[0]) * 31 + c[n - 1];
-        h = (h ^ c[n / 2]) * 31;
-        return slots_[(h ^ (h >> 9)) & (Size - 1)];
+        uint64_t h = n * 0x9E3779B97F4A7C15ull;
+        for (size_t k = 0; k < std::min<size_t>(n, 16); ++k)
+            h = (h ^ c[k]) * 0x100000001B3ull;
+        h = (h ^ c[n - 1]) * 0xD6E8FEB86659FD93ull;
+        return slots_[(h ^ (h >> 32)) & (Size - 1)];
     }
 
 private:
-    static constexpr size_t Size = 256;
+    static constexpr size_t Size = 4096;
     std::array<uint32_t, Size> slots_{};
 };
 
