@@ -82,11 +82,21 @@ QString AnnouncementText(const QString& statusLine)
 }
 
 // The session database the drain's rows go to, wrapped in one transaction. A drain that opens
-// another database (a new session, a new track) goes on in a transaction on the new one.
+// another database (a new session, a new track) goes on in a transaction on the new one. The
+// transaction's writes and its commit are queued to the connection's database thread, which
+// stores them while the decoder goes on (a queued write that fails is thrown by the commit of
+// the next drain).
 class DrainTransaction
 {
 public:
     DrainTransaction(TTallyrig& rig, RaceModel& model) : rig_(rig), model_(model) { Renew(); }
+    ~DrainTransaction()
+    {
+        batch_.reset();
+        QueueWrites(false);
+    }
+    DrainTransaction(const DrainTransaction&) = delete;
+    DrainTransaction& operator=(const DrainTransaction&) = delete;
 
     // Begins a transaction on the database now in use when it is not the one begun on.
     void Renew()
@@ -96,21 +106,37 @@ public:
         if (sql == database_ && (!sql || sql->generation() == generation_))
             return;
         batch_.reset();
+        QueueWrites(false);
         database_ = sql;
         generation_ = sql ? sql->generation() : 0;
-        if (sql)
+        if (sql) {
+            QueueWrites(true);
             batch_.emplace(*sql);
+        }
     }
 
     // Commits what the drain wrote; a failure is thrown (the rows stay written).
     void Commit()
     {
-        if (batch_)
-            batch_->commit();
+        try {
+            if (batch_)
+                batch_->commit();
+        } catch (...) {
+            batch_.reset();
+            QueueWrites(false);
+            throw;
+        }
         batch_.reset();
+        QueueWrites(false);
     }
 
 private:
+    void QueueWrites(bool queue)
+    {
+        if (database_ && database_->isOpen() && database_->generation() == generation_)
+            database_->setDeferredWrites(queue);
+    }
+
     TTallyrig& rig_;
     RaceModel& model_;
     SqlDatabase* database_ = nullptr;

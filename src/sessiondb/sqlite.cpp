@@ -6,7 +6,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -35,6 +40,35 @@ QByteArray SavepointName(int depth)
 void CountRollback(void* rollbacks)
 {
     static_cast<std::atomic<uint64_t>*>(rollbacks)->fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Binds a value held for a write that runs later (a text as UTF-8 bytes, or as UTF-16 ones), which
+// stay valid until the statement is reset; SQLite's result code.
+int BindHeldValue(sqlite3_stmt* stmt, int parameter, int type, int64_t integer, double real, const char* text,
+                  size_t size, bool utf16)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return sqlite3_bind_int64(stmt, parameter, integer);
+    case SQLITE_FLOAT:
+        return sqlite3_bind_double(stmt, parameter, real);
+    case SQLITE_TEXT:
+        return utf16 ? sqlite3_bind_text16(stmt, parameter, text, int(size), SQLITE_STATIC)
+                     : sqlite3_bind_text(stmt, parameter, text, int(size), SQLITE_STATIC);
+    default:
+        return sqlite3_bind_null(stmt, parameter);
+    }
+}
+
+// Runs a bound write to its end when binding went well (rc): SQLITE_DONE or the failure's code.
+int StepToEnd(sqlite3_stmt* stmt, int rc)
+{
+    if (rc != SQLITE_OK)
+        return rc;
+    do
+        rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW);
+    return rc;
 }
 
 } // namespace
@@ -113,6 +147,480 @@ QString QuoteSqlName(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// ---- SqlWriteQueue ----
+
+// The writes a connection queues (SqlDatabase::setDeferredWrites) and the database thread that
+// runs them. The caller fills a batch of jobs with copies of the bound values; a full batch, the
+// commit and a wait hand it to the thread. At most MaxQueuedBatches wait (the caller waits for a
+// free one beyond that), so the queue holds a few thousand rows at most. The connection is used
+// by one thread at a time: the thread runs batches only while the caller makes no SQLite call
+// (each such call first waits until the queue is empty), and the mutex orders the two.
+class SqlWriteQueue final : public SqlQueueState
+{
+public:
+    enum class JobKind : uint8_t { Step, Begin, Commit };
+
+    ~SqlWriteQueue() override { stop(); }
+
+    void setConnection(sqlite3* db) { db_ = db; }
+    uint64_t transaction = 0; // the caller's outermost transaction, stamped on each job
+
+    void enqueue(const SqlStatement& statement);
+    void enqueueControl(JobKind kind);
+    // Runs a statement that may be queued at once, on the caller's thread (nothing is queued).
+    void runNow(SqlStatement& statement);
+    void receiveRowId(int64_t* target) { rowIdTarget_ = target; }
+    void tagNextWrite(SqlWaitingRows* owner, uint64_t tag)
+    {
+        tagOwner_ = owner;
+        tag_ = tag;
+    }
+    bool hasRefused() const { return refusedCount_.load(std::memory_order_acquire) > 0; }
+    // The refused rows known by now, by table, in their order.
+    std::vector<std::pair<SqlWaitingRows*, std::vector<SqlRefusedRow>>> takeRefused();
+    // Forgets the refused rows of one table (all tables when null); returns how many.
+    size_t forgetRefused(SqlWaitingRows* owner);
+    // Hands the batch being filled to the thread.
+    void submit();
+    // Waits until every queued job ran; with the thread idle the last batch runs right here.
+    void catchUp();
+    // Number of jobs queued so far: the ticket of the last one.
+    uint64_t ticket() const { return enqueued_; }
+    // Waits until the job with this ticket ran.
+    void waitFor(uint64_t ticket);
+    // The failures of jobs of transactions up to `transaction`, as one error.
+    std::optional<SqlError> takeFailures(uint64_t upTo);
+    // The number of the last transaction a failure rolled back.
+    uint64_t lostTransaction() const { return lostTransaction_.load(std::memory_order_relaxed); }
+    // Waits for the queued work and ends the thread.
+    void stop();
+
+private:
+    struct Value
+    {
+        int type = 0;
+        bool utf16 = false;
+        int64_t integer = 0;
+        double real = 0;
+        size_t offset = 0;
+        size_t size = 0;
+    };
+    struct Job
+    {
+        JobKind kind = JobKind::Step;
+        uint32_t valueCount = 0;
+        size_t firstValue = 0;
+        uint64_t transaction = 0;
+        sqlite3_stmt* statement = nullptr;
+        int64_t* rowIdOut = nullptr;
+        SqlWaitingRows* owner = nullptr; // a waiting row of this table, with its tag
+        uint64_t tag = 0;
+    };
+    struct Batch
+    {
+        std::vector<Job> jobs;
+        std::vector<Value> values;
+        std::string bytes;
+        void clear()
+        {
+            jobs.clear();
+            values.clear();
+            bytes.clear();
+        }
+    };
+    struct Failure
+    {
+        uint64_t transaction = 0;
+        QString text;
+        int code = 0;
+    };
+
+    // A batch's jobs fill up to this many, or this many bytes of text.
+    static constexpr size_t BatchJobs = 256;
+    static constexpr size_t BatchBytes = 256 * 1024;
+    static constexpr size_t MaxQueuedBatches = 8;
+
+    // Waits (with the lock) until the thread has run enough; the thread signals each batch it ran
+    // while the caller waits.
+    template <class Ready> void waitUntil(std::unique_lock<std::mutex>& lock, Ready ready)
+    {
+        while (!ready()) {
+            waiting_ = true;
+            done_.wait(lock);
+        }
+        waiting_ = false;
+    }
+    void run();
+    void runBatch(Batch& batch);
+    void record(uint64_t transaction, sqlite3_stmt* statement, int rc, bool keptRow);
+    void keepRefused(const Batch& batch, const Job& job);
+    Batch& filling()
+    {
+        if (!filling_)
+            filling_ = std::make_unique<Batch>();
+        return *filling_;
+    }
+
+    sqlite3* db_ = nullptr;
+    // Caller's side.
+    std::unique_ptr<Batch> filling_;
+    int64_t* rowIdTarget_ = nullptr;
+    SqlWaitingRows* tagOwner_ = nullptr;
+    uint64_t tag_ = 0;
+    uint64_t enqueued_ = 0;
+    bool inTransaction_ = false; // runner's side: a transaction begun by a job is open
+    // Shared, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<std::unique_ptr<Batch>> queued_; // batches the thread has not started
+    bool running_ = false;                      // the thread runs a batch
+    bool stealing_ = false;                     // the caller takes the queued batches: the thread waits
+    std::vector<std::unique_ptr<Batch>> free_;
+    uint64_t ran_ = 0; // jobs that ran
+    bool waiting_ = false;
+    bool stop_ = false;
+    std::vector<Failure> failures_;
+    std::vector<std::pair<SqlWaitingRows*, SqlRefusedRow>> refused_;
+    std::atomic<size_t> refusedCount_{0};
+    std::atomic<uint64_t> lostTransaction_{0};
+    std::thread thread_;
+};
+
+void SqlWriteQueue::enqueue(const SqlStatement& statement)
+{
+    Batch& batch = filling();
+    Job job;
+    job.kind = JobKind::Step;
+    job.statement = statement.stmt_;
+    job.transaction = transaction;
+    job.firstValue = batch.values.size();
+    job.valueCount = uint32_t(statement.bound_.size());
+    job.rowIdOut = std::exchange(rowIdTarget_, nullptr);
+    job.owner = std::exchange(tagOwner_, nullptr);
+    job.tag = tag_;
+    for (const SqlStatement::Bound& bound : statement.bound_) {
+        Value value;
+        value.type = bound.type;
+        value.integer = bound.integer;
+        value.real = bound.real;
+        if (bound.type == SQLITE_TEXT) {
+            value.utf16 = bound.size < 0;
+            value.offset = batch.bytes.size();
+            value.size = size_t(bound.size < 0 ? -bound.size : bound.size);
+            batch.bytes.append(bound.data, value.size);
+        }
+        batch.values.push_back(value);
+    }
+    batch.jobs.push_back(job);
+    ++enqueued_;
+    outstanding = true;
+    if (batch.jobs.size() >= BatchJobs || batch.bytes.size() >= BatchBytes)
+        submit();
+}
+
+void SqlWriteQueue::enqueueControl(JobKind kind)
+{
+    Job job;
+    job.kind = kind;
+    job.transaction = transaction;
+    filling().jobs.push_back(job);
+    ++enqueued_;
+    outstanding = true;
+}
+
+void SqlWriteQueue::runNow(SqlStatement& statement)
+{
+    catchUp();
+    int64_t* rowIdOut = std::exchange(rowIdTarget_, nullptr);
+    tagOwner_ = nullptr; // a row written at once that fails is the caller's to keep
+    sqlite3_stmt* stmt = statement.stmt_;
+    int rc = SQLITE_OK;
+    int parameter = 0;
+    for (const SqlStatement::Bound& b : statement.bound_) {
+        rc = BindHeldValue(stmt, ++parameter, b.type, b.integer, b.real, b.data, size_t(b.size < 0 ? -b.size : b.size),
+                           b.size < 0);
+        if (rc != SQLITE_OK)
+            break;
+    }
+    rc = StepToEnd(stmt, rc);
+    QString message;
+    if (rc != SQLITE_DONE)
+        message = ErrorText(sqlite3_db_handle(stmt), rc);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE)
+        throw SqlError(message, rc);
+    if (rowIdOut)
+        *rowIdOut = sqlite3_last_insert_rowid(sqlite3_db_handle(stmt));
+}
+
+void SqlWriteQueue::submit()
+{
+    if (!filling_ || filling_->jobs.empty())
+        return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) {
+        stop_ = false;
+        thread_ = std::thread([this] { run(); });
+    }
+    waitUntil(lock, [&] { return queued_.size() < MaxQueuedBatches; });
+    queued_.push_back(std::move(filling_));
+    if (!free_.empty()) {
+        filling_ = std::move(free_.back());
+        free_.pop_back();
+    }
+    wake_.notify_one();
+}
+
+void SqlWriteQueue::catchUp()
+{
+    if (!outstanding)
+        return;
+    // The batch the thread runs now is waited for; the batches it has not started run here, in
+    // their order (the thread takes none meanwhile), and then the one being filled.
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::deque<std::unique_ptr<Batch>> taken;
+    if (running_ || !queued_.empty()) {
+        stealing_ = true;
+        waitUntil(lock, [&] { return !running_; });
+        stealing_ = false;
+        taken.swap(queued_);
+    }
+    lock.unlock();
+    uint64_t count = 0;
+    for (const std::unique_ptr<Batch>& batch : taken) {
+        runBatch(*batch);
+        count += batch->jobs.size();
+    }
+    if (filling_) {
+        runBatch(*filling_);
+        count += filling_->jobs.size();
+        filling_->clear();
+    }
+    lock.lock();
+    ran_ += count;
+    for (std::unique_ptr<Batch>& batch : taken) {
+        batch->clear();
+        free_.push_back(std::move(batch));
+    }
+    outstanding = false;
+}
+
+void SqlWriteQueue::waitFor(uint64_t ticket)
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (ran_ >= ticket)
+            return;
+        const uint64_t queuedThrough = enqueued_ - (filling_ ? filling_->jobs.size() : 0);
+        if (ticket <= queuedThrough) {
+            waitUntil(lock, [&] { return ran_ >= ticket; });
+            return;
+        }
+    }
+    catchUp();
+}
+
+std::optional<SqlError> SqlWriteQueue::takeFailures(uint64_t upTo)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::optional<SqlError> error;
+    size_t count = 0;
+    auto kept = failures_.begin();
+    for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+        if (it->transaction > upTo) {
+            *kept++ = std::move(*it);
+            continue;
+        }
+        if (!error)
+            error.emplace(it->text, it->code);
+        ++count;
+    }
+    failures_.erase(kept, failures_.end());
+    if (count > 1)
+        error.emplace(error->text() + QStringLiteral(" (%1 queued writes failed in all)").arg(count), error->code());
+    return error;
+}
+
+void SqlWriteQueue::stop()
+{
+    catchUp();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        wake_.notify_one();
+    }
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void SqlWriteQueue::run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || (!queued_.empty() && !stealing_); });
+        if (queued_.empty())
+            return;
+        std::unique_ptr<Batch> batch = std::move(queued_.front());
+        queued_.pop_front();
+        running_ = true;
+        lock.unlock();
+        runBatch(*batch);
+        lock.lock();
+        running_ = false;
+        ran_ += batch->jobs.size();
+        batch->clear();
+        free_.push_back(std::move(batch));
+        if (waiting_)
+            done_.notify_all();
+    }
+}
+
+void SqlWriteQueue::record(uint64_t transaction, sqlite3_stmt* statement, int rc, bool keptRow)
+{
+    // The message names the step: the statement up to its column list (which table it wrote).
+    QString text = ErrorText(db_, rc);
+    if (keptRow) {
+        // INSERT INTO "schema"."table" (...): the table is the last name before the columns.
+        const QString sql = QString::fromUtf8(sqlite3_sql(statement));
+        const qsizetype end = sql.indexOf(QLatin1String("\" ("));
+        const qsizetype start = end > 0 ? sql.lastIndexOf(QLatin1Char('"'), end - 1) : -1;
+        const QString table = start >= 0 ? sql.mid(start + 1, end - start - 1) : sql;
+        text = QStringLiteral("rows of %1 waiting for the commit not written (they wait for the next): %2")
+                   .arg(table, text);
+    } else if (statement) {
+        QString sql = QString::fromUtf8(sqlite3_sql(statement));
+        for (const char* end : {" (", " SET ", " WHERE ", " VALUES", " DEFAULT"}) {
+            const qsizetype at = sql.indexOf(QLatin1String(end));
+            if (at > 0)
+                sql.truncate(at);
+        }
+        text += QStringLiteral(" (") + sql + QLatin1Char(')');
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back({transaction, text, rc});
+}
+
+void SqlWriteQueue::keepRefused(const Batch& batch, const Job& job)
+{
+    SqlRefusedRow row;
+    row.tag = job.tag;
+    row.values.resize(job.valueCount);
+    for (uint32_t i = 0; i < job.valueCount; ++i) {
+        const Value& value = batch.values[job.firstValue + i];
+        SqlRefusedRow::Value& kept = row.values[i];
+        kept.type = value.type;
+        kept.integer = value.integer;
+        kept.real = value.real;
+        if (value.type == SQLITE_TEXT) {
+            const char* bytes = batch.bytes.data() + value.offset;
+            kept.text = value.utf16 ? QString(reinterpret_cast<const QChar*>(bytes), qsizetype(value.size / 2)).toUtf8()
+                                    : QByteArray(bytes, qsizetype(value.size));
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    refused_.emplace_back(job.owner, std::move(row));
+    refusedCount_.store(refused_.size(), std::memory_order_release);
+}
+
+std::vector<std::pair<SqlWaitingRows*, std::vector<SqlRefusedRow>>> SqlWriteQueue::takeRefused()
+{
+    std::vector<std::pair<SqlWaitingRows*, SqlRefusedRow>> refused;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refused.swap(refused_);
+        refusedCount_.store(0, std::memory_order_release);
+    }
+    std::vector<std::pair<SqlWaitingRows*, std::vector<SqlRefusedRow>>> byTable;
+    for (auto& [owner, row] : refused) {
+        auto it = std::find_if(byTable.begin(), byTable.end(), [&](const auto& entry) { return entry.first == owner; });
+        if (it == byTable.end())
+            it = byTable.insert(byTable.end(), {owner, {}});
+        it->second.push_back(std::move(row));
+    }
+    return byTable;
+}
+
+size_t SqlWriteQueue::forgetRefused(SqlWaitingRows* owner)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t before = refused_.size();
+    refused_.erase(std::remove_if(refused_.begin(), refused_.end(),
+                                  [&](const auto& entry) { return !owner || entry.first == owner; }),
+                   refused_.end());
+    refusedCount_.store(refused_.size(), std::memory_order_release);
+    return before - refused_.size();
+}
+
+void SqlWriteQueue::runBatch(Batch& batch)
+{
+    for (const Job& job : batch.jobs) {
+        switch (job.kind) {
+        case JobKind::Begin:
+            // A transaction whose COMMIT failed is still open: the rows go on into it.
+            if (sqlite3_get_autocommit(db_)) {
+                const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK)
+                    record(job.transaction, nullptr, rc, false);
+            }
+            inTransaction_ = true;
+            continue;
+        case JobKind::Commit:
+            if (sqlite3_get_autocommit(db_)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                failures_.push_back(
+                    {job.transaction, QStringLiteral("The transaction was rolled back by the database"), SQLITE_ABORT});
+            } else {
+                // A failed commit leaves the transaction open: the next one commits its rows.
+                const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK)
+                    record(job.transaction, nullptr, rc, false);
+            }
+            inTransaction_ = false;
+            continue;
+        case JobKind::Step:
+            break;
+        }
+        sqlite3_stmt* stmt = job.statement;
+        const Value* values = batch.values.data() + job.firstValue;
+        int rc = SQLITE_OK;
+        for (uint32_t i = 0; i < job.valueCount && rc == SQLITE_OK; ++i) {
+            const Value& v = values[i];
+            rc = BindHeldValue(stmt, int(i) + 1, v.type, v.integer, v.real, batch.bytes.data() + v.offset, v.size,
+                               v.utf16);
+        }
+        rc = StepToEnd(stmt, rc);
+        if (rc != SQLITE_DONE) {
+            // A waiting row that the database refused waits again, unless the failure rolled
+            // the whole transaction back (that is reported, as every row written in it is lost).
+            const bool lost = inTransaction_ && sqlite3_get_autocommit(db_);
+            const bool keep = job.owner && !lost;
+            if (keep)
+                keepRefused(batch, job);
+            record(job.transaction, stmt, rc, keep);
+            if (lost)
+                lostTransaction_.store(job.transaction, std::memory_order_relaxed);
+        }
+        if (job.rowIdOut)
+            *job.rowIdOut = rc == SQLITE_DONE ? sqlite3_last_insert_rowid(db_) : -1;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt); // the texts were bound from the batch, which is reused
+    }
+}
+
+namespace {
+
+// The connection, once its queued writes ran (before a statement is prepared on it).
+sqlite3* CaughtUp(sqlite3* db, SqlQueueState* queue)
+{
+    if (queue && queue->outstanding)
+        static_cast<SqlWriteQueue*>(queue)->catchUp();
+    return db;
+}
+
+} // namespace
+
 // ---- SqlStatement ----
 
 SqlStatement::SqlStatement(sqlite3* db, const QByteArray& sql)
@@ -130,22 +638,52 @@ SqlStatement::SqlStatement(sqlite3* db, const QByteArray& sql)
         throw SqlError(QStringLiteral("Empty SQL statement"));
 }
 
-SqlStatement::~SqlStatement()
+SqlStatement::SqlStatement(sqlite3* db, const QByteArray& sql, std::shared_ptr<SqlQueueState> queue)
+    : SqlStatement(CaughtUp(db, queue.get()), sql)
 {
-    sqlite3_finalize(stmt_);
+    queue_ = std::move(queue);
+    setUp();
 }
 
-SqlStatement::SqlStatement(SqlStatement&& other) noexcept : stmt_(other.stmt_)
+void SqlStatement::setUp()
 {
-    other.stmt_ = nullptr;
+    if (!queue_)
+        return;
+    writes_ = !sqlite3_stmt_readonly(stmt_);
+    deferrable_ = writes_ && sqlite3_column_count(stmt_) == 0;
+    if (deferrable_)
+        bound_.resize(size_t(sqlite3_bind_parameter_count(stmt_)));
+}
+
+SqlStatement::~SqlStatement()
+{
+    finalize();
+}
+
+void SqlStatement::finalize()
+{
+    if (!stmt_)
+        return;
+    catchUp();
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+}
+
+SqlStatement::SqlStatement(SqlStatement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), queue_(std::move(other.queue_)), deferrable_(other.deferrable_),
+      writes_(other.writes_), bound_(std::move(other.bound_))
+{
 }
 
 SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(stmt_);
-        stmt_ = other.stmt_;
-        other.stmt_ = nullptr;
+        finalize();
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        queue_ = std::move(other.queue_);
+        deferrable_ = other.deferrable_;
+        writes_ = other.writes_;
+        bound_ = std::move(other.bound_);
     }
     return *this;
 }
@@ -155,10 +693,22 @@ bool SqlStatement::isReadOnly() const
     return sqlite3_stmt_readonly(stmt_) != 0;
 }
 
+void SqlStatement::waitForQueue() const
+{
+    static_cast<SqlWriteQueue*>(queue_.get())->catchUp();
+}
+
 void SqlStatement::check(int rc) const
 {
     if (rc != SQLITE_OK)
         throw SqlError(ErrorText(sqlite3_db_handle(stmt_), rc), rc);
+}
+
+SqlStatement::Bound& SqlStatement::bound(int index)
+{
+    if (index < 1 || size_t(index) > bound_.size())
+        throw SqlError(QStringLiteral("column index out of range"), SQLITE_RANGE);
+    return bound_[size_t(index - 1)];
 }
 
 void SqlStatement::bind(int index, const QVariant& value)
@@ -188,16 +738,35 @@ void SqlStatement::bind(int index, const QVariant& value)
 
 void SqlStatement::bindNull(int index)
 {
+    if (deferrable_) {
+        bound(index).type = SQLITE_NULL;
+        return;
+    }
+    catchUp();
     check(sqlite3_bind_null(stmt_, index));
 }
 
 void SqlStatement::bindInt64(int index, int64_t value)
 {
+    if (deferrable_) {
+        Bound& b = bound(index);
+        b.type = SQLITE_INTEGER;
+        b.integer = value;
+        return;
+    }
+    catchUp();
     check(sqlite3_bind_int64(stmt_, index, value));
 }
 
 void SqlStatement::bindDouble(int index, double value)
 {
+    if (deferrable_) {
+        Bound& b = bound(index);
+        b.type = SQLITE_FLOAT;
+        b.real = value;
+        return;
+    }
+    catchUp();
     check(sqlite3_bind_double(stmt_, index, value));
 }
 
@@ -216,20 +785,59 @@ void SqlStatement::bindText(int index, const QString& value)
             ++i;
         }
         if (i == size) {
+            if (deferrable_) {
+                Bound& b = bound(index);
+                b.type = SQLITE_TEXT;
+                b.own = QByteArray(bytes, size);
+                b.data = b.own.constData();
+                b.size = size;
+                return;
+            }
+            catchUp();
             check(sqlite3_bind_text(stmt_, index, bytes, int(size), SQLITE_TRANSIENT));
             return;
         }
     }
+    if (deferrable_) {
+        // Kept as UTF-16 (a negative size in bytes), which SQLite converts as it would have.
+        Bound& b = bound(index);
+        b.type = SQLITE_TEXT;
+        b.own = QByteArray(reinterpret_cast<const char*>(value.utf16()), size * qsizetype(sizeof(char16_t)));
+        b.data = b.own.constData();
+        b.size = -b.own.size();
+        return;
+    }
+    catchUp();
     check(sqlite3_bind_text16(stmt_, index, value.utf16(), int(size * sizeof(char16_t)), SQLITE_TRANSIENT));
 }
 
 void SqlStatement::bindStaticUtf8(int index, const char* data, qsizetype size)
 {
+    if (deferrable_) {
+        Bound& b = bound(index);
+        b.type = SQLITE_TEXT;
+        b.data = data;
+        b.size = size;
+        return;
+    }
+    catchUp();
     check(sqlite3_bind_text(stmt_, index, data, int(size), SQLITE_STATIC));
 }
 
 bool SqlStatement::step()
 {
+    if (deferrable_) {
+        auto* queue = static_cast<SqlWriteQueue*>(queue_.get());
+        ++queue->changeStamp;
+        if (queue->deferring)
+            queue->enqueue(*this);
+        else
+            queue->runNow(*this);
+        return false;
+    }
+    catchUp();
+    if (writes_)
+        ++queue_->changeStamp;
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -249,32 +857,48 @@ void SqlStatement::execute()
 
 void SqlStatement::reset()
 {
+    if (deferrable_) {
+        // Queued or run statements are left reset by the runner; only the values are forgotten.
+        for (Bound& b : bound_) {
+            b.type = SQLITE_NULL;
+            b.data = nullptr;
+        }
+        return;
+    }
+    catchUp();
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
 
 void SqlStatement::rewind()
 {
+    if (deferrable_)
+        return;
+    catchUp();
     sqlite3_reset(stmt_);
 }
 
 int SqlStatement::columnCount() const
 {
+    catchUp();
     return sqlite3_column_count(stmt_);
 }
 
 QString SqlStatement::columnName(int column) const
 {
+    catchUp();
     return QString::fromUtf8(sqlite3_column_name(stmt_, column));
 }
 
 bool SqlStatement::isNull(int column) const
 {
+    catchUp();
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 QVariant SqlStatement::value(int column) const
 {
+    catchUp();
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
@@ -293,21 +917,25 @@ QVariant SqlStatement::value(int column) const
 
 int64_t SqlStatement::int64(int column) const
 {
+    catchUp();
     return sqlite3_column_int64(stmt_, column);
 }
 
 double SqlStatement::real(int column) const
 {
+    catchUp();
     return sqlite3_column_double(stmt_, column);
 }
 
 int SqlStatement::columnType(int column) const
 {
+    catchUp();
     return sqlite3_column_type(stmt_, column);
 }
 
 const char* SqlStatement::utf8(int column, qsizetype& size) const
 {
+    catchUp();
     const char* data = sqlite3_column_type(stmt_, column) == SQLITE_BLOB
                            ? static_cast<const char*>(sqlite3_column_blob(stmt_, column))
                            : reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -317,6 +945,7 @@ const char* SqlStatement::utf8(int column, qsizetype& size) const
 
 QString SqlStatement::text(int column) const
 {
+    catchUp();
     const void* data = sqlite3_column_text16(stmt_, column);
     int bytes = sqlite3_column_bytes16(stmt_, column);
     return QString(static_cast<const QChar*>(data), bytes / int(sizeof(char16_t)));
@@ -324,7 +953,10 @@ QString SqlStatement::text(int column) const
 
 // ---- SqlDatabase ----
 
-SqlDatabase::SqlDatabase(QString databaseName) : databaseName_(std::move(databaseName)) {}
+SqlDatabase::SqlDatabase(QString databaseName)
+    : databaseName_(std::move(databaseName)), queue_(std::make_shared<SqlWriteQueue>()), queueState_(queue_.get())
+{
+}
 
 SqlDatabase::~SqlDatabase()
 {
@@ -360,6 +992,7 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     sqlite3_rollback_hook(db, CountRollback, &rollbacks_);
     db_ = db;
+    queue_->setConnection(db_);
     ++generation_;
     ++writeEpoch_;
     try {
@@ -388,23 +1021,37 @@ void SqlDatabase::close()
 {
     if (!db_)
         return;
-    // Rows waiting for the commit are written first; those that cannot be are reported.
+    // From here everything runs on this thread, once the queued work ran. Rows the database
+    // refused are tried once more with the rows still waiting for the commit; those that cannot
+    // be written are reported, and so are queued writes that failed.
+    const bool defer = deferEnabled_;
+    deferEnabled_ = false;
+    updateDeferring();
+    queue_->stop();
+    returnRefusedRows();
     try {
         writeWaitingRows();
     } catch (const SqlError& e) {
         qWarning() << "*** Error in SqlDatabase::close:" << e.text();
     }
+    if (std::optional<SqlError> failure = queue_->takeFailures(UINT64_MAX))
+        qWarning() << "*** Error in SqlDatabase::close:" << failure->text();
+    if (const size_t dropped = queue_->forgetRefused(nullptr))
+        qWarning() << "*** Error in SqlDatabase::close:" << dropped << "refused rows not written";
     if (depth_ > 0 && !sqlite3_get_autocommit(db_)) {
         // An open batch is committed: rows already written are kept.
         if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     depth_ = 0;
+    deferEnabled_ = defer;
+    updateDeferring();
     cache_.clear();
     // The handles register again when they open on the next connection.
     tables_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    queue_->setConnection(nullptr);
     ++generation_;
     ++writeEpoch_;
     rollbacks_.fetch_add(1, std::memory_order_acq_rel);
@@ -421,23 +1068,102 @@ int64_t SqlDatabase::externalDataVersion()
     return dataVersion_;
 }
 
+sqlite3* SqlDatabase::handle() const
+{
+    queue_->catchUp();
+    return db_;
+}
+
+void SqlDatabase::setDeferredWrites(bool defer)
+{
+    // A connection the library does not let two threads use one after the other runs every write
+    // on the caller's thread.
+    deferEnabled_ = defer && sqlite3_threadsafe() != 0;
+    updateDeferring();
+}
+
+void SqlDatabase::updateDeferring()
+{
+    queueState_->deferring = deferEnabled_ && db_ && depth_ > 0;
+}
+
+void SqlDatabase::waitForWrites()
+{
+    queue_->catchUp();
+}
+
+void SqlDatabase::finishWrites()
+{
+    queue_->catchUp();
+    if (std::optional<SqlError> failure = queue_->takeFailures(UINT64_MAX))
+        throw *failure;
+}
+
+void SqlDatabase::receiveInsertRowId(int64_t* target)
+{
+    queue_->receiveRowId(target);
+}
+
+void SqlDatabase::tagNextWrite(SqlWaitingRows* rows, uint64_t tag)
+{
+    queue_->tagNextWrite(rows, tag);
+}
+
+bool SqlDatabase::hasRefusedRows() const
+{
+    return queue_->hasRefused();
+}
+
+void SqlDatabase::returnRefusedRows()
+{
+    if (!queue_->hasRefused())
+        return;
+    for (auto& [rows, refused] : queue_->takeRefused()) {
+        rows->takeBackRefusedRows(std::move(refused));
+        addWaitingRows(rows);
+    }
+}
+
+void SqlDatabase::forgetRefusedRows(SqlWaitingRows* rows)
+{
+    if (queue_->hasRefused())
+        queue_->forgetRefused(rows);
+}
+
+void SqlDatabase::throwEarlierFailures()
+{
+    // The transaction before this one has run to its COMMIT by now, nearly always: waiting for it
+    // keeps the report at the same place whatever the threads' pace.
+    queue_->waitFor(previousCommitTicket_);
+    if (std::optional<SqlError> failure = queue_->takeFailures(transaction_ - 1))
+        throw *failure;
+}
+
 int64_t SqlDatabase::lastInsertRowId() const
 {
+    queue_->catchUp();
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 int64_t SqlDatabase::totalChanges() const
 {
+    queue_->catchUp();
     return db_ ? sqlite3_total_changes64(db_) : 0;
 }
 
 bool SqlDatabase::inWriteTransaction() const
 {
+    // While writes are queued the transaction is open unless a queued write's failure rolled it
+    // back (the commit reports that).
+    if (queueState_->deferring)
+        return queue_->lostTransaction() != transaction_;
+    queue_->catchUp();
     return db_ && depth_ > 0 && !sqlite3_get_autocommit(db_);
 }
 
 void SqlDatabase::setBusyTimeout(int ms)
 {
+    queue_->catchUp();
     if (db_)
         sqlite3_busy_timeout(db_, ms);
 }
@@ -450,6 +1176,8 @@ void SqlDatabase::exec(const QByteArray& sql)
         writeWaitingRowsNamedIn(sql);
     if (!tables_.empty())
         noteTablesChangedBy(sql, false);
+    queue_->catchUp();
+    ++queueState_->changeStamp;
     char* error = nullptr;
     int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -468,7 +1196,7 @@ SqlStatement& SqlDatabase::cached(const QByteArray& sql)
     std::string key(sql.constData(), size_t(sql.size()));
     auto it = cache_.find(key);
     if (it == cache_.end())
-        it = cache_.emplace(std::move(key), std::make_unique<SqlStatement>(db_, sql)).first;
+        it = cache_.emplace(std::move(key), std::make_unique<SqlStatement>(db_, sql, queue_)).first;
     else
         it->second->reset();
     if (!tables_.empty() && !it->second->isReadOnly())
@@ -480,7 +1208,7 @@ SqlStatement SqlDatabase::prepare(const QByteArray& sql)
 {
     if (!waiting_.empty())
         writeWaitingRowsNamedIn(sql);
-    SqlStatement statement(db_, sql);
+    SqlStatement statement(db_, sql, queue_);
     // The caller may run it at any time later.
     if (!tables_.empty() && !statement.isReadOnly())
         noteTablesChangedBy(sql, true);
@@ -586,6 +1314,15 @@ void SqlDatabase::begin()
         throw SqlError(QStringLiteral("Database is not open"));
     if (depth_ == 0) {
         ++writeEpoch_;
+        ++transaction_;
+        queue_->transaction = transaction_;
+        if (deferEnabled_) {
+            // Its failure is reported by the commit, with the rows' own.
+            queue_->enqueueControl(SqlWriteQueue::JobKind::Begin);
+            ++depth_;
+            updateDeferring();
+            return;
+        }
         exec("BEGIN IMMEDIATE");
     } else {
         // Rows wait only at the outermost level: what a savepoint rolls back was written. A row
@@ -597,6 +1334,7 @@ void SqlDatabase::begin()
         exec("SAVEPOINT " + SavepointName(depth_ + 1));
     }
     ++depth_;
+    updateDeferring();
 }
 
 void SqlDatabase::commit()
@@ -608,20 +1346,55 @@ void SqlDatabase::commit()
         // the next transaction (in their order); what was written is committed all the same and
         // the failure is thrown afterwards.
         std::optional<SqlError> waitingFailure;
+        // Rows the database refused from earlier queued inserts are tried again with the rest:
+        // those of the transaction before are known once its writes ran.
+        if (queueState_->deferring) {
+            queue_->waitFor(previousCommitTicket_);
+            returnRefusedRows();
+        }
         try {
             writeWaitingRows();
         } catch (const SqlError& e) {
             waitingFailure = e;
         }
+        if (queueState_->deferring) {
+            // The COMMIT runs on the database thread while the caller goes on; what failed in
+            // the transaction before is thrown now.
+            ++writeEpoch_;
+            queue_->enqueueControl(SqlWriteQueue::JobKind::Commit);
+            const uint64_t ticket = queue_->ticket();
+            depth_ = 0;
+            updateDeferring();
+            queue_->submit();
+            std::optional<SqlError> earlier;
+            try {
+                throwEarlierFailures();
+            } catch (const SqlError& e) {
+                earlier = e;
+            }
+            previousCommitTicket_ = ticket;
+            if (waitingFailure && earlier)
+                throw SqlError(earlier->text() + QStringLiteral("; ") + waitingFailure->text(), earlier->code());
+            if (earlier)
+                throw *earlier;
+            if (waitingFailure)
+                throw *waitingFailure;
+            return;
+        }
         try {
             ++writeEpoch_;
+            queue_->catchUp();
             if (sqlite3_get_autocommit(db_)) {
                 depth_ = 0;
+                updateDeferring();
                 throw SqlError(QStringLiteral("The transaction was rolled back by the database"));
             }
             // A failed commit leaves the transaction open: a later commit or close() retries it.
             exec("COMMIT");
             depth_ = 0;
+            updateDeferring();
+            previousCommitTicket_ = queue_->ticket();
+            throwEarlierFailures();
         } catch (const SqlError& e) {
             if (!waitingFailure)
                 throw;
@@ -643,12 +1416,15 @@ void SqlDatabase::rollback()
         return;
     ++writeEpoch_;
     rollbacks_.fetch_add(1, std::memory_order_acq_rel);
+    queue_->catchUp();
     if (depth_ == 1) {
         // Rows waiting for this transaction go with it.
         const std::vector<SqlWaitingRows*> waiting = waiting_;
         for (SqlWaitingRows* rows : waiting)
             rows->dropWaitingRows();
+        queue_->forgetRefused(nullptr);
         depth_ = 0;
+        updateDeferring();
         if (!sqlite3_get_autocommit(db_))
             exec("ROLLBACK");
         return;

@@ -22,6 +22,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class SqlWriteQueue;
 
 // Any failure of the database layer. text() is the message as the program shows it.
 class SqlError : public std::runtime_error
@@ -46,12 +47,24 @@ QString QuoteSqlName(const QString& name);
 // Whether SQL text holds `word` as a whole word, ASCII case not regarded (as a statement names a
 // table or uses a keyword).
 bool SqlTextHasWord(const QByteArray& sql, const QByteArray& word);
+// What the statements of a connection and its write queue share on the caller's side: whether
+// writes are being queued, whether queued work has not been seen done, and a count of the writes
+// issued. Only the thread that uses the connection touches it.
+struct SqlQueueState
+{
+    bool deferring = false;   // a statement that writes and returns no rows is queued, not stepped
+    bool outstanding = false; // queued work may not have run yet: SQLite calls wait for it first
+    uint64_t changeStamp = 0; // write statements and SQL texts run or queued so far
+    virtual ~SqlQueueState() = default;
+};
 
 class SqlStatement
 {
 public:
     SqlStatement() = default;
     SqlStatement(sqlite3* db, const QByteArray& sql); // prepares; throws SqlError
+    // A statement of a connection with a write queue (SqlDatabase::cached and prepare).
+    SqlStatement(sqlite3* db, const QByteArray& sql, std::shared_ptr<SqlQueueState> queue);
     ~SqlStatement();
     SqlStatement(SqlStatement&& other) noexcept;
     SqlStatement& operator=(SqlStatement&& other) noexcept;
@@ -71,7 +84,9 @@ public:
     // UTF-8 text that stays valid and unchanged until the statement is reset or bound again.
     void bindStaticUtf8(int index, const char* data, qsizetype size);
 
-    // Runs the statement to its next row: true while a row is available, false when done.
+    // Runs the statement to its next row: true while a row is available, false when done. A
+    // statement that writes and returns no rows is queued instead while the connection defers
+    // its writes (see SqlDatabase::setDeferredWrites): false at once.
     bool step();
     // Runs a statement that returns no rows (or ignores them) and resets it.
     void execute();
@@ -92,15 +107,61 @@ public:
     // The column's text as UTF-8 (or its blob's bytes); valid until the next step or reset.
     const char* utf8(int column, qsizetype& size) const;
 
+    // Whether the statement may be queued: it writes and returns no rows.
+    bool deferrable() const { return deferrable_; }
+
 private:
+    friend class SqlWriteQueue;
+    // A value bound to a statement that may be queued, kept until it is queued or run: the
+    // statement itself is bound only by the thread that runs it.
+    struct Bound
+    {
+        int type = 0; // SQLITE_NULL (also when never bound), SQLITE_INTEGER, SQLITE_FLOAT or SQLITE_TEXT
+        int64_t integer = 0;
+        double real = 0;
+        const char* data = nullptr; // UTF-8 text: `own` or the caller's static bytes
+        qsizetype size = 0;
+        QByteArray own;
+    };
+
     void check(int rc) const;
+    // Waits for queued work before a call into SQLite (no-op without a queue or queued work).
+    void catchUp() const
+    {
+        if (queue_ && queue_->outstanding)
+            waitForQueue();
+    }
+    void waitForQueue() const;
+    void setUp();
+    Bound& bound(int index);
+    void finalize();
+
     sqlite3_stmt* stmt_ = nullptr;
+    std::shared_ptr<SqlQueueState> queue_;
+    bool deferrable_ = false;
+    bool writes_ = false;
+    std::vector<Bound> bound_;
 };
 
 // Rows a table handle keeps in memory while its connection's transaction is open (SqlTable's
 // waiting rows). The connection has them written before it commits, before a nested transaction
 // level begins, before it closes and before it runs SQL that names their table; a rollback of the
 // whole transaction drops them, as it would drop rows already written.
+// A waiting row whose queued insert the database refused (see SqlDatabase::tagNextWrite): the
+// tag its table gave it and the values it was bound with, texts as UTF-8.
+struct SqlRefusedRow
+{
+    struct Value
+    {
+        int type = 0; // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT or SQLITE_TEXT
+        int64_t integer = 0;
+        double real = 0;
+        QByteArray text;
+    };
+    uint64_t tag = 0;
+    std::vector<Value> values;
+};
+
 class SqlWaitingRows
 {
 public:
@@ -115,6 +176,9 @@ public:
     // connection without the handle, or another handle of the same table opened: what the handle
     // knows of the table's stored rows may be out of date.
     virtual void tableChangedElsewhere(bool lasting) = 0;
+    // Rows of this table whose queued inserts the database refused, in their order: they wait
+    // again, before the rows waiting now, for the next commit.
+    virtual void takeBackRefusedRows(std::vector<SqlRefusedRow>&& rows) = 0;
 
 protected:
     ~SqlWaitingRows() = default;
@@ -151,7 +215,41 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     // Changes at every open and close, so holders of derived state can tell a reconnect.
     uint64_t generation() const { return generation_; }
-    sqlite3* handle() const { return db_; }
+
+    // The SQLite handle; queued writes have run when it is returned.
+    sqlite3* handle() const;
+
+    // Queued writes: while on, a statement that writes and returns no rows, run inside the
+    // outermost transaction, is queued to a database thread of the connection (with copies of
+    // its values) instead of being stepped, and so are the transaction's BEGIN and COMMIT: the
+    // caller goes on while SQLite stores the rows. Every other use of the connection (a read,
+    // SQL text, a savepoint, a rollback, the row number or change count, closing) first waits
+    // until the queued work ran, so everything happens in the order it was asked for. A write
+    // that fails on the database thread is kept and thrown by the commit of the next
+    // transaction (or by finishWrites(); close() logs it); the writes after it still run.
+    void setDeferredWrites(bool defer);
+    bool deferredWrites() const { return deferEnabled_; }
+    // Waits until the queued work ran. Never throws.
+    void waitForWrites();
+    // Queued work may not have run yet.
+    bool writesPending() const { return queueState_->outstanding; }
+    // Waits until the queued work ran and throws the failures of queued writes not thrown yet.
+    void finishWrites();
+    // The next insert stepped on this connection writes its row number into *target when it
+    // runs (-1 when it fails): read it after waitForWrites() (or any other use of the connection).
+    void receiveInsertRowId(int64_t* target);
+    // The next write, when it is queued, inserts a waiting row of `rows`: when the database
+    // refuses it (and keeps the transaction), the row goes back to `rows` with this tag
+    // (SqlWaitingRows::takeBackRefusedRows) rather than being lost, and the failure is reported.
+    void tagNextWrite(SqlWaitingRows* rows, uint64_t tag);
+    // Hands the refused rows known by now back to their tables.
+    void returnRefusedRows();
+    bool hasRefusedRows() const;
+    // Forgets the refused rows of a table that goes away.
+    void forgetRefusedRows(SqlWaitingRows* rows);
+    // Counts the write statements and SQL texts run or queued through this connection: a value
+    // read from the file stays what the file holds while the count and writeEpoch() stay the same.
+    uint64_t changeStamp() const { return queueState_->changeStamp; }
 
     // Row number of the last row inserted through this connection.
     int64_t lastInsertRowId() const;
@@ -211,12 +309,21 @@ private:
     // VACUUM, which may renumber rows).
     void noteTablesChangedBy(const QByteArray& sql, bool lasting);
 
+    void updateDeferring();
+    // Throws the failures of queued writes of transactions before the current one.
+    void throwEarlierFailures();
+
     QString databaseName_;
     QString fileName_;
     sqlite3* db_ = nullptr;
     uint64_t generation_ = 0;
     uint64_t writeEpoch_ = 0;
     int depth_ = 0;
+    std::shared_ptr<SqlWriteQueue> queue_;
+    SqlQueueState* queueState_ = nullptr; // queue_, as its statements see it
+    bool deferEnabled_ = false;
+    uint64_t transaction_ = 0;          // number of the outermost transaction begun last
+    uint64_t previousCommitTicket_ = 0; // the queued COMMIT of the transaction before
     std::unordered_map<std::string, std::unique_ptr<SqlStatement>> cache_;
     std::vector<SqlWaitingRows*> waiting_;
     std::vector<SqlWaitingRows*> tables_;

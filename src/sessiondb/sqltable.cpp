@@ -279,6 +279,9 @@ SqlTable::~SqlTable()
     }
     if (waitRegistered_)
         db_->removeWaitingRows(this);
+    // A queued insert may still write its row number into this handle or be refused back to it.
+    db_->waitForWrites();
+    db_->forgetRefusedRows(this);
     if (tableRegistered_)
         db_->removeTableHandle(this);
 }
@@ -336,6 +339,22 @@ void SqlTable::create(const SqlTableSchema& schema)
 bool SqlTable::isOpen() const
 {
     return open_ && db_->isOpen() && db_->generation() == openGeneration_;
+}
+
+void SqlTable::resolveRowId()
+{
+    if (!rowIdQueued_)
+        return;
+    db_->waitForWrites();
+    rowIdQueued_ = false;
+    rowId_ = queuedRowId_;
+}
+
+void SqlTable::receiveRowId()
+{
+    // Whether the insert runs now or is queued, its row number (-1 when it fails) arrives in
+    // queuedRowId_; only that insert writes it (an earlier queued one may be writing it still).
+    db_->receiveInsertRowId(&queuedRowId_);
 }
 
 void SqlTable::checkOpen() const
@@ -441,6 +460,7 @@ void SqlTable::close()
     }
     open_ = false;
     rowId_ = -1;
+    rowIdQueued_ = false;
     waitingRow_ = -1;
     rowLoaded_ = false;
     clearEdit();
@@ -452,6 +472,7 @@ void SqlTable::empty()
         throw SqlError(QStringLiteral("Database is not open"));
     db_->exec("DELETE FROM " + qualifiedName().toUtf8()); // writes waiting rows first
     rowId_ = -1;
+    rowIdQueued_ = false;
     rowLoaded_ = false;
     clearEdit();
 }
@@ -564,6 +585,7 @@ bool SqlTable::moveTo(const QByteArray& sql)
     clearEdit();
     SqlStatement& q = db_->cached(sql); // names the table: waiting rows are written first
     rowId_ = q.step() ? q.int64(0) : -1;
+    rowIdQueued_ = false;
     waitingRow_ = -1;
     q.reset();
     rowLoaded_ = false;
@@ -743,6 +765,9 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
             rememberAbsentKey(plan, key);
     }
     const bool found = matches > 0;
+    // Rows whose queued inserts were refused wait again and are found among the waiting rows.
+    if (!found && db_->hasRefusedRows())
+        db_->returnRefusedRows();
     if (!found && !waitingSet_.empty()) {
         if (!keyCanWait(plan.columns, values)) {
             // Values the columns would convert are compared by SQLite.
@@ -753,6 +778,7 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
         if (waiting >= 0) {
             clearEdit();
             rowId_ = -1;
+            rowIdQueued_ = false;
             rowLoaded_ = false;
             waitingRow_ = waiting;
             return true;
@@ -762,6 +788,7 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
     if (found) {
         waitingRow_ = -1;
         rowId_ = row;
+        rowIdQueued_ = false;
         rowLoaded_ = false;
         storedRowId_ = row;
     }
@@ -856,11 +883,12 @@ int SqlTable::locateKnown(LocatePlan& plan, const QVariant* values, uint64_t& ha
             clearEdit();
             waitingRow_ = -1;
             rowId_ = it->second.row;
+            rowIdQueued_ = false;
             rowLoaded_ = false;
             stored_ = row->second;
             storedRowId_ = rowId_;
             storedEpoch_ = db_->writeEpoch();
-            storedChanges_ = db_->totalChanges();
+            storedChanges_ = db_->changeStamp();
             return 1;
         }
     }
@@ -1175,8 +1203,8 @@ void SqlTable::setNumber(int column, double value)
 
 bool SqlTable::storedRowIsCurrent() const
 {
-    return storedRowId_ == rowId_ && rowId_ >= 0 && db_->inWriteTransaction() && storedEpoch_ == db_->writeEpoch() &&
-           storedChanges_ == db_->totalChanges();
+    return storedRowId_ == rowId_ && rowId_ >= 0 && !rowIdQueued_ && db_->inWriteTransaction() &&
+           storedEpoch_ == db_->writeEpoch() && storedChanges_ == db_->changeStamp();
 }
 
 bool SqlTable::dropUnchangedColumns()
@@ -1302,6 +1330,7 @@ void SqlTable::post()
         writeWaitingRows();
     const QByteArray* set = &editSet_;
     if (state_ == State::Edit) {
+        resolveRowId();
         if (dropUnchangedColumns())
             set = &writeSet_;
         if (!set->contains(char(1))) {
@@ -1321,12 +1350,18 @@ void SqlTable::post()
             bindEditValue(q, ++parameter, int(i));
     if (state_ == State::Edit)
         q.bindInt64(++parameter, rowId_);
+    else
+        receiveRowId();
     const bool knewRow = state_ == State::Edit && storedRowIsCurrent();
     while (q.step()) {
     }
     q.rewind();
-    if (state_ == State::Insert)
-        rowId_ = db_->lastInsertRowId();
+    if (state_ == State::Insert) {
+        rowId_ = -1;
+        rowIdQueued_ = true;
+        if (!db_->writesPending())
+            resolveRowId(); // it ran: its number is there
+    }
     noteWrittenEdit(*set, state_ == State::Insert, knewRow);
     rowLoaded_ = false;
     clearEdit();
@@ -1472,7 +1507,7 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
     stored_ = written_;
     storedRowId_ = rowId_;
     storedEpoch_ = db_->writeEpoch();
-    storedChanges_ = db_->totalChanges();
+    storedChanges_ = db_->changeStamp();
 }
 
 template <class ValueAt, class Changed>
@@ -1571,7 +1606,7 @@ void SqlTable::storeRow(const SqlStatement& q, int firstColumn)
         }
     }
     storedEpoch_ = db_->writeEpoch();
-    storedChanges_ = db_->totalChanges();
+    storedChanges_ = db_->changeStamp();
 }
 
 void SqlTable::readRow()
@@ -1584,7 +1619,7 @@ void SqlTable::readRow()
         for (StoredValue& v : stored_)
             v.type = SQLITE_NULL;
         storedEpoch_ = db_->writeEpoch();
-        storedChanges_ = db_->totalChanges();
+        storedChanges_ = db_->changeStamp();
     }
     q.reset();
     storedRowId_ = rowId_;
@@ -1594,6 +1629,7 @@ void SqlTable::loadRow()
 {
     if (rowLoaded_)
         return;
+    resolveRowId();
     // The values a locate read with the row serve while nothing can have changed them.
     if (!storedRowIsCurrent())
         readRow();
@@ -1653,6 +1689,7 @@ void SqlTable::deleteRow()
     checkOpen();
     if (waitingRow_ >= 0)
         writeWaitingRows();
+    resolveRowId();
     if (!hasRow())
         throw SqlError(QStringLiteral("%1: no current row to delete").arg(tableName_));
     SqlStatement* q = nullptr;
@@ -1676,6 +1713,7 @@ int64_t SqlTable::rowId()
 {
     if (waitingRow_ >= 0)
         writeWaitingRows();
+    resolveRowId();
     return rowId_;
 }
 
@@ -1761,6 +1799,7 @@ bool SqlTable::addWaitingRow()
     waitingIntegers_.resize(waitingIntegers_.size() + size_t(integerSlots_));
     waitingRow_ = int64_t(row);
     rowId_ = -1;
+    rowIdQueued_ = false;
     rowLoaded_ = false;
     const bool indexed = waitingKeyIndexed_;
     waitingKeyIndexed_ = false; // the row is filled in below, then indexed
@@ -1982,6 +2021,10 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
                     q->bindInt64(++parameter, integers[slot]);
                 }
             }
+            const bool isCurrent = int64_t(written) == waitingRow_;
+            if (isCurrent)
+                receiveRowId();
+            db_->tagNextWrite(this, columns);
             while (q->step()) {
             }
             q->rewind();
@@ -2003,8 +2046,9 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
                         return v;
                     },
                     [](int) { return true; });
-            if (int64_t(written) == waitingRow_) {
-                rowId_ = db_->lastInsertRowId();
+            if (isCurrent) {
+                rowId_ = -1;
+                rowIdQueued_ = true;
                 rowLoaded_ = false;
                 waitingRow_ = -1;
             }
@@ -2015,8 +2059,10 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
         if (rolledBack) {
             written = 0;
             waitingRow_ = current;
-            if (current >= 0)
+            if (current >= 0) {
                 rowId_ = -1;
+                rowIdQueued_ = false;
+            }
         }
         eraseOldestWaitingRows(written);
         throw SqlError(QStringLiteral("%1 of %2 rows of %3 waiting for the commit not written: %4")
@@ -2074,6 +2120,54 @@ void SqlTable::RowsByKey::remove(size_t hash, uint32_t row)
             --count_;
             return;
         }
+}
+
+void SqlTable::takeBackRefusedRows(std::vector<SqlRefusedRow>&& rows)
+{
+    // Each row goes back in the layout it was queued from: its tag is the set of its columns and
+    // its values come in column order.
+    std::vector<uint64_t> sets;
+    std::vector<uint32_t> texts;
+    std::vector<int64_t> integers;
+    size_t dropped = 0;
+    for (const SqlRefusedRow& row : rows) {
+        bool fits = isOpen() && (columns_.size() >= 64 || (row.tag >> columns_.size()) == 0) &&
+                    size_t(std::popcount(row.tag)) == row.values.size();
+        std::vector<uint32_t> rowTexts(size_t(textSlots_), 0);
+        std::vector<int64_t> rowIntegers(size_t(integerSlots_), 0);
+        size_t i = 0;
+        for (uint64_t rest = row.tag; rest && fits; rest &= rest - 1, ++i) {
+            const int column = std::countr_zero(rest);
+            const SqlRefusedRow::Value& value = row.values[i];
+            const int slot = waitSlot_[size_t(column)];
+            if (waitKind_[size_t(column)] == WaitKind::Text && value.type == SQLITE_TEXT)
+                rowTexts[size_t(slot)] = internText(QString::fromUtf8(value.text), column);
+            else if (waitKind_[size_t(column)] == WaitKind::Integer && value.type == SQLITE_INTEGER)
+                rowIntegers[size_t(slot)] = value.integer;
+            else
+                fits = false;
+        }
+        if (!fits) {
+            ++dropped;
+            continue;
+        }
+        sets.push_back(row.tag);
+        texts.insert(texts.end(), rowTexts.begin(), rowTexts.end());
+        integers.insert(integers.end(), rowIntegers.begin(), rowIntegers.end());
+    }
+    if (dropped > 0)
+        qWarning() << "*** Error in SqlTable:" << dropped << "refused rows of" << tableName_
+                   << "no longer fit the table and are not written";
+    if (sets.empty())
+        return;
+    waitingSet_.insert(waitingSet_.begin(), sets.begin(), sets.end());
+    waitingTexts_.insert(waitingTexts_.begin(), texts.begin(), texts.end());
+    waitingIntegers_.insert(waitingIntegers_.begin(), integers.begin(), integers.end());
+    if (waitingRow_ >= 0)
+        waitingRow_ += int64_t(sets.size());
+    waitingByKey_.clear();
+    waitingKeyIndexed_ = false;
+    registerWaiting();
 }
 
 uint32_t SqlTable::internText(const QString& text, int column)

@@ -76,6 +76,7 @@ public:
     void dropWaitingRows() override;
     const QString& waitingTableName() const override { return tableName_; }
     void tableChangedElsewhere(bool lasting) override;
+    void takeBackRefusedRows(std::vector<SqlRefusedRow>&& rows) override;
 
     SqlDatabase& database() const { return *db_; }
     const QString& databaseName() const;
@@ -131,7 +132,7 @@ public:
     bool EditOrInsert(const QString& columns, std::initializer_list<QVariant> values);
     // The value of resultColumn in the first row that matches, or null; does not move.
     QVariant lookup(const QString& columns, const QVariantList& values, const QString& resultColumn);
-    bool hasRow() const { return rowId_ >= 0 || waitingRow_ >= 0; }
+    bool hasRow() const { return rowId_ >= 0 || waitingRow_ >= 0 || rowIdQueued_; }
     // The current row's number (a waiting current row is written first to have one).
     int64_t rowId();
     int64_t recordCount();
@@ -267,6 +268,9 @@ private:
     };
 
     void checkOpen() const;
+    // The current row was inserted by a queued write: its number is taken once that ran.
+    void resolveRowId();
+    void receiveRowId();
     int requireColumn(QStringView name) const;
     bool locateValues(const QString& columns, const QVariant* values, qsizetype count);
     // Locates without SQL: 1 found (the current row is set), 0 certainly no stored row, -1 ask SQLite.
@@ -353,6 +357,10 @@ private:
     QString reverseOrderBy_ = QStringLiteral("rowid DESC");
 
     int64_t rowId_ = -1;
+    // The current row is the one a queued insert adds: the insert writes its number into
+    // queuedRowId_ when it runs (the connection is waited for before that is read).
+    bool rowIdQueued_ = false;
+    int64_t queuedRowId_ = -1;
     // The values field() shows for the current row were read (they are not read again until the
     // row changes or is posted).
     bool rowLoaded_ = false;
@@ -362,7 +370,7 @@ private:
     std::vector<StoredValue> stored_;
     int64_t storedRowId_ = -1;
     uint64_t storedEpoch_ = 0;
-    int64_t storedChanges_ = -1;
+    uint64_t storedChanges_ = UINT64_MAX;
 
     State state_ = State::Browse;
     std::vector<EditValue> edit_;

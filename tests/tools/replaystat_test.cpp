@@ -301,15 +301,16 @@ TEST(ReplayStat, ACommitOnAFullDiskIsReportedAndTheSectionRowsWaitingForItAreWri
     db.exec("CREATE TEMP TRIGGER disk_full BEFORE INSERT ON main.SectionLog BEGIN "
             "SELECT RAISE(ABORT, 'database or disk is full'); END");
     replayer.Feed(std::string_view(feed).substr(first, second - first));
+
+    // The inserts run on the database thread: the next drain's commit reports their failure.
+    db.exec("DROP TRIGGER temp.disk_full");
+    replayer.Feed(std::string_view(feed).substr(second));
+    replayer.Finish();
     const std::vector<std::string>& notes = replayer.Counts().notes;
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
         return note.find("*** Error in the session database: ") == 0 &&
                note.find("rows of SectionLog waiting for the commit not written") != std::string::npos;
     })) << Problems(replayer.Counts());
-
-    db.exec("DROP TRIGGER temp.disk_full");
-    replayer.Feed(std::string_view(feed).substr(second));
-    replayer.Finish();
     EXPECT_EQ(CountRows(replayer.Database(), "SectionLog"), sections);
 }
 

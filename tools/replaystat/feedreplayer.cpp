@@ -186,6 +186,12 @@ void FeedReplayer::CountMessage(const DrainedMessage& message)
 void FeedReplayer::Finish()
 {
     Drain();
+    // Writes of the last drain that failed on the database thread are reported with the rest.
+    try {
+        database_.Session.finishWrites();
+    } catch (const SqlError& error) {
+        counts_.notes.push_back("*** Error in the session database: " + error.text().toStdString());
+    }
     const std::lock_guard<std::mutex> lock(input_.InputLock);
     const std::string_view rest = input_.InputBuffer.View();
     if (rest.find_first_not_of(" \t\r\n") != std::string_view::npos)

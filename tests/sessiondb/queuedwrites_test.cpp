@@ -1,0 +1,206 @@
+// Writes queued to the connection's database thread (SqlDatabase::setDeferredWrites) end up in the
+// file exactly as writes stepped at once; a write the database refuses there is reported by the
+// next commit, the writes after it are kept, and a refused waiting row waits for the next commit.
+
+#include "sessiondb/sqlite.h"
+#include "sessiondb/sqltable.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A table of laps in a file of its own, its writes queued or stepped at once.
+struct QueuedLapFile
+{
+    QueuedLapFile(const QString& file, bool queued, bool rowsWait = false)
+    {
+        db.open(file);
+        db.exec("CREATE TABLE Laps (Number TEXT, Lap INTEGER, Time INTEGER, Driver TEXT, Speed REAL);"
+                "CREATE INDEX Laps_Car ON Laps (Number, Lap)");
+        db.setDeferredWrites(queued);
+        table = std::make_unique<SqlTable>(db, QStringLiteral("Laps"));
+        table->open();
+        table->setRowsWaitForCommit(rowsWait);
+    }
+
+    // Every row with its number and the storage class of every value.
+    QStringList rows()
+    {
+        QStringList all;
+        SqlStatement q = db.prepare("SELECT rowid, typeof(Number), Number, Lap, Time, Driver, typeof(Speed), Speed "
+                                    "FROM Laps ORDER BY rowid");
+        while (q.step()) {
+            QStringList row;
+            for (int i = 0; i < q.columnCount(); ++i)
+                row << q.value(i).toString();
+            all << row.join(QLatin1Char('|'));
+        }
+        return all;
+    }
+
+    SqlDatabase db;
+    std::unique_ptr<SqlTable> table;
+};
+
+void InsertLap(SqlTable& t, const QString& car, int lap, int time)
+{
+    t.insert();
+    t.setField(u"Number", car);
+    t.setField(u"Lap", lap);
+    t.setField(u"Time", time);
+    t.post();
+}
+
+// The same writes on a file whose writes are queued and on one whose writes are stepped at once,
+// each in three transactions, give the same rows.
+void ExpectSameRowsQueued(const QTemporaryDir& dir, bool rowsWait,
+                          const std::function<void(SqlTable&, int transaction)>& writes)
+{
+    const QString waits = rowsWait ? QStringLiteral("-waiting") : QString();
+    QueuedLapFile queued(dir.filePath(QStringLiteral("queued%1.abs").arg(waits)), true, rowsWait);
+    QueuedLapFile direct(dir.filePath(QStringLiteral("direct%1.abs").arg(waits)), false, rowsWait);
+    for (QueuedLapFile* file : {&queued, &direct}) {
+        for (int transaction = 0; transaction < 3; ++transaction) {
+            SqlBatch batch(file->db);
+            writes(*file->table, transaction);
+            batch.commit();
+        }
+        file->db.finishWrites();
+    }
+    const QStringList rows = direct.rows();
+    EXPECT_GT(rows.size(), 10);
+    EXPECT_EQ(queued.rows(), rows);
+}
+
+TEST(QueuedWrites, StoreTheSameRowsAsWritesSteppedAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool rowsWait : {false, true}) {
+        ExpectSameRowsQueued(dir, rowsWait, [](SqlTable& t, int transaction) {
+            const int base = transaction * 1000;
+            // Enough rows that the database thread runs some while this thread goes on.
+            for (int lap = 1; lap <= 700; ++lap)
+                InsertLap(t, QString::number(lap % 30), base + lap, 90000 + lap);
+            // The row just inserted: its number, a field, an edit of it.
+            InsertLap(t, QStringLiteral("7"), base + 900, 1);
+            const int64_t row = t.rowId();
+            EXPECT_GT(row, 0);
+            EXPECT_EQ(t.field(u"Time").toLongLong(), 1);
+            t.edit();
+            t.setField(u"Driver", QStringLiteral("Zoë Ångström")); // not ASCII
+            t.setField(u"Speed", 201.5);
+            t.post();
+            EXPECT_EQ(t.rowId(), row);
+            // Found again by its keys and edited; a long text; a null.
+            ASSERT_TRUE(t.locate(QStringLiteral("Number;Lap"), {QStringLiteral("7"), base + 900}));
+            t.edit();
+            t.setField(u"Driver", QString(100, QLatin1Char('x')));
+            t.setField(u"Speed", QVariant());
+            t.post();
+            // A locate of a row written a moment ago, then one deleted.
+            ASSERT_TRUE(t.locate(QStringLiteral("Number;Lap"), {QStringLiteral("3"), base + 3}));
+            t.deleteRow();
+            InsertLap(t, QStringLiteral("8"), base + 901, 2);
+            t.deleteRow();
+            // SQL run by hand sees every row written before it.
+            SqlStatement& count = t.database().cached("SELECT count(*) FROM Laps");
+            ASSERT_TRUE(count.step());
+            EXPECT_EQ(count.int64(0), transaction * 701 + 700);
+            count.reset();
+            t.database().exec("UPDATE Laps SET Time = Time + 1 WHERE Lap = " + QByteArray::number(base + 10));
+            InsertLap(t, QStringLiteral("9"), base + 902, 3);
+        });
+    }
+}
+
+TEST(QueuedWrites, ARefusedWriteIsReportedByTheNextCommitAndTheWritesAfterItAreKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QueuedLapFile file(dir.filePath(QStringLiteral("refuse.abs")), true);
+    file.db.exec("CREATE TRIGGER RefuseCar13 BEFORE INSERT ON Laps WHEN NEW.Number = '13' "
+                 "BEGIN SELECT RAISE(ABORT, 'car 13 refused'); END");
+    SqlTable& t = *file.table;
+    {
+        SqlBatch batch(file.db);
+        InsertLap(t, QStringLiteral("7"), 1, 100);
+        InsertLap(t, QStringLiteral("13"), 1, 100);
+        InsertLap(t, QStringLiteral("8"), 1, 100);
+        // Nothing failed in a transaction before this one.
+        EXPECT_NO_THROW(batch.commit());
+    }
+    {
+        SqlBatch batch(file.db);
+        InsertLap(t, QStringLiteral("9"), 1, 100);
+        try {
+            batch.commit();
+            ADD_FAILURE() << "the refused write was not reported";
+        } catch (const SqlError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("car 13 refused"))) << e.what();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("Laps"))) << e.what(); // the step names its table
+        }
+    }
+    // Reported once.
+    EXPECT_NO_THROW(file.db.finishWrites());
+    EXPECT_EQ(file.rows(), QStringList({"1|text|7|1|100||null|", "2|text|8|1|100||null|", "3|text|9|1|100||null|"}));
+}
+
+TEST(QueuedWrites, ARefusedWaitingRowWaitsForTheNextCommit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QueuedLapFile file(dir.filePath(QStringLiteral("full.abs")), true, true);
+    SqlTable& t = *file.table;
+    file.db.exec("CREATE TRIGGER Full BEFORE INSERT ON Laps BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    {
+        SqlBatch batch(file.db);
+        for (int lap = 1; lap <= 3; ++lap)
+            InsertLap(t, QStringLiteral("7"), lap, 100 + lap);
+        EXPECT_EQ(t.waitingRowCount(), 3u);
+        batch.commit(); // the rows are queued with the commit and refused
+    }
+    file.db.exec("DROP TRIGGER Full"); // room again
+    {
+        SqlBatch batch(file.db);
+        InsertLap(t, QStringLiteral("8"), 1, 200);
+        try {
+            batch.commit();
+            ADD_FAILURE() << "the refused rows were not reported";
+        } catch (const SqlError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("rows of Laps waiting for the commit not written")))
+                << e.what();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("disk is full"))) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(file.db.finishWrites());
+    // The refused rows went in first, then the row of the second transaction.
+    EXPECT_EQ(file.rows(), QStringList({"1|text|7|1|101||null|", "2|text|7|2|102||null|", "3|text|7|3|103||null|",
+                                        "4|text|8|1|200||null|"}));
+}
+
+TEST(QueuedWrites, ClosingRunsTheQueuedWritesAndCommits)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("close.abs"));
+    {
+        QueuedLapFile file(name, true, true);
+        SqlBatch batch(file.db);
+        for (int lap = 1; lap <= 1000; ++lap)
+            InsertLap(*file.table, QStringLiteral("7"), lap, lap);
+        file.db.close();
+    }
+    SqlDatabase db;
+    db.open(name);
+    SqlStatement count = db.prepare("SELECT count(*), sum(Time) FROM Laps");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.int64(0), 1000);
+    EXPECT_EQ(count.int64(1), 500500);
+}
+
+} // namespace
