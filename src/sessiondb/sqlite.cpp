@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -160,10 +164,15 @@ class SqlWriteQueue final : public SqlQueueState
 public:
     enum class JobKind : uint8_t { Step, Begin, Commit };
 
+    SqlWriteQueue() : detailedWaits_(std::getenv("CORVALO_SQL_WAITS") != nullptr) {}
     ~SqlWriteQueue() override { stop(); }
 
     void setConnection(sqlite3* db) { db_ = db; }
     uint64_t transaction = 0; // the caller's outermost transaction, stamped on each job
+    // PRAGMA data_version as last read: by each queued BEGIN on the thread that runs it, or by
+    // readDataVersion() on the caller's thread with nothing queued.
+    std::atomic<int64_t> dataVersion{-1};
+    void readDataVersion();
 
     void enqueue(const SqlStatement& statement);
     void enqueueControl(JobKind kind);
@@ -183,11 +192,17 @@ public:
     // Hands the batch being filled to the thread.
     void submit();
     // Waits until every queued job ran; with the thread idle the last batch runs right here.
-    void catchUp();
+    // `reason` names the use of the connection that waits (counted, see SqlWaitCounts).
+    void catchUp(const char* reason = "connection");
     // Number of jobs queued so far: the ticket of the last one.
     uint64_t ticket() const { return enqueued_; }
+    // Whether the job with this ticket ran, without waiting.
+    bool ran(uint64_t ticket) const { return ran_.load(std::memory_order_acquire) >= ticket; }
     // Waits until the job with this ticket ran.
-    void waitFor(uint64_t ticket);
+    void waitFor(uint64_t ticket, const char* reason);
+    SqlWaitCounts waitCounts() const { return waits_; }
+    // The waits by reason, one line each (only with CORVALO_SQL_WAITS set in the environment).
+    std::string describeWaits() const;
     // The failures of jobs of transactions up to `transaction`, as one error.
     std::optional<SqlError> takeFailures(uint64_t upTo);
     // The number of the last transaction a failure rolled back.
@@ -200,6 +215,7 @@ private:
     {
         int type = 0;
         bool utf16 = false;
+        const int64_t* integerFrom = nullptr; // read when the job runs
         int64_t integer = 0;
         double real = 0;
         size_t offset = 0;
@@ -252,6 +268,7 @@ private:
     }
     void run();
     void runBatch(Batch& batch);
+    void countWait(const char* reason, std::chrono::steady_clock::time_point since);
     void record(uint64_t transaction, sqlite3_stmt* statement, int rc, bool keptRow);
     void keepRefused(const Batch& batch, const Job& job);
     Batch& filling()
@@ -262,6 +279,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* dataVersionStatement_ = nullptr; // of whichever thread runs the jobs
     // Caller's side.
     std::unique_ptr<Batch> filling_;
     int64_t* rowIdTarget_ = nullptr;
@@ -277,7 +295,9 @@ private:
     bool running_ = false;                      // the thread runs a batch
     bool stealing_ = false;                     // the caller takes the queued batches: the thread waits
     std::vector<std::unique_ptr<Batch>> free_;
-    uint64_t ran_ = 0; // jobs that ran
+    // Jobs that ran (changed under mutex_; read without it by ran(): what the jobs counted wrote,
+    // such as a row number, is seen by a reader that sees the count).
+    std::atomic<uint64_t> ran_{0};
     bool waiting_ = false;
     bool stop_ = false;
     std::vector<Failure> failures_;
@@ -285,7 +305,44 @@ private:
     std::atomic<size_t> refusedCount_{0};
     std::atomic<uint64_t> lostTransaction_{0};
     std::thread thread_;
+    // Caller's side: how often and how long it waited for queued work.
+    SqlWaitCounts waits_;
+    bool detailedWaits_ = false;
+    std::map<std::string, SqlWaitCounts> waitsByReason_;
 };
+
+void SqlWriteQueue::countWait(const char* reason, std::chrono::steady_clock::time_point since)
+{
+    const uint64_t ns = uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since).count());
+    ++waits_.waits;
+    waits_.nanoseconds += ns;
+    if (!detailedWaits_)
+        return;
+    SqlWaitCounts& counts = waitsByReason_[std::string(reason).substr(0, 110)];
+    ++counts.waits;
+    counts.nanoseconds += ns;
+}
+
+std::string SqlWriteQueue::describeWaits() const
+{
+    std::string text;
+    if (!detailedWaits_ || waits_.waits == 0)
+        return text;
+    char line[256];
+    std::snprintf(line, sizeof line, "waits for the database thread: %llu, %.3f s\n", (unsigned long long)waits_.waits,
+                  double(waits_.nanoseconds) / 1e9);
+    text += line;
+    std::vector<std::pair<std::string, SqlWaitCounts>> sorted(waitsByReason_.begin(), waitsByReason_.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.second.nanoseconds > b.second.nanoseconds; });
+    for (const auto& [reason, counts] : sorted) {
+        std::snprintf(line, sizeof line, "  %8llu %9.3f s  %s\n", (unsigned long long)counts.waits,
+                      double(counts.nanoseconds) / 1e9, reason.c_str());
+        text += line;
+    }
+    return text;
+}
 
 void SqlWriteQueue::enqueue(const SqlStatement& statement)
 {
@@ -303,6 +360,7 @@ void SqlWriteQueue::enqueue(const SqlStatement& statement)
         Value value;
         value.type = bound.type;
         value.integer = bound.integer;
+        value.integerFrom = bound.integerFrom;
         value.real = bound.real;
         if (bound.type == SQLITE_TEXT) {
             value.utf16 = bound.size < 0;
@@ -331,15 +389,15 @@ void SqlWriteQueue::enqueueControl(JobKind kind)
 
 void SqlWriteQueue::runNow(SqlStatement& statement)
 {
-    catchUp();
+    catchUp("a write run at once");
     int64_t* rowIdOut = std::exchange(rowIdTarget_, nullptr);
     tagOwner_ = nullptr; // a row written at once that fails is the caller's to keep
     sqlite3_stmt* stmt = statement.stmt_;
     int rc = SQLITE_OK;
     int parameter = 0;
     for (const SqlStatement::Bound& b : statement.bound_) {
-        rc = BindHeldValue(stmt, ++parameter, b.type, b.integer, b.real, b.data, size_t(b.size < 0 ? -b.size : b.size),
-                           b.size < 0);
+        rc = BindHeldValue(stmt, ++parameter, b.type, b.integerFrom ? *b.integerFrom : b.integer, b.real, b.data,
+                           size_t(b.size < 0 ? -b.size : b.size), b.size < 0);
         if (rc != SQLITE_OK)
             break;
     }
@@ -364,7 +422,11 @@ void SqlWriteQueue::submit()
         stop_ = false;
         thread_ = std::thread([this] { run(); });
     }
-    waitUntil(lock, [&] { return queued_.size() < MaxQueuedBatches; });
+    if (queued_.size() >= MaxQueuedBatches) {
+        const auto since = std::chrono::steady_clock::now();
+        waitUntil(lock, [&] { return queued_.size() < MaxQueuedBatches; });
+        countWait("the queue is full", since);
+    }
     queued_.push_back(std::move(filling_));
     if (!free_.empty()) {
         filling_ = std::move(free_.back());
@@ -373,10 +435,11 @@ void SqlWriteQueue::submit()
     wake_.notify_one();
 }
 
-void SqlWriteQueue::catchUp()
+void SqlWriteQueue::catchUp(const char* reason)
 {
     if (!outstanding)
         return;
+    const auto since = std::chrono::steady_clock::now();
     // The batch the thread runs now is waited for; the batches it has not started run here, in
     // their order (the thread takes none meanwhile), and then the one being filled.
     std::unique_lock<std::mutex> lock(mutex_);
@@ -399,15 +462,17 @@ void SqlWriteQueue::catchUp()
         filling_->clear();
     }
     lock.lock();
-    ran_ += count;
+    ran_.fetch_add(count, std::memory_order_release);
     for (std::unique_ptr<Batch>& batch : taken) {
         batch->clear();
         free_.push_back(std::move(batch));
     }
     outstanding = false;
+    lock.unlock();
+    countWait(reason, since);
 }
 
-void SqlWriteQueue::waitFor(uint64_t ticket)
+void SqlWriteQueue::waitFor(uint64_t ticket, const char* reason)
 {
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -415,11 +480,14 @@ void SqlWriteQueue::waitFor(uint64_t ticket)
             return;
         const uint64_t queuedThrough = enqueued_ - (filling_ ? filling_->jobs.size() : 0);
         if (ticket <= queuedThrough) {
+            const auto since = std::chrono::steady_clock::now();
             waitUntil(lock, [&] { return ran_ >= ticket; });
+            lock.unlock();
+            countWait(reason, since);
             return;
         }
     }
-    catchUp();
+    catchUp(reason);
 }
 
 std::optional<SqlError> SqlWriteQueue::takeFailures(uint64_t upTo)
@@ -453,6 +521,25 @@ void SqlWriteQueue::stop()
     }
     if (thread_.joinable())
         thread_.join();
+    sqlite3_finalize(dataVersionStatement_);
+    dataVersionStatement_ = nullptr;
+}
+
+void SqlWriteQueue::readDataVersion()
+{
+    if (!db_)
+        return;
+    if (!dataVersionStatement_ && sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                                     &dataVersionStatement_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(dataVersionStatement_);
+        dataVersionStatement_ = nullptr;
+        dataVersion.store(-1, std::memory_order_release);
+        return;
+    }
+    const int64_t version =
+        sqlite3_step(dataVersionStatement_) == SQLITE_ROW ? sqlite3_column_int64(dataVersionStatement_, 0) : -1;
+    sqlite3_reset(dataVersionStatement_);
+    dataVersion.store(version, std::memory_order_release);
 }
 
 void SqlWriteQueue::run()
@@ -469,7 +556,7 @@ void SqlWriteQueue::run()
         runBatch(*batch);
         lock.lock();
         running_ = false;
-        ran_ += batch->jobs.size();
+        ran_.fetch_add(batch->jobs.size(), std::memory_order_release);
         batch->clear();
         free_.push_back(std::move(batch));
         if (waiting_)
@@ -565,6 +652,9 @@ void SqlWriteQueue::runBatch(Batch& batch)
                     record(job.transaction, nullptr, rc, false);
             }
             inTransaction_ = true;
+            // With the write lock held no other connection commits until this transaction ends:
+            // what changed since the last transaction shows now (see externalDataVersion()).
+            readDataVersion();
             continue;
         case JobKind::Commit:
             if (sqlite3_get_autocommit(db_)) {
@@ -587,8 +677,8 @@ void SqlWriteQueue::runBatch(Batch& batch)
         int rc = SQLITE_OK;
         for (uint32_t i = 0; i < job.valueCount && rc == SQLITE_OK; ++i) {
             const Value& v = values[i];
-            rc = BindHeldValue(stmt, int(i) + 1, v.type, v.integer, v.real, batch.bytes.data() + v.offset, v.size,
-                               v.utf16);
+            rc = BindHeldValue(stmt, int(i) + 1, v.type, v.integerFrom ? *v.integerFrom : v.integer, v.real,
+                               batch.bytes.data() + v.offset, v.size, v.utf16);
         }
         rc = StepToEnd(stmt, rc);
         if (rc != SQLITE_DONE) {
@@ -615,7 +705,7 @@ namespace {
 sqlite3* CaughtUp(sqlite3* db, SqlQueueState* queue)
 {
     if (queue && queue->outstanding)
-        static_cast<SqlWriteQueue*>(queue)->catchUp();
+        static_cast<SqlWriteQueue*>(queue)->catchUp("preparing a statement");
     return db;
 }
 
@@ -695,7 +785,7 @@ bool SqlStatement::isReadOnly() const
 
 void SqlStatement::waitForQueue() const
 {
-    static_cast<SqlWriteQueue*>(queue_.get())->catchUp();
+    static_cast<SqlWriteQueue*>(queue_.get())->catchUp(sqlite3_sql(stmt_));
 }
 
 void SqlStatement::check(int rc) const
@@ -708,7 +798,9 @@ SqlStatement::Bound& SqlStatement::bound(int index)
 {
     if (index < 1 || size_t(index) > bound_.size())
         throw SqlError(QStringLiteral("column index out of range"), SQLITE_RANGE);
-    return bound_[size_t(index - 1)];
+    Bound& b = bound_[size_t(index - 1)];
+    b.integerFrom = nullptr;
+    return b;
 }
 
 void SqlStatement::bind(int index, const QVariant& value)
@@ -756,6 +848,18 @@ void SqlStatement::bindInt64(int index, int64_t value)
     }
     catchUp();
     check(sqlite3_bind_int64(stmt_, index, value));
+}
+
+void SqlStatement::bindInt64From(int index, const int64_t* value)
+{
+    if (deferrable_) {
+        Bound& b = bound(index);
+        b.type = SQLITE_INTEGER;
+        b.integerFrom = value;
+        return;
+    }
+    catchUp();
+    check(sqlite3_bind_int64(stmt_, index, *value));
 }
 
 void SqlStatement::bindDouble(int index, double value)
@@ -862,6 +966,7 @@ void SqlStatement::reset()
         for (Bound& b : bound_) {
             b.type = SQLITE_NULL;
             b.data = nullptr;
+            b.integerFrom = nullptr;
         }
         return;
     }
@@ -1007,6 +1112,7 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
         exec(kConnectionSetup);
         if (options.exclusive)
             exec("BEGIN EXCLUSIVE; COMMIT");
+        queue_->readDataVersion();
     } catch (const SqlError& e) {
         close();
         throw SqlError(e.text() + QStringLiteral(": ") + fileName, e.code());
@@ -1028,6 +1134,9 @@ void SqlDatabase::close()
     deferEnabled_ = false;
     updateDeferring();
     queue_->stop();
+    const std::string waits = queue_->describeWaits();
+    if (!waits.empty())
+        std::fprintf(stderr, "%s: %s", qPrintable(fileName_), waits.c_str());
     returnRefusedRows();
     try {
         writeWaitingRows();
@@ -1059,18 +1168,19 @@ void SqlDatabase::close()
 
 int64_t SqlDatabase::externalDataVersion()
 {
+    if (queueState_->deferring)
+        return queue_->dataVersion.load(std::memory_order_acquire);
     if (!inWriteTransaction() || dataVersionEpoch_ != writeEpoch_) {
-        SqlStatement& q = cached("PRAGMA data_version");
-        dataVersion_ = q.step() ? q.int64(0) : -1;
-        q.reset();
+        queue_->catchUp("PRAGMA data_version");
+        queue_->readDataVersion();
         dataVersionEpoch_ = writeEpoch_;
     }
-    return dataVersion_;
+    return queue_->dataVersion.load(std::memory_order_acquire);
 }
 
 sqlite3* SqlDatabase::handle() const
 {
-    queue_->catchUp();
+    queue_->catchUp("the connection handle");
     return db_;
 }
 
@@ -1087,9 +1197,14 @@ void SqlDatabase::updateDeferring()
     queueState_->deferring = deferEnabled_ && db_ && depth_ > 0;
 }
 
-void SqlDatabase::waitForWrites()
+void SqlDatabase::waitForWrites(const char* reason)
 {
-    queue_->catchUp();
+    queue_->catchUp(reason);
+}
+
+SqlWaitCounts SqlDatabase::waitCounts() const
+{
+    return queue_->waitCounts();
 }
 
 void SqlDatabase::finishWrites()
@@ -1102,6 +1217,21 @@ void SqlDatabase::finishWrites()
 void SqlDatabase::receiveInsertRowId(int64_t* target)
 {
     queue_->receiveRowId(target);
+}
+
+uint64_t SqlDatabase::writeTicket() const
+{
+    return queue_->ticket();
+}
+
+bool SqlDatabase::writeRan(uint64_t ticket) const
+{
+    return queue_->ran(ticket);
+}
+
+void SqlDatabase::waitForWrite(uint64_t ticket, const char* reason)
+{
+    queue_->waitFor(ticket, reason);
 }
 
 void SqlDatabase::tagNextWrite(SqlWaitingRows* rows, uint64_t tag)
@@ -1134,20 +1264,20 @@ void SqlDatabase::throwEarlierFailures()
 {
     // The transaction before this one has run to its COMMIT by now, nearly always: waiting for it
     // keeps the report at the same place whatever the threads' pace.
-    queue_->waitFor(previousCommitTicket_);
+    queue_->waitFor(previousCommitTicket_, "the commit of the transaction before");
     if (std::optional<SqlError> failure = queue_->takeFailures(transaction_ - 1))
         throw *failure;
 }
 
 int64_t SqlDatabase::lastInsertRowId() const
 {
-    queue_->catchUp();
+    queue_->catchUp("lastInsertRowId");
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 int64_t SqlDatabase::totalChanges() const
 {
-    queue_->catchUp();
+    queue_->catchUp("totalChanges");
     return db_ ? sqlite3_total_changes64(db_) : 0;
 }
 
@@ -1157,7 +1287,7 @@ bool SqlDatabase::inWriteTransaction() const
     // back (the commit reports that).
     if (queueState_->deferring)
         return queue_->lostTransaction() != transaction_;
-    queue_->catchUp();
+    queue_->catchUp("inWriteTransaction");
     return db_ && depth_ > 0 && !sqlite3_get_autocommit(db_);
 }
 
@@ -1176,7 +1306,7 @@ void SqlDatabase::exec(const QByteArray& sql)
         writeWaitingRowsNamedIn(sql);
     if (!tables_.empty())
         noteTablesChangedBy(sql, false);
-    queue_->catchUp();
+    queue_->catchUp(sql.constData());
     ++queueState_->changeStamp;
     char* error = nullptr;
     int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &error);
@@ -1349,7 +1479,7 @@ void SqlDatabase::commit()
         // Rows the database refused from earlier queued inserts are tried again with the rest:
         // those of the transaction before are known once its writes ran.
         if (queueState_->deferring) {
-            queue_->waitFor(previousCommitTicket_);
+            queue_->waitFor(previousCommitTicket_, "the commit of the transaction before");
             returnRefusedRows();
         }
         try {
@@ -1416,7 +1546,7 @@ void SqlDatabase::rollback()
         return;
     ++writeEpoch_;
     rollbacks_.fetch_add(1, std::memory_order_acq_rel);
-    queue_->catchUp();
+    queue_->catchUp("rollback");
     if (depth_ == 1) {
         // Rows waiting for this transaction go with it.
         const std::vector<SqlWaitingRows*> waiting = waiting_;

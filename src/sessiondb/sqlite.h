@@ -58,6 +58,14 @@ struct SqlQueueState
     virtual ~SqlQueueState() = default;
 };
 
+// How often the caller waited for the database thread (a use of the connection while queued work
+// had not run), and for how long in all.
+struct SqlWaitCounts
+{
+    uint64_t waits = 0;
+    uint64_t nanoseconds = 0;
+};
+
 class SqlStatement
 {
 public:
@@ -79,6 +87,10 @@ public:
     void bind(int index, const QVariant& value);
     void bindNull(int index);
     void bindInt64(int index, int64_t value);
+    // An integer read from *value when the statement runs: a queued write binds a number another
+    // queued write fills in before it (a queued insert's row number). *value must stay in place
+    // until then; without queued writes it is read at once.
+    void bindInt64From(int index, const int64_t* value);
     void bindDouble(int index, double value);
     void bindText(int index, const QString& value);
     // UTF-8 text that stays valid and unchanged until the statement is reset or bound again.
@@ -122,6 +134,7 @@ private:
         const char* data = nullptr; // UTF-8 text: `own` or the caller's static bytes
         qsizetype size = 0;
         QByteArray own;
+        const int64_t* integerFrom = nullptr; // an integer read when the statement runs
     };
 
     void check(int rc) const;
@@ -229,15 +242,25 @@ public:
     // transaction (or by finishWrites(); close() logs it); the writes after it still run.
     void setDeferredWrites(bool defer);
     bool deferredWrites() const { return deferEnabled_; }
-    // Waits until the queued work ran. Never throws.
-    void waitForWrites();
+    // Waits until the queued work ran. Never throws. `reason` names the wait in the counts.
+    void waitForWrites(const char* reason = "waitForWrites");
+    // The waits so far. With CORVALO_SQL_WAITS set in the environment, close() prints them by
+    // reason (the SQL or the call that waited) on standard error.
+    SqlWaitCounts waitCounts() const;
     // Queued work may not have run yet.
     bool writesPending() const { return queueState_->outstanding; }
     // Waits until the queued work ran and throws the failures of queued writes not thrown yet.
     void finishWrites();
     // The next insert stepped on this connection writes its row number into *target when it
-    // runs (-1 when it fails): read it after waitForWrites() (or any other use of the connection).
+    // runs (-1 when it fails): read it once writeRan() says so for its ticket, after
+    // waitForWrite() or waitForWrites(), or after any other use of the connection.
     void receiveInsertRowId(int64_t* target);
+    // The ticket of the last write queued (or run at once): writes run in the order of their tickets.
+    uint64_t writeTicket() const;
+    // Whether the write with this ticket ran (no wait).
+    bool writeRan(uint64_t ticket) const;
+    // Waits until the write with this ticket ran. Never throws.
+    void waitForWrite(uint64_t ticket, const char* reason);
     // The next write, when it is queued, inserts a waiting row of `rows`: when the database
     // refuses it (and keeps the transaction), the row goes back to `rows` with this tag
     // (SqlWaitingRows::takeBackRefusedRows) rather than being lost, and the failure is reported.
@@ -263,8 +286,13 @@ public:
     // makes itself after a failure (a full disk).
     uint64_t rollbackCount() const { return rollbacks_.load(std::memory_order_acquire); }
     // Changes when another connection committed a change to the file (PRAGMA data_version), read
-    // at most once per write transaction.
+    // at most once per write transaction. While writes are queued it is the value the last BEGIN
+    // run on the database thread read, without waiting: another connection's commit between two
+    // transactions shows once the database thread has begun the later one (at the latest when the
+    // next transaction's first read or commit waits for it).
     int64_t externalDataVersion();
+    // Writes are being queued now (setDeferredWrites, inside the outermost transaction).
+    bool writesDeferred() const { return queueState_->deferring; }
     // Inside a transaction that holds the write lock.
     bool inWriteTransaction() const;
     // Milliseconds a statement waits for a lock held by another connection.
@@ -329,7 +357,6 @@ private:
     std::vector<SqlWaitingRows*> tables_;
     std::atomic<uint64_t> rollbacks_{0};
     uint64_t dataVersionEpoch_ = 0;
-    int64_t dataVersion_ = 0;
 };
 
 // Base of the transaction guards: begins a transaction level on construction. A reconnect of

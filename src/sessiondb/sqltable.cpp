@@ -280,7 +280,8 @@ SqlTable::~SqlTable()
     if (waitRegistered_)
         db_->removeWaitingRows(this);
     // A queued insert may still write its row number into this handle or be refused back to it.
-    db_->waitForWrites();
+    if (!pendingRows_.empty() || db_->hasRefusedRows())
+        db_->waitForWrites("a table handle goes away");
     db_->forgetRefusedRows(this);
     if (tableRegistered_)
         db_->removeTableHandle(this);
@@ -341,20 +342,75 @@ bool SqlTable::isOpen() const
     return open_ && db_->isOpen() && db_->generation() == openGeneration_;
 }
 
-void SqlTable::resolveRowId()
+int64_t SqlTable::receivePendingRow()
 {
-    if (!rowIdQueued_)
-        return;
-    db_->waitForWrites();
-    rowIdQueued_ = false;
-    rowId_ = queuedRowId_;
+    // Whether the insert runs now or is queued, its row number (-1 when it fails) arrives in the
+    // new entry; a deque keeps the entries in place as more are added.
+    pendingRows_.emplace_back();
+    db_->receiveInsertRowId(&pendingRows_.back().number);
+    return PendingRowBase + firstPendingRow_ + int64_t(pendingRows_.size()) - 1;
 }
 
-void SqlTable::receiveRowId()
+SqlTable::PendingRow* SqlTable::pendingRow(int64_t row)
 {
-    // Whether the insert runs now or is queued, its row number (-1 when it fails) arrives in
-    // queuedRowId_; only that insert writes it (an earlier queued one may be writing it still).
-    db_->receiveInsertRowId(&queuedRowId_);
+    if (!IsPendingRow(row))
+        return nullptr;
+    const int64_t at = row - PendingRowBase - firstPendingRow_;
+    return at >= 0 && at < int64_t(pendingRows_.size()) ? &pendingRows_[size_t(at)] : nullptr;
+}
+
+void SqlTable::settlePendingRows()
+{
+    if (pendingRows_.empty())
+        return;
+    // Inserts run in their order: the first that has not run ends the settled ones.
+    for (; settledPendingRows_ < pendingRows_.size(); ++settledPendingRows_) {
+        PendingRow& pending = pendingRows_[settledPendingRows_];
+        if (!db_->writeRan(pending.ticket))
+            break;
+        const int64_t standIn = PendingRowBase + firstPendingRow_ + int64_t(settledPendingRows_);
+        const int64_t number = pending.number;
+        if (rowId_ == standIn)
+            rowId_ = number; // a refused insert leaves no current row
+        if (storedRowId_ == standIn)
+            storedRowId_ = number;
+        // A row SQLite found by its number since (after the insert ran) is known as it is now.
+        auto known = memoRows_.find(standIn);
+        if (known != memoRows_.end()) {
+            auto values = memoRows_.extract(known);
+            if (number >= 0 && !memoRows_.count(number)) {
+                values.key() = number;
+                memoRows_.insert(std::move(values));
+            }
+        }
+        const bool kept = number >= 0 && memoRows_.count(number);
+        for (uint64_t hash : pending.memoKeys)
+            for (LocatePlan& plan : locatePlans_) {
+                auto it = plan.memo.find(hash);
+                if (it == plan.memo.end() || it->second.row != standIn)
+                    continue;
+                if (kept)
+                    it->second.row = number;
+                else
+                    plan.memo.erase(it);
+            }
+        pending.memoKeys = {};
+    }
+    // An edit queued against a stand-in reads the number when it runs: the entry stays till then.
+    while (settledPendingRows_ > 0 && db_->writeRan(pendingRows_.front().lastUse)) {
+        pendingRows_.pop_front();
+        ++firstPendingRow_;
+        --settledPendingRows_;
+    }
+}
+
+void SqlTable::resolveRowId()
+{
+    if (const PendingRow* pending = pendingRow(rowId_); pending && !db_->writeRan(pending->ticket)) {
+        const QByteArray reason = "the row number of a queued insert into " + tableName_.toUtf8();
+        db_->waitForWrite(pending->ticket, reason.constData());
+    }
+    settlePendingRows();
 }
 
 void SqlTable::checkOpen() const
@@ -459,8 +515,12 @@ void SqlTable::close()
         tableRegistered_ = false;
     }
     open_ = false;
+    // Queued inserts write into the stand-ins: they are let go once those ran.
+    if (!pendingRows_.empty()) {
+        db_->waitForWrites("closing a table handle");
+        settlePendingRows();
+    }
     rowId_ = -1;
-    rowIdQueued_ = false;
     waitingRow_ = -1;
     rowLoaded_ = false;
     clearEdit();
@@ -471,8 +531,8 @@ void SqlTable::empty()
     if (!db_->isOpen())
         throw SqlError(QStringLiteral("Database is not open"));
     db_->exec("DELETE FROM " + qualifiedName().toUtf8()); // writes waiting rows first
+    settlePendingRows();
     rowId_ = -1;
-    rowIdQueued_ = false;
     rowLoaded_ = false;
     clearEdit();
 }
@@ -584,8 +644,9 @@ bool SqlTable::moveTo(const QByteArray& sql)
 {
     clearEdit();
     SqlStatement& q = db_->cached(sql); // names the table: waiting rows are written first
-    rowId_ = q.step() ? q.int64(0) : -1;
-    rowIdQueued_ = false;
+    const int64_t row = q.step() ? q.int64(0) : -1;
+    settlePendingRows();
+    rowId_ = row;
     waitingRow_ = -1;
     q.reset();
     rowLoaded_ = false;
@@ -713,6 +774,7 @@ bool SqlTable::EditOrInsert(const QString& columns, std::initializer_list<QVaria
 bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsizetype count)
 {
     checkOpen();
+    settlePendingRows();
     // Waiting rows come after every stored row only in row-number order.
     if (!waitingSet_.empty() && orderBy_ != QLatin1String("rowid"))
         writeWaitingRows();
@@ -757,6 +819,7 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
     int matches = 0;
     if (known < 0) {
         matches = run(*plan.probe, 2, row);
+        settlePendingRows(); // SQLite read the table: the queued inserts ran
         if (matches > 1)
             run(*plan.first, 1, row);
         else if (matches == 1 && known == -1)
@@ -778,7 +841,6 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
         if (waiting >= 0) {
             clearEdit();
             rowId_ = -1;
-            rowIdQueued_ = false;
             rowLoaded_ = false;
             waitingRow_ = waiting;
             return true;
@@ -788,7 +850,6 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
     if (found) {
         waitingRow_ = -1;
         rowId_ = row;
-        rowIdQueued_ = false;
         rowLoaded_ = false;
         storedRowId_ = row;
     }
@@ -816,7 +877,9 @@ bool SqlTable::shortcutsUsable()
         lastRow_ = -1; // an added row may be taken back
         seenRollbacks_ = rollbacks;
     }
-    if (checkedEpoch_ != db_->writeEpoch()) {
+    // While writes are queued the version a later BEGIN reads on the database thread may come in
+    // at any locate: it is looked at each time (an atomic load).
+    if (checkedEpoch_ != db_->writeEpoch() || db_->writesDeferred()) {
         const int64_t version = db_->externalDataVersion();
         if (dataVersionSeen_ && version != dataVersion_)
             tableChangedElsewhere(false); // another connection committed
@@ -882,8 +945,7 @@ int SqlTable::locateKnown(LocatePlan& plan, const QVariant* values, uint64_t& ha
                 return 0;
             clearEdit();
             waitingRow_ = -1;
-            rowId_ = it->second.row;
-            rowIdQueued_ = false;
+            rowId_ = it->second.row; // a stand-in when its insert is still queued
             rowLoaded_ = false;
             stored_ = row->second;
             storedRowId_ = rowId_;
@@ -1203,7 +1265,7 @@ void SqlTable::setNumber(int column, double value)
 
 bool SqlTable::storedRowIsCurrent() const
 {
-    return storedRowId_ == rowId_ && rowId_ >= 0 && !rowIdQueued_ && db_->inWriteTransaction() &&
+    return storedRowId_ == rowId_ && (rowId_ >= 0 || IsPendingRow(rowId_)) && db_->inWriteTransaction() &&
            storedEpoch_ == db_->writeEpoch() && storedChanges_ == db_->changeStamp();
 }
 
@@ -1330,7 +1392,7 @@ void SqlTable::post()
         writeWaitingRows();
     const QByteArray* set = &editSet_;
     if (state_ == State::Edit) {
-        resolveRowId();
+        settlePendingRows();
         if (dropUnchangedColumns())
             set = &writeSet_;
         if (!set->contains(char(1))) {
@@ -1348,19 +1410,26 @@ void SqlTable::post()
     for (qsizetype i = 0; i < columns_.size(); ++i)
         if ((*set)[i])
             bindEditValue(q, ++parameter, int(i));
-    if (state_ == State::Edit)
+    int64_t inserted = -1;
+    PendingRow* edited = nullptr;
+    if (state_ == State::Insert) {
+        inserted = receivePendingRow();
+    } else if ((edited = pendingRow(rowId_))) {
+        // The row's insert is queued before this edit: the edit reads its number when it runs.
+        q.bindInt64From(++parameter, &edited->number);
+    } else {
         q.bindInt64(++parameter, rowId_);
-    else
-        receiveRowId();
+    }
     const bool knewRow = state_ == State::Edit && storedRowIsCurrent();
     while (q.step()) {
     }
     q.rewind();
+    if (edited)
+        edited->lastUse = db_->writeTicket();
     if (state_ == State::Insert) {
-        rowId_ = -1;
-        rowIdQueued_ = true;
-        if (!db_->writesPending())
-            resolveRowId(); // it ran: its number is there
+        pendingRows_.back().ticket = db_->writeTicket();
+        rowId_ = inserted;
+        settlePendingRows(); // when it ran at once its number is there
     }
     noteWrittenEdit(*set, state_ == State::Insert, knewRow);
     rowLoaded_ = false;
@@ -1539,8 +1608,8 @@ void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, C
         // A new row whose key no stored row had is the only one with it: the filter never saw
         // the key, or the memo's only row with it has another key now.
         auto it = plan.memo.find(hash);
-        bool alone = inserted && rowId >= 0 && plan.filterValid && !plan.filter.mayHold(hash);
-        if (inserted && rowId >= 0 && !alone && it != plan.memo.end()) {
+        bool alone = inserted && rowId != -1 && plan.filterValid && !plan.filter.mayHold(hash);
+        if (inserted && rowId != -1 && !alone && it != plan.memo.end()) {
             bool sameKey = true;
             for (size_t i = 0; sameKey && i < plan.columns.size(); ++i)
                 sameKey = SameKeyValue(KeyValueOf(valueAt(plan.columns[i])), KeyValueOf(it->second.key[i]));
@@ -1563,6 +1632,8 @@ void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, C
             }
             MemoEntry& entry = it != plan.memo.end() ? it->second : plan.memo[hash];
             entry.row = rowId;
+            if (PendingRow* pending = pendingRow(rowId))
+                pending->memoKeys.push_back(hash);
             entry.key.resize(plan.columns.size());
             for (size_t i = 0; i < plan.columns.size(); ++i)
                 entry.key[i] = valueAt(plan.columns[i]);
@@ -1611,6 +1682,7 @@ void SqlTable::storeRow(const SqlStatement& q, int firstColumn)
 
 void SqlTable::readRow()
 {
+    resolveRowId();
     SqlStatement& q = db_->cached("SELECT * FROM " + qualifiedName().toUtf8() + " WHERE rowid=?");
     q.bindInt64(1, rowId_);
     if (q.step()) {
@@ -1629,7 +1701,7 @@ void SqlTable::loadRow()
 {
     if (rowLoaded_)
         return;
-    resolveRowId();
+    settlePendingRows();
     // The values a locate read with the row serve while nothing can have changed them.
     if (!storedRowIsCurrent())
         readRow();
@@ -1799,7 +1871,6 @@ bool SqlTable::addWaitingRow()
     waitingIntegers_.resize(waitingIntegers_.size() + size_t(integerSlots_));
     waitingRow_ = int64_t(row);
     rowId_ = -1;
-    rowIdQueued_ = false;
     rowLoaded_ = false;
     const bool indexed = waitingKeyIndexed_;
     waitingKeyIndexed_ = false; // the row is filled in below, then indexed
@@ -2022,12 +2093,13 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
                 }
             }
             const bool isCurrent = int64_t(written) == waitingRow_;
-            if (isCurrent)
-                receiveRowId();
+            const int64_t standIn = isCurrent ? receivePendingRow() : -1;
             db_->tagNextWrite(this, columns);
             while (q->step()) {
             }
             q->rewind();
+            if (isCurrent)
+                pendingRows_.back().ticket = db_->writeTicket();
             if (noteRows)
                 noteWrittenRow(
                     -1, true,
@@ -2047,8 +2119,7 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
                     },
                     [](int) { return true; });
             if (isCurrent) {
-                rowId_ = -1;
-                rowIdQueued_ = true;
+                rowId_ = standIn;
                 rowLoaded_ = false;
                 waitingRow_ = -1;
             }
@@ -2059,10 +2130,8 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
         if (rolledBack) {
             written = 0;
             waitingRow_ = current;
-            if (current >= 0) {
+            if (current >= 0)
                 rowId_ = -1;
-                rowIdQueued_ = false;
-            }
         }
         eraseOldestWaitingRows(written);
         throw SqlError(QStringLiteral("%1 of %2 rows of %3 waiting for the commit not written: %4")

@@ -40,6 +40,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <vector>
 
@@ -132,7 +133,7 @@ public:
     bool EditOrInsert(const QString& columns, std::initializer_list<QVariant> values);
     // The value of resultColumn in the first row that matches, or null; does not move.
     QVariant lookup(const QString& columns, const QVariantList& values, const QString& resultColumn);
-    bool hasRow() const { return rowId_ >= 0 || waitingRow_ >= 0 || rowIdQueued_; }
+    bool hasRow() const { return rowId_ >= 0 || waitingRow_ >= 0 || IsPendingRow(rowId_); }
     // The current row's number (a waiting current row is written first to have one).
     int64_t rowId();
     int64_t recordCount();
@@ -267,10 +268,26 @@ private:
         QVariant variant;
     };
 
-    void checkOpen() const;
-    // The current row was inserted by a queued write: its number is taken once that ran.
+    // Rows inserted by queued writes (see SqlDatabase::setDeferredWrites) have a stand-in number
+    // until the database thread has inserted them and written their real one into the handle.
+    static constexpr int64_t PendingRowBase = INT64_MIN + 1; // stand-ins count up from here
+    static bool IsPendingRow(int64_t row) { return row < INT64_MIN / 2; }
+    struct PendingRow
+    {
+        int64_t number = -1;            // written by the insert when it runs; -1 when it failed
+        uint64_t ticket = 0;            // the insert's (SqlDatabase::writeTicket)
+        uint64_t lastUse = 0;           // the last queued write that reads `number`
+        std::vector<uint64_t> memoKeys; // the plans' memo keys that name the row by its stand-in
+    };
+    // The stand-in for the next insert, whose number the connection is told to write into it.
+    int64_t receivePendingRow();
+    PendingRow* pendingRow(int64_t row);
+    // Stand-ins whose inserts ran become their numbers (the current row, the memo); an entry is
+    // let go once no queued write reads it any more.
+    void settlePendingRows();
+    // The current row's real number, waiting for the queued writes when it is a stand-in.
     void resolveRowId();
-    void receiveRowId();
+    void checkOpen() const;
     int requireColumn(QStringView name) const;
     bool locateValues(const QString& columns, const QVariant* values, qsizetype count);
     // Locates without SQL: 1 found (the current row is set), 0 certainly no stored row, -1 ask SQLite.
@@ -356,11 +373,12 @@ private:
     QString orderBy_ = QStringLiteral("rowid");
     QString reverseOrderBy_ = QStringLiteral("rowid DESC");
 
-    int64_t rowId_ = -1;
-    // The current row is the one a queued insert adds: the insert writes its number into
-    // queuedRowId_ when it runs (the connection is waited for before that is read).
-    bool rowIdQueued_ = false;
-    int64_t queuedRowId_ = -1;
+    int64_t rowId_ = -1; // the current row's number (or stand-in); -1 for none
+    // The stand-ins given out and not let go yet: PendingRowBase + firstPendingRow_ is the first;
+    // the first settledPendingRows_ of them have their numbers.
+    std::deque<PendingRow> pendingRows_;
+    int64_t firstPendingRow_ = 0;
+    size_t settledPendingRows_ = 0;
     // The values field() shows for the current row were read (they are not read again until the
     // row changes or is posted).
     bool rowLoaded_ = false;

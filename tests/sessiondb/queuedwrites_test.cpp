@@ -55,6 +55,19 @@ void InsertLap(SqlTable& t, const QString& car, int lap, int time)
     t.post();
 }
 
+// One row inserted and committed in a transaction of its own.
+void CommitLap(QueuedLapFile& file, const QString& car, int lap, int time)
+{
+    SqlBatch batch(file.db);
+    InsertLap(*file.table, car, lap, time);
+    batch.commit();
+}
+
+bool LocateQueuedLap(SqlTable& t, const char* car, int lap)
+{
+    return t.locate(QStringLiteral("Number;Lap"), {QString::fromLatin1(car), lap});
+}
+
 // The same writes on a file whose writes are queued and on one whose writes are stepped at once,
 // each in three transactions, give the same rows.
 void ExpectSameRowsQueued(const QTemporaryDir& dir, bool rowsWait,
@@ -181,6 +194,108 @@ TEST(QueuedWrites, ARefusedWaitingRowWaitsForTheNextCommit)
     // The refused rows went in first, then the row of the second transaction.
     EXPECT_EQ(file.rows(), QStringList({"1|text|7|1|101||null|", "2|text|7|2|102||null|", "3|text|7|3|103||null|",
                                         "4|text|8|1|200||null|"}));
+}
+
+TEST(QueuedWrites, AQueuedInsertIsFoundAndEditedWithoutWaitingForIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QueuedLapFile file(dir.filePath(QStringLiteral("found.abs")), true);
+    SqlTable& t = *file.table;
+    CommitLap(file, QStringLiteral("7"), 1, 100);
+    {
+        SqlBatch batch(file.db);
+        ASSERT_TRUE(LocateQueuedLap(t, "7", 1)); // asks SQLite
+        InsertLap(t, QStringLiteral("8"), 1, 200);
+        ASSERT_TRUE(file.db.writesPending());
+        // The new row is known by the handle: found, read and edited while its insert is queued.
+        ASSERT_TRUE(LocateQueuedLap(t, "8", 1));
+        EXPECT_EQ(t.field(u"Time").toLongLong(), 200);
+        t.edit();
+        t.setField(u"Time", 201);
+        t.setField(u"Driver", QStringLiteral("Ann"));
+        t.post();
+        EXPECT_FALSE(LocateQueuedLap(t, "9", 1));
+        EXPECT_TRUE(file.db.writesPending()); // nothing waited for the database thread
+        // Its number, when asked for, is the one the database gave it.
+        ASSERT_TRUE(LocateQueuedLap(t, "8", 1));
+        EXPECT_EQ(t.rowId(), 2);
+        t.edit();
+        t.setField(u"Lap", 2);
+        t.post();
+        batch.commit();
+    }
+    EXPECT_NO_THROW(file.db.finishWrites());
+    EXPECT_EQ(file.rows(), QStringList({"1|text|7|1|100||null|", "2|text|8|2|201|Ann|null|"}));
+}
+
+TEST(QueuedWrites, AnInsertRefusedOnTheDatabaseThreadIsReportedAndNotFoundAfterwards)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QueuedLapFile file(dir.filePath(QStringLiteral("refused-found.abs")), true);
+    SqlTable& t = *file.table;
+    CommitLap(file, QStringLiteral("7"), 1, 100);
+    file.db.exec("CREATE TRIGGER RefuseCar13 BEFORE INSERT ON Laps WHEN NEW.Number = '13' "
+                 "BEGIN SELECT RAISE(ABORT, 'car 13 refused'); END");
+    {
+        SqlBatch batch(file.db);
+        ASSERT_TRUE(LocateQueuedLap(t, "7", 1));
+        InsertLap(t, QStringLiteral("13"), 1, 100);
+        // An edit of the row may be queued behind its insert; it changes nothing when that fails.
+        if (LocateQueuedLap(t, "13", 1)) {
+            t.edit();
+            t.setField(u"Time", 101);
+            t.post();
+        }
+        InsertLap(t, QStringLiteral("8"), 1, 100);
+        batch.commit();
+    }
+    {
+        SqlBatch batch(file.db);
+        try {
+            batch.commit();
+            ADD_FAILURE() << "the refused insert was not reported";
+        } catch (const SqlError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("car 13 refused"))) << e.what();
+        }
+    }
+    file.db.waitForWrites();
+    {
+        SqlBatch batch(file.db);
+        EXPECT_FALSE(LocateQueuedLap(t, "13", 1));
+        ASSERT_TRUE(LocateQueuedLap(t, "8", 1));
+        EXPECT_EQ(t.rowId(), 2);
+        batch.commit();
+    }
+    EXPECT_NO_THROW(file.db.finishWrites());
+    EXPECT_EQ(file.rows(), QStringList({"1|text|7|1|100||null|", "2|text|8|1|100||null|"}));
+}
+
+TEST(QueuedWrites, AnotherConnectionsCommitBetweenTransactionsIsSeenOnceTheNextHasBegun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("shared.abs"));
+    QueuedLapFile file(name, true);
+    SqlTable& t = *file.table;
+    CommitLap(file, QStringLiteral("7"), 1, 100);
+    {
+        SqlBatch batch(file.db);
+        ASSERT_TRUE(LocateQueuedLap(t, "7", 1)); // now known
+        batch.commit();
+    }
+    file.db.waitForWrites();
+    {
+        SqlDatabase other;
+        other.open(name);
+        other.exec("UPDATE Laps SET Lap = 5 WHERE Number = '7'");
+    }
+    SqlBatch batch(file.db);
+    file.db.waitForWrites(); // the queued BEGIN ran: it read what changed in the file
+    EXPECT_FALSE(LocateQueuedLap(t, "7", 1));
+    EXPECT_TRUE(LocateQueuedLap(t, "7", 5));
+    batch.commit();
 }
 
 TEST(QueuedWrites, ClosingRunsTheQueuedWritesAndCommits)
