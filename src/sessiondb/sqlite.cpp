@@ -307,6 +307,9 @@ private:
     std::thread thread_;
     // Caller's side: how often and how long it waited for queued work.
     SqlWaitCounts waits_;
+    uint64_t callerNanoseconds_ = 0; // queued jobs the caller ran itself while it waited
+    uint64_t callerJobs_ = 0;
+    std::atomic<uint64_t> threadNanoseconds_{0}; // jobs the thread ran
     bool detailedWaits_ = false;
     std::map<std::string, SqlWaitCounts> waitsByReason_;
 };
@@ -332,6 +335,11 @@ std::string SqlWriteQueue::describeWaits() const
     char line[256];
     std::snprintf(line, sizeof line, "waits for the database thread: %llu, %.3f s\n", (unsigned long long)waits_.waits,
                   double(waits_.nanoseconds) / 1e9);
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "  queued jobs %llu: %.3f s run by the database thread, %llu in %.3f s by the caller\n",
+                  (unsigned long long)enqueued_, double(threadNanoseconds_.load(std::memory_order_relaxed)) / 1e9,
+                  (unsigned long long)callerJobs_, double(callerNanoseconds_) / 1e9);
     text += line;
     std::vector<std::pair<std::string, SqlWaitCounts>> sorted(waitsByReason_.begin(), waitsByReason_.end());
     std::sort(sorted.begin(), sorted.end(),
@@ -452,6 +460,7 @@ void SqlWriteQueue::catchUp(const char* reason)
     }
     lock.unlock();
     uint64_t count = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (const std::unique_ptr<Batch>& batch : taken) {
         runBatch(*batch);
         count += batch->jobs.size();
@@ -461,6 +470,9 @@ void SqlWriteQueue::catchUp(const char* reason)
         count += filling_->jobs.size();
         filling_->clear();
     }
+    callerNanoseconds_ += uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    callerJobs_ += count;
     lock.lock();
     ran_.fetch_add(count, std::memory_order_release);
     for (std::unique_ptr<Batch>& batch : taken) {
@@ -553,7 +565,12 @@ void SqlWriteQueue::run()
         queued_.pop_front();
         running_ = true;
         lock.unlock();
+        const auto start = std::chrono::steady_clock::now();
         runBatch(*batch);
+        threadNanoseconds_.fetch_add(
+            uint64_t(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()),
+            std::memory_order_relaxed);
         lock.lock();
         running_ = false;
         ran_.fetch_add(batch->jobs.size(), std::memory_order_release);
