@@ -374,6 +374,10 @@ void SqlTable::settlePendingRows()
             rowId_ = number; // a refused insert leaves no current row
         if (storedRowId_ == standIn)
             storedRowId_ = number;
+        if (lastRow_ == standIn) {
+            lastRow_ = number; // unknown again when the insert failed
+            lastRowBound_ = number;
+        }
         // A row SQLite found by its number since (after the insert ran) is known as it is now.
         auto known = memoRows_.find(standIn);
         if (known != memoRows_.end()) {
@@ -666,7 +670,9 @@ bool SqlTable::last()
     // The last row by number is the one this handle found there or added after it, while nothing
     // it does not see can have added a later one: its values are known too.
     // (shortcutsUsable() may forget it.)
-    if (rowOrder && lastRow_ >= 0 && shortcutsUsable() && lastRow_ >= 0) {
+    // (A stand-in while the insert that added it is queued.)
+    if (rowOrder && (lastRow_ >= 0 || IsPendingRow(lastRow_)) && shortcutsUsable() &&
+        (lastRow_ >= 0 || IsPendingRow(lastRow_))) {
         auto row = memoRows_.find(lastRow_);
         if (row != memoRows_.end()) {
             clearEdit();
@@ -676,15 +682,17 @@ bool SqlTable::last()
             stored_ = row->second;
             storedRowId_ = rowId_;
             storedEpoch_ = db_->writeEpoch();
-            storedChanges_ = db_->totalChanges();
+            storedChanges_ = db_->changeStamp();
             return true;
         }
     }
     const bool found =
         moveTo(("SELECT rowid FROM " + qualifiedName() + " ORDER BY " + reverseOrderBy_ + " LIMIT 1").toUtf8());
     lastRow_ = -1;
-    if (found && rowOrder && shortcutsUsable())
+    if (found && rowOrder && shortcutsUsable()) {
         lastRow_ = rowId_; // its values are kept once this handle has read or written them
+        lastRowBound_ = rowId_;
+    }
     return found;
 }
 
@@ -1006,6 +1014,7 @@ bool SqlTable::buildFilter(LocatePlan& plan)
         }
     }
     q.reset();
+    settlePendingRows(); // the read ran after every queued insert: stand-ins give way first
     plan.filter.reset(keys.size() * 2);
     for (uint64_t hash : keys)
         plan.filter.add(hash);
@@ -1523,9 +1532,13 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
     const size_t count = size_t(columns_.size());
     if (inserted) {
         // A row numbered after the known last row is the last one now (a number SQLite had to
-        // pick at random lies before it: the last row stays).
-        const bool newLast = lastRow_ >= 0 && rowId_ > lastRow_;
-        if (rowId_ < 0 || !shortcutsAllowed_)
+        // pick at random lies before it: the last row stays). A queued insert that leaves the
+        // number to SQLite gets the one after the last row's, while that is below the largest.
+        const bool numbered = rowIdColumn_ >= 0 && editSet_[qsizetype(rowIdColumn_)];
+        const bool lastKnown = lastRow_ >= 0 || IsPendingRow(lastRow_);
+        const bool newLast = lastKnown && (IsPendingRow(rowId_) ? !numbered && lastRowBound_ < INT64_MAX
+                                                                : lastRow_ >= 0 && rowId_ > lastRow_);
+        if ((rowId_ < 0 && !newLast) || !shortcutsAllowed_)
             lastRow_ = -1;
         // The locate plans' filters and memos learn of a new row, and the last row's values are kept.
         if (!shortcutsAllowed_ || (locatePlans_.isEmpty() && !newLast))
@@ -1546,6 +1559,7 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
             [](int) { return true; });
         if (newLast) {
             makeRoomForKnownRow();
+            lastRowBound_ = IsPendingRow(rowId_) ? lastRowBound_ + 1 : rowId_;
             lastRow_ = rowId_;
             memoRows_[rowId_] = written_;
         }

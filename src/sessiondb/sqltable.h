@@ -360,6 +360,7 @@ private:
     // The table's last row by number while no row can have come after it unseen (-1: ask SQLite);
     // last() finds it without SQL when memoRows_ holds its values.
     int64_t lastRow_ = -1;
+    int64_t lastRowBound_ = -1;          // the last row's real number is at most this (lastRow_ a stand-in)
     std::vector<StoredValue> locateKey_; // values of the locate in hand
     std::vector<StoredValue> written_;   // values of the row just written
     uint64_t openGeneration_ = 0;

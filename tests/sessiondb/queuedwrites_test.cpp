@@ -206,8 +206,12 @@ TEST(QueuedWrites, AQueuedInsertIsFoundAndEditedWithoutWaitingForIt)
     {
         SqlBatch batch(file.db);
         ASSERT_TRUE(LocateQueuedLap(t, "7", 1)); // asks SQLite
+        ASSERT_TRUE(t.last());                   // so does the last row, once
         InsertLap(t, QStringLiteral("8"), 1, 200);
         ASSERT_TRUE(file.db.writesPending());
+        // The new row comes last.
+        ASSERT_TRUE(t.last());
+        EXPECT_EQ(t.field(u"Number").toString(), QStringLiteral("8"));
         // The new row is known by the handle: found, read and edited while its insert is queued.
         ASSERT_TRUE(LocateQueuedLap(t, "8", 1));
         EXPECT_EQ(t.field(u"Time").toLongLong(), 200);
