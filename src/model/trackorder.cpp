@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -144,6 +145,19 @@ TrackPlace TrackPlaceOf(const TCompetitorInfo& car, const QString& blendLineName
     return IsAsciiText(car.Number, "PPS") ? TrackPlace::None : TrackPlace::InPitLane;
 }
 
+// The car in slot 1 of the leader track order, which the others' laps behind are measured from,
+// with what that measure and its place in the track order depend on. -1: no car.
+struct TrackHead
+{
+    int32_t index = -1;
+    bool leader = false; // the race leader (else the first car of the track order)
+    int32_t laps = 0;
+    int32_t currentTimeLine = 0;
+    int64_t sectionEntryElapsed = 0;
+    TrackSortKey sortKey;
+    friend bool operator==(const TrackHead&, const TrackHead&) = default;
+};
+
 // The track order's state kept on one thread from one rebuild to the next: each car's copy, its
 // keys and the sorted order.
 struct KeptTrackState
@@ -162,6 +176,16 @@ struct KeptTrackState
     int32_t highestLap = 0;                // the highest current lap of the cars on the track
     bool noNegativeTime = true;            // no car on the track has a crossing time below 0
     bool listsStale = true;
+    // What the last rebuild gave: the leader track order (its cars from slot 1), each car's
+    // TrackPosition, the car in slot 1 and the start time the first laps were given by. A rebuild
+    // looks again only at the slots whose car changed and at the cars that changed.
+    std::vector<int32_t> lastSequence;
+    std::vector<int32_t> positionOf;
+    TrackHead head;
+    double startDateTime = 0;
+    bool outputsKnown = false;
+    std::vector<int32_t> moved;     // the cars whose slot in the leader track order changed
+    std::vector<int32_t> rewritten; // the cars whose fields this rebuild wrote
 
     // Makes room for `count` cars; a new blend line name makes every car be read again.
     void Begin(qsizetype count, const QString& blendLine)
@@ -174,9 +198,12 @@ struct KeptTrackState
             }
             blendLineName = blendLine; // held: the same characters' address next time means the same name
         }
-        if (cars.size() != size)
+        if (cars.size() != size) {
             listsStale = true;
+            outputsKnown = false;
+        }
         leading.resize(size);
+        positionOf.resize(size);
         cars.resize(size);
         keys.resize(size);
         sortKeys.resize(size);
@@ -229,37 +256,6 @@ int32_t LapsBehindOf(const TrackCarCopy& car, const TrackCarCopy& head)
         return static_cast<int32_t>(std::max<int64_t>(int64_t{head.laps} - car.laps, 0));
     return car.lapsBehindLeader;
 }
-
-// Fills the leader track order, whose room the caller has made (one entry per car placed and
-// entry 0), and the cars' new TrackPosition.
-class LeaderTrackPlacer
-{
-public:
-    LeaderTrackPlacer(TScoreboard* order, const TrackCarCopy* cars, int32_t* positions)
-        : order_(order), cars_(cars), positions_(positions)
-    {
-    }
-
-    void PutFirst(int32_t index)
-    {
-        order_[1] = TScoreboard{index, cars_[index].currentLap};
-        positions_[index] = 1;
-        placed_ = std::max(placed_, 1);
-    }
-    void Append(int32_t index)
-    {
-        ++placed_;
-        order_[placed_] = TScoreboard{index, cars_[index].currentLap};
-        positions_[index] = placed_;
-    }
-    int Placed() const { return placed_; }
-
-private:
-    TScoreboard* order_;
-    const TrackCarCopy* cars_;
-    int32_t* positions_;
-    int placed_ = 0;
-};
 
 } // namespace
 
@@ -356,12 +352,6 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         insertion.CutToPlaced();
     }
 
-    TArrayOfScoreboard& leaderOrder = ViewOrdering(model, &RaceModel::LeaderTrackOrder);
-    leaderOrder.resize(onTrack.size() + inPitLane.Placed() + 1);
-    QVarLengthArray<int32_t, 128> positions(count); // each car's new TrackPosition; 0 = not placed
-    std::fill(positions.begin(), positions.end(), 0);
-    LeaderTrackPlacer placer(leaderOrder.data(), copies, positions.data());
-
     // In a race the leader heads the order: before the start (track status "U", or the leader of
     // the running order without a lap) the car at position 1, else the first car on the track on
     // the highest lap.
@@ -370,73 +360,157 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     const bool findLeader = IsRaceSession(view) && viewOrder.size() > 1;
     const bool leaderByPosition = findLeader && (IsAsciiText(view.TrackStatus, "U") || viewOrder[1].Value < 1);
     const TSessionInfo& session = model.CurrentSession;
-    qsizetype leaderSlot = 0;
-    TScoreboard* trackEntries = track.data();
-    const qsizetype trackSize = track.size();
-    for (qsizetype j = 1; j < trackSize; ++j) {
-        const int32_t index = trackEntries[j].CompetitorIndex;
-        if (!IsCompetitorIndex(list, index))
-            continue;
+    const bool everyCar = !state.outputsKnown;
+
+    std::vector<int32_t>& rewritten = state.rewritten;
+    rewritten.clear();
+    const auto rewrite = [&](int32_t index) {
+        if (!copies[index].rewritten) {
+            copies[index].rewritten = true;
+            rewritten.push_back(index);
+        }
+    };
+
+    // The current lap of the cars on the track without laps (FirstLapOf depends on the car and the
+    // start time only): for the cars that changed, or for all after a new start time.
+    const auto giveFirstLap = [&](int32_t index) {
         TrackCarCopy& car = copies[index];
         const int32_t lap = FirstLapOf(car, session);
         if (lap != car.currentLap) {
             car.currentLap = lap;
-            car.rewritten = true;
+            rewrite(index);
             state.listsStale = true; // the highest lap may change
             cars[index].CurrentLapIndex = lap;
         }
-        trackEntries[j].Value = lap;
-        if (findLeader && leaderSlot == 0) {
-            const bool isLeader = leaderByPosition ? car.position == 1 : lap >= highestLap;
-            if (isLeader) {
-                placer.PutFirst(index);
-                leaderSlot = j;
-            }
-            continue;
-        }
-        placer.Append(index);
-        const int32_t headIndex = leaderOrder.at(1).CompetitorIndex;
-        if (headIndex != index && IsCompetitorIndex(list, headIndex)) {
-            const int32_t lapsBehind = LapsBehindOf(car, copies[headIndex]);
-            if (lapsBehind != car.lapsBehindLeader) {
-                car.lapsBehindLeader = lapsBehind;
-                car.rewritten = true;
-                cars[index].LapsBehindLeader = lapsBehind;
-            }
-        }
+    };
+    TScoreboard* trackEntries = track.data();
+    const qsizetype trackSize = track.size();
+    if (everyCar || std::bit_cast<uint64_t>(session.StartDateTime) != std::bit_cast<uint64_t>(state.startDateTime)) {
+        for (qsizetype j = 1; j < trackSize; ++j)
+            giveFirstLap(trackEntries[j].CompetitorIndex);
+    } else {
+        for (const int32_t index : state.changed)
+            if (copies[index].place == TrackPlace::OnTrack)
+                giveFirstLap(index);
     }
 
-    // The cars ahead of the leader on the track are behind it round the lap.
-    if (leaderSlot > 0) {
-        for (qsizetype j = 1; j < leaderSlot; ++j)
-            if (IsCompetitorIndex(list, trackEntries[j].CompetitorIndex))
-                placer.Append(trackEntries[j].CompetitorIndex);
-        placer.PutFirst(trackEntries[leaderSlot].CompetitorIndex);
+    qsizetype leaderSlot = 0;
+    for (qsizetype j = 1; j < trackSize; ++j) {
+        const TrackCarCopy& car = copies[trackEntries[j].CompetitorIndex];
+        trackEntries[j].Value = car.currentLap;
+        if (findLeader && leaderSlot == 0 && (leaderByPosition ? car.position == 1 : car.currentLap >= highestLap))
+            leaderSlot = j;
     }
 
+    // The leader track order: the leader, the cars behind it round the lap, the cars ahead of it
+    // on the track, then the pit lane (outside races the track order, then the pit lane). A race
+    // without a leader on the track has only the pit lane. The cars in slots 2 to `refinedEnd` get
+    // their laps behind the car in slot 1.
+    const qsizetype onTrackCount = trackSize - 1;
+    const qsizetype fromTrack = !findLeader || leaderSlot > 0 ? onTrackCount : 0;
+    const qsizetype refinedEnd = !findLeader ? onTrackCount : (leaderSlot > 0 ? trackSize - leaderSlot : 0);
+    TArrayOfScoreboard& leaderOrder = ViewOrdering(model, &RaceModel::LeaderTrackOrder);
+    leaderOrder.resize(fromTrack + pitLane.size());
+    TScoreboard* leaderEntries = leaderOrder.data();
+    if (!findLeader) {
+        std::copy(trackEntries + 1, trackEntries + trackSize, leaderEntries + 1);
+    } else if (leaderSlot > 0) {
+        TScoreboard* to = std::copy(trackEntries + leaderSlot, trackEntries + trackSize, leaderEntries + 1);
+        std::copy(trackEntries + 1, trackEntries + leaderSlot, to);
+    }
     for (qsizetype k = 1; k < pitLane.size(); ++k) {
-        const int32_t index = pitLane[k].CompetitorIndex;
-        if (!IsCompetitorIndex(list, index))
-            continue;
-        pitLane[k].Value = copies[index].currentLap;
-        placer.Append(index);
+        TScoreboard& entry = pitLane[k];
+        entry.Value = copies[entry.CompetitorIndex].currentLap;
+        leaderEntries[fromTrack + k] = entry;
     }
-    // Only the cars placed: a race without a leader on the track leaves no slot of an earlier
-    // moment behind.
-    leaderOrder.resize(placer.Placed() + 1);
+    const qsizetype placed = leaderOrder.size() - 1;
 
-    for (qsizetype i = 0; i < count; ++i) {
-        TrackCarCopy& copy = copies[i];
-        if (positions[i] != copy.trackPosition) {
-            copy.trackPosition = positions[i];
-            copy.rewritten = true;
-            cars[i].TrackPosition = positions[i];
-        }
-        if (copy.rewritten) {
-            copy.rewritten = false;
-            leading[i].Refresh(cars[i]);
+    // Each car's TrackPosition is its slot in the leader track order, 0 when it has none: looked at
+    // for the cars whose slot differs from the last rebuild's and for the cars that changed.
+    int32_t* positionOf = state.positionOf.data();
+    std::vector<int32_t>& last = state.lastSequence;
+    std::vector<int32_t>& moved = state.moved;
+    moved.clear();
+    if (everyCar) {
+        std::fill(state.positionOf.begin(), state.positionOf.end(), 0);
+        last.clear();
+        for (qsizetype i = 0; i < count; ++i)
+            moved.push_back(static_cast<int32_t>(i));
+    }
+    const qsizetype lastPlaced = qsizetype(last.size());
+    qsizetype first = 0; // the slots [first, end) of the two orders differ somewhere
+    const qsizetype common = std::min(placed, lastPlaced);
+    while (first < common && last[size_t(first)] == leaderEntries[first + 1].CompetitorIndex)
+        ++first;
+    qsizetype end = std::max(placed, lastPlaced);
+    if (placed == lastPlaced)
+        while (end > first && last[size_t(end - 1)] == leaderEntries[end].CompetitorIndex)
+            --end;
+    for (qsizetype k = first; k < std::min(end, lastPlaced); ++k) {
+        const int32_t before = last[size_t(k)];
+        if (k >= placed || leaderEntries[k + 1].CompetitorIndex != before) {
+            positionOf[before] = 0;
+            moved.push_back(before);
         }
     }
+    last.resize(size_t(placed));
+    for (qsizetype k = first; k < std::min(end, placed); ++k) {
+        const int32_t now = leaderEntries[k + 1].CompetitorIndex;
+        if (k >= lastPlaced || last[size_t(k)] != now) {
+            positionOf[now] = static_cast<int32_t>(k + 1);
+            moved.push_back(now);
+            last[size_t(k)] = now;
+        }
+    }
+    const auto writePosition = [&](int32_t index) {
+        TrackCarCopy& car = copies[index];
+        if (positionOf[index] != car.trackPosition) {
+            car.trackPosition = positionOf[index];
+            rewrite(index);
+            cars[index].TrackPosition = positionOf[index];
+        }
+    };
+    for (const int32_t index : moved)
+        writePosition(index);
+    for (const int32_t index : state.changed)
+        writePosition(index);
+
+    // Laps behind the car in slot 1. While that car is the same, with the same key, laps and
+    // place in the lap, every other car that did not change stays on its side of it with the
+    // same laps behind: only the cars that changed are looked at.
+    const auto refine = [&](int32_t index, const TrackCarCopy& head) {
+        TrackCarCopy& car = copies[index];
+        const int32_t lapsBehind = LapsBehindOf(car, head);
+        if (lapsBehind != car.lapsBehindLeader) {
+            car.lapsBehindLeader = lapsBehind;
+            rewrite(index);
+            cars[index].LapsBehindLeader = lapsBehind;
+        }
+    };
+    TrackHead head;
+    if (refinedEnd >= 1) {
+        const int32_t headIndex = leaderEntries[1].CompetitorIndex;
+        const TrackCarCopy& headCar = copies[headIndex];
+        head = TrackHead{
+            headIndex,          findLeader, headCar.laps, headCar.currentTimeLine, headCar.sectionEntryElapsed,
+            sortKeys[headIndex]};
+        if (!everyCar && head == state.head) {
+            for (const int32_t index : state.changed)
+                if (positionOf[index] >= 2 && positionOf[index] <= refinedEnd)
+                    refine(index, headCar);
+        } else {
+            for (qsizetype k = 2; k <= refinedEnd; ++k)
+                refine(leaderEntries[k].CompetitorIndex, headCar);
+        }
+    }
+
+    for (const int32_t index : rewritten) {
+        copies[index].rewritten = false;
+        leading[index].Refresh(cars[index]);
+    }
+    state.head = head;
+    state.startDateTime = session.StartDateTime;
+    state.outputsKnown = true;
 
     if (IsCompetitorIndex(list, model.TeamCarIndex))
         TakeReferenceCopy(model, list.at(model.TeamCarIndex));
