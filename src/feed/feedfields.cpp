@@ -4,7 +4,6 @@
 #include "shared/texttokens.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace {
 
@@ -219,8 +218,13 @@ void FeedFields::Split(std::string_view message)
     fields_.clear();
     const char* at = message.data();
     const char* const end = at + message.size();
-    const auto next = [end](const char* from) {
-        return static_cast<const char*>(from < end ? std::memchr(from, FeedSeparator, size_t(end - from)) : nullptr);
+    // Fields are a few bytes long: a plain walk over them costs less than a library search per field.
+    const auto next = [end](const char* from) -> const char* {
+        for (; from < end; ++from) {
+            if (*from == FeedSeparator)
+                return from;
+        }
+        return nullptr;
     };
     do {
         if (at < end && *at == '"') {

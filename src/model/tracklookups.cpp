@@ -131,11 +131,14 @@ bool IsStraightLine(const QString& straightLines, const QString& name)
 {
     if (straightLines.isEmpty())
         return true;
-    // The name between two commas, looked for at each comma without building that text.
-    const QStringView list(straightLines);
+    // The name between two commas, looked for at each comma without building that text. The list
+    // is a few dozen characters: walked in place rather than searched comma by comma.
+    const QChar* list = straightLines.constData();
+    const qsizetype size = straightLines.size();
     const qsizetype n = name.size();
-    for (qsizetype at = list.indexOf(u','); at >= 0 && at + n + 1 < list.size(); at = list.indexOf(u',', at + 1)) {
-        if (list[at + n + 1] == u',' && list.sliced(at + 1, n) == QStringView(name))
+    const QStringView wanted(name);
+    for (qsizetype at = 0; at + n + 1 < size; ++at) {
+        if (list[at] == u',' && list[at + n + 1] == u',' && QStringView(list + at + 1, n) == wanted)
             return true;
     }
     return false;
