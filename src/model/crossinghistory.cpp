@@ -30,10 +30,26 @@ uint32_t LineCrossingHistory::Intern(const QString& text)
     return id;
 }
 
+uint32_t LineCrossingHistory::Intern(const InternedText& text)
+{
+    const uint32_t kept = text.id();
+    if (kept < idsByKeptId_.size() && idsByKeptId_[kept] != 0)
+        return idsByKeptId_[kept] - 1;
+    const uint32_t id = Intern(text.text());
+    if (kept >= idsByKeptId_.size())
+        idsByKeptId_.resize(size_t(kept) + 1 + idsByKeptId_.size() / 2, 0);
+    idsByKeptId_[kept] = id + 1;
+    return id;
+}
+
 uint16_t LineCrossingHistory::InternShort(const QString& text)
 {
-    const uint32_t id = Intern(text);
-    return id <= UINT16_MAX ? static_cast<uint16_t>(id) : 0;
+    return ShortId(Intern(text));
+}
+
+uint16_t LineCrossingHistory::InternShort(const InternedText& text)
+{
+    return ShortId(Intern(text));
 }
 
 const QString& LineCrossingHistory::Text(uint32_t id) const
@@ -84,6 +100,7 @@ void LineCrossingHistory::Clear()
     lines_.clear();
     texts_ = {QString()};
     ids_.clear();
+    idsByKeptId_.clear();
 }
 
 void TCrossingEntryList::append(const TCrossingEntry& entry)

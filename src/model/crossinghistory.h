@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class RaceModel;
 
@@ -87,9 +88,13 @@ public:
 
     // The id of a text (0 for the empty text); a new text is kept from now on.
     uint32_t Intern(const QString& text);
+    // The same for a text of a record: found by the record's text id, without hashing the text,
+    // once the history has seen it.
+    uint32_t Intern(const InternedText& text);
     // The same for the short ids of flags, statuses and sources: 0 (the empty text) once the
     // history holds more texts than a short id can name.
     uint16_t InternShort(const QString& text);
+    uint16_t InternShort(const InternedText& text);
     // The text of an id; the empty text for an unknown id.
     const QString& Text(uint32_t id) const;
 
@@ -126,7 +131,11 @@ public:
     }
 
 private:
+    static uint16_t ShortId(uint32_t id) { return id <= UINT16_MAX ? static_cast<uint16_t>(id) : 0; }
+
     QList<TLineHistory> lines_;
     QList<QString> texts_{QString()};
     QHash<QString, uint32_t> ids_;
+    // By the id of a record's interned text: the history's id plus one (0: not seen yet).
+    std::vector<uint32_t> idsByKeptId_;
 };

@@ -65,6 +65,8 @@ public:
     operator QVariant() const { return QVariant(text()); }      // NOLINT: a text value, as a QString gives
 
     bool isNull() const noexcept { return id_ == 0; }
+    // The id of the kept text: equal ids, equal texts (0 the null text).
+    uint32_t id() const noexcept { return id_; }
     bool isEmpty() const noexcept { return text().isEmpty(); }
     qsizetype size() const noexcept { return text().size(); }
     qsizetype length() const noexcept { return size(); }

@@ -75,3 +75,26 @@ TEST(CrossingHistoryTest, CopyKeepsItsEntriesWhenTheOriginalChanges)
     EXPECT_EQ(history.Lines().at(0).Crossings.size(), copy.Lines().at(0).Crossings.size() + 2);
     EXPECT_EQ(history.Lines().at(0).Crossings.at(2).ElapsedTime, 15);
 }
+
+// A record's text takes the same id as the same plain text, whichever comes first, and again after
+// the history is cleared (where the ids start afresh).
+TEST(CrossingHistoryTest, RecordTextsTakeTheIdsOfTheirPlainTexts)
+{
+    LineCrossingHistory history;
+    const uint32_t seven = history.Intern(QStringLiteral("7"));
+    EXPECT_EQ(history.Intern(InternedText(QStringLiteral("7"))), seven);
+    const uint32_t flag = history.Intern(InternedText(QStringLiteral("Y")));
+    EXPECT_EQ(history.Intern(QStringLiteral("Y")), flag);
+    EXPECT_EQ(history.InternShort(InternedText(QStringLiteral("Y"))), flag);
+    EXPECT_NE(flag, seven);
+    EXPECT_EQ(history.Intern(InternedText()), 0u);
+    EXPECT_EQ(history.Intern(InternedText(QString(QLatin1StringView("")))), 0u);
+    EXPECT_EQ(history.Text(flag), "Y");
+
+    history.Clear();
+    const uint32_t first = history.Intern(InternedText(QStringLiteral("Y")));
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(history.Text(first), "Y");
+    EXPECT_EQ(history.Intern(QStringLiteral("7")), 2u);
+    EXPECT_EQ(history.Intern(InternedText(QStringLiteral("7"))), 2u);
+}
