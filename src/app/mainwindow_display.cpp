@@ -8,6 +8,7 @@
 #include "app/core/refreshdispatchers.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
+#include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
@@ -39,9 +40,18 @@ void TfrmMain::BuildDisplayLoop()
     hooks.visible = [this] { return isVisible(); };
     hooks.captionState = [this] { return CaptionState(); };
     hooks.setCaption = [this](const QString& text) { SetCaption(text); };
+    // The decoding worker writes the model and the cars that completed a lap under the input lock.
+    hooks.holdModel = [this] {
+        return loop_->WorkerActive() ? std::unique_lock<std::mutex>(input_.InputLock) : std::unique_lock<std::mutex>();
+    };
     hooks.timeCardsPending = [this] {
         // Cars that completed a lap since the last tick wait for their time cards.
-        for (const QString& car : std::exchange(loop_->LapCompletedCars, {}))
+        QStringList completed;
+        {
+            const std::unique_lock<std::mutex> hold = display_->hooks.holdModel();
+            completed = std::exchange(loop_->LapCompletedCars, {});
+        }
+        for (const QString& car : completed)
             timeCards_->AddPendingCar(car);
         return timeCards_->HasPendingCars();
     };

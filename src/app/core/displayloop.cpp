@@ -13,6 +13,26 @@
 
 DisplayLoop::DisplayLoop(RaceModel& model, WindowRegistry& windows) : model_(model), windows_(windows) {}
 
+DisplayLoop::ModelHold::ModelHold(DisplayLoop& loop) : depth_(loop.holdDepth_)
+{
+    if (depth_ == 0 && loop.hooks.holdModel)
+        lock_ = loop.hooks.holdModel();
+    ++depth_;
+}
+
+DisplayLoop::ModelHold::~ModelHold()
+{
+    --depth_;
+}
+
+void DisplayLoop::RunHeld(const std::function<void()>& step)
+{
+    if (!step)
+        return;
+    const ModelHold hold(*this);
+    step();
+}
+
 void DisplayLoop::Caption(const QString& text)
 {
     if (hooks.setCaption)
@@ -37,10 +57,13 @@ void DisplayLoop::DisplayTick()
             if (!hooks.replayMenuCaption || hooks.replayMenuCaption() != caption)
                 hooks.setReplayMenuCaption(caption);
         }
-        if (hooks.pointViews)
-            hooks.pointViews();
-        else
-            PointViews(model_);
+        {
+            const ModelHold hold(*this);
+            if (hooks.pointViews)
+                hooks.pointViews();
+            else
+                PointViews(model_);
+        }
         UpdateDisplays();
         if (hooks.sessionDownload && hooks.showAnnouncementText) {
             if (const std::optional<SessionDownloadProgress> download = hooks.sessionDownload();
@@ -84,21 +107,11 @@ void DisplayLoop::UpdateDisplays()
     if (hooks.replayAtFullSpeed && hooks.replayAtFullSpeed())
         return;
     RunGuardedStep(
-        "UpdateScoreboard",
-        [&] {
-            if (steps.UpdateScoreboard)
-                steps.UpdateScoreboard();
-        },
-        report);
+        "UpdateScoreboard", [&] { RunHeld(steps.UpdateScoreboard); }, report);
     RunGuardedStep(
-        "RefreshLiveSections",
-        [&] {
-            if (steps.RefreshLiveSections)
-                steps.RefreshLiveSections();
-        },
-        report);
+        "RefreshLiveSections", [&] { RunHeld(steps.RefreshLiveSections); }, report);
     if (steps.RefreshPitStops)
-        RunGuardedStep("RefreshPitStops", steps.RefreshPitStops, report);
+        RunGuardedStep("RefreshPitStops", [&] { RunHeld(steps.RefreshPitStops); }, report);
     if (hooks.timeCardsPending && hooks.timeCardsPending() && steps.DisplayTimeCard)
         RunGuardedStep("DisplayTimeCard", steps.DisplayTimeCard, report);
 }
@@ -125,19 +138,18 @@ void RecomputeRaceModel(RaceModel& model)
 
 void DisplayLoop::RefreshGrids(bool all)
 {
-    RecomputeRaceModel(model_);
-    const QList<AnalysisWindow*> timingWindows = windows_.Group(WindowGroup::TimingWindows);
-    for (AnalysisWindow* window : timingWindows) {
-        if (auto* target = dynamic_cast<RefreshTarget*>(window))
-            RunGuardedStep("RefreshGrids", [&] { target->Refresh(RefreshEvent::Rebuild); }, {});
+    {
+        const ModelHold hold(*this);
+        RecomputeRaceModel(model_);
+        const QList<AnalysisWindow*> timingWindows = windows_.Group(WindowGroup::TimingWindows);
+        for (AnalysisWindow* window : timingWindows) {
+            if (auto* target = dynamic_cast<RefreshTarget*>(window))
+                RunGuardedStep("RefreshGrids", [&] { target->Refresh(RefreshEvent::Rebuild); }, {});
+        }
+        RunGuardedStep(
+            "UpdateScoreboard", [&] { RunHeld(steps.UpdateScoreboard); },
+            [this](const QString& text) { Caption(text); });
     }
-    RunGuardedStep(
-        "UpdateScoreboard",
-        [&] {
-            if (steps.UpdateScoreboard)
-                steps.UpdateScoreboard();
-        },
-        [this](const QString& text) { Caption(text); });
     if (all && hooks.autosizeResultsColumns)
         hooks.autosizeResultsColumns();
     if (hooks.resizeTrackMap)
@@ -150,6 +162,7 @@ void DisplayLoop::StatusTick()
 {
     try {
         if (!model_.TeamCars.trimmed().isEmpty()) {
+            const ModelHold hold(*this);
             ApplyTeamCars(model_, model_.TeamCars);
             if (hooks.showPostPitCar)
                 hooks.showPostPitCar(model_.ReferenceCompetitor.Number);

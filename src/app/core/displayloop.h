@@ -12,7 +12,10 @@
 //
 // Everything here runs on the main thread. DisplayLock is held for one whole refresh and is
 // re-entrant for its owner; UpdatingDisplays keeps a refresh that starts inside another one (a
-// step that lets window messages run) from doing anything.
+// step that lets window messages run) from doing anything. While a decoding worker writes the
+// live model, the steps that read or write it (the views, the results grid, the live sections,
+// the pit windows, the refresh commands' recalculation, the team car's copy) run under the hold
+// the holdModel hook gives; the session status step holds it on its own.
 
 #include "app/core/displaycaption.h"
 
@@ -52,6 +55,9 @@ public:
         // Runs with every session status refresh, after the status panel (the announcement list's
         // tint fades there).
         std::function<void()> statusRefreshed;
+        // Holds the live model against a decoding worker for one step (the input lock while the
+        // worker runs; unset or an empty lock: the drain runs on this thread, nothing to hold).
+        std::function<std::unique_lock<std::mutex>()> holdModel;
         // Cars wait for their time cards (unset: none).
         std::function<bool()> timeCardsPending;
         // A replay file is open and plays at speed 99: only the caption and the status panel are
@@ -121,6 +127,22 @@ public:
     std::recursive_mutex& DisplayLock() { return lock_; }
 
 private:
+    // The holdModel hook's lock, or an empty one while an outer step of this thread holds it.
+    class ModelHold
+    {
+    public:
+        explicit ModelHold(DisplayLoop& loop);
+        ~ModelHold();
+        ModelHold(const ModelHold&) = delete;
+        ModelHold& operator=(const ModelHold&) = delete;
+
+    private:
+        int& depth_;
+        std::unique_lock<std::mutex> lock_;
+    };
+    // Runs `step` (when set) under the model hold.
+    void RunHeld(const std::function<void()>& step);
+
     void Caption(const QString& text);
     bool Visible() const;
 
@@ -128,6 +150,7 @@ private:
     WindowRegistry& windows_;
     std::recursive_mutex lock_;
     bool updating_ = false;
+    int holdDepth_ = 0;
 };
 
 // Recomputes the race model as the refresh commands do, each step on its own and its error

@@ -5,6 +5,9 @@
 #include "model/racemodel.h"
 #include "support/modelbuilder.h"
 
+#include <functional>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -207,6 +210,69 @@ TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
         EXPECT_EQ(autosized, all ? 1 : 0);
         EXPECT_EQ(kept, all ? 1 : 0);
     }
+}
+
+// With a decoding worker writing the model, the steps that read it run under the input lock: the
+// views, the results grid, the live sections, the pit windows, the refresh commands and the team
+// car's copy; the status panel takes it on its own and the time cards read no model. A step that
+// runs inside a held one takes nothing again.
+TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
+{
+    LoopRig rig;
+    ModelBuildParams params;
+    params.cars = 3;
+    BuildRaceModel(rig.model, params);
+    rig.model.TeamCars = "2";
+    std::mutex inputLock;
+    int holds = 0;
+    rig.loop.hooks.holdModel = [&] {
+        ++holds;
+        return std::unique_lock<std::mutex>(inputLock);
+    };
+    // Whether another thread finds the lock taken.
+    const auto held = [&] {
+        return std::async(std::launch::async, [&] {
+                   if (!inputLock.try_lock())
+                       return true;
+                   inputLock.unlock();
+                   return false;
+               })
+            .get();
+    };
+    QStringList underLock;
+    DisplayLoop::Steps& steps = rig.loop.steps;
+    const std::pair<const char*, std::function<void()>*> named[] = {
+        {"UpdateSessionInfo", &steps.UpdateSessionInfo}, {"UpdateScoreboard", &steps.UpdateScoreboard},
+        {"RefreshLiveSections", &steps.RefreshLiveSections}, {"RefreshPitStops", &steps.RefreshPitStops},
+        {"DisplayTimeCard", &steps.DisplayTimeCard}};
+    for (const auto& [name, step] : named) {
+        *step = [&, name = name] {
+            rig.ran.append(name);
+            if (held())
+                underLock.append(name);
+        };
+    }
+    bool viewsHeld = false;
+    rig.loop.hooks.pointViews = [&] { viewsHeld = held(); };
+
+    rig.loop.DisplayTick();
+    EXPECT_EQ(rig.ran, kAllSteps);
+    EXPECT_EQ(underLock, (QStringList{"UpdateScoreboard", "RefreshLiveSections", "RefreshPitStops"}));
+    EXPECT_TRUE(viewsHeld);
+    EXPECT_EQ(holds, 4);
+    EXPECT_FALSE(held());
+
+    underLock.clear();
+    holds = 0;
+    rig.loop.RefreshGrids(false);
+    EXPECT_EQ(underLock, QStringList{"UpdateScoreboard"});
+    EXPECT_EQ(holds, 1);
+
+    bool teamCarHeld = false;
+    rig.loop.hooks.showPostPitCar = [&](const QString&) { teamCarHeld = held(); };
+    rig.loop.StatusTick();
+    EXPECT_TRUE(teamCarHeld);
+    EXPECT_FALSE(held());
 }
 
 TEST(DisplayLoop, StatusTickCopiesTheTeamCarAndServicesRequests)
