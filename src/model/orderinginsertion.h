@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -185,6 +186,51 @@ void SortFromHeldOrderByKey(TArrayOfScoreboard& order, const int32_t* cars, qsiz
     });
 }
 
+// How many entries at the front of `a` and `b` (`count` of each) are equal, competitor and value.
+// Orderings rebuilt after a single crossing mostly equal the last rebuild's: they are compared
+// eight entries at a time.
+inline qsizetype EqualEntriesAtFront(const TScoreboard* a, const TScoreboard* b, qsizetype count)
+{
+    static_assert(sizeof(TScoreboard) == sizeof(uint64_t));
+    qsizetype k = 0;
+    for (; k + 8 <= count; k += 8) {
+        uint64_t differ = 0;
+        for (int i = 0; i < 8; ++i) {
+            uint64_t x = 0;
+            uint64_t y = 0;
+            std::memcpy(&x, a + k + i, sizeof x);
+            std::memcpy(&y, b + k + i, sizeof y);
+            differ |= x ^ y;
+        }
+        if (differ != 0)
+            break;
+    }
+    while (k < count && a[k] == b[k])
+        ++k;
+    return k;
+}
+
+// How many entries at the back of `a` and `b` (`count` of each) are equal.
+inline qsizetype EqualEntriesAtBack(const TScoreboard* a, const TScoreboard* b, qsizetype count)
+{
+    qsizetype k = 0; // entries equal from the back
+    for (; k + 8 <= count; k += 8) {
+        uint64_t differ = 0;
+        for (int i = 1; i <= 8; ++i) {
+            uint64_t x = 0;
+            uint64_t y = 0;
+            std::memcpy(&x, a + count - k - i, sizeof x);
+            std::memcpy(&y, b + count - k - i, sizeof y);
+            differ |= x ^ y;
+        }
+        if (differ != 0)
+            break;
+    }
+    while (k < count && a[count - k - 1] == b[count - k - 1])
+        ++k;
+    return k;
+}
+
 // An ordering sorted by keys (as SortFromHeldOrderByKey sorts it) kept from one rebuild to the
 // next, with the key each car had. Between two messages mostly one car's key changes: that car is
 // taken out and put back by bisection instead of passing every car. The sorted order of the keys
@@ -243,27 +289,39 @@ public:
             NoteMoved(car);
     }
 
-    void Finish(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize, const Key* keys)
+    // With `values` (per car of the list), each entry's value is the car's; else 0.
+    void Finish(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize, const Key* keys,
+                const int32_t* values = nullptr)
     {
         if (movable_ && !marking_)
             NoteLeftBefore(listSize);
         if (!movable_) {
             SortFromHeldOrderByKey(order, cars, count, listSize, keys);
             Keep(order, cars, count, listSize, keys);
+            if (values != nullptr) {
+                TScoreboard* entries = order.data();
+                for (qsizetype k = 1; k < order.size(); ++k)
+                    entries[k].Value = values[entries[k].CompetitorIndex];
+            }
             return;
         }
         MoveCars(cars, count, keys);
         order.resize(qsizetype(sequence_.size()) + 1);
-        TScoreboard* entries = order.data();
-        for (size_t k = 0; k < sequence_.size(); ++k)
-            entries[k + 1] = TScoreboard{sequence_[k], 0};
+        TScoreboard* entries = order.data() + 1;
+        const int32_t* sequence = sequence_.data();
+        const size_t size = sequence_.size();
+        if (values != nullptr) {
+            for (size_t k = 0; k < size; ++k)
+                entries[k] = TScoreboard{sequence[k], values[sequence[k]]};
+        } else {
+            for (size_t k = 0; k < size; ++k)
+                entries[k] = TScoreboard{sequence[k], 0};
+        }
     }
 
 private:
     // At most this many cars changed: each is moved alone; more, and the order is sorted in full.
     static constexpr qsizetype MovedAtMost = 6;
-    // What takesPart_ holds for a car while it is taken out to be moved.
-    static constexpr uint8_t Moving = 2;
 
     bool Before(int32_t a, int32_t b) const
     {
@@ -287,23 +345,37 @@ private:
                 NoteMoved(static_cast<int32_t>(next_));
     }
 
-    // Takes the cars noted out of the kept order and puts those that take part back by their keys.
+    // Takes the cars noted out of the kept order and puts those that take part back by their keys,
+    // one at a time: the kept order stays sorted by the keys held (keys_) throughout, so a car is
+    // found in it by bisection with the key it had. A car whose new key still lies between its
+    // neighbours' (the usual crossing: its line and time change, its place does not) stays.
     void MoveCars(const int32_t* cars, qsizetype count, const Key* keys)
     {
-        if (moved_.isEmpty())
-            return;
-        for (const int32_t car : moved_)
-            takesPart_[size_t(car)] = Moving;
-        std::erase_if(sequence_, [&](int32_t car) { return takesPart_[size_t(car)] == Moving; });
+        const auto before = [&](int32_t placed, int32_t moving) { return Before(placed, moving); };
         for (const int32_t car : moved_) {
+            const bool tookPart = takesPart_[size_t(car)] != 0;
             const bool takesPart = std::binary_search(cars, cars + count, car);
             takesPart_[size_t(car)] = takesPart ? 1 : 0;
+            if (tookPart) {
+                auto at = std::lower_bound(sequence_.begin(), sequence_.end(), car, before);
+                if (at == sequence_.end() || *at != car)
+                    at = std::find(sequence_.begin(), sequence_.end(), car);
+                if (at == sequence_.end()) {
+                    Q_ASSERT_X(false, "KeptOrder::MoveCars", "a car that took part is not in the kept order");
+                } else {
+                    if (takesPart) {
+                        keys_[size_t(car)] = keys[car];
+                        if ((at == sequence_.begin() || Before(*(at - 1), car)) &&
+                            (at + 1 == sequence_.end() || Before(car, *(at + 1))))
+                            continue;
+                    }
+                    sequence_.erase(at);
+                }
+            }
             if (!takesPart)
                 continue;
             keys_[size_t(car)] = keys[car];
-            const auto at = std::lower_bound(sequence_.begin(), sequence_.end(), car,
-                                             [&](int32_t placed, int32_t moving) { return Before(placed, moving); });
-            sequence_.insert(at, car);
+            sequence_.insert(std::lower_bound(sequence_.begin(), sequence_.end(), car, before), car);
         }
     }
 

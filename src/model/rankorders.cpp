@@ -407,10 +407,10 @@ struct KeptProjectedState
     QVarLengthArray<int32_t, 128> placed; // the cars that take part, in list order
     bool everyCarHasLine = true;          // every car that takes part has a timing line (0 or more)
     bool listsStale = true;
-    // What the last rebuild gave: the cars by slot (from slot 1), each car's ranks (0: none) and
+    // What the last rebuild gave: the entries by slot (from slot 1), each car's ranks (0: none) and
     // each class's leader (-1: none), for ClassTable of `classCount` classes. A rebuild looks again
     // only at the slots whose car changed and at the cars that changed.
-    std::vector<int32_t> lastOrder;
+    std::vector<TScoreboard> lastOrder;
     std::vector<int32_t> rankOf;
     std::vector<int32_t> classRankOf;
     std::vector<int32_t> leaderOf;
@@ -495,26 +495,27 @@ void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArr
         state.leaderOf.assign(size_t(std::max<qsizetype>(classCount, 0)), -1);
         lastTo = 0;
     } else {
-        const int32_t* last = state.lastOrder.data();
-        const qsizetype common = std::min(carsInOrder, carsInLastOrder);
-        while (from <= common && entries[from].CompetitorIndex == last[from - 1])
-            ++from;
+        const TScoreboard* last = state.lastOrder.data();
+        from += EqualEntriesAtFront(entries + 1, last, std::min(carsInOrder, carsInLastOrder));
         if (carsInOrder == carsInLastOrder) {
-            while (to >= from && entries[to].CompetitorIndex == last[to - 1])
-                --to;
+            to -= EqualEntriesAtBack(entries + from, last + from - 1, to - from + 1);
             lastTo = to;
         }
     }
     for (qsizetype k = from; k <= lastTo; ++k) {
-        const int32_t index = state.lastOrder[size_t(k - 1)];
+        const int32_t index = state.lastOrder[size_t(k - 1)].CompetitorIndex;
         rankOf[index] = 0;
         classRankOf[index] = 0;
     }
 
-    // The class ranks of the carsInOrder before `from` are those of the last rebuild: counted again.
+    // The class ranks of the carsInOrder before `from` are those of the last rebuild: counted again
+    // where a slot from `from` on is ranked or the classes without a car are looked for below.
+    // The same cars in the same slots (the usual crossing) need no count.
+    const bool lengthChanged = carsInOrder != carsInLastOrder || all;
     ClassCounters classes(model.ClassTable);
-    for (qsizetype k = 1; k < from; ++k)
-        classes.Next(copies[entries[k].CompetitorIndex].classIndex);
+    if (from <= to || lengthChanged)
+        for (qsizetype k = 1; k < from; ++k)
+            classes.Next(copies[entries[k].CompetitorIndex].classIndex);
 
     for (qsizetype k = from; k <= to; ++k) {
         const int32_t index = entries[k].CompetitorIndex;
@@ -530,7 +531,7 @@ void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArr
             state.leaderOf[size_t(classIndex)] = index;
     }
     // The order's length changed: a class with no car from `from` on and none before has no leader.
-    if (carsInOrder != carsInLastOrder || all)
+    if (lengthChanged)
         for (qsizetype c = 0; c < classCount; ++c)
             if (classes.Count(int32_t(c)) == 0)
                 state.leaderOf[size_t(c)] = -1;
@@ -603,7 +604,7 @@ void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArr
     }
     state.lastOrder.resize(size_t(std::max<qsizetype>(carsInOrder, 0)));
     for (qsizetype k = from; k <= carsInOrder; ++k)
-        state.lastOrder[size_t(k - 1)] = entries[k].CompetitorIndex;
+        state.lastOrder[size_t(k - 1)] = entries[k];
     state.classCount = classCount;
     state.classChanged = false;
 }

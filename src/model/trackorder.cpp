@@ -166,6 +166,7 @@ struct KeptTrackState
     std::vector<TrackCarCopy> cars;
     std::vector<PlaceKey> keys;
     std::vector<TrackSortKey> sortKeys;
+    std::vector<int32_t> lapOf; // each car's current lap as its copy holds it (the track order's entry values)
     KeptOrder<TrackSortKey> order;
     QString blendLineName;
     std::vector<int32_t> changed; // the cars that changed since the last rebuild
@@ -176,10 +177,10 @@ struct KeptTrackState
     int32_t highestLap = 0;                // the highest current lap of the cars on the track
     bool noNegativeTime = true;            // no car on the track has a crossing time below 0
     bool listsStale = true;
-    // What the last rebuild gave: the leader track order (its cars from slot 1), each car's
+    // What the last rebuild gave: the leader track order (its entries from slot 1), each car's
     // TrackPosition, the car in slot 1 and the start time the first laps were given by. A rebuild
     // looks again only at the slots whose car changed and at the cars that changed.
-    std::vector<int32_t> lastSequence;
+    std::vector<TScoreboard> lastSequence;
     std::vector<int32_t> positionOf;
     TrackHead head;
     double startDateTime = 0;
@@ -207,6 +208,7 @@ struct KeptTrackState
         cars.resize(size);
         keys.resize(size);
         sortKeys.resize(size);
+        lapOf.resize(size);
     }
 
     void ListCars()
@@ -283,6 +285,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     TrackCarCopy* copies = state.cars.data();
     PlaceKey* keys = state.keys.data();
     TrackSortKey* sortKeys = state.sortKeys.data();
+    int32_t* lapOf = state.lapOf.data();
     KeptOrder<TrackSortKey>& kept = state.order;
     kept.BeginMarked(count);
     FindChangedCars(cars, count, leading, state.changed);
@@ -296,6 +299,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         const bool negativeBefore = copy.lineElapsed < 0;
         const TrackSortKey sortKeyBefore = sortKeys[index];
         copy.Copy(car);
+        lapOf[index] = copy.currentLap;
         copy.place = TrackPlaceOf(car, model.BlendLineName);
         keys[index] = PlaceKey{car.Telemetry.LineIndex, copy.lineElapsed, copy.position, 0, copy.sampleTime};
         sortKeys[index] = TrackSortKeyOf(keys[index]);
@@ -329,29 +333,6 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     }
     inPitLane.CutToPlaced();
 
-    // While no crossing time is negative, TrackGoesAhead is a strict weak ordering (further round
-    // the lap, then the earlier crossing, then by position for cars at 0): the track order is
-    // sorted from the one held before. Else the cars are placed one by one, by bisection until the
-    // first car with a negative time, then by one comparison per car passed, as the rule then asks.
-    const auto ahead = [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); };
-    if (noNegativeTime) {
-        // With no time below 0, "both times below 1" is "both times 0": the rule is then the
-        // order of TrackSortKey.
-        kept.Finish(track, onTrack.constData(), onTrack.size(), count, sortKeys);
-    } else {
-        kept.Forget();
-        OrderingInsertion insertion(track, count);
-        bool bisect = true;
-        for (const int32_t index : onTrack) {
-            bisect = bisect && keys[index].lineElapsed >= 0;
-            if (bisect)
-                insertion.InsertSorted(index, ahead);
-            else
-                insertion.Insert(index, ahead);
-        }
-        insertion.CutToPlaced();
-    }
-
     // In a race the leader heads the order: before the start (track status "U", or the leader of
     // the running order without a lap) the car at position 1, else the first car on the track on
     // the highest lap.
@@ -372,34 +353,63 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     };
 
     // The current lap of the cars on the track without laps (FirstLapOf depends on the car and the
-    // start time only): for the cars that changed, or for all after a new start time.
+    // start time only): for the cars that changed, or for all after a new start time. Given before
+    // the track order is written, whose entry values are the cars' laps.
     const auto giveFirstLap = [&](int32_t index) {
         TrackCarCopy& car = copies[index];
         const int32_t lap = FirstLapOf(car, session);
         if (lap != car.currentLap) {
             car.currentLap = lap;
             rewrite(index);
-            state.listsStale = true; // the highest lap may change
+            lapOf[index] = lap;
+            state.listsStale = true; // the highest lap may change (it is read below as it was before)
             cars[index].CurrentLapIndex = lap;
         }
     };
-    TScoreboard* trackEntries = track.data();
-    const qsizetype trackSize = track.size();
     if (everyCar || std::bit_cast<uint64_t>(session.StartDateTime) != std::bit_cast<uint64_t>(state.startDateTime)) {
-        for (qsizetype j = 1; j < trackSize; ++j)
-            giveFirstLap(trackEntries[j].CompetitorIndex);
+        for (const int32_t index : onTrack)
+            giveFirstLap(index);
     } else {
         for (const int32_t index : state.changed)
             if (copies[index].place == TrackPlace::OnTrack)
                 giveFirstLap(index);
     }
 
+    // While no crossing time is negative, TrackGoesAhead is a strict weak ordering (further round
+    // the lap, then the earlier crossing, then by position for cars at 0): the track order is
+    // sorted from the one held before. Else the cars are placed one by one, by bisection until the
+    // first car with a negative time, then by one comparison per car passed, as the rule then asks.
+    const auto ahead = [&](int32_t a, int32_t b) { return TrackGoesAhead(keys[a], keys[b]); };
+    if (noNegativeTime) {
+        // With no time below 0, "both times below 1" is "both times 0": the rule is then the
+        // order of TrackSortKey.
+        kept.Finish(track, onTrack.constData(), onTrack.size(), count, sortKeys, lapOf);
+    } else {
+        kept.Forget();
+        OrderingInsertion insertion(track, count);
+        bool bisect = true;
+        for (const int32_t index : onTrack) {
+            bisect = bisect && keys[index].lineElapsed >= 0;
+            if (bisect)
+                insertion.InsertSorted(index, ahead);
+            else
+                insertion.Insert(index, ahead);
+        }
+        insertion.CutToPlaced();
+        TScoreboard* entries = track.data();
+        for (qsizetype j = 1; j < track.size(); ++j)
+            entries[j].Value = lapOf[entries[j].CompetitorIndex];
+    }
+
+    const TScoreboard* trackEntries = std::as_const(track).constData();
+    const qsizetype trackSize = track.size();
     qsizetype leaderSlot = 0;
-    for (qsizetype j = 1; j < trackSize; ++j) {
-        const TrackCarCopy& car = copies[trackEntries[j].CompetitorIndex];
-        trackEntries[j].Value = car.currentLap;
-        if (findLeader && leaderSlot == 0 && (leaderByPosition ? car.position == 1 : car.currentLap >= highestLap))
+    for (qsizetype j = 1; findLeader && j < trackSize; ++j) {
+        const int32_t index = trackEntries[j].CompetitorIndex;
+        if (leaderByPosition ? copies[index].position == 1 : lapOf[index] >= highestLap) {
             leaderSlot = j;
+            break;
+        }
     }
 
     // The leader track order: the leader, the cars behind it round the lap, the cars ahead of it
@@ -420,7 +430,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     }
     for (qsizetype k = 1; k < pitLane.size(); ++k) {
         TScoreboard& entry = pitLane[k];
-        entry.Value = copies[entry.CompetitorIndex].currentLap;
+        entry.Value = lapOf[entry.CompetitorIndex];
         leaderEntries[fromTrack + k] = entry;
     }
     const qsizetype placed = leaderOrder.size() - 1;
@@ -428,7 +438,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     // Each car's TrackPosition is its slot in the leader track order, 0 when it has none: looked at
     // for the cars whose slot differs from the last rebuild's and for the cars that changed.
     int32_t* positionOf = state.positionOf.data();
-    std::vector<int32_t>& last = state.lastSequence;
+    std::vector<TScoreboard>& last = state.lastSequence;
     std::vector<int32_t>& moved = state.moved;
     moved.clear();
     if (everyCar) {
@@ -438,16 +448,13 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
             moved.push_back(static_cast<int32_t>(i));
     }
     const qsizetype lastPlaced = qsizetype(last.size());
-    qsizetype first = 0; // the slots [first, end) of the two orders differ somewhere
-    const qsizetype common = std::min(placed, lastPlaced);
-    while (first < common && last[size_t(first)] == leaderEntries[first + 1].CompetitorIndex)
-        ++first;
+    // The slots [first, end) of the two orders differ somewhere (in a car or in its lap).
+    const qsizetype first = EqualEntriesAtFront(last.data(), leaderEntries + 1, std::min(placed, lastPlaced));
     qsizetype end = std::max(placed, lastPlaced);
     if (placed == lastPlaced)
-        while (end > first && last[size_t(end - 1)] == leaderEntries[end].CompetitorIndex)
-            --end;
+        end -= EqualEntriesAtBack(last.data() + first, leaderEntries + 1 + first, end - first);
     for (qsizetype k = first; k < std::min(end, lastPlaced); ++k) {
-        const int32_t before = last[size_t(k)];
+        const int32_t before = last[size_t(k)].CompetitorIndex;
         if (k >= placed || leaderEntries[k + 1].CompetitorIndex != before) {
             positionOf[before] = 0;
             moved.push_back(before);
@@ -456,11 +463,11 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     last.resize(size_t(placed));
     for (qsizetype k = first; k < std::min(end, placed); ++k) {
         const int32_t now = leaderEntries[k + 1].CompetitorIndex;
-        if (k >= lastPlaced || last[size_t(k)] != now) {
+        if (k >= lastPlaced || last[size_t(k)].CompetitorIndex != now) {
             positionOf[now] = static_cast<int32_t>(k + 1);
             moved.push_back(now);
-            last[size_t(k)] = now;
         }
+        last[size_t(k)] = leaderEntries[k + 1];
     }
     const auto writePosition = [&](int32_t index) {
         TrackCarCopy& car = copies[index];

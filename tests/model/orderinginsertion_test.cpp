@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/orderinginsertion.h"
+#include "support/seededrandom.h"
 
 #include <QList>
 
@@ -137,6 +138,75 @@ TEST(OrderingInsertion, SortFromHeldOrderGivesTheOneByOneOrder)
         insertion.CutToPlaced();
         SortFromHeldOrder(held, cars.constData(), cars.size(), listSize, ahead);
         ASSERT_EQ(held, expected) << round;
+    }
+}
+
+// A kept order in which a few cars are marked at each rebuild (their keys nudged so that most
+// keep their slot, some pass a neighbour or tie with it, some leave or come back) gives the full
+// sort's order at every rebuild, with each entry's value that of its car.
+TEST(KeptOrder, MovingTheMarkedCarsGivesTheFullSort)
+{
+    SeededRandom random(777);
+    const auto next = [&](int bound) { return int(random.between(0, bound - 1)); };
+    const int listSize = 40;
+    QList<std::pair<int, int>> keys(listSize);
+    QList<int32_t> values(listSize);
+    QList<bool> takesPart(listSize, true);
+    for (int i = 0; i < listSize; ++i)
+        keys[i] = {next(400), next(3)};
+    KeptOrder<std::pair<int, int>> kept;
+    TArrayOfScoreboard order;
+    for (int round = 0; round < 2000; ++round) {
+        kept.BeginMarked(listSize);
+        const int changes = round == 0 ? 0 : 1 + next(round % 10 == 0 ? 9 : 3);
+        QList<int32_t> marked;
+        for (int c = 0; c < changes; ++c) {
+            const int32_t car = next(listSize);
+            if (marked.contains(car))
+                continue;
+            marked.append(car);
+            if (next(15) == 0)
+                takesPart[car] = !takesPart[car];
+            else if (next(4) == 0)
+                keys[car] = keys[next(listSize)]; // a tie with another car
+            else
+                keys[car].first += next(21) - 10;
+            values[car] = next(9);
+            kept.Mark(car);
+        }
+        QList<int32_t> cars;
+        for (int32_t i = 0; i < listSize; ++i)
+            if (takesPart[i])
+                cars.append(i);
+        kept.Finish(order, cars.constData(), cars.size(), listSize, keys.constData(), values.constData());
+
+        TArrayOfScoreboard expected;
+        SortFromHeldOrderByKey(expected, cars.constData(), cars.size(), listSize, keys.constData());
+        for (qsizetype k = 1; k < expected.size(); ++k)
+            expected[k].Value = values[expected[k].CompetitorIndex];
+        ASSERT_EQ(order, expected) << round;
+    }
+}
+
+// The equal entries at the front and at the back of two orderings, for a difference at every
+// slot of every length up to a few blocks of eight, and for none.
+TEST(OrderingEntries, EqualRunsAtTheFrontAndBackStopAtTheFirstDifference)
+{
+    for (qsizetype count = 0; count <= 27; ++count) {
+        TArrayOfScoreboard a;
+        for (qsizetype k = 0; k < count; ++k)
+            a.append(TScoreboard{int32_t(k), int32_t(k % 4)});
+        EXPECT_EQ(EqualEntriesAtFront(a.constData(), a.constData(), count), count);
+        EXPECT_EQ(EqualEntriesAtBack(a.constData(), a.constData(), count), count);
+        for (qsizetype at = 0; at < count; ++at) {
+            for (const bool inValue : {false, true}) {
+                TArrayOfScoreboard b = a;
+                (inValue ? b[at].Value : b[at].CompetitorIndex) += 1;
+                EXPECT_EQ(EqualEntriesAtFront(a.constData(), b.constData(), count), at) << count << " " << at;
+                EXPECT_EQ(EqualEntriesAtBack(a.constData(), b.constData(), count), count - at - 1)
+                    << count << " " << at;
+            }
+        }
     }
 }
 
