@@ -15,6 +15,14 @@
 #include <cstring>
 #include <vector>
 
+// The bytes [begin, end) of a record, from its start, that an ordering compares with its copy:
+// the leading fields it reads.
+struct LeadingSpan
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 class LeadingFieldsCopy
 {
 public:
@@ -29,12 +37,25 @@ public:
         return size;
     }
 
-    // Whether the field `field` of `car` lies among the leading fields (the fields a copy covers).
-    static bool Covers(const TCompetitorInfo& car, const void* field, std::size_t size)
+    // Every leading field.
+    static LeadingSpan Whole() { return LeadingSpan{0, Size()}; }
+
+    // The leading fields of `car` from `first` to `last`, both included.
+    template <class First, class Last>
+    static LeadingSpan Span(const TCompetitorInfo& car, const First& first, const Last& last)
+    {
+        const auto* begin = reinterpret_cast<const char*>(&car);
+        return LeadingSpan{std::size_t(reinterpret_cast<const char*>(&first) - begin),
+                           std::size_t(reinterpret_cast<const char*>(&last + 1) - begin)};
+    }
+
+    // Whether the field `field` of `car` lies in `span` (by default among the leading fields, the
+    // fields a copy covers).
+    static bool Covers(const TCompetitorInfo& car, const void* field, std::size_t size, LeadingSpan span = Whole())
     {
         const auto* begin = reinterpret_cast<const char*>(&car);
         const auto* at = static_cast<const char*>(field);
-        return at >= begin && at + size <= begin + Size();
+        return span.end <= Size() && at >= begin + span.begin && at + size <= begin + span.end;
     }
 
     // Whether the car's leading fields are those copied. The texts among them (the number, the
@@ -82,7 +103,8 @@ private:
     alignas(32) unsigned char bytes_[192] = {};
 };
 
-// Sets `changed` to the indexes of the cars (of `count`) whose leading fields differ from their
-// copies (`copies[i]` is the copy of `cars[i]`), in list order.
+// Sets `changed` to the indexes of the cars (of `count`) whose leading fields in `span` differ
+// from their copies (`copies[i]` is the copy of `cars[i]`), or whose copies were dropped, in list
+// order.
 void FindChangedCars(const TCompetitorInfo* cars, qsizetype count, const LeadingFieldsCopy* copies,
-                     std::vector<int32_t>& changed);
+                     std::vector<int32_t>& changed, LeadingSpan span = LeadingFieldsCopy::Whole());

@@ -186,12 +186,20 @@ void SortFromHeldOrderByKey(TArrayOfScoreboard& order, const int32_t* cars, qsiz
     });
 }
 
-// How many entries at the front of `a` and `b` (`count` of each) are equal, competitor and value.
-// Orderings rebuilt after a single crossing mostly equal the last rebuild's: they are compared
-// eight entries at a time.
-inline qsizetype EqualEntriesAtFront(const TScoreboard* a, const TScoreboard* b, qsizetype count)
+// Whether `a` and `b` (`count` entries of each) are equal throughout.
+inline bool EqualEntries(const TScoreboard* a, const TScoreboard* b, qsizetype count)
 {
     static_assert(sizeof(TScoreboard) == sizeof(uint64_t));
+    return count <= 0 || std::memcmp(a, b, size_t(count) * sizeof(TScoreboard)) == 0;
+}
+
+// How many entries at the front of `a` and `b` (`count` of each) are equal, competitor and value.
+// Orderings rebuilt after a single crossing mostly equal the last rebuild's: they are compared
+// whole first, then eight entries at a time.
+inline qsizetype EqualEntriesAtFront(const TScoreboard* a, const TScoreboard* b, qsizetype count)
+{
+    if (EqualEntries(a, b, count))
+        return std::max<qsizetype>(count, 0);
     qsizetype k = 0;
     for (; k + 8 <= count; k += 8) {
         uint64_t differ = 0;
@@ -213,6 +221,8 @@ inline qsizetype EqualEntriesAtFront(const TScoreboard* a, const TScoreboard* b,
 // How many entries at the back of `a` and `b` (`count` of each) are equal.
 inline qsizetype EqualEntriesAtBack(const TScoreboard* a, const TScoreboard* b, qsizetype count)
 {
+    if (EqualEntries(a, b, count))
+        return std::max<qsizetype>(count, 0);
     qsizetype k = 0; // entries equal from the back
     for (; k + 8 <= count; k += 8) {
         uint64_t differ = 0;

@@ -342,6 +342,17 @@ void ProjectedOrderByInsertion(const ArrayOfCompetitors& list, const QVarLengthA
     insertion.CutToPlaced();
 }
 
+// The leading fields the live projected order reads and writes: from the active number to the
+// car's timing line (fewer than the track order reads, so fewer bytes compared per car).
+LeadingSpan ProjectedSpan()
+{
+    static const LeadingSpan span = [] {
+        const TCompetitorInfo car;
+        return LeadingFieldsCopy::Span(car, car.ActiveNumber, car.Telemetry.CurrentTimeLine);
+    }();
+    return span;
+}
+
 // What the live projected order reads and writes of one car, as it was at the end of the last
 // rebuild. A car whose record still holds all of it is not read again.
 struct ProjectedCarCopy
@@ -364,9 +375,13 @@ struct ProjectedCarCopy
     {
         // Every field the live projected order reads or writes of a car is among the leading
         // fields (the class name, read for a class new to the table, is read at every rebuild).
-        Q_ASSERT(LeadingFieldsCopy::Covers(car, &car.ActiveNumber, sizeof car.ActiveNumber) &&
-                 LeadingFieldsCopy::Covers(car, &car.TimeOfDay, sizeof car.TimeOfDay) &&
-                 LeadingFieldsCopy::Covers(car, &car.Telemetry.CurrentTimeLine, sizeof car.Telemetry.CurrentTimeLine));
+        Q_ASSERT(
+            LeadingFieldsCopy::Covers(car, &car.ActiveNumber, sizeof car.ActiveNumber, ProjectedSpan()) &&
+            LeadingFieldsCopy::Covers(car, &car.ClassIndex, sizeof car.ClassIndex, ProjectedSpan()) &&
+            LeadingFieldsCopy::Covers(car, &car.TimeOfDay, sizeof car.TimeOfDay, ProjectedSpan()) &&
+            LeadingFieldsCopy::Covers(car, &car.SectionEntryElapsed, sizeof car.SectionEntryElapsed, ProjectedSpan()) &&
+            LeadingFieldsCopy::Covers(car, &car.Telemetry.CurrentTimeLine, sizeof car.Telemetry.CurrentTimeLine,
+                                      ProjectedSpan()));
         copied = true;
         noActiveNumber = car.ActiveNumber.isEmpty();
         classIndex = car.ClassIndex;
@@ -694,7 +709,7 @@ void ComputeLiveProjectedRank(RaceModel& model)
     SortKey* sortKeys = state.sortKeys.data();
     KeptOrder<SortKey>& kept = state.order;
     kept.BeginMarked(count);
-    FindChangedCars(cars, count, leading, state.changed);
+    FindChangedCars(cars, count, leading, state.changed, ProjectedSpan());
     for (const int32_t index : state.changed) {
         ProjectedCarCopy& copy = copies[index];
         leading[index].Copy(cars[index]);
