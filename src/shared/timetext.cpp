@@ -7,13 +7,28 @@
 #include "shared/rounding.h"
 #include "shared/texttokens.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 constexpr int64_t SecondsPerYear = 31'536'000; // 365 days
 constexpr int MaxExactDecimals = 18;           // 10^18 still fits 64 bits
 
+// A short text built on the stack and made a QString once: a time text is written character by
+// character, and appending to a QString checks its storage at every character.
+class TextBuffer
+{
+public:
+    void Append(char16_t c) { chars_.append(c); }
+    void Append(QChar c) { chars_.append(c.unicode()); }
+    QString Text() const { return QString(reinterpret_cast<const QChar*>(chars_.constData()), chars_.size()); }
+
+private:
+    QVarLengthArray<char16_t, 64> chars_;
+};
+
 // Appends a non-negative number, zero-padded on the left to at least `minDigits` digits.
-void AppendNumber(QString& text, int64_t value, int minDigits = 1)
+void AppendNumber(TextBuffer& text, int64_t value, int minDigits = 1)
 {
     char16_t digits[24];
     int count = 0;
@@ -22,35 +37,35 @@ void AppendNumber(QString& text, int64_t value, int minDigits = 1)
         value /= 10;
     } while (value > 0);
     for (int i = count; i < minDigits; ++i)
-        text += QLatin1Char('0');
+        text.Append(u'0');
     while (count > 0)
-        text += QChar(digits[--count]);
+        text.Append(digits[--count]);
 }
 
 // h:mm:ss, m:ss or s with no leading zero fields.
-void AppendShortClock(QString& text, int64_t h, int64_t m, int64_t s)
+void AppendShortClock(TextBuffer& text, int64_t h, int64_t m, int64_t s)
 {
     if (h > 0) {
         AppendNumber(text, h);
-        text += QLatin1Char(':');
+        text.Append(u':');
         AppendNumber(text, m, 2);
-        text += QLatin1Char(':');
+        text.Append(u':');
         AppendNumber(text, s, 2);
     } else if (m > 0) {
         AppendNumber(text, m);
-        text += QLatin1Char(':');
+        text.Append(u':');
         AppendNumber(text, s, 2);
     } else {
         AppendNumber(text, s);
     }
 }
 
-void AppendFullClock(QString& text, int64_t h, int64_t m, int64_t s)
+void AppendFullClock(TextBuffer& text, int64_t h, int64_t m, int64_t s)
 {
     AppendNumber(text, h, 2);
-    text += QLatin1Char(':');
+    text.Append(u':');
     AppendNumber(text, m, 2);
-    text += QLatin1Char(':');
+    text.Append(u':');
     AppendNumber(text, s, 2);
 }
 
@@ -145,15 +160,14 @@ QString FormatSeconds(double seconds, bool shortForm, int decimals, const Number
     const int64_t m = whole / 60 % 60;
     int64_t h = whole / 3600;
 
-    QString text;
-    text.reserve(24 + std::max(decimals, 0));
+    TextBuffer text;
     if (negative)
-        text += QLatin1Char('-');
+        text.Append(u'-');
     // Up to 24:59:59 the hours stay hours; from 25 hours on whole days lead.
     const bool withDays = h >= 25;
     if (withDays) {
         AppendNumber(text, h / 24);
-        text += QLatin1Char('d');
+        text.Append(u'd');
         h %= 24;
     }
     if (!shortForm || withDays)
@@ -161,12 +175,12 @@ QString FormatSeconds(double seconds, bool shortForm, int decimals, const Number
     else
         AppendShortClock(text, h, m, s);
     if (decimals > 0) {
-        text += format.decimalSeparator;
+        text.Append(format.decimalSeparator);
         AppendNumber(text, fraction, exactDecimals);
         for (int i = exactDecimals; i < decimals; ++i)
-            text += QLatin1Char('0');
+            text.Append(u'0');
     }
-    return text;
+    return text.Text();
 }
 
 std::optional<double> ReadTimeText(const QString& text, const NumberFormat& format)
@@ -270,14 +284,13 @@ QString NormalizeTimeText(const QString& text, const NumberFormat& format)
     const int64_t milliseconds = RoundToInt64(magnitude * 1000) % 1000;
     const int64_t whole = TruncToInt64(magnitude);
 
-    QString result;
-    result.reserve(24);
+    TextBuffer result;
     if (value < 0)
-        result += QLatin1Char('-');
+        result.Append(u'-');
     AppendShortClock(result, whole / 3600, whole / 60 % 60, whole % 60);
-    result += format.decimalSeparator;
+    result.Append(format.decimalSeparator);
     AppendNumber(result, milliseconds, 3);
-    return result;
+    return result.Text();
 }
 
 double UnixSecondsToDateTime(int32_t seconds)
@@ -295,10 +308,13 @@ QString FormatClockTime(double dateTime)
     constexpr int64_t msPerDay = 86400000;
     const int64_t ms = RoundToInt64(std::fabs(dateTime) * double(msPerDay)) % msPerDay;
     const int64_t seconds = ms / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    TextBuffer text;
+    AppendNumber(text, seconds / 3600);
+    text.Append(u':');
+    AppendNumber(text, seconds / 60 % 60, 2);
+    text.Append(u':');
+    AppendNumber(text, seconds % 60, 2);
+    return text.Text();
 }
 
 QString ElapsedSecondsText(const QElapsedTimer& timer)

@@ -214,6 +214,26 @@ TEST(TimeText, ConvertsUnixTimesWithoutZoneShift)
     EXPECT_DOUBLE_EQ(UnixFloatToDateTime(21600.5), 25569.25 + 0.5 / 86400.0);
 }
 
+TEST(TimeText, FormatsTheTimeOfDayOfADateTime)
+{
+    constexpr double second = 1.0 / 86400.0;
+    const struct
+    {
+        double dateTime;
+        const char* expected;
+    } cases[] = {
+        {0.0, "0:00:00"},
+        {45000.5, "12:00:00"},
+        {45000.75 + 5 * second, "18:00:05"},
+        {45000 + 9 * 3600 * second + 59 * 60 * second + 59.9994 * second, "9:59:59"}, // seconds cut
+        {45000 + 59.9996 * second, "0:01:00"},                                        // to the nearest ms
+        {-0.25, "6:00:00"},                                                           // sign dropped
+        {0.9999999999, "0:00:00"},                                                    // the next midnight
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatClockTime(c.dateTime), QLatin1String(c.expected)) << c.dateTime;
+}
+
 TEST(TimeText, FormatsValuesBeyondItsRangeWithoutFault)
 {
     // Out of the 64-bit range the count saturates; NaN counts as no time.
