@@ -3,11 +3,14 @@
 #include "shared/numberformat.h"
 #include "shared/texttokens.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
-int HexDigit(char c)
+constexpr int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -102,6 +105,17 @@ std::string_view NextComponent(std::string_view& version)
 
 namespace {
 
+// The value of each byte as a hexadecimal digit, 0xFF for a byte that is not one: every time and
+// number of the feed is read through it, a look-up per digit instead of three range tests.
+constexpr std::array<uint8_t, 256> HexDigitValues = [] {
+    std::array<uint8_t, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        const int digit = HexDigit(static_cast<char>(c));
+        values[size_t(c)] = digit < 0 ? 0xFF : static_cast<uint8_t>(digit);
+    }
+    return values;
+}();
+
 // Reads a hexadecimal number of at most `maxDigits` significant digits as an unsigned pattern.
 uint64_t ParseHexPattern(std::string_view text, size_t maxDigits)
 {
@@ -111,12 +125,14 @@ uint64_t ParseHexPattern(std::string_view text, size_t maxDigits)
     if (text.empty() || text.size() - i > maxDigits)
         ThrowConversion(text, true);
     uint64_t value = 0;
+    uint8_t seen = 0; // the bits of every digit read: 0xFF among them marks a byte that is not one
     for (; i < text.size(); ++i) {
-        const int digit = HexDigit(text[i]);
-        if (digit < 0)
-            ThrowConversion(text, true);
-        value = (value << 4) | static_cast<uint64_t>(digit);
+        const uint8_t digit = HexDigitValues[static_cast<unsigned char>(text[i])];
+        seen |= digit;
+        value = (value << 4) | digit;
     }
+    if (seen & 0xF0)
+        ThrowConversion(text, true);
     return value;
 }
 
@@ -208,6 +224,33 @@ std::string_view TrimFeedText(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
+namespace {
+
+constexpr uint64_t EveryByte(uint8_t byte)
+{
+    return 0x0101010101010101ull * byte;
+}
+
+// Eight bytes of the message, the first in the lowest bits.
+uint64_t LoadWord(const char* at)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, at, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// The top bit of each byte of `word` that equals `byte`, the other bits clear.
+uint64_t BytesEqualTo(uint64_t word, uint8_t byte)
+{
+    const uint64_t x = word ^ EveryByte(byte); // 0 where the byte matches
+    const uint64_t low = EveryByte(0x7F);
+    return ~(((x & low) + low) | x | low);
+}
+
+} // namespace
+
 // NextAnsiToken's rule for the one-byte separator, written out over the bytes (every line of the
 // feed is split): a field ends at the next separator; a field that starts with a double quote
 // loses it and ends at a quote followed by the separator, or at the end of the message, where a
@@ -215,6 +258,8 @@ std::string_view TrimFeedText(std::string_view text)
 void FeedFields::Split(std::string_view message)
 {
     message_ = message;
+    if (SplitUnquoted(message))
+        return;
     fields_.clear();
     const char* at = message.data();
     const char* const end = at + message.size();
@@ -246,6 +291,63 @@ void FeedFields::Split(std::string_view message)
             at = stop ? stop + 1 : end;
         }
     } while (at < end);
+    count_ = static_cast<int>(fields_.size());
+}
+
+// A message none of whose fields starts with a quote (nearly every one) is cut at every
+// separator, found eight bytes at a time. The list of fields only grows, to one more than the
+// longest message's bytes, so that the fields are written straight into it. False at the first
+// field that starts with a quote.
+bool FeedFields::SplitUnquoted(std::string_view message)
+{
+    const char* const begin = message.data();
+    const size_t size = message.size();
+    // A message longer than any the feed sends goes the general way, so that the list is never
+    // kept at the length of a flood of bytes.
+    constexpr size_t LongestWritten = 4096;
+    if ((size > 0 && begin[0] == '"') || size > LongestWritten)
+        return false;
+    if (fields_.size() < size + 1)
+        fields_.resize(size + 1);
+    std::string_view* const first = fields_.data();
+    std::string_view* field = first;
+    size_t fieldStart = 0;
+    // Cuts at the separators marked in `found` (the top bit of byte j: the byte at offset + j).
+    const auto cut = [&](size_t offset, uint64_t found) {
+        for (; found != 0; found &= found - 1) {
+            const size_t at = offset + size_t(std::countr_zero(found) / 8);
+            *field++ = std::string_view(begin + fieldStart, at - fieldStart);
+            fieldStart = at + 1;
+            if (fieldStart < size && begin[fieldStart] == '"')
+                return false;
+        }
+        return true;
+    };
+    size_t offset = 0;
+    for (; offset + 8 <= size; offset += 8) {
+        if (!cut(offset, BytesEqualTo(LoadWord(begin + offset), uint8_t(FeedSeparator))))
+            return false;
+    }
+    if (offset < size) {
+        // The last bytes: the word that ends with them, less the bytes already looked at; a
+        // message shorter than a word is read byte by byte.
+        uint64_t word = 0;
+        if (size >= 8) {
+            word = LoadWord(begin + size - 8) >> (8 * (8 - (size - offset)));
+        } else {
+            for (size_t k = 0; k < size; ++k)
+                word |= uint64_t(static_cast<unsigned char>(begin[k])) << (8 * k);
+        }
+        const uint64_t found =
+            BytesEqualTo(word, uint8_t(FeedSeparator)) & (~uint64_t(0) >> (8 * (8 - (size - offset))));
+        if (!cut(offset, found))
+            return false;
+    }
+    // A message ending in a separator has no empty last field; an empty message has one.
+    if (fieldStart < size || size == 0)
+        *field++ = std::string_view(begin + fieldStart, size - fieldStart);
+    count_ = static_cast<int>(field - first);
+    return true;
 }
 
 QString FeedCursor::Latin1()

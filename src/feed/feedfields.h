@@ -101,17 +101,20 @@ public:
     // Splits the message (which must outlive the fields) into its fields.
     void Split(std::string_view message);
 
-    int Count() const { return static_cast<int>(fields_.size()); }
+    int Count() const { return count_; }
     // Field `index`; empty text beyond the end (and for a negative index).
     std::string_view operator[](int index) const
     {
-        return index >= 0 && index < Count() ? fields_[static_cast<size_t>(index)] : std::string_view();
+        return index >= 0 && index < count_ ? fields_[static_cast<size_t>(index)] : std::string_view();
     }
     std::string_view Message() const { return message_; }
 
 private:
+    bool SplitUnquoted(std::string_view message);
+
     std::string_view message_;
-    std::vector<std::string_view> fields_;
+    std::vector<std::string_view> fields_; // the first count_ are the message's
+    int count_ = 0;
 };
 
 // Reads the fields of a message one at a time from the front, starting at field 1. Every reader

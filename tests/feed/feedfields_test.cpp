@@ -34,8 +34,9 @@ std::vector<std::string_view> TokensOf(std::string_view message)
     return tokens;
 }
 
-// Quotes at every place a field can hold them, empty fields, a separator at either end: the split
-// gives the fields the general tokeniser gives.
+// Quotes at every place a field can hold them, empty fields, a separator at either end, messages
+// longer than a word of eight bytes with separators at every place of a word and in the last
+// bytes: the split gives the fields the general tokeniser gives.
 TEST(FeedFields, SplitCutsAsTheTokeniserDoes)
 {
     for (const char* text : {"",
@@ -59,7 +60,15 @@ TEST(FeedFields, SplitCutsAsTheTokeniserDoes)
                              "\"|\"|",
                              "$L|\"x\"\"|y\"|",
                              "a|\"b|\"c\"|d\"",
-                             "\"\"\"|x"}) {
+                             "\"\"\"|x",
+                             "abcdefg|",
+                             "abcdefgh|",
+                             "abcdefghijklmnop",
+                             "abcdefghijklmno|p",
+                             "a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q",
+                             "$L|RACE|12|0A1B|SF|T|1F40A2|G|T|a field longer than a word",
+                             "0123456789|\"a|b\"|c",
+                             "$S|abcdefgh|\"quoted|inside\"|tail of the message|"}) {
         const std::string message = FeedMessage(text);
         FeedFields fields;
         fields.Split(message);
@@ -68,6 +77,24 @@ TEST(FeedFields, SplitCutsAsTheTokeniserDoes)
         for (int i = 0; i < fields.Count(); ++i)
             EXPECT_EQ(fields[i], expected[size_t(i)]) << text << " field " << i;
     }
+}
+
+// A long message, and a short one after it that the list of the long one still holds fields for.
+TEST(FeedFields, SplitsAVeryLongMessageAndAShortOneAfterIt)
+{
+    std::string longText = "$C";
+    for (int i = 0; i < 1500; ++i)
+        longText += "|" + std::to_string(i);
+    const std::string message = FeedMessage(longText.c_str());
+    FeedFields fields;
+    fields.Split(message);
+    ASSERT_EQ(fields.Count(), 1501);
+    EXPECT_EQ(fields[1500], "1499");
+    const std::string shorter = FeedMessage("$H|1|2");
+    fields.Split(shorter);
+    EXPECT_EQ(fields.Count(), 3);
+    EXPECT_EQ(fields[2], "2");
+    EXPECT_EQ(fields[3], "");
 }
 
 TEST(FeedFields, FieldsBeyondTheEndReadEmpty)
