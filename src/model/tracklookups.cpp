@@ -1,6 +1,8 @@
 #include "model/tracklookups.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -127,10 +129,11 @@ int FindSection(const RaceModel& model, QStringView stem, QChar suffix)
     return -1;
 }
 
-bool IsStraightLine(const QString& straightLines, const QString& name)
+namespace {
+
+// Whether the name stands between two commas of the list.
+bool ListsName(const QString& straightLines, const QString& name)
 {
-    if (straightLines.isEmpty())
-        return true;
     // The name between two commas, looked for at each comma without building that text. The list
     // is a few dozen characters: walked in place rather than searched comma by comma.
     const QChar* list = straightLines.constData();
@@ -142,6 +145,40 @@ bool IsStraightLine(const QString& straightLines, const QString& name)
             return true;
     }
     return false;
+}
+
+// The latest answers of ListsName, by where the two texts' characters are: the decoder asks about
+// the same few line names and the same list at every crossing. An answer holds copies of the two
+// texts it was given, so that while it is kept no other text can have its characters at the same
+// place (a text whose characters are shared is copied before it is changed): the same place and
+// length is the same text.
+struct StraightLineAnswer
+{
+    QString list;
+    QString name;
+    bool straight = false;
+};
+
+bool SamePlace(const QString& a, const QString& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+} // namespace
+
+bool IsStraightLine(const QString& straightLines, const QString& name)
+{
+    if (straightLines.isEmpty())
+        return true;
+    thread_local std::array<StraightLineAnswer, 256> answers;
+    const uint64_t place = reinterpret_cast<uintptr_t>(name.constData());
+    StraightLineAnswer& answer = answers[(place * 0x9E3779B97F4A7C15ull) >> 56];
+    if (!SamePlace(answer.list, straightLines) || !SamePlace(answer.name, name)) {
+        answer.straight = ListsName(straightLines, name);
+        answer.list = straightLines;
+        answer.name = name;
+    }
+    return answer.straight;
 }
 
 void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks)
@@ -217,9 +254,20 @@ int FindTimeLine(const RaceModel& model, QLatin1StringView name)
 {
     if (name.isEmpty())
         return -1;
+    // Compared in place, length first: the decoder looks up the line of every crossing among a
+    // few dozen lines.
     const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+    const qsizetype n = name.size();
+    const char* bytes = name.data();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).Name == name)
+        const QString& line = lines.at(i).Name;
+        if (line.size() != n)
+            continue;
+        const QChar* chars = line.constData();
+        qsizetype k = 0;
+        while (k < n && chars[k].unicode() == static_cast<unsigned char>(bytes[k]))
+            ++k;
+        if (k == n)
             return static_cast<int>(i);
     }
     return -1;

@@ -289,3 +289,26 @@ TEST(TrackLookups, StraightLineIsOneTheListNamesBetweenCommas)
         EXPECT_EQ(IsStraightLine(list, name), list.isEmpty() || list.contains(u',' + name + u','));
     }
 }
+
+// The answers are remembered; a list or a name changed in place after a question is asked about
+// anew, and so is a text made in the place of one that went.
+TEST(TrackLookups, StraightLineFollowsTextsChangedInPlace)
+{
+    QString list = QString::fromLatin1(",T1,SF,");
+    QString name = QString::fromLatin1("T1");
+    EXPECT_TRUE(IsStraightLine(list, name));
+    list[1] = u'X';
+    EXPECT_FALSE(IsStraightLine(list, name));
+    name[0] = u'S';
+    name[1] = u'F';
+    EXPECT_TRUE(IsStraightLine(list, name));
+    list.replace(QLatin1String("SF"), QLatin1String("FS"));
+    EXPECT_FALSE(IsStraightLine(list, name));
+    for (int round = 0; round < 3; ++round) {
+        for (const char* text : {",A,", ",B,", ",A,B,"}) {
+            const QString made = QString::fromLatin1(text);
+            const QString asked = QString::fromLatin1("B");
+            EXPECT_EQ(IsStraightLine(made, asked), made.contains(QLatin1String(",B,"))) << text;
+        }
+    }
+}
