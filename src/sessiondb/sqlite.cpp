@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace {
 
 // Page cache of a connection, 32 MB (a negative size is in KiB): it holds the index pages that
@@ -209,6 +211,10 @@ public:
     uint64_t lostTransaction() const { return lostTransaction_.load(std::memory_order_relaxed); }
     // Waits for the queued work and ends the thread.
     void stop();
+    // A statement of the connection is finalized (after catchUp()), or all of them are: the
+    // statements the runner made from them go too.
+    void forgetStatement(sqlite3_stmt* single);
+    void forgetStatements();
 
 private:
     struct Value
@@ -255,6 +261,7 @@ private:
     static constexpr size_t BatchJobs = 256;
     static constexpr size_t BatchBytes = 256 * 1024;
     static constexpr size_t MaxQueuedBatches = 8;
+    static constexpr size_t GroupRows = 16;
 
     // Waits (with the lock) until the thread has run enough; the thread signals each batch it ran
     // while the caller waits.
@@ -268,6 +275,17 @@ private:
     }
     void run();
     void runBatch(Batch& batch);
+    // Binds a job's values to the statement from parameter `parameter` + 1 on; SQLite's result.
+    static int bindJob(sqlite3_stmt* stmt, int parameter, const Batch& batch, const Job& job);
+    // Runs one job (a write).
+    void runJob(const Batch& batch, const Job& job);
+    int stepTimed(sqlite3_stmt* stmt, int rc);
+    // Consecutive inserts of one statement run GroupRows at a time as one statement with that
+    // many rows (see groupStatement): SQLite then opens the table and its indexes once for them.
+    enum class GroupResult { NotGrouped, Ran, Refused, FirstLost };
+    GroupResult runGroup(const Batch& batch, size_t first);
+    // The statement of GroupRows rows of an insert, or null when the insert cannot be grouped.
+    sqlite3_stmt* groupStatement(sqlite3_stmt* single);
     void countWait(const char* reason, std::chrono::steady_clock::time_point since);
     void record(uint64_t transaction, sqlite3_stmt* statement, int rc, bool keptRow);
     void keepRefused(const Batch& batch, const Job& job);
@@ -286,7 +304,9 @@ private:
     SqlWaitingRows* tagOwner_ = nullptr;
     uint64_t tag_ = 0;
     uint64_t enqueued_ = 0;
-    bool inTransaction_ = false; // runner's side: a transaction begun by a job is open
+    bool inTransaction_ = false;                              // runner's side: a transaction begun by a job is open
+    std::unordered_map<sqlite3_stmt*, sqlite3_stmt*> groups_; // runner's side: see groupStatement()
+    uint64_t groupedRows_ = 0;                                // runner's side: rows inserted in groups
     // Shared, under mutex_.
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -310,6 +330,11 @@ private:
     uint64_t callerNanoseconds_ = 0; // queued jobs the caller ran itself while it waited
     uint64_t callerJobs_ = 0;
     std::atomic<uint64_t> threadNanoseconds_{0}; // jobs the thread ran
+    // With detailed waits: the time the runners spent in sqlite3_step, and the processor time
+    // (user, system) of the database thread.
+    std::atomic<uint64_t> stepNanoseconds_{0};
+    std::atomic<uint64_t> threadUserNanoseconds_{0};
+    std::atomic<uint64_t> threadSystemNanoseconds_{0};
     bool detailedWaits_ = false;
     std::map<std::string, SqlWaitCounts> waitsByReason_;
 };
@@ -340,6 +365,15 @@ std::string SqlWriteQueue::describeWaits() const
                   "  queued jobs %llu: %.3f s run by the database thread, %llu in %.3f s by the caller\n",
                   (unsigned long long)enqueued_, double(threadNanoseconds_.load(std::memory_order_relaxed)) / 1e9,
                   (unsigned long long)callerJobs_, double(callerNanoseconds_) / 1e9);
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "  %.3f s of it in sqlite3_step; the database thread's processor time %.3f s user, %.3f s system\n",
+                  double(stepNanoseconds_.load(std::memory_order_relaxed)) / 1e9,
+                  double(threadUserNanoseconds_.load(std::memory_order_relaxed)) / 1e9,
+                  double(threadSystemNanoseconds_.load(std::memory_order_relaxed)) / 1e9);
+    text += line;
+    std::snprintf(line, sizeof line, "  %llu rows inserted %zu at a time\n", (unsigned long long)groupedRows_,
+                  GroupRows);
     text += line;
     std::vector<std::pair<std::string, SqlWaitCounts>> sorted(waitsByReason_.begin(), waitsByReason_.end());
     std::sort(sorted.begin(), sorted.end(),
@@ -559,8 +593,19 @@ void SqlWriteQueue::run()
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || (!queued_.empty() && !stealing_); });
-        if (queued_.empty())
+        if (queued_.empty()) {
+            if (detailedWaits_) {
+                rusage usage{};
+                if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+                    const auto ns = [](const timeval& t) {
+                        return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_usec) * 1000u;
+                    };
+                    threadUserNanoseconds_.fetch_add(ns(usage.ru_utime), std::memory_order_relaxed);
+                    threadSystemNanoseconds_.fetch_add(ns(usage.ru_stime), std::memory_order_relaxed);
+                }
+            }
             return;
+        }
         std::unique_ptr<Batch> batch = std::move(queued_.front());
         queued_.pop_front();
         running_ = true;
@@ -657,9 +702,145 @@ size_t SqlWriteQueue::forgetRefused(SqlWaitingRows* owner)
     return before - refused_.size();
 }
 
+int SqlWriteQueue::stepTimed(sqlite3_stmt* stmt, int rc)
+{
+    if (!detailedWaits_)
+        return StepToEnd(stmt, rc);
+    const auto start = std::chrono::steady_clock::now();
+    rc = StepToEnd(stmt, rc);
+    stepNanoseconds_.fetch_add(
+        uint64_t(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()),
+        std::memory_order_relaxed);
+    return rc;
+}
+
+int SqlWriteQueue::bindJob(sqlite3_stmt* stmt, int parameter, const Batch& batch, const Job& job)
+{
+    const Value* values = batch.values.data() + job.firstValue;
+    int rc = SQLITE_OK;
+    for (uint32_t i = 0; i < job.valueCount && rc == SQLITE_OK; ++i) {
+        const Value& v = values[i];
+        rc = BindHeldValue(stmt, ++parameter, v.type, v.integerFrom ? *v.integerFrom : v.integer, v.real,
+                           batch.bytes.data() + v.offset, v.size, v.utf16);
+    }
+    return rc;
+}
+
+void SqlWriteQueue::runJob(const Batch& batch, const Job& job)
+{
+    sqlite3_stmt* stmt = job.statement;
+    const int rc = stepTimed(stmt, bindJob(stmt, 0, batch, job));
+    if (rc != SQLITE_DONE) {
+        // A waiting row that the database refused waits again, unless the failure rolled
+        // the whole transaction back (that is reported, as every row written in it is lost).
+        const bool lost = inTransaction_ && sqlite3_get_autocommit(db_);
+        const bool keep = job.owner && !lost;
+        if (keep)
+            keepRefused(batch, job);
+        record(job.transaction, stmt, rc, keep);
+        if (lost)
+            lostTransaction_.store(job.transaction, std::memory_order_relaxed);
+    }
+    if (job.rowIdOut)
+        *job.rowIdOut = rc == SQLITE_DONE ? sqlite3_last_insert_rowid(db_) : -1;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt); // the texts were bound from the batch, which is reused
+}
+
+sqlite3_stmt* SqlWriteQueue::groupStatement(sqlite3_stmt* single)
+{
+    auto it = groups_.find(single);
+    if (it != groups_.end())
+        return it->second;
+    // Only a plain "INSERT INTO table (columns) VALUES (?,...,?)": the same statement with
+    // GroupRows rows in its VALUES inserts them one after the other, exactly as GroupRows runs of
+    // it would, each row getting the next row number.
+    sqlite3_stmt* group = nullptr;
+    const std::string sql = sqlite3_sql(single);
+    const int parameters = sqlite3_bind_parameter_count(single);
+    std::string row = "(";
+    for (int i = 0; i < parameters; ++i)
+        row += i ? ",?" : "?";
+    row += ')';
+    const std::string values = " VALUES " + row;
+    if (parameters > 0 && sql.rfind("INSERT INTO ", 0) == 0 && sql.size() > values.size() &&
+        sql.compare(sql.size() - values.size(), values.size(), values) == 0 && sqlite3_stmt_readonly(single) == 0 &&
+        sqlite3_column_count(single) == 0) {
+        std::string text = sql;
+        for (size_t i = 1; i < GroupRows; ++i)
+            text += ',' + row;
+        if (sqlite3_prepare_v3(db_, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &group, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_bind_parameter_count(group) != parameters * int(GroupRows)) {
+            sqlite3_finalize(group);
+            group = nullptr;
+        }
+    }
+    groups_.emplace(single, group);
+    return group;
+}
+
+void SqlWriteQueue::forgetStatement(sqlite3_stmt* single)
+{
+    auto it = groups_.find(single);
+    if (it == groups_.end())
+        return;
+    sqlite3_finalize(it->second);
+    groups_.erase(it);
+}
+
+void SqlWriteQueue::forgetStatements()
+{
+    for (const auto& [single, group] : groups_)
+        sqlite3_finalize(group);
+    groups_.clear();
+}
+
+SqlWriteQueue::GroupResult SqlWriteQueue::runGroup(const Batch& batch, size_t first)
+{
+    // GroupRows inserts of one statement in a row, none of which reports its row number.
+    const std::vector<Job>& jobs = batch.jobs;
+    if (jobs.size() - first < GroupRows)
+        return GroupResult::NotGrouped;
+    const Job& lead = jobs[first];
+    for (size_t i = first; i < first + GroupRows; ++i) {
+        const Job& job = jobs[i];
+        if (job.kind != JobKind::Step || job.statement != lead.statement || job.rowIdOut ||
+            job.valueCount != lead.valueCount)
+            return GroupResult::NotGrouped;
+    }
+    sqlite3_stmt* group = groupStatement(lead.statement);
+    if (!group)
+        return GroupResult::NotGrouped;
+    int rc = SQLITE_OK;
+    for (size_t i = first; i < first + GroupRows && rc == SQLITE_OK; ++i)
+        rc = bindJob(group, int((i - first) * lead.valueCount), batch, jobs[i]);
+    const bool wasOpen = !sqlite3_get_autocommit(db_);
+    rc = stepTimed(group, rc);
+    sqlite3_reset(group);
+    sqlite3_clear_bindings(group);
+    if (rc == SQLITE_DONE) {
+        groupedRows_ += GroupRows;
+        return GroupResult::Ran;
+    }
+    // None of the rows went in. When the failure left the transaction open (or there was none),
+    // the rows run one by one, so that each failure is the row's own, as without the group.
+    if (!(wasOpen && sqlite3_get_autocommit(db_)))
+        return GroupResult::Refused;
+    // It rolled the whole transaction back: as if the first row had failed so. The rows after it
+    // run one by one, as the writes after a failure do.
+    record(lead.transaction, lead.statement, rc, false);
+    lostTransaction_.store(lead.transaction, std::memory_order_relaxed);
+    return GroupResult::FirstLost;
+}
+
 void SqlWriteQueue::runBatch(Batch& batch)
 {
-    for (const Job& job : batch.jobs) {
+    const std::vector<Job>& jobs = batch.jobs;
+    size_t singleUntil = 0; // jobs before this one run one by one: their group was refused
+    for (size_t at = 0; at < jobs.size();) {
+        const Job& job = jobs[at];
         switch (job.kind) {
         case JobKind::Begin:
             // A transaction whose COMMIT failed is still open: the rows go on into it.
@@ -672,6 +853,7 @@ void SqlWriteQueue::runBatch(Batch& batch)
             // With the write lock held no other connection commits until this transaction ends:
             // what changed since the last transaction shows now (see externalDataVersion()).
             readDataVersion();
+            ++at;
             continue;
         case JobKind::Commit:
             if (sqlite3_get_autocommit(db_)) {
@@ -685,34 +867,29 @@ void SqlWriteQueue::runBatch(Batch& batch)
                     record(job.transaction, nullptr, rc, false);
             }
             inTransaction_ = false;
+            ++at;
             continue;
         case JobKind::Step:
             break;
         }
-        sqlite3_stmt* stmt = job.statement;
-        const Value* values = batch.values.data() + job.firstValue;
-        int rc = SQLITE_OK;
-        for (uint32_t i = 0; i < job.valueCount && rc == SQLITE_OK; ++i) {
-            const Value& v = values[i];
-            rc = BindHeldValue(stmt, int(i) + 1, v.type, v.integerFrom ? *v.integerFrom : v.integer, v.real,
-                               batch.bytes.data() + v.offset, v.size, v.utf16);
+        if (at >= singleUntil) {
+            switch (runGroup(batch, at)) {
+            case GroupResult::Ran:
+                at += GroupRows;
+                continue;
+            case GroupResult::Refused:
+                singleUntil = at + GroupRows;
+                break;
+            case GroupResult::FirstLost:
+                singleUntil = at + GroupRows;
+                ++at;
+                continue;
+            case GroupResult::NotGrouped:
+                break;
+            }
         }
-        rc = StepToEnd(stmt, rc);
-        if (rc != SQLITE_DONE) {
-            // A waiting row that the database refused waits again, unless the failure rolled
-            // the whole transaction back (that is reported, as every row written in it is lost).
-            const bool lost = inTransaction_ && sqlite3_get_autocommit(db_);
-            const bool keep = job.owner && !lost;
-            if (keep)
-                keepRefused(batch, job);
-            record(job.transaction, stmt, rc, keep);
-            if (lost)
-                lostTransaction_.store(job.transaction, std::memory_order_relaxed);
-        }
-        if (job.rowIdOut)
-            *job.rowIdOut = rc == SQLITE_DONE ? sqlite3_last_insert_rowid(db_) : -1;
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt); // the texts were bound from the batch, which is reused
+        runJob(batch, job);
+        ++at;
     }
 }
 
@@ -772,6 +949,8 @@ void SqlStatement::finalize()
     if (!stmt_)
         return;
     catchUp();
+    if (deferrable_)
+        static_cast<SqlWriteQueue*>(queue_.get())->forgetStatement(stmt_);
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
 }
@@ -1173,6 +1352,7 @@ void SqlDatabase::close()
     deferEnabled_ = defer;
     updateDeferring();
     cache_.clear();
+    queue_->forgetStatements();
     // The handles register again when they open on the next connection.
     tables_.clear();
     sqlite3_close_v2(db_);

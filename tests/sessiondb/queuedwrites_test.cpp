@@ -163,37 +163,77 @@ TEST(QueuedWrites, ARefusedWriteIsReportedByTheNextCommitAndTheWritesAfterItAreK
     EXPECT_EQ(file.rows(), QStringList({"1|text|7|1|100||null|", "2|text|8|1|100||null|", "3|text|9|1|100||null|"}));
 }
 
+TEST(QueuedWrites, ARefusedRowAmongManyQueuedInsertsIsTheOnlyOneLeftOut)
+{
+    // The database thread inserts runs of rows of one statement together: a row refused among
+    // them leaves out that row alone, wherever it is in the run.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int Rows = 40;
+    for (const int refused : {0, 7, 15, 16, Rows - 1}) {
+        QueuedLapFile file(dir.filePath(QStringLiteral("refuse%1.abs").arg(refused)), true);
+        file.db.exec("CREATE TRIGGER RefuseCar13 BEFORE INSERT ON Laps WHEN NEW.Number = '13' "
+                     "BEGIN SELECT RAISE(ABORT, 'car 13 refused'); END");
+        SqlTable& t = *file.table;
+        QStringList expected;
+        {
+            SqlBatch batch(file.db);
+            for (int i = 0; i < Rows; ++i) {
+                const bool refuse = i == refused;
+                InsertLap(t, refuse ? QStringLiteral("13") : QStringLiteral("7"), i, 100 + i);
+                if (!refuse)
+                    expected << QStringLiteral("%1|text|7|%2|%3||null|").arg(expected.size() + 1).arg(i).arg(100 + i);
+            }
+            EXPECT_NO_THROW(batch.commit());
+        }
+        try {
+            file.db.finishWrites();
+            ADD_FAILURE() << "the refused write was not reported";
+        } catch (const SqlError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("car 13 refused"))) << e.what();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("failed in all"))) << e.what(); // that row alone
+        }
+        EXPECT_EQ(file.rows(), expected) << "refused row " << refused;
+    }
+}
+
 TEST(QueuedWrites, ARefusedWaitingRowWaitsForTheNextCommit)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QueuedLapFile file(dir.filePath(QStringLiteral("full.abs")), true, true);
-    SqlTable& t = *file.table;
-    file.db.exec("CREATE TRIGGER Full BEFORE INSERT ON Laps BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    {
-        SqlBatch batch(file.db);
-        for (int lap = 1; lap <= 3; ++lap)
-            InsertLap(t, QStringLiteral("7"), lap, 100 + lap);
-        EXPECT_EQ(t.waitingRowCount(), 3u);
-        batch.commit(); // the rows are queued with the commit and refused
-    }
-    file.db.exec("DROP TRIGGER Full"); // room again
-    {
-        SqlBatch batch(file.db);
-        InsertLap(t, QStringLiteral("8"), 1, 200);
-        try {
-            batch.commit();
-            ADD_FAILURE() << "the refused rows were not reported";
-        } catch (const SqlError& e) {
-            EXPECT_TRUE(e.text().contains(QStringLiteral("rows of Laps waiting for the commit not written")))
-                << e.what();
-            EXPECT_TRUE(e.text().contains(QStringLiteral("disk is full"))) << e.what();
+    // A few rows, and enough that the database thread inserts them in runs.
+    for (const int rows : {3, 40}) {
+        QueuedLapFile file(dir.filePath(QStringLiteral("full%1.abs").arg(rows)), true, true);
+        SqlTable& t = *file.table;
+        file.db.exec("CREATE TRIGGER Full BEFORE INSERT ON Laps BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+        {
+            SqlBatch batch(file.db);
+            for (int lap = 1; lap <= rows; ++lap)
+                InsertLap(t, QStringLiteral("7"), lap, 100 + lap);
+            EXPECT_EQ(t.waitingRowCount(), size_t(rows));
+            batch.commit(); // the rows are queued with the commit and refused
         }
+        file.db.exec("DROP TRIGGER Full"); // room again
+        {
+            SqlBatch batch(file.db);
+            InsertLap(t, QStringLiteral("8"), 1, 200);
+            try {
+                batch.commit();
+                ADD_FAILURE() << "the refused rows were not reported";
+            } catch (const SqlError& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("rows of Laps waiting for the commit not written")))
+                    << e.what();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("disk is full"))) << e.what();
+            }
+        }
+        EXPECT_NO_THROW(file.db.finishWrites());
+        // The refused rows went in first, then the row of the second transaction.
+        QStringList expected;
+        for (int lap = 1; lap <= rows; ++lap)
+            expected << QStringLiteral("%1|text|7|%1|%2||null|").arg(lap).arg(100 + lap);
+        expected << QStringLiteral("%1|text|8|1|200||null|").arg(rows + 1);
+        EXPECT_EQ(file.rows(), expected);
     }
-    EXPECT_NO_THROW(file.db.finishWrites());
-    // The refused rows went in first, then the row of the second transaction.
-    EXPECT_EQ(file.rows(), QStringList({"1|text|7|1|101||null|", "2|text|7|2|102||null|", "3|text|7|3|103||null|",
-                                        "4|text|8|1|200||null|"}));
 }
 
 TEST(QueuedWrites, AQueuedInsertIsFoundAndEditedWithoutWaitingForIt)
