@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -280,12 +281,23 @@ private:
     // Runs one job (a write).
     void runJob(const Batch& batch, const Job& job);
     int stepTimed(sqlite3_stmt* stmt, int rc);
-    // Consecutive inserts of one statement run GroupRows at a time as one statement with that
-    // many rows (see groupStatement): SQLite then opens the table and its indexes once for them.
+    // Inserts of one statement run GroupRows at a time as one statement with that many rows (see
+    // StatementInfo): SQLite then opens the table and its indexes once for them. The rows of a
+    // group are the next GroupRows inserts of the statement in the batch; writes of other tables
+    // between them run after the group, as they would change nothing the group reads or writes.
+    struct StatementInfo
+    {
+        sqlite3_stmt* group = nullptr; // the insert with GroupRows rows; null when it cannot be grouped
+        std::string table;             // the table it writes, lower case without schema ("" unknown)
+        // Its rows get the next row numbers, one after the other: it sets no primary key column.
+        bool numbered = false;
+    };
+    enum class JobState : uint8_t { Waiting, Ran, Single };
     enum class GroupResult { NotGrouped, Ran, Refused, FirstLost };
     GroupResult runGroup(const Batch& batch, size_t first);
-    // The statement of GroupRows rows of an insert, or null when the insert cannot be grouped.
-    sqlite3_stmt* groupStatement(sqlite3_stmt* single);
+    const StatementInfo& statementInfo(sqlite3_stmt* single);
+    // Whether a trigger exists (a write may then change other tables): writes keep their order.
+    bool hasTriggers();
     void countWait(const char* reason, std::chrono::steady_clock::time_point since);
     void record(uint64_t transaction, sqlite3_stmt* statement, int rc, bool keptRow);
     void keepRefused(const Batch& batch, const Job& job);
@@ -304,9 +316,15 @@ private:
     SqlWaitingRows* tagOwner_ = nullptr;
     uint64_t tag_ = 0;
     uint64_t enqueued_ = 0;
-    bool inTransaction_ = false;                              // runner's side: a transaction begun by a job is open
-    std::unordered_map<sqlite3_stmt*, sqlite3_stmt*> groups_; // runner's side: see groupStatement()
-    uint64_t groupedRows_ = 0;                                // runner's side: rows inserted in groups
+    bool inTransaction_ = false; // runner's side: a transaction begun by a job is open
+    // Runner's side: what runBatch() knows of the statements, and of the batch it runs.
+    std::unordered_map<sqlite3_stmt*, StatementInfo> statements_;
+    sqlite3_stmt* triggersStatement_ = nullptr;
+    std::vector<const StatementInfo*> jobInfo_;
+    std::vector<JobState> jobState_;
+    std::vector<size_t> groupJobs_;
+    int reorder_ = -1;         // writes may run out of their order in this batch (-1: not asked yet)
+    uint64_t groupedRows_ = 0; // rows inserted in groups
     // Shared, under mutex_.
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -748,99 +766,273 @@ void SqlWriteQueue::runJob(const Batch& batch, const Job& job)
     sqlite3_clear_bindings(stmt); // the texts were bound from the batch, which is reused
 }
 
-sqlite3_stmt* SqlWriteQueue::groupStatement(sqlite3_stmt* single)
+namespace {
+
+// The table an INSERT INTO, UPDATE or DELETE FROM statement writes, lower case without its schema
+// (the schema named before it, if any, into *schema); "" for any other statement.
+std::string WrittenTable(const char* sql, std::string* schema = nullptr)
 {
-    auto it = groups_.find(single);
-    if (it != groups_.end())
+    const std::string_view text(sql ? sql : "");
+    const auto startsWith = [&](std::string_view prefix) {
+        return text.size() >= prefix.size() &&
+               std::equal(prefix.begin(), prefix.end(), text.begin(),
+                          [](char a, char b) { return a == (b >= 'a' && b <= 'z' ? char(b - 'a' + 'A') : b); });
+    };
+    size_t at = 0;
+    for (std::string_view prefix : {"INSERT INTO ", "UPDATE ", "DELETE FROM "})
+        if (startsWith(prefix))
+            at = prefix.size();
+    if (at == 0)
+        return {};
+    // A name, or schema.name; each part bare or in double quotes.
+    std::string part;
+    for (;;) {
+        part.clear();
+        if (at < text.size() && text[at] == '"') {
+            for (++at;; ++at) {
+                if (at >= text.size())
+                    return {};
+                if (text[at] == '"') {
+                    if (at + 1 < text.size() && text[at + 1] == '"') {
+                        part += '"';
+                        ++at;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                part += text[at];
+            }
+        } else {
+            while (at < text.size() && (std::isalnum(uchar(text[at])) || text[at] == '_' || text[at] == '$'))
+                part += text[at++];
+        }
+        if (part.empty())
+            return {};
+        if (at < text.size() && text[at] == '.') {
+            if (schema)
+                *schema = part;
+            ++at;
+            continue;
+        }
+        break;
+    }
+    if (at < text.size() && text[at] != ' ' && text[at] != '(')
+        return {};
+    std::transform(part.begin(), part.end(), part.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return part;
+}
+
+} // namespace
+
+const SqlWriteQueue::StatementInfo& SqlWriteQueue::statementInfo(sqlite3_stmt* single)
+{
+    auto it = statements_.find(single);
+    if (it != statements_.end())
         return it->second;
-    // Only a plain "INSERT INTO table (columns) VALUES (?,...,?)": the same statement with
-    // GroupRows rows in its VALUES inserts them one after the other, exactly as GroupRows runs of
-    // it would, each row getting the next row number.
-    sqlite3_stmt* group = nullptr;
+    StatementInfo info;
     const std::string sql = sqlite3_sql(single);
+    info.table = WrittenTable(sql.c_str());
+    // Only a plain "INSERT INTO table (columns) VALUES (?,...,?)" is grouped: the same statement
+    // with GroupRows rows in its VALUES inserts them one after the other, exactly as GroupRows runs
+    // of it would, each row getting the next row number.
     const int parameters = sqlite3_bind_parameter_count(single);
     std::string row = "(";
     for (int i = 0; i < parameters; ++i)
         row += i ? ",?" : "?";
     row += ')';
     const std::string values = " VALUES " + row;
-    if (parameters > 0 && sql.rfind("INSERT INTO ", 0) == 0 && sql.size() > values.size() &&
-        sql.compare(sql.size() - values.size(), values.size(), values) == 0 && sqlite3_stmt_readonly(single) == 0 &&
-        sqlite3_column_count(single) == 0) {
+    if (parameters > 0 && !info.table.empty() && sql.rfind("INSERT INTO ", 0) == 0 && sql.size() > values.size() &&
+        sql.compare(sql.size() - values.size(), values.size(), values) == 0 && sqlite3_column_count(single) == 0) {
         std::string text = sql;
         for (size_t i = 1; i < GroupRows; ++i)
             text += ',' + row;
-        if (sqlite3_prepare_v3(db_, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &group, nullptr) !=
+        if (sqlite3_prepare_v3(db_, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &info.group, nullptr) !=
                 SQLITE_OK ||
-            sqlite3_bind_parameter_count(group) != parameters * int(GroupRows)) {
-            sqlite3_finalize(group);
-            group = nullptr;
+            sqlite3_bind_parameter_count(info.group) != parameters * int(GroupRows)) {
+            sqlite3_finalize(info.group);
+            info.group = nullptr;
         }
     }
-    groups_.emplace(single, group);
-    return group;
+    if (info.group) {
+        // The columns it sets, against the table's primary key (an INTEGER PRIMARY KEY column is
+        // the row number).
+        std::string schema = "main";
+        WrittenTable(sql.c_str(), &schema);
+        std::vector<std::string> keys = {"rowid", "oid", "_rowid_"};
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT lower(name), pk FROM pragma_table_info(?1, ?2)", -1, &q, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(q, 1, info.table.c_str(), int(info.table.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(q, 2, schema.c_str(), int(schema.size()), SQLITE_TRANSIENT);
+            int rc = SQLITE_ROW;
+            int columns = 0;
+            while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+                ++columns;
+                if (sqlite3_column_int(q, 1) > 0)
+                    keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+            }
+            info.numbered = rc == SQLITE_DONE && columns > 0;
+        }
+        sqlite3_finalize(q);
+        const size_t open = sql.find(" (");
+        const size_t close = sql.size() - values.size();
+        if (open == std::string::npos || open >= close)
+            info.numbered = false;
+        for (size_t at = open + 2; info.numbered && at < close;) {
+            size_t end = sql.find(',', at);
+            if (end == std::string::npos || end > close)
+                end = close - 1; // the closing parenthesis
+            std::string name = sql.substr(at, end - at);
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+                name = name.substr(1, name.size() - 2);
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+            if (std::find(keys.begin(), keys.end(), name) != keys.end())
+                info.numbered = false;
+            at = end + 1;
+        }
+    }
+    return statements_.emplace(single, std::move(info)).first->second;
+}
+
+bool SqlWriteQueue::hasTriggers()
+{
+    if (!triggersStatement_ &&
+        sqlite3_prepare_v3(db_,
+                           "SELECT 1 FROM main.sqlite_master WHERE type='trigger' "
+                           "UNION ALL SELECT 1 FROM temp.sqlite_master WHERE type='trigger' LIMIT 1",
+                           -1, SQLITE_PREPARE_PERSISTENT, &triggersStatement_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(triggersStatement_);
+        triggersStatement_ = nullptr;
+        return true;
+    }
+    const int rc = sqlite3_step(triggersStatement_);
+    sqlite3_reset(triggersStatement_);
+    return rc != SQLITE_DONE;
 }
 
 void SqlWriteQueue::forgetStatement(sqlite3_stmt* single)
 {
-    auto it = groups_.find(single);
-    if (it == groups_.end())
+    auto it = statements_.find(single);
+    if (it == statements_.end())
         return;
-    sqlite3_finalize(it->second);
-    groups_.erase(it);
+    sqlite3_finalize(it->second.group);
+    statements_.erase(it);
 }
 
 void SqlWriteQueue::forgetStatements()
 {
-    for (const auto& [single, group] : groups_)
-        sqlite3_finalize(group);
-    groups_.clear();
+    for (const auto& [single, info] : statements_)
+        sqlite3_finalize(info.group);
+    statements_.clear();
+    sqlite3_finalize(triggersStatement_);
+    triggersStatement_ = nullptr;
 }
 
 SqlWriteQueue::GroupResult SqlWriteQueue::runGroup(const Batch& batch, size_t first)
 {
-    // GroupRows inserts of one statement in a row, none of which reports its row number.
     const std::vector<Job>& jobs = batch.jobs;
-    if (jobs.size() - first < GroupRows)
-        return GroupResult::NotGrouped;
     const Job& lead = jobs[first];
-    for (size_t i = first; i < first + GroupRows; ++i) {
-        const Job& job = jobs[i];
-        if (job.kind != JobKind::Step || job.statement != lead.statement || job.rowIdOut ||
-            job.valueCount != lead.valueCount)
-            return GroupResult::NotGrouped;
-    }
-    sqlite3_stmt* group = groupStatement(lead.statement);
-    if (!group)
+    const StatementInfo* info = jobInfo_[first];
+    if (!info->group || jobs.size() - first < GroupRows)
         return GroupResult::NotGrouped;
+    // A row whose number is wanted: the rows of a group get consecutive numbers unless a trigger
+    // inserts rows too.
+    const auto numbersKnown = [&] {
+        if (!info->numbered)
+            return false;
+        if (reorder_ < 0)
+            reorder_ = hasTriggers() ? 0 : 1;
+        return reorder_ == 1;
+    };
+    if (lead.rowIdOut && !numbersKnown())
+        return GroupResult::NotGrouped;
+    // The rows: the lead's statement's next inserts, none of which reads a row number when it
+    // runs. Other tables' writes between them are passed over.
+    const auto readsNumber = [&](const Job& job) {
+        const Value* values = batch.values.data() + job.firstValue;
+        for (uint32_t i = 0; i < job.valueCount; ++i)
+            if (values[i].integerFrom)
+                return true;
+        return false;
+    };
+    if (readsNumber(lead))
+        return GroupResult::NotGrouped;
+    groupJobs_.clear();
+    groupJobs_.push_back(first);
+    constexpr size_t LookAhead = 6 * GroupRows;
+    for (size_t i = first + 1; i < jobs.size() && i <= first + LookAhead && groupJobs_.size() < GroupRows; ++i) {
+        const Job& job = jobs[i];
+        if (jobState_[i] == JobState::Ran)
+            continue; // ran already, in an earlier group
+        if (job.kind != JobKind::Step)
+            break;
+        if (job.statement == lead.statement) {
+            if (jobState_[i] != JobState::Waiting || (job.rowIdOut && !numbersKnown()) ||
+                job.valueCount != lead.valueCount || readsNumber(job))
+                break;
+            groupJobs_.push_back(i);
+            continue;
+        }
+        // Another statement: it may run after the group when it writes another table and no
+        // trigger can make either write reach further.
+        if (jobInfo_[i]->table.empty() || jobInfo_[i]->table == info->table)
+            break;
+        if (reorder_ < 0)
+            reorder_ = hasTriggers() ? 0 : 1;
+        if (!reorder_)
+            break;
+    }
+    if (groupJobs_.size() < GroupRows)
+        return GroupResult::NotGrouped;
+    sqlite3_stmt* group = info->group;
     int rc = SQLITE_OK;
-    for (size_t i = first; i < first + GroupRows && rc == SQLITE_OK; ++i)
-        rc = bindJob(group, int((i - first) * lead.valueCount), batch, jobs[i]);
+    for (size_t i = 0; i < GroupRows && rc == SQLITE_OK; ++i)
+        rc = bindJob(group, int(i * lead.valueCount), batch, jobs[groupJobs_[i]]);
     const bool wasOpen = !sqlite3_get_autocommit(db_);
     rc = stepTimed(group, rc);
     sqlite3_reset(group);
     sqlite3_clear_bindings(group);
     if (rc == SQLITE_DONE) {
+        const int64_t last = sqlite3_last_insert_rowid(db_);
+        for (size_t i = 0; i < GroupRows; ++i) {
+            const Job& job = jobs[groupJobs_[i]];
+            if (job.rowIdOut)
+                *job.rowIdOut = last - int64_t(GroupRows - 1 - i);
+            jobState_[groupJobs_[i]] = JobState::Ran;
+        }
         groupedRows_ += GroupRows;
         return GroupResult::Ran;
     }
-    // None of the rows went in. When the failure left the transaction open (or there was none),
-    // the rows run one by one, so that each failure is the row's own, as without the group.
+    // None of the rows went in: they run one by one, each in its place, so that each failure is
+    // the row's own, as without the group. When the failure rolled the whole transaction back, it
+    // counts as the first row's, as if that had failed so.
+    for (size_t i : groupJobs_)
+        jobState_[i] = JobState::Single;
     if (!(wasOpen && sqlite3_get_autocommit(db_)))
         return GroupResult::Refused;
-    // It rolled the whole transaction back: as if the first row had failed so. The rows after it
-    // run one by one, as the writes after a failure do.
     record(lead.transaction, lead.statement, rc, false);
     lostTransaction_.store(lead.transaction, std::memory_order_relaxed);
+    jobState_[first] = JobState::Ran;
     return GroupResult::FirstLost;
 }
 
 void SqlWriteQueue::runBatch(Batch& batch)
 {
     const std::vector<Job>& jobs = batch.jobs;
-    size_t singleUntil = 0; // jobs before this one run one by one: their group was refused
+    jobState_.assign(jobs.size(), JobState::Waiting);
+    jobInfo_.resize(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i)
+        jobInfo_[i] = jobs[i].kind == JobKind::Step ? &statementInfo(jobs[i].statement) : nullptr;
+    reorder_ = -1;
     for (size_t at = 0; at < jobs.size();) {
         const Job& job = jobs[at];
+        if (jobState_[at] == JobState::Ran) {
+            ++at;
+            continue;
+        }
         switch (job.kind) {
         case JobKind::Begin:
             // A transaction whose COMMIT failed is still open: the rows go on into it.
@@ -872,23 +1064,20 @@ void SqlWriteQueue::runBatch(Batch& batch)
         case JobKind::Step:
             break;
         }
-        if (at >= singleUntil) {
+        if (jobState_[at] == JobState::Waiting) {
             switch (runGroup(batch, at)) {
             case GroupResult::Ran:
-                at += GroupRows;
-                continue;
-            case GroupResult::Refused:
-                singleUntil = at + GroupRows;
-                break;
             case GroupResult::FirstLost:
-                singleUntil = at + GroupRows;
                 ++at;
                 continue;
+            case GroupResult::Refused:
             case GroupResult::NotGrouped:
                 break;
             }
         }
         runJob(batch, job);
+        if (jobInfo_[at]->table.empty())
+            reorder_ = -1; // it may have made a trigger
         ++at;
     }
 }

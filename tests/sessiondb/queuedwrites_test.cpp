@@ -16,15 +16,22 @@ namespace {
 // A table of laps in a file of its own, its writes queued or stepped at once.
 struct QueuedLapFile
 {
-    QueuedLapFile(const QString& file, bool queued, bool rowsWait = false)
+    // lapCheck: a constraint of the Laps table that refuses some rows.
+    QueuedLapFile(const QString& file, bool queued, bool rowsWait = false, const QByteArray& lapCheck = {})
     {
         db.open(file);
-        db.exec("CREATE TABLE Laps (Number TEXT, Lap INTEGER, Time INTEGER, Driver TEXT, Speed REAL);"
-                "CREATE INDEX Laps_Car ON Laps (Number, Lap)");
+        db.exec("CREATE TABLE Laps (Number TEXT, Lap INTEGER, Time INTEGER, Driver TEXT, Speed REAL" +
+                (lapCheck.isEmpty() ? QByteArray() : ", " + lapCheck) +
+                ");"
+                "CREATE INDEX Laps_Car ON Laps (Number, Lap);"
+                "CREATE TABLE Crossings (IDX INTEGER PRIMARY KEY, Number TEXT, Line TEXT, Time INTEGER);"
+                "CREATE INDEX Crossings_Time ON Crossings (Time)");
         db.setDeferredWrites(queued);
         table = std::make_unique<SqlTable>(db, QStringLiteral("Laps"));
         table->open();
         table->setRowsWaitForCommit(rowsWait);
+        crossings = std::make_unique<SqlTable>(db, QStringLiteral("Crossings"));
+        crossings->open();
     }
 
     // Every row with its number and the storage class of every value.
@@ -39,11 +46,15 @@ struct QueuedLapFile
                 row << q.value(i).toString();
             all << row.join(QLatin1Char('|'));
         }
+        SqlStatement c = db.prepare("SELECT IDX, Number, Line, Time FROM Crossings ORDER BY IDX");
+        while (c.step())
+            all << QStringLiteral("crossing %1|%2|%3|%4").arg(c.int64(0)).arg(c.text(1), c.text(2)).arg(c.int64(3));
         return all;
     }
 
     SqlDatabase db;
     std::unique_ptr<SqlTable> table;
+    std::unique_ptr<SqlTable> crossings;
 };
 
 void InsertLap(SqlTable& t, const QString& car, int lap, int time)
@@ -71,7 +82,7 @@ bool LocateQueuedLap(SqlTable& t, const char* car, int lap)
 // The same writes on a file whose writes are queued and on one whose writes are stepped at once,
 // each in three transactions, give the same rows.
 void ExpectSameRowsQueued(const QTemporaryDir& dir, bool rowsWait,
-                          const std::function<void(SqlTable&, int transaction)>& writes)
+                          const std::function<void(SqlTable& laps, SqlTable& crossings, int transaction)>& writes)
 {
     const QString waits = rowsWait ? QStringLiteral("-waiting") : QString();
     QueuedLapFile queued(dir.filePath(QStringLiteral("queued%1.abs").arg(waits)), true, rowsWait);
@@ -79,7 +90,7 @@ void ExpectSameRowsQueued(const QTemporaryDir& dir, bool rowsWait,
     for (QueuedLapFile* file : {&queued, &direct}) {
         for (int transaction = 0; transaction < 3; ++transaction) {
             SqlBatch batch(file->db);
-            writes(*file->table, transaction);
+            writes(*file->table, *file->crossings, transaction);
             batch.commit();
         }
         file->db.finishWrites();
@@ -94,7 +105,7 @@ TEST(QueuedWrites, StoreTheSameRowsAsWritesSteppedAtOnce)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const bool rowsWait : {false, true}) {
-        ExpectSameRowsQueued(dir, rowsWait, [](SqlTable& t, int transaction) {
+        ExpectSameRowsQueued(dir, rowsWait, [](SqlTable& t, SqlTable&, int transaction) {
             const int base = transaction * 1000;
             // Enough rows that the database thread runs some while this thread goes on.
             for (int lap = 1; lap <= 700; ++lap)
@@ -129,6 +140,35 @@ TEST(QueuedWrites, StoreTheSameRowsAsWritesSteppedAtOnce)
             InsertLap(t, QStringLiteral("9"), base + 902, 3);
         });
     }
+}
+
+TEST(QueuedWrites, InsertsOfTwoTablesInTurnStoreTheSameRowsAsWritesSteppedAtOnce)
+{
+    // The database thread inserts a table's rows several at a time, before the other table's
+    // writes between them: each row still gets its own number, and edits by it (queued before
+    // the row's number is known) find it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ExpectSameRowsQueued(dir, false, [](SqlTable& laps, SqlTable& crossings, int transaction) {
+        const int base = transaction * 1000;
+        for (int i = 1; i <= 300; ++i) {
+            crossings.insert();
+            crossings.setField(u"Number", QString::number(i % 7));
+            crossings.setField(u"Line", QStringLiteral("SF"));
+            crossings.setField(u"Time", base + i);
+            crossings.post();
+            InsertLap(laps, QString::number(i % 7), base + i, 90000 + i);
+            if (i % 40 == 0) {
+                // The lap row just inserted is edited, after the crossing row is.
+                crossings.edit();
+                crossings.setField(u"Line", QStringLiteral("P1"));
+                crossings.post();
+                laps.edit();
+                laps.setField(u"Driver", QStringLiteral("Driver %1").arg(i));
+                laps.post();
+            }
+        }
+    });
 }
 
 TEST(QueuedWrites, ARefusedWriteIsReportedByTheNextCommitAndTheWritesAfterItAreKept)
@@ -171,9 +211,8 @@ TEST(QueuedWrites, ARefusedRowAmongManyQueuedInsertsIsTheOnlyOneLeftOut)
     ASSERT_TRUE(dir.isValid());
     constexpr int Rows = 40;
     for (const int refused : {0, 7, 15, 16, Rows - 1}) {
-        QueuedLapFile file(dir.filePath(QStringLiteral("refuse%1.abs").arg(refused)), true);
-        file.db.exec("CREATE TRIGGER RefuseCar13 BEFORE INSERT ON Laps WHEN NEW.Number = '13' "
-                     "BEGIN SELECT RAISE(ABORT, 'car 13 refused'); END");
+        QueuedLapFile file(dir.filePath(QStringLiteral("refuse%1.abs").arg(refused)), true, false,
+                           "CONSTRAINT car13refused CHECK (Number <> '13')");
         SqlTable& t = *file.table;
         QStringList expected;
         {
@@ -190,7 +229,7 @@ TEST(QueuedWrites, ARefusedRowAmongManyQueuedInsertsIsTheOnlyOneLeftOut)
             file.db.finishWrites();
             ADD_FAILURE() << "the refused write was not reported";
         } catch (const SqlError& e) {
-            EXPECT_TRUE(e.text().contains(QStringLiteral("car 13 refused"))) << e.what();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("car13refused"))) << e.what();
             EXPECT_FALSE(e.text().contains(QStringLiteral("failed in all"))) << e.what(); // that row alone
         }
         EXPECT_EQ(file.rows(), expected) << "refused row " << refused;
