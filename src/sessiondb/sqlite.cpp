@@ -297,6 +297,8 @@ private:
     GroupResult runGroup(const Batch& batch, size_t first);
     const StatementInfo& statementInfo(sqlite3_stmt* single);
     // Whether a trigger exists (a write may then change other tables): writes keep their order.
+    // The file's own and temporary triggers count; one of an attached file reaches only that
+    // file's tables (and a write never passes a write of a table of the same name).
     bool hasTriggers();
     void countWait(const char* reason, std::chrono::steady_clock::time_point since);
     void record(uint64_t transaction, sqlite3_stmt* statement, int rc, bool keptRow);

@@ -240,6 +240,10 @@ public:
     // until the queued work ran, so everything happens in the order it was asked for. A write
     // that fails on the database thread is kept and thrown by the commit of the next
     // transaction (or by finishWrites(); close() logs it); the writes after it still run.
+    // The thread inserts the rows of one plain INSERT sixteen at a time as one statement (SQLite
+    // then opens the table and its indexes once for them), before writes of other tables queued
+    // between them when no trigger exists; the file ends up holding the same rows with the same
+    // numbers, and a refused group is written again row by row so each failure is the row's own.
     void setDeferredWrites(bool defer);
     bool deferredWrites() const { return deferEnabled_; }
     // Waits until the queued work ran. Never throws. `reason` names the wait in the counts.
