@@ -30,6 +30,7 @@ AverageLapScan* ScanOf(const RaceModel& model, const TCompetitorInfo& car, const
             scan.LastTimed = lap;
     }
     scan.Settled = std::max(scan.Settled, settled);
+    scans->AverageSettledBound = std::max(scans->AverageSettledBound, scan.Settled);
     return &scan;
 }
 
@@ -89,8 +90,10 @@ int32_t LatestTimedLap(const RaceModel& model, const TCompetitorInfo& car, const
 void ReopenAverageScans(const RaceModel& model, const TCompetitorInfo& car, int32_t lap)
 {
     CarLapScans* scans = LapScansOf(model, car);
-    if (!scans)
+    if (!scans || scans->AverageSettledBound < lap)
         return;
+    // What is reopened settles at lap - 1 at most; the scans left alone are below the lap already.
+    scans->AverageSettledBound = std::max(lap - 1, 0);
     for (QList<AverageLapScan>* list : {&scans->CompletedAverages, &scans->SectionAverages}) {
         for (qsizetype i = 0; i < list->size(); ++i) {
             AverageLapScan& scan = (*list)[i];

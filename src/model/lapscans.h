@@ -94,6 +94,9 @@ struct CarLapScans
     double StintDivisor = 0;
     QList<AverageLapScan> CompletedAverages; // by section index: the averages of completed sections
     QList<AverageLapScan> SectionAverages;   // by section index: the averages of timed sections
+    // No average scan of either list has settled beyond this lap: a lap after it that is written
+    // reopens none of them.
+    int32_t AverageSettledBound = 0;
     // The last lap whose time the car's order of laps by time (lapsbytime.h) was last sorted with
     // while it was settled: the laps up to it need not be placed again. -1: the order is sorted
     // afresh.
