@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,14 @@ struct SectionTraits
 };
 using TraitsList = QVarLengthArray<SectionTraits, 32>;
 
+// What a delta record of one entry per track section takes from the track: the traits of its
+// sections and their names, interned as a delta section holds them.
+struct TrackFacts
+{
+    TraitsList Traits;
+    QVarLengthArray<InternedText, 32> Names;
+};
+
 // The traits of the track's sections as last worked out, with the texts they were worked out from
 // (each section's kind, name and alias): every section-time message asks for them, and the track
 // rarely changes. The memo keeps copies of those texts, so a text of the track still at the same
@@ -88,53 +97,63 @@ using TraitsList = QVarLengthArray<SectionTraits, 32>;
 class TrackTraitsMemo
 {
 public:
-    // The traits of the track's sections, from the memo when the texts are the ones it holds.
-    const TraitsList* Find(const QList<TSectionData>& track) const
+    // The facts of the track's sections, from the memo when the texts are the ones it holds.
+    const TrackFacts* Find(const QList<TSectionData>& track) const
     {
-        if (texts_.size() != 3 * track.size())
+        if (where_.size() != track.size())
             return nullptr;
-        const QString* kept = texts_.constData();
+        const TextsAt* kept = where_.constData();
         for (const TSectionData& section : track) {
-            if (!Same(kept[0], section.Kind) || !Same(kept[1], section.Name) || !Same(kept[2], section.Alias))
+            if (kept->Kind != At(section.Kind) || kept->Name != At(section.Name) || kept->Alias != At(section.Alias))
                 return nullptr;
-            kept += 3;
+            ++kept;
         }
-        return &traits_;
+        return &facts_;
     }
-    void Keep(const QList<TSectionData>& track, const TraitsList& traits)
+    const TrackFacts& Keep(const QList<TSectionData>& track, const TraitsList& traits)
     {
         texts_.clear();
         texts_.reserve(3 * track.size());
-        for (const TSectionData& section : track)
+        where_.clear();
+        facts_.Names.clear();
+        for (const TSectionData& section : track) {
             texts_ << section.Kind << section.Name << section.Alias;
-        traits_ = traits;
+            where_.append({At(section.Kind), At(section.Name), At(section.Alias)});
+            facts_.Names.append(InternedText(section.Name));
+        }
+        facts_.Traits = traits;
+        return facts_;
     }
 
 private:
-    static bool Same(const QString& kept, const QString& text)
+    // Where a text's characters are, and how many: a kept copy and a text of the track at the
+    // same place hold the same characters.
+    struct TextAt
     {
-        return kept.size() == text.size() && kept.constData() == text.constData();
-    }
+        const char16_t* Data = nullptr;
+        qsizetype Size = 0;
+        friend bool operator==(const TextAt&, const TextAt&) = default;
+    };
+    struct TextsAt
+    {
+        TextAt Kind;
+        TextAt Name;
+        TextAt Alias;
+    };
+    static TextAt At(const QString& text) { return {text.data_ptr().data(), text.data_ptr().size}; }
 
-    QList<QString> texts_;
-    TraitsList traits_;
+    QList<QString> texts_; // the copies that keep the characters where they are
+    QVarLengthArray<TextsAt, 32> where_;
+    TrackFacts facts_;
 };
 
-// The traits of the delta's sections: those of the track's section at the same place, named after
-// it (after the delta's own section name beyond the track).
-void TraitsOf(const RaceModel& model, const QList<TSectionTimes>& delta, TraitsList& traits)
+thread_local TrackTraitsMemo trackMemo;
+
+// The traits of `count` delta sections: those of the track's section at the same place, named
+// after it (after the delta's own section name beyond the track).
+void WorkOutTraits(const RaceModel& model, const QList<TSectionTimes>& delta, qsizetype count, TraitsList& traits)
 {
     const QList<TSectionData>& track = model.TrackModel.Sections;
-    const qsizetype count = delta.size();
-    // A delta of one entry per track section has the track's traits alone.
-    thread_local TrackTraitsMemo memo;
-    const bool trackOnly = count == track.size();
-    if (trackOnly) {
-        if (const TraitsList* known = memo.Find(track)) {
-            traits = *known;
-            return;
-        }
-    }
     traits.resize(count);
     QVarLengthArray<bool, 32> split;
     MarkSplitSections(model, split);
@@ -149,15 +168,37 @@ void TraitsOf(const RaceModel& model, const QList<TSectionTimes>& delta, TraitsL
             t = SectionTraits{false, false, HasSplitSections(model, delta.at(i).SectionName)};
         }
     }
-    if (trackOnly)
-        memo.Keep(track, traits);
 }
+
+// The facts of the track's sections, worked out again only when the track changed.
+const TrackFacts& TrackFactsOf(const RaceModel& model)
+{
+    const QList<TSectionData>& track = model.TrackModel.Sections;
+    if (const TrackFacts* known = trackMemo.Find(track))
+        return *known;
+    TraitsList traits;
+    WorkOutTraits(model, {}, track.size(), traits);
+    return trackMemo.Keep(track, traits);
+}
+
+// The traits of the delta's sections.
+void TraitsOf(const RaceModel& model, const QList<TSectionTimes>& delta, TraitsList& traits)
+{
+    // A delta of one entry per track section has the track's traits alone.
+    if (delta.size() == model.TrackModel.Sections.size())
+        traits = TrackFactsOf(model).Traits;
+    else
+        WorkOutTraits(model, delta, delta.size(), traits);
+}
+
+using DeltaSections = QVarLengthArray<DeltaSection, 32>;
 
 // The ranks a delta record's sections were last given, with all the ranking read: the ranks are a
 // function of the delta and own times, the traits and `relative` alone, and a car's deltas seldom
 // change from one section time to the next, so the insertion passes below are run only when what
 // they read differs. One memo per delta record, found by the record's address among a few slots
-// (a record that shares its slot with another only has its ranks worked out again).
+// near its hash (a record that finds them all taken by others takes over the first, and only has
+// its ranks worked out again).
 class RankMemo
 {
 public:
@@ -166,13 +207,28 @@ public:
     // The memo's slot for the delta record at `record`.
     static RankMemo& For(const void* record)
     {
-        thread_local std::array<RankMemo, 256> memos;
+        static constexpr size_t Slots = 1024;
+        static constexpr size_t Probes = 4;
+        thread_local std::vector<RankMemo> memos(Slots + Probes);
         const auto key = reinterpret_cast<quintptr>(record);
-        return memos[(key >> 4 ^ key >> 12) % memos.size()];
+        const size_t home = size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) % Slots;
+        for (size_t k = home; k < home + Probes; ++k) {
+            if (memos[k].record_ == record)
+                return memos[k];
+        }
+        for (size_t k = home; k < home + Probes; ++k) {
+            if (!memos[k].record_) {
+                memos[k].record_ = record;
+                return memos[k];
+            }
+        }
+        memos[home] = RankMemo{};
+        memos[home].record_ = record;
+        return memos[home];
     }
 
     // Whether the ranking read these sections and `relative` the last time.
-    bool Holds(const QVarLengthArray<DeltaSection, 32>& sections, bool relative) const
+    bool Holds(const DeltaSections& sections, bool relative) const
     {
         if (count_ != sections.size() || relative_ != relative)
             return false;
@@ -187,7 +243,7 @@ public:
     int32_t Rank(qsizetype i) const { return entries_[size_t(i)].rank; }
     static_assert(MaxSections <= 32767);
 
-    void Keep(const QVarLengthArray<DeltaSection, 32>& sections, bool relative, const QList<TSectionTimes>& ranked)
+    void Keep(const DeltaSections& sections, bool relative, const QList<TSectionTimes>& ranked)
     {
         count_ = sections.size() <= MaxSections ? sections.size() : -1;
         relative_ = relative;
@@ -209,24 +265,16 @@ private:
         int16_t rank = 0;
         uint8_t traits = 0;
     };
-    qsizetype count_ = -1; // -1: nothing kept
+    const void* record_ = nullptr; // the delta record whose ranks are kept
+    qsizetype count_ = -1;         // -1: nothing kept
     bool relative_ = false;
     std::array<Entry, MaxSections> entries_{};
 };
 
-// RankDeltaSections with the traits of the delta's sections already known.
-void RankByTraits(QList<TSectionTimes>& delta, const QList<TSectionTimes>& own, const TraitsList& traits, bool relative)
+// Ranks the delta's sections, read with their traits and times into `sections`.
+void RankSections(QList<TSectionTimes>& delta, const DeltaSections& sections, bool relative)
 {
     const qsizetype count = delta.size();
-    QVarLengthArray<DeltaSection, 32> sections(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        DeltaSection& section = sections[i];
-        section.sector = traits[i].sector;
-        section.custom = traits[i].custom;
-        section.hasSplit = traits[i].hasSplit;
-        section.delta = delta.at(i).SectionTime;
-        section.own = i < own.size() ? own.at(i).SectionTime : 0;
-    }
     RankMemo& memo = RankMemo::For(&delta);
     if (memo.Holds(sections, relative)) {
         TSectionTimes* out = delta.data();
@@ -278,31 +326,42 @@ void FitSections(TLapTimes& lap, qsizetype count)
 
 // ComputeLapDelta against other sections and lap time that are read and not changed: a missing
 // section of `other` counts as a time of 0, as once the list is given one entry per track section.
-// `result` and `a` already hold one entry per track section; `traits` are those of the track.
-void DeltaOf(const RaceModel& model, TLapTimes& result, const TLapTimes& a, const QList<TSectionTimes>& other,
-             int64_t otherLap, const TraitsList& traits, bool relative)
+// `result` and `a` already hold one entry per track section.
+void DeltaOf(TLapTimes& result, const TLapTimes& a, const QList<TSectionTimes>& other, int64_t otherLap,
+             const TrackFacts& facts, bool relative)
 {
-    const QList<TSectionData>& track = model.TrackModel.Sections;
-    const qsizetype count = track.size();
-    // A copy first, so that a result that is also a or holds b's sections gives the same delta.
-    const QList<TSectionTimes> own = a.Sections;
-    const QList<TSectionTimes> theirs = other;
-    const int64_t ownLap = a.LapTime;
-    TSectionTimes* sections = result.Sections.data();
+    const qsizetype count = facts.Names.size();
+    // Every time is read before any is written, so that a result that is also a or holds b's
+    // sections gives the same delta.
+    DeltaSections sections(count);
+    const TSectionTimes* own = a.Sections.constData();
+    const TSectionTimes* theirs = other.constData();
+    const qsizetype theirCount = other.size();
     for (qsizetype i = 0; i < count; ++i) {
-        TSectionTimes& section = sections[i];
-        section.SectionName = track.at(i).Name;
-        const int64_t otherTime = i < theirs.size() ? theirs.at(i).SectionTime : 0;
-        section.SectionTime = ClampToInt32(int64_t{own.at(i).SectionTime} - otherTime);
+        DeltaSection& section = sections[i];
+        const SectionTraits& t = facts.Traits[i];
+        section.sector = t.sector;
+        section.custom = t.custom;
+        section.hasSplit = t.hasSplit;
+        section.own = own[i].SectionTime;
+        const int64_t otherTime = i < theirCount ? theirs[i].SectionTime : 0;
+        section.delta = ClampToInt32(int64_t{section.own} - otherTime);
+    }
+    const int64_t ownLap = a.LapTime;
+    TSectionTimes* out = result.Sections.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (out[i].SectionName.id() != facts.Names[i].id())
+            out[i].SectionName = facts.Names[i];
+        out[i].SectionTime = sections[i].delta;
     }
     if (ownLap > 0 && otherLap > 0)
         result.LapTime = ownLap - otherLap;
-    RankByTraits(result.Sections, own, traits, relative);
+    RankSections(result.Sections, sections, relative);
 }
 
 // One delta record against another car's record, which is read and not changed.
 void DeltaAgainst(const RaceModel& model, TLapTimes& result, TLapTimes& own, const TLapTimes& other,
-                  const TraitsList& traits, bool relative)
+                  const TrackFacts& facts, bool relative)
 {
     const qsizetype count = model.TrackModel.Sections.size();
     // The other record's list and time are taken before ours is fitted: it may be our own record.
@@ -310,7 +369,7 @@ void DeltaAgainst(const RaceModel& model, TLapTimes& result, TLapTimes& own, con
     const int64_t otherLap = other.LapTime;
     FitSections(result, count);
     FitSections(own, count);
-    DeltaOf(model, result, own, otherSections, otherLap, traits, relative);
+    DeltaOf(result, own, otherSections, otherLap, facts, relative);
 }
 
 } // namespace
@@ -320,9 +379,7 @@ TLapTimes& ComputeLapDelta(const RaceModel& model, TLapTimes& result, TLapTimes&
     const qsizetype count = model.TrackModel.Sections.size();
     for (TLapTimes* lap : {&result, &a, &b})
         FitSections(*lap, count);
-    TraitsList traits;
-    TraitsOf(model, result.Sections, traits);
-    DeltaOf(model, result, a, b.Sections, b.LapTime, traits, relative);
+    DeltaOf(result, a, b.Sections, b.LapTime, TrackFactsOf(model), relative);
     return result;
 }
 
@@ -331,7 +388,17 @@ void RankDeltaSections(const RaceModel& model, QList<TSectionTimes>& delta, cons
 {
     TraitsList traits;
     TraitsOf(model, delta, traits);
-    RankByTraits(delta, own, traits, relative);
+    const qsizetype count = delta.size();
+    DeltaSections sections(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        DeltaSection& section = sections[i];
+        section.sector = traits[i].sector;
+        section.custom = traits[i].custom;
+        section.hasSplit = traits[i].hasSplit;
+        section.delta = delta.at(i).SectionTime;
+        section.own = i < own.size() ? own.at(i).SectionTime : 0;
+    }
+    RankSections(delta, sections, relative);
 }
 
 void ComputeLapDeltas(RaceModel& model, TCompetitorInfo& car)
@@ -345,14 +412,13 @@ void ComputeLapDeltas(RaceModel& model, TCompetitorInfo& car)
             reference = order.at(1).CompetitorIndex;
     }
 
-    // Every delta record has one entry per track section, so all four share the track's traits.
+    // Every delta record has one entry per track section, so all four share the track's facts.
     const qsizetype count = model.TrackModel.Sections.size();
-    TraitsList traits;
+    const TrackFacts& facts = TrackFactsOf(model);
     const auto classDelta = [&](TLapTimes& best) {
         for (TLapTimes* lap : {&car.BestSectionsClassDelta, &car.BestSections, &best})
             FitSections(*lap, count);
-        TraitsOf(model, car.BestSectionsClassDelta.Sections, traits);
-        DeltaOf(model, car.BestSectionsClassDelta, car.BestSections, best.Sections, best.LapTime, traits, relative);
+        DeltaOf(car.BestSectionsClassDelta, car.BestSections, best.Sections, best.LapTime, facts, relative);
     };
     const int32_t teamClass = model.ReferenceCompetitor.ClassIndex;
     if (model.ExcludeOtherClasses && teamClass >= 0 && teamClass < model.ClassTable.size()) {
@@ -366,9 +432,9 @@ void ComputeLapDeltas(RaceModel& model, TCompetitorInfo& car)
     if (!IsCompetitorIndex(model.CompetitorList, reference))
         return;
     const TCompetitorInfo& referenceCar = std::as_const(model.CompetitorList).at(reference);
-    DeltaAgainst(model, car.BestLapDelta, car.BestLap, referenceCar.BestLap, traits, relative);
-    DeltaAgainst(model, car.BestSectionsDelta, car.BestSections, referenceCar.BestSections, traits, relative);
-    DeltaAgainst(model, car.BestRollingLapDelta, car.BestRollingLap, referenceCar.BestRollingLap, traits, relative);
+    DeltaAgainst(model, car.BestLapDelta, car.BestLap, referenceCar.BestLap, facts, relative);
+    DeltaAgainst(model, car.BestSectionsDelta, car.BestSections, referenceCar.BestSections, facts, relative);
+    DeltaAgainst(model, car.BestRollingLapDelta, car.BestRollingLap, referenceCar.BestRollingLap, facts, relative);
 }
 
 void RecalculateDeltas(RaceModel& model)
