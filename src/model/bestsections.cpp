@@ -190,7 +190,7 @@ int32_t OneHourTime(const TSessionInfo& session)
 
 bool IsOptimalLapSection(const TSectionData& section)
 {
-    return section.Kind.contains(QLatin1Char('S')) && !section.Kind.contains(QLatin1Char('P'));
+    return SectionKindHas(section, u'S') && !SectionKindHas(section, u'P');
 }
 
 int64_t OptimalLapTime(const RaceModel& model, const QList<TSectionTimes>& bests, int64_t noTime)

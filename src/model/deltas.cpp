@@ -60,15 +60,6 @@ bool HasSplitSections(const RaceModel& model, const QString& name)
            (FindSection(model, name, QLatin1Char('A')) >= 0 || FindSection(model, name, QLatin1Char('B')) >= 0);
 }
 
-// Whether the text holds the character (a section kind is a letter or two: read in place).
-bool HasLetter(const QString& text, char16_t letter)
-{
-    for (const QChar c : text)
-        if (c.unicode() == letter)
-            return true;
-    return false;
-}
-
 // What the ranking rules read of each section besides its times: its kind and whether it has
 // split sections. It depends on the track alone for delta records of one entry per track section,
 // so the deltas of one car share it.
@@ -161,8 +152,8 @@ void WorkOutTraits(const RaceModel& model, const QList<TSectionTimes>& delta, qs
         SectionTraits& t = traits[i];
         if (i < track.size()) {
             const TSectionData& section = track.at(i);
-            t.sector = HasLetter(section.Kind, u'S');
-            t.custom = HasLetter(section.Kind, u'C');
+            t.sector = SectionKindHas(section, u'S');
+            t.custom = SectionKindHas(section, u'C');
             t.hasSplit = split[i];
         } else {
             t = SectionTraits{false, false, HasSplitSections(model, delta.at(i).SectionName)};

@@ -1,6 +1,7 @@
 #include "model/sectionaverages.h"
 
 #include "model/averagescans.h"
+#include "model/flagletters.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
 
@@ -35,7 +36,7 @@ AverageCandidate TimedSectionCandidate(const TLapTimes& lap, int32_t s)
         return {};
     const TSectionTimes& section = lap.Sections.at(s);
     if ((lap.Status.isEmpty() || IsAsciiText(lap.Status, "T")) &&
-        (section.TrackStatus.isEmpty() || section.TrackStatus.startsWith(QLatin1Char('G'))))
+        (section.TrackStatus.isEmpty() || FlagIn(section.TrackStatus, "G")))
         return {'G', section.SectionTime};
     if (IsAsciiText(lap.Status, "T") && IsAsciiText(section.TrackStatus, "Y"))
         return {'Y', section.SectionTime};
@@ -47,7 +48,7 @@ const AverageKind kTimedSections{&CarLapScans::SectionAverages, &TimedSectionCan
 int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t latest)
 {
     const QList<TSectionData>& track = model.TrackModel.Sections;
-    if (s < track.size() && track.at(s).Kind.contains(QLatin1Char('P')))
+    if (s < track.size() && SectionKindHas(track.at(s), u'P'))
         return 0;
     const QList<TSectionTimes>& own = car.CurrentLap.Sections;
     const int32_t current = s < own.size() ? own.at(s).SectionTime : 0;
@@ -100,7 +101,6 @@ int32_t AverageSectionTime(RaceModel& model, TCompetitorInfo& car, int32_t secti
     const int32_t latest = LatestTimedLap(model, car, kTimedSections, section, ClampToInt32(laps.size() - 1));
     const TSectionTimes* found = SectionOf(laps, latest, section);
     const bool ovalQualifying = model.TrackModel.Oval && IsAsciiText(model.CurrentSession.RunType, "Q");
-    const bool green =
-        found && (found->TrackStatus.isEmpty() || found->TrackStatus.startsWith(QLatin1Char('G')) || ovalQualifying);
+    const bool green = found && (found->TrackStatus.isEmpty() || FlagIn(found->TrackStatus, "G") || ovalQualifying);
     return green ? GreenAverage(model, car, section, latest) : YellowAverage(model, car, section, latest);
 }

@@ -41,6 +41,16 @@ struct TSectionData
     friend bool operator==(const TSectionData&, const TSectionData&) = default;
 };
 
+// Whether the section's kind holds the letter (as Kind.contains(letter)): a kind is a letter or
+// two, read in place at every section time.
+inline bool SectionKindHas(const TSectionData& section, char16_t letter)
+{
+    for (const QChar c : section.Kind)
+        if (c.unicode() == letter)
+            return true;
+    return false;
+}
+
 // One timing line of the track.
 struct TTimeLine
 {
