@@ -14,9 +14,31 @@ namespace crossing_detail {
 
 using ::FlagIn;
 
+// Whether the section is the pit lane's, its name compared without case (as QString's compare).
+// Names of ASCII letters, as track sections have, are folded here, at every line crossing; a
+// name with other characters is left to QString.
 inline bool IsPitLaneSection(const RaceModel& model, const TSectionData& section)
 {
-    return section.Name.compare(model.PitSectionName, Qt::CaseInsensitive) == 0;
+    const QString& a = section.Name;
+    const QString& b = model.PitSectionName;
+    const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? char16_t(x + (u'a' - u'A')) : x; };
+    const auto ascii = [](const QString& text) {
+        for (const QChar c : text)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    };
+    if (a.size() != b.size())
+        return !(ascii(a) && ascii(b)) && a.compare(b, Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
 }
 
 // The pit-lane visit begins at the pit lane's start line on lap `lap` (section `section`).
