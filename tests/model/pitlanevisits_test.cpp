@@ -1,4 +1,5 @@
 #include "crossingtestkit.h"
+#include "model/crossingsteps.h"
 
 #include <gtest/gtest.h>
 
@@ -169,3 +170,42 @@ TEST_F(PitLaneVisits, OutAgainOnTheStintsFirstLapRestartsIt)
 }
 
 } // namespace
+
+// The pit lane's section is found by its name without regard to case, as QString compares it,
+// whether the names are plain ASCII (folded in place) or not (left to QString).
+TEST(PitLaneSectionName, MatchesWithoutRegardToCaseAsQStringCompares)
+{
+    struct Case
+    {
+        const char16_t* section;
+        const char16_t* pit;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"PIT", u"PIT", true},
+        {u"pit", u"PIT", true},
+        {u"Pit", u"pIT", true},
+        {u"PIT", u"PITS", false},
+        {u"PIT", u"PAT", false},
+        {u"", u"PIT", false},
+        {u"", u"", true},
+        {u"P1T", u"p1t", true},
+        {u"P[T", u"P{T", false},
+        {u"\u00c4PIT", u"\u00e4pit", true},
+        {u"BOX\u00c4", u"box\u00e4", true},
+        {u"BOX\u00c4", u"BOXA", false},
+        {u"\u212a", u"k", true},
+        {u"K", u"\u212a", true},
+        {u"PIT\u00c4", u"PIT", false},
+    };
+    for (const Case& c : cases) {
+        RaceModel model;
+        model.PitSectionName = QString::fromUtf16(c.pit);
+        TSectionData section;
+        section.Name = QString::fromUtf16(c.section);
+        const bool library = section.Name.compare(model.PitSectionName, Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(crossing_detail::IsPitLaneSection(model, section), library)
+            << section.Name.toStdString() << " / " << model.PitSectionName.toStdString();
+        EXPECT_EQ(library, c.same) << section.Name.toStdString() << " / " << model.PitSectionName.toStdString();
+    }
+}
