@@ -1,5 +1,7 @@
 #include "model/leadingfields.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define CORVALO_LEADING_FIELDS_AVX2 1
@@ -27,25 +29,46 @@ __attribute__((target("avx2"))) inline __m256i EqualBytes32(const unsigned char*
                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kept)));
 }
 
-// The same in `Steps` steps of 32 bytes, without a library call per car: this runs for every car
-// at every timing line. The last step ends at the span's end, overlapping the one before.
+// Whether the span of the record at `record` equals that of the copy at `kept`, in `Steps` steps
+// of 32 bytes, the last one ending at the span's end (`last`, overlapping the one before): a mask
+// of equal bytes.
+template <int Steps>
+__attribute__((target("avx2"))) inline __m256i EqualSpan(const unsigned char* record, const unsigned char* kept,
+                                                         std::size_t begin, std::size_t last)
+{
+    __m256i equal = EqualBytes32(record + last, kept + last);
+    for (int step = 0; step + 1 < Steps; ++step)
+        equal = _mm256_and_si256(equal, EqualBytes32(record + begin + 32 * step, kept + begin + 32 * step));
+    return equal;
+}
+
+// The same without a library call per car: this runs for every car at every timing line. Two cars
+// are compared at a time; only where they are not both unchanged is each looked at alone.
 template <int Steps>
 __attribute__((target("avx2"))) void FindChangedCarsAvx2(const TCompetitorInfo* cars, qsizetype count,
                                                          const LeadingFieldsCopy* copies, std::vector<int32_t>& changed,
                                                          LeadingSpan span)
 {
     const std::size_t last = span.end - 32;
-    for (qsizetype i = 0; i < count; ++i) {
-        const LeadingFieldsCopy& copy = copies[i];
-        const auto* record = reinterpret_cast<const unsigned char*>(static_cast<const void*>(cars + i));
-        const unsigned char* kept = copy.Bytes();
-        __m256i equal = EqualBytes32(record + last, kept + last);
-        for (int step = 0; step + 1 < Steps; ++step)
-            equal =
-                _mm256_and_si256(equal, EqualBytes32(record + span.begin + 32 * step, kept + span.begin + 32 * step));
-        if (_mm256_movemask_epi8(equal) != -1 || copy.CopiedSize() < span.end)
+    const auto recordOf = [cars](qsizetype i) {
+        return reinterpret_cast<const unsigned char*>(static_cast<const void*>(cars + i));
+    };
+    const auto note = [&](qsizetype i, bool equal) {
+        if (!equal || copies[i].CopiedSize() < span.end)
             changed.push_back(static_cast<int32_t>(i));
+    };
+    qsizetype i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m256i first = EqualSpan<Steps>(recordOf(i), copies[i].Bytes(), span.begin, last);
+        const __m256i second = EqualSpan<Steps>(recordOf(i + 1), copies[i + 1].Bytes(), span.begin, last);
+        if (_mm256_movemask_epi8(_mm256_and_si256(first, second)) == -1 &&
+            std::min(copies[i].CopiedSize(), copies[i + 1].CopiedSize()) >= span.end)
+            continue;
+        note(i, _mm256_movemask_epi8(first) == -1);
+        note(i + 1, _mm256_movemask_epi8(second) == -1);
     }
+    if (i < count)
+        note(i, _mm256_movemask_epi8(EqualSpan<Steps>(recordOf(i), copies[i].Bytes(), span.begin, last)) == -1);
 }
 
 // FindChangedCarsAvx2 for the span's number of steps; false when it is not one provided for.
