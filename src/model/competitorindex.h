@@ -11,18 +11,18 @@
 
 #include "model/competitor.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class CompetitorNumberIndex
 {
 public:
     // The indexes of the entries of `list` whose Number equals `number` exactly, in list order;
-    // empty when there is none.
-    QList<int32_t> Find(const ArrayOfCompetitors& list, const QString& number);
+    // empty when there is none. The list returned stays as it is until the next call.
+    const QList<int32_t>& Find(const ArrayOfCompetitors& list, const QString& number);
 
     // Builds the index anew from the list.
     void Rebuild(const ArrayOfCompetitors& list);
@@ -32,11 +32,25 @@ public:
     void Clear();
 
 private:
+    // The entries of one number, in list order.
+    struct Entry
+    {
+        QString number;
+        QList<int32_t> indexes;
+    };
+
     bool FollowsList(const ArrayOfCompetitors& list) const;
     bool HoldsNumber(const ArrayOfCompetitors& list, const QList<int32_t>& indexes, const QString& number) const;
     void NoteList(const ArrayOfCompetitors& list);
+    // The entry of the number, or nullptr.
+    Entry* Lookup(const QString& number);
+    // The entry of the number, made when missing.
+    Entry& Add(const QString& number);
 
-    QHash<QString, QList<int32_t>> indexes_;
+    // Car numbers are a few characters: they are hashed and compared in place, in a table of
+    // open addressing over the entries, rather than through QHash.
+    std::vector<Entry> entries_;
+    std::vector<int32_t> slots_;            // entry index + 1 per slot, 0 for a free slot; a power of two long
     const TCompetitorInfo* data_ = nullptr; // the storage of the list the index was built from
     qsizetype size_ = -1;                   // its length; -1 before the first build
 };

@@ -48,7 +48,7 @@ int FindCompetitor(RaceModel& model, const QString& number, int32_t classIndex, 
     if (TrimBlanks(number).isEmpty())
         return -1;
     int result = -1;
-    const QList<int32_t> entries = model.CompetitorNumbers.Find(model.CompetitorList, number);
+    const QList<int32_t>& entries = model.CompetitorNumbers.Find(model.CompetitorList, number);
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
         if (PassesClassTest(model.CompetitorList.at(*it), classIndex)) {
             result = *it;
