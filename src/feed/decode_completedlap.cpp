@@ -2,6 +2,7 @@
 #include "feed/decoders.h"
 #include "feed/feedresult.h"
 #include "feed/lapcheck.h"
+#include "feed/sharedfeedtext.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/lapscans.h"
@@ -324,7 +325,7 @@ int32_t DecodeCompletedLap(FeedContext& context)
 
     // Checked before any change: a message without a car, with a negative lap count or a rank
     // outside the feed bounds is skipped whole.
-    m.Number = FeedText(CheckCarNumber(fields[5]));
+    m.Number = FeedRecentText(CheckCarNumber(fields[5]));
     const int32_t laps = CheckFeedBound(m.Hex(7), FeedBound::Lap);
     const int32_t rank = CheckFeedBound(m.Hex(4), FeedBound::Position);
     const bool usesOverallRank = UsesOverallRank(m);

@@ -269,7 +269,7 @@ int32_t DecodeLineCrossing(FeedContext& context)
     const std::string_view code = f[3];
     const QString sessionCode =
         code.size() < 3 || code.size() > 5 ? session.SessionCode : FeedTextLike(code, session.SessionCode);
-    m.Number = FeedText(TrimFeedText(f[4]));
+    m.Number = FeedRecentText(TrimFeedText(f[4]));
     const std::string_view lineName = f[6];
     const int line = FindTimeLine(model, QLatin1StringView(lineName.data(), qsizetype(lineName.size())));
     m.LineName = line >= 0 ? model.TrackModel.TimeLines.at(line).Name : FeedText(lineName);

@@ -3,6 +3,7 @@
 #include "feed/decoders.h"
 #include "feed/lapcheck.h"
 #include "feed/sectiontimemessage.h"
+#include "feed/sharedfeedtext.h"
 #include "feed/tallyrig.h"
 #include "model/averagescans.h"
 #include "model/bestsections.h"
@@ -179,9 +180,9 @@ int32_t DecodeSectionTime(FeedContext& context)
     // The lap field is checked against the bounds before anything changes.
     const std::optional<int32_t> laps = LapsField(f[9]);
     SectionTimeMessage m(context);
-    m.Number = FeedText(TrimFeedText(f[4]));
+    m.Number = FeedRecentText(TrimFeedText(f[4]));
     m.Transponder = FeedTransponder(f[5]);
-    m.Section = FeedText(f[6]);
+    m.Section = FeedRecentText(f[6]);
     if (laps && !m.Number.isEmpty())
         CheckReachableLap(model, m.Number, int64_t(*laps) + 1, ClaimedElapsed(m));
     const bool creates = context.Tallyrig.FeedVersion == "1.3";

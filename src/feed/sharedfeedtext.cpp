@@ -3,6 +3,7 @@
 #include "feed/feedfields.h"
 
 #include <array>
+#include <cstdint>
 
 QString FeedTextLike(std::string_view field, const QString& known)
 {
@@ -23,4 +24,28 @@ QString FeedShortText(std::string_view field)
         return texts;
     }();
     return letters[static_cast<unsigned char>(field[0])];
+}
+
+QString FeedRecentText(std::string_view field)
+{
+    // Short fields only, by a hash of their bytes; an empty field keeps FeedText's null or empty.
+    constexpr size_t Longest = 16;
+    const size_t n = field.size();
+    if (n == 0 || n > Longest)
+        return FeedText(field);
+    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    for (const char c : field)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    thread_local std::array<QString, 512> recent;
+    QString& text = recent[(h * 0xD6E8FEB86659FD93ull) >> 55];
+    if (text.size() == qsizetype(n)) {
+        const QChar* chars = text.constData();
+        size_t k = 0;
+        while (k < n && chars[k].unicode() == static_cast<unsigned char>(field[k]))
+            ++k;
+        if (k == n)
+            return text;
+    }
+    text = FeedText(field);
+    return text;
 }

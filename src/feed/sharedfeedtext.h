@@ -14,3 +14,7 @@ QString FeedTextLike(std::string_view field, const QString& known);
 
 // The field's text; a field of one printable ASCII character shares one text per character.
 QString FeedShortText(std::string_view field);
+
+// The field's text, shared with the text given lately for the same bytes: car numbers and section
+// names come back message after message, and each would otherwise be a new copy.
+QString FeedRecentText(std::string_view field);

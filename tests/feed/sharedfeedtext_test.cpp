@@ -26,6 +26,8 @@ TEST(SharedFeedText, GivesTheTextFeedTextGives)
                               QString::fromLatin1(latin1)};
     for (const std::string_view field : fields) {
         ExpectSameText(FeedShortText(field), field);
+        ExpectSameText(FeedRecentText(field), field);
+        ExpectSameText(FeedRecentText(field), field);
         for (const QString& known : knowns)
             ExpectSameText(FeedTextLike(field, known), field);
     }
@@ -38,4 +40,21 @@ TEST(SharedFeedText, SharesTheKnownTextAndOneTextPerLetter)
     EXPECT_FALSE(FeedTextLike("RACF", known).isSharedWith(known));
     EXPECT_TRUE(FeedShortText("G").isSharedWith(FeedShortText("G")));
     EXPECT_FALSE(FeedShortText("GG").isSharedWith(FeedShortText("GG")));
+}
+
+// Texts given again for the same bytes share one copy; many different texts in turn, longer
+// fields and texts that differ in one byte each get their own characters.
+TEST(SharedFeedText, RecentTextIsSharedForTheSameBytes)
+{
+    EXPECT_TRUE(FeedRecentText("12").isSharedWith(FeedRecentText("12")));
+    const QString first = FeedRecentText("12");
+    EXPECT_FALSE(FeedRecentText("13").isSharedWith(first));
+    for (int round = 0; round < 2; ++round) {
+        for (int number = 0; number < 2000; ++number) {
+            const std::string field = std::to_string(number);
+            ExpectSameText(FeedRecentText(field), field);
+        }
+    }
+    const std::string longer(40, 'x');
+    ExpectSameText(FeedRecentText(longer), longer);
 }
