@@ -2,6 +2,7 @@
 
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
+#include "model/sectionlistwatch.h"
 #include "model/sectionranks.h"
 #include "model/tracklookups.h"
 #include "shared/rounding.h"
@@ -81,28 +82,32 @@ struct TrackFacts
 
 // The traits of the track's sections as last worked out, with the texts they were worked out from
 // (each section's kind, name and alias): every section-time message asks for them, and the track
-// rarely changes. The memo keeps copies of those texts, so a text of the track still at the same
-// characters as the copy has not changed: a text shared with another is copied before it is
-// written to. A text replaced by an equal one only has the traits worked out again. Kept per
+// rarely changes. The list of sections they were read from is watched: while it is unchanged,
+// nothing is read again. A list changed otherwise (a copy of it, a field written that the traits
+// do not read) has its texts compared with copies the memo keeps, so a text of the track still at
+// the same characters as the copy has not changed: a text shared with another is copied before it
+// is written to. A text replaced by an equal one only has the traits worked out again. Kept per
 // thread, as the interned texts are.
 class TrackTraitsMemo
 {
 public:
     // The facts of the track's sections, from the memo when the texts are the ones it holds.
-    const TrackFacts* Find(const QList<TSectionData>& track) const
+    const TrackFacts* Find(const QList<TSectionData>& track)
     {
-        if (where_.size() != track.size())
-            return nullptr;
-        const TextsAt* kept = where_.constData();
-        for (const TSectionData& section : track) {
-            if (kept->Kind != At(section.Kind) || kept->Name != At(section.Name) || kept->Alias != At(section.Alias))
-                return nullptr;
-            ++kept;
+        if (watch_.Holds(track)) {
+            // A text written through a reference held from before the watch began would pass
+            // unseen: checked wherever assertions are on.
+            Q_ASSERT_X(TextsHeld(track), "TrackFactsOf", "a section text changed without its list knowing");
+            return &facts_;
         }
+        if (!TextsHeld(track))
+            return nullptr;
+        watch_.Watch(track);
         return &facts_;
     }
     const TrackFacts& Keep(const QList<TSectionData>& track, const TraitsList& traits)
     {
+        watch_.Watch(track);
         texts_.clear();
         texts_.reserve(3 * track.size());
         where_.clear();
@@ -117,6 +122,20 @@ public:
     }
 
 private:
+    // Whether the track's texts are the kept copies.
+    bool TextsHeld(const QList<TSectionData>& track) const
+    {
+        if (where_.size() != track.size())
+            return false;
+        const TextsAt* kept = where_.constData();
+        for (const TSectionData& section : track) {
+            if (kept->Kind != At(section.Kind) || kept->Name != At(section.Name) || kept->Alias != At(section.Alias))
+                return false;
+            ++kept;
+        }
+        return true;
+    }
+
     // Where a text's characters are, and how many: a kept copy and a text of the track at the
     // same place hold the same characters.
     struct TextAt
@@ -133,6 +152,7 @@ private:
     };
     static TextAt At(const QString& text) { return {text.data_ptr().data(), text.data_ptr().size}; }
 
+    SectionListWatch watch_;
     QList<QString> texts_; // the copies that keep the characters where they are
     QVarLengthArray<TextsAt, 32> where_;
     TrackFacts facts_;

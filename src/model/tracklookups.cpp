@@ -1,5 +1,7 @@
 #include "model/tracklookups.h"
 
+#include "model/sectionlistwatch.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -75,9 +77,8 @@ bool HasKey(const QVarLengthArray<uint32_t, 32>& keys, uint32_t key)
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-} // namespace
-
-int FindSection(const RaceModel& model, const QString& name)
+// FindSection by name, worked out from the sections.
+int SearchSection(const RaceModel& model, const QString& name)
 {
     const QList<TSectionData>& sections = model.TrackModel.Sections;
     // Names are nearly always ASCII; two ASCII names are compared in place, without upper-cased
@@ -98,6 +99,91 @@ int FindSection(const RaceModel& model, const QString& name)
             return static_cast<int>(i);
     }
     return FindSectionByAlias(model, name);
+}
+
+// The answers of FindSection by name for the sections as last looked at: the section-time message
+// looks up its section by name every time, among names that come back lap after lap. The answers
+// are kept while the list of sections is unchanged (SectionListWatch); a changed list forgets them
+// all. Names are kept as copies of their characters, found by their hash among a few slots. Kept
+// per thread.
+class SectionNameMemo
+{
+public:
+    // The kept answer for the name in `sections`, or null.
+    const int* Find(const QList<TSectionData>& sections, QStringView name)
+    {
+        if (!watch_.Holds(sections)) {
+            Forget();
+            watch_.Watch(sections);
+            return nullptr;
+        }
+        for (size_t k = HashOf(name) % Slots;; k = (k + 1) % Slots) {
+            const Slot& slot = slots_[k];
+            if (!slot.used)
+                return nullptr;
+            if (QStringView(slot.name) == name)
+                return &slot.index;
+        }
+    }
+    // Keeps the answer for a name that Find did not know.
+    void Keep(QStringView name, int index)
+    {
+        if (used_ >= MaxUsed)
+            Forget();
+        size_t k = HashOf(name) % Slots;
+        while (slots_[k].used)
+            k = (k + 1) % Slots;
+        slots_[k] = {name.toString(), index, true};
+        ++used_;
+    }
+
+private:
+    static constexpr size_t Slots = 64;
+    static constexpr size_t MaxUsed = Slots / 2;
+
+    struct Slot
+    {
+        QString name; // a copy of its own, whatever the looked-up text's storage
+        int index = -1;
+        bool used = false;
+    };
+
+    static size_t HashOf(QStringView name)
+    {
+        uint32_t hash = 2166136261u;
+        for (const QChar c : name)
+            hash = (hash ^ c.unicode()) * 16777619u;
+        return hash;
+    }
+
+    void Forget()
+    {
+        if (used_ == 0)
+            return;
+        for (Slot& slot : slots_)
+            slot = Slot{};
+        used_ = 0;
+    }
+
+    SectionListWatch watch_;
+    std::array<Slot, Slots> slots_{};
+    size_t used_ = 0;
+};
+
+} // namespace
+
+int FindSection(const RaceModel& model, const QString& name)
+{
+    thread_local SectionNameMemo memo;
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    if (const int* known = memo.Find(sections, name)) {
+        Q_ASSERT_X(*known == SearchSection(model, name), "FindSection",
+                   "a section name changed without its list knowing");
+        return *known;
+    }
+    const int index = SearchSection(model, name);
+    memo.Keep(name, index);
+    return index;
 }
 
 int FindSection(const RaceModel& model, QStringView stem, QChar suffix)

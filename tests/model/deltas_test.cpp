@@ -14,6 +14,16 @@ TLapTimes Times(std::initializer_list<int32_t> sectionTimes, int64_t lapTime)
     return lap;
 }
 
+// A delta record of three sections that lose 100, 300 and 200.
+QList<TSectionTimes> LossesOfThreeSectors()
+{
+    QList<TSectionTimes> delta(3);
+    const int32_t losses[] = {100, 300, 200};
+    for (int i = 0; i < 3; ++i)
+        delta[i].SectionTime = losses[i];
+    return delta;
+}
+
 // A car whose BestLap, BestSections and BestRollingLap all hold the given times.
 TCompetitorInfo BestsCar(const QString& number, std::initializer_list<int32_t> sectionTimes, int64_t lapTime)
 {
@@ -280,10 +290,7 @@ TEST(LapDelta, RankingAgainFollowsEachChangeOfWhatItReads)
 {
     RaceModel model;
     SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}, {"S3", "S"}});
-    QList<TSectionTimes> delta(3);
-    const int32_t losses[] = {100, 300, 200};
-    for (int i = 0; i < 3; ++i)
-        delta[i].SectionTime = losses[i];
+    QList<TSectionTimes> delta = LossesOfThreeSectors();
     QList<TSectionTimes> own = Times({40000, 40000, 40000}, 0).Sections;
     const auto ranks = [&](bool relative) {
         RankDeltaSections(model, delta, own, relative);
@@ -304,4 +311,48 @@ TEST(LapDelta, RankingAgainFollowsEachChangeOfWhatItReads)
     EXPECT_EQ(ranks(false), (QList<int32_t>{3, 1, 2}));
     model.TrackModel.Sections[2].Name = QStringLiteral("S2A"); // S2 has split sections now
     EXPECT_EQ(ranks(false), (QList<int32_t>{3, 2, 1}));
+}
+
+// The kinds and names of the track's sections are read once per track: after each way of changing
+// the list of sections the ranking follows the change, and a change to a copy of the list leaves
+// the ranking on the original alone.
+TEST(LapDelta, RankingFollowsEveryChangeOfTheSectionsList)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}, {"S3", "S"}});
+    QList<TSectionTimes> delta = LossesOfThreeSectors();
+    const QList<TSectionTimes> own = Times({40000, 40000, 40000}, 0).Sections;
+    const auto ranks = [&](const RaceModel& on) {
+        RankDeltaSections(on, delta, own, false);
+        return SectionRanksOf(delta);
+    };
+    const QList<int32_t> bySectors = {3, 1, 2};
+    const QList<int32_t> withoutS2 = {2, 3, 1}; // S2 no longer a sector: behind the sectors
+    EXPECT_EQ(ranks(model), bySectors);
+
+    RaceModel copy;
+    copy.TrackModel.Sections = model.TrackModel.Sections;
+    copy.TrackModel.Sections[1].Kind = QStringLiteral("P");
+    EXPECT_EQ(ranks(model), bySectors);
+    EXPECT_EQ(ranks(copy), withoutS2);
+    EXPECT_EQ(ranks(model), bySectors);
+
+    for (TSectionData& section : model.TrackModel.Sections) {
+        if (section.Name == QLatin1String("S2"))
+            section.Kind = QStringLiteral("P");
+    }
+    EXPECT_EQ(ranks(model), withoutS2);
+    model.TrackModel.Sections[1].Active = true; // a field the ranking does not read
+    EXPECT_EQ(ranks(model), withoutS2);
+
+    TSectionData custom = model.TrackModel.Sections.at(2);
+    custom.Kind = QStringLiteral("C");
+    model.TrackModel.Sections = {model.TrackModel.Sections.at(0), model.TrackModel.Sections.at(0), custom};
+    model.TrackModel.Sections[1].Name = QStringLiteral("S2");
+    EXPECT_EQ(ranks(model), (QList<int32_t>{2, 1, 1})); // S3 ranked again among the custom sections
+
+    model.TrackModel.Sections.removeLast();
+    model.TrackModel.Sections.append(model.TrackModel.Sections.at(0));
+    model.TrackModel.Sections.last().Name = QStringLiteral("S3");
+    EXPECT_EQ(ranks(model), bySectors);
 }

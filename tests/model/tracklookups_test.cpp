@@ -2,6 +2,8 @@
 
 #include "model/tracklookups.h"
 
+#include <functional>
+
 namespace {
 
 TSectionData Section(const QString& name, const QString& alias)
@@ -94,6 +96,83 @@ TEST(TrackLookups, SplitSectionsAreThoseTheNameLookUpFinds)
             EXPECT_EQ(marks[i], expected) << name.toStdString();
         }
     }
+}
+
+// The look-up by name keeps its answers while the sections are unchanged. After each way of
+// changing them it answers as for a list of the same sections never looked at, and a change to a
+// copy of the list leaves the answers of the original alone.
+TEST(TrackLookups, SectionByNameFollowsEveryChangeOfTheSections)
+{
+    using Sections = QList<TSectionData>;
+    const Sections start = {Section("S1", "Turn 1"), Section("S2", ""), Section("PIT", "Pit Lane")};
+    const QStringList names = {"S1", "s2", "PIT", "Turn 1", "Pit Lane", "S7", "S4", "X9", "", "s1"};
+    const auto answers = [&](const RaceModel& model) {
+        QList<int> found;
+        for (const QString& name : names)
+            found.append(FindSection(model, name));
+        return found;
+    };
+    // The answers for the same sections in a list of its own, which the look-up has not seen.
+    const auto unseen = [&](const Sections& sections) {
+        RaceModel model;
+        for (const TSectionData& section : sections)
+            model.TrackModel.Sections.append(section);
+        return answers(model);
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void(Sections&)> apply;
+    };
+    const Change changes[] = {
+        {"a name written through operator[]", [](Sections& s) { s[1].Name = QStringLiteral("X9"); }},
+        {"a name edited in place", [](Sections& s) { s[0].Name[1] = u'7'; }},
+        {"an alias written", [](Sections& s) { s[2].Alias = QStringLiteral("S4"); }},
+        {"a section appended", [](Sections& s) { s.append(Section("S4", "")); }},
+        {"the first section removed", [](Sections& s) { s.removeFirst(); }},
+        {"sections written through iterators",
+         [](Sections& s) {
+             for (TSectionData& section : s)
+                 section.Alias = section.Name + QLatin1Char('x');
+         }},
+        {"the list replaced",
+         [](Sections& s) {
+             s = {Section("X9", "S1"), Section("s7", "")};
+         }},
+        {"the list cleared", [](Sections& s) { s.clear(); }},
+    };
+    for (const Change& change : changes) {
+        RaceModel model;
+        model.TrackModel.Sections = start;
+        const QList<int> before = answers(model);
+        EXPECT_EQ(before, (QList<int>{0, 1, 2, 0, 2, -1, -1, -1, 1, 0})) << change.what;
+
+        RaceModel copy;
+        copy.TrackModel.Sections = model.TrackModel.Sections;
+        change.apply(copy.TrackModel.Sections);
+        EXPECT_EQ(answers(model), before) << change.what;
+
+        change.apply(model.TrackModel.Sections);
+        const QList<int> after = answers(model);
+        EXPECT_EQ(after, unseen(model.TrackModel.Sections)) << change.what;
+        EXPECT_EQ(answers(model), after) << change.what;
+        EXPECT_NE(after, before) << change.what;
+    }
+}
+
+// A name given in storage that is written over between look-ups is found by its characters of
+// the moment.
+TEST(TrackLookups, SectionByNameReadsTheNameNotItsStorage)
+{
+    RaceModel model;
+    model.TrackModel.Sections = {Section("S1", ""), Section("S2", "")};
+    char16_t characters[] = u"S1";
+    const QString name = QString::fromRawData(reinterpret_cast<const QChar*>(characters), 2);
+    EXPECT_EQ(FindSection(model, name), 0);
+    characters[1] = u'2';
+    EXPECT_EQ(FindSection(model, name), 1);
+    characters[1] = u'3';
+    EXPECT_EQ(FindSection(model, name), -1);
 }
 
 TEST(TrackLookups, TimeLineByLatin1NameFindsWhatTheTextFinds)
