@@ -330,9 +330,10 @@ int32_t DecodeCompletedLap(FeedContext& context)
     const int32_t rank = CheckFeedBound(m.Hex(4), FeedBound::Position);
     const bool usesOverallRank = UsesOverallRank(m);
     const int32_t overallRank = usesOverallRank ? CheckFeedBound(m.Hex(17), FeedBound::Position) : 0;
-    CheckReachableLap(model, m.Number, laps, ClaimedElapsed(m.Elapsed));
+    const int known = FindCompetitor(model, m.Number, false);
+    CheckReachableLap(model, known, laps, ClaimedElapsed(m.Elapsed));
 
-    m.Competitor = FindCompetitor(model, m.Number, -1, true, m.Transponder, false);
+    m.Competitor = known >= 0 ? known : FindCompetitor(model, m.Number, -1, true, m.Transponder, false);
     if (m.Competitor < 0)
         return FeedResult::NoMessage;
     // The running order and the gaps are worked out again for the whole field.

@@ -183,11 +183,11 @@ int32_t DecodeSectionTime(FeedContext& context)
     m.Number = FeedRecentText(TrimFeedText(f[4]));
     m.Transponder = FeedTransponder(f[5]);
     m.Section = FeedRecentText(f[6]);
+    int32_t index = m.Number.isEmpty() ? -1 : FindCompetitor(model, m.Number, false);
     if (laps && !m.Number.isEmpty())
-        CheckReachableLap(model, m.Number, int64_t(*laps) + 1, ClaimedElapsed(m));
-    const bool creates = context.Tallyrig.FeedVersion == "1.3";
-    const int32_t index =
-        m.Number.isEmpty() ? -1 : FindCompetitor(model, m.Number, -1, creates, creates ? m.Transponder : -1, false);
+        CheckReachableLap(model, index, int64_t(*laps) + 1, ClaimedElapsed(m));
+    if (index < 0 && !m.Number.isEmpty() && context.Tallyrig.FeedVersion == "1.3")
+        index = FindCompetitor(model, m.Number, -1, true, m.Transponder, false);
     if (index < 0)
         return FeedResult::SectionTime;
     model.Changes.markCar(index, CarChangeSections);

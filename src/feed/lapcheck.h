@@ -5,10 +5,10 @@
 
 #include "model/racemodel.h"
 
-#include <QString>
-
 #include <cstdint>
 
-// Throws FeedRejected when car `number` (found without being made) cannot have reached lap `lap`
-// with the session's clock and `claimedElapsed` (time units, 0 or less for none) as the race time.
-void CheckReachableLap(RaceModel& model, const QString& number, int64_t lap, int64_t claimedElapsed);
+// Throws FeedRejected when the car at competitor index `car` (-1 for a car not made yet) cannot
+// have reached lap `lap` with the session's clock and `claimedElapsed` (time units, 0 or less for
+// none) as the race time. The caller looks the car up once, without making it, and makes a
+// missing car only after the check.
+void CheckReachableLap(const RaceModel& model, int car, int64_t lap, int64_t claimedElapsed);
