@@ -72,11 +72,18 @@ struct SectionTraits
 };
 using TraitsList = QVarLengthArray<SectionTraits, 32>;
 
+// The traits as the bits a ranking memo compares.
+uint8_t TraitBits(bool sector, bool custom, bool hasSplit)
+{
+    return uint8_t((sector ? 1 : 0) | (custom ? 2 : 0) | (hasSplit ? 4 : 0));
+}
+
 // What a delta record of one entry per track section takes from the track: the traits of its
 // sections and their names, interned as a delta section holds them.
 struct TrackFacts
 {
     TraitsList Traits;
+    QVarLengthArray<uint8_t, 32> Bits; // the traits as TraitBits
     QVarLengthArray<InternedText, 32> Names;
 };
 
@@ -118,6 +125,9 @@ public:
             facts_.Names.append(InternedText(section.Name));
         }
         facts_.Traits = traits;
+        facts_.Bits.clear();
+        for (const SectionTraits& t : traits)
+            facts_.Bits.append(TraitBits(t.sector, t.custom, t.hasSplit));
         return facts_;
     }
 
@@ -238,15 +248,31 @@ public:
         return memos[home];
     }
 
+    // What the ranking read of one section, and the rank it gave.
+    struct Entry
+    {
+        int32_t delta = 0;
+        int32_t own = 0;
+        int16_t rank = 0;
+        uint8_t traits = 0; // TraitBits
+
+        // Whether the ranking read these times and traits.
+        bool Read(int32_t d, int32_t o, uint8_t t) const { return delta == d && own == o && traits == t; }
+    };
+
+    // Whether the last ranking read `count` sections and `relative`; its entries then tell what it
+    // read of each.
+    bool Covers(qsizetype count, bool relative) const { return count_ == count && relative_ == relative; }
+    const Entry* Entries() const { return entries_.data(); }
+
     // Whether the ranking read these sections and `relative` the last time.
     bool Holds(const DeltaSections& sections, bool relative) const
     {
-        if (count_ != sections.size() || relative_ != relative)
+        if (!Covers(sections.size(), relative))
             return false;
         for (qsizetype i = 0; i < count_; ++i) {
-            const Entry& e = entries_[size_t(i)];
             const DeltaSection& s = sections[i];
-            if (e.delta != s.delta || e.own != s.own || e.traits != TraitBits(s))
+            if (!entries_[size_t(i)].Read(s.delta, s.own, TraitBits(s.sector, s.custom, s.hasSplit)))
                 return false;
         }
         return true;
@@ -258,42 +284,24 @@ public:
     {
         count_ = sections.size() <= MaxSections ? sections.size() : -1;
         relative_ = relative;
-        for (qsizetype i = 0; i < count_; ++i)
-            entries_[size_t(i)] = {sections[i].delta, sections[i].own, int16_t(ranked.at(i).SectionRank),
-                                   TraitBits(sections[i])};
+        for (qsizetype i = 0; i < count_; ++i) {
+            const DeltaSection& s = sections[i];
+            entries_[size_t(i)] = {s.delta, s.own, int16_t(ranked.at(i).SectionRank),
+                                   TraitBits(s.sector, s.custom, s.hasSplit)};
+        }
     }
 
 private:
-    static uint8_t TraitBits(const DeltaSection& s)
-    {
-        return uint8_t((s.sector ? 1 : 0) | (s.custom ? 2 : 0) | (s.hasSplit ? 4 : 0));
-    }
-
-    struct Entry
-    {
-        int32_t delta = 0;
-        int32_t own = 0;
-        int16_t rank = 0;
-        uint8_t traits = 0;
-    };
     const void* record_ = nullptr; // the delta record whose ranks are kept
     qsizetype count_ = -1;         // -1: nothing kept
     bool relative_ = false;
     std::array<Entry, MaxSections> entries_{};
 };
 
-// Ranks the delta's sections, read with their traits and times into `sections`.
-void RankSections(QList<TSectionTimes>& delta, const DeltaSections& sections, bool relative)
+// Ranks the delta's sections, read with their traits and times into `sections`, without a memo.
+void RankAfresh(QList<TSectionTimes>& delta, const DeltaSections& sections, bool relative)
 {
     const qsizetype count = delta.size();
-    RankMemo& memo = RankMemo::For(&delta);
-    if (memo.Holds(sections, relative)) {
-        TSectionTimes* out = delta.data();
-        for (qsizetype i = 0; i < count; ++i)
-            out[i].SectionRank = memo.Rank(i);
-        return;
-    }
-
     // The stable insertion of the orderings (each section behind the ones placed, then moved
     // forward while the rule puts it ahead of the one in front), on section indexes.
     QVarLengthArray<int32_t, 32> order;
@@ -325,6 +333,19 @@ void RankSections(QList<TSectionTimes>& delta, const DeltaSections& sections, bo
     }
     for (qsizetype place = 0; place < order.size(); ++place)
         delta[order.at(place)].SectionRank = static_cast<int32_t>(place + 1);
+}
+
+// Ranks the delta's sections, read with their traits and times into `sections`.
+void RankSections(QList<TSectionTimes>& delta, const DeltaSections& sections, bool relative)
+{
+    RankMemo& memo = RankMemo::For(&delta);
+    if (memo.Holds(sections, relative)) {
+        TSectionTimes* out = delta.data();
+        for (qsizetype i = 0; i < sections.size(); ++i)
+            out[i].SectionRank = memo.Rank(i);
+        return;
+    }
+    RankAfresh(delta, sections, relative);
     memo.Keep(sections, relative, delta);
 }
 
@@ -342,32 +363,46 @@ void DeltaOf(TLapTimes& result, const TLapTimes& a, const QList<TSectionTimes>& 
              const TrackFacts& facts, bool relative)
 {
     const qsizetype count = facts.Names.size();
-    // Every time is read before any is written, so that a result that is also a or holds b's
-    // sections gives the same delta.
-    DeltaSections sections(count);
+    // Each section's times are read before its entry of the result is written and no other entry
+    // is read after that, so that a result that is also a or holds b's sections gives the same
+    // delta.
+    TSectionTimes* out = result.Sections.data();
     const TSectionTimes* own = a.Sections.constData();
     const TSectionTimes* theirs = other.constData();
     const qsizetype theirCount = other.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        DeltaSection& section = sections[i];
-        const SectionTraits& t = facts.Traits[i];
-        section.sector = t.sector;
-        section.custom = t.custom;
-        section.hasSplit = t.hasSplit;
-        section.own = own[i].SectionTime;
-        const int64_t otherTime = i < theirCount ? theirs[i].SectionTime : 0;
-        section.delta = ClampToInt32(int64_t{section.own} - otherTime);
-    }
     const int64_t ownLap = a.LapTime;
-    TSectionTimes* out = result.Sections.data();
+    // The ranks of the memo are written on the way while what the last ranking read holds; where
+    // it stops holding, the sections are ranked again, all of them.
+    RankMemo& memo = RankMemo::For(&result.Sections);
+    bool held = memo.Covers(count, relative);
+    const RankMemo::Entry* kept = memo.Entries();
+    DeltaSections sections(count);
     for (qsizetype i = 0; i < count; ++i) {
+        const int32_t ownTime = own[i].SectionTime;
+        const int64_t otherTime = i < theirCount ? theirs[i].SectionTime : 0;
+        const int32_t delta = ClampToInt32(int64_t{ownTime} - otherTime);
+        sections[i].own = ownTime;
+        sections[i].delta = delta;
         if (out[i].SectionName.id() != facts.Names[i].id())
             out[i].SectionName = facts.Names[i];
-        out[i].SectionTime = sections[i].delta;
+        out[i].SectionTime = delta;
+        if (held) {
+            held = kept[i].Read(delta, ownTime, facts.Bits[i]);
+            out[i].SectionRank = kept[i].rank;
+        }
     }
     if (ownLap > 0 && otherLap > 0)
         result.LapTime = ownLap - otherLap;
-    RankSections(result.Sections, sections, relative);
+    if (held)
+        return;
+    for (qsizetype i = 0; i < count; ++i) {
+        const SectionTraits& t = facts.Traits[i];
+        sections[i].sector = t.sector;
+        sections[i].custom = t.custom;
+        sections[i].hasSplit = t.hasSplit;
+    }
+    RankAfresh(result.Sections, sections, relative);
+    memo.Keep(sections, relative, result.Sections);
 }
 
 // One delta record against another car's record, which is read and not changed.

@@ -356,3 +356,57 @@ TEST(LapDelta, RankingFollowsEveryChangeOfTheSectionsList)
     model.TrackModel.Sections.last().Name = QStringLiteral("S3");
     EXPECT_EQ(ranks(model), bySectors);
 }
+
+// One delta record computed again and again, its own or the other lap's times changed each time
+// and the record also standing for its own lap: each delta has the differences and ranks it has
+// when worked out afresh.
+TEST(LapDelta, ComputedAgainFollowsEachChangeOfTheTimes)
+{
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}, {"S3", "C"}, {"S4", "S"}});
+    struct Step
+    {
+        QList<int32_t> own;
+        QList<int32_t> other;
+        bool relative;
+        QList<int32_t> ranks;
+    };
+    const Step steps[] = {
+        {{41200, 41000, 31000, 20000}, {40000, 41500, 30000, 20500}, false, {1, 2, 1, 3}},
+        {{41200, 41000, 31000, 20000}, {40000, 41500, 30000, 20500}, false, {1, 2, 1, 3}},
+        {{41200, 43000, 31000, 20000}, {40000, 41500, 30000, 20500}, false, {2, 1, 1, 3}},
+        {{41200, 43000, 31000, 20000}, {40000, 41500, 30000, 20500}, true, {2, 1, 1, 3}},
+        // The same losses from other own times: S1 now loses the larger part of its time.
+        {{20000, 43000, 31000, 20000}, {18800, 41500, 30000, 20500}, true, {1, 2, 1, 3}},
+        {{41200, 43000, 31000, 20000}, {42000, 41500, 29000, 20500}, true, {2, 1, 1, 3}},
+        {{0, 43000, 31000, 20000}, {42000, 41500, 29000, 20500}, false, {3, 1, 1, 2}},
+        {{41200, 41000, 31000, 20000}, {40000, 41500, 30000, 20500}, false, {1, 2, 1, 3}},
+    };
+    const auto lap = [](const QList<int32_t>& times) {
+        TLapTimes record;
+        for (const int32_t time : times) {
+            TSectionTimes section;
+            section.SectionTime = time;
+            record.Sections.append(section);
+        }
+        return record;
+    };
+    TLapTimes result;
+    for (const bool resultIsOwn : {false, true}) {
+        for (const Step& step : steps) {
+            TLapTimes own = lap(step.own);
+            TLapTimes other = lap(step.other);
+            if (resultIsOwn) {
+                result = own;
+                ComputeLapDelta(model, result, result, other, step.relative);
+            } else {
+                ComputeLapDelta(model, result, own, other, step.relative);
+            }
+            QList<int32_t> losses;
+            for (qsizetype i = 0; i < step.own.size(); ++i)
+                losses.append(step.own.at(i) - step.other.at(i));
+            EXPECT_EQ(SectionTimesOf(result), losses) << resultIsOwn;
+            EXPECT_EQ(SectionRanksOf(result), step.ranks) << resultIsOwn;
+        }
+    }
+}
