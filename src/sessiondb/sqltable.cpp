@@ -173,14 +173,19 @@ private:
     bool was_;
 };
 
-// Keys a block of 256 bits of a key filter holds: about one key in twenty thousand that is not
-// there seems to be (16 keys a block: one in five hundred, each a read of the file inside the drain).
-constexpr size_t KeysPerFilterBlock = 8;
+// Keys a block of 256 bits of a key filter holds: about one key in half a million that is not
+// there seems to be. With 8 a block it was one in twenty thousand, and the section-time message
+// looks for a key of the drain's waiting rows about once a line, so a day-long race read the file
+// a hundred times, each read waiting for every queued write first.
+constexpr size_t KeysPerFilterBlock = 4;
 
 // Rows whose values a handle keeps from its locates, at most.
 constexpr size_t MaxKnownRows = 4096;
 // A table of at most this many rows (by its largest row number) is read whole for a new locate plan.
 constexpr size_t SmallTableRows = 1024;
+// Queued rows kept at most (the older half goes beyond), and the texts their pool may hold.
+constexpr size_t MaxQueuedRows = 16384;
+constexpr size_t MaxPooledTexts = 65536;
 
 template <class Stored> LocateKeyValue KeyValueOf(const Stored& v)
 {
@@ -385,6 +390,14 @@ void SqlTable::settlePendingRows()
             if (number >= 0 && !memoRows_.count(number)) {
                 values.key() = number;
                 memoRows_.insert(std::move(values));
+            }
+        }
+        if (pending.queued >= firstQueuedRow_ && size_t(pending.queued - firstQueuedRow_) < queuedRows_.size()) {
+            const size_t at = size_t(pending.queued - firstQueuedRow_);
+            if (queuedRows_[at] == standIn) {
+                queuedRows_[at] = number; // -1: refused, not found among them any more
+                if (number < 0)
+                    queuedByKey_.remove(queuedHashes_[at], uint32_t(at));
             }
         }
         const bool kept = number >= 0 && memoRows_.count(number);
@@ -821,7 +834,7 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
     };
     uint64_t key = 0;
     const int known = locateKnown(plan, values, key);
-    if (known == 1)
+    if (known == 1 || (known == -1 && findQueuedRow(plan, key)))
         return true;
     int64_t row = -1;
     int matches = 0;
@@ -883,6 +896,7 @@ bool SqlTable::shortcutsUsable()
         for (LocatePlan& plan : locatePlans_)
             plan.memo.clear();
         lastRow_ = -1; // an added row may be taken back
+        forgetQueuedRows();
         seenRollbacks_ = rollbacks;
     }
     // While writes are queued the version a later BEGIN reads on the database thread may come in
@@ -1076,6 +1090,7 @@ void SqlTable::forgetKnownRows()
 {
     memoRows_.clear();
     lastRow_ = -1;
+    forgetQueuedRows();
     for (LocatePlan& plan : locatePlans_) {
         plan.memo.clear();
         plan.filterValid = false;
@@ -1557,6 +1572,8 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
         noteWrittenRow(
             rowId_, true, [&](int column) -> const StoredValue& { return written_[size_t(column)]; },
             [](int) { return true; });
+        // A row given a smaller number may come before a queued row with its key.
+        dropQueuedRowsWithKey(&written_, written_);
         if (newLast) {
             makeRoomForKnownRow();
             lastRowBound_ = IsPendingRow(rowId_) ? lastRowBound_ + 1 : rowId_;
@@ -1583,6 +1600,8 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
         known->second = written_;
     else if (rowId_ == lastRow_ && before)
         memoRows_[rowId_] = written_;
+    // A queued row may have been the one edited, or an earlier row may have its key now.
+    dropQueuedRowsWithKey(before, written_);
     noteWrittenRow(
         rowId_, false, [&](int column) -> const StoredValue& { return written_[size_t(column)]; },
         [&](int column) { return set[column] != 0; });
@@ -1594,7 +1613,8 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
 }
 
 template <class ValueAt, class Changed>
-void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, Changed&& changed)
+void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, Changed&& changed,
+                              const LocatePlan* watched, bool* firstWithKey, uint64_t* keyHash)
 {
     for (LocatePlan& plan : locatePlans_) {
         bool touched = false;
@@ -1622,8 +1642,8 @@ void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, C
         // A new row whose key no stored row had is the only one with it: the filter never saw
         // the key, or the memo's only row with it has another key now.
         auto it = plan.memo.find(hash);
-        bool alone = inserted && rowId != -1 && plan.filterValid && !plan.filter.mayHold(hash);
-        if (inserted && rowId != -1 && !alone && it != plan.memo.end()) {
+        bool alone = inserted && plan.filterValid && !plan.filter.mayHold(hash);
+        if (inserted && !alone && it != plan.memo.end()) {
             bool sameKey = true;
             for (size_t i = 0; sameKey && i < plan.columns.size(); ++i)
                 sameKey = SameKeyValue(KeyValueOf(valueAt(plan.columns[i])), KeyValueOf(it->second.key[i]));
@@ -1633,9 +1653,13 @@ void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, C
                 keyKept = SameKeyValue(KeyValueOf(row->second[size_t(plan.columns[i])]), KeyValueOf(it->second.key[i]));
             alone = sameKey && !keyKept;
         }
+        if (&plan == watched) {
+            *firstWithKey = alone;
+            *keyHash = hash;
+        }
         if (plan.filterValid)
             plan.filter.add(hash);
-        if (alone) {
+        if (alone && rowId != -1) {
             if (!memoRows_.count(rowId)) {
                 makeRoomForKnownRow();
                 std::vector<StoredValue>& row = memoRows_[rowId];
@@ -1786,6 +1810,7 @@ void SqlTable::deleteRow()
     q->bindInt64(1, rowId_);
     q->execute();
     memoRows_.erase(rowId_); // what the plans' memos say of it is no longer found
+    forgetQueuedRows();
     if (rowId_ == lastRow_)
         lastRow_ = -1;
     rowId_ = -1;
@@ -2017,10 +2042,15 @@ void SqlTable::clearWaitingRows()
     waitingSet_.clear();
     waitingTexts_.clear();
     waitingIntegers_.clear();
-    textPool_.clear();
-    textPoolHash_.clear();
-    textPoolIndex_.clear();
-    lastText_.assign(TextCacheSlots, UINT32_MAX);
+    // Queued rows keep their texts in the pool, while it stays small.
+    if (!queuedRows_.empty() && textPool_.size() > MaxPooledTexts)
+        forgetQueuedRows();
+    if (queuedRows_.empty()) {
+        textPool_.clear();
+        textPoolHash_.clear();
+        textPoolIndex_.clear();
+        lastText_.assign(TextCacheSlots, UINT32_MAX);
+    }
     waitingByKey_.clear();
     waitingKeyIndexed_ = false;
     waitingRow_ = -1;
@@ -2032,6 +2062,7 @@ void SqlTable::clearWaitingRows()
 
 void SqlTable::dropWaitingRows()
 {
+    forgetQueuedRows(); // the rollback took back their inserts too
     clearWaitingRows();
 }
 
@@ -2074,6 +2105,15 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
             throw SqlError(QStringLiteral("Database is not open"));
         QByteArray set(columns_.size(), 0);
         const bool noteRows = shortcutsAllowed_ && !locatePlans_.isEmpty();
+        // The rows are kept as queued rows, by the columns of the last locate, while their
+        // inserts are queued.
+        const LocatePlan* watched = noteRows && db_->writesDeferred() && lastPlan_ ? lastPlan_ : nullptr;
+        if (watched && std::find(watched->columns.begin(), watched->columns.end(), rowIdColumn_) != watched->columns.end())
+            watched = nullptr;
+        if (watched && queuedColumns_ != watched->columns) {
+            forgetQueuedRows();
+            queuedColumns_ = watched->columns;
+        }
         // Each text's UTF-8 is made once, when a row first binds it.
         std::vector<QByteArray> utf8(textPool_.size());
         std::vector<bool> converted(textPool_.size(), false);
@@ -2107,13 +2147,15 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
                 }
             }
             const bool isCurrent = int64_t(written) == waitingRow_;
-            const int64_t standIn = isCurrent ? receivePendingRow() : -1;
+            const int64_t standIn = isCurrent || watched ? receivePendingRow() : -1;
             db_->tagNextWrite(this, columns);
             while (q->step()) {
             }
             q->rewind();
-            if (isCurrent)
+            if (standIn != -1)
                 pendingRows_.back().ticket = db_->writeTicket();
+            bool firstWithKey = false;
+            uint64_t keyHash = 0;
             if (noteRows)
                 noteWrittenRow(
                     -1, true,
@@ -2131,7 +2173,9 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
                         }
                         return v;
                     },
-                    [](int) { return true; });
+                    [](int) { return true; }, watched, &firstWithKey, &keyHash);
+            if (firstWithKey)
+                keepQueuedRow(written, standIn, keyHash);
             if (isCurrent) {
                 rowId_ = standIn;
                 rowLoaded_ = false;
@@ -2139,6 +2183,7 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
             }
         }
     } catch (const SqlError& e) {
+        forgetQueuedRows();
         // Rows the failure rolled back wait again with the rest.
         const bool rolledBack = inTransaction && !db_->inWriteTransaction();
         if (rolledBack) {
@@ -2270,4 +2315,131 @@ uint32_t SqlTable::internText(const QString& text, int column)
     textPoolHash_.push_back(size_t(qHash(text)));
     textPoolIndex_.insert(text, place);
     return last = place;
+}
+
+// ---- queued rows ----
+
+void SqlTable::keepQueuedRow(size_t waitingRow, int64_t standIn, uint64_t hash)
+{
+    if (queuedRows_.size() >= MaxQueuedRows) {
+        // The older half goes; the rest is indexed anew by its new places.
+        const size_t gone = queuedRows_.size() / 2;
+        queuedRows_.erase(queuedRows_.begin(), queuedRows_.begin() + std::ptrdiff_t(gone));
+        queuedHashes_.erase(queuedHashes_.begin(), queuedHashes_.begin() + std::ptrdiff_t(gone));
+        queuedSet_.erase(queuedSet_.begin(), queuedSet_.begin() + std::ptrdiff_t(gone));
+        queuedTexts_.erase(queuedTexts_.begin(), queuedTexts_.begin() + std::ptrdiff_t(gone * size_t(textSlots_)));
+        queuedIntegers_.erase(queuedIntegers_.begin(),
+                              queuedIntegers_.begin() + std::ptrdiff_t(gone * size_t(integerSlots_)));
+        firstQueuedRow_ += int64_t(gone);
+        queuedByKey_.clear();
+        for (size_t at = 0; at < queuedRows_.size(); ++at)
+            if (queuedRows_[at] != -1)
+                queuedByKey_.add(size_t(queuedHashes_[at]), uint32_t(at));
+    }
+    const size_t at = queuedRows_.size();
+    queuedRows_.push_back(standIn);
+    queuedHashes_.push_back(hash);
+    queuedSet_.push_back(waitingSet_[waitingRow]);
+    const auto texts = waitingTexts_.begin() + std::ptrdiff_t(waitingRow * size_t(textSlots_));
+    queuedTexts_.insert(queuedTexts_.end(), texts, texts + textSlots_);
+    const auto integers = waitingIntegers_.begin() + std::ptrdiff_t(waitingRow * size_t(integerSlots_));
+    queuedIntegers_.insert(queuedIntegers_.end(), integers, integers + integerSlots_);
+    queuedByKey_.add(size_t(hash), uint32_t(at));
+    pendingRow(standIn)->queued = firstQueuedRow_ + int64_t(at);
+}
+
+bool SqlTable::findQueuedRow(const LocatePlan& plan, uint64_t hash)
+{
+    if (queuedRows_.empty() || plan.columns != queuedColumns_ || orderBy_ != QLatin1String("rowid"))
+        return false;
+    const auto valueIs = [&](size_t at, int column, const StoredValue& k) {
+        if (!((queuedSet_[at] >> column) & 1))
+            return k.type == SQLITE_NULL;
+        const int slot = waitSlot_[size_t(column)];
+        if (waitKind_[size_t(column)] == WaitKind::Text)
+            return k.type == SQLITE_TEXT &&
+                   SameText(textPool_[queuedTexts_[at * size_t(textSlots_) + size_t(slot)]], k.bytes);
+        return k.type == SQLITE_INTEGER && k.integer == queuedIntegers_[at * size_t(integerSlots_) + size_t(slot)];
+    };
+    int64_t found = -1;
+    queuedByKey_.forEach(size_t(hash), [&](size_t at) {
+        if (queuedRows_[at] == -1 || (found >= 0 && int64_t(at) > found))
+            return;
+        bool same = true;
+        for (size_t i = 0; i < plan.columns.size() && same; ++i)
+            same = valueIs(at, plan.columns[i], locateKey_[i]);
+        if (same)
+            found = int64_t(at);
+    });
+    if (found < 0)
+        return false;
+    // The row as the file holds it: texts and integers as they were bound, nulls elsewhere.
+    const size_t at = size_t(found);
+    clearEdit();
+    waitingRow_ = -1;
+    rowId_ = queuedRows_[at];
+    rowLoaded_ = false;
+    for (size_t column = 0; column < stored_.size(); ++column) {
+        StoredValue& v = stored_[column];
+        v.integer = 0;
+        v.real = 0;
+        const int slot = waitSlot_[column];
+        if (int(column) == rowIdColumn_) {
+            v.type = rowId_ >= 0 ? SQLITE_INTEGER : UnknownValue;
+            v.integer = rowId_;
+        } else if (!((queuedSet_[at] >> column) & 1)) {
+            v.type = SQLITE_NULL;
+        } else if (waitKind_[column] == WaitKind::Text) {
+            v.type = SQLITE_TEXT;
+            ToUtf8(textPool_[queuedTexts_[at * size_t(textSlots_) + size_t(slot)]], v.bytes);
+        } else {
+            v.type = SQLITE_INTEGER;
+            v.integer = queuedIntegers_[at * size_t(integerSlots_) + size_t(slot)];
+        }
+    }
+    storedRowId_ = rowId_;
+    storedEpoch_ = db_->writeEpoch();
+    storedChanges_ = db_->changeStamp();
+    return true;
+}
+
+void SqlTable::dropQueuedRowsWithKey(const std::vector<StoredValue>* before, const std::vector<StoredValue>& after)
+{
+    if (queuedRows_.empty())
+        return;
+    std::vector<size_t> matches;
+    for (const std::vector<StoredValue>* values : {before, &after}) {
+        uint64_t hash = 0;
+        for (size_t i = 0; values && i < queuedColumns_.size(); ++i) {
+            const StoredValue& v = (*values)[size_t(queuedColumns_[i])];
+            if (v.type == UnknownValue)
+                values = nullptr;
+            else
+                hash = AddKeyValue(hash, KeyValueOf(v));
+        }
+        if (!values) {
+            forgetQueuedRows(); // a key not known may be any
+            return;
+        }
+        queuedByKey_.forEach(size_t(hash), [&](size_t at) { matches.push_back(at); });
+    }
+    for (size_t at : matches) {
+        if (queuedRows_[at] == -1)
+            continue;
+        queuedByKey_.remove(size_t(queuedHashes_[at]), uint32_t(at));
+        queuedRows_[at] = -1;
+    }
+}
+
+void SqlTable::forgetQueuedRows()
+{
+    if (queuedRows_.empty())
+        return;
+    firstQueuedRow_ += int64_t(queuedRows_.size());
+    queuedRows_.clear();
+    queuedHashes_.clear();
+    queuedSet_.clear();
+    queuedTexts_.clear();
+    queuedIntegers_.clear();
+    queuedByKey_.clear();
 }

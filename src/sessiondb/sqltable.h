@@ -30,6 +30,13 @@
 // edits: the next locate of the same key is that row. Whatever the handle does not see makes it
 // forget (SQL through the connection that may change the table, another handle of the table, a
 // rollback, another connection's commit); then it asks SQLite again, as it always did.
+//
+// Queued rows: while writes are queued to the database thread, the waiting rows written at a
+// commit are kept in memory a while longer, each with the stand-in for its row number. A row whose
+// key in the last locate's columns no stored row had when it was written is the first row with
+// that key: a locate of that key in a later transaction is answered from it without waiting for
+// the queue, as long as nothing since may have given an earlier row the key (an edit by this
+// handle with that key before or after, a deleted row, or anything that makes the memo forget).
 
 #include <QHash>
 #include <QList>
@@ -171,7 +178,7 @@ public:
 
 private:
     // A set of key hashes that answers "certainly not in the set" or "maybe": blocks of 256 bits,
-    // 8 bits set for a key, 16 keys a block; a full level gets one twice its size after it.
+    // 8 bits set for a key, 4 keys a block; a full level gets one twice its size after it.
     class KeyFilter
     {
     public:
@@ -277,6 +284,7 @@ private:
         int64_t number = -1;            // written by the insert when it runs; -1 when it failed
         uint64_t ticket = 0;            // the insert's (SqlDatabase::writeTicket)
         uint64_t lastUse = 0;           // the last queued write that reads `number`
+        int64_t queued = -1;            // the queued row it numbers (counted from the first ever kept)
         std::vector<uint64_t> memoKeys; // the plans' memo keys that name the row by its stand-in
     };
     // The stand-in for the next insert, whose number the connection is told to write into it.
@@ -302,8 +310,11 @@ private:
     void forgetKnownRows();
     // After a row was written by this handle: `row` holds its values (UnknownValue where not
     // known), `changed` marks the columns the write may have changed.
+    // `watched` (when given) gets whether the row is the first with its key in that plan's
+    // columns, and the key's hash.
     template <class ValueAt, class Changed>
-    void noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, Changed&& changed);
+    void noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, Changed&& changed,
+                        const LocatePlan* watched = nullptr, bool* firstWithKey = nullptr, uint64_t* keyHash = nullptr);
     void noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRow);
     void modelStoredValue(int column, StoredValue& out) const;
     SqlStatement& ownStatement(const QByteArray& sql);
@@ -341,6 +352,11 @@ private:
     void writeOldestWaitingRows(size_t howMany);
     void eraseOldestWaitingRows(size_t count);
     uint32_t internText(const QString& text, int column);
+    // Queued rows (see above).
+    void keepQueuedRow(size_t waitingRow, int64_t standIn, uint64_t hash);
+    bool findQueuedRow(const LocatePlan& plan, uint64_t hash);
+    void dropQueuedRowsWithKey(const std::vector<StoredValue>* before, const std::vector<StoredValue>& after);
+    void forgetQueuedRows();
 
     SqlDatabase* db_;
     QString tableName_;
@@ -440,6 +456,18 @@ private:
     bool waitingKeyIndexed_ = false;
     // Insert statements of the waiting rows by the columns they set.
     std::vector<std::pair<uint64_t, SqlStatement*>> waitingInserts_;
+
+    // Queued rows, laid out as the waiting rows (their texts stay in textPool_), in the order they
+    // were written: their row numbers (stand-ins until the inserts ran; -1 for one let go) and the
+    // hashes of their keys in queuedColumns_, as the locate plans hash them.
+    std::vector<int> queuedColumns_;
+    std::vector<int64_t> queuedRows_;
+    std::vector<uint64_t> queuedHashes_;
+    std::vector<uint64_t> queuedSet_;
+    std::vector<uint32_t> queuedTexts_;
+    std::vector<int64_t> queuedIntegers_;
+    RowsByKey queuedByKey_;
+    int64_t firstQueuedRow_ = 0; // the count of queued rows let go from the front
 };
 
 // Column numbers of a writer's column names in a table, looked up again only when the table was

@@ -503,6 +503,85 @@ TEST_F(LocateWithoutSqlTest, LastRowIsSqlitesWhereTheyCouldDiffer)
     }
 }
 
+// While writes are queued to the database thread, the rows written at an earlier commit are found
+// without waiting for their inserts; whatever may since have given an earlier row their key, or
+// changed them, makes the handle ask SQLite again.
+TEST_F(LocateWithoutSqlTest, QueuedRowsOfAnEarlierDrainAreSqlitesAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(LocateWithoutSqlTest&, SqlTable&)> run;
+    };
+    const QString car = QStringLiteral("7");
+    const std::vector<Case> cases = {
+        {"found, edited, then found by its new key",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 2, 100));
+             t.edit();
+             t.setField(u"Lap", 5);
+             t.post();
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 2, 100));
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 5, 100));
+         }},
+        {"an earlier row edited to its key comes first",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             ASSERT_TRUE(t.locate(SectionKeys, sectionKey(car, 1, 100)));
+             t.edit();
+             t.setField(u"Lap", 2);
+             t.post();
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 2, 100));
+         }},
+        {"a later row with its key comes after it",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             insertSection(t, car, 2, 100);
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 2, 100));
+         }},
+        {"deleted",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             ASSERT_TRUE(t.locate(SectionKeys, sectionKey(car, 2, 100)));
+             t.deleteRow();
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 2, 100));
+         }},
+        {"changed by plain SQL",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             f.db.exec("UPDATE SectionLog SET Lap = 2 WHERE Lap = 1");
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 2, 100));
+         }},
+        {"an earlier row's edit to its key rolled back",
+         [&](LocateWithoutSqlTest& f, SqlTable& t) {
+             {
+                 SqlTransaction inner(f.db);
+                 ASSERT_TRUE(t.locate(SectionKeys, sectionKey(car, 1, 100)));
+                 t.edit();
+                 t.setField(u"Lap", 2);
+                 t.post();
+                 f.expectAsSqlite(t, SectionKeys, sectionKey(car, 2, 100));
+             }
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 2, 100));
+             f.expectAsSqlite(t, SectionKeys, sectionKey(car, 1, 100));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopenEmpty();
+        db.setDeferredWrites(true);
+        SqlTable& t = open(QStringLiteral("SectionLog"));
+        // Two drains, a row each; the later row's key is new when it is written.
+        for (int lap : {1, 2}) {
+            SqlBatch batch(db);
+            EXPECT_FALSE(t.locate(SectionKeys, sectionKey(car, lap, 100)));
+            insertSection(t, car, lap, 100);
+            batch.commit();
+        }
+        SqlBatch batch(db);
+        probes = 0;
+        ASSERT_TRUE(t.locate(SectionKeys, sectionKey(car, 2, 100)));
+        EXPECT_EQ(probes, 0) << "the row of the earlier drain needed SQL";
+        c.run(*this, t);
+    }
+}
+
 TEST_F(LocateWithoutSqlTest, KnownKeysNeedNoSql)
 {
     SqlTable& sections = open(QStringLiteral("SectionLog"));
