@@ -534,13 +534,10 @@ void UpdateGapOnTrackText(const RaceModel& model, TCompetitorInfo& car)
     const int64_t divisor = std::max(model.CurrentSession.TimeDivisor, 1);
     const int digits = std::min(model.CurrentSession.TimeDigits, model.LiveSectionDigits);
     const int64_t gap = car.GapOnTrack;
-    const QString time = FormatSeconds(static_cast<double>(gap) / 1000.0 / static_cast<double>(divisor), true, digits);
-    if (gap >= 500 * divisor)
-        car.GapOnTrackText = time;
-    else if (gap >= 250 * divisor)
-        car.GapOnTrackText = QLatin1Char('*') + time;
-    else if (gap >= 100 * divisor)
-        car.GapOnTrackText = QLatin1Char('+') + time;
-    else
-        car.GapOnTrackText = QLatin1String("**") + time;
+    const QLatin1StringView mark = gap >= 500 * divisor   ? QLatin1StringView()
+                                   : gap >= 250 * divisor ? QLatin1StringView("*")
+                                   : gap >= 100 * divisor ? QLatin1StringView("+")
+                                                          : QLatin1StringView("**");
+    WriteSecondsText(car.GapOnTrackText, mark, static_cast<double>(gap) / 1000.0 / static_cast<double>(divisor), true,
+                     digits);
 }

@@ -22,6 +22,17 @@ public:
     void Append(char16_t c) { chars_.append(c); }
     void Append(QChar c) { chars_.append(c.unicode()); }
     QString Text() const { return QString(reinterpret_cast<const QChar*>(chars_.constData()), chars_.size()); }
+    // Makes `text` read the buffer: left alone when it already does, else written over in place
+    // (its storage reused when it holds it alone).
+    void AssignTo(QString& text) const
+    {
+        const qsizetype n = chars_.size();
+        const char16_t* chars = chars_.constData();
+        if (text.size() == n && std::equal(chars, chars + n, reinterpret_cast<const char16_t*>(text.constData())))
+            return;
+        text.resize(n);
+        std::copy(chars, chars + n, reinterpret_cast<char16_t*>(text.data()));
+    }
 
 private:
     QVarLengthArray<char16_t, 64> chars_;
@@ -145,7 +156,9 @@ std::optional<double> ReadMinutesAndSeconds(QStringView rest, int64_t hours, con
 
 } // namespace
 
-QString FormatSeconds(double seconds, bool shortForm, int decimals, const NumberFormat& format)
+namespace {
+
+void AppendSeconds(TextBuffer& text, double seconds, bool shortForm, int decimals, const NumberFormat& format)
 {
     const bool negative = seconds < 0; // before rounding: -0.0004 is "-0.000"
     const int exactDecimals = std::clamp(decimals, 0, MaxExactDecimals);
@@ -160,7 +173,6 @@ QString FormatSeconds(double seconds, bool shortForm, int decimals, const Number
     const int64_t m = whole / 60 % 60;
     int64_t h = whole / 3600;
 
-    TextBuffer text;
     if (negative)
         text.Append(u'-');
     // Up to 24:59:59 the hours stay hours; from 25 hours on whole days lead.
@@ -180,7 +192,25 @@ QString FormatSeconds(double seconds, bool shortForm, int decimals, const Number
         for (int i = exactDecimals; i < decimals; ++i)
             text.Append(u'0');
     }
+}
+
+} // namespace
+
+QString FormatSeconds(double seconds, bool shortForm, int decimals, const NumberFormat& format)
+{
+    TextBuffer text;
+    AppendSeconds(text, seconds, shortForm, decimals, format);
     return text.Text();
+}
+
+void WriteSecondsText(QString& text, QLatin1StringView prefix, double seconds, bool shortForm, int decimals,
+                      const NumberFormat& format)
+{
+    TextBuffer buffer;
+    for (const char c : prefix)
+        buffer.Append(char16_t(uchar(c)));
+    AppendSeconds(buffer, seconds, shortForm, decimals, format);
+    buffer.AssignTo(text);
 }
 
 std::optional<double> ReadTimeText(const QString& text, const NumberFormat& format)

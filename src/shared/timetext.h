@@ -16,6 +16,11 @@
 // 365 days lose whole years, and a negative value (sign taken before rounding) gets a "-".
 QString FormatSeconds(double seconds, bool shortForm, int decimals, const NumberFormat& format = ProgramNumberFormat());
 
+// The same text after `prefix`, written into `text`: a text that already reads so is left as it
+// is (no copy is made), another one is written over in place.
+void WriteSecondsText(QString& text, QLatin1StringView prefix, double seconds, bool shortForm, int decimals,
+                      const NumberFormat& format = ProgramNumberFormat());
+
 // A typed or stored time text as seconds: clock texts ("1:23.456", "1'23.456", "1:02:03.5") and texts
 // with the unit letters H, M and S ("1h30m15.5s", "2.5H", "45M"). 0 when the text cannot be read.
 double ParseTimeText(const QString& text, const NumberFormat& format = ProgramNumberFormat());

@@ -199,6 +199,20 @@ TEST(GapOnTrackText, ClosenessMarkers)
     }
 }
 
+TEST(GapOnTrackText, OneCarsTextFollowsItsGaps)
+{
+    RaceModel model;
+    GapSession(model, 10, 4, 3);
+    TCompetitorInfo car = CarAtLine("1", 2, 100);
+    const GapCase cases[] = {
+        {500, "**0.050"}, {612340, "1:01.234"}, {3000, "*0.300"}, {3000, "*0.300"}, {1500, "+0.150"}};
+    for (const GapCase& c : cases) {
+        car.GapOnTrack = c.gap;
+        UpdateGapOnTrackText(model, car);
+        EXPECT_EQ(car.GapOnTrackText, QString::fromLatin1(c.text)) << c.gap;
+    }
+}
+
 TEST(GapOnTrackText, NoGapKeepsTheTextAndAnInactiveCarLosesIt)
 {
     RaceModel model;

@@ -138,6 +138,38 @@ TEST(TimeText, FormatsSecondsAsClockTexts)
     }
 }
 
+TEST(TimeText, WritesSecondsAfterAPrefixIntoAText)
+{
+    for (const NumberFormat& format : separators) {
+        for (const FormatCase& c : formatCases) {
+            SCOPED_TRACE(testing::Message() << c.seconds << " short=" << c.shortForm << " decimals=" << c.decimals);
+            const QString expected = FormatSeconds(c.seconds, c.shortForm, c.decimals, format);
+            QString empty;
+            WriteSecondsText(empty, QLatin1StringView(), c.seconds, c.shortForm, c.decimals, format);
+            EXPECT_EQ(empty, expected);
+            QString longer = QStringLiteral("a text longer than any time text");
+            WriteSecondsText(longer, QLatin1StringView("**"), c.seconds, c.shortForm, c.decimals, format);
+            EXPECT_EQ(longer, QStringLiteral("**") + expected);
+        }
+    }
+}
+
+TEST(TimeText, WritingSecondsLeavesCopiesAndAnEqualTextAlone)
+{
+    const NumberFormat format = NumberFormat::Point();
+    const QString original = QStringLiteral("*0.300");
+    QString copy = original;
+    WriteSecondsText(copy, QLatin1StringView("+"), 0.15, true, 3, format);
+    EXPECT_EQ(copy, QStringLiteral("+0.150"));
+    EXPECT_EQ(original, QStringLiteral("*0.300"));
+
+    QString text = QString::fromLatin1("*0.300");
+    const QString shared = text;
+    WriteSecondsText(text, QLatin1StringView("*"), 0.3, true, 3, format);
+    EXPECT_TRUE(text.isSharedWith(shared)); // already so: not written again
+    EXPECT_EQ(text, QStringLiteral("*0.300"));
+}
+
 TEST(TimeText, ReadsClockAndUnitTexts)
 {
     for (const NumberFormat& format : separators) {
