@@ -3,6 +3,8 @@
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 
+#include <cstring>
+
 namespace {
 
 const QString kRunning = QStringLiteral("RUNNING");
@@ -86,11 +88,92 @@ void CompleteCurrentRow(SqlTable& t, const TCompetitorInfo& car, const TStint& s
     t.post();
 }
 
+// The last refresh of a running row (WriteUpdatedStintRow) with what it wrote and the state of
+// the table and its connection right after it. The lap engine refreshes a car's running stint at
+// every start/finish crossing, twice per crossing. The same refresh again, while the connection has
+// written nothing since in the same transaction (nor rolled anything back), would find the same row
+// (the first of its key by row number: the refresh left the key as it was) already holding every
+// value it would write, and so would change nothing: it is left out.
+struct RunningRowRefresh
+{
+    const SqlTable* table = nullptr;
+    uint64_t opening = 0; // the table's columnsId
+    QString index;        // its current index, which orders the rows a locate picks from
+    uint64_t connection = 0;
+    uint64_t epoch = 0;
+    uint64_t rollbacks = 0;
+    uint64_t changes = 0;
+    QString session;
+    QString number;
+    int32_t rowStartLap = 0;
+    int transponder = 0;
+    QString className;
+    TStint written; // the start columns
+};
+
+thread_local RunningRowRefresh lastRefresh;
+
+int RowTransponder(const TCompetitorInfo& car, const TStint& stint)
+{
+    return stint.TransponderID > 0 ? stint.TransponderID : car.TransponderID;
+}
+
+// Texts that go to the database alike: a null text is a null value, an empty one is not.
+bool SameValue(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+bool SameStartColumns(const TStint& a, const TStint& b)
+{
+    return SameValue(a.DriverName, b.DriverName) && a.StartTime == b.StartTime && a.StartLap == b.StartLap &&
+           std::memcmp(&a.StartTOD, &b.StartTOD, sizeof a.StartTOD) == 0 && a.StartRank == b.StartRank;
+}
+
+bool RepeatsLastRefresh(SqlTable& t, const QString& session, const TCompetitorInfo& car, const TStint& updated,
+                        int32_t rowStartLap)
+{
+    const RunningRowRefresh& r = lastRefresh;
+    const SqlDatabase& db = t.database();
+    return r.table == &t && r.opening == t.columnsId() && r.index == t.currentIndex() &&
+           r.connection == db.generation() && r.epoch == db.writeEpoch() && r.rollbacks == db.rollbackCount() &&
+           r.changes == db.changeStamp() && db.inWriteTransaction() && r.rowStartLap == rowStartLap &&
+           SameValue(r.session, session) && SameValue(r.number, car.Number) &&
+           r.transponder == RowTransponder(car, updated) && SameValue(r.className, car.ClassName) &&
+           SameStartColumns(r.written, updated);
+}
+
+void RememberRefresh(SqlTable& t, const QString& session, const TCompetitorInfo& car, const TStint& updated,
+                     int32_t rowStartLap)
+{
+    RunningRowRefresh& r = lastRefresh;
+    const SqlDatabase& db = t.database();
+    // A refresh that moves its row to another start lap leaves the row under another key.
+    if (updated.StartLap != rowStartLap || !db.inWriteTransaction()) {
+        r.table = nullptr;
+        return;
+    }
+    r.table = &t;
+    r.opening = t.columnsId();
+    r.index = t.currentIndex();
+    r.connection = db.generation();
+    r.epoch = db.writeEpoch();
+    r.rollbacks = db.rollbackCount();
+    r.changes = db.changeStamp();
+    r.session = session;
+    r.number = car.Number;
+    r.rowStartLap = rowStartLap;
+    r.transponder = RowTransponder(car, updated);
+    r.className = car.ClassName;
+    r.written = updated;
+}
+
 } // namespace
 
 void WriteStartedStintRows(RaceModel& model, const TCompetitorInfo& car, const TStint& opened)
 {
     const QString& session = model.CurrentSession.SessionCode;
+    lastRefresh.table = nullptr;
     WriteRows(model, "StartStint", [&](SqlTable& t) {
         if (opened.StartLap > 0 &&
             t.locate(QStringLiteral("SessionCode;Number;EndLap"), {session, car.Number, QVariant()})) {
@@ -116,8 +199,11 @@ void WriteUpdatedStintRow(RaceModel& model, const TCompetitorInfo& car, const TS
 {
     const QString& session = model.CurrentSession.SessionCode;
     WriteRows(model, "UpdateStint", [&](SqlTable& t) {
+        if (RepeatsLastRefresh(t, session, car, updated, rowStartLap))
+            return;
+        lastRefresh.table = nullptr;
         auto setColumns = [&] {
-            t.setField(u"TransponderID", updated.TransponderID > 0 ? updated.TransponderID : car.TransponderID);
+            t.setField(u"TransponderID", RowTransponder(car, updated));
             t.setField(u"Class", car.ClassName);
             SetStartColumns(t, updated);
             t.setField(u"Status", kRunning);
@@ -126,6 +212,7 @@ void WriteUpdatedStintRow(RaceModel& model, const TCompetitorInfo& car, const TS
             t.edit();
             setColumns();
             t.post();
+            RememberRefresh(t, session, car, updated, rowStartLap);
         } else if (car.TrackStatus == QLatin1String("K")) {
             // After the chequered flag a closed stint is not reopened.
         } else if (LocateByStartLap(t, session, car, rowStartLap)) {
@@ -144,6 +231,7 @@ void WriteUpdatedStintRow(RaceModel& model, const TCompetitorInfo& car, const TS
 void WriteEndedStintRow(RaceModel& model, const TCompetitorInfo& car, const TStint& ended)
 {
     const QString& session = model.CurrentSession.SessionCode;
+    lastRefresh.table = nullptr;
     WriteRows(model, "EndStint", [&](SqlTable& t) {
         if (LocateRunning(t, session, car, ended.StartLap)) {
             CompleteCurrentRow(t, car, ended);
@@ -166,6 +254,7 @@ void SyncStintsTable(RaceModel& model, bool empty)
     if (!model.Database || !model.Database->StintsTable)
         return;
     SqlTable& t = *model.Database->StintsTable;
+    lastRefresh.table = nullptr;
     if (empty) {
         t.close();
         t.empty();

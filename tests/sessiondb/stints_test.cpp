@@ -187,6 +187,50 @@ TEST_F(StintsTest, UpdateOpensTheFirstStintAtLapOne)
     EXPECT_EQ(rows(), QStringList{"R|7|Bob|1|-|0|-|RUNNING"});
 }
 
+TEST_F(StintsTest, RepeatedRefreshKeepsTheRowAsTheTableHoldsIt)
+{
+    // A refresh repeated with the same values is left out only while nothing else wrote to the
+    // database: a write in between, a rolled-back refresh or a new driver is each written again.
+    struct Case
+    {
+        const char* between;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"", "R|7|Ann|1|-|0|-|RUNNING"},
+        {"UPDATE Stints SET DriverName = 'Zed', StartTime = 5", "R|7|Ann|1|-|0|-|RUNNING"},
+        {"UPDATE Stints SET Status = 'X' WHERE 0", "R|7|Ann|1|-|0|-|RUNNING"},
+        {"driver", "R|7|Bob|1|-|0|-|RUNNING"},
+        {"rollback", "R|7|Ann|1|-|0|-|RUNNING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        db.StintsTable->empty();
+        car().Stints.clear();
+        car().DriverName = QStringLiteral("Ann");
+        StartStint(model, car(), 0, 1, -1.0, -1);
+        SqlTransaction transaction(db.Session);
+        UpdateStint(model, car(), QString(), -1, -1, -1, -1, -1.0);
+        const QByteArray between(c.between);
+        if (between == "driver") {
+            car().DriverName = QStringLiteral("Bob");
+        } else if (between == "rollback") {
+            // The refresh inside the savepoint is taken back with it: the row reads "Zed" again.
+            db.Session.exec("UPDATE Stints SET DriverName = 'Zed'");
+            db.Session.begin();
+            UpdateStint(model, car(), QString(), -1, -1, -1, -1, -1.0);
+            db.Session.rollback();
+        } else if (!between.isEmpty()) {
+            db.Session.exec(between);
+        }
+        UpdateStint(model, car(), QString(), -1, -1, -1, -1, -1.0);
+        UpdateStint(model, car(), QString(), -1, -1, -1, -1, -1.0);
+        EXPECT_EQ(rows(), QStringList{QString::fromLatin1(c.row)});
+        transaction.commit();
+        EXPECT_EQ(rows(), QStringList{QString::fromLatin1(c.row)});
+    }
+}
+
 TEST_F(StintsTest, ChangeDriverEndsTheStintNowAndStartsTheNext)
 {
     StartStint(model, car(), 0, 1, -1.0, -1);
