@@ -94,7 +94,8 @@ void FillLapSection(CompletedLap& m)
     const int32_t s = FindSection(model, QStringLiteral("LAP"));
     if (s < 0)
         return;
-    model.TrackModel.Sections[s].Active = true;
+    if (!model.TrackModel.Sections.at(s).Active)
+        model.TrackModel.Sections[s].Active = true; // (a write would copy a list the lap engine shares)
     TLapTimes& lap = car.LapTimes[car.Laps];
     if (lap.Sections.size() <= s)
         lap.Sections.resize(qsizetype(s) + 1);

@@ -8,6 +8,10 @@
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
 
+#include <QVarLengthArray>
+
+#include <vector>
+
 using namespace crossing_detail;
 
 namespace {
@@ -130,6 +134,58 @@ void ExitSection(RaceModel& model, TCompetitorInfo& car, int32_t working, int32_
     AverageCompletedSection(model, car, i);
 }
 
+// A section that a crossing of some timing line enters (at its start line) or completes (at its
+// end line).
+struct SectionStep
+{
+    int32_t Section;
+    bool Enters;
+};
+
+// The steps of the crossings of one timing line, in section order.
+struct LineSteps
+{
+    QString Line;
+    QVarLengthArray<SectionStep, 4> Steps;
+};
+
+// The steps of the timing lines crossed so far, found from the track's sections as they were
+// then. The cache holds that list of sections (shared): a change to the track's sections copies
+// their list first, so while the two are still shared the sections are the same.
+struct SectionStepCache
+{
+    QList<TSectionData> Sections;
+    std::vector<LineSteps> Lines;
+};
+
+const LineSteps& StepsAtLine(const QList<TSectionData>& sections, const QString& line)
+{
+    thread_local SectionStepCache cache;
+    if (!cache.Sections.isSharedWith(sections)) {
+        cache.Sections = sections;
+        cache.Lines.clear();
+    }
+    // The line's name is mostly the text the steps were found for.
+    for (const LineSteps& l : cache.Lines)
+        if (l.Line.constData() == line.constData() && l.Line.size() == line.size())
+            return l;
+    for (const LineSteps& l : cache.Lines)
+        if (IsSameText(l.Line, line))
+            return l;
+    LineSteps& found = cache.Lines.emplace_back();
+    found.Line = line;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const TSectionData& section = sections.at(i);
+        if (IsLapSection(section))
+            continue;
+        if (IsSameText(line, section.StartLine))
+            found.Steps.append({static_cast<int32_t>(i), true});
+        else if (IsSameText(line, section.EndLine))
+            found.Steps.append({static_cast<int32_t>(i), false});
+    }
+    return found;
+}
+
 } // namespace
 
 void UpdateCompetitorSections(RaceModel& model, TCompetitorInfo& car, bool rebuild)
@@ -163,15 +219,13 @@ void ApplyLineCrossing(RaceModel& model, TCompetitorInfo& car, TCrossingInfo cro
     GrowLap(car, working, n, model.TrackModel.TimeLines.size());
 
     if (!crossing.TimeLine.isEmpty()) {
-        const QString& line = crossing.TimeLine;
-        for (qsizetype i = 0; i < n; ++i) {
-            const TSectionData& section = sections.at(i);
-            if (IsLapSection(section))
-                continue;
-            if (IsSameText(line, section.StartLine))
-                EnterSection(model, car, working, static_cast<int32_t>(i), crossing);
-            else if (IsSameText(line, section.EndLine))
-                ExitSection(model, car, working, static_cast<int32_t>(i), crossing);
+        // A copy: the steps taken may look up the steps of other lines.
+        const QVarLengthArray<SectionStep, 4> steps = StepsAtLine(sections, crossing.TimeLine).Steps;
+        for (const SectionStep& step : steps) {
+            if (step.Enters)
+                EnterSection(model, car, working, step.Section, crossing);
+            else
+                ExitSection(model, car, working, step.Section, crossing);
         }
     }
     RunStintHooks(model, car, crossing);

@@ -171,6 +171,39 @@ TEST_F(CrossingEdges, UnknownLineChangesNoSection)
     EXPECT_EQ(car.Stints, stints);
 }
 
+TEST_F(CrossingEdges, ChangedSectionLinesCountFromTheNextCrossing)
+{
+    TCompetitorInfo& car = Car();
+    Cross(model, car, {"SF", 1000});
+    Cross(model, car, {"L1", 31000});
+    // S2 now ends at the pit-in line and S1 starts at L2: L2 completes nothing and enters S1.
+    model.TrackModel.Sections[1].EndLine = QStringLiteral("PI");
+    model.TrackModel.Sections[0].StartLine = QStringLiteral("L2");
+    Cross(model, car, {"L2", 61000});
+    EXPECT_EQ(SectionOf(car, 1, 1).SectionTime, 0);
+    EXPECT_EQ(SectionOf(car, 1, 1).ExitTime, 0);
+    EXPECT_EQ(SectionOf(car, 1, 0).SectionTime, 30000);
+    Cross(model, car, {"PI", 70000});
+    EXPECT_EQ(SectionOf(car, 1, 1).SectionTime, 39000);
+}
+
+TEST_F(CrossingEdges, EachModelsCrossingsFollowItsOwnSections)
+{
+    // A second track whose S2 ends at the pit-in line, its crossings taken in turn with the first's.
+    RaceModel other;
+    BuildTrack(other);
+    other.TrackModel.Sections[1].EndLine = QStringLiteral("PI");
+    TCompetitorInfo& car = Car();
+    TCompetitorInfo& otherCar = AddCar(other, QStringLiteral("7"));
+    for (const char* line : {"SF", "L1", "L2", "PI"}) {
+        const int64_t elapsed = line[0] == 'S' ? 1000 : line[1] == '1' ? 31000 : line[1] == '2' ? 61000 : 70000;
+        Cross(model, car, {line, elapsed});
+        Cross(other, otherCar, {line, elapsed});
+    }
+    EXPECT_EQ(SectionOf(car, 1, 1).SectionTime, 30000);
+    EXPECT_EQ(SectionOf(otherCar, 1, 1).SectionTime, 39000);
+}
+
 TEST_F(CrossingEdges, LatestCrossingOutsideTheListsAppliesNothing)
 {
     TCompetitorInfo& car = Car();
