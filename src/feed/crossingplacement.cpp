@@ -35,10 +35,10 @@ void FindCurrentSection(const RaceModel& model, TCompetitorInfo& car, const TTim
 {
     const QList<TSectionData>& sections = model.TrackModel.Sections;
     const auto endsInPit = [&](const TSectionData& s) { return s.EndLine.contains(QLatin1Char('P')); };
-    for (qsizetype i = 0; i < sections.size(); ++i) {
+    for (const int32_t i : SectionsStartingAt(sections, line.Name)) {
         const TSectionData& s = sections.at(i);
-        if (IsSameText(s.StartLine, line.Name) && s.Active && s.Length != 0 && (line.IsPitLine || !endsInPit(s))) {
-            car.Telemetry.CurrentSection = static_cast<int32_t>(i);
+        if (s.Active && s.Length != 0 && (line.IsPitLine || !endsInPit(s))) {
+            car.Telemetry.CurrentSection = i;
             return;
         }
     }

@@ -10,6 +10,8 @@
 
 #include <QVarLengthArray>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 using namespace crossing_detail;
@@ -142,20 +144,65 @@ struct SectionStep
     bool Enters;
 };
 
-// The steps of the crossings of one timing line, in section order.
+// The steps of the crossings of one timing line, in section order, and the sections that start
+// at the line.
 struct LineSteps
 {
     QString Line;
     QVarLengthArray<SectionStep, 4> Steps;
+    SectionIndexes Starting;
 };
 
 // The steps of the timing lines crossed so far, found from the track's sections as they were
 // then. The cache holds that list of sections (shared): a change to the track's sections copies
 // their list first, so while the two are still shared the sections are the same.
+//
+// A line's name comes in a few texts of its own (the timing line's, the crossings' kept one):
+// each text met is held, so that its characters stay where they are, and found again by where
+// they lie (a text of the same characters at the same place is the same name).
 struct SectionStepCache
 {
+    static constexpr size_t kSlots = 256;
+    static constexpr size_t kMaxTexts = kSlots * 3 / 4;
+
+    struct KnownText
+    {
+        QString Text;
+        size_t Line;
+    };
+
     QList<TSectionData> Sections;
     std::vector<LineSteps> Lines;
+    std::vector<KnownText> Texts;
+    std::array<uint16_t, kSlots> Slots{}; // index in Texts + 1; 0 for a free slot
+
+    static size_t SlotOf(const QChar* characters)
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(characters)) * 0x9E3779B97F4A7C15ull) >> 56);
+    }
+
+    const LineSteps* Find(const QString& line) const
+    {
+        for (size_t slot = SlotOf(line.constData());; slot = (slot + 1) % kSlots) {
+            const uint16_t at = Slots[slot];
+            if (at == 0)
+                return nullptr;
+            const KnownText& known = Texts[at - 1];
+            if (known.Text.constData() == line.constData() && known.Text.size() == line.size())
+                return &Lines[known.Line];
+        }
+    }
+
+    void Remember(const QString& line, size_t index)
+    {
+        if (Texts.size() >= kMaxTexts)
+            return;
+        Texts.push_back({line, index});
+        size_t slot = SlotOf(line.constData());
+        while (Slots[slot] != 0)
+            slot = (slot + 1) % kSlots;
+        Slots[slot] = static_cast<uint16_t>(Texts.size());
+    }
 };
 
 const LineSteps& StepsAtLine(const QList<TSectionData>& sections, const QString& line)
@@ -164,21 +211,28 @@ const LineSteps& StepsAtLine(const QList<TSectionData>& sections, const QString&
     if (!cache.Sections.isSharedWith(sections)) {
         cache.Sections = sections;
         cache.Lines.clear();
+        cache.Texts.clear();
+        cache.Slots.fill(0);
     }
-    // The line's name is mostly the text the steps were found for.
-    for (const LineSteps& l : cache.Lines)
-        if (l.Line.constData() == line.constData() && l.Line.size() == line.size())
-            return l;
-    for (const LineSteps& l : cache.Lines)
-        if (IsSameText(l.Line, line))
-            return l;
+    if (const LineSteps* known = cache.Find(line))
+        return *known;
+    for (size_t k = 0; k < cache.Lines.size(); ++k) {
+        if (IsSameText(cache.Lines[k].Line, line)) {
+            cache.Remember(line, k);
+            return cache.Lines[k];
+        }
+    }
+    cache.Remember(line, cache.Lines.size());
     LineSteps& found = cache.Lines.emplace_back();
     found.Line = line;
     for (qsizetype i = 0; i < sections.size(); ++i) {
         const TSectionData& section = sections.at(i);
+        const bool starts = IsSameText(line, section.StartLine);
+        if (starts)
+            found.Starting.append(static_cast<int32_t>(i));
         if (IsLapSection(section))
             continue;
-        if (IsSameText(line, section.StartLine))
+        if (starts)
             found.Steps.append({static_cast<int32_t>(i), true});
         else if (IsSameText(line, section.EndLine))
             found.Steps.append({static_cast<int32_t>(i), false});
@@ -187,6 +241,11 @@ const LineSteps& StepsAtLine(const QList<TSectionData>& sections, const QString&
 }
 
 } // namespace
+
+SectionIndexes SectionsStartingAt(const QList<TSectionData>& sections, const QString& line)
+{
+    return StepsAtLine(sections, line).Starting;
+}
 
 void UpdateCompetitorSections(RaceModel& model, TCompetitorInfo& car, bool rebuild)
 {

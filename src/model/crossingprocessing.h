@@ -13,6 +13,10 @@
 
 #include "model/racemodel.h"
 
+#include <QVarLengthArray>
+
+#include <cstdint>
+
 // With `rebuild` false: applies the car's latest crossing, the slot CurrentTimeLine of the
 // crossings of lap CurrentLapIndex (nothing when either lies outside its list). With `rebuild`
 // true: rebuilds every lap's sections from the stored crossings (their elapsed times), then the
@@ -27,6 +31,11 @@ void UpdateCompetitorSections(RaceModel& model, TCompetitorInfo& car, bool rebui
 // A section completed at its end line without a known entry (possible on laps 0 and 1 only) gets
 // no time (SectionTime 0); its row is still written. The entry that arrives later completes it.
 void ApplyLineCrossing(RaceModel& model, TCompetitorInfo& car, TCrossingInfo crossing);
+
+// The sections whose start line is timing line `line` (as IsSameText compares names), in section
+// order. What is found for a line is kept while the track's sections stay the same.
+using SectionIndexes = QVarLengthArray<int32_t, 4>;
+SectionIndexes SectionsStartingAt(const QList<TSectionData>& sections, const QString& line);
 
 // Places the car on the track model from its LastLine (after a track rebuild, in a replay):
 // CurrentTimeLine, CurrentSection and, when it steps back to a section that ends at the line,
