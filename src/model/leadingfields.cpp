@@ -43,7 +43,9 @@ __attribute__((target("avx2"))) inline __m256i EqualSpan(const unsigned char* re
 }
 
 // The same without a library call per car: this runs for every car at every timing line. Two cars
-// are compared at a time; only where they are not both unchanged is each looked at alone.
+// are compared at a time; only where they are not both unchanged is each looked at alone. The span
+// holds a text, so a copy that holds nothing never matches (LeadingFieldsCopy::NeverCopied) and
+// the copies' sizes need not be read.
 template <int Steps>
 __attribute__((target("avx2"))) void FindChangedCarsAvx2(const TCompetitorInfo* cars, qsizetype count,
                                                          const LeadingFieldsCopy* copies, std::vector<int32_t>& changed,
@@ -54,15 +56,14 @@ __attribute__((target("avx2"))) void FindChangedCarsAvx2(const TCompetitorInfo* 
         return reinterpret_cast<const unsigned char*>(static_cast<const void*>(cars + i));
     };
     const auto note = [&](qsizetype i, bool equal) {
-        if (!equal || copies[i].CopiedSize() < span.end)
+        if (!equal)
             changed.push_back(static_cast<int32_t>(i));
     };
     qsizetype i = 0;
     for (; i + 2 <= count; i += 2) {
         const __m256i first = EqualSpan<Steps>(recordOf(i), copies[i].Bytes(), span.begin, last);
         const __m256i second = EqualSpan<Steps>(recordOf(i + 1), copies[i + 1].Bytes(), span.begin, last);
-        if (_mm256_movemask_epi8(_mm256_and_si256(first, second)) == -1 &&
-            std::min(copies[i].CopiedSize(), copies[i + 1].CopiedSize()) >= span.end)
+        if (_mm256_movemask_epi8(_mm256_and_si256(first, second)) == -1)
             continue;
         note(i, _mm256_movemask_epi8(first) == -1);
         note(i + 1, _mm256_movemask_epi8(second) == -1);
@@ -105,7 +106,7 @@ void FindChangedCars(const TCompetitorInfo* cars, qsizetype count, const Leading
     }
 #ifdef CORVALO_LEADING_FIELDS_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && FindChangedCarsInSteps(cars, count, copies, changed, span))
+    if (avx2 && LeadingFieldsCopy::HoldsText(span) && FindChangedCarsInSteps(cars, count, copies, changed, span))
         return;
 #endif
     FindChangedCarsByMemcmp(cars, count, copies, changed, span);

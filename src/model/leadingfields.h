@@ -26,6 +26,8 @@ struct LeadingSpan
 class LeadingFieldsCopy
 {
 public:
+    LeadingFieldsCopy() { std::memset(bytes_, NeverCopied, sizeof bytes_); }
+
     // The bytes from the start of the record to the end of the last line's name.
     static std::size_t Size()
     {
@@ -49,6 +51,16 @@ public:
                            std::size_t(reinterpret_cast<const char*>(&last + 1) - begin)};
     }
 
+    // Whether `span` holds a text of the record (its data pointer): the active number's.
+    static bool HoldsText(LeadingSpan span)
+    {
+        static const std::size_t at = [] {
+            const TCompetitorInfo car;
+            return std::size_t(reinterpret_cast<const char*>(&car.ActiveNumber) - reinterpret_cast<const char*>(&car));
+        }();
+        return span.begin <= at && at + sizeof(void*) <= span.end;
+    }
+
     // Whether the field `field` of `car` lies in `span` (by default among the leading fields, the
     // fields a copy covers).
     static bool Covers(const TCompetitorInfo& car, const void* field, std::size_t size, LeadingSpan span = Whole())
@@ -69,9 +81,9 @@ public:
 
     void Copy(const TCompetitorInfo& car)
     {
-        number_ = car.Number;
-        status_ = car.Status;
-        lastLine_ = car.Telemetry.LastLine;
+        Hold(number_, car.Number);
+        Hold(status_, car.Status);
+        Hold(lastLine_, car.Telemetry.LastLine);
         Refresh(car);
     }
 
@@ -82,7 +94,7 @@ public:
         const std::size_t size = Size();
         if (size > sizeof(bytes_)) {
             Q_ASSERT_X(false, "LeadingFieldsCopy", "the leading fields outgrew the copy");
-            size_ = 0; // never matches: every rebuild reads the car
+            Drop(); // never matches: every rebuild reads the car
             return;
         }
         std::memcpy(bytes_, static_cast<const void*>(&car), size);
@@ -90,17 +102,34 @@ public:
     }
 
     // Makes the car be read at the next rebuild.
-    void Drop() { size_ = 0; }
+    void Drop()
+    {
+        size_ = 0;
+        std::memset(bytes_, NeverCopied, sizeof bytes_);
+    }
+
+    // What the bytes of a copy that holds nothing are: a text's data pointer of all ones, which no
+    // record holds, so that a span with a text in it (as every ordering's span has: the active
+    // number) never matches such a copy, whatever its size says.
+    static constexpr unsigned char NeverCopied = 0xff;
 
     const unsigned char* Bytes() const { return bytes_; }
     std::size_t CopiedSize() const { return size_; }
 
 private:
+    // Holds the record's text, unless the same one is held already (the usual case for a car that
+    // changed in its numbers only): no reference count is touched then.
+    static void Hold(QString& held, const QString& text)
+    {
+        if (std::memcmp(static_cast<const void*>(&held), static_cast<const void*>(&text), sizeof(QString)) != 0)
+            held = text;
+    }
+
     QString number_;
     QString status_;
     QString lastLine_;
     std::size_t size_ = 0;
-    alignas(32) unsigned char bytes_[192] = {};
+    alignas(32) unsigned char bytes_[192];
 };
 
 // Sets `changed` to the indexes of the cars (of `count`) whose leading fields in `span` differ

@@ -65,3 +65,18 @@ TEST(LeadingFields, ChangedCarsAreThoseWhoseComparedFieldsChanged)
         EXPECT_EQ(changed, c.inSpan ? (std::vector<int32_t>{1, 2}) : std::vector<int32_t>{2}) << c.name;
     }
 }
+
+// A copy that was never taken reports its car, even a blank record (empty texts, every number 0),
+// over the whole leading fields and over a span.
+TEST(LeadingFields, CopyNeverTakenReportsEvenABlankCar)
+{
+    const std::vector<TCompetitorInfo> cars(3);
+    const std::vector<LeadingFieldsCopy> copies(3);
+    const TCompetitorInfo& model = cars.front();
+    std::vector<int32_t> changed;
+    FindChangedCars(cars.data(), 3, copies.data(), changed);
+    EXPECT_EQ(changed, (std::vector<int32_t>{0, 1, 2}));
+    FindChangedCars(cars.data(), 3, copies.data(), changed,
+                    LeadingFieldsCopy::Span(model, model.ActiveNumber, model.Telemetry.CurrentTimeLine));
+    EXPECT_EQ(changed, (std::vector<int32_t>{0, 1, 2}));
+}
