@@ -199,10 +199,10 @@ struct KeptTrackState
             }
             blendLineName = blendLine; // held: the same characters' address next time means the same name
         }
-        if (cars.size() != size) {
-            listsStale = true;
-            outputsKnown = false;
-        }
+        if (cars.size() == size && leading.size() == size)
+            return;
+        listsStale = true;
+        outputsKnown = false;
         leading.resize(size);
         positionOf.resize(size);
         cars.resize(size);
@@ -401,14 +401,23 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
             entries[j].Value = lapOf[entries[j].CompetitorIndex];
     }
 
+    // The entry values of the track order are the cars' current laps (lapOf).
     const TScoreboard* trackEntries = std::as_const(track).constData();
     const qsizetype trackSize = track.size();
     qsizetype leaderSlot = 0;
-    for (qsizetype j = 1; findLeader && j < trackSize; ++j) {
-        const int32_t index = trackEntries[j].CompetitorIndex;
-        if (leaderByPosition ? copies[index].position == 1 : lapOf[index] >= highestLap) {
-            leaderSlot = j;
-            break;
+    if (findLeader && leaderByPosition) {
+        for (qsizetype j = 1; j < trackSize; ++j) {
+            if (copies[trackEntries[j].CompetitorIndex].position == 1) {
+                leaderSlot = j;
+                break;
+            }
+        }
+    } else if (findLeader) {
+        for (qsizetype j = 1; j < trackSize; ++j) {
+            if (trackEntries[j].Value >= highestLap) {
+                leaderSlot = j;
+                break;
+            }
         }
     }
 
