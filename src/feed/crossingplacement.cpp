@@ -217,13 +217,17 @@ void PlaceCrossing(CrossingMessage& m)
     RaceModel& model = m.Context.Model;
     TCompetitorInfo& car = *m.Car;
     const bool fresh = model.CurrentSession.StartTimeOfDay < 0 || m.Elapsed > car.Telemetry.LineElapsed || m.Lap < 3;
+    // Placed on the track: the track order was rebuilt, and only this car's fields are written
+    // from there to the live projected order at the end of the rolling lap.
+    bool placed = false;
     if (fresh) {
-        if (model.TrackModel.TimeLines.at(m.Line).Distance > -1.0)
+        placed = model.TrackModel.TimeLines.at(m.Line).Distance > -1.0;
+        if (placed)
             PlaceOnTrack(m);
     } else {
         m.Lap = LateCrossingLap(car, m.Elapsed);
     }
-    UpdateRollingLap(model, car);
+    UpdateRollingLap(model, car, placed);
     KeepHistory(m);
 
     if (!model.TeamCars.isEmpty() && car.Number == model.TeamCars.section(QLatin1Char(','), 0, 0).trimmed())

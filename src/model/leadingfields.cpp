@@ -111,3 +111,122 @@ void FindChangedCars(const TCompetitorInfo* cars, qsizetype count, const Leading
 #endif
     FindChangedCarsByMemcmp(cars, count, copies, changed, span);
 }
+
+void LeadingFieldsWatch::Fit(qsizetype count)
+{
+    const size_t size = size_t(std::max<qsizetype>(count, 0));
+    if (copies_.size() != size) {
+        // Another number of cars: every reader reads every car again, as its own state is rebuilt.
+        copies_.resize(size);
+        for (Passed& passed : passed_) {
+            passed.every = true;
+            passed.cars.clear();
+            passed.marked.assign(size, 0);
+        }
+    }
+}
+
+void LeadingFieldsWatch::PassOn(LeadingFieldsReader from, int32_t index)
+{
+    for (int r = 0; r < Readers; ++r) {
+        Passed& passed = passed_[r];
+        if (r == int(from) || passed.every || passed.marked[size_t(index)] != 0)
+            continue;
+        passed.marked[size_t(index)] = 1;
+        passed.cars.push_back(index);
+    }
+}
+
+void LeadingFieldsWatch::TakePassed(LeadingFieldsReader reader, std::vector<int32_t>& changed)
+{
+    Passed& passed = passed_[int(reader)];
+    for (const int32_t index : passed.cars)
+        passed.marked[size_t(index)] = 0;
+    if (passed.every) {
+        changed.resize(copies_.size());
+        for (size_t i = 0; i < changed.size(); ++i)
+            changed[i] = static_cast<int32_t>(i);
+    } else if (passed.cars.size() <= 8) {
+        // The usual few cars: each put in its place.
+        for (const int32_t index : passed.cars) {
+            const auto at = std::lower_bound(changed.begin(), changed.end(), index);
+            if (at == changed.end() || *at != index)
+                changed.insert(at, index);
+        }
+    } else {
+        changed.insert(changed.end(), passed.cars.begin(), passed.cars.end());
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    }
+    passed.every = false;
+    passed.cars.clear();
+}
+
+void LeadingFieldsWatch::Looked(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count)
+{
+    cars_ = cars;
+    count_ = count;
+    lastReader_ = int(reader);
+}
+
+void LeadingFieldsWatch::FindChanged(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count,
+                                     std::vector<int32_t>& changed)
+{
+    Fit(count);
+    FindChangedCars(cars, count, copies_.data(), changed);
+    for (const int32_t index : changed) {
+        copies_[size_t(index)].Copy(cars[index]);
+        PassOn(reader, index);
+    }
+    TakePassed(reader, changed);
+    Looked(reader, cars, count);
+}
+
+void LeadingFieldsWatch::FindChangedAfter(LeadingFieldsReader reader, LeadingFieldsReader after,
+                                          const TCompetitorInfo* cars, qsizetype count, const TCompetitorInfo* written,
+                                          std::vector<int32_t>& changed)
+{
+    if (lastReader_ != int(after) || cars != cars_ || count != count_ || qsizetype(copies_.size()) != count) {
+        FindChanged(reader, cars, count, changed);
+        return;
+    }
+    changed.clear();
+    const auto at = reinterpret_cast<std::uintptr_t>(written);
+    const auto first = reinterpret_cast<std::uintptr_t>(cars);
+    int32_t writtenIndex = -1;
+    if (written != nullptr && at >= first && at < first + size_t(count) * sizeof(TCompetitorInfo)) {
+        writtenIndex = static_cast<int32_t>((at - first) / sizeof(TCompetitorInfo));
+        LeadingFieldsCopy& copy = copies_[size_t(writtenIndex)];
+        if (!copy.Matches(cars[writtenIndex])) {
+            copy.Copy(cars[writtenIndex]);
+            PassOn(reader, writtenIndex);
+            changed.push_back(writtenIndex);
+        }
+    }
+#ifndef QT_NO_DEBUG
+    for (qsizetype i = 0; i < count; ++i)
+        Q_ASSERT_X(i == writtenIndex || copies_[size_t(i)].Matches(cars[i]), "LeadingFieldsWatch::FindChangedAfter",
+                   "a car other than the one named was written since the last rebuild");
+#endif
+    TakePassed(reader, changed);
+    Looked(reader, cars, count);
+}
+
+void LeadingFieldsWatch::Wrote(LeadingFieldsReader reader, const TCompetitorInfo* cars, int32_t index)
+{
+    Q_ASSERT(cars == cars_ && index >= 0 && size_t(index) < copies_.size());
+    copies_[size_t(index)].Refresh(cars[index]);
+    PassOn(reader, index);
+    lastReader_ = int(reader);
+}
+
+void LeadingFieldsWatch::Forget(LeadingFieldsReader reader)
+{
+    passed_[int(reader)].every = true;
+}
+
+LeadingFieldsWatch& LeadingFieldsWatchOfThread()
+{
+    thread_local LeadingFieldsWatch watch;
+    return watch;
+}

@@ -137,3 +137,58 @@ private:
 // order.
 void FindChangedCars(const TCompetitorInfo* cars, qsizetype count, const LeadingFieldsCopy* copies,
                      std::vector<int32_t>& changed, LeadingSpan span = LeadingFieldsCopy::Whole());
+
+// The orderings that read the leading fields of every car at every timing line.
+enum class LeadingFieldsReader : uint8_t { TrackOrder, ProjectedOrder };
+
+// One copy of every car's leading fields shared by the orderings of one thread, so that a car is
+// compared once for all of them: a car one ordering finds changed, or writes, is passed on to the
+// others as changed at their next look. At the end of an ordering's rebuild (its look, then a
+// Wrote for each car whose leading fields it wrote) the copies hold every car's record.
+class LeadingFieldsWatch
+{
+public:
+    // Sets `changed` to the cars of `cars` (of `count`) whose leading fields may differ from what
+    // `reader` saw at its last look, in list order: those whose record differs from its copy, and
+    // those passed on to it since. Every car after Forget or a change of the number of cars' copies.
+    void FindChanged(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count,
+                     std::vector<int32_t>& changed);
+
+    // The same, for a look that follows the rebuild of `after` when no car of the list but
+    // `written` (which may be of another list, or null) was written since that rebuild ended:
+    // only that car is compared. As FindChanged when the last look was not `after`'s at this list.
+    void FindChangedAfter(LeadingFieldsReader reader, LeadingFieldsReader after, const TCompetitorInfo* cars,
+                          qsizetype count, const TCompetitorInfo* written, std::vector<int32_t>& changed);
+
+    // `reader` wrote leading fields of car `index` of the list of its last look.
+    void Wrote(LeadingFieldsReader reader, const TCompetitorInfo* cars, int32_t index);
+
+    // Every car is changed for `reader` at its next look.
+    void Forget(LeadingFieldsReader reader);
+
+private:
+    static constexpr int Readers = 2;
+
+    // The cars passed on to one reader since its last look.
+    struct Passed
+    {
+        bool every = true;
+        std::vector<int32_t> cars;
+        std::vector<uint8_t> marked; // per car of the list
+    };
+
+    void Fit(qsizetype count);
+    void PassOn(LeadingFieldsReader from, int32_t index);
+    void TakePassed(LeadingFieldsReader reader, std::vector<int32_t>& changed);
+    void Looked(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count);
+
+    std::vector<LeadingFieldsCopy> copies_;
+    Passed passed_[Readers];
+    std::vector<int32_t> found_;
+    const TCompetitorInfo* cars_ = nullptr; // the list of the last look, with its size
+    qsizetype count_ = -1;
+    int lastReader_ = -1; // the reader of the last look or write
+};
+
+// The watch of the calling thread.
+LeadingFieldsWatch& LeadingFieldsWatchOfThread();

@@ -342,17 +342,6 @@ void ProjectedOrderByInsertion(const ArrayOfCompetitors& list, const QVarLengthA
     insertion.CutToPlaced();
 }
 
-// The leading fields the live projected order reads and writes: from the active number to the
-// car's timing line (fewer than the track order reads, so fewer bytes compared per car).
-LeadingSpan ProjectedSpan()
-{
-    static const LeadingSpan span = [] {
-        const TCompetitorInfo car;
-        return LeadingFieldsCopy::Span(car, car.ActiveNumber, car.Telemetry.CurrentTimeLine);
-    }();
-    return span;
-}
-
 // What the live projected order reads and writes of one car, as it was at the end of the last
 // rebuild. A car whose record still holds all of it is not read again.
 struct ProjectedCarCopy
@@ -375,13 +364,11 @@ struct ProjectedCarCopy
     {
         // Every field the live projected order reads or writes of a car is among the leading
         // fields (the class name, read for a class new to the table, is read at every rebuild).
-        Q_ASSERT(
-            LeadingFieldsCopy::Covers(car, &car.ActiveNumber, sizeof car.ActiveNumber, ProjectedSpan()) &&
-            LeadingFieldsCopy::Covers(car, &car.ClassIndex, sizeof car.ClassIndex, ProjectedSpan()) &&
-            LeadingFieldsCopy::Covers(car, &car.TimeOfDay, sizeof car.TimeOfDay, ProjectedSpan()) &&
-            LeadingFieldsCopy::Covers(car, &car.SectionEntryElapsed, sizeof car.SectionEntryElapsed, ProjectedSpan()) &&
-            LeadingFieldsCopy::Covers(car, &car.Telemetry.CurrentTimeLine, sizeof car.Telemetry.CurrentTimeLine,
-                                      ProjectedSpan()));
+        Q_ASSERT(LeadingFieldsCopy::Covers(car, &car.ActiveNumber, sizeof car.ActiveNumber) &&
+                 LeadingFieldsCopy::Covers(car, &car.ClassIndex, sizeof car.ClassIndex) &&
+                 LeadingFieldsCopy::Covers(car, &car.TimeOfDay, sizeof car.TimeOfDay) &&
+                 LeadingFieldsCopy::Covers(car, &car.SectionEntryElapsed, sizeof car.SectionEntryElapsed) &&
+                 LeadingFieldsCopy::Covers(car, &car.Telemetry.CurrentTimeLine, sizeof car.Telemetry.CurrentTimeLine));
         copied = true;
         noActiveNumber = car.ActiveNumber.isEmpty();
         classIndex = car.ClassIndex;
@@ -412,7 +399,6 @@ struct ProjectedCarCopy
 // copy, its key and the sorted order.
 struct KeptProjectedState
 {
-    std::vector<LeadingFieldsCopy> leading;
     std::vector<ProjectedCarCopy> cars;
     std::vector<SortKey> sortKeys;
     KeptOrder<SortKey> order;
@@ -439,14 +425,13 @@ struct KeptProjectedState
     {
         if (race != isRace) {
             race = isRace;
-            leading.clear();
+            LeadingFieldsWatchOfThread().Forget(LeadingFieldsReader::ProjectedOrder);
             cars.clear();
         }
         if (cars.size() != size_t(count)) {
             listsStale = true;
             classChanged = true;
         }
-        leading.resize(size_t(count));
         cars.resize(size_t(count));
         sortKeys.resize(size_t(count));
         rankOf.resize(size_t(count));
@@ -615,7 +600,7 @@ void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArr
 
     for (const int32_t index : rewritten) {
         copies[index].rewritten = false;
-        state.leading[size_t(index)].Refresh(cars[index]);
+        LeadingFieldsWatchOfThread().Wrote(LeadingFieldsReader::ProjectedOrder, cars, index);
     }
     state.lastOrder.resize(size_t(std::max<qsizetype>(carsInOrder, 0)));
     for (qsizetype k = from; k <= carsInOrder; ++k)
@@ -629,6 +614,7 @@ void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArr
 void ForgetKeptProjectedOrder()
 {
     ProjectedStateOfThread() = KeptProjectedState();
+    LeadingFieldsWatchOfThread().Forget(LeadingFieldsReader::ProjectedOrder);
 }
 
 void ComputeLastLapRank(RaceModel& model)
@@ -685,7 +671,11 @@ void ComputeLastLapRank(RaceModel& model)
     WriteLastLapRanks(model, cars, order);
 }
 
-void ComputeLiveProjectedRank(RaceModel& model)
+namespace {
+
+// ComputeLiveProjectedRank; with `afterTrackOrder`, right after the track order's rebuild when no
+// car but `written` was written since.
+void RebuildLiveProjectedOrder(RaceModel& model, bool afterTrackOrder, const TCompetitorInfo* written)
 {
     const QString& trackStatus = model.ViewSession.TrackStatus;
     if (trackStatus.isEmpty() || trackStatus.startsWith(QLatin1Char('C')) || trackStatus.startsWith(QLatin1Char('U')))
@@ -697,22 +687,26 @@ void ComputeLiveProjectedRank(RaceModel& model)
     TCompetitorInfo* cars = count == 0 ? nullptr : list.data();
     PrefetchLeadingFields(cars, count);
 
-    // Each car is compared with its copy of the last rebuild; only a car that changed is read
-    // again, and moved in the kept order if it came, left or its key changed. The rule as a key
-    // (ProjectedCarCopy::KeyOf) is a strict weak ordering as long as no car in a race is without a
-    // line, and the order is then sorted by it; else the cars are placed one by one
-    // (ProjectedOrderByInsertion).
+    // Each car is compared with the copy of its leading fields (shared with the track order, which
+    // compared every car just before when `afterTrackOrder`: then only the car written since is);
+    // only a car that changed since the last rebuild is read again, and moved in the kept order if
+    // it came, left or its key changed. The rule as a key (ProjectedCarCopy::KeyOf) is a strict
+    // weak ordering as long as no car in a race is without a line, and the order is then sorted by
+    // it; else the cars are placed one by one (ProjectedOrderByInsertion).
     KeptProjectedState& state = ProjectedStateOfThread();
     state.Begin(count, race);
-    LeadingFieldsCopy* leading = state.leading.data();
     ProjectedCarCopy* copies = state.cars.data();
     SortKey* sortKeys = state.sortKeys.data();
     KeptOrder<SortKey>& kept = state.order;
     kept.BeginMarked(count);
-    FindChangedCars(cars, count, leading, state.changed, ProjectedSpan());
+    LeadingFieldsWatch& watch = LeadingFieldsWatchOfThread();
+    if (afterTrackOrder)
+        watch.FindChangedAfter(LeadingFieldsReader::ProjectedOrder, LeadingFieldsReader::TrackOrder, cars, count,
+                               written, state.changed);
+    else
+        watch.FindChanged(LeadingFieldsReader::ProjectedOrder, cars, count, state.changed);
     for (const int32_t index : state.changed) {
         ProjectedCarCopy& copy = copies[index];
-        leading[index].Copy(cars[index]);
         const bool known = copy.copied;
         const bool placedBefore = !copy.noActiveNumber;
         const bool lineBefore = copy.currentTimeLine >= 0;
@@ -742,6 +736,18 @@ void ComputeLiveProjectedRank(RaceModel& model)
     }
 
     WriteProjectedRanks(model, state, order, cars, sorted);
+}
+
+} // namespace
+
+void ComputeLiveProjectedRank(RaceModel& model)
+{
+    RebuildLiveProjectedOrder(model, false, nullptr);
+}
+
+void ComputeLiveProjectedRankAfterTrackOrder(RaceModel& model, const TCompetitorInfo& written)
+{
+    RebuildLiveProjectedOrder(model, true, &written);
 }
 
 void ComputeNonTowRank(RaceModel& model)

@@ -17,6 +17,11 @@ void ComputeLastLapRank(RaceModel& model);
 // or "U".
 void ComputeLiveProjectedRank(RaceModel& model);
 
+// The same, right after the track order's rebuild (ComputeTrackOrder) when no car but `written`
+// was written since: only that car is compared with what the last rebuild saw, the others are
+// known from the track order's comparison. Gives what ComputeLiveProjectedRank gives.
+void ComputeLiveProjectedRankAfterTrackOrder(RaceModel& model, const TCompetitorInfo& written);
+
 // ComputeLiveProjectedRank keeps the order it built (per thread) and moves only the cars whose keys
 // changed at the next rebuild; the result is the same as a full sort. This drops what is kept, so
 // that the next rebuild sorts in full (for tests that compare the two).

@@ -227,8 +227,14 @@ void ProjectLap(const RaceModel& model, TCompetitorInfo& car, const LapProgress&
 
 } // namespace
 
-void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car)
+void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrder)
 {
+    const auto rank = [&] {
+        if (afterTrackOrder)
+            ComputeLiveProjectedRankAfterTrackOrder(model, car);
+        else
+            ComputeLiveProjectedRank(model);
+    };
     if (!IsActiveStatus(car)) {
         car.ProjectedRank = 0;
         car.ProjectedLapTime = 0;
@@ -236,7 +242,7 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car)
         car.ReferenceDelta = 0;
         car.LiveDelta = 0;
         car.ProjectedBestTime = ClampToInt32(car.FastTime);
-        ComputeLiveProjectedRank(model);
+        rank();
         return;
     }
     car.LiveDelta = 0;
@@ -258,5 +264,5 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car)
     ProjectLap(model, car, p);
     if (!IsRaceSession(model.CurrentSession))
         UpdateProjectedRank(model, car);
-    ComputeLiveProjectedRank(model);
+    rank();
 }

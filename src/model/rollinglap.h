@@ -17,4 +17,8 @@
 // sessions. With UseSectionTime the lap in progress is measured by its completed sections of kind
 // "S", otherwise by the elapsed times of the crossings. A car that is not "Active" gets zero
 // deltas, projected lap and rank, and its FastTime as ProjectedBestTime; its rolling lap stays.
-void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car);
+//
+// `afterTrackOrder`: the track order was rebuilt for this crossing (ComputeTrackOrder) and no
+// other car than this one was written since, so that the live projected order compares only this
+// car (ComputeLiveProjectedRankAfterTrackOrder).
+void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrder = false);

@@ -162,7 +162,6 @@ struct TrackHead
 // keys and the sorted order.
 struct KeptTrackState
 {
-    std::vector<LeadingFieldsCopy> leading;
     std::vector<TrackCarCopy> cars;
     std::vector<PlaceKey> keys;
     std::vector<TrackSortKey> sortKeys;
@@ -194,16 +193,15 @@ struct KeptTrackState
         const auto size = size_t(count);
         if (blendLineName.constData() != blendLine.constData() || blendLineName.size() != blendLine.size()) {
             if (blendLineName != blendLine) {
-                leading.clear();
+                LeadingFieldsWatchOfThread().Forget(LeadingFieldsReader::TrackOrder);
                 cars.clear();
             }
             blendLineName = blendLine; // held: the same characters' address next time means the same name
         }
-        if (cars.size() == size && leading.size() == size)
+        if (cars.size() == size)
             return;
         listsStale = true;
         outputsKnown = false;
-        leading.resize(size);
         positionOf.resize(size);
         cars.resize(size);
         keys.resize(size);
@@ -264,6 +262,7 @@ int32_t LapsBehindOf(const TrackCarCopy& car, const TrackCarCopy& head)
 void ForgetKeptTrackOrder()
 {
     TrackStateOfThread() = KeptTrackState();
+    LeadingFieldsWatchOfThread().Forget(LeadingFieldsReader::TrackOrder);
 }
 
 void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
@@ -276,23 +275,22 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     TCompetitorInfo* cars = list.data();
     PrefetchLeadingFields(cars, count);
 
-    // Each car is compared with its copy of the last rebuild; only a car that changed is read
-    // again, and moved in the kept order if its place or key changed. The rest of the rebuild
-    // reads the copies.
+    // Each car is compared with the copy of its leading fields (shared with the live projected
+    // order); only a car that changed since the last rebuild is read again, and moved in the kept
+    // order if its place or key changed. The rest of the rebuild reads the copies.
     KeptTrackState& state = TrackStateOfThread();
+    LeadingFieldsWatch& watch = LeadingFieldsWatchOfThread();
     state.Begin(count, model.BlendLineName);
-    LeadingFieldsCopy* leading = state.leading.data();
     TrackCarCopy* copies = state.cars.data();
     PlaceKey* keys = state.keys.data();
     TrackSortKey* sortKeys = state.sortKeys.data();
     int32_t* lapOf = state.lapOf.data();
     KeptOrder<TrackSortKey>& kept = state.order;
     kept.BeginMarked(count);
-    FindChangedCars(cars, count, leading, state.changed);
+    watch.FindChanged(LeadingFieldsReader::TrackOrder, cars, count, state.changed);
     for (const int32_t index : state.changed) {
         TrackCarCopy& copy = copies[index];
         const TCompetitorInfo& car = cars[index];
-        leading[index].Copy(car);
         const bool known = copy.copied;
         const TrackPlace placeBefore = copy.place;
         const int32_t lapBefore = copy.currentLap;
@@ -522,7 +520,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
 
     for (const int32_t index : rewritten) {
         copies[index].rewritten = false;
-        leading[index].Refresh(cars[index]);
+        watch.Wrote(LeadingFieldsReader::TrackOrder, cars, index);
     }
     state.head = head;
     state.startDateTime = session.StartDateTime;

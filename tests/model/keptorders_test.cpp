@@ -37,6 +37,16 @@ void StartKeptOrderRace(RaceModel& model)
     model.PitInLineIndex = 6;
 }
 
+// A session reset to five cars, each at its own line of lap 1.
+void StartSmallerField(RaceModel& model)
+{
+    ArrayOfCompetitors cars;
+    for (int k = 1; k <= 5; ++k)
+        cars << KeptOrderCar(QString::number(k), 1, k, 1000 * k);
+    model.CompetitorList = cars;
+    PointViews(model);
+}
+
 TCompetitorInfo& KeptOrderCarOf(RaceModel& model, int number)
 {
     return model.CompetitorList[number - 1];
@@ -152,14 +162,7 @@ TEST(KeptOrders, RebuildFromTheKeptOrdersEqualsAFullRebuildAtEveryStep)
              KeptOrderCarOf(m, 5).ProjectedBestTime = 0;
          }},
         {"a race again", [](RaceModel& m) { m.ViewSession.RunType = QStringLiteral("R"); }},
-        {"session reset: a smaller field",
-         [](RaceModel& m) {
-             ArrayOfCompetitors cars;
-             for (int k = 1; k <= 5; ++k)
-                 cars << KeptOrderCar(QString::number(k), 1, k, 1000 * k);
-             m.CompetitorList = cars;
-             PointViews(m);
-         }},
+        {"session reset: a smaller field", StartSmallerField},
         {"session reset: no cars", [](RaceModel& m) { m.CompetitorList.clear(); }},
         {"the field is back",
          [](RaceModel& m) {
@@ -171,6 +174,88 @@ TEST(KeptOrders, RebuildFromTheKeptOrdersEqualsAFullRebuildAtEveryStep)
         step.change(model);
         ComputeTrackOrder(model, false);
         ComputeLiveProjectedRank(model);
+        const RebuiltOrders kept = OrdersOf(model);
+        EXPECT_EQ(OrdersDifference(kept, RebuildOrdersInFull(model)), QString()) << step.name;
+    }
+}
+
+namespace {
+
+// A crossing as the decoder runs it: a change before the track order's rebuild, then one to the
+// crossing car only before the live projected order's (the rolling lap's).
+struct CrossingStep
+{
+    const char* name;
+    std::function<void(RaceModel&)> before;
+    int car; // the crossing car's number
+    std::function<void(TCompetitorInfo&)> between;
+};
+
+} // namespace
+
+// The live projected order rebuilt right after the track order compares only the crossing car
+// itself; what the track order found changed or wrote reaches it all the same, and it equals a
+// full rebuild at every step.
+TEST(KeptOrders, ProjectedOrderAfterTheTrackOrderEqualsAFullRebuild)
+{
+    RaceModel model;
+    StartKeptOrderRace(model);
+    const auto nothing = [](TCompetitorInfo&) {};
+    const CrossingStep steps[] = {
+        {"first crossing", [](RaceModel&) {}, 1, nothing},
+        {"a car crosses the next line",
+         [](RaceModel& m) {
+             TCompetitorInfo& car = KeptOrderCarOf(m, 5);
+             car.Telemetry.CurrentTimeLine = car.Telemetry.LineIndex = 6;
+             car.SectionEntryElapsed = car.Telemetry.LineElapsed = 310000;
+         },
+         5, nothing},
+        {"its projected best time changes after the track order", [](RaceModel&) {}, 5,
+         [](TCompetitorInfo& car) { car.ProjectedBestTime = 80000; }},
+        {"a car changes class (read by the projected order only)",
+         [](RaceModel& m) { KeptOrderCarOf(m, 3).ClassIndex = 1 - KeptOrderCarOf(m, 3).ClassIndex; }, 1, nothing},
+        {"the track order gives a car its first lap",
+         [](RaceModel& m) {
+             TCompetitorInfo& car = KeptOrderCarOf(m, 8);
+             car.Laps = 0;
+             car.CurrentLapIndex = 0;
+             car.ElapsedTime = 5;
+         },
+         2, nothing},
+        {"a car crosses a line at the time of the car ahead",
+         [](RaceModel& m) {
+             const TCompetitorInfo& ahead = KeptOrderCarOf(m, 3);
+             TCompetitorInfo& car = KeptOrderCarOf(m, 4);
+             car.Telemetry.CurrentTimeLine = car.Telemetry.LineIndex = ahead.Telemetry.CurrentTimeLine;
+             car.SectionEntryElapsed = car.Telemetry.LineElapsed = ahead.Telemetry.LineElapsed;
+             car.TimeOfDay = ahead.TimeOfDay + 10;
+         },
+         4, nothing},
+        {"its time of day, written after the track order, puts it ahead", [](RaceModel&) {}, 4,
+         [](TCompetitorInfo& car) { car.TimeOfDay -= 20; }},
+        {"the same crossing car again, unchanged", [](RaceModel&) {}, 4, nothing},
+        {"not a race: by projected best time",
+         [](RaceModel& m) {
+             m.ViewSession.RunType = QStringLiteral("P");
+             m.CurrentSession.RunType = QStringLiteral("P");
+         },
+         6, [](TCompetitorInfo& car) { car.ProjectedBestTime = 1000; }},
+        {"a tie of projected best times stays in list order", [](RaceModel&) {}, 7,
+         [](TCompetitorInfo& car) { car.ProjectedBestTime = 1000; }},
+        {"a race again",
+         [](RaceModel& m) {
+             m.ViewSession.RunType = QStringLiteral("R");
+             m.CurrentSession.RunType = QStringLiteral("R");
+         },
+         2, nothing},
+        {"session reset: a smaller field", StartSmallerField, 3, [](TCompetitorInfo& car) { car.TimeOfDay += 1; }},
+    };
+    for (const CrossingStep& step : steps) {
+        step.before(model);
+        ComputeTrackOrder(model, false);
+        TCompetitorInfo& car = KeptOrderCarOf(model, step.car);
+        step.between(car);
+        ComputeLiveProjectedRankAfterTrackOrder(model, car);
         const RebuiltOrders kept = OrdersOf(model);
         EXPECT_EQ(OrdersDifference(kept, RebuildOrdersInFull(model)), QString()) << step.name;
     }

@@ -80,3 +80,79 @@ TEST(LeadingFields, CopyNeverTakenReportsEvenABlankCar)
                     LeadingFieldsCopy::Span(model, model.ActiveNumber, model.Telemetry.CurrentTimeLine));
     EXPECT_EQ(changed, (std::vector<int32_t>{0, 1, 2}));
 }
+
+namespace {
+
+// One look of an ordering at the three cars of LeadingFieldsWatch's test, after a change.
+struct WatchStep
+{
+    const char* name;
+    std::function<void(std::vector<TCompetitorInfo>&)> change;
+    LeadingFieldsReader reader;
+    bool afterTrackOrder; // FindChangedAfter the track order's look, naming the car `written`
+    int written;          // the car written (-1: none)
+    std::vector<int32_t> expected;
+    int wroteAfter = -1; // the car the reader then writes (Wrote), -1: none
+};
+
+} // namespace
+
+// The copies are shared: a car one ordering found changed, or wrote, is reported to the other at
+// its next look, also when that look compares only the car named as written since.
+TEST(LeadingFields, WatchPassesChangesOnToTheOtherOrdering)
+{
+    constexpr auto track = LeadingFieldsReader::TrackOrder;
+    constexpr auto projected = LeadingFieldsReader::ProjectedOrder;
+    const auto nothing = [](std::vector<TCompetitorInfo>&) {};
+    const WatchStep steps[] = {
+        {"first look: every car", nothing, track, false, -1, {0, 1, 2}},
+        {"the other's first look too", nothing, projected, false, -1, {0, 1, 2}},
+        {"nothing changed", nothing, track, false, -1, {}},
+        {"a car changed", [](auto& cars) { cars[1].Laps += 1; }, track, false, -1, {1}, 2},
+        {"passed on with the track order's write, none compared", nothing, projected, true, -1, {1, 2}},
+        {"the track order's own write is not its change", nothing, track, false, -1, {}},
+        {"the car written after the track order's look",
+         [](auto& cars) { cars[0].ProjectedBestTime = 7; },
+         projected,
+         true,
+         0,
+         {0}},
+        {"and passed on to the track order", nothing, track, false, -1, {0}},
+        {"the named car unchanged", nothing, projected, true, 2, {}},
+        {"the last look not the track order's: every car compared",
+         [](auto& cars) { cars[2].TimeOfDay = 5; },
+         projected,
+         true,
+         0,
+         {2}},
+    };
+    std::vector<TCompetitorInfo> cars(3);
+    for (int i = 0; i < 3; ++i) {
+        cars[size_t(i)].Number = QString::number(i + 1);
+        cars[size_t(i)].ActiveNumber = cars[size_t(i)].Number;
+    }
+    LeadingFieldsWatch watch;
+    std::vector<int32_t> changed;
+    for (const WatchStep& step : steps) {
+        step.change(cars);
+        if (step.afterTrackOrder)
+            watch.FindChangedAfter(step.reader, track, cars.data(), 3,
+                                   step.written < 0 ? nullptr : &cars[size_t(step.written)], changed);
+        else
+            watch.FindChanged(step.reader, cars.data(), 3, changed);
+        EXPECT_EQ(changed, step.expected) << step.name;
+        if (step.wroteAfter >= 0) {
+            cars[size_t(step.wroteAfter)].TrackPosition += 1;
+            watch.Wrote(step.reader, cars.data(), step.wroteAfter);
+        }
+    }
+
+    // A forgotten reader, and another number of cars, get every car.
+    watch.Forget(projected);
+    watch.FindChanged(projected, cars.data(), 3, changed);
+    EXPECT_EQ(changed, (std::vector<int32_t>{0, 1, 2}));
+    watch.FindChanged(track, cars.data(), 2, changed);
+    EXPECT_EQ(changed, (std::vector<int32_t>{0, 1}));
+    watch.FindChangedAfter(projected, track, cars.data(), 3, nullptr, changed);
+    EXPECT_EQ(changed, (std::vector<int32_t>{0, 1, 2}));
+}
