@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -241,6 +242,10 @@ inline qsizetype EqualEntriesAtBack(const TScoreboard* a, const TScoreboard* b, 
     return k;
 }
 
+// Writes the entries of the cars `cars` (of `count`) in their order: each car with its value
+// `values[car]`, or 0 without `values`.
+void WriteOrderEntries(TScoreboard* entries, const int32_t* cars, std::size_t count, const int32_t* values);
+
 // An ordering sorted by keys (as SortFromHeldOrderByKey sorts it) kept from one rebuild to the
 // next, with the key each car had. Between two messages mostly one car's key changes: that car is
 // taken out and put back by bisection instead of passing every car. The sorted order of the keys
@@ -317,16 +322,7 @@ public:
         }
         MoveCars(cars, count, keys);
         order.resize(qsizetype(sequence_.size()) + 1);
-        TScoreboard* entries = order.data() + 1;
-        const int32_t* sequence = sequence_.data();
-        const size_t size = sequence_.size();
-        if (values != nullptr) {
-            for (size_t k = 0; k < size; ++k)
-                entries[k] = TScoreboard{sequence[k], values[sequence[k]]};
-        } else {
-            for (size_t k = 0; k < size; ++k)
-                entries[k] = TScoreboard{sequence[k], 0};
-        }
+        WriteOrderEntries(order.data() + 1, sequence_.data(), sequence_.size(), values);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -206,6 +207,25 @@ TEST(OrderingEntries, EqualRunsAtTheFrontAndBackStopAtTheFirstDifference)
                 EXPECT_EQ(EqualEntriesAtBack(a.constData(), b.constData(), count), count - at - 1)
                     << count << " " << at;
             }
+        }
+    }
+}
+
+// Each car is written with its own value (0 without values), for every length up to a few blocks
+// of eight, cars in any order; nothing past the last entry is written.
+TEST(OrderingEntries, WrittenCarByCarWithTheirValues)
+{
+    const int32_t values[] = {50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69};
+    for (std::size_t count = 0; count <= 19; ++count) {
+        std::vector<int32_t> cars;
+        for (std::size_t k = 0; k < count; ++k)
+            cars.push_back(int32_t((7 * k + 3) % 20));
+        for (const bool withValues : {false, true}) {
+            std::vector<TScoreboard> entries(count + 1, TScoreboard{-1, -1});
+            WriteOrderEntries(entries.data(), cars.data(), count, withValues ? values : nullptr);
+            for (std::size_t k = 0; k < count; ++k)
+                EXPECT_EQ(entries[k], (TScoreboard{cars[k], withValues ? values[cars[k]] : 0})) << count << " " << k;
+            EXPECT_EQ(entries[count], (TScoreboard{-1, -1})) << count;
         }
     }
 }
