@@ -1,5 +1,6 @@
 #include "model/rankorders.h"
 
+#include "model/keptkeyedorder.h"
 #include "model/leadingfields.h"
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
@@ -51,28 +52,28 @@ struct SortKey
 };
 
 // Orders the cars by a best time, cars without one behind, among themselves by laps and elapsed
-// time. A car takes part with an active number and a best time above 0 or an elapsed time.
+// time. A car takes part with an active number and a best time above 0 or an elapsed time. The
+// rule is a strict weak ordering, put into a key (cars it does not separate stay in list order):
+// the order is kept in `kept` from one rebuild to the next, and after a completed lap only the car
+// whose key changed moves.
 template <class BestTime>
-void OrderByBestTime(const ArrayOfCompetitors& cars, TArrayOfScoreboard& order, BestTime bestTime)
+void OrderByBestTime(const ArrayOfCompetitors& cars, TArrayOfScoreboard& order, BestTime bestTime,
+                     KeptKeyedOrder<SortKey>& kept)
 {
-    OrderingInsertion insertion(order, cars.size());
-    for (qsizetype i = 0; i < cars.size(); ++i) {
-        const TCompetitorInfo& car = cars.at(i);
-        if (car.ActiveNumber.isEmpty() || (bestTime(car) <= 0 && car.ElapsedTime < 0))
+    const qsizetype count = cars.size();
+    const TCompetitorInfo* list = cars.constData();
+    kept.Begin(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const TCompetitorInfo& car = list[i];
+        const int64_t time = bestTime(car);
+        if (car.ActiveNumber.isEmpty() || (time <= 0 && car.ElapsedTime < 0))
             continue;
-        insertion.Insert(static_cast<int32_t>(i), [&](int32_t a, int32_t b) {
-            const TCompetitorInfo& carA = cars.at(a);
-            const TCompetitorInfo& carB = cars.at(b);
-            const int64_t timeA = bestTime(carA);
-            const int64_t timeB = bestTime(carB);
-            if (timeA >= 1)
-                return timeB < 1 || timeB > timeA;
-            if (timeB >= 1)
-                return false;
-            return carA.Laps > carB.Laps || (carA.Laps == carB.Laps && carA.ElapsedTime < carB.ElapsedTime);
-        });
+        // A best time ahead of none, the shorter ahead; without one, more laps ahead, then the
+        // shorter elapsed time.
+        kept.Place(static_cast<int32_t>(i),
+                   time >= 1 ? SortKey{0, time, 0, 0} : SortKey{1, -int64_t{car.Laps}, car.ElapsedTime, 0});
     }
-    insertion.CutToPlaced();
+    kept.Finish(order);
 }
 
 // The cars of an ordering in a sequence that takes a car anywhere in O(log n): a tree by position
@@ -291,16 +292,72 @@ void LastLapOrderByInsertion(const ArrayOfCompetitors& list, const QVarLengthArr
     insertion.CutToPlaced();
 }
 
+// The last-lap order when no car that is not running stands below a running car in position
+// (the usual case: cars that stopped or have not yet completed a lap stand behind). Every car then
+// lands where LastLapOrderByPlacing puts it by sorting: the running cars first, by last lap time,
+// the others by position, cars the rule does not separate in list order. The order is kept from
+// one rebuild to the next, so after a completed lap only the cars whose key changed move.
+void LastLapOrderBySort(const ArrayOfCompetitors& list, const QVarLengthArray<bool, 128>& running,
+                        TArrayOfScoreboard& order)
+{
+    thread_local KeptKeyedOrder<SortKey> kept;
+    const qsizetype count = list.size();
+    const TCompetitorInfo* cars = list.constData();
+    kept.Begin(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const TCompetitorInfo& car = cars[i];
+        if (!car.ActiveNumber.isEmpty())
+            kept.Place(static_cast<int32_t>(i),
+                       running[i] ? SortKey{0, car.LastLapTime, 0, 0} : SortKey{1, car.Position, 0, 0});
+    }
+    kept.Finish(order);
+}
+
+// The last-lap order car by car in list order: each car appended at the back moves forward past
+// every car it goes ahead of, a running car past the cars that are not running and the running
+// cars with a longer last lap, any other car past the cars of a higher position. It stops behind
+// the last car that holds it back, which the sequence finds: for a large field in O(log n) (the
+// tree), else by a search of flat lists from the back. One per thread, kept: an ordering after
+// every completed lap allocates nothing.
+void LastLapOrderByPlacing(const ArrayOfCompetitors& list, const QVarLengthArray<bool, 128>& running,
+                           TArrayOfScoreboard& order)
+{
+    const qsizetype count = list.size();
+    const auto place = [&](auto& sequence) {
+        sequence.Clear(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const TCompetitorInfo& car = list.at(i);
+            if (car.ActiveNumber.isEmpty())
+                continue;
+            const qsizetype behind = running[i] ? sequence.LastAtMost(KeyedSequence::First, car.LastLapTime)
+                                                : sequence.LastAtMost(KeyedSequence::Second, car.Position);
+            sequence.Insert(behind + 1, static_cast<int32_t>(i), running[i] ? car.LastLapTime : KeyedSequence::None,
+                            car.Position);
+        }
+        order.resize(sequence.Size() + 1);
+        qsizetype slot = 1;
+        sequence.ForEach([&](int32_t car) { order[slot++] = TScoreboard{car, 0}; });
+    };
+    if (count <= FlatKeyedSequence::MostCars) {
+        thread_local FlatKeyedSequence sequence;
+        place(sequence);
+    } else {
+        thread_local KeyedSequence sequence;
+        place(sequence);
+    }
+}
+
 // LastLapRank and LastLapClassRank of the cars in the order.
 void WriteLastLapRanks(RaceModel& model, ArrayOfCompetitors& cars, const TArrayOfScoreboard& order)
 {
-    const ArrayOfCompetitors& list = cars;
     ClassCounters classes(model.ClassTable);
+    TCompetitorInfo* ranked = cars.data();
+    const TScoreboard* entries = order.constData();
     for (qsizetype k = 1; k < order.size(); ++k) {
-        const int32_t index = order[k].CompetitorIndex;
-        if (!IsCompetitorIndex(list, index))
+        const int32_t index = entries[k].CompetitorIndex;
+        if (!IsCompetitorIndex(cars, index))
             continue;
-        TCompetitorInfo& car = cars[index];
+        TCompetitorInfo& car = ranked[index];
         car.LastLapRank = static_cast<int32_t>(k);
         if (const int32_t rank = classes.Next(car.ClassIndex))
             car.LastLapClassRank = rank;
@@ -626,48 +683,30 @@ void ComputeLastLapRank(RaceModel& model)
 
     // Running: crossed the line within two of its own last lap times.
     QVarLengthArray<bool, 128> running(count);
+    bool unsorted = false;
+    // The highest position of a running car and the lowest of a car that is not running.
+    int32_t lastRunning = std::numeric_limits<int32_t>::min();
+    int32_t firstOther = std::numeric_limits<int32_t>::max();
     for (qsizetype i = 0; i < count; ++i) {
         const TCompetitorInfo& car = list.at(i);
         running[i] = car.LastLapTime > 0 && IsActiveStatus(car) &&
                      static_cast<double>(car.ElapsedTime) + 2.0 * static_cast<double>(car.LastLapTime) > now;
+        if (car.ActiveNumber.isEmpty())
+            continue;
+        unsorted = unsorted || car.LastLapTime >= UnsortedLastLapTime;
+        if (running[i])
+            lastRunning = std::max(lastRunning, car.Position);
+        else
+            firstOther = std::min(firstOther, car.Position);
     }
 
     TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::LastLapOrder);
-    bool unsorted = false;
-    for (qsizetype i = 0; i < count && !unsorted; ++i)
-        unsorted = !list.at(i).ActiveNumber.isEmpty() && list.at(i).LastLapTime >= UnsortedLastLapTime;
-    if (!unsorted) {
-        // Each car appended at the back moves forward past every car it goes ahead of: a running
-        // car past the cars that are not running and the running cars with a longer last lap, any
-        // other car past the cars of a higher position. It stops behind the last car that holds
-        // it back, which the sequence finds: for a large field in O(log n) (the tree), else by a
-        // search of flat lists from the back. One per thread, kept: an ordering after every
-        // completed lap allocates nothing.
-        const auto place = [&](auto& sequence) {
-            sequence.Clear(count);
-            for (qsizetype i = 0; i < count; ++i) {
-                const TCompetitorInfo& car = list.at(i);
-                if (car.ActiveNumber.isEmpty())
-                    continue;
-                const qsizetype behind = running[i] ? sequence.LastAtMost(KeyedSequence::First, car.LastLapTime)
-                                                    : sequence.LastAtMost(KeyedSequence::Second, car.Position);
-                sequence.Insert(behind + 1, static_cast<int32_t>(i), running[i] ? car.LastLapTime : KeyedSequence::None,
-                                car.Position);
-            }
-            order.resize(sequence.Size() + 1);
-            qsizetype slot = 1;
-            sequence.ForEach([&](int32_t car) { order[slot++] = TScoreboard{car, 0}; });
-        };
-        if (count <= FlatKeyedSequence::MostCars) {
-            thread_local FlatKeyedSequence sequence;
-            place(sequence);
-        } else {
-            thread_local KeyedSequence sequence;
-            place(sequence);
-        }
-    } else {
+    if (unsorted)
         LastLapOrderByInsertion(list, running, order);
-    }
+    else if (lastRunning <= firstOther)
+        LastLapOrderBySort(list, running, order);
+    else
+        LastLapOrderByPlacing(list, running, order);
     WriteLastLapRanks(model, cars, order);
 }
 
@@ -754,10 +793,14 @@ void ComputeNonTowRank(RaceModel& model)
 {
     ArrayOfCompetitors& cars = model.ViewCompetitors();
     TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::NonTowOrder);
-    OrderByBestTime(cars, order, [](const TCompetitorInfo& car) { return int64_t{car.NonTowFastTime}; });
+    thread_local KeptKeyedOrder<SortKey> kept;
+    OrderByBestTime(
+        cars, order, [](const TCompetitorInfo& car) { return int64_t{car.NonTowFastTime}; }, kept);
+    TCompetitorInfo* ranked = cars.data();
+    const TScoreboard* entries = order.constData();
     for (qsizetype k = 1; k < order.size(); ++k)
-        if (IsCompetitorIndex(cars, order[k].CompetitorIndex))
-            cars[order[k].CompetitorIndex].NonTowRank = static_cast<int32_t>(k);
+        if (IsCompetitorIndex(cars, entries[k].CompetitorIndex))
+            ranked[entries[k].CompetitorIndex].NonTowRank = static_cast<int32_t>(k);
 
     TSessionInfo& session = model.ViewSession;
     if (order.size() > 1 && IsCompetitorIndex(cars, order[1].CompetitorIndex)) {
@@ -773,7 +816,9 @@ void ComputeOverallRank(RaceModel& model)
 {
     ArrayOfCompetitors& cars = model.ViewCompetitors();
     TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::OverallRankOrder);
-    OrderByBestTime(cars, order, [](const TCompetitorInfo& car) { return car.OverallBestTime; });
+    thread_local KeptKeyedOrder<SortKey> kept;
+    OrderByBestTime(
+        cars, order, [](const TCompetitorInfo& car) { return car.OverallBestTime; }, kept);
     for (qsizetype k = 1; k < order.size(); ++k) {
         const int32_t index = order[k].CompetitorIndex;
         if (!IsCompetitorIndex(cars, index))

@@ -47,6 +47,57 @@ TEST(LastLapRank, HugeLastLapTimeIsLeftWhereItWasAppended)
     EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LastLapOrder), (QStringList{"b", "a", "huge"}));
 }
 
+namespace {
+
+// The last-lap order as inserting the cars in list order, one step per car passed, gives.
+TArrayOfScoreboard LastLapOrderByInsertion(const RaceModel& model)
+{
+    const ArrayOfCompetitors& list = model.CompetitorList;
+    const double now = model.ViewSession.ElapsedSeconds * 1000.0;
+    const auto running = [&](int32_t i) {
+        const TCompetitorInfo& car = list.at(i);
+        return car.LastLapTime > 0 && car.Status == QLatin1String("Active") &&
+               double(car.ElapsedTime) + 2.0 * double(car.LastLapTime) > now;
+    };
+    TArrayOfScoreboard expected;
+    OrderingInsertion insertion(expected, list.size());
+    for (int32_t i = 0; i < list.size(); ++i) {
+        if (list.at(i).ActiveNumber.isEmpty())
+            continue;
+        insertion.Insert(i, [&](int32_t a, int32_t b) {
+            return running(a) ? !running(b) || list.at(a).LastLapTime < list.at(b).LastLapTime
+                              : list.at(a).Position < list.at(b).Position;
+        });
+    }
+    insertion.CutToPlaced();
+    return expected;
+}
+
+// The non-tow order as inserting the cars in list order gives.
+TArrayOfScoreboard NonTowOrderByInsertion(const ArrayOfCompetitors& list)
+{
+    TArrayOfScoreboard expected;
+    OrderingInsertion insertion(expected, list.size());
+    for (int32_t i = 0; i < list.size(); ++i) {
+        const TCompetitorInfo& car = list.at(i);
+        if (car.ActiveNumber.isEmpty() || (car.NonTowFastTime <= 0 && car.ElapsedTime < 0))
+            continue;
+        insertion.Insert(i, [&](int32_t a, int32_t b) {
+            const TCompetitorInfo& carA = list.at(a);
+            const TCompetitorInfo& carB = list.at(b);
+            if (carA.NonTowFastTime >= 1)
+                return carB.NonTowFastTime < 1 || carB.NonTowFastTime > carA.NonTowFastTime;
+            if (carB.NonTowFastTime >= 1)
+                return false;
+            return carA.Laps > carB.Laps || (carA.Laps == carB.Laps && carA.ElapsedTime < carB.ElapsedTime);
+        });
+    }
+    insertion.CutToPlaced();
+    return expected;
+}
+
+} // namespace
+
 TEST(LastLapRank, OrderIsTheOneOfStableInsertionForAnyField)
 {
     // Fields of every size with ties in last lap times and positions, cars in the pits, cars
@@ -80,26 +131,111 @@ TEST(LastLapRank, OrderIsTheOneOfStableInsertionForAnyField)
         ComputeLastLapRank(model);
 
         const ArrayOfCompetitors& list = model.CompetitorList;
-        const double now = model.ViewSession.ElapsedSeconds * 1000.0;
-        const auto running = [&](int32_t i) {
-            const TCompetitorInfo& car = list.at(i);
-            return car.LastLapTime > 0 && car.Status == QLatin1String("Active") &&
-                   double(car.ElapsedTime) + 2.0 * double(car.LastLapTime) > now;
-        };
-        TArrayOfScoreboard expected;
-        OrderingInsertion insertion(expected, list.size());
-        for (int32_t i = 0; i < list.size(); ++i) {
-            if (list.at(i).ActiveNumber.isEmpty())
-                continue;
-            insertion.Insert(i, [&](int32_t a, int32_t b) {
-                return running(a) ? !running(b) || list.at(a).LastLapTime < list.at(b).LastLapTime
-                                  : list.at(a).Position < list.at(b).Position;
-            });
-        }
-        insertion.CutToPlaced();
+        const TArrayOfScoreboard expected = LastLapOrderByInsertion(model);
         ASSERT_EQ(OrderedNumbers(list, model.LastLapOrder), OrderedNumbers(list, expected)) << "round " << round;
         for (qsizetype k = 1; k < expected.size(); ++k)
             EXPECT_EQ(list.at(expected[k].CompetitorIndex).LastLapRank, k);
+    }
+}
+
+TEST(LastLapRank, PlacesOfCarsThatAreNotRunning)
+{
+    // Cars a to e; "-" marks a car that is not running (its last crossing too long ago).
+    struct Case
+    {
+        const char* name;
+        QList<int64_t> lastLaps; // 0: not running
+        QList<int32_t> positions;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"equal last laps stay in list order",
+         {91000, 90000, 91000, 90000, 92000},
+         {1, 2, 3, 4, 5},
+         {"b", "d", "a", "c", "e"}},
+        {"stopped cars behind, by position", {90000, 0, 91000, 0, 0}, {1, 5, 2, 3, 3}, {"a", "c", "d", "e", "b"}},
+        {"a stopped car level with the last running car",
+         {90000, 0, 91000, 92000, 0},
+         {1, 3, 2, 3, 4},
+         {"a", "c", "d", "b", "e"}},
+        {"a stopped car among the running cars",
+         {91000, 0, 90000, 92000, 93000},
+         {1, 3, 4, 2, 5},
+         {"c", "a", "d", "e", "b"}},
+        {"a stopped car listed ahead of a running car below it",
+         {0, 92000, 91000, 90000, 0},
+         {2, 1, 3, 4, 5},
+         {"d", "c", "b", "a", "e"}},
+        {"a stopped car ahead of the running cars listed before it",
+         {90000, 0, 91000, 92000, 0},
+         {3, 2, 1, 4, 5},
+         {"b", "a", "c", "d", "e"}},
+        {"cars without a position before their first lap",
+         {0, 90000, 0, 0, 91000},
+         {0, 1, 0, 0, 2},
+         {"b", "e", "a", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        ArrayOfCompetitors cars;
+        for (int i = 0; i < 5; ++i) {
+            const bool running = c.lastLaps[i] > 0;
+            TCompetitorInfo car =
+                RaceCar(QString(QLatin1Char('a' + i)), 5, running ? 500000 : 100000, running ? c.lastLaps[i] : 95000);
+            car.Position = c.positions[i];
+            cars.append(car);
+        }
+        RaceModel model;
+        StartSession(model, cars);
+        model.ViewSession.ElapsedSeconds = 500.0;
+        ComputeLastLapRank(model);
+        EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LastLapOrder), c.expected) << c.name;
+        EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LastLapOrder),
+                  OrderedNumbers(model.CompetitorList, LastLapOrderByInsertion(model)))
+            << c.name;
+    }
+}
+
+TEST(LastLapRank, RebuiltAfterEveryLapEqualsStableInsertion)
+{
+    // A field lapping for a while: after each car's lap only that car's figures change (now and
+    // then a car pits, stops or comes back), and each rebuild starts from the order kept from the
+    // last one. Every rebuild gives the order and ranks of the stable insertion.
+    uint32_t seed = 777;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    ArrayOfCompetitors cars;
+    for (int i = 0; i < 14; ++i) {
+        TCompetitorInfo car = RaceCar(QString::number(i), 0, 0);
+        car.Position = i + 1;
+        car.ClassIndex = i % 3;
+        cars.append(car);
+    }
+    RaceModel model;
+    StartSession(model, cars);
+    model.ClassTable.resize(3);
+    for (int step = 0; step < 600; ++step) {
+        ArrayOfCompetitors& list = model.CompetitorList;
+        TCompetitorInfo& car = list[next(uint32_t(list.size()))];
+        model.ViewSession.ElapsedSeconds += 1.0 + double(next(9));
+        car.Laps += 1;
+        car.ElapsedTime = int64_t(model.ViewSession.ElapsedSeconds * 1000.0);
+        car.LastLapTime = 60000 + 500 * int64_t(next(6)); // ties are common
+        car.Position = 1 + int(next(uint32_t(list.size())));
+        car.Status = next(12) == 0 ? QStringLiteral("In Pit") : QStringLiteral("Active");
+        if (next(40) == 0)
+            car.ActiveNumber = car.ActiveNumber.isEmpty() ? car.Number : QString();
+        ComputeLastLapRank(model);
+
+        const TArrayOfScoreboard expected = LastLapOrderByInsertion(model);
+        ASSERT_EQ(OrderedNumbers(list, model.LastLapOrder), OrderedNumbers(list, expected)) << "step " << step;
+        QList<int32_t> classCounts(3, 0);
+        for (qsizetype k = 1; k < expected.size(); ++k) {
+            const TCompetitorInfo& ranked = list.at(expected[k].CompetitorIndex);
+            EXPECT_EQ(ranked.LastLapRank, k) << "step " << step;
+            EXPECT_EQ(ranked.LastLapClassRank, ++classCounts[ranked.ClassIndex]) << "step " << step;
+        }
     }
 }
 
@@ -264,4 +400,38 @@ TEST(OverallRank, OrdersByOverallBestTimeWithLapsAsValues)
     ASSERT_GT(model.OverallRankOrder.size(), 2);
     EXPECT_EQ(model.OverallRankOrder[2].Value, 4);
     EXPECT_EQ(model.CompetitorList[0].OverallRank, 3);
+}
+
+TEST(NonTowRank, RebuiltAfterEveryLapEqualsStableInsertion)
+{
+    // After each lap one car's laps and elapsed time change and now and then its non-tow time
+    // (equal times are common): every rebuild from the kept order gives the order of the stable
+    // insertion, the ranks and the fastest car.
+    uint32_t seed = 4242;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    ArrayOfCompetitors cars;
+    for (int i = 0; i < 12; ++i)
+        cars.append(RaceCar(QString::number(i), 0, i % 4 == 0 ? -1 : 0));
+    RaceModel model;
+    StartSession(model, cars);
+    for (int step = 0; step < 500; ++step) {
+        ArrayOfCompetitors& list = model.CompetitorList;
+        TCompetitorInfo& car = list[next(uint32_t(list.size()))];
+        car.Laps += 1;
+        car.ElapsedTime = 1000 * int64_t(step / 4); // cars level on laps and time now and then
+        if (next(4) == 0)
+            car.NonTowFastTime = 88000 + 500 * int32_t(next(4));
+        if (next(50) == 0)
+            car.ActiveNumber = car.ActiveNumber.isEmpty() ? car.Number : QString();
+        ComputeNonTowRank(model);
+
+        const TArrayOfScoreboard expected = NonTowOrderByInsertion(list);
+        ASSERT_EQ(OrderedNumbers(list, model.NonTowOrder), OrderedNumbers(list, expected)) << "step " << step;
+        for (qsizetype k = 1; k < expected.size(); ++k)
+            EXPECT_EQ(list.at(expected[k].CompetitorIndex).NonTowRank, k) << "step " << step;
+        EXPECT_EQ(model.ViewSession.NonTowFastestIndex, expected.size() > 1 ? expected[1].CompetitorIndex : -1);
+    }
 }
