@@ -38,7 +38,8 @@ ClassTextRecipe LapsRecipe(Form form, int64_t laps)
 }
 
 // A text of a time in the given form, with `decimals` fraction digits.
-ClassTextRecipe TimeRecipe(Form form, int64_t timeUnits, int32_t divisor, int decimals, bool showMinutes)
+ClassTextRecipe TimeRecipe(Form form, int64_t timeUnits, int32_t divisor, int decimals, bool showMinutes,
+                           QChar separator)
 {
     ClassTextRecipe recipe;
     recipe.form = form;
@@ -46,21 +47,43 @@ ClassTextRecipe TimeRecipe(Form form, int64_t timeUnits, int32_t divisor, int de
     recipe.divisor = divisor;
     recipe.decimals = decimals;
     recipe.showMinutes = showMinutes;
-    recipe.separator = ProgramNumberFormat().decimalSeparator;
+    recipe.separator = separator;
     return recipe;
 }
 
-// A time text as the ShowMinutes option says.
-ClassTextRecipe TimeText(const RaceModel& model, Form form, int64_t timeUnits)
+// What the class texts of the viewed cars are made from, read once for all the cars of a pass:
+// the viewed cars, running order and class table, and how their time texts are written.
+struct ClassView
 {
-    return TimeRecipe(form, timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), model.ShowMinutes);
-}
+    explicit ClassView(RaceModel& model)
+        : model(model), cars(model.ViewCompetitors()), order(model.ViewOrder()), classes(ViewClassTable(model)),
+          race(IsRace(model.ViewSession)), divisor(model.ViewSession.TimeDivisor), decimals(TextDecimals(model)),
+          showMinutes(model.ShowMinutes), separator(ProgramNumberFormat().decimalSeparator)
+    {
+    }
 
-// The short clock form, whatever ShowMinutes says.
-ClassTextRecipe ClockText(const RaceModel& model, Form form, int64_t timeUnits)
-{
-    return TimeRecipe(form, timeUnits, model.ViewSession.TimeDivisor, TextDecimals(model), true);
-}
+    // A time text as the ShowMinutes option says.
+    ClassTextRecipe TimeText(Form form, int64_t timeUnits) const
+    {
+        return TimeRecipe(form, timeUnits, divisor, decimals, showMinutes, separator);
+    }
+
+    // The short clock form, whatever ShowMinutes says.
+    ClassTextRecipe ClockText(Form form, int64_t timeUnits) const
+    {
+        return TimeRecipe(form, timeUnits, divisor, decimals, true, separator);
+    }
+
+    RaceModel& model;
+    ArrayOfCompetitors& cars;
+    const TArrayOfScoreboard& order;
+    ArrayOfLeaders& classes;
+    bool race;
+    int32_t divisor;
+    int decimals;
+    bool showMinutes;
+    QChar separator;
+};
 
 QString Render(const ClassTextRecipe& recipe)
 {
@@ -115,11 +138,11 @@ void ImproveClassBest(TClassLeader& leader, const TCompetitorInfo& car)
 
 // The leader of the car's class: the class's LeaderIndex when it is a car of that class, else the
 // first car of the class in the running order (recorded as the class's leader). Null when none.
-const TCompetitorInfo* ClassLeaderOf(RaceModel& model, const TCompetitorInfo& car)
+const TCompetitorInfo* ClassLeaderOf(ClassView& view, const TCompetitorInfo& car)
 {
-    const ArrayOfCompetitors& cars = model.ViewCompetitors();
-    const TArrayOfScoreboard& order = model.ViewOrder();
-    ArrayOfLeaders& classes = ViewClassTable(model);
+    const ArrayOfCompetitors& cars = view.cars;
+    const TArrayOfScoreboard& order = view.order;
+    ArrayOfLeaders& classes = view.classes;
     const int32_t x = car.ClassIndex;
     if (x >= 0 && x < classes.size()) {
         const int32_t leader = classes.at(x).LeaderIndex;
@@ -134,7 +157,7 @@ const TCompetitorInfo* ClassLeaderOf(RaceModel& model, const TCompetitorInfo& ca
             if (classes.size() <= x) {
                 TClassLeader added;
                 added.LeaderIndex = -1;
-                added.BestSections.Sections.resize(model.TrackModel.Sections.size());
+                added.BestSections.Sections.resize(view.model.TrackModel.Sections.size());
                 classes.resize(x + 1, added);
             }
             classes[x].LeaderIndex = c;
@@ -145,10 +168,10 @@ const TCompetitorInfo* ClassLeaderOf(RaceModel& model, const TCompetitorInfo& ca
 }
 
 // The first car of the same class ahead of the car in the running order; null when none.
-const TCompetitorInfo* ClassCarAhead(const RaceModel& model, const TCompetitorInfo& car)
+const TCompetitorInfo* ClassCarAhead(const ClassView& view, const TCompetitorInfo& car)
 {
-    const ArrayOfCompetitors& cars = model.ViewCompetitors();
-    const TArrayOfScoreboard& order = model.ViewOrder();
+    const ArrayOfCompetitors& cars = view.cars;
+    const TArrayOfScoreboard& order = view.order;
     for (qsizetype slot = std::min<qsizetype>(car.Position, order.size()) - 1; slot >= 1; --slot) {
         const int32_t c = order.at(slot).CompetitorIndex;
         if (IsCarIndex(cars, c) && cars.at(c).ClassIndex == car.ClassIndex)
@@ -158,7 +181,8 @@ const TCompetitorInfo* ClassCarAhead(const RaceModel& model, const TCompetitorIn
 }
 
 // Counts the car in its class and, for a "GTA" car, among the "GT" cars as well.
-void CountInClass(QList<int32_t>& counts, const ArrayOfLeaders& classes, const TCompetitorInfo& car, int32_t x)
+template <class Counts>
+void CountInClass(Counts& counts, const ArrayOfLeaders& classes, const TCompetitorInfo& car, int32_t x)
 {
     counts[x] += 1;
     if (IsAsciiText(car.ClassName, "GTA")) {
@@ -168,20 +192,20 @@ void CountInClass(QList<int32_t>& counts, const ArrayOfLeaders& classes, const T
     }
 }
 
-ClassTextRecipe ClassDiffRecipe(RaceModel& model, TCompetitorInfo& car)
+ClassTextRecipe ClassDiffRecipe(ClassView& view, TCompetitorInfo& car)
 {
-    const TCompetitorInfo* found = ClassLeaderOf(model, car);
+    const TCompetitorInfo* found = ClassLeaderOf(view, car);
     const TCompetitorInfo& leader = found ? *found : kNoCar;
-    if (!IsRace(model.ViewSession)) {
+    if (!view.race) {
         car.ClassDiffInLaps = 0;
         car.ClassDiff = static_cast<int32_t>(car.FastTime - leader.FastTime);
         if (car.ClassDiff > 0)
-            return ClockText(model, Form::PlusTime, car.ClassDiff);
-        return ClockText(model, Form::Time, leader.FastTime);
+            return view.ClockText(Form::PlusTime, car.ClassDiff);
+        return view.ClockText(Form::Time, leader.FastTime);
     }
 
     const int32_t x = car.ClassIndex;
-    const bool validClass = x >= 0 && x < ViewClassTable(model).size();
+    const bool validClass = x >= 0 && x < view.classes.size();
     if (!validClass || car.Laps == leader.Laps) {
         car.ClassDiffInLaps = 0;
     } else {
@@ -198,23 +222,23 @@ ClassTextRecipe ClassDiffRecipe(RaceModel& model, TCompetitorInfo& car)
         car.ClassDiff = static_cast<int32_t>(car.ElapsedTime + leader.LastLapTime - leader.ElapsedTime);
         if (leader.Laps - car.Laps >= 2)
             return LapsRecipe(Form::Laps, car.ClassDiffInLaps);
-        return TimeText(model, Form::PlusTime, car.ClassDiff);
+        return view.TimeText(Form::PlusTime, car.ClassDiff);
     }
     car.ClassDiff = static_cast<int32_t>(car.ElapsedTime - leader.ElapsedTime);
     if (leader.Laps > car.Laps)
         return LapsRecipe(Form::MinusLaps, car.ClassDiffInLaps);
-    return TimeText(model, Form::MinusTime, car.ClassDiff);
+    return view.TimeText(Form::MinusTime, car.ClassDiff);
 }
 
-ClassTextRecipe ClassGapRecipe(RaceModel& model, TCompetitorInfo& car, const TCompetitorInfo* ahead)
+ClassTextRecipe ClassGapRecipe(const ClassView& view, TCompetitorInfo& car, const TCompetitorInfo* ahead)
 {
-    if (!IsRace(model.ViewSession)) {
+    if (!view.race) {
         car.ClassGapInLaps = 0;
         if (ahead)
             car.ClassGap = static_cast<int32_t>(car.FastTime - ahead->FastTime);
         if (car.Position != 1 && ahead && ahead->FastTime != 0)
-            return ClockText(model, Form::PlusTime, car.FastTime - ahead->FastTime);
-        return ClockText(model, Form::Time, car.FastTime);
+            return view.ClockText(Form::PlusTime, car.FastTime - ahead->FastTime);
+        return view.ClockText(Form::Time, car.FastTime);
     }
     if (car.Position == 1 || !ahead)
         return LapsRecipe(Form::BracketLaps, car.Laps);
@@ -223,13 +247,13 @@ ClassTextRecipe ClassGapRecipe(RaceModel& model, TCompetitorInfo& car, const TCo
         car.ClassGapInLaps = ahead->Laps - car.Laps - 1;
         car.ClassGap = static_cast<int32_t>(car.ElapsedTime + ahead->LastLapTime - ahead->ElapsedTime);
         if (ahead->Laps <= car.Laps)
-            return TimeText(model, Form::PlusTime, car.ClassGap);
+            return view.TimeText(Form::PlusTime, car.ClassGap);
         return LapsRecipe(Form::Laps, car.Laps - ahead->Laps);
     }
     car.ClassGapInLaps = ahead->Laps - car.Laps;
     car.ClassGap = static_cast<int32_t>(car.ElapsedTime - ahead->ElapsedTime);
     if (ahead->Laps - car.Laps < 2)
-        return TimeText(model, Form::PlusTime, car.ClassGap);
+        return view.TimeText(Form::PlusTime, car.ClassGap);
     return LapsRecipe(Form::Laps, car.Laps - ahead->Laps - 1);
 }
 
@@ -242,25 +266,30 @@ ArrayOfLeaders& ViewClassTable(RaceModel& model)
 
 QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
 {
-    return Render(ClassDiffRecipe(model, car));
+    ClassView view(model);
+    return Render(ClassDiffRecipe(view, car));
 }
 
 QString FormatClassGap(RaceModel& model, TCompetitorInfo& car)
 {
-    return Render(ClassGapRecipe(model, car, car.Position >= 1 ? ClassCarAhead(model, car) : nullptr));
+    const ClassView view(model);
+    return Render(ClassGapRecipe(view, car, car.Position >= 1 ? ClassCarAhead(view, car) : nullptr));
 }
 
 void ComputeClassPositions(RaceModel& model)
 {
-    ArrayOfCompetitors& cars = model.ViewCompetitors();
-    const TArrayOfScoreboard order = model.ViewOrder();
-    ArrayOfLeaders& classes = ViewClassTable(model);
-    QList<int32_t> counts(classes.size(), 0);
+    ClassView view(model);
+    ArrayOfCompetitors& cars = view.cars;
+    const TArrayOfScoreboard order = view.order;
+    ArrayOfLeaders& classes = view.classes;
+    QVarLengthArray<int32_t, 32> counts(classes.size(), 0);
     for (TCompetitorInfo& car : cars)
         car.ClassPosition = 0;
+    TCompetitorInfo* list = cars.data(); // unshared by the loop above
     QList<ClassTextEntry>& lastTexts = model.ClassTexts.Cars;
     if (lastTexts.size() != cars.size())
         lastTexts.resize(cars.size());
+    ClassTextEntry* kept = lastTexts.data();
     // Per class the last car of it met so far in the order: the class car ahead of a car whose
     // position is its slot.
     QVarLengthArray<int32_t, 32> lastOfClass;
@@ -269,7 +298,7 @@ void ComputeClassPositions(RaceModel& model)
         const int32_t c = order.at(slot).CompetitorIndex;
         if (!IsCarIndex(cars, c))
             continue;
-        TCompetitorInfo& car = cars[c];
+        TCompetitorInfo& car = list[c];
         const int32_t x = car.ClassIndex;
         if (x < 0 || x > kMaxTableIndex)
             continue;
@@ -284,10 +313,10 @@ void ComputeClassPositions(RaceModel& model)
             lastOfClass.resize(x + 1, -1);
         CountInClass(counts, classes, car, x);
         if (car.ClassPosition < 1)
-            car.ClassPosition = counts.at(x);
+            car.ClassPosition = counts[x];
 
         ImproveClassBest(classes[x], car);
-        ClassTextEntry& last = lastTexts[c];
+        ClassTextEntry& last = kept[c];
         if (car.ClassPosition == 1) {
             classes[x].LeaderIndex = c;
             car.ClassDiffInLaps = 0;
@@ -295,20 +324,19 @@ void ComputeClassPositions(RaceModel& model)
             car.ClassDiff = 0;
             car.ClassGap = 0;
             const TSessionInfo& session = model.ViewSession;
-            const ClassTextRecipe shown = IsRace(session)
-                                              ? LapsRecipe(Form::BracketLaps, car.Laps)
-                                              : TimeRecipe(Form::BracketTime, car.FastTime, session.TimeDivisor,
-                                                           session.TimeDigits, model.ShowMinutes);
+            const ClassTextRecipe shown = view.race ? LapsRecipe(Form::BracketLaps, car.Laps)
+                                                    : TimeRecipe(Form::BracketTime, car.FastTime, session.TimeDivisor,
+                                                                 session.TimeDigits, model.ShowMinutes, view.separator);
             WriteText(car.ClassDiffText, shown, last.diffText, last.diffRecipe);
             car.ClassGapText = car.ClassDiffText;
         } else {
-            WriteText(car.ClassDiffText, ClassDiffRecipe(model, car), last.diffText, last.diffRecipe);
+            WriteText(car.ClassDiffText, ClassDiffRecipe(view, car), last.diffText, last.diffRecipe);
             const TCompetitorInfo* ahead = nullptr;
             if (car.Position == slot)
-                ahead = lastOfClass[x] >= 0 ? &cars.at(lastOfClass[x]) : nullptr;
+                ahead = lastOfClass[x] >= 0 ? &list[lastOfClass[x]] : nullptr;
             else if (car.Position >= 1)
-                ahead = ClassCarAhead(model, car);
-            WriteText(car.ClassGapText, ClassGapRecipe(model, car, ahead), last.gapText, last.gapRecipe);
+                ahead = ClassCarAhead(view, car);
+            WriteText(car.ClassGapText, ClassGapRecipe(view, car, ahead), last.gapText, last.gapRecipe);
         }
         lastOfClass[x] = c;
     }
