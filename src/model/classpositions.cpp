@@ -113,16 +113,23 @@ QString Render(const ClassTextRecipe& recipe)
     return QString();
 }
 
+// Formats the text `recipe` gives into `text`, and keeps it as the last one.
+void RenderText(QString& text, const ClassTextRecipe& recipe, QString& lastText, ClassTextRecipe& lastRecipe)
+{
+    text = Render(recipe);
+    lastText = text;
+    lastRecipe = recipe;
+}
+
 // Writes the text `recipe` gives into `text`, unless it holds that text already: the text it was
-// given last time from an equal recipe (the same storage, so unchanged since).
-void WriteText(QString& text, const ClassTextRecipe& recipe, QString& lastText, ClassTextRecipe& lastRecipe)
+// given last time from an equal recipe (the same storage, so unchanged since). Asked twice for every
+// car after every completed lap, mostly of an unchanged text: the comparison is made in place.
+inline void WriteText(QString& text, const ClassTextRecipe& recipe, QString& lastText, ClassTextRecipe& lastRecipe)
 {
     if (recipe == lastRecipe && recipe.form != Form::None && !lastText.isEmpty() &&
         text.constData() == lastText.constData() && text.size() == lastText.size())
         return;
-    text = Render(recipe);
-    lastText = text;
-    lastRecipe = recipe;
+    RenderText(text, recipe, lastText, lastRecipe);
 }
 
 bool IsCarIndex(const ArrayOfCompetitors& cars, int32_t index)
