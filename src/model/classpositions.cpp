@@ -145,7 +145,7 @@ void ImproveClassBest(TClassLeader& leader, const TCompetitorInfo& car)
 
 // The leader of the car's class: the class's LeaderIndex when it is a car of that class, else the
 // first car of the class in the running order (recorded as the class's leader). Null when none.
-const TCompetitorInfo* ClassLeaderOf(ClassView& view, const TCompetitorInfo& car)
+inline const TCompetitorInfo* ClassLeaderOf(ClassView& view, const TCompetitorInfo& car)
 {
     const ArrayOfCompetitors& cars = view.cars;
     const TArrayOfScoreboard& order = view.order;
@@ -237,7 +237,7 @@ ClassTextRecipe ClassDiffRecipe(ClassView& view, TCompetitorInfo& car)
     return view.TimeText(Form::MinusTime, car.ClassDiff);
 }
 
-ClassTextRecipe ClassGapRecipe(const ClassView& view, TCompetitorInfo& car, const TCompetitorInfo* ahead)
+inline ClassTextRecipe ClassGapRecipe(const ClassView& view, TCompetitorInfo& car, const TCompetitorInfo* ahead)
 {
     if (!view.race) {
         car.ClassGapInLaps = 0;
