@@ -32,10 +32,13 @@ struct SectionTimeMessage
     int32_t Lap = 0;    // the lap the section belongs to
     int32_t Time = 0;   // field 8
 
-    // Field 7; an unreadable time of day ends the message (FeedConversionError).
+    // Field 7, read once; an unreadable time of day ends the message (FeedConversionError).
     int64_t TimeOfDay() const;
     // Field 7, or nothing when it cannot be read.
     std::optional<int64_t> TimeOfDayIfReadable() const;
+
+private:
+    mutable std::optional<int64_t> timeOfDay_; // field 7 once read
 };
 
 // The car's green-flag average of the section (its reference lap and the session's green

@@ -125,6 +125,21 @@ TEST_F(SectionTimeTest, FilesTheSectionInItsLap)
     EXPECT_EQ(c.LapTimes[4].Sections[1].SectionTime, 20000);
 }
 
+// The lap's entry takes the section's name as each message writes it, one after the other
+// naming the same section in other ways.
+TEST_F(SectionTimeTest, EachLapKeepsTheSectionNameItsMessageGave)
+{
+    TCompetitorInfo& c = RunningCar(feed.Model, "7", 4, 360000);
+    const char* names[] = {"S1", "s1", "S1", "s1"};
+    for (int k = 0; k < 4; ++k)
+        Section("7", names[k], DayStart + 380000 + k * 60000, 20000, 4 + k);
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_GT(c.LapTimes.size(), 5 + k);
+        ASSERT_GT(c.LapTimes[5 + k].Sections.size(), S1);
+        EXPECT_EQ(c.LapTimes[5 + k].Sections[S1].SectionName.text(), QLatin1String(names[k])) << k;
+    }
+}
+
 TEST_F(SectionTimeTest, LapsBeyondTheBoundsAreSkipped)
 {
     RunningCar(feed.Model, "7", 4, 360000);
