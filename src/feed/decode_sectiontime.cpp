@@ -16,8 +16,6 @@
 #include "model/tracklookups.h"
 #include "shared/rounding.h"
 
-#include <vector>
-
 namespace {
 
 // Field 9, the laps completed, or nothing when it cannot be read. A count beyond the feed bounds
@@ -66,19 +64,6 @@ TSectionTimes& SectionOfLap(const RaceModel& model, TCompetitorInfo& car, int32_
     return list[s];
 }
 
-// The message's section name as the lap records hold it. Every message writes it into a new
-// lap's entry: the name last interned for the section is kept and looked up again only when the
-// message brings other characters.
-const InternedText& InternedSectionName(int32_t s, const QString& name)
-{
-    thread_local std::vector<InternedText> names;
-    if (names.size() <= size_t(s))
-        names.resize(size_t(s) + 1);
-    InternedText& kept = names[size_t(s)];
-    kept = name;
-    return kept;
-}
-
 // A section ending at the start/finish line, crossed there by the car: it gives the session its
 // start time of day, or after red-flag time the offset that keeps the clocks in step.
 void FollowSessionClock(SectionTimeMessage& m, int64_t tod)
@@ -110,7 +95,7 @@ void FileSection(SectionTimeMessage& m)
     TCompetitorInfo& car = *m.Car;
     const int32_t s = m.Index;
 
-    SectionOfLap(model, car, m.Lap, s).SectionName = InternedSectionName(s, m.Section);
+    SectionOfLap(model, car, m.Lap, s).SectionName = m.Section;
     const int64_t tod = m.TimeOfDay();
     {
         TSectionTimes& section = car.LapTimes[m.Lap].Sections[s];
