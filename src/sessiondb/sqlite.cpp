@@ -1500,6 +1500,9 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
         if (options.exclusive)
             exec("BEGIN EXCLUSIVE; COMMIT");
         queue_->readDataVersion();
+        triggersSeen_ = false;
+        SqlStatement triggers(db_, "SELECT count(*) FROM main.sqlite_master WHERE type='trigger'");
+        triggersSeen_ = !triggers.step() || triggers.int64(0) != 0;
     } catch (const SqlError& e) {
         close();
         throw SqlError(e.text() + QStringLiteral(": ") + fileName, e.code());
@@ -1690,6 +1693,7 @@ void SqlDatabase::exec(const QByteArray& sql)
 {
     if (!db_)
         throw SqlError(QStringLiteral("Database is not open"));
+    noteTriggersIn(sql);
     if (!waiting_.empty())
         writeWaitingRowsNamedIn(sql);
     if (!tables_.empty())
@@ -1713,17 +1717,28 @@ SqlStatement& SqlDatabase::cached(const QByteArray& sql)
         writeWaitingRowsNamedIn(sql);
     std::string key(sql.constData(), size_t(sql.size()));
     auto it = cache_.find(key);
-    if (it == cache_.end())
+    if (it == cache_.end()) {
+        noteTriggersIn(sql);
         it = cache_.emplace(std::move(key), std::make_unique<SqlStatement>(db_, sql, queue_)).first;
-    else
+    } else
         it->second->reset();
     if (!tables_.empty() && !it->second->isReadOnly())
         noteTablesChangedBy(sql, false);
     return *it->second;
 }
 
+void SqlDatabase::noteTriggersIn(const QByteArray& sql)
+{
+    // A trigger made here, or one of a file attached here (a read that names the word, as a look
+    // for triggers does, makes none).
+    if (!triggersSeen_ && ((SqlTextHasWord(sql, "CREATE") && SqlTextHasWord(sql, "TRIGGER")) ||
+                           SqlTextHasWord(sql, "ATTACH")))
+        triggersSeen_ = true;
+}
+
 SqlStatement SqlDatabase::prepare(const QByteArray& sql)
 {
+    noteTriggersIn(sql);
     if (!waiting_.empty())
         writeWaitingRowsNamedIn(sql);
     SqlStatement statement(db_, sql, queue_);

@@ -301,6 +301,10 @@ public:
     bool inWriteTransaction() const;
     // Milliseconds a statement waits for a lock held by another connection.
     void setBusyTimeout(int ms);
+    // The file had a trigger when it was opened, or SQL run or prepared through the connection
+    // since may have made one (or attached a file that has one). A trigger another connection
+    // makes later is not seen here.
+    bool mayHaveTriggers() const { return triggersSeen_; }
 
     // Runs SQL text without parameters (several statements allowed). Throws SqlError.
     void exec(const QByteArray& sql);
@@ -340,6 +344,7 @@ private:
     // Tells the handles of the tables a statement that may change them names (every handle for
     // VACUUM, which may renumber rows).
     void noteTablesChangedBy(const QByteArray& sql, bool lasting);
+    void noteTriggersIn(const QByteArray& sql);
 
     void updateDeferring();
     // Throws the failures of queued writes of transactions before the current one.
@@ -360,6 +365,7 @@ private:
     std::vector<SqlWaitingRows*> waiting_;
     std::vector<SqlWaitingRows*> tables_;
     std::atomic<uint64_t> rollbacks_{0};
+    bool triggersSeen_ = true; // until an open finds none
     uint64_t dataVersionEpoch_ = 0;
 };
 

@@ -494,9 +494,11 @@ void SqlTable::open()
     forgetKnownRows();
     checkedEpoch_ = UINT64_MAX;
     dataVersionSeen_ = false;
+    otherWriter_ = false;
     locateKey_.assign(size_t(columns_.size()), StoredValue());
     written_.assign(size_t(columns_.size()), StoredValue());
     indexes_ = schema.indexes;
+    noteIndexedColumns(schema);
     waitingInserts_.clear();
     lastText_.assign(TextCacheSlots, UINT32_MAX);
     locatePlans_.clear();
@@ -616,9 +618,31 @@ void SqlTable::refreshIndexes()
 {
     if (!isOpen())
         return;
-    indexes_ = ReadTableSchema(*db_, tableName_, schemaName()).indexes;
+    const SqlTableSchema schema = ReadTableSchema(*db_, tableName_, schemaName());
+    indexes_ = schema.indexes;
+    noteIndexedColumns(schema);
     locatePlans_.clear();
     lastPlan_ = nullptr;
+}
+
+void SqlTable::noteIndexedColumns(const SqlTableSchema& schema)
+{
+    // Key columns and the columns of the table's indexes; an index on an expression may read any.
+    indexedColumn_.assign(size_t(columns_.size()), 0);
+    for (qsizetype i = 0; i < schema.columns.size() && i < columns_.size(); ++i)
+        indexedColumn_[size_t(i)] = schema.columns[i].primaryKey ? 1 : 0;
+    for (const SqlIndex& index : schema.indexes)
+        for (const SqlIndexColumn& column : index.columns) {
+            qsizetype at = column.name.isEmpty() ? -1 : columns_.indexOf(column.name, 0);
+            for (qsizetype i = 0; at < 0 && i < columns_.size() && !column.name.isEmpty(); ++i)
+                if (columns_[i].compare(column.name, Qt::CaseInsensitive) == 0)
+                    at = i;
+            if (at < 0) {
+                indexedColumn_.assign(size_t(columns_.size()), 1);
+                return;
+            }
+            indexedColumn_[size_t(at)] = 1;
+        }
 }
 
 void SqlTable::setCurrentIndex(const QString& name)
@@ -903,8 +927,10 @@ bool SqlTable::shortcutsUsable()
     // at any locate: it is looked at each time (an atomic load).
     if (checkedEpoch_ != db_->writeEpoch() || db_->writesDeferred()) {
         const int64_t version = db_->externalDataVersion();
-        if (dataVersionSeen_ && version != dataVersion_)
+        if (dataVersionSeen_ && version != dataVersion_) {
             tableChangedElsewhere(false); // another connection committed
+            otherWriter_ = true;
+        }
         dataVersion_ = version;
         dataVersionSeen_ = true;
         checkedEpoch_ = db_->writeEpoch();
@@ -1293,7 +1319,7 @@ bool SqlTable::storedRowIsCurrent() const
            storedEpoch_ == db_->writeEpoch() && storedChanges_ == db_->changeStamp();
 }
 
-bool SqlTable::dropUnchangedColumns()
+bool SqlTable::dropUnchangedColumns(bool& changed)
 {
     // Outside a transaction another connection may change the row at any time: the edit writes
     // every column it set, as it always did.
@@ -1302,11 +1328,21 @@ bool SqlTable::dropUnchangedColumns()
             return false;
         readRow();
     }
+    // SQLite writes the whole row at any edit: a set column no index holds costs it nothing to
+    // write again, so it is written whether it changed or not, and the statements differ only by
+    // the indexed columns that changed. Where writing a column could do more (a trigger, a check,
+    // a foreign key) only changed columns are written; so they are once another connection wrote
+    // to the file, which may have made a trigger.
+    const bool plain = shortcutsUsable() && !db_->mayHaveTriggers() && !otherWriter_;
     const qsizetype count = columns_.size();
     writeSet_.resize(count);
     char* set = writeSet_.data();
-    for (qsizetype i = 0; i < count; ++i)
-        set[i] = editSet_[i] && !sameAsStored(int(i)) ? 1 : 0;
+    changed = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const bool differs = editSet_[i] && !sameAsStored(int(i));
+        changed = changed || differs;
+        set[i] = differs || (editSet_[i] && plain && !indexedColumn_[size_t(i)]) ? 1 : 0;
+    }
     return true;
 }
 
@@ -1417,9 +1453,10 @@ void SqlTable::post()
     const QByteArray* set = &editSet_;
     if (state_ == State::Edit) {
         settlePendingRows();
-        if (dropUnchangedColumns())
+        bool changed = true;
+        if (dropUnchangedColumns(changed))
             set = &writeSet_;
-        if (!set->contains(char(1))) {
+        if (!changed || !set->contains(char(1))) {
             clearEdit();
             return;
         }

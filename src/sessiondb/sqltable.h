@@ -146,8 +146,9 @@ public:
     int64_t recordCount();
 
     // Editing: edit() the current row or insert() a new one, set values, post(). Inside a
-    // transaction, an edit writes only the columns whose value differs from the stored one (an
-    // edit that changes nothing writes nothing), so indexes over unchanged columns are left alone.
+    // transaction, an edit writes the columns whose value differs from the stored one, and the set
+    // columns that no index holds (an edit that changes nothing writes nothing), so indexes over
+    // unchanged columns are left alone.
     void edit();
     void insert();
     void setField(QStringView column, const QVariant& value);
@@ -327,7 +328,9 @@ private:
     void readRow();
     void storeRow(const SqlStatement& q, int firstColumn);
     bool storedRowIsCurrent() const;
-    bool dropUnchangedColumns();
+    // The columns an edit writes (writeSet_); `changed`: whether any value differs from the stored one.
+    bool dropUnchangedColumns(bool& changed);
+    void noteIndexedColumns(const SqlTableSchema& schema);
     SqlStatement& postStatement(const QByteArray& set, bool inserting);
     void bindEditValue(SqlStatement& q, int parameter, int column);
     void clearEdit();
@@ -363,6 +366,7 @@ private:
     bool inMemory_;
     bool open_ = false;
     std::vector<Affinity> affinity_; // per column
+    std::vector<char> indexedColumn_; // per column: a key column or one an index holds
     int rowIdColumn_ = -1;           // the column that is the row number, if any
     // Locates without SQL (see above): allowed for this opening of the table, and what they rely on.
     bool shortcutsAllowed_ = false;
@@ -370,6 +374,7 @@ private:
     uint64_t seenRollbacks_ = 0;
     uint64_t checkedEpoch_ = UINT64_MAX;
     bool dataVersionSeen_ = false;
+    bool otherWriter_ = false; // another connection committed since the table was opened
     int64_t dataVersion_ = 0;
     bool tableRegistered_ = false;
     std::unordered_map<int64_t, std::vector<StoredValue>> memoRows_;

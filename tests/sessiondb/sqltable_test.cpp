@@ -4,8 +4,10 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <map>
+#include <string>
 
 namespace {
 
@@ -385,6 +387,63 @@ TEST_F(SqlTableEditTest, EditInsideATransactionWritesOnlyChangedColumns)
     EXPECT_EQ(log->field(u"Lap"), QVariant(qint64(6)));
     EXPECT_EQ(log->field(u"ElapsedTime"), QVariant(qint64(1000)));
     EXPECT_TRUE(log->field(u"TrackStatus").isNull());
+}
+
+// Without triggers an edit names, beside the changed columns, the set columns that no index holds
+// (SQLite writes the whole row anyway), never an unchanged indexed column; an edit that changes
+// nothing still writes nothing.
+TEST_F(SqlTableTest, EditAlsoWritesTheSetColumnsNoIndexHolds)
+{
+    SqlTable& log = make(QStringLiteral("SectionLog"));
+    std::vector<std::string> updates;
+    sqlite3_trace_v2(
+        db.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* list, void* statement, void*) {
+            const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            const size_t set = sql.find(" SET ");
+            if (sql.rfind("UPDATE", 0) == 0 && set != std::string::npos)
+                static_cast<std::vector<std::string>*>(list)->push_back(
+                    sql.substr(set + 5, sql.find(" WHERE") - set - 5));
+            return 0;
+        },
+        &updates);
+    const QString driver = QStringLiteral("Zoë Ünal");
+    SqlBatch batch(db);
+    log.insert();
+    log.setField(u"Number", QStringLiteral("7"));
+    log.setField(u"Driver", driver);
+    log.setField(u"Lap", 5);
+    log.setField(u"Status", QStringLiteral("T"));
+    log.post();
+    struct Case
+    {
+        const char* what;
+        QList<std::pair<QString, QVariant>> values;
+        std::vector<std::string> written; // the SET clause, none when nothing changes
+    };
+    const QList<Case> cases = {
+        {"nothing changes", {{"Number", "7"}, {"Lap", 5}, {"Status", "T"}, {"Driver", driver}}, {}},
+        {"a column no index holds", {{"Number", "7"}, {"Lap", 5}, {"Status", "A"}, {"Driver", driver}},
+         {R"("Driver"=?,"Status"=?)"}},
+        {"an indexed column", {{"Number", "7"}, {"Lap", 6}, {"Status", "A"}, {"Driver", driver}},
+         {R"("Driver"=?,"Lap"=?,"Status"=?)"}},
+        {"a column not set is left alone", {{"Lap", 6}, {"TrackStatus", "G"}}, {R"("TrackStatus"=?)"}},
+    };
+    for (const Case& c : cases) {
+        updates.clear();
+        ASSERT_TRUE(log.locate(QStringLiteral("Number"), {QStringLiteral("7")}));
+        log.edit();
+        for (const auto& [column, value] : c.values)
+            log.setField(column, value);
+        log.post();
+        EXPECT_EQ(updates, c.written) << c.what;
+    }
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    SqlStatement q = db.prepare("SELECT Number, Driver, Lap, Status, TrackStatus FROM SectionLog");
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.text(0) + '|' + q.text(1) + '|' + q.text(2) + '|' + q.text(3) + '|' + q.text(4),
+              QStringLiteral("7|Zoë Ünal|6|A|G"));
+    EXPECT_FALSE(q.step());
 }
 
 // The writers set texts and plain numbers without a QVariant; what is stored, what field() shows
