@@ -8,6 +8,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int HexDigit(char c)
@@ -226,27 +230,28 @@ std::string_view TrimFeedText(std::string_view text)
 
 namespace {
 
-constexpr uint64_t EveryByte(uint8_t byte)
+// Sixteen bytes of a message as two masks: bit j set where byte j is the separator, and where it
+// is a double quote.
+struct ByteMasks
 {
-    return 0x0101010101010101ull * byte;
-}
+    uint32_t Separators;
+    uint32_t Quotes;
+};
 
-// Eight bytes of the message, the first in the lowest bits.
-uint64_t LoadWord(const char* at)
+ByteMasks MasksOf16(const char* at)
 {
-    uint64_t word = 0;
-    std::memcpy(&word, at, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
-// The top bit of each byte of `word` that equals `byte`, the other bits clear.
-uint64_t BytesEqualTo(uint64_t word, uint8_t byte)
-{
-    const uint64_t x = word ^ EveryByte(byte); // 0 where the byte matches
-    const uint64_t low = EveryByte(0x7F);
-    return ~(((x & low) + low) | x | low);
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return {uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(FeedSeparator)))),
+            uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))))};
+#else
+    ByteMasks masks{0, 0};
+    for (int j = 0; j < 16; ++j) {
+        masks.Separators |= uint32_t(at[j] == FeedSeparator) << j;
+        masks.Quotes |= uint32_t(at[j] == '"') << j;
+    }
+    return masks;
+#endif
 }
 
 } // namespace
@@ -295,9 +300,9 @@ void FeedFields::Split(std::string_view message)
 }
 
 // A message none of whose fields starts with a quote (nearly every one) is cut at every
-// separator, found eight bytes at a time. The list of fields only grows, to one more than the
-// longest message's bytes, so that the fields are written straight into it. False at the first
-// field that starts with a quote.
+// separator, found sixteen bytes at a time together with the quotes that follow one. The list of
+// fields only grows, to one more than the longest message's bytes, so that the fields are written
+// straight into it. False when a field starts with a quote.
 bool FeedFields::SplitUnquoted(std::string_view message)
 {
     const char* const begin = message.data();
@@ -312,35 +317,38 @@ bool FeedFields::SplitUnquoted(std::string_view message)
     std::string_view* const first = fields_.data();
     std::string_view* field = first;
     size_t fieldStart = 0;
-    // Cuts at the separators marked in `found` (the top bit of byte j: the byte at offset + j).
-    const auto cut = [&](size_t offset, uint64_t found) {
-        for (; found != 0; found &= found - 1) {
-            const size_t at = offset + size_t(std::countr_zero(found) / 8);
+    uint32_t afterSeparator = 0; // 1 when the byte before the block is a separator
+    // Cuts the block of bytes from `offset` on at its separators; false at a quote after one.
+    const auto cut = [&](size_t offset, ByteMasks masks) {
+        if (masks.Quotes & ((masks.Separators << 1) | afterSeparator))
+            return false;
+        afterSeparator = (masks.Separators >> 15) & 1;
+        for (uint32_t found = masks.Separators; found != 0; found &= found - 1) {
+            const size_t at = offset + size_t(std::countr_zero(found));
             *field++ = std::string_view(begin + fieldStart, at - fieldStart);
             fieldStart = at + 1;
-            if (fieldStart < size && begin[fieldStart] == '"')
-                return false;
         }
         return true;
     };
     size_t offset = 0;
-    for (; offset + 8 <= size; offset += 8) {
-        if (!cut(offset, BytesEqualTo(LoadWord(begin + offset), uint8_t(FeedSeparator))))
+    for (; offset + 16 <= size; offset += 16) {
+        if (!cut(offset, MasksOf16(begin + offset)))
             return false;
     }
-    if (offset < size) {
-        // The last bytes: the word that ends with them, less the bytes already looked at; a
-        // message shorter than a word is read byte by byte.
-        uint64_t word = 0;
-        if (size >= 8) {
-            word = LoadWord(begin + size - 8) >> (8 * (8 - (size - offset)));
+    if (const size_t rest = size - offset; rest > 0) {
+        // The last bytes: the block that ends with them, less the bytes already looked at; a
+        // message shorter than a block is copied into one.
+        ByteMasks masks{};
+        if (size >= 16) {
+            masks = MasksOf16(begin + size - 16);
         } else {
-            for (size_t k = 0; k < size; ++k)
-                word |= uint64_t(static_cast<unsigned char>(begin[k])) << (8 * k);
+            char block[16] = {};
+            std::memcpy(block, begin, size);
+            masks = MasksOf16(block);
         }
-        const uint64_t found =
-            BytesEqualTo(word, uint8_t(FeedSeparator)) & (~uint64_t(0) >> (8 * (8 - (size - offset))));
-        if (!cut(offset, found))
+        const int shift = size >= 16 ? int(16 - rest) : 0;
+        const uint32_t kept = (1u << rest) - 1;
+        if (!cut(offset, {(masks.Separators >> shift) & kept, (masks.Quotes >> shift) & kept}))
             return false;
     }
     // A message ending in a separator has no empty last field; an empty message has one.

@@ -35,8 +35,9 @@ std::vector<std::string_view> TokensOf(std::string_view message)
 }
 
 // Quotes at every place a field can hold them, empty fields, a separator at either end, messages
-// longer than a word of eight bytes with separators at every place of a word and in the last
-// bytes: the split gives the fields the general tokeniser gives.
+// longer than a block of sixteen bytes with separators at every place of a block, at its last
+// byte before a quoted field and in the last bytes: the split gives the fields the general
+// tokeniser gives.
 TEST(FeedFields, SplitCutsAsTheTokeniserDoes)
 {
     for (const char* text : {"",
@@ -68,7 +69,13 @@ TEST(FeedFields, SplitCutsAsTheTokeniserDoes)
                              "a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q",
                              "$L|RACE|12|0A1B|SF|T|1F40A2|G|T|a field longer than a word",
                              "0123456789|\"a|b\"|c",
-                             "$S|abcdefgh|\"quoted|inside\"|tail of the message|"}) {
+                             "$S|abcdefgh|\"quoted|inside\"|tail of the message|",
+                             "abcdefghijklmno|\"p|q\"",
+                             "abcdefghijklmnop|\"q|r\"",
+                             "abcdefghijklmnopqrstuvwxyz01234|\"a|b\"|c",
+                             "0123456789abcdef0123456789abcde|",
+                             "abcdefghijklmnopqrstu|\"v|w\"",
+                             "abcdefghijklmnopq|"}) {
         const std::string message = FeedMessage(text);
         FeedFields fields;
         fields.Split(message);
