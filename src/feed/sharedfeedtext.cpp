@@ -1,6 +1,7 @@
 #include "feed/sharedfeedtext.h"
 
 #include "feed/feedfields.h"
+#include "model/internedtext.h"
 
 #include <array>
 #include <cstdint>
@@ -46,6 +47,6 @@ QString FeedRecentText(std::string_view field)
         if (k == n)
             return text;
     }
-    text = FeedText(field);
+    text = InternedText::KeptOrGiven(FeedText(field));
     return text;
 }

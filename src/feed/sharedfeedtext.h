@@ -16,5 +16,6 @@ QString FeedTextLike(std::string_view field, const QString& known);
 QString FeedShortText(std::string_view field);
 
 // The field's text, shared with the text given lately for the same bytes: car numbers and section
-// names come back message after message, and each would otherwise be a new copy.
+// names come back message after message, and each would otherwise be a new copy. A text that the
+// records keep already (InternedText) is handed out as that kept text.
 QString FeedRecentText(std::string_view field);

@@ -2,6 +2,7 @@
 
 #include "model/carsettings.h"
 #include "model/competitorremap.h"
+#include "model/internedtext.h"
 #include "model/lapscans.h"
 #include "model/tracklookups.h"
 #include "shared/texttokens.h"
@@ -16,8 +17,10 @@ bool PassesClassTest(const TCompetitorInfo& car, int32_t classIndex)
 int AppendNewCompetitor(RaceModel& model, const QString& number, int32_t transponderId)
 {
     TCompetitorInfo car;
-    car.Number = number;
-    car.ActiveNumber = number;
+    // The kept text of the number: the decoder hands out the same storage for it (FeedRecentText),
+    // so that looking the car up compares places rather than characters.
+    car.Number = InternedText(number).text();
+    car.ActiveNumber = car.Number;
     car.TransponderID = transponderId;
     car.ClassIndex = -1;
     car.Marker = -1;

@@ -1,5 +1,7 @@
 #include "model/internedtext.h"
 
+#include "shared/asciitext.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -41,10 +43,22 @@ public:
     // Under the lock: the id of `text`, kept from now on.
     uint32_t idOf(const QString& text)
     {
-        if (auto found = ids_.find(text); found != ids_.end())
-            return found->second;
-        // A copy of its own: the text may be raw data over a buffer that goes away.
+        if (const uint32_t id = find(text); id != 0)
+            return id;
+        // A text that owns storage of about its own length is kept as it is, sharing that storage:
+        // the copies it was taken from then hold the kept characters themselves, which later
+        // look-ups and comparisons recognise by their place. Any other text (raw data over a
+        // buffer that goes away, a literal, a text with much room to spare) is copied.
+        const qsizetype room = text.capacity() - text.size();
+        if (room >= 0 && room <= 8)
+            return keep(text);
         return keep(QString(text.constData(), text.size()));
+    }
+    // Under the lock: the id of `text` when it is kept, else 0.
+    uint32_t find(const QString& text) const
+    {
+        const auto found = ids_.find(text);
+        return found == ids_.end() ? 0 : found->second;
     }
     qsizetype count() const { return qsizetype(ids_.size()); }
 
@@ -83,6 +97,15 @@ TextPool& Pool()
 class RecentTexts
 {
 public:
+    // The slot of the characters' storage: a text handed on by copy (a field cached by the
+    // decoder, a record's own text) comes back with the same storage again and again, and its
+    // address is a cheaper key than its characters. The id found there still has its characters
+    // compared, so storage freed and reused for another text finds no false match.
+    uint32_t& storageSlot(const QString& text)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(text.constData());
+        return storage_[((at >> 3) * 0x9E3779B97F4A7C15ull) >> (64 - StorageBits)];
+    }
     uint32_t& slot(const QString& text)
     {
         const auto* c = reinterpret_cast<const char16_t*>(text.constData());
@@ -96,28 +119,59 @@ public:
 
 private:
     static constexpr size_t Size = 4096;
+    static constexpr int StorageBits = 10;
     std::array<uint32_t, Size> slots_{};
+    std::array<uint32_t, size_t(1) << StorageBits> storage_{};
 };
+
+// Whether kept text `id` holds the characters of `text`.
+bool HoldsText(uint32_t id, const QString& text)
+{
+    return IsSameText(interned_detail::KeptText(id), text);
+}
+
+// Every thread's recent texts; all zero (no text) at the start, so nothing runs to make them.
+constinit thread_local RecentTexts Recent;
+
+// The look-up by characters, and the pool's when that fails; the id is kept in both slots.
+[[gnu::noinline]] uint32_t InternByCharacters(const QString& text, uint32_t& byStorage)
+{
+    uint32_t& slot = Recent.slot(text);
+    if (slot == 0 || !HoldsText(slot, text)) {
+        TextPool& pool = Pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        slot = pool.idOf(text);
+    }
+    byStorage = slot;
+    return slot;
+}
 
 } // namespace
 
 uint32_t InternedText::Intern(const QString& text)
 {
-    if (text.isNull())
-        return 0;
-    TextPool& pool = Pool();
     if (text.isEmpty())
-        return pool.emptyId();
-    thread_local RecentTexts recent;
-    uint32_t& slot = recent.slot(text);
-    if (slot != 0) {
-        const QString& kept = interned_detail::KeptText(slot);
-        if (kept.size() == text.size() && SameCharacters(kept, text))
-            return slot;
+        return text.isNull() ? 0 : Pool().emptyId();
+    uint32_t& byStorage = Recent.storageSlot(text);
+    if (const uint32_t id = byStorage; id != 0 && HoldsText(id, text))
+        return id;
+    return InternByCharacters(text, byStorage);
+}
+
+QString InternedText::KeptOrGiven(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    uint32_t& slot = Recent.slot(text);
+    if (slot == 0 || !HoldsText(slot, text)) {
+        TextPool& pool = Pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        const uint32_t id = pool.find(text);
+        if (id == 0)
+            return text;
+        slot = id;
     }
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    slot = pool.idOf(text);
-    return slot;
+    return interned_detail::KeptText(slot);
 }
 
 qsizetype InternedText::KeptCount()

@@ -112,6 +112,10 @@ public:
 
     // Number of texts kept so far.
     static qsizetype KeptCount();
+    // The kept text of the same characters when there is one (a copy that shares its storage),
+    // else `text` itself; keeps nothing new. A text that is cached to be handed out again and
+    // again is best taken through it: copies of a kept text are recognised by their place.
+    static QString KeptOrGiven(const QString& text);
 
 private:
     static uint32_t Intern(const QString& text);

@@ -91,6 +91,39 @@ TEST(InternedText, KeepsItsOwnCopyOfRawData)
     EXPECT_EQ(number, QStringLiteral("77"));
 }
 
+TEST(InternedText, OtherCharactersAtAPlaceSeenBeforeFindTheirOwnText)
+{
+    // The characters' place is the first key of a look-up: a place that held one text and then
+    // holds another gives the other.
+    char16_t buffer[] = u"41";
+    const QChar* place = reinterpret_cast<const QChar*>(buffer);
+    InternedText first;
+    first = QString::fromRawData(place, 2);
+    buffer[1] = u'2';
+    InternedText second;
+    second = QString::fromRawData(place, 2);
+    EXPECT_EQ(first, QStringLiteral("41"));
+    EXPECT_EQ(second, QStringLiteral("42"));
+    InternedText shorter;
+    shorter = QString::fromRawData(place, 1);
+    EXPECT_EQ(shorter, QStringLiteral("4"));
+}
+
+TEST(InternedText, KeptOrGivenHandsOutTheKeptStorageAndKeepsNothingNew)
+{
+    const QString unknown = QStringLiteral("never kept %1").arg(17);
+    const qsizetype kept = InternedText::KeptCount();
+    const QString given = InternedText::KeptOrGiven(unknown);
+    EXPECT_EQ(given.constData(), unknown.constData());
+    EXPECT_EQ(InternedText::KeptCount(), kept);
+
+    InternedText number;
+    number = QString::number(318);
+    const QString shared = InternedText::KeptOrGiven(QString::number(318));
+    EXPECT_EQ(shared, QStringLiteral("318"));
+    EXPECT_EQ(shared.constData(), number.text().constData());
+}
+
 TEST(InternedText, ManyTextsEachKeepTheirOwnCopy)
 {
     // More texts than a thread keeps at hand, so that recent look-ups collide and fall back to the
