@@ -2,6 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "feed/flagperiods.h"
+#include "feed/sharedfeedtext.h"
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
 #include "sessiondb/sqltable.h"
@@ -97,7 +98,7 @@ void UpdateFlagState(FeedContext& context, std::string_view status)
     if (!status.empty() && !current.isEmpty() && race) {
         if (StartsWithFlag(current, 'G') || StartsWithFlag(current, 'R'))
             session.PitState = u'U';
-        if (current != FeedText(status)) {
+        if (current != QLatin1StringView(status.data(), qsizetype(status.size()))) {
             const double previousChange = session.LastFlagChangeElapsed;
             session.LastFlagChangeElapsed = session.ElapsedSeconds;
             const ArrayOfFlagInfo& history = context.Model.FlagHistory;
@@ -109,7 +110,7 @@ void UpdateFlagState(FeedContext& context, std::string_view status)
         session.LastFlag = current;
     if (!current.isEmpty() && !StartsWithFlag(current, 'Y') && session.PitState == u'C')
         session.PitState = u'U';
-    session.TrackStatus = FeedText(status);
+    session.TrackStatus = FeedTextLike(status, current);
 }
 
 // Applies the heartbeat to the session. False when it is refused: the feed's date lies ahead of
@@ -188,7 +189,7 @@ bool ApplyHeartbeat(FeedContext& context)
 
     UpdateFlagState(context, status);
 
-    const QString code = FeedText(fields[3]);
+    const QString code = FeedTextLike(fields[3], session.SessionCode);
     if (model.SessionFilter.isEmpty() && !code.isEmpty() && code != session.SessionCode)
         session.SessionCode = code;
     return true;
