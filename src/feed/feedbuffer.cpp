@@ -82,7 +82,9 @@ size_t LineEnd(std::string_view text, size_t from)
 MessageSpan FindNextMessage(std::string_view text)
 {
     MessageSpan span;
-    const void* dollar = std::memchr(text.data(), '$', text.size());
+    // The unread text nearly always starts at a message's "$": no search for it then.
+    const void* dollar =
+        !text.empty() && text.front() == '$' ? text.data() : std::memchr(text.data(), '$', text.size());
     if (!dollar) {
         span.Start = text.size();
         return span;
