@@ -124,10 +124,15 @@ constexpr std::array<uint8_t, 256> HexDigitValues = [] {
 uint64_t ParseHexPattern(std::string_view text, size_t maxDigits)
 {
     size_t i = 0;
-    while (i + 1 < text.size() && text[i] == '0')
-        ++i;
-    if (text.empty() || text.size() - i > maxDigits)
+    if (text.size() > maxDigits) {
+        // Leading zeros do not count as digits (and add nothing to the value).
+        while (i + 1 < text.size() && text[i] == '0')
+            ++i;
+        if (text.size() - i > maxDigits)
+            ThrowConversion(text, true);
+    } else if (text.empty()) {
         ThrowConversion(text, true);
+    }
     uint64_t value = 0;
     uint8_t seen = 0; // the bits of every digit read: 0xFF among them marks a byte that is not one
     for (; i < text.size(); ++i) {
