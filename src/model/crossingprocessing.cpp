@@ -5,6 +5,7 @@
 #include "model/lapscans.h"
 #include "model/listsizing.h"
 #include "model/sectionaverages.h"
+#include "model/sectionlistwatch.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
 
@@ -171,7 +172,7 @@ struct SectionStepCache
         size_t Line;
     };
 
-    QList<TSectionData> Sections;
+    SectionListWatch Sections;
     std::vector<LineSteps> Lines;
     std::vector<KnownText> Texts;
     std::array<uint16_t, kSlots> Slots{}; // index in Texts + 1; 0 for a free slot
@@ -208,8 +209,8 @@ struct SectionStepCache
 const LineSteps& StepsAtLine(const QList<TSectionData>& sections, const QString& line)
 {
     thread_local SectionStepCache cache;
-    if (!cache.Sections.isSharedWith(sections)) {
-        cache.Sections = sections;
+    if (!cache.Sections.Holds(sections)) {
+        cache.Sections.Watch(sections);
         cache.Lines.clear();
         cache.Texts.clear();
         cache.Slots.fill(0);
