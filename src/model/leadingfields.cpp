@@ -42,34 +42,52 @@ __attribute__((target("avx2"))) inline __m256i EqualSpan(const unsigned char* re
     return equal;
 }
 
-// The same without a library call per car: this runs for every car at every timing line. Two cars
-// are compared at a time; only where they are not both unchanged is each looked at alone. The span
-// holds a text, so a copy that holds nothing never matches (LeadingFieldsCopy::NeverCopied) and
-// the copies' sizes need not be read.
+// Whether car `i`'s span equals its copy's, as a mask of equal bytes.
+template <int Steps>
+__attribute__((target("avx2"))) inline __m256i EqualCar(const TCompetitorInfo* cars, const LeadingFieldsCopy* copies,
+                                                        qsizetype i, std::size_t begin, std::size_t last)
+{
+    return EqualSpan<Steps>(reinterpret_cast<const unsigned char*>(static_cast<const void*>(cars + i)),
+                            copies[i].Bytes(), begin, last);
+}
+
+// Adds car `i` to `changed` unless its mask says all its bytes are equal.
+__attribute__((target("avx2"))) inline void NoteChanged(std::vector<int32_t>& changed, qsizetype i, __m256i equal)
+{
+    if (_mm256_movemask_epi8(equal) != -1)
+        changed.push_back(static_cast<int32_t>(i));
+}
+
+// The same without a library call per car: this runs for every car at every timing line. Four
+// cars are compared at a time, with one test of their masks together where all four are unchanged
+// (the usual case); only where one is not is each looked at alone. The span holds a text, so a
+// copy that holds nothing never matches (LeadingFieldsCopy::NeverCopied) and the copies' sizes
+// need not be read.
 template <int Steps>
 __attribute__((target("avx2"))) void FindChangedCarsAvx2(const TCompetitorInfo* cars, qsizetype count,
                                                          const LeadingFieldsCopy* copies, std::vector<int32_t>& changed,
                                                          LeadingSpan span)
 {
+    constexpr qsizetype Group = 4;
+    const std::size_t begin = span.begin;
     const std::size_t last = span.end - 32;
-    const auto recordOf = [cars](qsizetype i) {
-        return reinterpret_cast<const unsigned char*>(static_cast<const void*>(cars + i));
-    };
-    const auto note = [&](qsizetype i, bool equal) {
-        if (!equal)
-            changed.push_back(static_cast<int32_t>(i));
-    };
+    const __m256i ones = _mm256_set1_epi8(-1);
     qsizetype i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const __m256i first = EqualSpan<Steps>(recordOf(i), copies[i].Bytes(), span.begin, last);
-        const __m256i second = EqualSpan<Steps>(recordOf(i + 1), copies[i + 1].Bytes(), span.begin, last);
-        if (_mm256_movemask_epi8(_mm256_and_si256(first, second)) == -1)
+    for (; i + Group <= count; i += Group) {
+        const __m256i first = EqualCar<Steps>(cars, copies, i, begin, last);
+        const __m256i second = EqualCar<Steps>(cars, copies, i + 1, begin, last);
+        const __m256i third = EqualCar<Steps>(cars, copies, i + 2, begin, last);
+        const __m256i fourth = EqualCar<Steps>(cars, copies, i + 3, begin, last);
+        if (_mm256_testc_si256(_mm256_and_si256(_mm256_and_si256(first, second), _mm256_and_si256(third, fourth)),
+                               ones))
             continue;
-        note(i, _mm256_movemask_epi8(first) == -1);
-        note(i + 1, _mm256_movemask_epi8(second) == -1);
+        NoteChanged(changed, i, first);
+        NoteChanged(changed, i + 1, second);
+        NoteChanged(changed, i + 2, third);
+        NoteChanged(changed, i + 3, fourth);
     }
-    if (i < count)
-        note(i, _mm256_movemask_epi8(EqualSpan<Steps>(recordOf(i), copies[i].Bytes(), span.begin, last)) == -1);
+    for (; i < count; ++i)
+        NoteChanged(changed, i, EqualCar<Steps>(cars, copies, i, begin, last));
 }
 
 // FindChangedCarsAvx2 for the span's number of steps; false when it is not one provided for.

@@ -81,6 +81,35 @@ TEST(LeadingFields, CopyNeverTakenReportsEvenABlankCar)
     EXPECT_EQ(changed, (std::vector<int32_t>{0, 1, 2}));
 }
 
+// Among many cars, every changed one is reported in list order, wherever it stands: alone, with
+// its neighbours, at either end of the list and among the last few cars.
+TEST(LeadingFields, ChangedCarsAreFoundWhereverTheyStand)
+{
+    const std::vector<int32_t> cases[] = {
+        {}, {0}, {1}, {2}, {3}, {4}, {10}, {0, 3}, {1, 2}, {3, 4}, {5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+        {8, 9, 10}, {2, 7, 9},
+    };
+    constexpr int count = 11;
+    for (const std::vector<int32_t>& expected : cases) {
+        std::vector<TCompetitorInfo> cars(count);
+        std::vector<LeadingFieldsCopy> copies(count);
+        for (int i = 0; i < count; ++i) {
+            cars[size_t(i)].Number = QString::number(i + 1);
+            cars[size_t(i)].ActiveNumber = cars[size_t(i)].Number;
+            copies[size_t(i)].Copy(cars[size_t(i)]);
+        }
+        for (const int32_t index : expected)
+            cars[size_t(index)].Telemetry.LineElapsed += 1;
+        std::vector<int32_t> changed;
+        FindChangedCars(cars.data(), count, copies.data(), changed);
+        EXPECT_EQ(changed, expected);
+        for (int i = 0; i < count; ++i)
+            copies[size_t(i)].Copy(cars[size_t(i)]);
+        FindChangedCars(cars.data(), count, copies.data(), changed);
+        EXPECT_EQ(changed, std::vector<int32_t>{});
+    }
+}
+
 namespace {
 
 // One look of an ordering at the three cars of LeadingFieldsWatch's test, after a change.
