@@ -12,10 +12,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -245,6 +250,34 @@ int32_t FirstLapOf(const TrackCarCopy& car, const TSessionInfo& session)
     return started ? 1 : 0;
 }
 
+// The first slot from `from` to `end` (excluded) whose value, the car's lap, is `lap` or more; 0
+// when there is none. Eight entries are looked at a time: the leader often stands far down the
+// track order.
+qsizetype FirstSlotOnLap(const TScoreboard* entries, qsizetype from, qsizetype end, int32_t lap)
+{
+    qsizetype j = from;
+#ifdef __SSE2__
+    static_assert(sizeof(TScoreboard) == 2 * sizeof(int32_t) && offsetof(TScoreboard, Value) == sizeof(int32_t));
+    const __m128i laps = _mm_set1_epi32(lap);
+    for (; j + 8 <= end; j += 8) {
+        // Two entries in 128 bits, their values in lanes 1 and 3: a set bit of `below` is a lane
+        // below `lap`.
+        const auto* at = reinterpret_cast<const __m128i*>(static_cast<const void*>(entries + j));
+        unsigned below = 0;
+        for (int q = 0; q < 4; ++q)
+            below |= unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(_mm_loadu_si128(at + q), laps))))
+                     << (4 * q);
+        const unsigned reached = ~below & 0xaaaau;
+        if (reached != 0)
+            return j + std::countr_zero(reached) / 2;
+    }
+#endif
+    for (; j < end; ++j)
+        if (entries[j].Value >= lap)
+            return j;
+    return 0;
+}
+
 // A car behind the head of the leader track order within the lap, with fewer laps, is that many
 // laps behind it; else it keeps what it had.
 int32_t LapsBehindOf(const TrackCarCopy& car, const TrackCarCopy& head)
@@ -411,12 +444,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
             }
         }
     } else if (findLeader) {
-        for (qsizetype j = 1; j < trackSize; ++j) {
-            if (trackEntries[j].Value >= highestLap) {
-                leaderSlot = j;
-                break;
-            }
-        }
+        leaderSlot = FirstSlotOnLap(trackEntries, 1, trackSize, highestLap);
     }
 
     // The leader track order: the leader, the cars behind it round the lap, the cars ahead of it

@@ -126,6 +126,35 @@ TEST(TrackOrder, RaceOrderFromTheLeaderWrapsRoundTheLapThenThePitLane)
     EXPECT_EQ(model.CompetitorList[0].LapsBehindLeader, 0); // ahead of the leader on the track: not refined
 }
 
+// The leader is the first car on the track on the highest lap wherever it stands in the track
+// order, near its head, at its end or anywhere between; a later car on that lap is not the leader.
+TEST(TrackOrder, LeaderIsTheFirstCarOnTheHighestLapWhereverItStands)
+{
+    constexpr int count = 21;
+    for (const int leaderSlot : {1, 2, 7, 8, 9, 10, 16, 17, 18, 20, 21}) {
+        // The car in track slot k has crossed line count + 1 - k: further round the lap first.
+        ArrayOfCompetitors cars;
+        for (int k = 1; k <= count; ++k) {
+            const bool onHighestLap = k == leaderSlot || k == leaderSlot + 3;
+            cars.append(CarAtLine(QString::number(k), count + 1 - k, 1000 * k, onHighestLap ? 10 : 9));
+        }
+        RaceModel model;
+        StartSession(model, cars);
+        model.MainOrder = OrderOf({0, 1});
+        model.MainOrder[1].Value = 10; // the leader of the running order has laps
+        ForgetKeptTrackOrder();
+        ComputeTrackOrder(model, false);
+
+        QStringList expected;
+        for (int k = leaderSlot; k <= count; ++k)
+            expected << QString::number(k);
+        for (int k = 1; k < leaderSlot; ++k)
+            expected << QString::number(k);
+        EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.LeaderTrackOrder), expected) << leaderSlot;
+        EXPECT_EQ(model.CompetitorList[leaderSlot - 1].TrackPosition, 1) << leaderSlot;
+    }
+}
+
 TEST(TrackOrder, BeforeTheStartTheLeaderIsTheCarAtPositionOne)
 {
     RaceModel model;
