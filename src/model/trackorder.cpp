@@ -351,7 +351,9 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
 
     TArrayOfScoreboard& track = ViewOrdering(model, &RaceModel::TrackOrder);
     TArrayOfScoreboard& pitLane = ViewOrdering(model, &RaceModel::PitLaneOrder);
-    OrderingInsertion inPitLane(pitLane, count);
+    // Room for the cars in the pit lane only: the ordering then keeps its length from one rebuild to
+    // the next instead of growing to every car and being cut back.
+    OrderingInsertion inPitLane(pitLane, inPit.size());
     const int32_t pitInLine = model.PitInLineIndex;
     for (const int32_t index : inPit) {
         if (mergePitLane) {
