@@ -47,18 +47,26 @@ struct PlaceKey
 };
 
 // TrackGoesAhead as a key, for cars none of which has a negative crossing time: further round the
-// lap (the line, descending), then the earlier crossing, then for cars at 0 the position.
+// lap (the line, descending), then the earlier crossing, then for cars at 0 the position. The line
+// and the crossing time share one word, so that most keys are told apart by one comparison.
 struct TrackSortKey
 {
-    int64_t lineDescending = 0;
-    int32_t lineElapsed = 0;
-    int32_t positionAtZero = 0;
+    uint64_t lineAndCrossing = 0;
+    uint64_t positionAtZero = 0;
     friend auto operator<=>(const TrackSortKey&, const TrackSortKey&) = default;
 };
 
+// A signed number as an unsigned one in the same order.
+constexpr uint32_t InUnsignedOrder(int32_t value)
+{
+    return uint32_t(value) ^ 0x80000000u;
+}
+
 TrackSortKey TrackSortKeyOf(const PlaceKey& key)
 {
-    return TrackSortKey{-int64_t{key.line}, key.lineElapsed, key.lineElapsed == 0 ? key.position : 0};
+    // ~line orders the lines descending, as -line does, without overflow.
+    return TrackSortKey{uint64_t{InUnsignedOrder(~key.line)} << 32 | InUnsignedOrder(key.lineElapsed),
+                        InUnsignedOrder(key.lineElapsed == 0 ? key.position : 0)};
 }
 
 // Further round the lap first; at the same line the car that crossed it first; without crossing
