@@ -158,6 +158,8 @@ void LeadingFieldsWatch::PassOn(LeadingFieldsReader from, int32_t index)
 void LeadingFieldsWatch::TakePassed(LeadingFieldsReader reader, std::vector<int32_t>& changed)
 {
     Passed& passed = passed_[int(reader)];
+    if (!passed.every && passed.cars.empty())
+        return;
     for (const int32_t index : passed.cars)
         passed.marked[size_t(index)] = 0;
     if (passed.every) {
@@ -165,11 +167,16 @@ void LeadingFieldsWatch::TakePassed(LeadingFieldsReader reader, std::vector<int3
         for (size_t i = 0; i < changed.size(); ++i)
             changed[i] = static_cast<int32_t>(i);
     } else if (passed.cars.size() <= 8) {
-        // The usual few cars: each put in its place.
+        // The usual few cars: each put in its place, looked for from the back.
         for (const int32_t index : passed.cars) {
-            const auto at = std::lower_bound(changed.begin(), changed.end(), index);
-            if (at == changed.end() || *at != index)
-                changed.insert(at, index);
+            size_t at = changed.size();
+            while (at > 0 && changed[at - 1] > index)
+                --at;
+            if (at > 0 && changed[at - 1] == index)
+                continue;
+            changed.push_back(index);
+            std::copy_backward(changed.begin() + std::ptrdiff_t(at), changed.end() - 1, changed.end());
+            changed[at] = index;
         }
     } else {
         changed.insert(changed.end(), passed.cars.begin(), passed.cars.end());
