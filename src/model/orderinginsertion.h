@@ -39,6 +39,16 @@ enum class OrderStep : uint8_t {
     PassesOn,  // leave both, but compare the pair one slot further forward
 };
 
+// Gives `order` the length `size`, unshared. An ordering rebuilt at every timing line mostly keeps
+// its length: the list is then only unshared, without the call that resizing costs.
+inline void ResizeOrdering(TArrayOfScoreboard& order, qsizetype size)
+{
+    if (order.size() == size)
+        order.detach();
+    else
+        order.resize(size);
+}
+
 class OrderingInsertion
 {
 public:
@@ -48,7 +58,7 @@ public:
     {
         if (capacity < 0)
             capacity = 0;
-        order_.resize(capacity + 1);
+        ResizeOrdering(order_, capacity + 1);
     }
 
     // Places a car in the next free slot (its entry value 0) and moves it forward by `rule`.
@@ -107,7 +117,7 @@ public:
     int Placed() const { return placed_; }
 
     // Drops the slots no car was placed in, so the ordering holds exactly the cars placed.
-    void CutToPlaced() { order_.resize(placed_ + 1); }
+    void CutToPlaced() { ResizeOrdering(order_, placed_ + 1); }
 
 private:
     template <class Rule> static OrderStep Ask(Rule& rule, int32_t moving, int32_t front)
@@ -321,7 +331,7 @@ public:
             return;
         }
         MoveCars(cars, count, keys);
-        order.resize(qsizetype(sequence_.size()) + 1);
+        ResizeOrdering(order, qsizetype(sequence_.size()) + 1);
         WriteOrderEntries(order.data() + 1, sequence_.data(), sequence_.size(), values);
     }
 

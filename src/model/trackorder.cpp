@@ -465,7 +465,7 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
     const qsizetype fromTrack = !findLeader || leaderSlot > 0 ? onTrackCount : 0;
     const qsizetype refinedEnd = !findLeader ? onTrackCount : (leaderSlot > 0 ? trackSize - leaderSlot : 0);
     TArrayOfScoreboard& leaderOrder = ViewOrdering(model, &RaceModel::LeaderTrackOrder);
-    leaderOrder.resize(fromTrack + pitLane.size());
+    ResizeOrdering(leaderOrder, fromTrack + pitLane.size());
     TScoreboard* leaderEntries = leaderOrder.data();
     if (!findLeader) {
         std::copy(trackEntries + 1, trackEntries + trackSize, leaderEntries + 1);
