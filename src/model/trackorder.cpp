@@ -182,8 +182,9 @@ struct KeptTrackState
     KeptOrder<TrackSortKey> order;
     QString blendLineName;
     std::vector<int32_t> changed; // the cars that changed since the last rebuild
-    // Read off the copies (ListCars) whenever a car changes its place, its lap or the sign of its
-    // crossing time.
+    // Read off the copies (ListCars) whenever a car changes its place or the sign of its crossing
+    // time, or a car on the track goes back a lap; a car on the track on a higher lap raises
+    // highestLap in place.
     QVarLengthArray<int32_t, 128> onTrack; // the cars on the track, in list order
     QVarLengthArray<int32_t, 32> inPit;    // the cars in the pit lane, in list order
     int32_t highestLap = 0;                // the highest current lap of the cars on the track
@@ -343,9 +344,13 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         keys[index] = PlaceKey{car.Telemetry.LineIndex, copy.lineElapsed, copy.position, 0, copy.sampleTime};
         sortKeys[index] = TrackSortKeyOf(keys[index]);
         const bool onTrack = copy.place == TrackPlace::OnTrack;
-        if (!known || placeBefore != copy.place || lapBefore != copy.currentLap ||
-            negativeBefore != (copy.lineElapsed < 0))
+        // A car that stays where it was and only starts a new lap (every car once a lap) leaves
+        // the lists as they are and can only raise the highest lap.
+        if (!known || placeBefore != copy.place || negativeBefore != (copy.lineElapsed < 0) ||
+            (onTrack && copy.currentLap < lapBefore))
             state.listsStale = true;
+        else if (onTrack && copy.currentLap > lapBefore)
+            state.highestLap = std::max(state.highestLap, copy.currentLap);
         if (!known || (placeBefore == TrackPlace::OnTrack) != onTrack ||
             (onTrack && !(sortKeys[index] == sortKeyBefore)))
             kept.Mark(index);

@@ -133,6 +133,12 @@ TEST(KeptOrders, RebuildFromTheKeptOrdersEqualsAFullRebuildAtEveryStep)
              car.Laps += 3;
              car.CurrentLapIndex += 3;
          }},
+        {"and goes back to its lap, which was the highest but is no longer",
+         [](RaceModel& m) {
+             TCompetitorInfo& car = KeptOrderCarOf(m, 5);
+             car.Laps -= 3;
+             car.CurrentLapIndex -= 3;
+         }},
         {"a car has no crossing yet",
          [&](RaceModel& m) {
              cross(KeptOrderCarOf(m, 4), 0, 0);
