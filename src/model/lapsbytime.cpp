@@ -6,7 +6,13 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CORVALO_LAPS_BY_TIME_AVX2 1
+#endif
 
 namespace {
 
@@ -31,6 +37,81 @@ void PlaceLap(QList<int32_t>& order, const TLapTimesArray& laps, int32_t lap)
 {
     const auto at = std::upper_bound(order.cbegin(), order.cend(), lap, FasterLap{laps});
     order.insert(at - order.cbegin(), lap);
+}
+
+// Whether a lap leaves the order: it is above `above` or one of `changed`.
+struct LeavingLaps
+{
+    int32_t above;
+    std::initializer_list<int32_t> changed;
+    bool operator()(int32_t lap) const
+    {
+        return lap > above || std::find(changed.begin(), changed.end(), lap) != changed.end();
+    }
+};
+
+// Moves the laps that stay to the front of `laps`, in their order, starting at `from` (the laps
+// before it stay, the first `out` of them already in place); returns how many stay.
+qsizetype KeepLaps(int32_t* laps, qsizetype from, qsizetype count, qsizetype out, const LeavingLaps& leaves)
+{
+    for (qsizetype i = from; i < count; ++i) {
+        const int32_t lap = laps[i];
+        if (!leaves(lap))
+            laps[out++] = lap;
+    }
+    return out;
+}
+
+#ifdef CORVALO_LAPS_BY_TIME_AVX2
+// The same eight laps at a time: a long session's order holds hundreds of laps of which one to
+// three leave, so a block where none leaves is moved (or left) whole.
+__attribute__((target("avx2"))) qsizetype KeepLapsAvx2(int32_t* laps, qsizetype count, const LeavingLaps& leaves)
+{
+    const int32_t* named = leaves.changed.begin();
+    const auto namedCount = leaves.changed.size();
+    // A lap above `above` leaves anyway: it stands in for the laps not named.
+    const int32_t pad = leaves.above + 1;
+    const __m256i above = _mm256_set1_epi32(leaves.above);
+    const __m256i c0 = _mm256_set1_epi32(namedCount > 0 ? named[0] : pad);
+    const __m256i c1 = _mm256_set1_epi32(namedCount > 1 ? named[1] : pad);
+    const __m256i c2 = _mm256_set1_epi32(namedCount > 2 ? named[2] : pad);
+    const __m256i c3 = _mm256_set1_epi32(namedCount > 3 ? named[3] : pad);
+    qsizetype out = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laps + i));
+        const __m256i named01 = _mm256_or_si256(_mm256_cmpeq_epi32(block, c0), _mm256_cmpeq_epi32(block, c1));
+        const __m256i named23 = _mm256_or_si256(_mm256_cmpeq_epi32(block, c2), _mm256_cmpeq_epi32(block, c3));
+        const __m256i gone =
+            _mm256_or_si256(_mm256_cmpgt_epi32(block, above), _mm256_or_si256(named01, named23));
+        if (_mm256_testz_si256(gone, gone)) {
+            if (out != i)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(laps + out), block);
+            out += 8;
+        } else {
+            out = KeepLaps(laps, i, i + 8, out, leaves);
+        }
+    }
+    return KeepLaps(laps, i, count, out, leaves);
+}
+#endif
+
+// Takes out of the order every lap above `above` and every lap of `changed`; the rest keep their
+// order.
+void TakeOutLaps(QList<int32_t>& order, int32_t above, std::initializer_list<int32_t> changed)
+{
+    const LeavingLaps leaves{above, changed};
+    int32_t* laps = order.data();
+    const qsizetype count = order.size();
+    qsizetype stay = -1;
+#ifdef CORVALO_LAPS_BY_TIME_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && changed.size() <= 4 && above < std::numeric_limits<int32_t>::max())
+        stay = KeepLapsAvx2(laps, count, leaves);
+#endif
+    if (stay < 0)
+        stay = KeepLaps(laps, 0, count, 0, leaves);
+    order.resize(stay);
 }
 
 const TLapTimes& NoLap()
@@ -98,8 +179,7 @@ void UpdateLapsByTime(TCompetitorInfo& car, std::initializer_list<int32_t> chang
         return;
     }
     const auto known = static_cast<int32_t>(order.size()); // the order holds laps 0 .. known - 1
-    const auto isChanged = [&](int32_t lap) { return std::find(changed.begin(), changed.end(), lap) != changed.end(); };
-    order.removeIf([&](int32_t lap) { return lap >= count || isChanged(lap); });
+    TakeOutLaps(order, count - 1, changed);
     for (auto it = changed.begin(); it != changed.end(); ++it) {
         const int32_t lap = *it;
         if (lap >= 0 && lap < std::min(known, count) && std::find(changed.begin(), it, lap) == it)
@@ -135,10 +215,7 @@ void UpdateLapsByTime(const RaceModel& model, TCompetitorInfo& car, std::initial
     } else {
         // The laps up to `kept` lie in the order by the times they still have; every other lap is
         // taken out and placed again by its present time.
-        const auto isChanged = [&](int32_t lap) {
-            return std::find(changed.begin(), changed.end(), lap) != changed.end();
-        };
-        order.removeIf([&](int32_t lap) { return lap > kept || isChanged(lap); });
+        TakeOutLaps(order, kept, changed);
         for (auto it = changed.begin(); it != changed.end(); ++it) {
             const int32_t lap = *it;
             if (lap >= 0 && lap <= kept && std::find(changed.begin(), it, lap) == it)

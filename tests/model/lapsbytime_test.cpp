@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -85,6 +86,45 @@ TEST(LapsByTime, LapsGoneFromTheListLeaveTheOrder)
     UpdateLapsByTime(car, {});
     EXPECT_EQ(Order(car), (std::vector<int32_t>{1, 0}));
     EXPECT_EQ(LapByTime(car, 2), TLapTimes{}); // beyond the order: an empty record
+}
+
+TEST(LapsByTime, ALongSessionsOrderKeptLapByLapLikeAFreshSort)
+{
+    // Hundreds of laps, times with ties and untimed laps, one to five laps named as changed at a
+    // time (anywhere in the order, also laps named twice or not in the list), and laps added and
+    // cut off: the kept order is always the fresh one.
+    std::mt19937 random(65);
+    const auto time = [&random]() -> int64_t {
+        const int64_t t = 89000 + int64_t(random() % 40) * 100;
+        return random() % 15 == 0 ? 0 : t;
+    };
+    TCompetitorInfo car;
+    for (int lap = 0; lap < 300; ++lap)
+        car.LapTimes.append(Lap(lap, time()));
+    RebuildLapsByTime(car);
+    for (int round = 0; round < 400; ++round) {
+        const auto count = int32_t(car.LapTimes.size());
+        const auto any = [&] { return int32_t(random() % count); };
+        const int32_t a = any(), b = any(), c = any(), d = any(), e = any();
+        const int named = 1 + round % 5; // how many of a .. e are named and so may change
+        const int32_t laps[] = {a, b, c, d, e};
+        for (int k = 0; k < named; ++k)
+            car.LapTimes[laps[k]].LapTime = time();
+        if (round % 50 == 49)
+            car.LapTimes.resize(count - 20);
+        for (int added = int(random() % 3); added > 0; --added)
+            car.LapTimes.append(Lap(int32_t(car.LapTimes.size()), time()));
+        switch (named) {
+        case 1: UpdateLapsByTime(car, {a}); break;
+        case 2: UpdateLapsByTime(car, {a, b}); break;
+        case 3: UpdateLapsByTime(car, {a, b, c, a, count + 7}); break;
+        case 4: UpdateLapsByTime(car, {a, b, c, d}); break;
+        default: UpdateLapsByTime(car, {a, b, c, d, e}); break;
+        }
+        TCompetitorInfo fresh = car;
+        RebuildLapsByTime(fresh);
+        ASSERT_EQ(car.LapsByTime, fresh.LapsByTime) << "round " << round;
+    }
 }
 
 TEST(LapsByTime, FirstPlaceFromATime)
