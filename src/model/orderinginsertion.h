@@ -272,7 +272,7 @@ public:
 
     void Begin(qsizetype listSize)
     {
-        moved_.clear();
+        movedCount_ = 0;
         next_ = 0;
         marking_ = false;
         movable_ = valid_ && qsizetype(takesPart_.size()) == listSize;
@@ -347,10 +347,10 @@ private:
 
     void NoteMoved(int32_t car)
     {
-        if (moved_.size() == MovedAtMost)
+        if (movedCount_ == MovedAtMost)
             movable_ = false;
         else
-            moved_.append(car);
+            moved_[movedCount_++] = car;
     }
 
     // The cars before `end` not noted since the last car noted that took part before: they left.
@@ -368,7 +368,8 @@ private:
     void MoveCars(const int32_t* cars, qsizetype count, const Key* keys)
     {
         const auto before = [&](int32_t placed, int32_t moving) { return Before(placed, moving); };
-        for (const int32_t car : moved_) {
+        for (qsizetype m = 0; m < movedCount_; ++m) {
+            const int32_t car = moved_[m];
             const bool tookPart = takesPart_[size_t(car)] != 0;
             const bool takesPart = std::binary_search(cars, cars + count, car);
             takesPart_[size_t(car)] = takesPart ? 1 : 0;
@@ -413,7 +414,8 @@ private:
     std::vector<Key> keys_;                       // per car of the list: its key, where takesPart_
     std::vector<uint8_t> takesPart_;              // per car of the list
     std::vector<int32_t> sequence_;               // the cars in order
-    QVarLengthArray<int32_t, MovedAtMost> moved_; // the cars of this rebuild that came, left or changed
+    int32_t moved_[MovedAtMost] = {};             // the cars of this rebuild that came, left or changed
+    qsizetype movedCount_ = 0;                    // (a plain array: emptied at every rebuild without a call)
     qsizetype next_ = 0;                          // the next car of the list not yet looked at
     bool movable_ = false;                        // this rebuild moves the cars noted in what is kept
     bool marking_ = false;                        // the caller marks the cars that changed (BeginMarked)

@@ -19,26 +19,40 @@ namespace {
 // Last lap times from here on are left where they were appended: the pass goes on in front of them.
 constexpr int64_t UnsortedLastLapTime = 1073741824;
 
-// One counter per class of the class table, for the class ranks of an ordering.
+// One counter per class of the class table, for the class ranks of an ordering. Made at every
+// rebuild: the usual few classes are counted in place, without a call to size the counters.
 class ClassCounters
 {
 public:
-    explicit ClassCounters(const ArrayOfLeaders& classes) : counts_(classes.size(), 0) {}
+    explicit ClassCounters(const ArrayOfLeaders& classes) : size_(classes.size())
+    {
+        if (size_ <= InPlace) {
+            counts_ = inPlace_;
+            std::fill_n(counts_, size_, 0);
+        } else {
+            more_.assign(size_t(size_), 0);
+            counts_ = more_.data();
+        }
+    }
+    ClassCounters(const ClassCounters&) = delete;
+    ClassCounters& operator=(const ClassCounters&) = delete;
+
     // The next rank in the car's class; 0 when its class index is outside the class table.
     int32_t Next(int32_t classIndex)
     {
-        if (classIndex < 0 || classIndex >= counts_.size())
+        if (classIndex < 0 || classIndex >= size_)
             return 0;
         return ++counts_[classIndex];
     }
     // The cars of the class counted so far.
-    int32_t Count(int32_t classIndex) const
-    {
-        return classIndex < 0 || classIndex >= counts_.size() ? 0 : counts_[classIndex];
-    }
+    int32_t Count(int32_t classIndex) const { return classIndex < 0 || classIndex >= size_ ? 0 : counts_[classIndex]; }
 
 private:
-    QVarLengthArray<int32_t, 32> counts_;
+    static constexpr qsizetype InPlace = 32;
+    qsizetype size_;
+    int32_t* counts_ = nullptr;
+    int32_t inPlace_[InPlace];
+    std::vector<int32_t> more_;
 };
 
 // Four figures compared in turn, as an ordering's rule put into a key.
@@ -521,9 +535,8 @@ KeptProjectedState& ProjectedStateOfThread()
 // and at the cars that changed since (`state.changed`). A field is written where it differs from
 // the car's copy, which the record still holds.
 void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArrayOfScoreboard& order,
-                         TCompetitorInfo* cars, bool sorted)
+                         const ArrayOfCompetitors& list, TCompetitorInfo* cars, bool sorted)
 {
-    ArrayOfCompetitors& list = model.ViewCompetitors();
     ProjectedCarCopy* copies = state.cars.data();
     const bool race = state.race;
     const TScoreboard* entries = order.constData();
@@ -626,8 +639,8 @@ void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArr
     // given as its entry is made), else class by class.
     ArrayOfLeaders& leaders = ViewProjectedClassTable(model);
     bool grows = false;
-    for (qsizetype c = 0; c < classCount; ++c)
-        grows = grows || (state.leaderOf[size_t(c)] >= 0 && leaders.size() < c + 1);
+    for (qsizetype c = leaders.size(); c < classCount && !grows; ++c)
+        grows = state.leaderOf[size_t(c)] >= 0;
     if (grows) {
         ClassCounters again(model.ClassTable);
         for (qsizetype k = 1; k <= carsInOrder; ++k) {
@@ -716,8 +729,9 @@ namespace {
 // car but `written` was written since.
 void RebuildLiveProjectedOrder(RaceModel& model, bool afterTrackOrder, const TCompetitorInfo* written)
 {
+    // No order under a status that begins with "C" or "U", nor without a status.
     const QString& trackStatus = model.ViewSession.TrackStatus;
-    if (trackStatus.isEmpty() || trackStatus.startsWith(QLatin1Char('C')) || trackStatus.startsWith(QLatin1Char('U')))
+    if (trackStatus.isEmpty() || trackStatus.front() == u'C' || trackStatus.front() == u'U')
         return;
     const bool race = IsRaceSession(model.ViewSession);
     ArrayOfCompetitors& list = model.ViewCompetitors();
@@ -774,7 +788,7 @@ void RebuildLiveProjectedOrder(RaceModel& model, bool afterTrackOrder, const TCo
         ProjectedOrderByInsertion(list, placed, race, order);
     }
 
-    WriteProjectedRanks(model, state, order, cars, sorted);
+    WriteProjectedRanks(model, state, order, list, cars, sorted);
 }
 
 } // namespace
