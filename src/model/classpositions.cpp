@@ -85,32 +85,68 @@ struct ClassView
     QChar separator;
 };
 
+// Appends a whole number in decimal, with a "-" when it is below 0 (as QString::number writes it).
+void AppendWholeNumber(QString& text, int64_t value)
+{
+    char16_t digits[20];
+    int count = 0;
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    do {
+        digits[19 - count++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0)
+        text += QLatin1Char('-');
+    text.append(reinterpret_cast<const QChar*>(digits + 20 - count), count);
+}
+
+// The text a recipe gives, made in one block: its sign or bracket, figure and closing character.
 QString Render(const ClassTextRecipe& recipe)
 {
+    QString text;
+    if (recipe.form == Form::None)
+        return text;
+    text.reserve(32);
     const auto time = [&] {
         NumberFormat format;
         format.decimalSeparator = recipe.separator;
-        return GapTimeText(recipe.value, recipe.divisor, recipe.decimals, recipe.showMinutes, format);
+        AppendGapTimeText(text, recipe.value, recipe.divisor, recipe.decimals, recipe.showMinutes, format);
     };
     switch (recipe.form) {
     case Form::None:
         break;
     case Form::Laps:
-        return QString::number(recipe.value) + QLatin1Char('L');
+        AppendWholeNumber(text, recipe.value);
+        text += QLatin1Char('L');
+        break;
     case Form::MinusLaps:
-        return QLatin1Char('-') + QString::number(recipe.value) + QLatin1Char('L');
+        text += QLatin1Char('-');
+        AppendWholeNumber(text, recipe.value);
+        text += QLatin1Char('L');
+        break;
     case Form::PlusTime:
-        return QLatin1Char('+') + time();
+        text += QLatin1Char('+');
+        time();
+        break;
     case Form::MinusTime:
-        return QLatin1Char('-') + time();
+        text += QLatin1Char('-');
+        time();
+        break;
     case Form::Time:
-        return time();
+        time();
+        break;
     case Form::BracketLaps:
-        return QLatin1Char('<') + QString::number(recipe.value) + QLatin1Char('>');
+        text += QLatin1Char('<');
+        AppendWholeNumber(text, recipe.value);
+        text += QLatin1Char('>');
+        break;
     case Form::BracketTime:
-        return QLatin1Char('<') + time() + QLatin1Char('>');
+        text += QLatin1Char('<');
+        time();
+        text += QLatin1Char('>');
+        break;
     }
-    return QString();
+    return text;
 }
 
 // Formats the text `recipe` gives into `text`, and keeps it as the last one.

@@ -52,7 +52,7 @@ void AppendDigits(QString& text, int64_t value, int minDigits)
 }
 
 // `precision` significant digits and a power of ten, trailing zeros of the digits dropped.
-QString ExponentText(double magnitude, bool negative, int precision, const NumberFormat& format)
+void AppendExponentText(QString& text, double magnitude, bool negative, int precision, const NumberFormat& format)
 {
     int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
     int64_t mantissa = RoundToInt64(magnitude / std::pow(10.0, exponent - precision + 1));
@@ -65,7 +65,6 @@ QString ExponentText(double magnitude, bool negative, int precision, const Numbe
         mantissa /= 10;
         --fractionDigits;
     }
-    QString text;
     if (negative)
         text += QLatin1Char('-');
     const int64_t scale = PowerOfTen(fractionDigits);
@@ -76,12 +75,19 @@ QString ExponentText(double magnitude, bool negative, int precision, const Numbe
     }
     text += QLatin1Char('E');
     text += QString::number(exponent);
-    return text;
 }
 
 } // namespace
 
 QString FormatFixedPoint(double value, int precision, int decimals, const NumberFormat& format)
+{
+    QString text;
+    text.reserve(MaxDigits + 3 + std::clamp(decimals, 0, 64)); // one block for the whole text
+    AppendFixedPoint(text, value, precision, decimals, format);
+    return text;
+}
+
+void AppendFixedPoint(QString& text, double value, int precision, int decimals, const NumberFormat& format)
 {
     if (!std::isfinite(value))
         value = 0;
@@ -93,8 +99,10 @@ QString FormatFixedPoint(double value, int precision, int decimals, const Number
 
     // Whole digits of the number (0 or less for a number below 1).
     const int wholeDigits = magnitude > 0 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
-    if (wholeDigits > precision)
-        return ExponentText(magnitude, negative, precision, format);
+    if (wholeDigits > precision) {
+        AppendExponentText(text, magnitude, negative, precision, format);
+        return;
+    }
 
     int kept = std::min(decimals, precision - wholeDigits);
     int64_t count = RoundToInt64(magnitude * static_cast<double>(PowerOfTen(kept)));
@@ -104,12 +112,12 @@ QString FormatFixedPoint(double value, int precision, int decimals, const Number
         --kept;
         count = RoundToInt64(magnitude * static_cast<double>(PowerOfTen(kept)));
     }
-    if (DigitCount(count) - kept > precision)
-        return ExponentText(magnitude, negative, precision, format);
+    if (DigitCount(count) - kept > precision) {
+        AppendExponentText(text, magnitude, negative, precision, format);
+        return;
+    }
 
     const int64_t scale = PowerOfTen(kept);
-    QString text;
-    text.reserve(MaxDigits + 3 + std::min(shownDecimals, 64)); // one block for the whole text
     if (negative && count > 0)
         text += QLatin1Char('-');
     AppendDigits(text, count / scale, 1);
@@ -120,7 +128,6 @@ QString FormatFixedPoint(double value, int precision, int decimals, const Number
         for (int i = kept; i < shownDecimals; ++i)
             text += QLatin1Char('0');
     }
-    return text;
 }
 
 QString GapTimeText(int64_t timeUnits, int32_t timeDivisor, int decimals, bool showMinutes, const NumberFormat& format)
@@ -129,4 +136,14 @@ QString GapTimeText(int64_t timeUnits, int32_t timeDivisor, int decimals, bool s
     if (showMinutes)
         return FormatSeconds(seconds, true, decimals, format);
     return FormatFixedPoint(seconds, 7, decimals, format);
+}
+
+void AppendGapTimeText(QString& text, int64_t timeUnits, int32_t timeDivisor, int decimals, bool showMinutes,
+                       const NumberFormat& format)
+{
+    const double seconds = static_cast<double>(timeUnits) / 1000.0 / std::max(timeDivisor, 1);
+    if (showMinutes)
+        text += FormatSeconds(seconds, true, decimals, format);
+    else
+        AppendFixedPoint(text, seconds, 7, decimals, format);
 }

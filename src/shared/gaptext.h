@@ -16,8 +16,16 @@
 // ("1.234568E10"). A result that rounds to zero carries no sign.
 QString FormatFixedPoint(double value, int precision, int decimals, const NumberFormat& format = ProgramNumberFormat());
 
+// The same text appended to `text`.
+void AppendFixedPoint(QString& text, double value, int precision, int decimals,
+                      const NumberFormat& format = ProgramNumberFormat());
+
 // A gap of `timeUnits` (milliseconds times `timeDivisor`) as a time text with `decimals` fraction
 // digits: with `showMinutes` the short clock form of FormatSeconds ("1:15.500"), otherwise seconds
 // in fixed point with at most 7 significant digits ("75.500"). A divisor below 1 counts as 1.
 QString GapTimeText(int64_t timeUnits, int32_t timeDivisor, int decimals, bool showMinutes,
                     const NumberFormat& format = ProgramNumberFormat());
+
+// The same text appended to `text`, for a text made of several parts without a text for each.
+void AppendGapTimeText(QString& text, int64_t timeUnits, int32_t timeDivisor, int decimals, bool showMinutes,
+                       const NumberFormat& format = ProgramNumberFormat());

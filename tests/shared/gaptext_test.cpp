@@ -27,9 +27,14 @@ TEST(GapText, FixedPointKeepsSevenSignificantDigits)
         {1000000.2, 3, "1000000.000"},
         {0.05, 1, "0.0"},
     };
-    for (const FixedPointCase& c : cases)
+    for (const FixedPointCase& c : cases) {
         EXPECT_EQ(FormatFixedPoint(c.value, 7, c.decimals, NumberFormat::Point()), QString::fromLatin1(c.text))
             << c.value << " with " << c.decimals;
+        // Appended behind what a text holds, the same characters follow it.
+        QString appended = QStringLiteral("<");
+        AppendFixedPoint(appended, c.value, 7, c.decimals, NumberFormat::Point());
+        EXPECT_EQ(appended, QLatin1Char('<') + QString::fromLatin1(c.text)) << c.value << " with " << c.decimals;
+    }
     EXPECT_EQ(FormatFixedPoint(3.25, 7, 2, NumberFormat::Comma()), "3,25");
 }
 
@@ -40,4 +45,10 @@ TEST(GapText, GapReadsInMinutesOnlyWithShowMinutes)
     EXPECT_EQ(GapTimeText(755000, 10, 2, false, NumberFormat::Point()), "75.50"); // tenths of milliseconds
     EXPECT_EQ(GapTimeText(-2500, 1, 1, false, NumberFormat::Point()), "-2.5");
     EXPECT_EQ(GapTimeText(1234, 0, 3, false, NumberFormat::Point()), "1.234"); // no divisor counts as 1
+
+    for (const bool showMinutes : {true, false}) {
+        QString appended = QStringLiteral("+");
+        AppendGapTimeText(appended, 75500, 1, 3, showMinutes, NumberFormat::Comma());
+        EXPECT_EQ(appended, QLatin1Char('+') + GapTimeText(75500, 1, 3, showMinutes, NumberFormat::Comma()));
+    }
 }
