@@ -314,8 +314,9 @@ public:
             NoteMoved(car);
     }
 
-    // With `values` (per car of the list), each entry's value is the car's; else 0.
-    void Finish(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize, const Key* keys,
+    // With `values` (per car of the list), each entry's value is the car's; else 0. Returns whether
+    // the order holds the same cars in the same slots as the last rebuild wrote (false when unsure).
+    bool Finish(TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize, const Key* keys,
                 const int32_t* values = nullptr)
     {
         if (movable_ && !marking_)
@@ -328,11 +329,12 @@ public:
                 for (qsizetype k = 1; k < order.size(); ++k)
                     entries[k].Value = values[entries[k].CompetitorIndex];
             }
-            return;
+            return false;
         }
-        MoveCars(cars, count, keys);
+        const bool moved = MoveCars(cars, count, keys);
         ResizeOrdering(order, qsizetype(sequence_.size()) + 1);
         WriteOrderEntries(order.data() + 1, sequence_.data(), sequence_.size(), values);
+        return !moved;
     }
 
 private:
@@ -365,9 +367,11 @@ private:
     // one at a time: the kept order stays sorted by the keys held (keys_) throughout, so a car is
     // found in it by bisection with the key it had. A car whose new key still lies between its
     // neighbours' (the usual crossing: its line and time change, its place does not) stays.
-    void MoveCars(const int32_t* cars, qsizetype count, const Key* keys)
+    // Returns whether a car was taken out or put in.
+    bool MoveCars(const int32_t* cars, qsizetype count, const Key* keys)
     {
         const auto before = [&](int32_t placed, int32_t moving) { return Before(placed, moving); };
+        bool moved = false;
         for (qsizetype m = 0; m < movedCount_; ++m) {
             const int32_t car = moved_[m];
             const bool tookPart = takesPart_[size_t(car)] != 0;
@@ -387,13 +391,16 @@ private:
                             continue;
                     }
                     sequence_.erase(at);
+                    moved = true;
                 }
             }
             if (!takesPart)
                 continue;
             keys_[size_t(car)] = keys[car];
             sequence_.insert(std::lower_bound(sequence_.begin(), sequence_.end(), car, before), car);
+            moved = true;
         }
+        return moved;
     }
 
     void Keep(const TArrayOfScoreboard& order, const int32_t* cars, qsizetype count, qsizetype listSize,

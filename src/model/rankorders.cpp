@@ -533,9 +533,10 @@ KeptProjectedState& ProjectedStateOfThread()
 // slot would (LiveProjectedRank, ProjectedRank in races, ProjectedClassRank by class, the leader of
 // each class with its laps), but looks only at the slots whose car differs from the last rebuild's
 // and at the cars that changed since (`state.changed`). A field is written where it differs from
-// the car's copy, which the record still holds.
+// the car's copy, which the record still holds. `sameAsLast`: the order holds the same cars in the
+// same slots as the last rebuild's (as the kept order tells without comparing them).
 void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArrayOfScoreboard& order,
-                         const ArrayOfCompetitors& list, TCompetitorInfo* cars, bool sorted)
+                         const ArrayOfCompetitors& list, TCompetitorInfo* cars, bool sorted, bool sameAsLast)
 {
     ProjectedCarCopy* copies = state.cars.data();
     const bool race = state.race;
@@ -564,6 +565,12 @@ void WriteProjectedRanks(RaceModel& model, KeptProjectedState& state, const TArr
         std::fill(state.classRankOf.begin(), state.classRankOf.end(), 0);
         state.leaderOf.assign(size_t(std::max<qsizetype>(classCount, 0)), -1);
         lastTo = 0;
+    } else if (sameAsLast && carsInOrder == carsInLastOrder) {
+        Q_ASSERT_X(EqualEntries(entries + 1, state.lastOrder.data(), carsInOrder), "WriteProjectedRanks",
+                   "the kept order moved no car, yet the order differs from the last one");
+        from = carsInOrder + 1;
+        to = carsInOrder;
+        lastTo = to;
     } else {
         const TScoreboard* last = state.lastOrder.data();
         from += EqualEntriesAtFront(entries + 1, last, std::min(carsInOrder, carsInLastOrder));
@@ -781,14 +788,15 @@ void RebuildLiveProjectedOrder(RaceModel& model, bool afterTrackOrder, const TCo
     const bool sorted = !race || state.everyCarHasLine;
 
     TArrayOfScoreboard& order = ViewOrdering(model, &RaceModel::LiveProjectedOrder);
+    bool sameAsLast = false;
     if (sorted) {
-        kept.Finish(order, placed.constData(), placed.size(), count, sortKeys);
+        sameAsLast = kept.Finish(order, placed.constData(), placed.size(), count, sortKeys);
     } else {
         kept.Forget();
         ProjectedOrderByInsertion(list, placed, race, order);
     }
 
-    WriteProjectedRanks(model, state, order, list, cars, sorted);
+    WriteProjectedRanks(model, state, order, list, cars, sorted, sameAsLast);
 }
 
 } // namespace

@@ -144,7 +144,8 @@ TEST(OrderingInsertion, SortFromHeldOrderGivesTheOneByOneOrder)
 
 // A kept order in which a few cars are marked at each rebuild (their keys nudged so that most
 // keep their slot, some pass a neighbour or tie with it, some leave or come back) gives the full
-// sort's order at every rebuild, with each entry's value that of its car.
+// sort's order at every rebuild, with each entry's value that of its car. Where it tells that no
+// car moved, the cars stand in the slots of the last rebuild.
 TEST(KeptOrder, MovingTheMarkedCarsGivesTheFullSort)
 {
     SeededRandom random(777);
@@ -157,7 +158,11 @@ TEST(KeptOrder, MovingTheMarkedCarsGivesTheFullSort)
         keys[i] = {next(400), next(3)};
     KeptOrder<std::pair<int, int>> kept;
     TArrayOfScoreboard order;
+    int unmoved = 0;
     for (int round = 0; round < 2000; ++round) {
+        QList<int32_t> lastCars;
+        for (qsizetype k = 1; k < order.size(); ++k)
+            lastCars.append(order[k].CompetitorIndex);
         kept.BeginMarked(listSize);
         const int changes = round == 0 ? 0 : 1 + next(round % 10 == 0 ? 9 : 3);
         QList<int32_t> marked;
@@ -179,7 +184,15 @@ TEST(KeptOrder, MovingTheMarkedCarsGivesTheFullSort)
         for (int32_t i = 0; i < listSize; ++i)
             if (takesPart[i])
                 cars.append(i);
-        kept.Finish(order, cars.constData(), cars.size(), listSize, keys.constData(), values.constData());
+        const bool sameAsLast =
+            kept.Finish(order, cars.constData(), cars.size(), listSize, keys.constData(), values.constData());
+        if (sameAsLast) {
+            ++unmoved;
+            QList<int32_t> orderCars;
+            for (qsizetype k = 1; k < order.size(); ++k)
+                orderCars.append(order[k].CompetitorIndex);
+            ASSERT_EQ(orderCars, lastCars) << round;
+        }
 
         TArrayOfScoreboard expected;
         SortFromHeldOrderByKey(expected, cars.constData(), cars.size(), listSize, keys.constData());
@@ -187,6 +200,7 @@ TEST(KeptOrder, MovingTheMarkedCarsGivesTheFullSort)
             expected[k].Value = values[expected[k].CompetitorIndex];
         ASSERT_EQ(order, expected) << round;
     }
+    EXPECT_GT(unmoved, 0); // the rebuilds in which the cars kept their slots were told apart
 }
 
 // The equal entries at the front and at the back of two orderings, for a difference at every
