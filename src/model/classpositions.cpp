@@ -235,9 +235,9 @@ void CountInClass(Counts& counts, const ArrayOfLeaders& classes, const TCompetit
     }
 }
 
-ClassTextRecipe ClassDiffRecipe(ClassView& view, TCompetitorInfo& car)
+// The difference of the car to its class leader `found` (ClassLeaderOf; null when none).
+ClassTextRecipe ClassDiffRecipe(ClassView& view, TCompetitorInfo& car, const TCompetitorInfo* found)
 {
-    const TCompetitorInfo* found = ClassLeaderOf(view, car);
     const TCompetitorInfo& leader = found ? *found : kNoCar;
     if (!view.race) {
         car.ClassDiffInLaps = 0;
@@ -310,7 +310,7 @@ ArrayOfLeaders& ViewClassTable(RaceModel& model)
 QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
 {
     ClassView view(model);
-    return Render(ClassDiffRecipe(view, car));
+    return Render(ClassDiffRecipe(view, car, ClassLeaderOf(view, car)));
 }
 
 QString FormatClassGap(RaceModel& model, TCompetitorInfo& car)
@@ -336,6 +336,11 @@ void ComputeClassPositions(RaceModel& model)
     // Per class the last car of it met so far in the order: the class car ahead of a car whose
     // position is its slot.
     QVarLengthArray<int32_t, 32> lastOfClass;
+    // Per class its leader as ClassLeaderOf found it for the first car behind the leader, once
+    // looked for: the class's first car in the order is met, and made its leader, before any other
+    // car of the class, so the answer holds for the rest of the pass.
+    QVarLengthArray<const TCompetitorInfo*, 32> leaderOfClass;
+    QVarLengthArray<bool, 32> leaderFound;
 
     for (qsizetype slot = 1; slot < order.size(); ++slot) {
         const int32_t c = order.at(slot).CompetitorIndex;
@@ -352,8 +357,11 @@ void ComputeClassPositions(RaceModel& model)
                 classes[x].ClassName = car.ClassName;
             counts.resize(x + 1, 0);
         }
-        if (x >= lastOfClass.size())
+        if (x >= lastOfClass.size()) {
             lastOfClass.resize(x + 1, -1);
+            leaderOfClass.resize(x + 1, nullptr);
+            leaderFound.resize(x + 1, false);
+        }
         CountInClass(counts, classes, car, x);
         if (car.ClassPosition < 1)
             car.ClassPosition = counts[x];
@@ -373,7 +381,12 @@ void ComputeClassPositions(RaceModel& model)
             WriteText(car.ClassDiffText, shown, last.diffText, last.diffRecipe);
             car.ClassGapText = car.ClassDiffText;
         } else {
-            WriteText(car.ClassDiffText, ClassDiffRecipe(view, car), last.diffText, last.diffRecipe);
+            if (!leaderFound[x]) {
+                leaderOfClass[x] = ClassLeaderOf(view, car);
+                leaderFound[x] = true;
+            }
+            Q_ASSERT(leaderOfClass[x] == ClassLeaderOf(view, car));
+            WriteText(car.ClassDiffText, ClassDiffRecipe(view, car, leaderOfClass[x]), last.diffText, last.diffRecipe);
             const TCompetitorInfo* ahead = nullptr;
             if (car.Position == slot)
                 ahead = lastOfClass[x] >= 0 ? &list[lastOfClass[x]] : nullptr;
