@@ -5,11 +5,12 @@
 #include "model/sectionlistwatch.h"
 #include "model/sectionranks.h"
 #include "model/tracklookups.h"
-#include "shared/rounding.h"
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -30,30 +31,37 @@ double RelativeLoss(const DeltaSection& section)
     return static_cast<double>(section.delta) / static_cast<double>(section.own);
 }
 
-// Whether section i ranks ahead of section k by its loss alone, as the sections of kind "C" are
-// ranked among themselves. A section without an own time ranks behind one with.
-bool LosesMore(const DeltaSection& i, const DeltaSection& k, bool relative)
+// The ranking rules as numbers compared: section i goes ahead of section k when i's key as the
+// moving one is above k's key as the one in front. NaN goes ahead of nothing; minus infinity in
+// front is passed by any section that may move at all.
+//
+// In the ranking of all sections, a section of kind "S" goes ahead of one that is not "S", of a
+// two-character one with split sections, and of one without an own time; and of another by its
+// loss: when it lost time and more than the other (relative: when it has an own time, by its loss
+// divided by its own time).
+// Among the sections of kind "C" the same loss rule holds, a section without an own time ranked
+// behind the others when relative.
+struct RankKey
 {
-    if (!relative)
-        return i.delta > 0 && i.delta > k.delta;
-    if (i.own <= 0)
-        return false;
-    return k.own == 0 || RelativeLoss(i) > RelativeLoss(k);
-}
+    static constexpr double Never = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double Passed = -std::numeric_limits<double>::infinity();
+    static constexpr double PassesOnly = std::numeric_limits<double>::lowest(); // only what is Passed
 
-// Whether section i goes ahead of section k in the ranking of all sections.
-bool RanksAhead(const DeltaSection& i, const DeltaSection& k, bool relative)
-{
-    if (!i.sector)
-        return false;
-    if (!k.sector || k.hasSplit)
-        return true;
-    if (!relative && i.delta > 0 && i.delta > k.delta)
-        return true;
-    if (k.own == 0)
-        return true;
-    return relative && i.own > 0 && RelativeLoss(i) > RelativeLoss(k);
-}
+    bool relative = false;
+
+    // Whether the section's loss may put it ahead of another's.
+    bool Gains(const DeltaSection& s) const { return relative ? s.own > 0 : s.delta > 0; }
+    // The loss as it is compared; relative, only of a section with an own time.
+    double Loss(const DeltaSection& s) const { return relative ? RelativeLoss(s) : double(s.delta); }
+
+    double MovingInAll(const DeltaSection& s) const { return !s.sector ? Never : Gains(s) ? Loss(s) : PassesOnly; }
+    double InFrontInAll(const DeltaSection& s) const
+    {
+        return !s.sector || s.hasSplit || s.own == 0 ? Passed : Loss(s);
+    }
+    double MovingInCustom(const DeltaSection& s) const { return Gains(s) ? Loss(s) : Never; }
+    double InFrontInCustom(const DeltaSection& s) const { return relative && s.own == 0 ? Passed : Loss(s); }
+};
 
 bool HasSplitSections(const RaceModel& model, const QString& name)
 {
@@ -85,6 +93,7 @@ struct TrackFacts
     TraitsList Traits;
     QVarLengthArray<uint8_t, 32> Bits; // the traits as TraitBits
     QVarLengthArray<InternedText, 32> Names;
+    uint64_t Stamp = 0; // told apart from the facts worked out before on this thread (0: none)
 };
 
 // The traits of the track's sections as last worked out, with the texts they were worked out from
@@ -125,6 +134,7 @@ public:
             facts_.Names.append(InternedText(section.Name));
         }
         facts_.Traits = traits;
+        facts_.Stamp = ++stamps_;
         facts_.Bits.clear();
         for (const SectionTraits& t : traits)
             facts_.Bits.append(TraitBits(t.sector, t.custom, t.hasSplit));
@@ -163,6 +173,7 @@ private:
     static TextAt At(const QString& text) { return {text.data_ptr().data(), text.data_ptr().size}; }
 
     SectionListWatch watch_;
+    uint64_t stamps_ = 0;  // the facts worked out so far
     QList<QString> texts_; // the copies that keep the characters where they are
     QVarLengthArray<TextsAt, 32> where_;
     TrackFacts facts_;
@@ -248,22 +259,42 @@ public:
         return memos[home];
     }
 
+    // A section's delta and own time as one word, the way an entry keeps them.
+    static uint64_t Times(int32_t delta, int32_t own)
+    {
+        return uint64_t(uint32_t(delta)) | uint64_t(uint32_t(own)) << 32;
+    }
+    static int32_t DeltaOf(uint64_t times) { return int32_t(uint32_t(times)); }
+    static int32_t OwnOf(uint64_t times) { return int32_t(uint32_t(times >> 32)); }
+
     // What the ranking read of one section, and the rank it gave.
     struct Entry
     {
-        int32_t delta = 0;
-        int32_t own = 0;
+        uint64_t times = Times(0, 0); // the delta and the own time
         int16_t rank = 0;
         uint8_t traits = 0; // TraitBits
 
         // Whether the ranking read these times and traits.
-        bool Read(int32_t d, int32_t o, uint8_t t) const { return delta == d && own == o && traits == t; }
+        bool Read(int32_t d, int32_t o, uint8_t t) const { return times == Times(d, o) && traits == t; }
     };
 
     // Whether the last ranking read `count` sections and `relative`; its entries then tell what it
     // read of each.
     bool Covers(qsizetype count, bool relative) const { return count_ == count && relative_ == relative; }
     const Entry* Entries() const { return entries_.data(); }
+    // Whether the last ranking read the traits of the track's facts for its sections; once they
+    // were found the same, the facts' stamp tells it.
+    bool ReadTraits(const TrackFacts& facts)
+    {
+        if (factsStamp_ == facts.Stamp && factsStamp_ != 0)
+            return true;
+        for (qsizetype i = 0; i < count_; ++i) {
+            if (entries_[size_t(i)].traits != facts.Bits[i])
+                return false;
+        }
+        factsStamp_ = facts.Stamp;
+        return true;
+    }
 
     // Whether the ranking read these sections and `relative` the last time.
     bool Holds(const DeltaSections& sections, bool relative) const
@@ -280,13 +311,16 @@ public:
     int32_t Rank(qsizetype i) const { return entries_[size_t(i)].rank; }
     static_assert(MaxSections <= 32767);
 
-    void Keep(const DeltaSections& sections, bool relative, const QList<TSectionTimes>& ranked)
+    // Keeps what the ranking read and gave; `factsStamp`, the stamp of the track's facts that the
+    // traits were read from (0: none).
+    void Keep(const DeltaSections& sections, bool relative, const QList<TSectionTimes>& ranked, uint64_t factsStamp = 0)
     {
         count_ = sections.size() <= MaxSections ? sections.size() : -1;
         relative_ = relative;
+        factsStamp_ = factsStamp;
         for (qsizetype i = 0; i < count_; ++i) {
             const DeltaSection& s = sections[i];
-            entries_[size_t(i)] = {s.delta, s.own, int16_t(ranked.at(i).SectionRank),
+            entries_[size_t(i)] = {Times(s.delta, s.own), int16_t(ranked.at(i).SectionRank),
                                    TraitBits(s.sector, s.custom, s.hasSplit)};
         }
     }
@@ -295,6 +329,7 @@ private:
     const void* record_ = nullptr; // the delta record whose ranks are kept
     qsizetype count_ = -1;         // -1: nothing kept
     bool relative_ = false;
+    uint64_t factsStamp_ = 0; // the track's facts whose traits the entries hold; 0: not known
     std::array<Entry, MaxSections> entries_{};
 };
 
@@ -302,37 +337,46 @@ private:
 void RankAfresh(QList<TSectionTimes>& delta, const DeltaSections& sections, bool relative)
 {
     const qsizetype count = delta.size();
+    const RankKey rule{relative};
+    QVarLengthArray<double, 32> moving(count);
+    QVarLengthArray<double, 32> inFront(count);
     // The stable insertion of the orderings (each section behind the ones placed, then moved
-    // forward while the rule puts it ahead of the one in front), on section indexes.
+    // forward while the rule puts it ahead of the one in front), on section indexes. The sections
+    // passed move back one slot each and the moving one is written once (the same order as
+    // exchanging it with each in turn).
     QVarLengthArray<int32_t, 32> order;
-    // The sections passed move back one slot each and the moving one is written once (the same
-    // order as exchanging it with each in turn).
-    const auto insert = [&](int32_t moving, auto ahead) {
-        order.append(moving);
-        qsizetype j = order.size() - 1;
-        for (; j > 0 && ahead(sections[moving], sections[order[j - 1]]); --j)
+    const auto insert = [&](int32_t section) {
+        const double key = moving[section];
+        qsizetype j = order.size();
+        order.append(section);
+        for (; j > 0 && key > inFront[order[j - 1]]; --j)
             order[j] = order[j - 1];
-        order[j] = moving;
+        order[j] = section;
     };
+    const auto give = [&] {
+        TSectionTimes* out = delta.data();
+        for (qsizetype place = 0; place < order.size(); ++place)
+            out[order[place]].SectionRank = static_cast<int32_t>(place + 1);
+    };
+
     for (qsizetype i = 0; i < count; ++i) {
-        insert(static_cast<int32_t>(i), [&](const DeltaSection& moving, const DeltaSection& front) {
-            return RanksAhead(moving, front, relative);
-        });
+        moving[i] = rule.MovingInAll(sections[i]);
+        inFront[i] = rule.InFrontInAll(sections[i]);
     }
-    for (qsizetype place = 0; place < order.size(); ++place)
-        delta[order.at(place)].SectionRank = static_cast<int32_t>(place + 1);
+    for (qsizetype i = 0; i < count; ++i)
+        insert(static_cast<int32_t>(i));
+    give();
 
     // The sections of kind "C" are ranked again among themselves.
     order.clear();
     for (qsizetype i = 0; i < count; ++i) {
         if (!sections[i].custom)
             continue;
-        insert(static_cast<int32_t>(i), [&](const DeltaSection& moving, const DeltaSection& front) {
-            return LosesMore(moving, front, relative);
-        });
+        moving[i] = rule.MovingInCustom(sections[i]);
+        inFront[i] = rule.InFrontInCustom(sections[i]);
+        insert(static_cast<int32_t>(i));
     }
-    for (qsizetype place = 0; place < order.size(); ++place)
-        delta[order.at(place)].SectionRank = static_cast<int32_t>(place + 1);
+    give();
 }
 
 // Ranks the delta's sections, read with their traits and times into `sections`.
@@ -356,6 +400,15 @@ void FitSections(TLapTimes& lap, qsizetype count)
         lap.Sections.resize(count);
 }
 
+// a − b of two section times, kept within 32 bits.
+int32_t TimeDelta(int32_t a, int32_t b)
+{
+    int32_t delta = 0;
+    if (__builtin_sub_overflow(a, b, &delta))
+        return b < 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    return delta;
+}
+
 // ComputeLapDelta against other sections and lap time that are read and not changed: a missing
 // section of `other` counts as a time of 0, as once the list is given one entry per track section.
 // `result` and `a` already hold one entry per track section.
@@ -363,46 +416,65 @@ void DeltaOf(TLapTimes& result, const TLapTimes& a, const QList<TSectionTimes>& 
              const TrackFacts& facts, bool relative)
 {
     const qsizetype count = facts.Names.size();
-    // Each section's times are read before its entry of the result is written and no other entry
-    // is read after that, so that a result that is also a or holds b's sections gives the same
-    // delta.
     TSectionTimes* out = result.Sections.data();
     const TSectionTimes* own = a.Sections.constData();
     const TSectionTimes* theirs = other.constData();
-    const qsizetype theirCount = other.size();
+    const qsizetype theirCount = std::min(other.size(), count);
     const int64_t ownLap = a.LapTime;
-    // The ranks of the memo are written on the way while what the last ranking read holds; where
-    // it stops holding, the sections are ranked again, all of them.
-    RankMemo& memo = RankMemo::For(&result.Sections);
-    bool held = memo.Covers(count, relative);
-    const RankMemo::Entry* kept = memo.Entries();
-    DeltaSections sections(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const int32_t ownTime = own[i].SectionTime;
-        const int64_t otherTime = i < theirCount ? theirs[i].SectionTime : 0;
-        const int32_t delta = ClampToInt32(int64_t{ownTime} - otherTime);
-        sections[i].own = ownTime;
-        sections[i].delta = delta;
-        if (out[i].SectionName.id() != facts.Names[i].id())
-            out[i].SectionName = facts.Names[i];
-        out[i].SectionTime = delta;
-        if (held) {
-            held = kept[i].Read(delta, ownTime, facts.Bits[i]);
-            out[i].SectionRank = kept[i].rank;
-        }
-    }
     if (ownLap > 0 && otherLap > 0)
         result.LapTime = ownLap - otherLap;
-    if (held)
+    // The delta and own time of section i as RankMemo::Times.
+    const auto times = [&](qsizetype i) {
+        const int32_t ownTime = own[i].SectionTime;
+        return RankMemo::Times(TimeDelta(ownTime, i < theirCount ? theirs[i].SectionTime : 0), ownTime);
+    };
+    // A result that is also a or holds b's sections has every section's times read before it is
+    // written, so that it gives the same delta.
+    std::vector<uint64_t> read;
+    if (out == own || out == theirs) {
+        read.resize(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            read[size_t(i)] = times(i);
+    }
+    const auto timesRead = [&](qsizetype i) { return read.empty() ? times(i) : read[size_t(i)]; };
+
+    // The ranks of the memo are written on the way, and whether any section's times differ from
+    // what the last ranking read is gathered; where any do, the sections are ranked again.
+    RankMemo& memo = RankMemo::For(&result.Sections);
+    const bool ranked = count <= RankMemo::MaxSections;
+    uint64_t differs = ranked && memo.Covers(count, relative) ? 0 : 1;
+    const RankMemo::Entry* kept = memo.Entries();
+    const auto write = [&](qsizetype from, qsizetype to, auto timesAt) {
+        for (qsizetype i = from; i < to; ++i) {
+            const uint64_t t = timesAt(i);
+            if (out[i].SectionName.id() != facts.Names[i].id())
+                out[i].SectionName = facts.Names[i];
+            out[i].SectionTime = RankMemo::DeltaOf(t);
+            if (ranked) {
+                differs |= kept[i].times ^ t;
+                out[i].SectionRank = kept[i].rank;
+            }
+        }
+    };
+    if (!read.empty()) {
+        write(0, count, [&](qsizetype i) { return read[size_t(i)]; });
+    } else {
+        write(0, theirCount, [&](qsizetype i) {
+            const int32_t ownTime = own[i].SectionTime;
+            return RankMemo::Times(TimeDelta(ownTime, theirs[i].SectionTime), ownTime);
+        });
+        write(theirCount, count, [&](qsizetype i) { return RankMemo::Times(own[i].SectionTime, own[i].SectionTime); });
+    }
+    if (differs == 0 && memo.ReadTraits(facts))
         return;
+    DeltaSections sections(count);
     for (qsizetype i = 0; i < count; ++i) {
-        const SectionTraits& t = facts.Traits[i];
-        sections[i].sector = t.sector;
-        sections[i].custom = t.custom;
-        sections[i].hasSplit = t.hasSplit;
+        const SectionTraits& traits = facts.Traits[i];
+        const uint64_t t = timesRead(i);
+        sections[i] = {traits.sector, traits.custom, traits.hasSplit, RankMemo::DeltaOf(t), RankMemo::OwnOf(t)};
     }
     RankAfresh(result.Sections, sections, relative);
-    memo.Keep(sections, relative, result.Sections);
+    memo.Keep(sections, relative, result.Sections, facts.Stamp);
 }
 
 // One delta record against another car's record, which is read and not changed.

@@ -3,6 +3,7 @@
 #include "besttestmodel.h"
 #include "model/bests.h"
 #include "model/deltas.h"
+#include "shared/rounding.h"
 
 namespace {
 
@@ -132,6 +133,123 @@ TEST(LapDelta, SectionWithoutOwnTimeRanksBehind)
         // The custom sections use the loss alone unless ranked relatively.
         const QList<int32_t> expected = relative ? QList<int32_t>{2, 1, 2, 1} : QList<int32_t>{2, 1, 1, 2};
         EXPECT_EQ(SectionRanksOf(delta), expected) << relative;
+    }
+}
+
+namespace {
+
+// One section as the ranking rules of deltas.h read it.
+struct RankedSection
+{
+    bool sector;
+    bool custom;
+    bool hasSplit;
+    int32_t delta;
+    int32_t own;
+};
+
+// The ranks the rules of deltas.h give, spelled out one comparison at a time: every section is
+// placed behind the ones before it and moved forward past each that it goes ahead of.
+QList<int32_t> RanksByTheRules(const QList<RankedSection>& sections, bool relative)
+{
+    const auto loss = [](const RankedSection& s) { return double(s.delta) / double(s.own); };
+    const auto losesMore = [&](const RankedSection& i, const RankedSection& k) {
+        if (!relative)
+            return i.delta > 0 && i.delta > k.delta;
+        return i.own > 0 && (k.own == 0 || loss(i) > loss(k));
+    };
+    const auto ranksAhead = [&](const RankedSection& i, const RankedSection& k) {
+        if (!i.sector)
+            return false;
+        if (!k.sector || k.hasSplit || k.own == 0)
+            return true;
+        return relative ? i.own > 0 && loss(i) > loss(k) : i.delta > 0 && i.delta > k.delta;
+    };
+    QList<int32_t> ranks(sections.size());
+    const auto rank = [&](const QList<qsizetype>& members, const auto& ahead) {
+        QList<qsizetype> order;
+        for (const qsizetype moving : members) {
+            order.append(moving);
+            for (qsizetype j = order.size() - 1; j > 0 && ahead(sections[moving], sections[order[j - 1]]); --j)
+                std::swap(order[j], order[j - 1]);
+        }
+        for (qsizetype place = 0; place < order.size(); ++place)
+            ranks[order[place]] = int32_t(place + 1);
+    };
+    QList<qsizetype> all;
+    QList<qsizetype> custom;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        all.append(i);
+        if (sections[i].custom)
+            custom.append(i);
+    }
+    rank(all, ranksAhead);
+    rank(custom, losesMore);
+    return ranks;
+}
+
+} // namespace
+
+// Tracks of mixed kinds (sectors, custom sections, both, neither, wholes with split sections) and
+// times with ties, losses and gains, own times missing or below 0: both rankings follow the rules.
+TEST(LapDelta, RankingFollowsTheRulesOverMixedSections)
+{
+    const char* kinds[] = {"S", "C", "SC", "P"};
+    const int32_t deltas[] = {-700, -1, 0, 1, 250, 250, 900, 4000};
+    const int32_t owns[] = {0, -3000, 1000, 1000, 25000, 40000, 2147483647};
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 400; ++round) {
+        RaceModel model;
+        const qsizetype count = 1 + next(9);
+        QList<std::pair<QByteArray, QByteArray>> track;
+        for (qsizetype i = 0; i < count; ++i) {
+            // Every third section is a whole "Wn" that may have split sections "WnA" / "WnB".
+            const QByteArray name = i % 3 == 0 ? "W" + QByteArray::number(i) : "N" + QByteArray::number(i);
+            track.append({name, kinds[next(4)]});
+            if (i % 3 == 0 && next(2) == 0 && i + 1 < count) {
+                track.append({name + (next(2) == 0 ? "A" : "B"), kinds[next(4)]});
+                ++i;
+            }
+        }
+        model.TrackModel.Sections.clear();
+        for (const auto& [name, kind] : track) {
+            TSectionData section;
+            section.Name = QString::fromLatin1(name);
+            section.Kind = QString::fromLatin1(kind);
+            model.TrackModel.Sections.append(section);
+        }
+        QList<RankedSection> read;
+        TLapTimes own;
+        TLapTimes other;
+        for (const auto& [name, kind] : track) {
+            bool hasSplit = false;
+            for (const auto& [n, k] : track)
+                hasSplit = hasSplit || (name.size() == 2 && (n == name + "A" || n == name + "B"));
+            const int32_t ownTime = owns[next(7)];
+            // The other time is kept within 32 bits, and the delta is what it then gives.
+            const int32_t otherTime = ClampToInt32(int64_t(ownTime) - deltas[next(8)]);
+            const int32_t delta = ClampToInt32(int64_t(ownTime) - otherTime);
+            read.append({kind.contains('S'), kind.contains('C'), hasSplit, delta, ownTime});
+            own.Sections.append(TSectionTimes{});
+            own.Sections.last().SectionTime = ownTime;
+            other.Sections.append(TSectionTimes{});
+            other.Sections.last().SectionTime = otherTime;
+        }
+        for (const bool relative : {false, true}) {
+            const QList<int32_t> expected = RanksByTheRules(read, relative);
+            QList<TSectionTimes> delta(read.size());
+            for (qsizetype i = 0; i < read.size(); ++i)
+                delta[i].SectionTime = read[i].delta;
+            RankDeltaSections(model, delta, own.Sections, relative);
+            EXPECT_EQ(SectionRanksOf(delta), expected) << round << relative;
+            TLapTimes result;
+            ComputeLapDelta(model, result, own, other, relative);
+            EXPECT_EQ(SectionRanksOf(result), expected) << round << relative;
+        }
     }
 }
 
