@@ -8,20 +8,8 @@
 
 namespace {
 
-qsizetype CompetitorIndex(const RaceModel& model, const TCompetitorInfo& car)
-{
-    return RecordIndexIn(model.CompetitorList, car);
-}
-
-// A car of the replay state: its scans were never remembered, and the live cars' stay valid.
-bool IsReplayedCar(const RaceModel& model, const TCompetitorInfo& car)
-{
-    return RecordIndexIn(model.ReplayState.Competitors, car) >= 0;
-}
-
-} // namespace
-
-qsizetype RecordIndexIn(const ArrayOfCompetitors& cars, const TCompetitorInfo& car)
+// RecordIndexIn, written out in place for the look-ups of every message.
+inline qsizetype IndexIn(const ArrayOfCompetitors& cars, const TCompetitorInfo& car)
 {
     if (cars.isEmpty())
         return -1;
@@ -32,7 +20,20 @@ qsizetype RecordIndexIn(const ArrayOfCompetitors& cars, const TCompetitorInfo& c
     return &car - first;
 }
 
-CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car)
+qsizetype CompetitorIndex(const RaceModel& model, const TCompetitorInfo& car)
+{
+    return IndexIn(model.CompetitorList, car);
+}
+
+// A car of the replay state: its scans were never remembered, and the live cars' stay valid.
+bool IsReplayedCar(const RaceModel& model, const TCompetitorInfo& car)
+{
+    return IndexIn(model.ReplayState.Competitors, car) >= 0;
+}
+
+// LapScansOf when the car has no scans of its own yet, or a number text of its own, or during a
+// restore.
+[[gnu::noinline]] CarLapScans* FirstLapScansOf(const RaceModel& model, const TCompetitorInfo& car)
 {
     LapScanCache& cache = model.LapScans;
     if (model.RestoreInProgress) {
@@ -45,11 +46,32 @@ CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car)
     if (cache.Cars.size() <= index)
         cache.Cars.resize(model.CompetitorList.size());
     CarLapScans& scans = cache.Cars[index];
-    if (!IsSameText(scans.Number, car.Number)) {
+    if (!IsSameText(scans.Number, car.Number))
         scans = CarLapScans{};
-        scans.Number = car.Number;
-    }
+    // The car's own text, shared, is told the same by where its characters are.
+    scans.Number = car.Number;
     return &scans;
+}
+
+} // namespace
+
+qsizetype RecordIndexIn(const ArrayOfCompetitors& cars, const TCompetitorInfo& car)
+{
+    return IndexIn(cars, car);
+}
+
+CarLapScans* LapScansOf(const RaceModel& model, const TCompetitorInfo& car)
+{
+    // Every message asks for the scans of its car a few times: the car's own scans, already there,
+    // are found without more.
+    QList<CarLapScans>& cars = model.LapScans.Cars;
+    const qsizetype index = CompetitorIndex(model, car);
+    if (!model.RestoreInProgress && index >= 0 && index < cars.size()) {
+        CarLapScans& scans = cars.data()[index];
+        if (scans.Number.constData() == car.Number.constData() && scans.Number.size() == car.Number.size())
+            return &scans;
+    }
+    return FirstLapScansOf(model, car);
 }
 
 int32_t SettledLap(const TCompetitorInfo& car)
