@@ -42,30 +42,28 @@ int32_t StartLap(const TCompetitorInfo& car, int32_t from)
 
 } // namespace
 
-bool HasSectionTime(const TLapTimes& lap, int32_t i)
+AverageLookBack::AverageLookBack(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i)
+    : car_(car), kind_(kind), i_(i), scan_(ScanOf(model, car, kind, i))
 {
-    return i >= 0 && i < lap.Sections.size() && lap.Sections.at(i).SectionTime > 0;
 }
 
-int32_t MeanOfLatestLaps(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
-                         int32_t from, int32_t wanted, char flag, int64_t outlierBase)
+int32_t AverageLookBack::MeanOfLatestLaps(int32_t from, int32_t wanted, char flag, int64_t outlierBase) const
 {
     int64_t sum = 0;
     int32_t count = 0;
     // An outlier at 1.5 times the base or more is left out.
     const auto passes = [outlierBase](int32_t time) { return outlierBase == 0 || 2 * int64_t(time) < 3 * outlierBase; };
-    const AverageLapScan* scan = ScanOf(model, car, kind, i);
     // The laps the scan does not hold are read one by one.
-    int32_t lap = StartLap(car, from);
-    for (const int32_t walked = scan ? scan->Settled : 0; lap > walked && count < wanted; --lap) {
-        const AverageCandidate candidate = kind.Test(car.LapTimes.at(lap), i);
+    int32_t lap = StartLap(car_, from);
+    for (const int32_t walked = scan_ ? scan_->Settled : 0; lap > walked && count < wanted; --lap) {
+        const AverageCandidate candidate = kind_.Test(car_.LapTimes.at(lap), i_);
         if (candidate.Flag == flag && passes(candidate.Time)) {
             sum += candidate.Time;
             ++count;
         }
     }
-    if (scan && lap > 0 && count < wanted) {
-        const LapTimeIndex& laps = flag == 'G' ? scan->Green : scan->Yellow;
+    if (scan_ && lap > 0 && count < wanted) {
+        const LapTimeIndex& laps = flag == 'G' ? scan_->Green : scan_->Yellow;
         laps.VisitLatest(lap, passes, [&](int32_t, int32_t time) {
             sum += time;
             return ++count < wanted;
@@ -74,17 +72,27 @@ int32_t MeanOfLatestLaps(const RaceModel& model, const TCompetitorInfo& car, con
     return count > 0 ? ClampToInt32(sum / count) : 0;
 }
 
+int32_t AverageLookBack::LatestTimedLap(int32_t from) const
+{
+    int32_t lap = StartLap(car_, from);
+    const int32_t walked = scan_ && scan_->LastTimed <= lap ? scan_->Settled : 0;
+    for (; lap > walked; --lap) {
+        if (HasSectionTime(car_.LapTimes.at(lap), i_))
+            return lap;
+    }
+    return lap > 0 ? scan_->LastTimed : 0;
+}
+
+int32_t MeanOfLatestLaps(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
+                         int32_t from, int32_t wanted, char flag, int64_t outlierBase)
+{
+    return AverageLookBack(model, car, kind, i).MeanOfLatestLaps(from, wanted, flag, outlierBase);
+}
+
 int32_t LatestTimedLap(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
                        int32_t from)
 {
-    const AverageLapScan* scan = ScanOf(model, car, kind, i);
-    int32_t lap = StartLap(car, from);
-    const int32_t walked = scan && scan->LastTimed <= lap ? scan->Settled : 0;
-    for (; lap > walked; --lap) {
-        if (HasSectionTime(car.LapTimes.at(lap), i))
-            return lap;
-    }
-    return lap > 0 ? scan->LastTimed : 0;
+    return AverageLookBack(model, car, kind, i).LatestTimedLap(from);
 }
 
 void ReopenAverageScans(const RaceModel& model, const TCompetitorInfo& car, int32_t lap)

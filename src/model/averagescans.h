@@ -29,15 +29,38 @@ struct AverageKind
 };
 
 // Whether section `i` of the lap has a time.
-bool HasSectionTime(const TLapTimes& lap, int32_t i);
+inline bool HasSectionTime(const TLapTimes& lap, int32_t i)
+{
+    return i >= 0 && i < lap.Sections.size() && lap.Sections.at(i).SectionTime > 0;
+}
 
-// The truncated mean of the times of up to `wanted` laps, from lap `from` down to lap 1, whose
-// section `i` the kind's test puts in the list of `flag` and, when `outlierBase` is not 0, whose
-// time is below 1.5 times it; 0 when no lap counts.
+// The look-back of one kind of average over section `i` of a car, the car's remembered scan
+// brought up to its settled laps once for the looks that follow. Valid while the car's laps are
+// not written.
+class AverageLookBack
+{
+public:
+    AverageLookBack(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i);
+
+    // The truncated mean of the times of up to `wanted` laps, from lap `from` down to lap 1, whose
+    // section the kind's test puts in the list of `flag` and, when `outlierBase` is not 0, whose
+    // time is below 1.5 times it; 0 when no lap counts.
+    int32_t MeanOfLatestLaps(int32_t from, int32_t wanted, char flag, int64_t outlierBase) const;
+    // The latest lap from `from` down to lap 1 with a time in the section; 0 when none has.
+    int32_t LatestTimedLap(int32_t from) const;
+
+private:
+    const TCompetitorInfo& car_;
+    const AverageKind& kind_;
+    int32_t i_;
+    const AverageLapScan* scan_; // null: every lap is read
+};
+
+// AverageLookBack::MeanOfLatestLaps of a look-back made for it alone.
 int32_t MeanOfLatestLaps(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
                          int32_t from, int32_t wanted, char flag, int64_t outlierBase);
 
-// The latest lap from `from` down to lap 1 with a time in section `i`; 0 when none has.
+// AverageLookBack::LatestTimedLap of a look-back made for it alone.
 int32_t LatestTimedLap(const RaceModel& model, const TCompetitorInfo& car, const AverageKind& kind, int32_t i,
                        int32_t from);
 

@@ -45,7 +45,7 @@ AverageCandidate TimedSectionCandidate(const TLapTimes& lap, int32_t s)
 
 const AverageKind kTimedSections{&CarLapScans::SectionAverages, &TimedSectionCandidate};
 
-int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t latest)
+int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, const AverageLookBack& lookBack, int32_t s, int32_t latest)
 {
     const QList<TSectionData>& track = model.TrackModel.Sections;
     if (s < track.size() && SectionKindHas(track.at(s), u'P'))
@@ -53,7 +53,7 @@ int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t 
     const QList<TSectionTimes>& own = car.CurrentLap.Sections;
     const int32_t current = s < own.size() ? own.at(s).SectionTime : 0;
     // An outlier (a slow lap behind a spin, say) does not move the average.
-    const int32_t mean = MeanOfLatestLaps(model, car, kTimedSections, s, latest, model.LapsToAverage, 'G', current);
+    const int32_t mean = lookBack.MeanOfLatestLaps(latest, model.LapsToAverage, 'G', current);
     if (mean == 0)
         return 0;
 
@@ -79,12 +79,13 @@ int32_t GreenAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t 
     return mean;
 }
 
-int32_t YellowAverage(RaceModel& model, TCompetitorInfo& car, int32_t s, int32_t latest)
+int32_t YellowAverage(RaceModel& model, const TCompetitorInfo& car, const AverageLookBack& lookBack, int32_t s,
+                      int32_t latest)
 {
     const QList<TSectionTimes>& averages = model.SessionAverageSections.Sections;
     if (s < averages.size() && averages.at(s).SectionTime != 0 && car.Position != 1)
         return 0;
-    const int32_t mean = MeanOfLatestLaps(model, car, kTimedSections, s, latest, model.YellowLapsToAverage, 'Y', 0);
+    const int32_t mean = lookBack.MeanOfLatestLaps(latest, model.YellowLapsToAverage, 'Y', 0);
     if (mean != 0)
         AverageEntry(model, model.SessionAverageSections.Sections, s).SectionTime = mean;
     return mean;
@@ -98,9 +99,11 @@ int32_t AverageSectionTime(RaceModel& model, TCompetitorInfo& car, int32_t secti
     if (section < 0 || laps.isEmpty())
         return 0;
     // The latest lap with a time in the section.
-    const int32_t latest = LatestTimedLap(model, car, kTimedSections, section, ClampToInt32(laps.size() - 1));
+    const AverageLookBack lookBack(model, car, kTimedSections, section);
+    const int32_t latest = lookBack.LatestTimedLap(ClampToInt32(laps.size() - 1));
     const TSectionTimes* found = SectionOf(laps, latest, section);
     const bool ovalQualifying = model.TrackModel.Oval && IsAsciiText(model.CurrentSession.RunType, "Q");
     const bool green = found && (found->TrackStatus.isEmpty() || FlagIn(found->TrackStatus, "G") || ovalQualifying);
-    return green ? GreenAverage(model, car, section, latest) : YellowAverage(model, car, section, latest);
+    return green ? GreenAverage(model, car, lookBack, section, latest)
+                 : YellowAverage(model, car, lookBack, section, latest);
 }
