@@ -95,21 +95,19 @@ void FileSection(SectionTimeMessage& m)
     TCompetitorInfo& car = *m.Car;
     const int32_t s = m.Index;
 
-    SectionOfLap(model, car, m.Lap, s).SectionName = m.Section;
+    // The car's laps are not written again until the section's entry is filled.
+    TSectionTimes& section = SectionOfLap(model, car, m.Lap, s);
+    section.SectionName = m.Section;
     const int64_t tod = m.TimeOfDay();
-    {
-        TSectionTimes& section = car.LapTimes[m.Lap].Sections[s];
-        if (section.ElapsedTime == 0 && session.StartTimeOfDay > 0)
-            section.ElapsedTime = ClampToInt32(tod - session.StartTimeOfDay - session.TimeOfDayOffset);
-        section.TimeOfDay = tod;
-        if (session.TrackStatus == QLatin1String("U"))
-            car.TimeOfDay = tod;
-        section.SectionTime = m.Time;
-        section.PushToPassLeft = car.PushToPass;
-    }
+    if (section.ElapsedTime == 0 && session.StartTimeOfDay > 0)
+        section.ElapsedTime = ClampToInt32(tod - session.StartTimeOfDay - session.TimeOfDayOffset);
+    section.TimeOfDay = tod;
+    if (session.TrackStatus == QLatin1String("U"))
+        car.TimeOfDay = tod;
+    section.SectionTime = m.Time;
+    section.PushToPassLeft = car.PushToPass;
     FollowSessionClock(m, tod);
 
-    TSectionTimes& section = car.LapTimes[m.Lap].Sections[s];
     section.Lap = m.Lap;
     section.Status = SectionStatusLetter(car);
     section.TrackStatus = session.TrackStatus;
