@@ -35,10 +35,10 @@ AverageCandidate TimedSectionCandidate(const TLapTimes& lap, int32_t s)
     if (!HasSectionTime(lap, s))
         return {};
     const TSectionTimes& section = lap.Sections.at(s);
-    if ((lap.Status.isEmpty() || IsAsciiText(lap.Status, "T")) &&
-        (section.TrackStatus.isEmpty() || FlagIn(section.TrackStatus, "G")))
+    const QString& flag = section.TrackStatus; // the kept text, looked up once
+    if ((lap.Status.isEmpty() || IsAsciiText(lap.Status, "T")) && (flag.isEmpty() || FlagIn(flag, "G")))
         return {'G', section.SectionTime};
-    if (IsAsciiText(lap.Status, "T") && IsAsciiText(section.TrackStatus, "Y"))
+    if (IsAsciiText(lap.Status, "T") && IsAsciiText(flag, "Y"))
         return {'Y', section.SectionTime};
     return {};
 }
