@@ -17,14 +17,34 @@ namespace {
 // Section times from 10 hours on are not times to average.
 constexpr int32_t LongestSectionTime = 36000000;
 
-bool IsGreen(const QString& status)
+// The statuses and flags that the averages look for, kept once: a section's status or flag is one
+// of them when it has the same id, and no characters are read.
+struct AverageTexts
 {
-    return IsAsciiText(status, "G") || IsAsciiText(status, "GREEN");
+    InternedText T{QStringLiteral("T")};
+    InternedText Active{QStringLiteral("Active")};
+    InternedText G{QStringLiteral("G")};
+    InternedText Green{QStringLiteral("GREEN")};
+    InternedText Y{QStringLiteral("Y")};
+    InternedText Yellow{QStringLiteral("YELLOW")};
+};
+
+const AverageTexts& Texts()
+{
+    static const AverageTexts texts;
+    return texts;
 }
 
-bool IsYellow(const QString& status)
+bool IsGreen(const InternedText& status)
 {
-    return IsAsciiText(status, "Y") || IsAsciiText(status, "YELLOW");
+    const AverageTexts& texts = Texts();
+    return status.id() == texts.G.id() || status.id() == texts.Green.id();
+}
+
+bool IsYellow(const InternedText& status)
+{
+    const AverageTexts& texts = Texts();
+    return status.id() == texts.Y.id() || status.id() == texts.Yellow.id();
 }
 
 // Section s of lap k, when both exist and its time is one to average.
@@ -73,7 +93,7 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
         int32_t taken = 0;
         for (int32_t k = ref; k > 0 && taken < model.LapsToAverage; --k) {
             const TSectionTimes* c = Candidate(car, k, s);
-            if (!c || (!IsAsciiText(c->Status, "T") && !IsAsciiText(c->Status, "Active")))
+            if (!c || (c->Status.id() != Texts().T.id() && c->Status.id() != Texts().Active.id()))
                 continue;
             if (!ovalQualifying && !IsGreen(c->TrackStatus))
                 continue;
@@ -98,7 +118,7 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
         return;
     for (int32_t k = ref; k > 0; --k) {
         const TSectionTimes* c = Candidate(car, k, s);
-        if (!c || !IsAsciiText(c->Status, "T") || !IsYellow(c->TrackStatus))
+        if (!c || c->Status.id() != Texts().T.id() || !IsYellow(c->TrackStatus))
             continue;
         SectionEntry(model.SessionAverageSections, s, m.Section).SectionTime = c->SectionTime;
         return;
