@@ -333,29 +333,46 @@ private:
     std::array<Entry, MaxSections> entries_{};
 };
 
+// Room for `count` values, left unset: on the stack for as many as a delta record has sections,
+// else on the heap.
+template <class T> class Scratch
+{
+public:
+    explicit Scratch(qsizetype count) : heap_(count > qsizetype(Local) ? size_t(count) : 0) {}
+    T* data() { return heap_.empty() ? local_.data() : heap_.data(); }
+
+private:
+    static constexpr size_t Local = 32;
+    std::array<T, Local> local_;
+    std::vector<T> heap_;
+};
+
 // Ranks the delta's sections, read with their traits and times into `sections`, without a memo.
 void RankAfresh(QList<TSectionTimes>& delta, const DeltaSections& sections, bool relative)
 {
     const qsizetype count = delta.size();
     const RankKey rule{relative};
-    QVarLengthArray<double, 32> moving(count);
-    QVarLengthArray<double, 32> inFront(count);
+    Scratch<double> movingRoom(count);
+    Scratch<double> inFrontRoom(count);
+    Scratch<int32_t> orderRoom(count);
+    double* moving = movingRoom.data();
+    double* inFront = inFrontRoom.data();
+    int32_t* order = orderRoom.data();
+    qsizetype placed = 0;
     // The stable insertion of the orderings (each section behind the ones placed, then moved
     // forward while the rule puts it ahead of the one in front), on section indexes. The sections
     // passed move back one slot each and the moving one is written once (the same order as
     // exchanging it with each in turn).
-    QVarLengthArray<int32_t, 32> order;
     const auto insert = [&](int32_t section) {
         const double key = moving[section];
-        qsizetype j = order.size();
-        order.append(section);
+        qsizetype j = placed++;
         for (; j > 0 && key > inFront[order[j - 1]]; --j)
             order[j] = order[j - 1];
         order[j] = section;
     };
     const auto give = [&] {
         TSectionTimes* out = delta.data();
-        for (qsizetype place = 0; place < order.size(); ++place)
+        for (qsizetype place = 0; place < placed; ++place)
             out[order[place]].SectionRank = static_cast<int32_t>(place + 1);
     };
 
@@ -368,7 +385,7 @@ void RankAfresh(QList<TSectionTimes>& delta, const DeltaSections& sections, bool
     give();
 
     // The sections of kind "C" are ranked again among themselves.
-    order.clear();
+    placed = 0;
     for (qsizetype i = 0; i < count; ++i) {
         if (!sections[i].custom)
             continue;
