@@ -35,15 +35,13 @@ const AverageTexts& Texts()
     return texts;
 }
 
-bool IsGreen(const InternedText& status)
+bool IsGreen(const InternedText& status, const AverageTexts& texts)
 {
-    const AverageTexts& texts = Texts();
     return status.id() == texts.G.id() || status.id() == texts.Green.id();
 }
 
-bool IsYellow(const InternedText& status)
+bool IsYellow(const InternedText& status, const AverageTexts& texts)
 {
-    const AverageTexts& texts = Texts();
     return status.id() == texts.Y.id() || status.id() == texts.Yellow.id();
 }
 
@@ -83,19 +81,20 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
     TCompetitorInfo& car = *m.Car;
     const int32_t s = m.Index;
     const bool ovalQualifying = model.TrackModel.Oval && IsAsciiText(session.RunType, "Q");
+    const AverageTexts& texts = Texts();
 
     bool green = ovalQualifying;
     if (ref >= 0 && ref < car.LapTimes.size() && s < car.LapTimes.at(ref).Sections.size())
-        green = green || IsGreen(car.LapTimes.at(ref).Sections.at(s).TrackStatus);
+        green = green || IsGreen(car.LapTimes.at(ref).Sections.at(s).TrackStatus, texts);
 
     if (green) {
         int64_t sum = 0;
         int32_t taken = 0;
         for (int32_t k = ref; k > 0 && taken < model.LapsToAverage; --k) {
             const TSectionTimes* c = Candidate(car, k, s);
-            if (!c || (c->Status.id() != Texts().T.id() && c->Status.id() != Texts().Active.id()))
+            if (!c || (c->Status.id() != texts.T.id() && c->Status.id() != texts.Active.id()))
                 continue;
-            if (!ovalQualifying && !IsGreen(c->TrackStatus))
+            if (!ovalQualifying && !IsGreen(c->TrackStatus, texts))
                 continue;
             sum += c->SectionTime;
             ++taken;
@@ -118,7 +117,7 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
         return;
     for (int32_t k = ref; k > 0; --k) {
         const TSectionTimes* c = Candidate(car, k, s);
-        if (!c || c->Status.id() != Texts().T.id() || !IsYellow(c->TrackStatus))
+        if (!c || c->Status.id() != texts.T.id() || !IsYellow(c->TrackStatus, texts))
             continue;
         SectionEntry(model.SessionAverageSections, s, m.Section).SectionTime = c->SectionTime;
         return;
