@@ -58,9 +58,12 @@ bool IsCrossingResult(int32_t result)
     return result >= FeedResult::LineCrossedBase && result < 2 * FeedResult::LineCrossedBase;
 }
 
-// Whether the result asks for an action of its own (the result-action table).
-bool ActsOn(int32_t result)
+// Whether the result asks for an action of its own (the result-action table): a completed lap or
+// a crossing only while the display follows.
+bool ActsOn(int32_t result, bool withoutDisplay)
 {
+    if (IsLapResult(result) || IsCrossingResult(result))
+        return !withoutDisplay;
     return result >= FeedResult::LapCompletedBase || result == FeedResult::CarUpdated ||
            result == FeedResult::Announcement || result == FeedResult::WeatherChanged ||
            result == FeedResult::TimelineLayoutChanged;
@@ -98,13 +101,21 @@ public:
     DrainTransaction(const DrainTransaction&) = delete;
     DrainTransaction& operator=(const DrainTransaction&) = delete;
 
+    // Whether the transaction is on the database now in use (Renew has nothing to do).
+    bool Current() const
+    {
+        const SessionDatabase* database = rig_.Database ? rig_.Database : model_.Database;
+        const SqlDatabase* sql = database ? &database->Session : nullptr;
+        return sql == database_ && (!sql || sql->generation() == generation_);
+    }
+
     // Begins a transaction on the database now in use when it is not the one begun on.
     void Renew()
     {
+        if (Current())
+            return;
         SessionDatabase* database = rig_.Database ? rig_.Database : model_.Database;
         SqlDatabase* sql = database ? &database->Session : nullptr;
-        if (sql == database_ && (!sql || sql->generation() == generation_))
-            return;
         batch_.reset();
         QueueWrites(false);
         database_ = sql;
@@ -209,38 +220,78 @@ int32_t InputLoop::CallDecoder(bool& raised, QString& failure)
     return FeedResult::NoMessage;
 }
 
-int32_t InputLoop::DecodeOne(size_t& remaining)
+int32_t InputLoop::DecodeLocked(size_t& remaining, bool& raised, QString& failure)
 {
-    bool raised = false;
-    bool decoded = false;
-    QString failure;
     int32_t result = FeedResult::NoMessage;
-    {
-        const std::lock_guard<std::mutex> lock(input_.InputLock);
-        if (options_.isChecked(ProgramOption::VexaWebSocket)) {
-            // The web-socket feed applies its own data: replayed server lines are dropped.
-            input_.InputBuffer.Clear();
-            result = FeedResult::None;
-        } else {
-            result = CallDecoder(raised, failure);
-            decoded = true;
+    raised = false;
+    if (options_.isChecked(ProgramOption::VexaWebSocket)) {
+        // The web-socket feed applies its own data: replayed server lines are dropped.
+        input_.InputBuffer.Clear();
+        result = FeedResult::None;
+    } else {
+        result = CallDecoder(raised, failure);
+        // The observer is told of every message taken off the buffer.
+        if (OnMessage && (rig_.LastTaken.Taken || raised)) {
+            DrainedMessage seen;
+            seen.Letter = rig_.LastTaken.Letter;
+            seen.DriverId = rig_.LastTaken.DriverId;
+            seen.Result = result;
+            seen.Failure = failure;
+            OnMessage(seen);
         }
-        remaining = input_.InputBuffer.Size();
     }
-    AdviseHugePagesForHeapGrowth(); // the lap records just made may have grown the heap
-    // The observer is told of every message taken off the buffer.
-    if (OnMessage && decoded && (rig_.LastTaken.Taken || raised)) {
-        DrainedMessage seen;
-        seen.Letter = rig_.LastTaken.Letter;
-        seen.DriverId = rig_.LastTaken.DriverId;
-        seen.Result = result;
-        seen.Failure = failure;
-        OnMessage(seen);
-    }
-    if (raised)
-        ReportStepError(QStringLiteral("ProcessInput"), failure);
+    remaining = input_.InputBuffer.Size();
     return result;
 }
+
+namespace {
+
+// The input lock of a drain. It is held over a run of messages rather than taken for each one,
+// and let go after at most MessagesPerHold of them, so that the input thread appends its lines
+// meanwhile, and before every step that reports, signals or calls out (any of which may take the
+// lock itself). Each time it is let go the heap is advised of what the messages made it grow by.
+class DrainLock
+{
+public:
+    explicit DrainLock(std::mutex& mutex) : lock_(mutex, std::defer_lock) {}
+    ~DrainLock() { Release(); }
+    DrainLock(const DrainLock&) = delete;
+    DrainLock& operator=(const DrainLock&) = delete;
+
+    // Holds the lock for the next message.
+    void Hold()
+    {
+        if (!lock_.owns_lock()) {
+            lock_.lock();
+            messages_ = 0;
+        }
+        if (++messages_ >= MessagesPerHold)
+            due_ = true;
+    }
+    // Lets go of the lock now.
+    void Release()
+    {
+        if (!lock_.owns_lock())
+            return;
+        lock_.unlock();
+        due_ = false;
+        AdviseHugePagesForHeapGrowth(); // the lap records just made may have grown the heap
+    }
+    // Lets go of the lock when the run of messages is long enough.
+    void ReleaseWhenDue()
+    {
+        if (due_)
+            Release();
+    }
+
+private:
+    static constexpr int MessagesPerHold = 64;
+    std::unique_lock<std::mutex> lock_;
+    int messages_ = 0;
+    bool due_ = false;
+};
+
+} // namespace
 
 void InputLoop::ProcessFeedInput()
 {
@@ -267,42 +318,64 @@ void InputLoop::ProcessFeedInput()
     DrainTransaction transaction(rig_, model_);
     int32_t result = FeedResult::NoMessage;
     size_t remaining = 0;
+    DrainLock lock(input_.InputLock);
     do {
-        result = DecodeOne(remaining);
+        lock.Hold();
+        bool raised = false;
+        QString failure;
+        result = DecodeLocked(remaining, raised, failure);
+        if (raised) {
+            lock.Release();
+            ReportStepError(QStringLiteral("ProcessInput"), failure);
+        }
         try {
-            // Each step's test comes first: most messages change nothing a step watches.
+            // Each step's test comes first: most messages change nothing a step watches. A step
+            // that acts runs without the lock.
             const TSessionInfo& session = model_.CurrentSession;
             const bool newRun = state.previousRunId > 0 && session.RunId != 95 && session.RunId != state.previousRunId;
-            if (newRun && !HandleNewSession(state)) {
+            if (newRun && (lock.Release(), !HandleNewSession(state))) {
                 remaining = 0; // the user kept the previous session: the rest of the buffer is gone
             } else {
                 if ((!session.RunType.isEmpty() && !SameText(session.RunType, state.previousRunType)) ||
-                    model_.TrackModel.Oval != state.previousOval)
+                    model_.TrackModel.Oval != state.previousOval) {
+                    lock.Release();
                     HandleAutoTemplate();
+                }
                 if (!SameText(state.previousSessionCode, session.SessionCode))
                     state.previousSessionCode = session.SessionCode;
                 state.previousRunId = session.RunId;
                 if (!SameText(state.previousRunType, session.RunType))
                     state.previousRunType = session.RunType;
-                if (!SameText(model_.TrackModel.LastTrackMessage, state.previousTrackMessage))
+                if (!SameText(model_.TrackModel.LastTrackMessage, state.previousTrackMessage)) {
+                    lock.Release();
                     HandleTrackDefinition(state, result);
+                }
                 const QString& status = session.TrackStatus;
                 if (!GreenFlagSeen && (status.startsWith(QLatin1Char('G')) || status.startsWith(QLatin1Char('Y'))))
                     GreenFlagSeen = true;
-                if (SessionEndHolds(state))
+                if (SessionEndHolds(state)) {
+                    lock.Release();
                     HandleSessionEnd(state, QStringLiteral("CloseSession - Session COLD @ "));
-                if (ActsOn(result))
+                }
+                if (ActsOn(result, state.withoutDisplay)) {
+                    lock.Release();
                     ActOnResult(state, result);
+                }
             }
         } catch (const std::exception& error) {
+            lock.Release();
             model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessFeedInput: ") +
                                       QString::fromLocal8Bit(error.what()));
             emit captionRequested(QStringLiteral("Error in ProcessFeedInput"));
             result = FeedResult::NoMessage;
         }
+        if (!transaction.Current())
+            lock.Release();
         transaction.Renew();
+        lock.ReleaseWhenDue();
         // Text appended meanwhile is left to the next drain.
     } while (result != FeedResult::NoMessage && remaining > 4);
+    lock.Release();
 
     if (!model_.Changes.isEmpty())
         SessionChanged.store(true, std::memory_order_relaxed);

@@ -131,6 +131,7 @@ public:
 
     // Sees every message of a drain right after the decoder, before the loop acts on it (tools
     // that count messages; unset in the program: the drain then does not look at messages ahead).
+    // It is called while the drain holds InputLock, so it must not take the lock itself.
     std::function<void(const DrainedMessage&)> OnMessage;
     // Told when the drain's transaction could not be committed (the rows stay written as far as
     // the database took them; the drain has written "*** Error in ProcessInput" to the DebugLog).
@@ -282,8 +283,10 @@ private:
     void TestTeamLapExport(int32_t competitor);
     void AfterDrain(DrainState& state);
     void UpdateRollingQualifying();
-    // One message through the decoder under InputLock; `remaining` gets the bytes left behind it.
-    int32_t DecodeOne(size_t& remaining);
+    // One message through the decoder, and OnMessage told of it (the caller holds InputLock);
+    // `remaining` gets the bytes left behind it. A failure that the decoder raised gives -1, sets
+    // `raised` and leaves its text in `failure`, for the caller to report without the lock.
+    int32_t DecodeLocked(size_t& remaining, bool& raised, QString& failure);
     // The decoder on the front of InputBuffer (the caller holds InputLock); a failure it raises
     // gives -1, `raised` and the failure's text.
     int32_t CallDecoder(bool& raised, QString& failure);

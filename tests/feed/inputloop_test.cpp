@@ -7,8 +7,11 @@
 #include "model/competitorregistry.h"
 #include "support/inputloopkit.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,19 @@ FakeDecoder::Body Yields(int32_t result, QString statusLine = QString())
         c.Model.StatusLine = statusLine;
         return result;
     };
+}
+
+// Whether another thread could take the mutex now.
+bool FreeForOtherThreads(std::mutex& mutex)
+{
+    bool free = false;
+    std::thread([&] {
+        if (mutex.try_lock()) {
+            free = true;
+            mutex.unlock();
+        }
+    }).join();
+    return free;
 }
 
 class InputLoopTest : public ::testing::Test
@@ -398,6 +414,48 @@ TEST_F(InputLoopTest, DecoderFailureStopsTheDrainAndLeavesTheRestForTheNextTick)
     EXPECT_TRUE(kit.DebugLines().contains("*** Error in ProcessInput"));
     EXPECT_EQ(kit.Input.Size(), FeedLine("$D|6|7|8|9|10").size());
     EXPECT_FALSE(kit.Input.IsBusy());
+}
+
+TEST_F(InputLoopTest, MessagesAreDecodedUnderTheInputLockAndTheStepsThatActRunWithoutIt)
+{
+    AddCar(QStringLiteral("7"));
+    // Long runs of messages that no step acts on, around a car update and a weather change.
+    std::vector<int32_t> results(150, FeedResult::None);
+    results[70] = FeedResult::CarUpdated;
+    results[120] = FeedResult::WeatherChanged;
+    size_t next = 0;
+    int decodedWithoutLock = 0;
+    const FakeDecoder fake(kit, 'M', [&](FeedContext&) -> int32_t {
+        if (FreeForOtherThreads(kit.Input.InputLock))
+            ++decodedWithoutLock;
+        return results.at(next++);
+    });
+    int observedWithoutLock = 0;
+    kit.Loop.OnMessage = [&](const DrainedMessage&) {
+        if (FreeForOtherThreads(kit.Input.InputLock))
+            ++observedWithoutLock;
+    };
+    QStringList signalledUnderLock;
+    const auto note = [&](const char* name) {
+        if (!FreeForOtherThreads(kit.Input.InputLock))
+            signalledUnderLock.append(QString::fromLatin1(name));
+    };
+    QObject::connect(&kit.Loop, &InputLoop::liveRefreshRequested, [&] { note("live"); });
+    QObject::connect(&kit.Loop, &InputLoop::weatherChanged, [&] { note("weather"); });
+
+    std::string lines;
+    for (size_t i = 0; i < results.size(); ++i)
+        lines += FeedLine(SessionLine(0, "G"));
+    kit.AppendRaw(lines);
+    kit.Loop.ProcessFeedInput();
+
+    EXPECT_EQ(next, results.size());
+    EXPECT_EQ(decodedWithoutLock, 0);
+    EXPECT_EQ(observedWithoutLock, 0);
+    EXPECT_TRUE(kit.Called("live -1"));
+    EXPECT_TRUE(kit.Called("weather"));
+    EXPECT_TRUE(signalledUnderLock.isEmpty()) << signalledUnderLock.join(u' ').toStdString();
+    EXPECT_TRUE(FreeForOtherThreads(kit.Input.InputLock));
 }
 
 TEST_F(InputLoopTest, NoDrainWhileARestoreFillsTheModel)
