@@ -42,10 +42,16 @@ int32_t SectionKindSum(const TTrackData& track)
     return track.LapSectionCount + track.SpeedTrapCount + track.SectorCount;
 }
 
+// Two texts that share their characters (and so are equal without a comparison).
+bool SamePlace(const QString& a, const QString& b)
+{
+    return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
+}
+
 // Equal texts; a text still sharing the other's characters (the usual case) is not compared.
 bool SameText(const QString& a, const QString& b)
 {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    return SamePlace(a, b) || a == b;
 }
 
 bool IsLapResult(int32_t result)
@@ -353,7 +359,7 @@ void InputLoop::ProcessFeedInput()
                 const QString& status = session.TrackStatus;
                 if (!GreenFlagSeen && (status.startsWith(QLatin1Char('G')) || status.startsWith(QLatin1Char('Y'))))
                     GreenFlagSeen = true;
-                if (SessionEndHolds(state)) {
+                if (!SamePlace(state.previousTrackStatus, status) && SessionEndHolds(state)) {
                     lock.Release();
                     HandleSessionEnd(state, QStringLiteral("CloseSession - Session COLD @ "));
                 }
@@ -512,12 +518,18 @@ void InputLoop::HandleTrackDefinition(DrainState& state, int32_t& result)
     emit trackDefinitionUpdated(succeeded);
 }
 
-bool InputLoop::SessionEndHolds(const DrainState& state) const
+bool InputLoop::SessionEndHolds(DrainState& state) const
 {
-    const QString& previous = state.previousTrackStatus;
+    QString& previous = state.previousTrackStatus;
     const QString& current = model_.CurrentSession.TrackStatus;
-    if (previous.isEmpty() || SameText(previous, current))
+    if (previous.isEmpty() || SamePlace(previous, current))
         return false;
+    if (previous == current) {
+        // The same status in other storage: kept as the status now held, so that the messages
+        // after this one find it in place instead of comparing its characters.
+        previous = current;
+        return false;
+    }
     return (previous != QLatin1String("COLD") && current == QLatin1String("COLD")) ||
            (previous != QLatin1String("C") && current == QLatin1String("C"));
 }

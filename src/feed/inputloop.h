@@ -275,7 +275,7 @@ private:
     void AnnounceNewSession();
     void HandleAutoTemplate();
     void HandleTrackDefinition(DrainState& state, int32_t& result);
-    bool SessionEndHolds(const DrainState& state) const;
+    bool SessionEndHolds(DrainState& state) const;
     void HandleSessionEnd(DrainState& state, const QString& debugPrefix);
     void ActOnResult(DrainState& state, int32_t result);
     void HandleAnnouncement();
