@@ -247,7 +247,9 @@ struct StraightLineAnswer
 
 bool SamePlace(const QString& a, const QString& b)
 {
-    return a.constData() == b.constData() && a.size() == b.size();
+    // The storage pointers themselves: constData() would first turn a null one into the shared
+    // empty text, on each of the four reads of every look-up.
+    return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
 }
 
 } // namespace
