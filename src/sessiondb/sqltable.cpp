@@ -1346,22 +1346,50 @@ bool SqlTable::dropUnchangedColumns(bool& changed)
     return true;
 }
 
+int SqlTable::boundClass(const EditValue& e, int64_t& integer, double& real)
+{
+    switch (e.kind) {
+    case EditValue::Int:
+    case EditValue::LongLong:
+        integer = e.integer;
+        return SQLITE_INTEGER;
+    case EditValue::Double:
+        real = e.real;
+        return SQLITE_FLOAT;
+    case EditValue::Text:
+        return SQLITE_TEXT;
+    case EditValue::Variant:
+        break;
+    }
+    return BoundValueClass(e.variant, integer, real);
+}
+
 bool SqlTable::sameAsStored(int column) const
 {
     const StoredValue& v = stored_[size_t(column)];
     const EditValue& e = edit_[size_t(column)];
-    switch (e.kind) {
-    case EditValue::Int:
-    case EditValue::LongLong:
-        return v.type == SQLITE_INTEGER && v.integer == e.integer;
-    case EditValue::Double:
-        return v.type == SQLITE_FLOAT && std::memcmp(&e.real, &v.real, sizeof v.real) == 0;
-    case EditValue::Text:
-        return v.type == SQLITE_TEXT && SameText(e.text, v.bytes);
-    case EditValue::Variant:
-        break;
+    int64_t integer = 0;
+    double real = 0;
+    const int type = boundClass(e, integer, real);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+        if (e.kind == EditValue::Text)
+            return v.type == SQLITE_TEXT && SameText(e.text, v.bytes);
+        return SameStoredValue(e.variant, v.type, v.integer, v.real, v.bytes);
     }
-    return SameStoredValue(e.variant, v.type, v.integer, v.real, v.bytes);
+    // A number is compared in the form the column stores it: a whole real in a numeric or integer
+    // column is an integer, an integer in a real column a real, a NaN null.
+    StoredValue as;
+    modelStoredNumber(affinity_[size_t(column)], type, integer, real, as);
+    if (as.type != v.type)
+        return false;
+    switch (as.type) {
+    case SQLITE_INTEGER:
+        return as.integer == v.integer;
+    case SQLITE_FLOAT:
+        return std::memcmp(&as.real, &v.real, sizeof v.real) == 0;
+    default:
+        return as.type == SQLITE_NULL;
+    }
 }
 
 SqlStatement& SqlTable::postStatement(const QByteArray& set, bool inserting)
@@ -1506,32 +1534,28 @@ void SqlTable::modelStoredValue(int column, StoredValue& out) const
     out.type = UnknownValue;
     if (column == rowIdColumn_)
         return;
-    int type = 0;
     int64_t integer = 0;
     double real = 0;
+    const int type = boundClass(e, integer, real);
     const QByteArray* text = &texts_[size_t(column)];
     QByteArray latin1;
-    switch (e.kind) {
-    case EditValue::Int:
-    case EditValue::LongLong:
-        type = SQLITE_INTEGER;
-        integer = e.integer;
-        break;
-    case EditValue::Double:
-        type = SQLITE_FLOAT;
-        real = e.real;
-        break;
-    case EditValue::Text:
-        type = SQLITE_TEXT;
-        break;
-    case EditValue::Variant:
-        type = BoundValueClass(e.variant, integer, real);
-        if (type == SQLITE_TEXT && e.variant.typeId() != QMetaType::QString) {
-            latin1 = QString::fromLatin1(e.variant.toByteArray()).toUtf8();
-            text = &latin1;
-        }
-        break;
+    if (type == SQLITE_TEXT && e.kind == EditValue::Variant && e.variant.typeId() != QMetaType::QString) {
+        latin1 = QString::fromLatin1(e.variant.toByteArray()).toUtf8();
+        text = &latin1;
     }
+    if (type != SQLITE_TEXT) {
+        modelStoredNumber(affinity, type, integer, real, out);
+        return;
+    }
+    if (affinity != Affinity::Text && affinity != Affinity::Blob)
+        return; // a numeric column may convert it
+    out.type = SQLITE_TEXT;
+    out.bytes = *text;
+}
+
+void SqlTable::modelStoredNumber(Affinity affinity, int type, int64_t integer, double real, StoredValue& out)
+{
+    out.type = UnknownValue;
     if (type == SQLITE_FLOAT && std::isnan(real))
         type = SQLITE_NULL; // SQLite binds NaN as null
     switch (type) {
@@ -1568,12 +1592,6 @@ void SqlTable::modelStoredValue(int column, StoredValue& out) const
         }
         return;
     }
-    case SQLITE_TEXT:
-        if (affinity != Affinity::Text && affinity != Affinity::Blob)
-            return; // a numeric column may convert it
-        out.type = SQLITE_TEXT;
-        out.bytes = *text;
-        return;
     default:
         return;
     }

@@ -318,6 +318,9 @@ private:
                         const LocatePlan* watched = nullptr, bool* firstWithKey = nullptr, uint64_t* keyHash = nullptr);
     void noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRow);
     void modelStoredValue(int column, StoredValue& out) const;
+    // What a column of this affinity holds for a bound null, integer or real (SQLITE_NULL,
+    // SQLITE_INTEGER or SQLITE_FLOAT): UnknownValue where it would hold the number's text.
+    static void modelStoredNumber(Affinity affinity, int type, int64_t integer, double real, StoredValue& out);
     SqlStatement& ownStatement(const QByteArray& sql);
     static Affinity affinityOf(const QString& declaredType);
     LocatePlan& locatePlan(const QString& key, const QStringList& columns);
@@ -338,6 +341,8 @@ private:
     void setNumber(int column, int value);
     void setNumber(int column, qlonglong value);
     void setNumber(int column, double value);
+    // The storage class the value binds as (see BoundValueClass), with its integer or real.
+    static int boundClass(const EditValue& e, int64_t& integer, double& real);
     bool sameAsStored(int column) const;
     // Waiting rows.
     bool rowsCanWait() const;

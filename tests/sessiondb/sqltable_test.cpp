@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
 #include <map>
 #include <string>
 
@@ -368,8 +369,11 @@ TEST_F(SqlTableEditTest, EditInsideATransactionWritesOnlyChangedColumns)
         {"null stays null", {{"TrackStatus", QVariant()}}, {}},
         {"null gets a value", {{"TrackStatus", "G"}, {"Lap", 6}}, {"Lap", "TrackStatus"}},
         {"a value becomes null", {{"TrackStatus", QVariant()}}, {"TrackStatus"}},
-        // Values that SQLite would convert are written, whatever they become.
-        {"a real for an integer", {{"Lap", 6.0}}, {"Lap"}},
+        // A whole real is stored in an integer column as the integer: the one held is no change.
+        {"a whole real for the integer held", {{"Lap", 6.0}}, {}},
+        {"a whole real for another integer", {{"Lap", 7.0}}, {"Lap"}},
+        {"back to the integer", {{"Lap", 6}}, {"Lap"}},
+        // Values that SQLite would convert otherwise are written, whatever they become.
         {"a text for an integer", {{"ElapsedTime", "1000"}}, {"ElapsedTime"}},
         {"an integer for a text", {{"Number", 7}}, {"Number"}},
     };
@@ -507,7 +511,7 @@ TEST_F(SqlTableEditTest, PlainValuesActAsTheirQVariants)
         const int64_t plain = log->rowId();
         EXPECT_EQ(stored(plain, c.column), stored(viaVariant, c.column));
 
-        // An edit with the value the row holds changes nothing only where SQLite stores it as given.
+        // An edit with the value the row holds writes the same whether set plainly or as a QVariant.
         for (const QVariant& value : {c.value, c.other}) {
             std::map<int64_t, int64_t> rowWrites;
             std::map<int64_t, QString> rowValues;
@@ -526,6 +530,75 @@ TEST_F(SqlTableEditTest, PlainValuesActAsTheirQVariants)
             }
             EXPECT_EQ(rowWrites[plain], rowWrites[viaVariant]);
             EXPECT_EQ(rowValues[plain], rowValues[viaVariant]);
+        }
+    }
+}
+
+// A number set in an edit counts as unchanged when the column would store it as the value the row
+// holds: a whole real in a date-time (numeric) or integer column is stored as an integer, an integer
+// in a real column as a real, a NaN as null. A number a text column keeps as digits, and a text a
+// numeric column would convert, are still written.
+TEST_F(SqlTableTest, EditWithTheValueTheColumnWouldStoreWritesNothing)
+{
+    SqlTable& t = make(QStringLiteral("FlagTimes"));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* column;
+        QVariant inserted;
+        QVariant edited;
+        bool writes;
+        const char* stored; // typeof and quote of the value after the edit
+    };
+    const QList<Case> cases = {
+        {"TOD", 0, 0.0, false, "integer 0"},
+        {"TOD", 0.0, qlonglong(0), false, "integer 0"},
+        {"TOD", -0.0, 0.0, false, "integer 0"},
+        {"TOD", 45000.25, 45000.25, false, "real 45000.25"},
+        {"TOD", 45000.25, 45000.5, true, "real 45000.5"},
+        {"ElapsedTime", 2, 2.0, false, "real 2.0"},
+        {"ElapsedTime", 2.0, 2, false, "real 2.0"},
+        {"ElapsedTime", nan, nan, false, "null NULL"},
+        {"ElapsedTime", QVariant(), nan, false, "null NULL"},
+        {"ElapsedTime", 2.0, nan, true, "null NULL"},
+        {"LeaderLap", 6, 6.0, false, "integer 6"},
+        {"LeaderLap", 6, 6.5, true, "real 6.5"},
+        {"LeaderLap", QStringLiteral("7"), QStringLiteral("7"), true, "integer 7"},
+        {"Leader", 12, 12, true, "text '12'"},
+    };
+    auto setValue = [](SqlTable& table, const QString& column, const QVariant& value, bool plain) {
+        if (plain && value.typeId() == QMetaType::Int)
+            table.setField(column, value.toInt());
+        else if (plain && value.typeId() == QMetaType::LongLong)
+            table.setField(column, value.toLongLong());
+        else if (plain && value.typeId() == QMetaType::Double)
+            table.setField(column, value.toDouble());
+        else
+            table.setField(column, value);
+    };
+    SqlBatch batch(db);
+    for (const Case& c : cases) {
+        for (const bool plain : {false, true}) {
+            SCOPED_TRACE(std::string(c.column) + " " + c.inserted.toString().toStdString() + " -> " +
+                         c.edited.toString().toStdString() + (plain ? " (plain)" : " (QVariant)"));
+            const QString column = QString::fromLatin1(c.column);
+            t.insert();
+            t.setField(u"SessionCode", QStringLiteral("R"));
+            setValue(t, column, c.inserted, plain);
+            t.post();
+            const int64_t row = t.rowId();
+            const int64_t before = db.totalChanges();
+            ASSERT_TRUE(t.locate(QStringLiteral("IDX"), {qlonglong(row)}));
+            t.edit();
+            t.setField(u"SessionCode", QStringLiteral("R"));
+            setValue(t, column, c.edited, plain);
+            t.post();
+            EXPECT_EQ(db.totalChanges() - before, c.writes ? 1 : 0);
+            SqlStatement q = db.prepare("SELECT typeof(" + QByteArray(c.column) + ") || ' ' || quote(" +
+                                        QByteArray(c.column) + ") FROM FlagTimes WHERE rowid=" +
+                                        QByteArray::number(row));
+            ASSERT_TRUE(q.step());
+            EXPECT_EQ(q.text(0).toStdString(), c.stored);
         }
     }
 }
