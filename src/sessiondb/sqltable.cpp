@@ -34,17 +34,29 @@ bool IsAscii(QStringView text)
     return true;
 }
 
-// The UTF-8 of `text` in `out`, whose buffer is reused from call to call.
+// The UTF-8 of `text` in `out`, whose buffer is reused from call to call: ASCII is copied in one
+// pass, anything else converted.
 void ToUtf8(QStringView text, QByteArray& out)
 {
-    if (!IsAscii(text)) {
-        out = text.toUtf8();
-        return;
-    }
-    out.resize(text.size());
+    const qsizetype size = text.size();
+    if (out.size() != size)
+        out.resize(size);
     char* bytes = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = char(text[i].unicode());
+    const char16_t* chars = text.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (chars[i] >= 0x80) {
+            out = text.toUtf8();
+            return;
+        }
+        bytes[i] = char(chars[i]);
+    }
+}
+
+// The same characters (or the same text).
+bool SameChars(const QString& a, const QString& b)
+{
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * 2) == 0);
 }
 
 bool SameText(QStringView text, const QByteArray& utf8)
@@ -1256,16 +1268,11 @@ void SqlTable::insert()
     state_ = State::Insert;
 }
 
-SqlTable::EditValue& SqlTable::editValue(int column, EditValue::Kind kind)
+void SqlTable::refuseEdit(int column) const
 {
-    if (state_ == State::Browse || !isOpen())
+    if (state_ == State::Browse || db_->generation() != openGeneration_)
         throw SqlError(QStringLiteral("%1: not in edit or insert mode").arg(tableName_));
-    if (column < 0 || column >= columns_.size())
-        throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
-    editSet_[column] = 1;
-    EditValue& e = edit_[size_t(column)];
-    e.kind = kind;
-    return e;
+    throw SqlError(QStringLiteral("%1: no column %2").arg(tableName_).arg(column));
 }
 
 void SqlTable::setField(QStringView column, const QVariant& value)
@@ -1951,16 +1958,11 @@ void SqlTable::registerWaiting()
 bool SqlTable::addWaitingRow()
 {
     const qsizetype count = columns_.size();
-    uint64_t set = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!editSet_[i])
-            continue;
-        if (!valueCanWait(int(i)))
+    for (qsizetype i = 0; i < count; ++i)
+        if (editSet_[i] && !valueCanWait(int(i)))
             return false;
-        set |= uint64_t(1) << i;
-    }
     const size_t row = waitingSet_.size();
-    waitingSet_.push_back(set);
+    waitingSet_.push_back(0); // editWaitingRow() marks the columns as it fills them in
     waitingTexts_.resize(waitingTexts_.size() + size_t(textSlots_));
     waitingIntegers_.resize(waitingIntegers_.size() + size_t(integerSlots_));
     waitingRow_ = int64_t(row);
@@ -2003,9 +2005,12 @@ bool SqlTable::editWaitingRow(bool valuesChecked)
             continue;
         const EditValue& e = edit_[size_t(i)];
         const int slot = waitSlot_[size_t(i)];
-        if (waitKind_[size_t(i)] == WaitKind::Text)
-            texts[slot] = internText(e.kind == EditValue::Text ? e.text : *VariantText(e.variant), int(i));
-        else if (e.kind == EditValue::Variant)
+        if (waitKind_[size_t(i)] == WaitKind::Text) {
+            // The edit of a row mostly sets the texts it holds again.
+            const QString& text = e.kind == EditValue::Text ? e.text : *VariantText(e.variant);
+            if (!((waitingSet_[row] >> i) & 1) || !SameChars(textPool_[texts[slot]], text))
+                texts[slot] = internText(text, int(i));
+        } else if (e.kind == EditValue::Variant)
             VariantInteger(e.variant, integers[slot]);
         else
             integers[slot] = e.integer;

@@ -337,7 +337,18 @@ private:
     SqlStatement& postStatement(const QByteArray& set, bool inserting);
     void bindEditValue(SqlStatement& q, int parameter, int column);
     void clearEdit();
-    EditValue& editValue(int column, EditValue::Kind kind);
+    // The edit buffer's value of a column, marked as set. insert() and edit() found the table open
+    // and close() ends the edit: a reconnect of the database since is told by its generation.
+    EditValue& editValue(int column, EditValue::Kind kind)
+    {
+        if (state_ == State::Browse || db_->generation() != openGeneration_ || size_t(column) >= edit_.size())
+            [[unlikely]] refuseEdit(column);
+        editSet_.data()[column] = 1;
+        EditValue& e = edit_[size_t(column)];
+        e.kind = kind;
+        return e;
+    }
+    [[noreturn]] void refuseEdit(int column) const;
     void setNumber(int column, int value);
     void setNumber(int column, qlonglong value);
     void setNumber(int column, double value);
