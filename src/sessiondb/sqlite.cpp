@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -409,30 +410,42 @@ std::string SqlWriteQueue::describeWaits() const
 void SqlWriteQueue::enqueue(const SqlStatement& statement)
 {
     Batch& batch = filling();
-    Job job;
+    const std::vector<SqlStatement::Bound>& bound = statement.bound_;
+    Job& job = batch.jobs.emplace_back();
     job.kind = JobKind::Step;
     job.statement = statement.stmt_;
     job.transaction = transaction;
     job.firstValue = batch.values.size();
-    job.valueCount = uint32_t(statement.bound_.size());
+    job.valueCount = uint32_t(bound.size());
     job.rowIdOut = std::exchange(rowIdTarget_, nullptr);
     job.owner = std::exchange(tagOwner_, nullptr);
     job.tag = tag_;
-    for (const SqlStatement::Bound& bound : statement.bound_) {
-        Value value;
-        value.type = bound.type;
-        value.integer = bound.integer;
-        value.integerFrom = bound.integerFrom;
-        value.real = bound.real;
-        if (bound.type == SQLITE_TEXT) {
-            value.utf16 = bound.size < 0;
-            value.offset = batch.bytes.size();
-            value.size = size_t(bound.size < 0 ? -bound.size : bound.size);
-            batch.bytes.append(bound.data, value.size);
+    // The values and their texts' bytes are appended each in one piece.
+    size_t textBytes = 0;
+    for (const SqlStatement::Bound& b : bound)
+        if (b.type == SQLITE_TEXT)
+            textBytes += size_t(b.size < 0 ? -b.size : b.size);
+    size_t offset = batch.bytes.size();
+    batch.bytes.resize(offset + textBytes);
+    char* bytes = batch.bytes.data();
+    batch.values.resize(job.firstValue + bound.size());
+    Value* value = batch.values.data() + job.firstValue;
+    for (const SqlStatement::Bound& b : bound) {
+        value->type = b.type;
+        value->integer = b.integer;
+        value->integerFrom = b.integerFrom;
+        value->real = b.real;
+        if (b.type == SQLITE_TEXT) {
+            const size_t size = size_t(b.size < 0 ? -b.size : b.size);
+            value->utf16 = b.size < 0;
+            value->offset = offset;
+            value->size = size;
+            if (size > 0)
+                std::memcpy(bytes + offset, b.data, size);
+            offset += size;
         }
-        batch.values.push_back(value);
+        ++value;
     }
-    batch.jobs.push_back(job);
     ++enqueued_;
     outstanding = true;
     if (batch.jobs.size() >= BatchJobs || batch.bytes.size() >= BatchBytes)
