@@ -52,6 +52,27 @@ void ToUtf8(QStringView text, QByteArray& out)
     }
 }
 
+// A hash of a text's characters, eight bytes at a time (the texts of rows are short).
+size_t TextHash(QStringView text)
+{
+    const char* bytes = reinterpret_cast<const char*>(text.utf16());
+    size_t size = size_t(text.size()) * 2;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    uint64_t word = 0;
+    for (; size >= 8; size -= 8, bytes += 8) {
+        std::memcpy(&word, bytes, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    if (size > 0) {
+        word = 0;
+        std::memcpy(&word, bytes, size);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    return size_t(hash);
+}
+
 // The same characters (or the same text).
 bool SameChars(const QString& a, const QString& b)
 {
@@ -2069,7 +2090,7 @@ int64_t SqlTable::findWaitingRow(const std::vector<int>& columns, const QVariant
     for (size_t i = 0; i < columns.size(); ++i) {
         int64_t integer = 0;
         if (waitKind_[size_t(columns[i])] == WaitKind::Text)
-            hash = CombineHash(hash, size_t(qHash(*VariantText(values[i]))));
+            hash = CombineHash(hash, TextHash(*VariantText(values[i])));
         else {
             VariantInteger(values[i], integer);
             hash = CombineHash(hash, std::hash<int64_t>()(integer));
@@ -2108,7 +2129,7 @@ void SqlTable::clearWaitingRows()
     if (queuedRows_.empty()) {
         textPool_.clear();
         textPoolHash_.clear();
-        textPoolIndex_.clear();
+        std::fill(textPoolIndex_.begin(), textPoolIndex_.end(), 0);
         lastText_.assign(TextCacheSlots, UINT32_MAX);
     }
     waitingByKey_.clear();
@@ -2367,13 +2388,30 @@ uint32_t SqlTable::internText(const QString& text, int column)
     if (last < textPool_.size() && textPool_[last].constData() == text.constData() &&
         textPool_[last].size() == text.size())
         return last;
-    auto it = textPoolIndex_.constFind(text);
-    if (it != textPoolIndex_.constEnd())
-        return last = it.value();
+    // Otherwise the text is looked up by its characters in an open-addressed table of places + 1,
+    // kept at most half full.
+    if (textPoolIndex_.size() < 2 * (textPool_.size() + 1)) {
+        std::vector<uint32_t> index(std::max<size_t>(64, textPoolIndex_.size() * 2), 0);
+        for (uint32_t place = 0; place < textPool_.size(); ++place) {
+            size_t at = textPoolHash_[place] & (index.size() - 1);
+            while (index[at])
+                at = (at + 1) & (index.size() - 1);
+            index[at] = place + 1;
+        }
+        textPoolIndex_.swap(index);
+    }
+    const size_t hash = TextHash(text);
+    const size_t mask = textPoolIndex_.size() - 1;
+    size_t at = hash & mask;
+    for (; textPoolIndex_[at]; at = (at + 1) & mask) {
+        const uint32_t place = textPoolIndex_[at] - 1;
+        if (textPoolHash_[place] == hash && SameChars(textPool_[place], text))
+            return last = place;
+    }
     const uint32_t place = uint32_t(textPool_.size());
     textPool_.push_back(text);
-    textPoolHash_.push_back(size_t(qHash(text)));
-    textPoolIndex_.insert(text, place);
+    textPoolHash_.push_back(hash);
+    textPoolIndex_[at] = place + 1;
     return last = place;
 }
 

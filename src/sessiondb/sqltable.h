@@ -465,10 +465,11 @@ private:
     std::vector<uint32_t> waitingTexts_; // places in textPool_
     std::vector<int64_t> waitingIntegers_;
     // Each text of the waiting rows once (codes, numbers, names and sections repeat from row to
-    // row), with its hash; lastText_ finds the place of a text by where its characters are.
+    // row), with its hash; lastText_ finds the place of a text by where its characters are,
+    // textPoolIndex_ by the characters (places + 1 by hash, 0 free).
     std::vector<QString> textPool_;
     std::vector<size_t> textPoolHash_;
-    QHash<QString, uint32_t> textPoolIndex_;
+    std::vector<uint32_t> textPoolIndex_;
     std::vector<uint32_t> lastText_;
     int64_t waitingRow_ = -1; // the current row when it is a waiting one
     // Waiting rows by the hash of their values in the columns of the last locate.
