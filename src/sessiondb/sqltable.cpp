@@ -435,7 +435,7 @@ void SqlTable::settlePendingRows()
         }
         const bool kept = number >= 0 && memoRows_.count(number);
         for (uint64_t hash : pending.memoKeys)
-            for (LocatePlan& plan : locatePlans_) {
+            for (LocatePlan& plan : plans_) {
                 auto it = plan.memo.find(hash);
                 if (it == plan.memo.end() || it->second.row != standIn)
                     continue;
@@ -534,8 +534,7 @@ void SqlTable::open()
     noteIndexedColumns(schema);
     waitingInserts_.clear();
     lastText_.assign(TextCacheSlots, UINT32_MAX);
-    locatePlans_.clear();
-    lastPlan_ = nullptr;
+    forgetLocatePlans();
     insertStatements_.clear();
     updateStatements_.clear();
     lastInsert_ = {};
@@ -635,8 +634,7 @@ int SqlTable::requireColumn(QStringView name) const
 void SqlTable::setSelectiveColumns(const QStringList& columns)
 {
     selectiveColumns_ = columns;
-    locatePlans_.clear();
-    lastPlan_ = nullptr;
+    forgetLocatePlans();
 }
 
 QStringList SqlTable::indexNames() const
@@ -654,8 +652,7 @@ void SqlTable::refreshIndexes()
     const SqlTableSchema schema = ReadTableSchema(*db_, tableName_, schemaName());
     indexes_ = schema.indexes;
     noteIndexedColumns(schema);
-    locatePlans_.clear();
-    lastPlan_ = nullptr;
+    forgetLocatePlans();
 }
 
 void SqlTable::noteIndexedColumns(const SqlTableSchema& schema)
@@ -705,8 +702,7 @@ void SqlTable::setCurrentIndex(const QString& name)
     currentIndex_ = name;
     orderBy_ = forward;
     reverseOrderBy_ = backward;
-    locatePlans_.clear();
-    lastPlan_ = nullptr;
+    forgetLocatePlans();
 }
 
 QString SqlTable::orderByClause() const
@@ -805,7 +801,7 @@ SqlTable::LocatePlan& SqlTable::locatePlan(const QString& key, const QStringList
 {
     auto it = locatePlans_.find(key);
     if (it != locatePlans_.end())
-        return it.value();
+        return *it.value();
 
     LocatePlan plan;
     QStringList where;
@@ -825,8 +821,16 @@ SqlTable::LocatePlan& SqlTable::locatePlan(const QString& key, const QStringList
     plan.probe = &db_->cached("SELECT rowid, *" + plan.fromWhere + " LIMIT 2");
     plan.first =
         &db_->cached("SELECT rowid, *" + plan.fromWhere + " ORDER BY " + orderByClause().toUtf8() + " LIMIT 1");
-    lastPlan_ = nullptr; // the insert may move the plans
-    return locatePlans_.insert(key, plan).value();
+    plans_.push_back(std::move(plan));
+    locatePlans_.insert(key, &plans_.back());
+    return plans_.back();
+}
+
+void SqlTable::forgetLocatePlans()
+{
+    locatePlans_.clear();
+    plans_.clear();
+    lastPlan_ = nullptr;
 }
 
 bool SqlTable::locate(const QString& columns, const QVariantList& values)
@@ -860,7 +864,7 @@ bool SqlTable::locateValues(const QString& columns, const QVariant* values, qsiz
     // with the one of the last plan is that plan's key, without hashing it.
     if (!lastPlan_ || !columns.isSharedWith(lastPlanKey_)) {
         auto it = locatePlans_.find(columns);
-        LocatePlan* found = it != locatePlans_.end() ? &it.value() : &locatePlan(columns, columns.split(';'));
+        LocatePlan* found = it != locatePlans_.end() ? it.value() : &locatePlan(columns, columns.split(';'));
         lastPlanKey_ = columns;
         lastPlan_ = found;
     }
@@ -950,7 +954,7 @@ bool SqlTable::shortcutsUsable()
     if (rollbacks != seenRollbacks_) {
         // A rollback may have taken back edits the memo holds; the filters only hold more keys.
         memoRows_.clear();
-        for (LocatePlan& plan : locatePlans_)
+        for (LocatePlan& plan : plans_)
             plan.memo.clear();
         lastRow_ = -1; // an added row may be taken back
         forgetQueuedRows();
@@ -1121,7 +1125,7 @@ void SqlTable::makeRoomForKnownRow()
     if (memoRows_.size() >= MaxKnownRows) {
         memoRows_.clear();
         lastRow_ = -1;
-        for (LocatePlan& p : locatePlans_)
+        for (LocatePlan& p : plans_)
             p.memo.clear();
     }
 }
@@ -1150,7 +1154,7 @@ void SqlTable::forgetKnownRows()
     memoRows_.clear();
     lastRow_ = -1;
     forgetQueuedRows();
-    for (LocatePlan& plan : locatePlans_) {
+    for (LocatePlan& plan : plans_) {
         plan.memo.clear();
         plan.filterValid = false;
         plan.rebuildAfter = -1;
@@ -1639,7 +1643,7 @@ void SqlTable::noteWrittenEdit(const QByteArray& set, bool inserted, bool knewRo
         if ((rowId_ < 0 && !newLast) || !shortcutsAllowed_)
             lastRow_ = -1;
         // The locate plans' filters and memos learn of a new row, and the last row's values are kept.
-        if (!shortcutsAllowed_ || (locatePlans_.isEmpty() && !newLast))
+        if (!shortcutsAllowed_ || (plans_.empty() && !newLast))
             return;
         for (size_t i = 0; i < count; ++i) {
             if (editSet_[qsizetype(i)]) {
@@ -1699,7 +1703,7 @@ template <class ValueAt, class Changed>
 void SqlTable::noteWrittenRow(int64_t rowId, bool inserted, ValueAt&& valueAt, Changed&& changed,
                               const LocatePlan* watched, bool* firstWithKey, uint64_t* keyHash)
 {
-    for (LocatePlan& plan : locatePlans_) {
+    for (LocatePlan& plan : plans_) {
         bool touched = false;
         for (int column : plan.columns)
             touched = touched || changed(column);
@@ -2185,7 +2189,7 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
         if (!db_->isOpen() || db_->generation() != openGeneration_)
             throw SqlError(QStringLiteral("Database is not open"));
         QByteArray set(columns_.size(), 0);
-        const bool noteRows = shortcutsAllowed_ && !locatePlans_.isEmpty();
+        const bool noteRows = shortcutsAllowed_ && !plans_.empty();
         // The rows are kept as queued rows, by the columns of the last locate, while their
         // inserts are queued.
         const LocatePlan* watched = noteRows && db_->writesDeferred() && lastPlan_ ? lastPlan_ : nullptr;

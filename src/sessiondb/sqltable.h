@@ -324,6 +324,7 @@ private:
     SqlStatement& ownStatement(const QByteArray& sql);
     static Affinity affinityOf(const QString& declaredType);
     LocatePlan& locatePlan(const QString& key, const QStringList& columns);
+    void forgetLocatePlans();
     QString chooseLocateIndex(const std::vector<int>& columns) const;
     QString qualifiedName() const;
     bool moveTo(const QByteArray& sql);
@@ -434,7 +435,9 @@ private:
     QByteArray writeSet_;           // the columns an edit writes: those set to a value other than the stored one
     std::vector<QByteArray> texts_; // UTF-8 of the texts bound by post(), one buffer per column
 
-    QHash<QString, LocatePlan> locatePlans_;
+    // The locate plans in the order they were made (their places stay), and by their columns' text.
+    std::deque<LocatePlan> plans_;
+    QHash<QString, LocatePlan*> locatePlans_;
     // The plan of the last locate and the text it was asked for (kept, so its characters stay).
     LocatePlan* lastPlan_ = nullptr;
     QString lastPlanKey_;
