@@ -1009,7 +1009,8 @@ SqlWriteQueue::GroupResult SqlWriteQueue::runGroup(const Batch& batch, size_t fi
     const bool wasOpen = !sqlite3_get_autocommit(db_);
     rc = stepTimed(group, rc);
     sqlite3_reset(group);
-    sqlite3_clear_bindings(group);
+    // The group statement is run only here, with every parameter bound first: the texts bound
+    // from the batch (not copied, and never read after the step) need not be cleared.
     if (rc == SQLITE_DONE) {
         const int64_t last = sqlite3_last_insert_rowid(db_);
         for (size_t i = 0; i < GroupRows; ++i) {
