@@ -110,7 +110,8 @@ SqlError::SqlError(const QString& message, int code)
 
 int BoundValueClass(const QVariant& value, int64_t& integer, double& real)
 {
-    if (value.isNull())
+    // QVariant::isNull() read in place for the value types (it also holds a null pointer null).
+    if (value.data_ptr().is_null || value.typeId() == QMetaType::UnknownType)
         return SQLITE_NULL;
     switch (value.typeId()) {
     // The types the row writers use most are read in place.
@@ -139,12 +140,14 @@ int BoundValueClass(const QVariant& value, int64_t& integer, double& real)
     case QMetaType::ULongLong:
         integer = int64_t(value.toULongLong());
         return SQLITE_INTEGER;
-    case QMetaType::Float:
     case QMetaType::Double:
+        real = *static_cast<const double*>(value.constData());
+        return SQLITE_FLOAT;
+    case QMetaType::Float:
         real = value.toDouble();
         return SQLITE_FLOAT;
     default:
-        return 0;
+        return value.isNull() ? SQLITE_NULL : 0;
     }
 }
 
