@@ -155,6 +155,42 @@ TEST(TrackOrder, LeaderIsTheFirstCarOnTheHighestLapWhereverItStands)
     }
 }
 
+// From one rebuild to the next, the leader follows the highest lap as cars gain a lap and as one
+// that had the highest lap goes back to the lap before.
+TEST(TrackOrder, LeaderFollowsTheHighestLapFromOneRebuildToTheNext)
+{
+    struct Step
+    {
+        const char* name;
+        int car;  // the car (its number) whose current lap changes; 0: none
+        int laps; // laps it gains, or loses when negative
+        QString leader;
+    };
+    const Step steps[] = {
+        {"first rebuild", 0, 0, "3"},
+        {"the last car on the track gains two laps", 5, 2, "5"},
+        {"and loses them again", 5, -2, "3"},
+        {"the first car on the track gains a lap", 1, 1, "1"},
+        {"the car that led goes back a lap", 3, -1, "1"},
+        {"and the first car too: every car on the same lap", 1, -1, "1"},
+    };
+    ArrayOfCompetitors cars;
+    for (int k = 1; k <= 5; ++k)
+        cars.append(CarAtLine(QString::number(k), 6 - k, 1000 * k, k == 3 ? 10 : 9));
+    RaceModel model;
+    StartSession(model, cars);
+    model.MainOrder = OrderOf({0, 1});
+    model.MainOrder[1].Value = 10; // the leader of the running order has laps
+    ForgetKeptTrackOrder();
+    for (const Step& step : steps) {
+        if (step.car > 0)
+            model.CompetitorList[step.car - 1].CurrentLapIndex += step.laps;
+        ComputeTrackOrder(model, false);
+        ASSERT_GE(model.LeaderTrackOrder.size(), 2) << step.name;
+        EXPECT_EQ(model.CompetitorList[model.LeaderTrackOrder[1].CompetitorIndex].Number, step.leader) << step.name;
+    }
+}
+
 TEST(TrackOrder, BeforeTheStartTheLeaderIsTheCarAtPositionOne)
 {
     RaceModel model;
