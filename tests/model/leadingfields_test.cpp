@@ -86,7 +86,8 @@ TEST(LeadingFields, CopyNeverTakenReportsEvenABlankCar)
 TEST(LeadingFields, ChangedCarsAreFoundWhereverTheyStand)
 {
     const std::vector<int32_t> cases[] = {
-        {}, {0}, {1}, {2}, {3}, {4}, {10}, {0, 3}, {1, 2}, {3, 4}, {5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+        {},         {0},       {1},    {2},    {3},          {4},
+        {10},       {0, 3},    {1, 2}, {3, 4}, {5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
         {8, 9, 10}, {2, 7, 9},
     };
     constexpr int count = 11;
