@@ -108,10 +108,11 @@ void TCrossingEntryList::append(const TCrossingEntry& entry)
     if (blocks_.isEmpty() || blocks_.constLast().size() == kBlockSize)
         blocks_.emplace_back();
     QList<TCrossingEntry>& block = blocks_.last();
-    // The first block grows by a quarter, so that a line crossed a few times holds little spare
-    // room; a later one is taken whole.
+    // The first block starts small, so that a line crossed a few times holds little spare room,
+    // and doubles, so that filling it moves each entry about once; a later one is taken whole.
     if (block.size() == block.capacity())
-        block.reserve(blocks_.size() > 1 ? kBlockSize : std::min(kBlockSize, block.size() + block.size() / 4 + 16));
+        block.reserve(blocks_.size() > 1 ? kBlockSize
+                                         : std::min(kBlockSize, std::max<qsizetype>(16, 2 * block.size())));
     block.append(entry);
     ++size_;
 }
