@@ -59,7 +59,7 @@ bool IsFinishedOrUnflagged(const TCompetitorInfo& car)
 class Projection
 {
 public:
-    explicit Projection(RaceModel& model) : model_(model), session_(model.ViewSession) {}
+    Projection(RaceModel& model, TSessionInfo& session) : model_(model), session_(session) {}
 
     void Project(TCompetitorInfo& car)
     {
@@ -176,9 +176,10 @@ private:
 
 void ProjectLapsToGo(RaceModel& model, TCompetitorInfo& car)
 {
-    PointViews(model);
-    Projection(model).Project(car);
-    WriteBackViewSession(model);
+    // Worked on the viewed session in place; the views then see it as PointViews leaves them.
+    TSessionInfo& session = PointViewsAtSession(model);
+    Projection(model, session).Project(car);
+    model.ViewSession = session;
 }
 
 int32_t AverageLapTime(const RaceModel& model, const TLapTimesArray& laps, int32_t threshold,

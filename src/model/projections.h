@@ -11,7 +11,7 @@
 // Points the views (the live data, or the replayed moment while ReplayState is active), projects
 // the car's AverageGreenLap and LapsToGo and, when the car leads with laps to go, the session's
 // ProjectedLaps and ProjectedFinish, ProjectionLapTime and the laps to go of every car behind it;
-// then writes the view session back into the session it was taken from.
+// all written into the viewed session, of which ViewSession is then a copy.
 //
 // A timed session (longer than 60 s) projects by the car's green average (or fast or last lap),
 // capped by the announced laps to go; otherwise the announced laps to go and the total laps

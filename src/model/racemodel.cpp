@@ -124,15 +124,19 @@ RaceModel& TheRaceModel()
     return *model;
 }
 
-void PointViews(RaceModel& model)
+TSessionInfo& PointViewsAtSession(RaceModel& model)
 {
     if (model.ReplayState.Active) {
         model.setViewSource(ViewSource::Replay);
-        model.ViewSession = model.ReplayState.Session;
-    } else {
-        model.setViewSource(ViewSource::Live);
-        model.ViewSession = model.CurrentSession;
+        return model.ReplayState.Session;
     }
+    model.setViewSource(ViewSource::Live);
+    return model.CurrentSession;
+}
+
+void PointViews(RaceModel& model)
+{
+    model.ViewSession = PointViewsAtSession(model);
 }
 
 void WriteBackViewSession(RaceModel& model)

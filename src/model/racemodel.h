@@ -266,6 +266,9 @@ RaceModel& TheRaceModel();
 // true, and makes ViewSession a copy of the matching session. Run by the display tick and the
 // projection before they read the views.
 void PointViews(RaceModel& model);
+// The same without the copy: returns the session that ViewSession is to be a copy of, for a caller
+// that changes it in place and then copies it into ViewSession once.
+TSessionInfo& PointViewsAtSession(RaceModel& model);
 
 // Hands a message for the user to model.UserMessage; without one it goes to the warning log.
 void ShowUserMessage(RaceModel& model, const QString& text);
