@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,45 @@ void LearnStartFromSection(CrossingMessage& m)
         session.StartTimeOfDay = ClampToInt32(t - m.Elapsed);
 }
 
+// The interned texts of the latest crossings: of each car its number, of each timing line its
+// name and the number of the car that crossed it last, and the latest flag, status and source. A
+// crossing's texts are mostly those, and an interned text given the characters it already holds
+// takes no look-up.
+struct CrossingTexts
+{
+    std::vector<InternedText> Numbers;   // by competitor index
+    std::vector<InternedText> LineNames; // by timing-line index
+    std::vector<InternedText> LastCars;  // by timing-line index
+    InternedText TrackStatus;
+    InternedText CrossingStatus;
+    InternedText Source;
+};
+
+CrossingTexts& LatestTexts()
+{
+    thread_local CrossingTexts texts;
+    return texts;
+}
+
+[[gnu::noinline]] void Lengthen(std::vector<InternedText>& texts, int32_t index)
+{
+    texts.resize(size_t(index) + 1);
+}
+
+InternedText& At(std::vector<InternedText>& texts, int32_t index)
+{
+    if (texts.size() <= size_t(index)) [[unlikely]]
+        Lengthen(texts, index);
+    return texts[size_t(index)];
+}
+
+// `text` as the interned text `latest`, which keeps it for the next crossing.
+const InternedText& Latest(InternedText& latest, const QString& text)
+{
+    latest = text;
+    return latest;
+}
+
 // Gap on track to the line's previous car, and the tow measure at the straight-line lines.
 void TakeGap(CrossingMessage& m, const QString& prior)
 {
@@ -117,7 +157,7 @@ void TakeGap(CrossingMessage& m, const QString& prior)
     int64_t gap = 0;
     if (m.Elapsed >= line.LastCrossingElapsed) {
         gap = m.Elapsed - line.LastCrossingElapsed;
-        m.Crossing.PriorCar = prior;
+        m.Crossing.PriorCar = Latest(At(LatestTexts().LastCars, m.Line), prior);
     }
     m.Crossing.GapOnTrack = gap;
     if (IsRaceSession(model.CurrentSession) || !line.IsPitLine) {
@@ -335,15 +375,17 @@ int32_t DecodeLineCrossing(FeedContext& context)
             car.Status = InPitLane(model, m.Line) ? QStringLiteral("In Pit") : QStringLiteral("Active");
     }
 
+    CrossingTexts& latest = LatestTexts();
     TCrossingInfo& rec = m.Crossing;
-    rec.Number = m.Number;
+    rec.Number = Latest(At(latest.Numbers, m.Competitor), m.Number);
+    At(latest.LastCars, m.Line) = rec.Number; // the prior car of the line's next crossing
     rec.ElapsedTime = m.Elapsed;
     rec.TimeOfDay = m.Elapsed > 0 ? m.Elapsed + session.StartTimeOfDay + session.TimeOfDayOffset : session.TimeOfDayMs;
-    rec.TrackStatus = m.TrackStatus;
-    rec.CrossingStatus = crossingStatus;
+    rec.TrackStatus = Latest(latest.TrackStatus, m.TrackStatus);
+    rec.CrossingStatus = Latest(latest.CrossingStatus, crossingStatus);
     rec.Lap = m.Lap;
-    rec.TimeLine = m.LineName;
-    rec.Source = FeedShortText(f[7]);
+    rec.TimeLine = Latest(At(latest.LineNames, m.Line), m.LineName);
+    rec.Source = Latest(latest.Source, FeedShortText(f[7]));
     rec.PushToPass = car.PushToPass;
     const double day = double(UnitsPerDay(session));
     rec.CrossingTime = session.StartDate + session.StartTimeOfDay / day + double(m.Elapsed) / day;
