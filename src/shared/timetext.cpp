@@ -1,6 +1,7 @@
 #include "shared/timetext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -14,19 +15,27 @@ namespace {
 constexpr int64_t SecondsPerYear = 31'536'000; // 365 days
 constexpr int MaxExactDecimals = 18;           // 10^18 still fits 64 bits
 
-// A short text built on the stack and made a QString once: a time text is written character by
-// character, and appending to a QString checks its storage at every character.
+// A short text built on the stack and made a QString once. A time text is written character by
+// character, so the room for it is made beforehand (the writer knows its longest text) and a
+// character is written without a check of the room.
 class TextBuffer
 {
 public:
-    void Append(char16_t c) { chars_.append(c); }
-    void Append(QChar c) { chars_.append(c.unicode()); }
-    QString Text() const { return QString(reinterpret_cast<const QChar*>(chars_.constData()), chars_.size()); }
+    explicit TextBuffer(qsizetype room) : chars_(room), at_(chars_.data()) {}
+
+    void Append(char16_t c)
+    {
+        Q_ASSERT(at_ < chars_.data() + chars_.size());
+        *at_++ = c;
+    }
+    void Append(QChar c) { Append(c.unicode()); }
+    qsizetype size() const { return at_ - chars_.constData(); }
+    QString Text() const { return QString(reinterpret_cast<const QChar*>(chars_.constData()), size()); }
     // Makes `text` read the buffer: left alone when it already does, else written over in place
     // (its storage reused when it holds it alone).
     void AssignTo(QString& text) const
     {
-        const qsizetype n = chars_.size();
+        const qsizetype n = size();
         const char16_t* chars = chars_.constData();
         if (text.size() == n && std::equal(chars, chars + n, reinterpret_cast<const char16_t*>(text.constData())))
             return;
@@ -36,11 +45,23 @@ public:
 
 private:
     QVarLengthArray<char16_t, 64> chars_;
+    char16_t* at_;
 };
 
-// Appends a non-negative number, zero-padded on the left to at least `minDigits` digits.
+// Room for the longest number AppendNumber writes: 19 digits of a 64-bit number.
+constexpr qsizetype NumberRoom = 19;
+
+// Appends a non-negative number, zero-padded on the left to at least `minDigits` digits (at most
+// 19 digits in all).
 void AppendNumber(TextBuffer& text, int64_t value, int minDigits = 1)
 {
+    if (value < 100 && minDigits <= 2) {
+        // The fields of a clock: one or two digits.
+        if (value >= 10 || minDigits == 2)
+            text.Append(static_cast<char16_t>(u'0' + value / 10));
+        text.Append(static_cast<char16_t>(u'0' + value % 10));
+        return;
+    }
     char16_t digits[24];
     int count = 0;
     do {
@@ -80,12 +101,17 @@ void AppendFullClock(TextBuffer& text, int64_t h, int64_t m, int64_t s)
     AppendNumber(text, s, 2);
 }
 
+// 10 to the power of 0 to MaxExactDecimals.
 int64_t PowerOfTen(int exponent)
 {
-    int64_t value = 1;
-    for (int i = 0; i < exponent; ++i)
-        value *= 10;
-    return value;
+    static constexpr auto powers = [] {
+        std::array<int64_t, MaxExactDecimals + 1> p{};
+        p[0] = 1;
+        for (size_t i = 1; i < p.size(); ++i)
+            p[i] = p[i - 1] * 10;
+        return p;
+    }();
+    return powers[size_t(exponent)];
 }
 
 // Whole numbers in time texts are plain digits (signs have been taken off before).
@@ -158,6 +184,13 @@ std::optional<double> ReadMinutesAndSeconds(QStringView rest, int64_t hours, con
 
 namespace {
 
+// Room for the longest text AppendSeconds writes: a sign, up to 365 days, "hh:mm:ss", the
+// separator and the decimals.
+qsizetype SecondsRoom(int decimals)
+{
+    return 1 + 3 + 1 + 8 + 1 + std::max(decimals, 0);
+}
+
 void AppendSeconds(TextBuffer& text, double seconds, bool shortForm, int decimals, const NumberFormat& format)
 {
     const bool negative = seconds < 0; // before rounding: -0.0004 is "-0.000"
@@ -198,7 +231,7 @@ void AppendSeconds(TextBuffer& text, double seconds, bool shortForm, int decimal
 
 QString FormatSeconds(double seconds, bool shortForm, int decimals, const NumberFormat& format)
 {
-    TextBuffer text;
+    TextBuffer text(SecondsRoom(decimals));
     AppendSeconds(text, seconds, shortForm, decimals, format);
     return text.Text();
 }
@@ -206,7 +239,7 @@ QString FormatSeconds(double seconds, bool shortForm, int decimals, const Number
 void WriteSecondsText(QString& text, QLatin1StringView prefix, double seconds, bool shortForm, int decimals,
                       const NumberFormat& format)
 {
-    TextBuffer buffer;
+    TextBuffer buffer(prefix.size() + SecondsRoom(decimals));
     for (const char c : prefix)
         buffer.Append(char16_t(uchar(c)));
     AppendSeconds(buffer, seconds, shortForm, decimals, format);
@@ -314,7 +347,7 @@ QString NormalizeTimeText(const QString& text, const NumberFormat& format)
     const int64_t milliseconds = RoundToInt64(magnitude * 1000) % 1000;
     const int64_t whole = TruncToInt64(magnitude);
 
-    TextBuffer result;
+    TextBuffer result(1 + NumberRoom + 6 + 1 + 3);
     if (value < 0)
         result.Append(u'-');
     AppendShortClock(result, whole / 3600, whole / 60 % 60, whole % 60);
@@ -338,7 +371,7 @@ QString FormatClockTime(double dateTime)
     constexpr int64_t msPerDay = 86400000;
     const int64_t ms = RoundToInt64(std::fabs(dateTime) * double(msPerDay)) % msPerDay;
     const int64_t seconds = ms / 1000;
-    TextBuffer text;
+    TextBuffer text(8);
     AppendNumber(text, seconds / 3600);
     text.Append(u':');
     AppendNumber(text, seconds / 60 % 60, 2);

@@ -59,6 +59,9 @@ const FormatCase formatCases[] = {
     {9.5, true, 3, "9.500"},
     {83.4567, true, 3, "1:23.457"},
     {1.5, true, 20, "1.50000000000000000000"},
+    // The longest text of a few decimals, and decimals beyond the room kept on the stack.
+    {-31536000, false, 3, "-365d00:00:00.000"},
+    {0.5, true, 70, "0.5000000000000000000000000000000000000000000000000000000000000000000000"},
 };
 
 struct ParseCase
