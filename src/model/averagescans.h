@@ -34,9 +34,11 @@ inline bool HasSectionTime(const TLapTimes& lap, int32_t i)
     return i >= 0 && i < lap.Sections.size() && lap.Sections.at(i).SectionTime > 0;
 }
 
-// The look-back of one kind of average over section `i` of a car, the car's remembered scan
-// brought up to its settled laps once for the looks that follow. Valid while the car's laps are
-// not written.
+// The look-back of one kind of average over section `i` of a car. The laps after the car's settled
+// laps are read from their records; the car's remembered scan is brought up to its settled laps
+// only when a look reaches below them, which the common look (the last few laps, all counting)
+// does not: a settled lap is read when it is needed, not every time a lap settles. Valid while the
+// car's laps are not written.
 class AverageLookBack
 {
 public:
@@ -50,10 +52,17 @@ public:
     int32_t LatestTimedLap(int32_t from) const;
 
 private:
+    // The remembered scan, brought up to the settled laps at the first call; null when the car has
+    // none (every lap is read then).
+    const AverageLapScan* Scan() const;
+
+    const RaceModel& model_;
     const TCompetitorInfo& car_;
     const AverageKind& kind_;
     int32_t i_;
-    const AverageLapScan* scan_; // null: every lap is read
+    int32_t settled_; // the car's settled lap: the laps after it are read from their records
+    mutable const AverageLapScan* scan_ = nullptr;
+    mutable bool scanResolved_ = false;
 };
 
 // AverageLookBack::MeanOfLatestLaps of a look-back made for it alone.
