@@ -44,6 +44,9 @@ void LapTimeIndex::DropAfter(int32_t lap)
 
 qsizetype LapTimeIndex::LastAtOrBefore(int32_t lap) const
 {
+    // A look mostly starts at or after the last lap held: the search, over cold entries, is left out.
+    if (entries_.empty() || entries_.back().Lap <= lap)
+        return size() - 1;
     const auto after =
         std::upper_bound(entries_.cbegin(), entries_.cend(), lap, [](int32_t l, const Entry& e) { return l < e.Lap; });
     return qsizetype(after - entries_.cbegin()) - 1;
