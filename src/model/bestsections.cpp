@@ -3,7 +3,9 @@
 #include "model/lapscans.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -91,8 +93,43 @@ BestSectionScan* RememberedScan(const RaceModel& model, const TCompetitorInfo& c
             car.Sections.clear();
     }
     if (scans->Sections.size() <= s)
-        scans->Sections.resize(qsizetype{s} + 1, BestSectionScan{0, 0, noTime});
+        scans->Sections.resize(qsizetype{s} + 1, BestSectionScan{0, 0, noTime, 0});
     return &scans->Sections[s];
+}
+
+// The members of a section entry that a best-section check reads (TimeOfDay to TrackStatus) lie
+// in its first bytes, no more than a cache line apart.
+static_assert(std::is_standard_layout_v<TSectionTimes>);
+constexpr uintptr_t CheckedEntryBytes = offsetof(TSectionTimes, TrackStatus) + sizeof(InternedText);
+static_assert(offsetof(TSectionTimes, TimeOfDay) == 0 && CheckedEntryBytes <= 64);
+
+// Where section s of `lap` lies, kept in the scan as a hint.
+uintptr_t EntryAddress(const TLapTimes& lap, int32_t s)
+{
+    return reinterpret_cast<uintptr_t>(lap.Sections.constData() + s);
+}
+
+// Starts loading what the check of a remembered best reads of its lap, which lies far back in the
+// car's history and is seldom still in cache: the lap record's section list (and its status when
+// in-laps are left out) and, where the scan saw it, the section's entry. The entry need not wait
+// for the record to give its place: the two loads (and their page-table walks) overlap.
+// Inlined always: GCC takes a function that only prefetches for one without effects, and drops
+// the calls of it that it does not inline early.
+[[gnu::always_inline]] inline void PrefetchRememberedLap(const RaceModel& model, const TLapTimesArray& laps,
+                                                         const BestSectionScan& memo)
+{
+    if (memo.Lap <= 0 || memo.Lap >= laps.size())
+        return;
+    const TLapTimes& lap = laps.constData()[memo.Lap];
+    __builtin_prefetch(&lap.Sections);
+    __builtin_prefetch(reinterpret_cast<const char*>(&lap.Sections + 1) - 1);
+    if (model.IgnoreInLapSectionTimes)
+        __builtin_prefetch(&lap.Status);
+    if (memo.EntryAddress != 0) {
+        // A hint only: a prefetch of a place the entry has left reads nothing and faults nothing.
+        __builtin_prefetch(reinterpret_cast<const void*>(memo.EntryAddress));
+        __builtin_prefetch(reinterpret_cast<const void*>(memo.EntryAddress + CheckedEntryBytes - 1));
+    }
 }
 
 // The car's best of section s over laps 1 to `lastLap`, from what the last scan remembered plus
@@ -102,6 +139,8 @@ Candidate FindBestSection(const BestRules& rules, const TCompetitorInfo& car, qs
 {
     const TLapTimesArray& laps = car.LapTimes;
     BestSectionScan* memo = RememberedScan(rules.model, car, rules.s, rules.noTime);
+    if (memo)
+        PrefetchRememberedLap(rules.model, laps, *memo);
     Candidate best{0, rules.noTime};
     qsizetype next = 1;
     if (memo && memo->Settled <= lastLap) {
@@ -125,8 +164,10 @@ Candidate FindBestSection(const BestRules& rules, const TCompetitorInfo& car, qs
         rules.Scan(laps, next, settled, best);
         next = settled + 1;
     }
-    if (memo)
-        *memo = {static_cast<int32_t>(next - 1), best.Lap, best.Time};
+    if (memo) {
+        const uintptr_t entry = best.Lap > 0 ? EntryAddress(laps.at(best.Lap), rules.s) : 0;
+        *memo = {static_cast<int32_t>(next - 1), best.Lap, best.Time, entry};
+    }
     rules.Scan(laps, next, lastLap, best);
     return best;
 }
@@ -243,9 +284,9 @@ void UpdateSessionBestSection(RaceModel& model, const TCompetitorInfo& car, int3
     LengthenTo(model.SessionBestSections.Sections, count);
     if (section >= car.BestSections.Sections.size())
         return;
-    // A copy: the tables written below must not change what is offered.
-    const TSectionTimes carBest = car.BestSections.Sections.at(section);
-    const QString number = car.Number;
+    // Read in place: the tables written below are the session's and the class's, never the car's.
+    const TSectionTimes& carBest = car.BestSections.Sections.at(section);
+    const QString& number = car.Number;
     const int32_t classIndex = car.ClassIndex;
     if (carBest.SectionTime <= 0 || carBest.SectionTime >= noTime)
         return;

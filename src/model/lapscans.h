@@ -42,6 +42,9 @@ struct BestSectionScan
     int32_t Settled = 0;
     int32_t Lap = 0;
     int32_t Time = 0;
+    // Where the section's entry of Lap lay when the scan was made: only a hint for loading it
+    // early (bestsections.cpp), never read through, as the lap's sections may have moved since.
+    uintptr_t EntryAddress = 0;
 };
 
 // The figures of a stint's laps from From to Settled (see stints.cpp): lap counts, sums of lap

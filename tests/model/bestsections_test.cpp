@@ -3,9 +3,11 @@
 #include "besttestmodel.h"
 #include "model/bestsections.h"
 #include "model/lapscans.h"
+#include "model/trackrebuildsteps.h"
 #include "support/testsupport.h"
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -190,6 +192,32 @@ QList<TLapTimes> TwelveLaps()
     return laps;
 }
 
+// A change made to the laps after a recalculation of section 0, with the lap it names to the next
+// recalculation (-1 none) and the best that reading every lap gives afterwards.
+struct LapChangeCase
+{
+    const char* change;
+    std::function<void(RaceModel&, TCompetitorInfo&)> apply;
+    int32_t writtenLap;
+    int32_t bestLap;
+    int32_t bestTime;
+};
+
+// The laps with their entries named after the sections they belong to ("S1", "S2"), as the
+// section-time message names them, and with times of their own.
+QList<TLapTimes> NamedSections(QList<TLapTimes> laps)
+{
+    for (TLapTimes& lap : laps) {
+        for (qsizetype k = 0; k < lap.Sections.size(); ++k) {
+            TSectionTimes& entry = lap.Sections[k];
+            entry.SectionName = QStringLiteral("S%1").arg(k + 1);
+            entry.ElapsedTime = 1000 * lap.Lap + static_cast<int32_t>(k);
+            entry.TimeOfDay = 2000 * lap.Lap + k;
+        }
+    }
+    return laps;
+}
+
 } // namespace
 
 // The best of one section is found again from what the previous recalculation remembered of the
@@ -197,15 +225,7 @@ QList<TLapTimes> TwelveLaps()
 // not named to it, must lead to the same best as reading every lap.
 TEST(BestSections, RememberedBestFollowsChangesOfSettledLaps)
 {
-    struct Case
-    {
-        const char* change;
-        std::function<void(RaceModel&, TCompetitorInfo&)> apply;
-        int32_t writtenLap;
-        int32_t bestLap;
-        int32_t bestTime;
-    };
-    const QList<Case> cases{
+    const QList<LapChangeCase> cases{
         {"nothing", [](RaceModel&, TCompetitorInfo&) {}, -1, 3, 38000},
         {"best lap slower", [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[3].Sections[0].SectionTime = 45000; },
          3, 6, 38500},
@@ -251,7 +271,7 @@ TEST(BestSections, RememberedBestFollowsChangesOfSettledLaps)
          -1, 2, 37000},
         {"the car goes back to lap 2", [](RaceModel&, TCompetitorInfo& car) { car.CurrentLapIndex = 2; }, -1, 1, 39100},
     };
-    for (const Case& c : cases) {
+    for (const LapChangeCase& c : cases) {
         RaceModel model;
         StartRace(model, TwelveLaps());
         TCompetitorInfo& car = model.CompetitorList[0];
@@ -271,5 +291,103 @@ TEST(BestSections, RememberedBestFollowsChangesOfSettledLaps)
         RecalculateBestSections(model, copy, 0);
         ASSERT_FALSE(copy.BestSections.Sections.isEmpty()) << c.change;
         EXPECT_EQ(copy.BestSections.Sections[0].Lap, c.bestLap) << c.change;
+    }
+}
+
+// What a recalculation of one section remembered may refer to lap records that are later
+// rewritten, moved, realigned or loaded anew; the best found afterwards must be the one that
+// reading every lap gives, time, lap and the entry's times alike.
+TEST(BestSections, RememberedBestFollowsLapsRewrittenMovedOrLoaded)
+{
+    const QList<LapChangeCase> cases{
+        {"best lap's sections copied to a new list",
+         [](RaceModel&, TCompetitorInfo& car) {
+             QList<TSectionTimes> copy(car.LapTimes[3].Sections.cbegin(), car.LapTimes[3].Sections.cend());
+             car.LapTimes[3].Sections = copy;
+         },
+         -1, 3, 38000},
+        {"laps moved to a larger array",
+         [](RaceModel&, TCompetitorInfo& car) {
+             TLapTimesArray moved;
+             moved.reserve(car.LapTimes.size() * 8);
+             for (const TLapTimes& lap : std::as_const(car.LapTimes))
+                 moved.append(lap);
+             car.LapTimes = moved;
+         },
+         -1, 3, 38000},
+        {"best lap's record rewritten with a slower lap's",
+         [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[3] = car.LapTimes[4]; }, -1, 6, 38500},
+        {"best lap's entry moved to another section",
+         [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[3].Sections.swapItemsAt(0, 1); }, -1, 6, 38500},
+        {"best lap's sections removed", [](RaceModel&, TCompetitorInfo& car) { car.LapTimes[3].Sections.clear(); }, -1,
+         6, 38500},
+        {"best lap removed, later laps moving down",
+         [](RaceModel&, TCompetitorInfo& car) {
+             car.LapTimes.removeAt(3);
+             for (int32_t k = 3; k < car.LapTimes.size(); ++k) {
+                 car.LapTimes[k].Lap = k;
+                 for (TSectionTimes& entry : car.LapTimes[k].Sections)
+                     entry.Lap = k;
+             }
+             --car.CurrentLapIndex;
+         },
+         -1, 5, 38500},
+        {"best lap's entry re-timed later, same time",
+         [](RaceModel&, TCompetitorInfo& car) {
+             car.LapTimes[3].Sections[0].ElapsedTime = 777000;
+             car.LapTimes[3].Sections[0].TimeOfDay = 888000;
+         },
+         -1, 3, 38000},
+        {"sections realigned after the track's order changed",
+         [](RaceModel& model, TCompetitorInfo& car) {
+             std::swap(model.TrackModel.Sections[0], model.TrackModel.Sections[1]);
+             RealignCompetitorSections(model);
+             (void)car;
+         },
+         -1, 1, 41000},
+        {"laps loaded anew, every best recomputed",
+         [](RaceModel& model, TCompetitorInfo& car) {
+             QList<TLapTimes> laps = NamedSections(TwelveLaps());
+             laps[7].Sections[0].SectionTime = 36000;
+             laps[2].Sections[0].SectionTime = 42000;
+             GiveLaps(car, laps);
+             RecalculateBestSections(model, car, -1);
+         },
+         -1, 8, 36000},
+        {"laps loaded anew, a settled lap then named faster",
+         [](RaceModel& model, TCompetitorInfo& car) {
+             GiveLaps(car, NamedSections(TwelveLaps()));
+             RecalculateBestSections(model, car, -1);
+             car.LapTimes[4].Sections[0].SectionTime = 37000;
+         },
+         4, 4, 37000},
+    };
+    for (const LapChangeCase& c : cases) {
+        RaceModel model;
+        StartRace(model, NamedSections(TwelveLaps()));
+        TCompetitorInfo& car = model.CompetitorList[0];
+        RecalculateBestSections(model, car, 0);
+        RecalculateBestSections(model, car, 1);
+        ASSERT_FALSE(car.BestSections.Sections.isEmpty()) << c.change;
+        ASSERT_EQ(car.BestSections.Sections[0].Lap, 3) << c.change;
+
+        c.apply(model, car);
+        RecalculateBestSections(model, car, 0, c.writtenLap);
+        RecalculateBestSections(model, car, 0);
+        ASSERT_FALSE(car.BestSections.Sections.isEmpty()) << c.change;
+        const TSectionTimes found = car.BestSections.Sections[0];
+        EXPECT_EQ(found.Lap, c.bestLap) << c.change;
+        EXPECT_EQ(found.SectionTime, c.bestTime) << c.change;
+
+        // Reading every lap gives the same entry.
+        TCompetitorInfo copy = car;
+        copy.BestSections = {};
+        RecalculateBestSections(model, copy, 0);
+        ASSERT_FALSE(copy.BestSections.Sections.isEmpty()) << c.change;
+        const TSectionTimes& fresh = copy.BestSections.Sections[0];
+        EXPECT_EQ(found.Lap, fresh.Lap) << c.change;
+        EXPECT_EQ(found.SectionTime, fresh.SectionTime) << c.change;
+        EXPECT_EQ(found.ElapsedTime, fresh.ElapsedTime) << c.change;
+        EXPECT_EQ(found.TimeOfDay, fresh.TimeOfDay) << c.change;
     }
 }
