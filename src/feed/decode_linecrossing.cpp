@@ -269,7 +269,7 @@ TLapTimes& LapOfCar(TCompetitorInfo& car, int32_t lap)
     QList<TLapTimes>& laps = car.LapTimes;
     if (laps.size() <= lap) {
         if (laps.capacity() <= lap)
-            laps.reserve(std::max<qsizetype>(lap + 1, laps.size() + laps.size() / 2 + 8));
+            MoveToCapacity(laps, std::max<qsizetype>(lap + 1, laps.size() + laps.size() / 2 + 8));
         laps.resize(lap + 1);
     }
     return laps[lap];
