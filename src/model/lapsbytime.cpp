@@ -33,10 +33,37 @@ struct FasterLap
     }
 };
 
+// The first place in the order whose lap goes after `lap` (std::upper_bound). A long session's
+// lap records lie far apart and are seldom in cache: while one probe's record is fetched, the
+// records of both places the next probe may look at are asked for too.
+qsizetype PlaceAfter(const QList<int32_t>& order, const TLapTimesArray& laps, int32_t lap)
+{
+    const FasterLap faster{laps};
+    const int32_t* places = order.constData();
+    const TLapTimes* records = laps.constData();
+    const auto fetch = [&](qsizetype place) { __builtin_prefetch(&records[places[place]].LapTime); };
+    qsizetype first = 0;
+    qsizetype count = order.size();
+    while (count > 0) {
+        const qsizetype half = count / 2;
+        const qsizetype middle = first + half;
+        if (half > 0)
+            fetch(first + half / 2);
+        if (count - half - 1 > 0)
+            fetch(middle + 1 + (count - half - 1) / 2);
+        if (faster(lap, places[middle])) {
+            count = half;
+        } else {
+            first = middle + 1;
+            count -= half + 1;
+        }
+    }
+    return first;
+}
+
 void PlaceLap(QList<int32_t>& order, const TLapTimesArray& laps, int32_t lap)
 {
-    const auto at = std::upper_bound(order.cbegin(), order.cend(), lap, FasterLap{laps});
-    order.insert(at - order.cbegin(), lap);
+    order.insert(PlaceAfter(order, laps, lap), lap);
 }
 
 // Whether a lap leaves the order: it is above `above` or one of `changed`.
