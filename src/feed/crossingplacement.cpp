@@ -16,6 +16,7 @@
 #include "model/trackorder.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
+#include "shared/textassign.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void PlaceOnTrack(CrossingMessage& m)
     TTelemetryData& position = car.Telemetry;
     position.LineElapsed = ClampToInt32(m.Elapsed);
     position.LastEstimateTime = m.Context.Tallyrig.LocalClock();
-    position.LastLine = m.LineName;
+    AssignText(position.LastLine, m.LineName);
     position.CurrentTimeLine = m.Line;
     position.LineIndex = m.Line;
 
@@ -100,7 +101,7 @@ void PlaceOnTrack(CrossingMessage& m)
 
     const TTimeLine& line = model.TrackModel.TimeLines.at(m.Line);
     position.CurrentGroupLine = line.TrackLine == line.Name ? m.Line : FindTimeLine(model, line.TrackLine, false);
-    position.LineTrackStatus = m.TrackStatus;
+    AssignText(position.LineTrackStatus, m.TrackStatus);
 
     QList<TCrossingInfo>& lineSlots = LapOfCar(car, m.Lap).Crossings;
     if (lineSlots.size() <= m.Line)
@@ -185,8 +186,8 @@ void KeepHistory(CrossingMessage& m)
     if (m.Elapsed > line.LastElapsed) {
         line.LastElapsed = m.Elapsed;
         line.LastCrossingTimeOfDay = m.Elapsed + model.CurrentSession.StartTimeOfDay;
-        line.LastCar = m.Number;
-        line.LineName = m.LineName;
+        AssignText(line.LastCar, m.Number);
+        AssignText(line.LineName, m.LineName);
     }
 
     const TCrossingInfo& rec = m.Crossing;
