@@ -8,6 +8,7 @@
 #include "model/lapscans.h"
 #include "model/lapsled.h"
 #include "model/lapspeed.h"
+#include "model/leadingfields.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
 #include "model/tracklookups.h"
@@ -341,6 +342,7 @@ int32_t DecodeCompletedLap(FeedContext& context)
     model.Changes.markAllCars(CarChangeStanding);
     TCompetitorInfo& car = model.CompetitorList[m.Competitor];
     m.Car = &car;
+    NameWrittenCar(car);
     const TeamCarWrite teamCarWrite(model, car);
 
     const int32_t oldPosition = car.Position;

@@ -7,6 +7,7 @@
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/flagletters.h"
+#include "model/leadingfields.h"
 #include "model/listsizing.h"
 #include "model/rankrules.h"
 #include "model/stints.h"
@@ -331,6 +332,7 @@ int32_t DecodeLineCrossing(FeedContext& context)
     model.Changes.markAllCars(CarChangeStanding);
     m.Car = &model.CompetitorList[m.Competitor];
     TCompetitorInfo& car = *m.Car;
+    NameWrittenCar(car);
     const TeamCarWrite teamCar(model, car);
 
     QString prior;

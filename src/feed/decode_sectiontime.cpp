@@ -9,6 +9,7 @@
 #include "model/bestsections.h"
 #include "model/competitorregistry.h"
 #include "model/deltas.h"
+#include "model/leadingfields.h"
 #include "model/listsizing.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
@@ -193,6 +194,7 @@ int32_t DecodeSectionTime(FeedContext& context)
     model.Changes.markCar(index, CarChangeSections);
     m.Car = &model.CompetitorList[index];
     TCompetitorInfo& car = *m.Car;
+    NameWrittenCar(car);
     const TeamCarWrite teamCar(model, car);
 
     if (car.ElapsedTime < 0 && model.CurrentSession.RunType.toUpper() == QLatin1String("R")) {

@@ -6,6 +6,7 @@
 #include "feed/feedresult.h"
 #include "feed/tallyrig.h"
 #include "model/classes.h"
+#include "model/leadingfields.h"
 #include "model/racemodel.h"
 #include "model/rollingqualifying.h"
 #include "model/runningorder.h"
@@ -256,6 +257,8 @@ namespace {
 // and let go after at most MessagesPerHold of them, so that the input thread appends its lines
 // meanwhile, and before every step that reports, signals or calls out (any of which may take the
 // lock itself). Each time it is let go the heap is advised of what the messages made it grow by.
+// While it is held nothing but the messages writes the cars: the orderings' watch of leading fields
+// then compares only the cars the messages name (LeadingFieldsWatch::OpenRun).
 class DrainLock
 {
 public:
@@ -270,6 +273,7 @@ public:
         if (!lock_.owns_lock()) {
             lock_.lock();
             messages_ = 0;
+            LeadingFieldsWatchOfThread().OpenRun();
         }
         if (++messages_ >= MessagesPerHold)
             due_ = true;
@@ -279,6 +283,7 @@ public:
     {
         if (!lock_.owns_lock())
             return;
+        LeadingFieldsWatchOfThread().CloseRun();
         lock_.unlock();
         due_ = false;
         AdviseHugePagesForHeapGrowth(); // the lap records just made may have grown the heap

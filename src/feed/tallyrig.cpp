@@ -1,6 +1,7 @@
 #include "feed/tallyrig.h"
 
 #include "feed/feedbuffer.h"
+#include "model/leadingfields.h"
 #include "model/racemodel.h"
 #include "shared/sysinfo.h"
 
@@ -63,6 +64,14 @@ SessionChanges SessionChangesOf(char letter)
     default:
         return 0;
     }
+}
+
+// Whether a message type writes the orderings' leading fields (LeadingFieldsWatch) of no car but
+// those it names: line crossings, section times and completed laps, which name their car as soon
+// as they have found it, and the heartbeat, which writes no car.
+bool WritesNamedCarOnly(char letter)
+{
+    return letter == 'L' || letter == 'S' || letter == 'C' || letter == 'H';
 }
 
 } // namespace
@@ -181,12 +190,15 @@ int32_t TTallyrig::Decode(const FeedTypeRule& rule, FeedDecoder decoder)
     FeedContext context{*this, model_, Database ? Database : model_.Database, cursor, fields_};
     int32_t result = 0;
     model_.Changes.markSession(SessionChangesOf(rule.Letter));
+    LeadingFieldsMessage written(WritesNamedCarOnly(rule.Letter));
     try {
         result = decoder(context);
     } catch (const FeedRejected& rejected) {
+        written.Failed();
         Note(" Skipped ", rejected.what());
         return fixedResult ? FeedResult::None : FeedResult::NoMessage;
     } catch (const std::exception& failure) {
+        written.Failed();
         switch (rule.Failure) {
         case FeedFailureRule::Raise:
             throw;

@@ -1,6 +1,9 @@
 #include "model/leadingfields.h"
 
+#include "model/rankrules.h"
+
 #include <algorithm>
+#include <array>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -192,16 +195,77 @@ void LeadingFieldsWatch::Looked(LeadingFieldsReader reader, const TCompetitorInf
     cars_ = cars;
     count_ = count;
     lastReader_ = int(reader);
+    // The message being decoded may still write its cars after this look.
+    named_ = current_;
+    namedOnly_ = runOpen_ && !anyCarMessage_;
+}
+
+namespace {
+
+// The index of `car` in the list `cars` (of `count`), or -1 when it is not one of them.
+int32_t IndexIn(const TCompetitorInfo* cars, qsizetype count, const TCompetitorInfo* car)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(car);
+    const auto first = reinterpret_cast<std::uintptr_t>(cars);
+    if (car == nullptr || at < first || at >= first + size_t(count) * sizeof(TCompetitorInfo))
+        return -1;
+    return static_cast<int32_t>((at - first) / sizeof(TCompetitorInfo));
+}
+
+} // namespace
+
+void LeadingFieldsWatch::CompareOnly(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count,
+                                     const int32_t* indexes, size_t found, std::vector<int32_t>& changed)
+{
+    changed.clear();
+    for (size_t k = 0; k < found; ++k) {
+        const int32_t index = indexes[k];
+        LeadingFieldsCopy& copy = copies_[size_t(index)];
+        if (!copy.Matches(cars[index])) {
+            copy.Copy(cars[index]);
+            PassOn(reader, index);
+            changed.push_back(index);
+        }
+    }
+#ifndef QT_NO_DEBUG
+    for (qsizetype i = 0; i < count; ++i)
+        Q_ASSERT_X(std::find(indexes, indexes + found, int32_t(i)) != indexes + found ||
+                       copies_[size_t(i)].Matches(cars[i]),
+                   "LeadingFieldsWatch", "a car that was not named was written since the last look");
+#else
+    Q_UNUSED(count);
+#endif
+}
+
+// FindChanged's comparison when only the cars named since the last look (at this list) may have
+// been written: false, with nothing done, when not.
+bool LeadingFieldsWatch::FindNamedChanged(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count,
+                                          std::vector<int32_t>& changed)
+{
+    if (!namedOnly_ || cars != cars_ || count != count_ || qsizetype(copies_.size()) != count)
+        return false;
+    std::array<int32_t, MostNamed> indexes{};
+    for (size_t k = 0; k < named_.count; ++k) {
+        indexes[k] = IndexIn(cars, count, named_.cars[k]);
+        if (indexes[k] < 0)
+            return false; // a car of another list: every car is compared
+    }
+    std::sort(indexes.begin(), indexes.begin() + std::ptrdiff_t(named_.count));
+    CompareOnly(reader, cars, count, indexes.data(), named_.count, changed);
+    return true;
 }
 
 void LeadingFieldsWatch::FindChanged(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count,
                                      std::vector<int32_t>& changed)
 {
-    Fit(count);
-    FindChangedCars(cars, count, copies_.data(), changed);
-    for (const int32_t index : changed) {
-        copies_[size_t(index)].Copy(cars[index]);
-        PassOn(reader, index);
+    if (!FindNamedChanged(reader, cars, count, changed)) {
+        Fit(count);
+        PrefetchLeadingFields(cars, count);
+        FindChangedCars(cars, count, copies_.data(), changed);
+        for (const int32_t index : changed) {
+            copies_[size_t(index)].Copy(cars[index]);
+            PassOn(reader, index);
+        }
     }
     TakePassed(reader, changed);
     Looked(reader, cars, count);
@@ -215,24 +279,8 @@ void LeadingFieldsWatch::FindChangedAfter(LeadingFieldsReader reader, LeadingFie
         FindChanged(reader, cars, count, changed);
         return;
     }
-    changed.clear();
-    const auto at = reinterpret_cast<std::uintptr_t>(written);
-    const auto first = reinterpret_cast<std::uintptr_t>(cars);
-    int32_t writtenIndex = -1;
-    if (written != nullptr && at >= first && at < first + size_t(count) * sizeof(TCompetitorInfo)) {
-        writtenIndex = static_cast<int32_t>((at - first) / sizeof(TCompetitorInfo));
-        LeadingFieldsCopy& copy = copies_[size_t(writtenIndex)];
-        if (!copy.Matches(cars[writtenIndex])) {
-            copy.Copy(cars[writtenIndex]);
-            PassOn(reader, writtenIndex);
-            changed.push_back(writtenIndex);
-        }
-    }
-#ifndef QT_NO_DEBUG
-    for (qsizetype i = 0; i < count; ++i)
-        Q_ASSERT_X(i == writtenIndex || copies_[size_t(i)].Matches(cars[i]), "LeadingFieldsWatch::FindChangedAfter",
-                   "a car other than the one named was written since the last rebuild");
-#endif
+    const int32_t writtenIndex = IndexIn(cars, count, written);
+    CompareOnly(reader, cars, count, &writtenIndex, writtenIndex < 0 ? 0 : 1, changed);
     TakePassed(reader, changed);
     Looked(reader, cars, count);
 }
@@ -248,6 +296,55 @@ void LeadingFieldsWatch::Wrote(LeadingFieldsReader reader, const TCompetitorInfo
 void LeadingFieldsWatch::Forget(LeadingFieldsReader reader)
 {
     passed_[int(reader)].every = true;
+}
+
+void LeadingFieldsWatch::OpenRun()
+{
+    runOpen_ = true;
+    namedOnly_ = false; // the cars may have been written since the last look
+}
+
+void LeadingFieldsWatch::CloseRun()
+{
+    runOpen_ = false;
+    namedOnly_ = false;
+}
+
+void LeadingFieldsWatch::BeginMessage(bool namedCarsOnly)
+{
+    if (messageDepth_++ > 0 || !namedCarsOnly) {
+        anyCarMessage_ = true;
+        namedOnly_ = false;
+    }
+}
+
+void LeadingFieldsWatch::Named(const TCompetitorInfo& car)
+{
+    if (current_.Holds(&car))
+        return;
+    if (current_.count == MostNamed) {
+        // More cars than are compared alone: the message is taken as one that may write any car.
+        anyCarMessage_ = true;
+        namedOnly_ = false;
+        return;
+    }
+    current_.cars[current_.count++] = &car;
+    if (!namedOnly_ || named_.Holds(&car))
+        return;
+    if (named_.count == MostNamed)
+        namedOnly_ = false;
+    else
+        named_.cars[named_.count++] = &car;
+}
+
+void LeadingFieldsWatch::EndMessage(bool failed)
+{
+    if (failed)
+        namedOnly_ = false;
+    if (messageDepth_ > 0 && --messageDepth_ > 0)
+        return;
+    current_.count = 0;
+    anyCarMessage_ = false;
 }
 
 LeadingFieldsWatch& LeadingFieldsWatchOfThread()

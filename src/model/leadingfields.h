@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -166,6 +168,23 @@ public:
     // Every car is changed for `reader` at its next look.
     void Forget(LeadingFieldsReader reader);
 
+    // A run of messages that nothing else writes the cars between: the drain holds the input lock
+    // over it. Within a run, a message that writes the leading fields of the cars it names only
+    // (besides the orderings' own writes, which they report with Wrote) names each car (Named) as
+    // soon as it has found it, and a look compares only the cars named since the last look (and
+    // those of the message still being decoded); any other message makes the next look compare
+    // every car. Outside a run every look compares every car. Debug builds compare every car
+    // besides and check that none but those named changed.
+    void OpenRun();
+    void CloseRun();
+    // A message begins: `namedCarsOnly` when it writes the leading fields of the cars it names
+    // (Named) at most, none when it names none.
+    void BeginMessage(bool namedCarsOnly);
+    // The message being decoded writes `car` (of the list of the next look).
+    void Named(const TCompetitorInfo& car);
+    // The message has ended; `failed` when it stopped part-way, whatever it wrote.
+    void EndMessage(bool failed);
+
 private:
     static constexpr int Readers = 2;
 
@@ -181,6 +200,15 @@ private:
     void PassOn(LeadingFieldsReader from, int32_t index);
     void TakePassed(LeadingFieldsReader reader, std::vector<int32_t>& changed);
     void Looked(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count);
+    bool FindNamedChanged(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count,
+                          std::vector<int32_t>& changed);
+    // Sets `changed` to those of the cars `indexes` (of `found`, ascending) that differ from their
+    // copies, copied again and passed on; the other cars are taken as unchanged.
+    void CompareOnly(LeadingFieldsReader reader, const TCompetitorInfo* cars, qsizetype count, const int32_t* indexes,
+                     size_t found, std::vector<int32_t>& changed);
+
+    // The most cars named between two looks that are compared alone; more, and every car is.
+    static constexpr size_t MostNamed = 8;
 
     std::vector<LeadingFieldsCopy> copies_;
     Passed passed_[Readers];
@@ -188,7 +216,52 @@ private:
     const TCompetitorInfo* cars_ = nullptr; // the list of the last look, with its size
     qsizetype count_ = -1;
     int lastReader_ = -1; // the reader of the last look or write
+    bool runOpen_ = false;
+    bool anyCarMessage_ = false; // within a message that may write any car
+    // Every write of a car's leading fields since the last look was an ordering's own or one of a
+    // car in named_: the next look compares those only (at the same list).
+    bool namedOnly_ = false;
+    int messageDepth_ = 0; // messages begun and not ended (one inside another makes both any-car)
+    // A few cars, each once.
+    struct NamedCars
+    {
+        std::array<const TCompetitorInfo*, MostNamed> cars{};
+        size_t count = 0;
+        bool Holds(const TCompetitorInfo* car) const
+        {
+            return std::find(cars.begin(), cars.begin() + std::ptrdiff_t(count), car) !=
+                   cars.begin() + std::ptrdiff_t(count);
+        }
+    };
+    NamedCars current_; // the cars named by the message being decoded
+    NamedCars named_;   // the cars named since the last look
 };
 
 // The watch of the calling thread.
 LeadingFieldsWatch& LeadingFieldsWatchOfThread();
+
+// Names `car` as one the message being decoded writes (LeadingFieldsWatch::Named).
+inline void NameWrittenCar(const TCompetitorInfo& car)
+{
+    LeadingFieldsWatchOfThread().Named(car);
+}
+
+// A message decoded on this thread, from its beginning to its end (LeadingFieldsWatch::BeginMessage).
+class LeadingFieldsMessage
+{
+public:
+    explicit LeadingFieldsMessage(bool namedCarsOnly) : watch_(LeadingFieldsWatchOfThread())
+    {
+        watch_.BeginMessage(namedCarsOnly);
+    }
+    ~LeadingFieldsMessage() { watch_.EndMessage(failed_); }
+    LeadingFieldsMessage(const LeadingFieldsMessage&) = delete;
+    LeadingFieldsMessage& operator=(const LeadingFieldsMessage&) = delete;
+
+    // The message stopped part-way.
+    void Failed() { failed_ = true; }
+
+private:
+    LeadingFieldsWatch& watch_;
+    bool failed_ = false;
+};

@@ -745,7 +745,6 @@ void RebuildLiveProjectedOrder(RaceModel& model, bool afterTrackOrder, const TCo
     const qsizetype count = list.size();
     // The ranks of the cars are written below: the list is unshared once, then read and written in place.
     TCompetitorInfo* cars = count == 0 ? nullptr : list.data();
-    PrefetchLeadingFields(cars, count);
 
     // Each car is compared with the copy of its leading fields (shared with the track order, which
     // compared every car just before when `afterTrackOrder`: then only the car written since is);

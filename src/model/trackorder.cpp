@@ -315,7 +315,6 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
         return;
     // Cars' fields are written below: the list is unshared once, then read and written in place.
     TCompetitorInfo* cars = list.data();
-    PrefetchLeadingFields(cars, count);
 
     // Each car is compared with the copy of its leading fields (shared with the live projected
     // order); only a car that changed since the last rebuild is read again, and moved in the kept

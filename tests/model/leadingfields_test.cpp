@@ -186,3 +186,102 @@ TEST(LeadingFields, WatchPassesChangesOnToTheOtherOrdering)
     watch.FindChangedAfter(projected, track, cars.data(), 3, nullptr, changed);
     EXPECT_EQ(changed, (std::vector<int32_t>{0, 1, 2}));
 }
+
+namespace {
+
+// One step of a run of messages: what is done to the watch and the cars, then the cars the track
+// order's look finds changed.
+struct RunStep
+{
+    const char* name;
+    std::function<void(LeadingFieldsWatch&, std::vector<TCompetitorInfo>&)> act;
+    std::vector<int32_t> expected;
+};
+
+} // namespace
+
+// Within a run of messages a look compares only the cars the messages named since the last look,
+// and those of the message still being decoded; a message that may write any car, one that
+// failed, the start of a run and a closed run make it compare every car.
+TEST(LeadingFields, WatchComparesOnlyTheNamedCarsWithinARun)
+{
+    using Cars = std::vector<TCompetitorInfo>;
+    const auto message = [](bool namedCarsOnly, std::vector<int> named, std::vector<int> written, bool failed = false) {
+        return [=](LeadingFieldsWatch& watch, Cars& cars) {
+            watch.BeginMessage(namedCarsOnly);
+            for (const int car : named)
+                watch.Named(cars[size_t(car)]);
+            for (const int car : written)
+                cars[size_t(car)].Laps += 1;
+            watch.EndMessage(failed);
+        };
+    };
+    const RunStep steps[] = {
+        {"a run opened", [](LeadingFieldsWatch& watch, Cars&) { watch.OpenRun(); }, {}},
+        {"a car named and written", message(true, {2}, {2}), {2}},
+        {"cars named, one written", message(true, {3, 1}, {1}), {1}},
+        {"named, nothing written", message(true, {0}, {}), {}},
+        {"a message that names none (a heartbeat)", message(true, {}, {}), {}},
+        {"the same car named by two messages",
+         [&](LeadingFieldsWatch& watch, Cars& cars) {
+             message(true, {1}, {1})(watch, cars);
+             message(true, {1}, {})(watch, cars);
+         },
+         {1}},
+        {"a message that may write any car", message(false, {}, {3}), {3}},
+        {"a failed message", message(true, {}, {0}, true), {0}},
+        {"a look while the message is decoded",
+         [](LeadingFieldsWatch& watch, Cars& cars) {
+             watch.BeginMessage(true);
+             watch.Named(cars[2]);
+             cars[2].Laps += 1;
+         },
+         {2}},
+        {"the message writes its car after the look",
+         [](LeadingFieldsWatch& watch, Cars& cars) {
+             cars[2].Laps += 1;
+             watch.EndMessage(false);
+         },
+         {2}},
+        {"a run closed",
+         [](LeadingFieldsWatch& watch, Cars& cars) {
+             watch.CloseRun();
+             cars[0].Laps += 1;
+         },
+         {0}},
+        {"a run opened after a write",
+         [](LeadingFieldsWatch& watch, Cars& cars) {
+             cars[3].Laps += 1;
+             watch.OpenRun();
+         },
+         {3}},
+        {"more cars named than are compared alone",
+         [](LeadingFieldsWatch& watch, Cars& cars) {
+             watch.BeginMessage(true);
+             for (size_t i = 0; i < cars.size(); ++i)
+                 watch.Named(cars[i]);
+             cars[4].Laps += 1;
+             cars[11].Laps += 1;
+             watch.EndMessage(false);
+         },
+         {4, 11}},
+    };
+    Cars cars(12);
+    for (size_t i = 0; i < cars.size(); ++i) {
+        cars[i].Number = QString::number(i + 1);
+        cars[i].ActiveNumber = cars[i].Number;
+    }
+    LeadingFieldsWatch watch;
+    std::vector<int32_t> changed;
+    watch.FindChanged(LeadingFieldsReader::TrackOrder, cars.data(), qsizetype(cars.size()), changed);
+    watch.FindChanged(LeadingFieldsReader::ProjectedOrder, cars.data(), qsizetype(cars.size()), changed);
+    for (const RunStep& step : steps) {
+        step.act(watch, cars);
+        watch.FindChanged(LeadingFieldsReader::TrackOrder, cars.data(), qsizetype(cars.size()), changed);
+        EXPECT_EQ(changed, step.expected) << step.name;
+    }
+
+    // What the track order found is passed on to the other ordering, whose look compares no car.
+    watch.FindChanged(LeadingFieldsReader::ProjectedOrder, cars.data(), qsizetype(cars.size()), changed);
+    EXPECT_EQ(changed, (std::vector<int32_t>{0, 1, 2, 3, 4, 11}));
+}
