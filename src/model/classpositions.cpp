@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -223,12 +224,46 @@ const TCompetitorInfo* ClassCarAhead(const ClassView& view, const TCompetitorInf
     return nullptr;
 }
 
-// Counts the car in its class and, for a "GTA" car, among the "GT" cars as well.
-template <class Counts>
-void CountInClass(Counts& counts, const ArrayOfLeaders& classes, const TCompetitorInfo& car, int32_t x)
+bool IsGtaClassName(const QString& name)
+{
+    return IsAsciiText(name, "GTA");
+}
+
+// A car's class name as last looked at, held, and whether it is "GTA": while the car holds the
+// same storage its characters are those (a change detaches them) and are not read again.
+struct KeptClassName
+{
+    QString name;
+    bool gta = false;
+};
+
+// Whether the car's class name is "GTA", asked for every car after every completed lap: answered
+// from `kept` while the car still holds the name looked at last time (IsGtaClassName otherwise).
+// The characters of each car's name lie apart from its record and from each other's.
+bool IsGtaClassName(const QString& name, KeptClassName& kept)
+{
+    if (name.constData() != kept.name.constData() || name.size() != kept.name.size()) {
+        kept.name = name;
+        kept.gta = IsGtaClassName(name);
+    }
+    Q_ASSERT(kept.gta == IsGtaClassName(name));
+    return kept.gta;
+}
+
+// The class names kept per car of the list (by index) on this thread.
+std::vector<KeptClassName>& KeptClassNamesOfThread(qsizetype count)
+{
+    thread_local std::vector<KeptClassName> kept;
+    if (kept.size() < size_t(count))
+        kept.resize(size_t(count));
+    return kept;
+}
+
+// Counts a car of class `x` in its class and, for a "GTA" car, among the "GT" cars as well.
+template <class Counts> void CountInClass(Counts& counts, const ArrayOfLeaders& classes, int32_t x, bool gta)
 {
     counts[x] += 1;
-    if (IsAsciiText(car.ClassName, "GTA")) {
+    if (gta) {
         const int gt = FindClassIn(classes, QStringLiteral("GT"));
         if (gt >= 0 && gt < counts.size())
             counts[gt] += 1;
@@ -333,6 +368,7 @@ void ComputeClassPositions(RaceModel& model)
     if (lastTexts.size() != cars.size())
         lastTexts.resize(cars.size());
     ClassTextEntry* kept = lastTexts.data();
+    KeptClassName* keptNames = KeptClassNamesOfThread(cars.size()).data();
     // Per class the last car of it met so far in the order: the class car ahead of a car whose
     // position is its slot.
     QVarLengthArray<int32_t, 32> lastOfClass;
@@ -362,12 +398,12 @@ void ComputeClassPositions(RaceModel& model)
             leaderOfClass.resize(x + 1, nullptr);
             leaderFound.resize(x + 1, false);
         }
-        CountInClass(counts, classes, car, x);
+        ClassTextEntry& last = kept[c];
+        CountInClass(counts, classes, x, IsGtaClassName(car.ClassName, keptNames[c]));
         if (car.ClassPosition < 1)
             car.ClassPosition = counts[x];
 
         ImproveClassBest(classes[x], car);
-        ClassTextEntry& last = kept[c];
         if (car.ClassPosition == 1) {
             classes[x].LeaderIndex = c;
             car.ClassDiffInLaps = 0;
@@ -448,7 +484,7 @@ void ComputeLapClassPositions(RaceModel& model, int32_t firstLap, int32_t lastLa
             const int32_t x = car.ClassIndex;
             if (lap >= car.LapTimes.size() || x < 0 || x >= counts.size())
                 continue;
-            CountInClass(counts, model.ClassTable, car, x);
+            CountInClass(counts, model.ClassTable, x, IsGtaClassName(car.ClassName));
             int32_t& place = places[c * lapCount + (lap - firstLap)];
             if (place <= 0)
                 place = counts.at(x);
