@@ -169,6 +169,17 @@ Candidate FindBestSection(const BestRules& rules, const TCompetitorInfo& car, qs
         *memo = {static_cast<int32_t>(next - 1), best.Lap, best.Time, entry};
     }
     rules.Scan(laps, next, lastLap, best);
+#ifndef QT_NO_DEBUG
+    // Debug builds hold what the remembered scan gave against reading every lap, on one call in
+    // eight to keep the tests quick: a stale scan stays stale until forgotten, and shows all the same.
+    static thread_local uint32_t calls = 0;
+    if (memo && ++calls % 8 == 0) {
+        Candidate fresh{0, rules.noTime};
+        rules.Scan(laps, 1, lastLap, fresh);
+        Q_ASSERT_X(fresh.Lap == best.Lap && fresh.Time == best.Time, "FindBestSection",
+                   "a remembered best section went stale");
+    }
+#endif
     return best;
 }
 
