@@ -87,7 +87,7 @@ bool WriteCompletedLapRows(CompletedLap& m)
     SqlTable* session = db ? OpenTable(db->SessionTable) : nullptr;
     if (!session || m.Car->ClassName.isEmpty())
         return false;
-    const double now = m.Context.Tallyrig.LocalClock();
+    const double now = m.Context.Now();
     WriteSessionRow(*session, CarSessionRow(m, now));
     if (!m.NewLap)
         return true;

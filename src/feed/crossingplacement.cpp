@@ -92,7 +92,7 @@ void PlaceOnTrack(CrossingMessage& m)
     TCompetitorInfo& car = *m.Car;
     TTelemetryData& position = car.Telemetry;
     position.LineElapsed = ClampToInt32(m.Elapsed);
-    position.LastEstimateTime = m.Context.Tallyrig.LocalClock();
+    position.LastEstimateTime = m.Context.Now();
     AssignText(position.LastLine, m.LineName);
     position.CurrentTimeLine = m.Line;
     position.LineIndex = m.Line;

@@ -78,6 +78,6 @@ int32_t DecodeAnnouncement(FeedContext& context)
         return FeedResult::Announcement;
     entry.Text = text;
     if (bytes.starts_with("TEMP:"))
-        ApplyWeatherReport(session, bytes, std::floor(context.Tallyrig.LocalClock()));
+        ApplyWeatherReport(session, bytes, std::floor(context.Now()));
     return FeedResult::Announcement;
 }

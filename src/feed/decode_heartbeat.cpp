@@ -136,7 +136,7 @@ bool ApplyHeartbeat(FeedContext& context)
 
     // A feed dated days ahead of this computer would stamp the session wrongly: such heartbeats
     // are skipped, and the user hears of it once until the clocks agree again.
-    const double now = rig.LocalClock();
+    const double now = context.Now();
     if (now + ThreeDays < session.TimeOfDay) {
         if (!rig.ClockMismatch) {
             rig.ClockMismatch = true;
@@ -195,10 +195,10 @@ bool ApplyHeartbeat(FeedContext& context)
     return true;
 }
 
-void RecordHeartbeat(TTallyrig& rig)
+void RecordHeartbeat(FeedContext& context)
 {
-    rig.LastHeartbeatTime = rig.LocalClock();
-    rig.ZorvikSeen = true;
+    context.Tallyrig.LastHeartbeatTime = context.Now();
+    context.Tallyrig.ZorvikSeen = true;
 }
 
 } // namespace
@@ -214,10 +214,10 @@ int32_t DecodeHeartbeat(FeedContext& context)
     try {
         applied = ApplyHeartbeat(context);
     } catch (...) {
-        RecordHeartbeat(context.Tallyrig);
+        RecordHeartbeat(context);
         throw;
     }
     if (applied)
-        RecordHeartbeat(context.Tallyrig);
+        RecordHeartbeat(context);
     return FeedResult::None;
 }

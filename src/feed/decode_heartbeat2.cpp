@@ -67,7 +67,7 @@ private:
     TSessionInfo& session_;
     const bool hex_;
     const int32_t units_;
-    const double now_ = rig_.LocalClock();
+    const double now_ = context_.Now();
     std::array<std::string_view, SecondHeartbeatFieldCount> fields_;
     std::string_view totalLaps_; // field 18, or field 14 in the older layout
     bool olderClockApplied_ = false;

@@ -42,7 +42,7 @@ int64_t CrossingElapsed(CrossingMessage& m, std::string_view transponder, std::s
     RaceModel& model = m.Context.Model;
     try {
         if (TrimFeedText(transponder) == "-1" || time.size() > 8)
-            return ClockCrossingElapsed(model, ParseFeedInt64(time, true), m.Context.Tallyrig.LocalClock());
+            return ClockCrossingElapsed(model, ParseFeedInt64(time, true), m.Context.Now());
         return ParseFeedInt(time, true);
     } catch (const FeedConversionError&) {
         return 0;
@@ -186,7 +186,7 @@ void KeepLine(CrossingMessage& m)
     if (line.LastCrossingElapsed <= m.Elapsed) {
         line.LastCrossingElapsed = ClampToInt32(m.Elapsed);
         line.LastCrossingTimeOfDay = session.StartTimeOfDay + m.Elapsed;
-        line.LastCrossingAt = m.Context.Tallyrig.LocalClock();
+        line.LastCrossingAt = m.Context.Now();
         if (!line.AddedByRebuild) {
             line.AddedByRebuild = true;
             m.Context.Tallyrig.TimelineMonitor(int64_t(session.StartTimeOfDay) + session.TimeOfDayOffset +
@@ -259,7 +259,7 @@ bool WriteCrossingRow(CrossingMessage& m, const QString& sessionCode, int32_t tr
     row.OvertakeEvent = car.PushToPassSeconds;
     row.LeaderLap = m.Elapsed >= car.ElapsedTime ? std::max(m.Lap, model.CurrentSession.CurrentLap)
                                                  : LeaderLapAt(model, m.Lap, m.Elapsed);
-    WriteLineCrossingRow(*table, car, m.Crossing, row, m.Context.Tallyrig.LocalClock());
+    WriteLineCrossingRow(*table, car, m.Crossing, row, m.Context.Now());
     return true;
 }
 

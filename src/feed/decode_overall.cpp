@@ -94,7 +94,7 @@ public:
     OverallMessage(FeedContext& context, OverallFields& f, const OverallLayout& layout, int32_t index)
         : model_(context.Model), session_(context.Model.CurrentSession), f_(f), layout_(layout), index_(index),
           car_(context.Model.CompetitorList[index]), hex_(context.Tallyrig.NumbersAreHex()),
-          now_(context.Tallyrig.LocalClock())
+          now_(context.Now())
     {
     }
 

@@ -131,7 +131,7 @@ void WriteQualifyingRow(FeedContext& context, const TCompetitorInfo& car, std::s
     row.Number = FeedText(number);
     row.TransponderID = transponder;
     row.Qualifying = q;
-    row.TimeStamp = context.Tallyrig.LocalClock();
+    row.TimeStamp = context.Now();
     try {
         WriteSessionRow(*table, row);
     } catch (const std::exception& failure) {

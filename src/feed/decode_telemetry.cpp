@@ -161,7 +161,7 @@ int32_t DecodeTelemetry(FeedContext& context)
     // that the overall message keeps supplying it.
     if (telemetry.SampleTime <= 0)
         telemetry.PushToPassCount = -1;
-    telemetry.SampleTime = context.Tallyrig.LocalClock();
+    telemetry.SampleTime = context.Now();
     if (!values.Tyre.empty())
         telemetry.TireText = FeedText(values.Tyre);
     if (const std::optional<double> time = ShortNumber(values.Time))

@@ -113,7 +113,7 @@ int32_t DecodeWeather(FeedContext& context)
     try {
         const double timeOfDay = static_cast<double>(ParseFeedInt64(field(4), true));
         readingTime =
-            std::floor(context.Tallyrig.LocalClock()) + timeOfDay / 1000.0 / SessionTimeUnits(session) / 86400.0;
+            std::floor(context.Now()) + timeOfDay / 1000.0 / SessionTimeUnits(session) / 86400.0;
     } catch (const FeedConversionError&) {
         // the lines keep no time
     }

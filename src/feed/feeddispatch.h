@@ -19,11 +19,32 @@ class TTallyrig;
 // What a decoder works with for one message.
 struct FeedContext
 {
+    FeedContext(TTallyrig& tallyrig, RaceModel& model, SessionDatabase* database, FeedCursor& fields,
+                const FeedFields& message)
+        : Tallyrig(tallyrig), Model(model), Database(database), Fields(fields), Message(message)
+    {
+    }
+
     TTallyrig& Tallyrig;       // settings, switches, versions and counters of the decoder
     RaceModel& Model;          // the race model the message is applied to
     SessionDatabase* Database; // the open session database, or none: then no row is written
     FeedCursor& Fields;        // the message's fields, from field 1 on
     const FeedFields& Message; // the same fields by number (field 0 is the type tag)
+
+    // The local clock (the rig's LocalClock), read at the first call and then the same for the
+    // rest of the message: a message takes microseconds, and every "now" it stores agrees.
+    double Now()
+    {
+        if (!clockRead_)
+            ReadClock();
+        return clock_;
+    }
+
+private:
+    void ReadClock();
+
+    double clock_ = 0;
+    bool clockRead_ = false;
 };
 
 // A message-type decoder; its return value is used where the type's result is the decoder's.

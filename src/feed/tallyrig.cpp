@@ -76,6 +76,12 @@ bool WritesNamedCarOnly(char letter)
 
 } // namespace
 
+void FeedContext::ReadClock()
+{
+    clock_ = Tallyrig.LocalClock();
+    clockRead_ = true;
+}
+
 TTallyrig::TTallyrig(RaceModel& model, SessionDatabase* database)
     : Database(database), LocalClock(NowDateTimeValue), model_(model)
 {
