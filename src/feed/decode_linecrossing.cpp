@@ -50,10 +50,13 @@ int64_t CrossingElapsed(CrossingMessage& m, std::string_view transponder, std::s
 }
 
 // The competitor of the message: the number's car (made when absent) or, in "Indy Qualifying",
-// the last entry of the number that is on its qualifying run. -1 for an empty number.
-int32_t FindCrossingCar(RaceModel& model, const QString& number, int32_t transponder)
+// the last entry of the number that is on its qualifying run. -1 for an empty number. The
+// number's text goes to m.Number.
+int32_t FindCrossingCar(CrossingMessage& m, std::string_view bytes, int32_t transponder)
 {
-    int32_t index = FindCompetitor(model, number, -1, true, transponder, false);
+    RaceModel& model = m.Context.Model;
+    int32_t index = m.Context.Tallyrig.CarNumbers.Find(model, bytes, m.Number, true, transponder);
+    const QString& number = m.Number;
     if (index < 0 || !IsAsciiText(model.CurrentSession.RunName, "Indy Qualifying"))
         return index;
     std::array<int32_t, MaxNumberEntries> entries{};
@@ -310,7 +313,6 @@ int32_t DecodeLineCrossing(FeedContext& context)
     const std::string_view code = f[3];
     const QString sessionCode =
         code.size() < 3 || code.size() > 5 ? session.SessionCode : FeedTextLike(code, session.SessionCode);
-    m.Number = FeedRecentText(TrimFeedText(f[4]));
     const std::string_view lineName = f[6];
     const int line = FindTimeLine(model, QLatin1StringView(lineName.data(), qsizetype(lineName.size())));
     m.LineName = line >= 0 ? model.TrackModel.TimeLines.at(line).Name : FeedText(lineName);
@@ -322,7 +324,7 @@ int32_t DecodeLineCrossing(FeedContext& context)
 
     m.Line = line; // the first line of that name, as FindTimeLine finds it
     const int32_t transponder = FeedTransponder(f[5]);
-    m.Competitor = m.Number.isEmpty() ? -1 : FindCrossingCar(model, m.Number, transponder);
+    m.Competitor = FindCrossingCar(m, TrimFeedText(f[4]), transponder);
     if (m.Number.isEmpty())
         context.Tallyrig.CrossingStatusText = QStringLiteral(" Skipped $L: empty car number");
     if (m.Competitor < 0 || m.Line < 0)

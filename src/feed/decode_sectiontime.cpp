@@ -181,10 +181,9 @@ int32_t DecodeSectionTime(FeedContext& context)
     // The lap field is checked against the bounds before anything changes.
     const std::optional<int32_t> laps = LapsField(f[9]);
     SectionTimeMessage m(context);
-    m.Number = FeedRecentText(TrimFeedText(f[4]));
+    int32_t index = context.Tallyrig.CarNumbers.Find(model, TrimFeedText(f[4]), m.Number, false, -1);
     m.Transponder = FeedTransponder(f[5]);
     m.Section = FeedRecentText(f[6]);
-    int32_t index = m.Number.isEmpty() ? -1 : FindCompetitor(model, m.Number, false);
     if (laps && !m.Number.isEmpty())
         CheckReachableLap(model, index, int64_t(*laps) + 1, ClaimedElapsed(m));
     if (index < 0 && !m.Number.isEmpty() && context.Tallyrig.FeedVersion == "1.3")

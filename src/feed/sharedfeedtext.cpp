@@ -34,13 +34,10 @@ QString FeedRecentText(std::string_view field)
     const size_t n = field.size();
     if (n == 0 || n > Longest)
         return FeedText(field);
-    uint64_t h = n * 0x9E3779B97F4A7C15ull;
-    for (const char c : field)
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
     // Room for some thousand texts: a race's car numbers, line and section names and statuses
     // seldom take the same slot in turns.
-    thread_local std::array<QString, 2048> recent;
-    QString& text = recent[(h * 0xD6E8FEB86659FD93ull) >> 53];
+    thread_local std::array<QString, size_t(1) << 11> recent;
+    QString& text = recent[FeedFieldSlot(field, 11)];
     if (text.size() == qsizetype(n)) {
         const QChar* chars = text.constData();
         size_t k = 0;

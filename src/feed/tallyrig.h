@@ -5,6 +5,7 @@
 // the message switches, hands the message to the decoder of its type and answers with a
 // FeedResult code. It also keeps the decoder's settings, counters and the versions of the feed.
 
+#include "feed/carnumbercache.h"
 #include "feed/decodersettings.h"
 #include "feed/feeddispatch.h"
 #include "feed/feedfields.h"
@@ -82,6 +83,7 @@ public:
     SessionDatabase* Database = nullptr;
 
     // --- Decoder state, read and written by the message decoders ---------------------------
+    CarNumberCache CarNumbers;  // competitors of the car numbers that the messages name
     QString CrossingStatusText; // note of the last line crossing; the status line after a $L
     TallyrigSwitches Switches = DefaultTallyrigSwitches();
     int32_t ProcessedCount = 0; // messages accepted since the counter was last zeroed

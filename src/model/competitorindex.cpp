@@ -3,10 +3,17 @@
 #include "shared/asciitext.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 const QList<int32_t> NoIndexes;
+
+uint64_t NextStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 size_t HashOf(const QString& number)
 {
@@ -69,6 +76,7 @@ void CompetitorNumberIndex::Clear()
     slots_.clear();
     data_ = nullptr;
     size_ = -1;
+    stamp_ = NextStamp();
 }
 
 CompetitorNumberIndex::Entry* CompetitorNumberIndex::Lookup(const QString& number)
@@ -130,4 +138,5 @@ void CompetitorNumberIndex::NoteList(const ArrayOfCompetitors& list)
 {
     data_ = list.constData();
     size_ = list.size();
+    stamp_ = NextStamp();
 }

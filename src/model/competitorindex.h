@@ -30,6 +30,9 @@ public:
     void Appended(const ArrayOfCompetitors& list);
     // Forgets everything; the next look-up builds the index again.
     void Clear();
+    // Changes whenever the index is built, added to or cleared, and is never the same for two
+    // states of any index: an answer kept with the stamp holds while the stamp is the same.
+    uint64_t Stamp() const { return stamp_; }
 
 private:
     // The entries of one number, in list order.
@@ -53,4 +56,5 @@ private:
     std::vector<int32_t> slots_;            // entry index + 1 per slot, 0 for a free slot; a power of two long
     const TCompetitorInfo* data_ = nullptr; // the storage of the list the index was built from
     qsizetype size_ = -1;                   // its length; -1 before the first build
+    uint64_t stamp_ = 0;
 };
