@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -246,7 +247,7 @@ bool InPitLane(const RaceModel& model, int32_t x)
 }
 
 // The crossing's LineCrossingLog row. False when the table does not exist: the message ends there.
-bool WriteCrossingRow(CrossingMessage& m, const QString& sessionCode, int32_t transponder)
+bool WriteCrossingRow(CrossingMessage& m, int32_t transponder)
 {
     RaceModel& model = m.Context.Model;
     if (!model.DatabaseLoggingEnabled)
@@ -257,7 +258,10 @@ bool WriteCrossingRow(CrossingMessage& m, const QString& sessionCode, int32_t tr
         return false;
     const TCompetitorInfo& car = *m.Car;
     LineCrossingRowValues row;
-    row.SessionCode = sessionCode;
+    // The session code of the message shares the session's text when it is the same.
+    const std::string_view code = m.Context.Message[3];
+    const QString& known = model.CurrentSession.SessionCode;
+    row.SessionCode = code.size() < 3 || code.size() > 5 ? known : FeedTextLike(code, known);
     row.TransponderID = transponder;
     row.OvertakeEvent = car.PushToPassSeconds;
     row.LeaderLap = m.Elapsed >= car.ElapsedTime ? std::max(m.Lap, model.CurrentSession.CurrentLap)
@@ -308,11 +312,8 @@ int32_t DecodeLineCrossing(FeedContext& context)
     const FeedFields& f = context.Message;
     CrossingMessage m(context);
 
-    // The texts that repeat on every crossing (session code, line name, flags) share the texts
-    // already held rather than being made anew.
-    const std::string_view code = f[3];
-    const QString sessionCode =
-        code.size() < 3 || code.size() > 5 ? session.SessionCode : FeedTextLike(code, session.SessionCode);
+    // The texts that repeat on every crossing (line name, flags) share the texts already held
+    // rather than being made anew.
     const std::string_view lineName = f[6];
     const int line = FindTimeLine(model, QLatin1StringView(lineName.data(), qsizetype(lineName.size())));
     m.LineName = line >= 0 ? model.TrackModel.TimeLines.at(line).Name : FeedText(lineName);
@@ -340,8 +341,7 @@ int32_t DecodeLineCrossing(FeedContext& context)
     QString prior;
     {
         TTimeLine& line = model.TrackModel.TimeLines[m.Line];
-        prior = line.LastCar;
-        line.LastCar = m.Number;
+        prior = std::exchange(line.LastCar, m.Number);
     }
     PlaceLastLineOfLap(m);
     LearnStartFromSection(m);
@@ -396,7 +396,7 @@ int32_t DecodeLineCrossing(FeedContext& context)
 
     car.LapElapsed = car.SectionEntryElapsed - car.LapStartElapsed;
 
-    if (!WriteCrossingRow(m, sessionCode, transponder))
+    if (!WriteCrossingRow(m, transponder))
         return m.Competitor;
     PlaceCrossing(m);
     return m.Competitor;

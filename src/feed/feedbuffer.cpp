@@ -62,6 +62,9 @@ struct MessageSpan
     bool TooLong = false; // more than MaxFeedLineBytes from its "$" with no CR LF among them
 };
 
+// How far ahead of the message taken the buffer's text is fetched into the cache: some lines.
+constexpr size_t ReadAheadBytes = 256;
+
 // The end of the first CR LF in text from `from` on (the position after its LF), or npos.
 size_t LineEnd(std::string_view text, size_t from)
 {
@@ -145,5 +148,10 @@ std::string_view GetNextMessage(FeedBuffer& buffer)
         return {};
     }
     buffer.Consume(span.Length);
+    // The lines ahead were copied into the buffer long before the decoders reach them, and what
+    // the decoders read in between has pushed them out of the cache: they are asked for a few
+    // lines early, so that cutting and splitting them does not wait on memory.
+    if (const std::string_view rest = buffer.View(); rest.size() > ReadAheadBytes)
+        __builtin_prefetch(rest.data() + ReadAheadBytes);
     return span.Message;
 }
