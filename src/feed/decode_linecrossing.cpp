@@ -5,6 +5,7 @@
 #include "feed/decoders.h"
 #include "feed/sharedfeedtext.h"
 #include "feed/tallyrig.h"
+#include "feed/timelinecache.h"
 #include "model/competitorregistry.h"
 #include "model/flagletters.h"
 #include "model/leadingfields.h"
@@ -315,7 +316,8 @@ int32_t DecodeLineCrossing(FeedContext& context)
     // The texts that repeat on every crossing (line name, flags) share the texts already held
     // rather than being made anew.
     const std::string_view lineName = f[6];
-    const int line = FindTimeLine(model, QLatin1StringView(lineName.data(), qsizetype(lineName.size())));
+    thread_local TimeLineCache lines;
+    const int line = lines.Find(model, lineName);
     m.LineName = line >= 0 ? model.TrackModel.TimeLines.at(line).Name : FeedText(lineName);
     m.TrackStatus = FeedShortText(f[9]);
     QString crossingStatus = FeedShortText(f[10]);
