@@ -17,18 +17,11 @@ QString FeedShortText(std::string_view field)
 {
     if (field.size() != 1 || field[0] <= ' ' || field[0] > '~')
         return FeedText(field);
-    // Texts over characters that never go away, as a literal's: copies share them without counting
-    // references, which every flag and status of every message would otherwise take and give back.
-    static const std::array<char16_t, 128> characters = [] {
-        std::array<char16_t, 128> all{};
-        for (char16_t c = u'!'; c <= u'~'; ++c)
-            all[c] = c;
-        return all;
-    }();
+    // Made once; copies share them.
     static const std::array<QString, 128> letters = [] {
         std::array<QString, 128> texts;
         for (char16_t c = u'!'; c <= u'~'; ++c)
-            texts[c] = QString::fromRawData(reinterpret_cast<const QChar*>(&characters[c]), 1);
+            texts[c] = QString(QChar(c));
         return texts;
     }();
     return letters[static_cast<unsigned char>(field[0])];
