@@ -401,18 +401,40 @@ protected:
     std::string text;
 };
 
-TEST_F(ReplayJumpTest, ATimeTargetEarlierThanThePositionStopsAtTheNextHeartbeat)
+struct TimeTargetCase
 {
-    for (int second = 0; second <= 20; ++second)
+    const char* target;
+    const char* reached;
+};
+
+class ReplayTimeJumpTest : public ReplayJumpTest, public ::testing::WithParamInterface<TimeTargetCase>
+{
+};
+
+TEST_P(ReplayTimeJumpTest, ATimeTargetEarlierThanThePositionIsJudgedOnTimesReadAfterTheJump)
+{
+    // The line after the position sets no time: a target judged on the time of before the jump
+    // would stop there, one line early.
+    const std::string entry = FeedLine("$E|0|0|R1|7|0|Team|0|8|GT");
+    for (int second = 0; second <= 10; ++second)
+        text += Heartbeat(second);
+    text += entry;
+    for (int second = 11; second <= 20; ++second)
         text += Heartbeat(second);
     PlayUpTo(text, QStringLiteral("0:00:10"));
-    replay.JumpTo(QStringLiteral("0:00:05"));
+    ASSERT_EQ(NextLine(), entry);
+    replay.JumpTo(QString::fromLatin1(GetParam().target));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:05. "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QString::fromLatin1(GetParam().reached))) << messages[0].toStdString();
     EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 11);
+    EXPECT_EQ(session().TimeOfDayMs, int64_t(16 * 3600 + 11) * 1000);
     EXPECT_EQ(NextLine(), Heartbeat(12));
     EXPECT_FALSE(kit.Feed.Model.JumpInProgress);
 }
+
+INSTANTIATE_TEST_SUITE_P(ElapsedAndTimeOfDay, ReplayTimeJumpTest,
+                         ::testing::Values(TimeTargetCase{"0:00:05", "Replay paused at 00:00:05. "},
+                                           TimeTargetCase{"TOD=16:00:05", "Replay paused at 16:00:05. "}));
 
 TEST_F(ReplayJumpTest, ALapTargetNeverMetRunsToTheEndOfTheFile)
 {
