@@ -8,14 +8,13 @@
 #include "feed/websocket/vexawebsocketclient.h"
 #include "shared/platform/svatimer.h"
 #include "support/standintimingserver.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
-#include <QThread>
 
 namespace {
 
@@ -31,18 +30,6 @@ QByteArray SampleStart(int lines)
     return text;
 }
 
-// Lets the event loop run until `done` holds or two seconds have passed.
-template <class Done> bool WaitFor(Done done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 2000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return done();
-}
-
 } // namespace
 
 TEST(InputWiring, TickDecodesFromTheFirstShowAndStopsAtShutDown)
@@ -52,8 +39,7 @@ TEST(InputWiring, TickDecodesFromTheFirstShowAndStopsAtShutDown)
     EXPECT_FALSE(kit.main->Loop().Tick().Enabled());
 
     kit.main->show();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(kit.main->Loop().Tick().Enabled());
+    ASSERT_TRUE(WaitFor([&] { return kit.main->Loop().Tick().Enabled(); }));
     EXPECT_EQ(kit.main->Loop().Tick().Interval(), 125u);
 
     const QByteArray feed = SampleStart(12);

@@ -8,6 +8,7 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/platform/svatimer.h"
 #include "shared/timetext.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -87,8 +88,8 @@ TEST(ReplayRemote, StartUpMakesTheRemoteAndTheReplayMenuShowsIt)
 
     // The position bar has one step per pixel of its width.
     remote->resize(600, remote->height());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(remote->tbrPosition->maximum(), remote->tbrPosition->width());
+    EXPECT_TRUE(WaitFor([&] { return remote->tbrPosition->maximum() == remote->tbrPosition->width(); }))
+        << remote->tbrPosition->maximum() << " steps for " << remote->tbrPosition->width() << " pixels";
 
     // A speed text that is not a number leaves the speed; a number moves the bar; "0" does not.
     remote->edtSpeed->setText(QStringLiteral("x7"));

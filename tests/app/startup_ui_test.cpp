@@ -10,6 +10,7 @@
 #include "shared/platform/instancesemaphore.h"
 #include "shared/platform/svatimer.h"
 #include "support/childprocess.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -264,8 +265,7 @@ TEST(ProgramStartup, UpdatingStartRaisesTheRunningCopyAndEnds)
     kit.guard.step = std::chrono::milliseconds(10);
     ASSERT_TRUE(kit.Start());
     kit.main->showMinimized();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(kit.main->isMinimized());
+    ASSERT_TRUE(WaitFor([&] { return kit.main->isMinimized(); }));
 
     QProcess second;
     QProcessEnvironment environment;
@@ -278,10 +278,10 @@ TEST(ProgramStartup, UpdatingStartRaisesTheRunningCopyAndEnds)
         QCoreApplication::processEvents();
         second.waitForFinished(10);
     }
-    QCoreApplication::processEvents();
     ASSERT_EQ(second.state(), QProcess::NotRunning);
     EXPECT_EQ(second.exitCode(), kSecondStartEnded);
-    EXPECT_FALSE(kit.main->isMinimized());
+    // The raise request comes over a local socket: the window is raised when it has been read.
+    EXPECT_TRUE(WaitFor([&] { return !kit.main->isMinimized(); }));
     EXPECT_TRUE(kit.main->isVisible());
     InstanceSemaphore::Remove(ApplicationTitle);
 }

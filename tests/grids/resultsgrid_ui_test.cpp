@@ -13,6 +13,7 @@
 #include "grids/resultsmodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/optionset.h"
+#include "support/testsupport.h"
 #include "ui/gridcells.h"
 #include "ui/gridclipboard.h"
 #include "ui/gridcsv.h"
@@ -191,9 +192,8 @@ TEST(ResultsGridWindow, DigitKeyOpensFindCarAndTheWheelMovesOneRow)
     main.show();
     part.Grid().SetRowCount(60);
     part.Model().Publish();
-    QCoreApplication::processEvents();
     QScrollBar* bar = part.View().verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 2);
+    ASSERT_TRUE(WaitFor([&] { return bar->maximum() > 2; })) << bar->maximum();
     const QPoint at = part.View().viewport()->rect().center();
     QWheelEvent down(at, part.View().viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase,
                      false);

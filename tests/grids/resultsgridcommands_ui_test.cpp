@@ -17,6 +17,7 @@
 #include "model/classes.h"
 #include "shared/apppaths.h"
 #include "support/modelbuilder.h"
+#include "support/testsupport.h"
 #include "ui/filedialogtypes.h"
 #include "ui/gridcells.h"
 
@@ -390,8 +391,7 @@ TEST(ResultsGridCommands, ClipboardDropsMarkersAndPrintingWritesTitleAndCells)
     process.start(pdftotext, {"-layout", pdf, "-"});
     ASSERT_TRUE(process.waitForFinished(60000));
     // The PDF's text may join letters into ligatures ("ff" of the random title as one character).
-    const QString text =
-        QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    const QString text = QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     for (const QString& expected :
          {ApplicationTitle, QString("Winter Cup-Ridgeway (Printed at:"), QString("CLASS"), rig.part->Grid().Cell(2, 1)})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
@@ -406,11 +406,10 @@ TEST(ResultsGridCommands, PressesOnTheLiveSectionsGridAreItsOwn)
     }));
     kit.main->resize(1000, 700);
     kit.main->show();
-    QCoreApplication::processEvents();
     ResultsGridCommands& commands = *FindResultsGridCommands(*kit.main);
     LiveSectionsPart& live = *FindLiveSections(*kit.main);
     QHeaderView* header = live.View().horizontalHeader();
-    ASSERT_GT(header->count(), 1);
+    ASSERT_TRUE(WaitFor([&] { return header->count() > 1 && header->isVisible(); }));
     const int column = header->logicalIndexAt(header->sectionViewportPosition(1) + 2);
     QTest::mousePress(header, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 2, 2));
     EXPECT_EQ(commands.PopupGrid.data(), static_cast<QTableView*>(&live.View()));
