@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -244,14 +245,18 @@ bool LeadingFieldsWatch::FindNamedChanged(LeadingFieldsReader reader, const TCom
 {
     if (!namedOnly_ || cars != cars_ || count != count_ || qsizetype(copies_.size()) != count)
         return false;
-    std::array<int32_t, MostNamed> indexes{};
-    for (size_t k = 0; k < named_.count; ++k) {
+    // The whole array is sorted, its unused places last: a sort of a known length, which the
+    // compiler sees to stay within the array.
+    const size_t named = std::min(named_.count, MostNamed);
+    std::array<int32_t, MostNamed> indexes;
+    indexes.fill(std::numeric_limits<int32_t>::max());
+    for (size_t k = 0; k < named; ++k) {
         indexes[k] = IndexIn(cars, count, named_.cars[k]);
         if (indexes[k] < 0)
             return false; // a car of another list: every car is compared
     }
-    std::sort(indexes.begin(), indexes.begin() + std::ptrdiff_t(named_.count));
-    CompareOnly(reader, cars, count, indexes.data(), named_.count, changed);
+    std::sort(indexes.begin(), indexes.end());
+    CompareOnly(reader, cars, count, indexes.data(), named, changed);
     return true;
 }
 
