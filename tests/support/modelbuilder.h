@@ -21,10 +21,14 @@
 //   names and indexes point at them. A lap is 2.5 miles.
 // - CompetitorList: cars "1" .. "N", class c % classes, each with driversPerCar Drivers, LapTimes
 //   (entry 0 empty, then laps 1 .. L, each with one Sections entry per section and one Crossings
-//   entry per timing line), LapsByTime, BestLap, BestSections, PitLaneTimes (one per pit visit),
+//   entry per timing line, then lap L + 1 in progress, CurrentLapIndex, with only its crossings),
+//   LapsByTime, BestLap, BestSections, PitLaneTimes (one per pit visit),
 //   Stints (a new stint and driver after each pit visit; the last stint is still running, with
 //   no end) and the running summary (Laps, ElapsedTime, LastLapTime, FastTime, Position,
 //   LapsLed, Status "Active", ...).
+// - Crossings are kept as the decoder keeps them: a lap holds the start/finish crossing that began
+//   it (lap 1 the rolling start's, when the car crossed after elapsed 0) and its other lines; the
+//   start/finish crossing that ends lap l is stored on lap l + 1, with Lap l + 1.
 // - Lap times: the car's pace (baseLapTime plus up to 2 s by car and seed) plus up to 1.5 s per
 //   lap; a lap that starts under yellow takes 40 % longer; a pit lap (Status "P") adds 25 to 45 s
 //   of pit lane at its end (crossing "PI" then "PO", the lap ending at "SF" with "PO"). Other laps

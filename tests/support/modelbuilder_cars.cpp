@@ -148,6 +148,22 @@ TCompetitorInfo RunCar(const Plan& plan, int index, SeededRandom& random)
     double fuel = 0;
 
     car.LapTimes.append(TLapTimes{}); // entry 0: before the first lap
+    // As the decoder keeps them, a lap's crossings run from the start/finish crossing that began
+    // it to its last line before the finish: the crossing that ends lap l is stored on lap l + 1.
+    // The first lap begins with the crossing of the rolling start (none at elapsed 0, a line not
+    // crossed); it has no car ahead on the line yet.
+    TCrossingInfo lapStartCrossing;
+    if (elapsed > 0) {
+        lapStartCrossing.Number = car.Number;
+        lapStartCrossing.ElapsedTime = plan.units(elapsed);
+        lapStartCrossing.TimeOfDay = plan.timeOfDayUnits(elapsed);
+        lapStartCrossing.TrackStatus = plan.yellowAt(elapsed) ? QStringLiteral("Y") : QStringLiteral("G");
+        lapStartCrossing.CrossingStatus = QStringLiteral("T");
+        lapStartCrossing.Source = QStringLiteral("L");
+        lapStartCrossing.Lap = 1;
+        lapStartCrossing.TimeLine = LineName(plan, 0);
+        lapStartCrossing.CrossingTime = plan.dateTime(elapsed);
+    }
     int driver = 0;
     TStint stint;
     const auto openStint = [&](int startLap, int64_t startMs) {
@@ -203,7 +219,8 @@ TCompetitorInfo RunCar(const Plan& plan, int index, SeededRandom& random)
         lap.Crossings.resize(lineCount);
         for (int j = 1; j < plan.trackLines; ++j)
             lap.Crossings[j] = Crossing(plan, car, l, j, lineTime(j), random);
-        lap.Crossings[0] = Crossing(plan, car, l, 0, lapEnd, random);
+        lap.Crossings[0] = lapStartCrossing;
+        lapStartCrossing = Crossing(plan, car, l + 1, 0, lapEnd, random);
         if (pitLap) {
             pit = Section(plan, plan.pitName, l, lineTime(plan.trackLines), lapEnd, flag);
             lap.Crossings[plan.pitIn] = Crossing(plan, car, l, plan.pitIn, lineTime(plan.trackLines), random);
@@ -226,9 +243,16 @@ TCompetitorInfo RunCar(const Plan& plan, int index, SeededRandom& random)
     }
     car.Stints.append(stint); // the running stint: no end yet
 
+    // The lap in progress: the crossing that ended the last lap opened it.
     const int laps = plan.p.laps;
+    if (laps > 0) {
+        TLapTimes inProgress;
+        inProgress.Crossings.resize(lineCount);
+        inProgress.Crossings[0] = lapStartCrossing;
+        car.LapTimes.append(inProgress);
+    }
     car.Laps = laps;
-    car.CurrentLapIndex = laps;
+    car.CurrentLapIndex = laps + 1;
     car.ElapsedTime = plan.units(elapsed);
     car.TimeOfDay = plan.timeOfDayUnits(elapsed);
     car.LapStartElapsed = car.SectionEntryElapsed = car.ElapsedTime;

@@ -118,7 +118,8 @@ void RebuildSession(RaceModel& model, int64_t target)
 // The last timing line the car crossed on `lapRecord` before the target: of the lines crossed (a
 // line not crossed has elapsed 0) the one crossed latest before the target, the first of equal
 // times; -1 when there is none. A lap's crossings are kept by timing line, not by time: the
-// start/finish slot holds the crossing that ends the lap.
+// start/finish slot holds the crossing that ended the lap before (the one that ends this lap is
+// stored on the next), so the lap in progress holds every line crossed since its start.
 qsizetype LastCrossingBefore(const TLapTimes& lapRecord, int64_t target)
 {
     const QList<TCrossingInfo>& crossings = lapRecord.Crossings;

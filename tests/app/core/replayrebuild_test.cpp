@@ -4,10 +4,13 @@
 #include "model/bestsections.h"
 #include "model/racemodel.h"
 #include "shared/timetext.h"
+#include "support/generatedrace.h"
 #include "support/modelbuilder.h"
 
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,7 +126,9 @@ TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
     const int64_t lapStart = race.LapEnd(1, 3);
     QList<TCrossingInfo>& crossings = live.LapTimes[4].Crossings;
     ASSERT_EQ(crossings.size(), 6);
-    const int64_t times[] = {lapStart + 1000, lapStart + 20000, 0, lapStart + 60000, 0, 0};
+    // The start/finish slot holds the crossing that ended lap 3 and began lap 4.
+    ASSERT_EQ(crossings.at(0).ElapsedTime, lapStart);
+    const int64_t times[] = {lapStart, lapStart + 20000, 0, lapStart + 60000, 0, 0};
     for (int j = 0; j < 6; ++j) {
         crossings[j].ElapsedTime = times[j];
         crossings[j].GapOnTrack = 300 + j;
@@ -150,18 +155,27 @@ TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
     race.At(lapStart + 30000);
     EXPECT_EQ(race.Replayed(1).Status, QStringLiteral("In Pit"));
 
-    // Before the first crossing of the lap the line that ended the lap before counts.
+    // Before the first line of the lap the start/finish crossing that began it counts.
     outcome = race.At(lapStart + 500);
     EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
     EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("SF"));
     EXPECT_EQ(race.Replayed(1).SectionEntryElapsed, lapStart);
+    EXPECT_EQ(race.Replayed(1).CurrentLapIndex, 4);
 
-    // Without that crossing the car keeps its live position fields and is named.
+    // Without it, the last line crossed on the lap before counts.
+    crossings[0].ElapsedTime = 0;
+    outcome = race.At(lapStart + 500);
+    EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
+    EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("L3"));
+    EXPECT_LT(race.Replayed(1).Telemetry.LineElapsed, lapStart);
+
+    // Without any crossing the car keeps its live position fields and is named.
+    live.Telemetry.LastLine = QStringLiteral("L2");
     for (TCrossingInfo& crossing : live.LapTimes[3].Crossings)
         crossing.ElapsedTime = 0;
     outcome = race.At(lapStart + 500);
     EXPECT_TRUE(outcome.CarsWithoutCrossing.contains(live.Number));
-    EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("L3"));
+    EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("L2"));
 }
 
 TEST(ReplayRebuild, ACrossingOfALineTheTrackDoesNotHaveKeepsTheLivePositionFields)
@@ -407,4 +421,91 @@ TEST(ReplayRebuild, StatusTextsNameTheCostAndTheCarWithoutACrossing)
     RaceModel model;
     model.CurrentSession.TimeDivisor = 10;
     EXPECT_EQ(ReplayTargetText(model, 37230000), QStringLiteral("1:02:03"));
+}
+
+namespace {
+
+// Where a car stood on the track at one moment.
+struct CarPlace
+{
+    QString Number;
+    QString Line;     // the timing line of its last crossing
+    QString LastLine; // the line its place on the track is reckoned from
+    int32_t LapIndex = 0;
+    int32_t LineElapsed = 0;
+};
+
+std::vector<CarPlace> PlacesOf(const RaceModel& model, const ArrayOfCompetitors& cars)
+{
+    std::vector<CarPlace> places;
+    const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+    for (const TCompetitorInfo& car : cars) {
+        const int32_t line = car.Telemetry.CurrentTimeLine;
+        places.push_back({car.Number, line >= 0 && line < lines.size() ? lines.at(line).Name : QString(),
+                          car.Telemetry.LastLine, car.CurrentLapIndex, car.Telemetry.LineElapsed});
+    }
+    return places;
+}
+
+// The elapsed time of a crossing line ("$L", field 8 in hexadecimal); -1 for any other line.
+int64_t CrossingLineElapsed(std::string_view line)
+{
+    if (!line.starts_with("$L"))
+        return -1;
+    size_t at = 0;
+    for (int field = 0; field < 8; ++field) {
+        at = line.find('\xA6', at);
+        if (at == std::string_view::npos)
+            return -1;
+        ++at;
+    }
+    const size_t end = line.find('\xA6', at);
+    return std::stoll(std::string(line.substr(at, end - at)), nullptr, 16);
+}
+
+} // namespace
+
+TEST(ReplayRebuild, EveryCarStandsOnTheLineAndLapTheLiveModelHeldAtThatMomentOfADecodedRace)
+{
+    RaceFeedSettings settings;
+    settings.cars = 20;
+    settings.hours = 1;
+    settings.seed = 4;
+    // 20 moments from 100 s on, every 170 s (time units of a divisor of 1, as the generator writes).
+    std::vector<int64_t> targets;
+    for (int i = 0; i < 20; ++i)
+        targets.push_back(100000 + int64_t(i) * 170000);
+    std::vector<std::vector<CarPlace>> live(targets.size());
+    std::vector<CarPlace> beforeLine;
+    size_t next = 0;
+    bool compared = false;
+    ReplayGeneratedRace(settings, [&](RaceModel& model, std::string_view line) {
+        const int64_t elapsed = CrossingLineElapsed(line);
+        // This crossing is the first at or after the moment: the live model held the places of the
+        // line before it.
+        while (next < targets.size() && elapsed >= targets[next])
+            live[next++] = beforeLine;
+        if (next == targets.size()) {
+            EXPECT_EQ(model.CurrentSession.TimeDivisor, 1);
+            for (size_t t = 0; t < targets.size(); ++t) {
+                SCOPED_TRACE("moment " + std::to_string(targets[t]));
+                RebuildReplayState(model, targets[t]);
+                const std::vector<CarPlace> replayed = PlacesOf(model, model.ReplayState.Competitors);
+                EXPECT_EQ(replayed.size(), live[t].size());
+                for (size_t c = 0; c < std::min(replayed.size(), live[t].size()); ++c) {
+                    SCOPED_TRACE("car " + live[t][c].Number.toStdString());
+                    EXPECT_EQ(replayed[c].Number, live[t][c].Number);
+                    EXPECT_EQ(replayed[c].Line, live[t][c].Line);
+                    EXPECT_EQ(replayed[c].LastLine, live[t][c].LastLine);
+                    EXPECT_EQ(replayed[c].LapIndex, live[t][c].LapIndex);
+                    EXPECT_EQ(replayed[c].LineElapsed, live[t][c].LineElapsed);
+                }
+            }
+            compared = true;
+            return false;
+        }
+        beforeLine = PlacesOf(model, model.CompetitorList);
+        return true;
+    });
+    EXPECT_TRUE(compared);
 }
