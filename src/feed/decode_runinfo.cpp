@@ -3,6 +3,7 @@
 #include "feed/feedresult.h"
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
+#include "model/timeunits.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessioninforows.h"
 #include "shared/timetext.h"
@@ -67,6 +68,7 @@ void WriteRunColumns(FeedContext& context, const RunInformation& run)
         row.RunName = run.RunName;
         row.RunType = run.RunType;
         row.StartDateTime = start;
+        row.TimeDivisor = SessionTimeDivisor(context.Model.CurrentSession);
         WriteSessionInfoRow(*table, row);
     } catch (const std::exception& failure) {
         context.Model.StatusLine +=

@@ -1,6 +1,7 @@
 #include "sessiondb/importtables.h"
 
 #include "model/racemodel.h"
+#include "model/timeunits.h"
 #include "sessiondb/competitorrows.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessioninforows.h"
@@ -136,6 +137,7 @@ void WriteSessionInfo(SessionDatabase& db, const RaceModel& model)
         row.Venue = track.Venue;
         row.TrackLength = track.TrackLength;
         row.Sections = track.SectionCount;
+        row.TimeDivisor = SessionTimeDivisor(session);
         WriteSessionInfoRow(*table, row);
     } catch (const std::exception&) {
         // the row is left out

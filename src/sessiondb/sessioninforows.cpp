@@ -38,6 +38,7 @@ void WriteSessionInfoRow(SqlTable& table, const SessionInfoRow& row)
         SetIfPresentAndKnown(table, u"Venue", row.Venue);
         SetIfPresent(table, u"TrackLength", row.TrackLength);
         SetIfPresent(table, u"Sections", row.Sections);
+        SetIfPresentAndKnown(table, u"TimeDivisor", row.TimeDivisor);
         table.post();
     } catch (...) {
         table.cancel();

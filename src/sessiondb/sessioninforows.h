@@ -31,6 +31,9 @@ struct SessionInfoRow
     std::optional<QString> Venue; // left out when the table has no such column
     std::optional<double> TrackLength;
     std::optional<int32_t> Sections;
+    // Time units per millisecond the session's times are stored in; left out when the table
+    // has no such column (a database of an older layout, whose times are all in milliseconds).
+    std::optional<int32_t> TimeDivisor;
 };
 
 // Finds the session's row by "SessionCode" and edits it, or inserts one; sets SessionCode and the

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 QString HandleName(const std::unique_ptr<SqlTable>& handle, const char* fallback)
 {
     return handle ? handle->tableName() : QString::fromLatin1(fallback);
@@ -59,10 +58,10 @@ void SetPhase1Text(RestoreContext& c)
 {
     if (c.PercentDone > 0) {
         const double elapsed = c.SecondsSince(c.RestoreStartedAt);
-        c.ProgressText = QStringLiteral("Loading Session") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak + c.PercentText() +
-                         QStringLiteral("%") + kRestoreLineBreak + QStringLiteral("Phase 1: Elapsed: ") +
-                         FormatSeconds(elapsed, true, 0) + kRestoreLineBreak + QStringLiteral(" Estimated: ") +
-                         FormatSeconds(100.0 / c.PercentDone * elapsed, true, 0);
+        c.ProgressText = QStringLiteral("Loading Session") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak +
+                         c.PercentText() + QStringLiteral("%") + kRestoreLineBreak +
+                         QStringLiteral("Phase 1: Elapsed: ") + FormatSeconds(elapsed, true, 0) + kRestoreLineBreak +
+                         QStringLiteral(" Estimated: ") + FormatSeconds(100.0 / c.PercentDone * elapsed, true, 0);
     } else {
         c.ProgressText = QStringLiteral("Loading Session ") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak +
                          c.PercentText() + QStringLiteral("%");
@@ -102,6 +101,16 @@ void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
     read("RunType", session.RunType);
     if (sessionInfo.hasColumn(u"Series"))
         read("Series", session.Series);
+    // The times of the rows are in the units the session was recorded with; a database of an
+    // older layout holds no divisor, and the feed's times are then milliseconds.
+    int32_t divisor = 1;
+    if (sessionInfo.hasColumn(u"TimeDivisor")) {
+        const QVariant v = sessionInfo.field(u"TimeDivisor");
+        if (!v.isNull() && (v.toInt() == 1 || v.toInt() == 10))
+            divisor = v.toInt();
+    }
+    session.TimeDivisor = divisor;
+    session.TimeDigits = divisor == 10 ? 4 : 3;
 }
 
 // Phase 1: every car of the session with its entry, result and stints.

@@ -1,5 +1,6 @@
 #include "sessiondb/trackdefinition.h"
 
+#include "model/timeunits.h"
 #include "model/trackrebuild.h"
 #include "model/trackrebuildsteps.h"
 #include "sessiondb/sessiondatabase.h"
@@ -35,6 +36,7 @@ void WriteTrackColumns(RaceModel& model, SqlTable& table)
     row.TrackLength = track.TrackLength;
     row.Sections = track.SectionCount;
     row.TrackName = track.TrackName;
+    row.TimeDivisor = SessionTimeDivisor(model.CurrentSession);
     WriteSessionInfoRow(table, row);
 }
 

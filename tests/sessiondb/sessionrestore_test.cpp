@@ -2,6 +2,7 @@
 #include "model/competitorregistry.h"
 #include "sessiondb/sessionrestore.h"
 #include "sessiondb/sqlite.h"
+#include "sessiondb/trackdefinition.h"
 
 #include "restoretestdb.h"
 
@@ -197,6 +198,54 @@ TEST_F(SessionRestore, DifferenceTextIsLapsInARaceElseSeconds)
     }
 }
 
+TEST_F(SessionRestore, TimesAreReadInTheUnitsTheSessionWasRecordedWith)
+{
+    // The program starts with "use 0.1ms" (divisor 10) until its first message; a restore takes
+    // the divisor of the stored session whatever the program held before.
+    const struct
+    {
+        int before;
+        int stored;
+        int divisor;
+        int digits;
+        const char* diff;
+    } cases[] = {{10, 1, 1, 3, "12.345"}, {1, 10, 10, 4, "1.2345"}, {10, 10, 10, 4, "1.2345"}};
+    for (const auto& c : cases) {
+        RestoreTestDatabase other;
+        ASSERT_TRUE(other.Open());
+        RestoreTestDatabase::Insert(other.db.SessionInfoTable,
+                                    {{"SessionCode", "R1"}, {"RunType", "P"}, {"TimeDivisor", c.stored}});
+        RestoreTestDatabase::Insert(other.db.CompetitorsTable, {{"SessionCode", "R1"}, {"Number", "7"}});
+        RestoreTestDatabase::Insert(other.db.SessionTable,
+                                    {{"SessionCode", "R1"}, {"Number", "7"}, {"Rank", 2}, {"TimeBLeader", 12345}});
+        RaceModel fresh;
+        fresh.Database = &other.db;
+        fresh.CurrentSession.TimeDivisor = c.before;
+        fresh.CurrentSession.TimeDigits = c.before == 10 ? 4 : 3;
+        fresh.ResultsDigits = 4;
+        LoadSessionFromDatabase(fresh, nullptr, false, 0);
+        EXPECT_EQ(fresh.CurrentSession.TimeDivisor, c.divisor) << c.before << " " << c.stored;
+        EXPECT_EQ(fresh.CurrentSession.TimeDigits, c.digits);
+        const TCompetitorInfo& car = fresh.CompetitorList.at(FindCompetitor(fresh, QStringLiteral("7"), false));
+        EXPECT_EQ(car.DiffText, QString::fromLatin1(c.diff));
+    }
+}
+
+TEST(SessionInfoRows, TheTrackDefinitionStoresTheSessionsTimeDivisor)
+{
+    for (const int divisor : {1, 10}) {
+        RestoreTestDatabase store;
+        ASSERT_TRUE(store.Open());
+        RaceModel model;
+        model.Database = &store.db;
+        model.CurrentSession.SessionCode = QStringLiteral("R1");
+        model.CurrentSession.TimeDivisor = divisor;
+        StoreTrackDefinition(model);
+        EXPECT_EQ(QueryRowTexts(store.db.Session, "SELECT TimeDivisor FROM SessionInfo"),
+                  QStringList{QString::number(divisor)});
+    }
+}
+
 TEST_F(SessionRestore, PositionsAndOverallBestFromTheLapRows)
 {
     store.Session(QStringLiteral("R1"), 45000);
@@ -322,10 +371,11 @@ TEST_F(SessionRestore, TwoSessionsKeepTheirStintsApart)
 TEST_F(SessionRestore, DatabaseWithoutTheLaterColumnsRestores)
 {
     SqlDatabase& db = store.db.Session;
-    for (const char* drop : {"SessionInfo DROP COLUMN Series", "SessionLog DROP COLUMN GapOnTrack",
-                             "SessionLog DROP COLUMN MinGapOnStraights", "SessionLog DROP COLUMN TrackTemp",
-                             "SectionLog DROP COLUMN GapOnTrack", "SectionLog DROP COLUMN TOD",
-                             "Stints DROP COLUMN StartTOD", "Stints DROP COLUMN StartRank"})
+    for (const char* drop :
+         {"SessionInfo DROP COLUMN Series", "SessionInfo DROP COLUMN TimeDivisor", "SessionLog DROP COLUMN GapOnTrack",
+          "SessionLog DROP COLUMN MinGapOnStraights", "SessionLog DROP COLUMN TrackTemp",
+          "SectionLog DROP COLUMN GapOnTrack", "SectionLog DROP COLUMN TOD", "Stints DROP COLUMN StartTOD",
+          "Stints DROP COLUMN StartRank"})
         db.exec(QByteArray("ALTER TABLE ") + drop);
     for (const auto& handle : {std::cref(store.db.SessionInfoTable), std::cref(store.db.SessionLogTable),
                                std::cref(store.db.SectionLogTable), std::cref(store.db.StintsTable)}) {
@@ -339,11 +389,15 @@ TEST_F(SessionRestore, DatabaseWithoutTheLaterColumnsRestores)
     SectionRow(QStringLiteral("1"), 1, "S1", 40000);
     RestoreTestDatabase::Insert(store.db.StintsTable, {{"SessionCode", "R1"}, {"Number", "1"}, {"StartTime", 10}});
     model.CurrentSession.Series = QStringLiteral("kept");
+    model.CurrentSession.TimeDivisor = 10;
 
     const RestoreResult r = Restore();
     EXPECT_TRUE(r.Restored);
     const TCompetitorInfo& car = Restored("1");
     EXPECT_EQ(model.CurrentSession.Series, QStringLiteral("kept"));
+    // Without a stored divisor the times are the feed's milliseconds.
+    EXPECT_EQ(model.CurrentSession.TimeDivisor, 1);
+    EXPECT_EQ(model.CurrentSession.TimeDigits, 3);
     ASSERT_GT(car.LapTimes.size(), 1);
     ASSERT_FALSE(car.LapTimes[1].Sections.isEmpty());
     EXPECT_EQ(car.LapTimes.at(1).TimeOfDay, 50000000);
