@@ -196,7 +196,7 @@ void FastestSplitsPart::ConnectItems()
         on(ItemNameOf(hide), [this] { LayOut(); });
     for (const ProgramOption radio : {ProgramOption::VsOptimal, ProgramOption::VsP1Optimal})
         on(ItemNameOf(radio), [this] { UpdateMenus(true); });
-    on(SplitsItem::Copy, [this] { GridToClipboard(view_, false, QStringLiteral("\t")); });
+    on(SplitsItem::Copy, [this] { GridToClipboard(view_, QStringLiteral("\t")); });
     // Ctrl+C and Ctrl+Shift+C copy the grid that has the focus.
     for (const QString& name : {SplitsItem::Copy, SplitsItem::CopyGraphic})
         view_->TakeShortcut(main_.Item(name));

@@ -395,7 +395,7 @@ void LiveSectionsPart::ConnectItems()
     on(LiveItem::HideColumn, [this] { HideColumn(); });
     on(LiveItem::FreezeColumns, [this] { FreezeColumns(); });
     on(LiveItem::Font, [this] { SetLiveSectionsFont(); });
-    on(LiveItem::Copy, [this] { GridToClipboard(view_, false, QStringLiteral("\t")); });
+    on(LiveItem::Copy, [this] { GridToClipboard(view_, QStringLiteral("\t")); });
     // Ctrl+C and Ctrl+Shift+C copy the grid that has the focus.
     for (const QString& name : {LiveItem::Copy, LiveItem::CopyGraphic})
         view_->TakeShortcut(main_.Item(name));

@@ -2,6 +2,7 @@
 
 #include "grids/core/entrantpictures.h"
 #include "grids/core/resultsgrid.h"
+#include "ui/gridcells.h"
 #include "ui/pictureimages.h"
 #include "ui/uicolours.h"
 
@@ -88,7 +89,8 @@ void ResultsModel::Publish()
     }
     if (styler_)
         emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1),
-                         {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole, Qt::TextAlignmentRole, CellStyleRole});
+                         {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole, Qt::TextAlignmentRole, CellStyleRole,
+                          ShownTextRole});
 }
 
 void ResultsModel::Restyle()
@@ -173,6 +175,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return grid_.Cell(column, row);
+    case ShownTextRole:
+        return Style(column, row).Text;
     case Qt::DecorationRole: {
         const QImage picture = PictureOf(column, row);
         return picture.isNull() ? QVariant() : QVariant(picture);

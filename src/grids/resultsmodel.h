@@ -2,11 +2,12 @@
 
 // The results grid's table model: a thin view over the core's ResultsGrid (grids/core), whose
 // row 0 is the horizontal header and whose rows 1.. are the model's rows 0... The display text
-// is the stored text with its marker characters (the clipboard, CSV and print helpers of src/ui
-// read it and strip markers themselves); what a cell looks like comes from the cell styler (the
-// grid colouring), asked lazily per shown cell and remembered until the next refresh: the whole
-// style under CellStyleRole for the grid delegate (gridcelldelegate.h), and its colours, font and
-// alignment under the usual roles for other readers (print). A picture cell ("Make", "Engine")
+// is the stored text with its marker characters (the commands read car numbers and titles from
+// it); what a cell looks like comes from the cell styler (the grid colouring), asked lazily per
+// shown cell and remembered until the next refresh: the whole style under CellStyleRole for the
+// grid delegate (gridcelldelegate.h), the text as drawn (without its markers) under ShownTextRole
+// and its colours, font and alignment under the usual roles for the clipboard, CSV and print
+// helpers of src/ui (gridcells.h), so their output holds what the grid shows. A picture cell ("Make", "Engine")
 // gives its picture as decoration.
 //
 // The refresh writes into the grid, then Publish() tells the views: rows inserted or removed to

@@ -30,12 +30,12 @@
 
 void ResultsGridCommands::CopyToClipboard()
 {
-    GridToClipboard(&results_.View(), true, QStringLiteral("\t"));
+    GridToClipboard(&results_.View(), QStringLiteral("\t"));
 }
 
 void ResultsGridCommands::CopyToClipboardCsv()
 {
-    GridToClipboard(&results_.View(), true, QStringLiteral(","));
+    GridToClipboard(&results_.View(), QStringLiteral(","));
 }
 
 void ResultsGridCommands::PrintResults()

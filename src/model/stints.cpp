@@ -302,3 +302,20 @@ void CalculateStintStatistics(const RaceModel& model, TCompetitorInfo& car)
     while (scans->FinalStints < car.Stints.size() - 1 && final(scans->FinalStints))
         ++scans->FinalStints;
 }
+
+QString LapDriverName(const TCompetitorInfo& car, int lap)
+{
+    if (lap >= 0 && lap < car.LapTimes.size() && !car.LapTimes[lap].DriverName.isEmpty())
+        return car.LapTimes[lap].DriverName;
+    for (qsizetype s = car.Stints.size() - 1; s >= 0; --s) {
+        const TStint& stint = car.Stints[s];
+        if (stint.StartLap <= lap) {
+            if (!stint.DriverName.isEmpty())
+                return stint.DriverName;
+            break;
+        }
+    }
+    if (!car.DriverName.isEmpty())
+        return car.DriverName;
+    return QString(car.FirstName + QLatin1Char(' ') + car.LastName).trimmed();
+}

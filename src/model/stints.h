@@ -39,3 +39,8 @@ void ChangeDriver(RaceModel& model, TCompetitorInfo& car);
 
 // Recomputes the lap statistics of every stint of the car.
 void CalculateStintStatistics(const RaceModel& model, TCompetitorInfo& car);
+
+// The name of the driver who drove lap `lap` of the car, as the model holds it: the lap record's
+// driver; for a lap without one, the driver of the last stint that started at or before the lap;
+// else the car's driver now (its first and last name when it has no driver name).
+QString LapDriverName(const TCompetitorInfo& car, int lap);

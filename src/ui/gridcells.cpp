@@ -54,6 +54,34 @@ QString GridCell(const QTableView& grid, int row, int column)
     return model->data(model->index(row - 1, column), Qt::DisplayRole).toString();
 }
 
+QString GridShownCell(const QTableView& grid, int row, int column)
+{
+    const QAbstractItemModel* model = grid.model();
+    if (!model)
+        return {};
+    const QVariant shown = row == 0 ? model->headerData(column, Qt::Horizontal, ShownTextRole)
+                                    : model->data(model->index(row - 1, column), ShownTextRole);
+    return shown.isValid() ? shown.toString() : GridCell(grid, row, column);
+}
+
+std::optional<Qt::Alignment> GridCellPlacement(const QTableView& grid, int row, int column)
+{
+    const QAbstractItemModel* model = grid.model();
+    if (!model)
+        return std::nullopt;
+    const QVariant value = row == 0 ? model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole)
+                                    : model->data(model->index(row - 1, column), Qt::TextAlignmentRole);
+    if (!value.isValid())
+        return std::nullopt;
+    const Qt::Alignment alignment = value.metaType() == QMetaType::fromType<Qt::Alignment>()
+                                        ? value.value<Qt::Alignment>()
+                                        : Qt::Alignment(value.toInt());
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    if (horizontal == Qt::Alignment())
+        return std::nullopt;
+    return horizontal;
+}
+
 QColor GridCellBackground(const QTableView& grid, int row, int column)
 {
     const QAbstractItemModel* model = grid.model();

@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <QTableView>
 
-#include "shared/cellmarkers.h"
 #include "shared/timetext.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
@@ -81,7 +80,7 @@ void ClearStringGrid(QTableView* grid)
     grid->viewport()->update();
 }
 
-QString GridText(const QTableView& grid, bool stripMarkers, const QString& delimiter)
+QString GridText(const QTableView& grid, const QString& delimiter)
 {
     const QString separator = delimiter.isEmpty() ? QStringLiteral("\t") : delimiter;
     const QList<int> columns = GridColumnsInOrder(grid);
@@ -92,22 +91,19 @@ QString GridText(const QTableView& grid, bool stripMarkers, const QString& delim
             const int column = columns[at];
             if (GridColumnHidden(grid, column))
                 continue;
-            QString text = GridCell(grid, row, column);
-            if (stripMarkers && row > 0 && at > 0 && HasCellMarkers(GridCell(grid, 0, column), text))
-                text = StripCellMarkers(text);
-            line += text;
+            line += GridShownCell(grid, row, column);
             if (at < columns.size() - 1)
                 line += separator;
         }
         rows.append(line);
     }
-    return rows.join(QLatin1Char('\r'));
+    return rows.join(QStringLiteral("\r\n"));
 }
 
-void GridToClipboard(const QTableView* grid, bool stripMarkers, const QString& delimiter)
+void GridToClipboard(const QTableView* grid, const QString& delimiter)
 {
     if (grid)
-        QGuiApplication::clipboard()->setText(GridText(*grid, stripMarkers, delimiter));
+        QGuiApplication::clipboard()->setText(GridText(*grid, delimiter));
 }
 
 QString DBGridText(const DBGrid& grid, bool formatTimes, int decimals)

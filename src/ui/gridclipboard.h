@@ -15,13 +15,13 @@ class QWidget;
 // Blanks every cell below the title row (the row count stays) and repaints the grid.
 void ClearStringGrid(QTableView* grid);
 
-// The grid's text: rows from the title row down, separated by a CR alone; the cells of a row
-// each followed by the delimiter (TAB when empty) except in the grid's last column; hidden columns
-// left out. With `stripMarkers` the value markers are dropped from the data cells (not column 0)
-// of the columns that carry them (see cellmarkers.h).
-QString GridText(const QTableView& grid, bool stripMarkers, const QString& delimiter);
+// The grid's text as the grid shows it (GridShownCell: without the marker characters that the
+// grid draws as colours): rows from the title row down, each but the last ended by CR LF (what
+// spreadsheet programs read on every platform); the cells of a row each followed by the
+// delimiter (TAB when empty) except in the grid's last column; hidden columns left out.
+QString GridText(const QTableView& grid, const QString& delimiter = {});
 // Puts GridText on the clipboard as plain text.
-void GridToClipboard(const QTableView* grid, bool stripMarkers, const QString& delimiter = {});
+void GridToClipboard(const QTableView* grid, const QString& delimiter = {});
 
 // A dataset grid's rows as TAB-separated lines joined by CR LF: a title line of display labels,
 // then one line per record, every visible column's text followed by a TAB. Date-times are written

@@ -42,10 +42,10 @@ bool ExportGridToCsv(const QTableView* grid, const QString& fileName, QString* e
     if (grid) {
         const QList<int> columns = GridColumnsInOrder(*grid);
         for (int row = 0; ok && row < GridRowCount(*grid) && !columns.isEmpty(); ++row) {
-            QStringList fields{GridCell(*grid, row, columns[0])};
+            QStringList fields{GridShownCell(*grid, row, columns[0])};
             for (qsizetype at = 1; at < columns.size(); ++at)
                 if (!GridColumnHidden(*grid, columns[at]))
-                    fields.append(GridCell(*grid, row, columns[at]));
+                    fields.append(GridShownCell(*grid, row, columns[at]));
             ok = writer.WriteLine(fields);
         }
     }

@@ -9,8 +9,9 @@ class QTableView;
 // a double quote or a line break are quoted (csvwriter.h). Both return false, with the reason in
 // `error`, when the file cannot be created or written; an existing file is then left as it was.
 
-// One line per grid row from the title row down: the cell of column 0 (also when that column is
-// hidden), then each later visible column's cell after a comma.
+// One line per grid row from the title row down, each cell as the grid shows it (GridShownCell):
+// the cell of column 0 (also when that column is hidden), then each later visible column's cell
+// after a comma.
 bool ExportGridToCsv(const QTableView* grid, const QString& fileName, QString* error = nullptr);
 
 // A title line of every field's name, then one line per record of every field's value, each field

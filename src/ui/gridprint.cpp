@@ -83,8 +83,8 @@ private:
             canvas_.penWidth = 5;
             const QColor text = ColourLightness(QColorToColour(fill)) < 51 ? Qt::white : Qt::black;
             const int width = CellWidth(column);
-            canvas_.DrawCell(QRect(x, y, width, rowHeight_), GridCell(grid_, 0, column), PrintCanvas::Align::Centre, 0,
-                             text);
+            canvas_.DrawCell(QRect(x, y, width, rowHeight_), GridShownCell(grid_, 0, column),
+                             PrintCanvas::Align::Centre, 0, text);
             x += width;
         }
         y += rowHeight_;
@@ -102,20 +102,26 @@ private:
             canvas_.penColour = ContrastQColor(Qt::white, Qt::black);
             canvas_.penWidth = RoundToInt(scale_);
             const QColor textColour = ContrastQColor(fill, canvas_.fontColour);
-            const QString cell = GridCell(grid_, row, column);
+            const QString cell = GridShownCell(grid_, row, column);
             QString text = cell;
-            auto align = PrintCanvas::Align::Right;
-            int inset = RoundToInt(2 * scale_);
-            if (printed == 0) {
-                align = PrintCanvas::Align::Centre;
-            } else if (GridCell(grid_, 0, column) == QLatin1String("Driver")) {
-                align = PrintCanvas::Align::Left;
-                inset = 0;
-            } else if (const std::optional<double> number = ParseDecimalText(cell)) {
-                if (options_.blankMinusOne && *number == -1)
-                    text.clear();
-                else if (options_.times)
-                    text = FormatSeconds(*number, true, options_.decimals);
+            const bool driverColumn = GridCell(grid_, 0, column) == QLatin1String("Driver");
+            // Where the text stands: where the grid shows it; else centred in the first column,
+            // at the left edge under "Driver" and at the right edge elsewhere.
+            auto align = printed == 0   ? PrintCanvas::Align::Centre
+                         : driverColumn ? PrintCanvas::Align::Left
+                                        : PrintCanvas::Align::Right;
+            if (const std::optional<Qt::Alignment> placement = GridCellPlacement(grid_, row, column))
+                align = *placement & Qt::AlignHCenter                     ? PrintCanvas::Align::Centre
+                        : *placement & (Qt::AlignLeft | Qt::AlignJustify) ? PrintCanvas::Align::Left
+                                                                          : PrintCanvas::Align::Right;
+            const int inset = align == PrintCanvas::Align::Centre || driverColumn ? 0 : RoundToInt(2 * scale_);
+            if (printed > 0 && !driverColumn) {
+                if (const std::optional<double> number = ParseDecimalText(cell)) {
+                    if (options_.blankMinusOne && *number == -1)
+                        text.clear();
+                    else if (options_.times)
+                        text = FormatSeconds(*number, true, options_.decimals);
+                }
             }
             const int width = CellWidth(column);
             canvas_.DrawCell(QRect(x, y, width, rowHeight_), text, align, inset, textColour);

@@ -20,10 +20,12 @@ class QTableView;
 void PrintDBGrid(PrintCanvas& canvas, DBGrid* grid, const QString& title, int startY, int fontSize, bool times,
                  int decimals, bool blankMinusOne);
 
-// A grid with the colours it shows: each cell is filled with its model's background colour (the
-// header's for the titles; the view's base colour when the model gives none), black printing as
-// white. The table is scaled from screen to paper by the width of a reference text, and scaled
-// down to the width inside the margins when wider. A table that does not fit below `startY` but
-// fits on one page starts on a new page. Returns the y position below the last row.
+// A grid with the texts, placement and colours it shows: each cell holds its text as the grid
+// shows it (GridShownCell) where the grid places it (the model's text alignment; without one,
+// centred in the first column, left under "Driver", right elsewhere) and is filled with its
+// model's background colour (the header's for the titles; the view's base colour when the model
+// gives none), black printing as white. The table is scaled from screen to paper by the width of a reference text, and
+// scaled down to the width inside the margins when wider. A table that does not fit below `startY` but fits on one page
+// starts on a new page. Returns the y position below the last row.
 int PrintStringGrid(PrintCanvas& canvas, const QTableView* grid, const QString& title, int startY, int fontSize,
                     bool times, int decimals, bool blankMinusOne);

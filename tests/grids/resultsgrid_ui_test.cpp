@@ -225,9 +225,10 @@ TEST(ResultsGridWindow, CellStylerColoursCellsAndTheDrawnTextLosesItsMarkers)
         return style;
     });
     const QModelIndex cell = part.Model().index(0, 1);
-    EXPECT_EQ(cell.data().toString(), "1:23.456*"); // copies keep the marker
+    EXPECT_EQ(cell.data().toString(), "1:23.456*"); // the stored text keeps the marker
+    EXPECT_EQ(cell.data(ShownTextRole).toString(), "1:23.456");
     EXPECT_EQ(cell.data(CellStyleRole).value<GridCellStyle>().Text, "1:23.456");
     EXPECT_EQ(GridCellBackground(part.View(), 1, 1), QColor(0, 255, 0));
     EXPECT_TRUE(cell.data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_EQ(GridText(part.View(), true, "\t").split('\r').value(1), "\t1:23.456");
+    EXPECT_EQ(GridText(part.View(), "\t").split("\r\n").value(1), "\t1:23.456");
 }

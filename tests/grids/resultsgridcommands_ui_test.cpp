@@ -5,7 +5,9 @@
 #include "app/core/classfilter.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
+#include "feed/feedbuffer.h"
 #include "feed/inputloop.h"
+#include "feed/tallyrig.h"
 #include "grids/core/carselection.h"
 #include "grids/core/gridstyle.h"
 #include "grids/livesectionspart.h"
@@ -15,6 +17,7 @@
 #include "grids/resultsgridview.h"
 #include "grids/resultsmodel.h"
 #include "model/classes.h"
+#include "racefeedgen/racefeedgenerator.h"
 #include "shared/apppaths.h"
 #include "support/modelbuilder.h"
 #include "support/testsupport.h"
@@ -32,10 +35,13 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 namespace {
 
@@ -371,10 +377,10 @@ TEST(ResultsGridCommands, ClipboardDropsMarkersAndPrintingWritesTitleAndCells)
     rig.kit.model.CurrentSession.EventName = "Winter Cup";
     rig.kit.model.CurrentSession.TrackName = "Ridgeway";
     rig.kit.main->Item("mnuCopytoClipboardCSV")->trigger();
-    const QStringList lines = QApplication::clipboard()->text().split('\r');
+    const QStringList lines = QApplication::clipboard()->text().split("\r\n");
     EXPECT_EQ(lines.value(0), "CK,P,Nr,CLASS,Status,Laps");
     rig.kit.main->Item("mnuCopyToClipboard")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text().split('\r').value(0), "CK\tP\tNr\tCLASS\tStatus\tLaps");
+    EXPECT_EQ(QApplication::clipboard()->text().split("\r\n").value(0), "CK\tP\tNr\tCLASS\tStatus\tLaps");
 
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     if (pdftotext.isEmpty())
@@ -395,6 +401,95 @@ TEST(ResultsGridCommands, ClipboardDropsMarkersAndPrintingWritesTitleAndCells)
     for (const QString& expected :
          {ApplicationTitle, QString("Winter Cup-Ridgeway (Printed at:"), QString("CLASS"), rig.part->Grid().Cell(2, 1)})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+}
+
+TEST(ResultsGridCommands, CopyAndPrintOfAFinishedGeneratedRaceHoldWhatTheCellsShow)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start([](TfrmMain& main) { InstallResultsGridCommands(main); }));
+    TfrmMain& main = *kit.main;
+    ResultsGridPart& part = *FindResultsGrid(main);
+    ResultsGridCommands& commands = *FindResultsGridCommands(main);
+    ColumnLayout columns;
+    for (const char* title : {"P", "Nr", "Name", "CLASS", "Laps", "LapTime", "Diff", "Status"})
+        columns.append(ColumnSetting{QString::fromLatin1(title), 70});
+    main.Settings().ResultsColumns = columns;
+    part.ApplyColumns();
+    main.resize(1200, 700);
+    main.show();
+
+    RaceFeedSettings settings;
+    settings.cars = 10;
+    settings.hours = 0.08;
+    settings.baseLapMs = 40000;
+    settings.lines = 8;
+    settings.sections = 6;
+    FeedBuffer buffer(GenerateRaceFeedText(settings));
+    TTallyrig& rig = *main.Decoder();
+    while (rig.ProcessMessage(buffer) != -1) {
+    }
+    main.triggerUpdateDisplays();
+    const ResultsGrid& grid = part.Grid();
+    ASSERT_GE(grid.RowCount(), 11);
+    // Under the chequered flag every car number is stored behind its flag letter ("K28").
+    const int nr = grid.FindTitle("Nr");
+    std::map<int, QString> numbers; // by row: the car number the row shows
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const int car = part.Refresh().RowCompetitor(row);
+        if (car < 0)
+            continue;
+        numbers[row] = kit.model.ViewCompetitors()[car].Number;
+        EXPECT_EQ(grid.Cell(nr, row), "K" + numbers[row]);
+    }
+    ASSERT_EQ(numbers.size(), 10u);
+
+    // Pasted through the clipboard: rows end with CR LF, and every cell holds what it shows.
+    main.Item("mnuCopyToClipboard")->trigger();
+    const QString pasted = QApplication::clipboard()->text();
+    EXPECT_FALSE(pasted.contains(QRegularExpression("\r(?!\n)"))) << "a bare CR";
+    const QStringList rows = pasted.split("\r\n");
+    ASSERT_EQ(rows.size(), grid.RowCount());
+    EXPECT_EQ(rows[0].split('\t'), grid.Titles());
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const QStringList cells = rows[row].split('\t');
+        ASSERT_EQ(cells.size(), grid.ColumnCount()) << rows[row].toStdString();
+        for (int column = 0; column < grid.ColumnCount(); ++column)
+            EXPECT_EQ(cells[column], part.Model().index(row - 1, column).data(ShownTextRole).toString());
+        if (numbers.count(row)) {
+            EXPECT_EQ(cells[nr], numbers[row]);
+            EXPECT_EQ(cells[0], QString::number(row));
+        }
+    }
+
+    // Printed to a PDF and read back: positions and car numbers as the grid shows them.
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("results.pdf");
+    commands.printDialog = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    main.Item("mnuPrintResults")->trigger();
+    QProcess process;
+    process.start(pdftotext, {"-layout", pdf, "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    EXPECT_FALSE(text.contains('*')) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression("(^|\\s)[KC]\\d+(\\s|$)"))) << text.toStdString();
+    int printedRows = 0;
+    for (const QString& line : text.split('\n')) {
+        const QStringList words = line.simplified().split(' ');
+        bool isRow = false;
+        const int row = words.value(0).toInt(&isRow);
+        if (!isRow || !numbers.count(row) || words.size() < 3)
+            continue;
+        EXPECT_EQ(words[1], numbers[row]) << line.toStdString();
+        ++printedRows;
+    }
+    EXPECT_EQ(printedRows, 10) << text.toStdString();
 }
 
 TEST(ResultsGridCommands, PressesOnTheLiveSectionsGridAreItsOwn)

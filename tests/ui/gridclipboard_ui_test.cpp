@@ -10,18 +10,24 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <tuple>
+
 #include "gridfixtures.h"
 #include "ui/dialogs.h"
+#include "ui/gridcells.h"
 #include "ui/gridclipboard.h"
 
-TEST(GridClipboard, StripsMarkersOnlyFromDataCellsOfValueColumns)
+TEST(GridClipboard, CopiesTheTextEachCellShowsWithRowsEndedByCrLf)
 {
     auto grid = MakeStringGrid(
-        {{"Car1", "Lap", "Name", "Best"}, {"12T", "1:23.456Y", "1:23.456Y", "Y1:23.456"}, {"7", "12TT", "P", "P"}});
-    EXPECT_EQ(GridText(*grid, true, {}),
-              QStringLiteral("Car1\tLap\tName\tBest\r12T\t1:23.456\t1:23.456Y\t1:23.456\r7\t12T\tP\tP"));
-    EXPECT_EQ(GridText(*grid, false, QStringLiteral(",")),
-              QStringLiteral("Car1,Lap,Name,Best\r12T,1:23.456Y,1:23.456Y,Y1:23.456\r7,12TT,P,P"));
+        {{"Nr", "Lap", "Name", "Best"}, {"K12", "1:23.456Y", "1:23.456Y", "*1:22.001"}, {"7", "12T", "P", "P"}});
+    // A grid that draws its markers as colours says what each cell shows; the others show their text.
+    for (auto [row, column, shown] : {std::tuple{0, 0, "12"}, {0, 1, "1:23.456"}, {0, 3, "1:22.001"}})
+        grid->item(row, column)->setData(ShownTextRole, QString::fromLatin1(shown));
+    EXPECT_EQ(GridText(*grid),
+              QStringLiteral("Nr\tLap\tName\tBest\r\n12\t1:23.456\t1:23.456Y\t1:22.001\r\n7\t12T\tP\tP"));
+    EXPECT_EQ(GridText(*grid, QStringLiteral(",")),
+              QStringLiteral("Nr,Lap,Name,Best\r\n12,1:23.456,1:23.456Y,1:22.001\r\n7,12T,P,P"));
 }
 
 TEST(GridClipboard, HiddenLastColumnLeavesATrailingDelimiter)
@@ -29,8 +35,8 @@ TEST(GridClipboard, HiddenLastColumnLeavesATrailingDelimiter)
     auto grid = MakeStringGrid({{"Car", "Hidden1", "Lap", "Hidden2"}, {"12", "x", "1:23.456", "y"}});
     grid->setColumnHidden(1, true);
     grid->setColumnWidth(3, 0);
-    GridToClipboard(grid.get(), false);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Car\tLap\t\r12\t1:23.456\t"));
+    GridToClipboard(grid.get());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Car\tLap\t\r\n12\t1:23.456\t"));
 }
 
 TEST(GridClipboard, DatasetRowsWithFormattedTimesAndLineNumbers)

@@ -14,6 +14,7 @@
 #include "shared/printmargins.h"
 #include "shared/timetext.h"
 #include "ui/dialogs.h"
+#include "ui/gridcells.h"
 #include "ui/gridprint.h"
 #include "ui/printcanvas.h"
 
@@ -127,6 +128,29 @@ TEST_F(GridPrintTest, StringGridCellsShowTheirTextsAndColours)
     // The first column is centred, the driver left-aligned, numbers right-aligned.
     EXPECT_EQ(cells[4].textLeft, cells[4].rect.left());
     EXPECT_LT(cells[5].textLeft + canvas.TextWidth(cells[5].text), cells[5].rect.right());
+}
+
+TEST_F(GridPrintTest, CellsPrintTheTextTheGridShowsWhereTheGridPlacesIt)
+{
+    PaperJob job(4, 3);
+    PrintCanvas& canvas = job.canvas;
+    auto grid = MakeStringGrid({{"P", "Nr", "Name", "Best"}, {"*3", "K12", "Smith", "83.456"}});
+    grid->item(0, 0)->setData(ShownTextRole, QStringLiteral("3"));
+    grid->item(0, 1)->setData(ShownTextRole, QStringLiteral("12"));
+    grid->item(0, 1)->setTextAlignment(Qt::AlignCenter);
+    grid->item(0, 2)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid->item(0, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PrintStringGrid(canvas, grid.get(), QStringLiteral("Results"), 0, 0, false, 3, false);
+
+    const QList<PrintCanvas::Cell> cells = canvas.Cells();
+    ASSERT_EQ(cells.size(), 8);
+    EXPECT_EQ(cells[4].text, QStringLiteral("3"));
+    EXPECT_EQ(cells[5].text, QStringLiteral("12"));
+    EXPECT_EQ(cells[6].text, QStringLiteral("Smith"));
+    const auto middle = [&](const PrintCanvas::Cell& cell) { return cell.textLeft + canvas.TextWidth(cell.text) / 2; };
+    EXPECT_NEAR(middle(cells[5]), cells[5].rect.center().x(), 2);                   // centred as on screen
+    EXPECT_LT(cells[6].textLeft - cells[6].rect.left(), cells[6].rect.width() / 4); // at the left edge
+    EXPECT_GT(cells[7].textLeft - cells[7].rect.left(), cells[7].rect.width() / 4); // at the right edge
 }
 
 TEST_F(GridPrintTest, WideGridShrinksToTheWidthInsideTheMargins)

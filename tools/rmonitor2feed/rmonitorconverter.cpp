@@ -437,6 +437,10 @@ void Converter::EnsureEntry(ConvertedCar& car, int64_t wall)
     entry.driverName = driver;
     entry.className = carClass == classes_.end() ? std::string_view() : std::string_view(carClass->second);
     entry.sponsor = car.additional;
+    // A competitor named by one text alone is an entrant (the team, in club timing), not a
+    // driver with a given and a family name.
+    if (car.last.empty())
+        entry.team = car.first;
     entry.nationality = car.nationality;
     entry.extra = car.reg;
     WriteEntry(scratch_, entry);

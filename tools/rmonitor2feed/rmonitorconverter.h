@@ -2,7 +2,8 @@
 
 // Converts a recorded RMonitor feed into this program's raw feed log.
 //
-// Mapping: "$A"/"$COMP" become entries ($E, class name from "$C"); a passing "$J" with the
+// Mapping: "$A"/"$COMP" become entries ($E, class name from "$C"; an entry named by its first
+// name alone, as club timing names an entrant team, gets that name as its team as well); a passing "$J" with the
 // position record "$G" that follows it becomes a completed lap ($C: elapsed = total time, last lap
 // = lap time, rank = position); a "$G" alone becomes a car update ($C marked "U"), or a completed
 // lap when its lap count has grown; "$H" gives the fastest-lap fields; "$F" becomes a heartbeat

@@ -4,8 +4,8 @@
 // text stands and the text itself as drawn (the stored text without its marker characters). The
 // grid colouring works it out per cell from the cell, its column title, the row's competitor and
 // the colour settings (gridstyle.h); the grids' window models hand it to the view and their
-// painters draw `Text`, while copying, printing and CSV files read the stored text with its
-// markers.
+// painters draw `Text`, and copying, printing and CSV files of the grid take the same `Text` and
+// placement.
 
 #include "shared/colours.h"
 

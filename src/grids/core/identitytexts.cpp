@@ -71,15 +71,35 @@ QString NumberText(const TCompetitorInfo& car, const TSessionInfo& session)
     return car.Number;
 }
 
+bool TeamNameAsDriver(const TCompetitorInfo& car)
+{
+    const QString team = car.TeamName.trimmed();
+    if (team.isEmpty())
+        return false;
+    const QString name =
+        car.DriverName.isEmpty() ? QString(car.FirstName + QLatin1Char(' ') + car.LastName) : car.DriverName;
+    return name.trimmed().compare(team, Qt::CaseInsensitive) == 0;
+}
+
 QString DriverNameText(const TCompetitorInfo& car, bool fullName)
 {
-    if (!car.DriverName.isEmpty() && (fullName || car.LastName.contains(QLatin1Char('/'))))
+    if (!car.DriverName.isEmpty() && (fullName || car.LastName.contains(QLatin1Char('/')) || TeamNameAsDriver(car)))
         return car.DriverName;
     if (car.FirstName.isEmpty())
         return car.LastName.trimmed();
     if (car.LastName.isEmpty())
         return car.FirstName.trimmed();
     return (car.FirstName.front() + QLatin1Char(' ') + car.LastName).trimmed();
+}
+
+QString LiveSectionsNameText(const TCompetitorInfo& car)
+{
+    if (car.LastName.trimmed().isEmpty() || car.LastName.contains(QLatin1Char('/')))
+        return car.DriverName;
+    if (TeamNameAsDriver(car))
+        return car.DriverName.isEmpty() ? QString(car.FirstName + QLatin1Char(' ') + car.LastName).trimmed()
+                                        : car.DriverName;
+    return car.LastName;
 }
 
 QString ClassNameText(const RaceModel& model, const TCompetitorInfo& car)

@@ -32,9 +32,19 @@ QString BestPositionText(const TCompetitorInfo& car);
 // car run under a finish flag (session "C", "K" or "U").
 QString NumberText(const TCompetitorInfo& car, const TSessionInfo& session);
 
-// "Name": the driver name, short ("J Smith") or, with `fullName` or a shared car (a "/" in the
-// last name), the driver text when there is one.
+// Whether the car's name is its team's name used as the driver's (an entry named after its team):
+// the driver text, or else the first and last name, is the car's team name (without regard to
+// case). Such a name is no "First Last", so it is never cut to a short name.
+bool TeamNameAsDriver(const TCompetitorInfo& car);
+
+// "Name": the driver name, short ("J Smith") or, with `fullName`, a shared car (a "/" in the last
+// name) or a team name used as the driver's, the driver text when there is one.
 QString DriverNameText(const TCompetitorInfo& car, bool fullName);
+
+// "Name" of the live sections: the surname (the car's last name), or the driver text when the
+// last name is blank, lists a shared car's drivers ("/") or the name is a team's
+// (TeamNameAsDriver).
+QString LiveSectionsNameText(const TCompetitorInfo& car);
 
 // "CLASS": the class name, or the name of the class at the car's class index.
 QString ClassNameText(const RaceModel& model, const TCompetitorInfo& car);

@@ -1,5 +1,6 @@
 #include "grids/core/livesectionsrows.h"
 
+#include "grids/core/identitytexts.h"
 #include "grids/core/livesectionssteps.h"
 #include "model/competitorregistry.h"
 #include "model/rankrules.h"
@@ -503,8 +504,7 @@ void LiveSectionsRows::WriteCommonCells(const Pass& pass, TCompetitorInfo& car, 
         number += car.TrackStatus.at(0);
     Write(c.Nr, row, number);
 
-    const QString last = car.LastName.trimmed();
-    Write(c.Name, row, !last.isEmpty() && !car.LastName.contains(QLatin1Char('/')) ? car.LastName : car.DriverName);
+    Write(c.Name, row, LiveSectionsNameText(car));
 
     if (c.PPlus >= 0) {
         const int32_t rank = pass.IncludeProjTimes ? car.LiveProjectedRank : car.ProjectedRank;

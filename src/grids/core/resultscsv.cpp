@@ -1,6 +1,7 @@
 #include "grids/core/resultscsv.h"
 
 #include "model/racemodel.h"
+#include "model/stints.h"
 #include "shared/filenames.h"
 #include "shared/gaptext.h"
 
@@ -81,17 +82,37 @@ void AppendLapLine(QByteArray& out, const RaceModel& model, const QByteArray& ca
         out += "\"n/a\"";
     }
 
-    // A lap whose section list is shorter than the track gets 0 for the sections it lacks; the
-    // stored lap is never resized. An hour-long section time stands for none.
+    // A section without a time (missing from a short section list, 0, or the hour that stands for
+    // none) gets an empty field; the stored lap is never resized.
     const int64_t oneHour = 3600LL * 1000 * divisor;
     for (int s : sections) {
-        int64_t time = record && s < record->Sections.size() ? record->Sections[s].SectionTime : 0;
-        if (time == oneHour)
-            time = 0;
+        const int64_t time = record && s < record->Sections.size() ? record->Sections[s].SectionTime : 0;
         out += ',';
-        AppendSeconds(out, time, divisor, decimals);
+        if (time > 0 && time != oneHour)
+            AppendSeconds(out, time, divisor, decimals);
     }
 }
+
+// The quoted driver field of each lap: the name is quoted again only when the driver changes.
+class DriverField
+{
+public:
+    const QByteArray& Of(const TCompetitorInfo& car, int lap)
+    {
+        const QString name = LapDriverName(car, lap);
+        if (!valid_ || name != name_) {
+            name_ = name;
+            quoted_ = QuotedCsvText(name_);
+            valid_ = true;
+        }
+        return quoted_;
+    }
+
+private:
+    bool valid_ = false;
+    QString name_;
+    QByteArray quoted_;
+};
 
 } // namespace
 
@@ -134,7 +155,8 @@ QString CSVLine(const RaceModel& model, const TCompetitorInfo& car, int lap, con
 {
     const TLapTimes* record = lap >= 0 && lap < car.LapTimes.size() ? &car.LapTimes[lap] : nullptr;
     QByteArray line;
-    AppendLapLine(line, model, QuotedCsvText(car.Number), QuotedCsvText(car.LastName), record, lap, sections);
+    AppendLapLine(line, model, QuotedCsvText(car.Number), QuotedCsvText(LapDriverName(car, lap)), record, lap,
+                  sections);
     return QString::fromUtf8(line);
 }
 
@@ -156,15 +178,15 @@ bool WriteResultsCsv(const RaceModel& model, const QString& fileName, bool basic
     block.reserve(kResultsCsvBlock + 4096);
     block += ResultsCsvHeader(model.TrackModel, sections).toUtf8();
     block += "\r\n";
+    DriverField driver;
     for (const TCompetitorInfo& car : model.CompetitorList) {
         const QByteArray number = QuotedCsvText(car.Number);
-        const QByteArray driver = QuotedCsvText(car.LastName);
         // The last entry of the list is the lap in progress.
         for (int lap = 1; lap < car.LapTimes.size() - 1; ++lap) {
             const TLapTimes& record = car.LapTimes[lap];
             if (record.LapTime <= 0)
                 continue;
-            AppendLapLine(block, model, number, driver, &record, lap, sections);
+            AppendLapLine(block, model, number, driver.Of(car, lap), &record, lap, sections);
             block += "\r\n";
             if (block.size() >= kResultsCsvBlock) {
                 if (file.write(block) != block.size())

@@ -39,10 +39,11 @@ QList<int> ResultsCsvSections(const TTrackData& track, bool basic);
 // The header line (without its line end).
 QString ResultsCsvHeader(const TTrackData& track, const QList<int>& sections);
 
-// One lap line (without its line end) of a car of the model's live list: car, driver, lap number,
-// lap time in seconds with the live session's time decimals, lap speed with the live-section
-// decimals (at most 3; "n/a" in quotes without a positive lap time), then one field per listed
-// section (0 for a missing section time, a time of 0 and one of exactly an hour).
+// One lap line (without its line end) of a car of the model's live list: car, the driver who drove
+// the lap (LapDriverName, stints.h: the name as the model holds it, never cut to a surname), lap
+// number, lap time in seconds with the live session's time decimals, lap speed with the
+// live-section decimals (at most 3; "n/a" in quotes without a positive lap time), then one field
+// per listed section, empty where the lap has no time for it (missing, 0, or exactly an hour).
 QString CSVLine(const RaceModel& model, const TCompetitorInfo& car, int lap, const QList<int>& sections);
 
 // A time field: `units` (milliseconds x `divisor`) as seconds in fixed point with 6 significant

@@ -2,9 +2,9 @@
 
 // The results grid as text: a table of cells whose row 0 holds the column titles (the column
 // codes of the column catalogue) and whose rows 1 and up hold one competitor each. Renderers write
-// their cell through WriteResultCell; the grid's window model shows it and the painter turns the
-// marker characters of a text (cellmarkers.h) into colours, so the stored texts keep their
-// markers for copying, printing and CSV files.
+// their cell through WriteResultCell; the grid's window model shows it and the cell rules
+// (gridstyle.h) turn the marker characters of a text into colours and the text as drawn, which
+// the clipboard, print and CSV output of the grid take as well.
 //
 // Every cell is stored, also those out of view, so the clipboard, print and CSV output and the
 // column autosize always read the rows of the last refresh. A cell may hold a picture file (the

@@ -2,7 +2,10 @@
 
 #include "grids/core/resultscsv.h"
 #include "model/racemodel.h"
+#include "racefeedgen/racefeedgenerator.h"
+#include "replaystat/feedreplayer.h"
 #include "shared/gaptext.h"
+#include "support/feedtext.h"
 #include "support/modelbuilder.h"
 
 #include <QDate>
@@ -11,6 +14,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -37,7 +44,8 @@ TLapTimes CsvLap(int lap, double seconds, const QList<double>& sections = {})
 }
 
 // A metric session on a 2-mile track with sections S1 (S), LAP, S2 (S), PIT (SP), and car 7 driven
-// by "Pérez" with three lap entries, the last being the lap in progress.
+// now by Sergio "Checo" Pérez with three lap entries, the last being the lap in progress; lap 2 was
+// driven by Ann Lee.
 struct CsvModel
 {
     RaceModel model;
@@ -57,8 +65,11 @@ struct CsvModel
                                      CsvSection("PIT", "SP")};
         TCompetitorInfo car;
         car.Number = QStringLiteral("7");
+        car.FirstName = QStringLiteral("Sergio");
         car.LastName = QString::fromUtf8("P\xC3\xA9rez \"Checo\"");
+        car.DriverName = QString::fromUtf8("Sergio P\xC3\xA9rez \"Checo\"");
         car.LapTimes = {TLapTimes{}, CsvLap(1, 72, {30, 72, 3600, 5}), CsvLap(2, 80.5), CsvLap(3, 71)};
+        car.LapTimes[2].DriverName = QStringLiteral("Ann Lee");
         model.CompetitorList.append(car);
     }
 };
@@ -90,11 +101,10 @@ TEST(ResultsCsv, LapLineQuotesTextsAndWritesMetricSpeedUnderThreeDecimals)
     CsvModel m;
     const TCompetitorInfo& car = m.model.CompetitorList[0];
     // 2 miles in 72 s, metric: 160.934 km/h (live-section digits 4, at most 3). An hour-long
-    // section is written as 0; a section the lap does not have as 0.
+    // section and a section the lap does not have are empty. Each lap names its own driver.
     EXPECT_EQ(CSVLine(m.model, car, 1, {0, 2, 3}),
-              QString::fromUtf8("\"7\",\"P\xC3\xA9rez \"\"Checo\"\"\",1,72.000,160.934,30.000,0.000,5.000"));
-    EXPECT_EQ(CSVLine(m.model, car, 2, {0, 2}),
-              QString::fromUtf8("\"7\",\"P\xC3\xA9rez \"\"Checo\"\"\",2,80.500,143.941,0.000,0.000"));
+              QString::fromUtf8("\"7\",\"Sergio P\xC3\xA9rez \"\"Checo\"\"\",1,72.000,160.934,30.000,,5.000"));
+    EXPECT_EQ(CSVLine(m.model, car, 2, {0, 2}), QString::fromUtf8("\"7\",\"Ann Lee\",2,80.500,143.941,,"));
     TCompetitorInfo noTime = car;
     noTime.LapTimes[2].LapTime = 0;
     EXPECT_TRUE(CSVLine(m.model, noTime, 2, {}).endsWith(",2,0.000,\"n/a\""));
@@ -120,8 +130,8 @@ TEST(ResultsCsv, FileIsUtf8WithPointDecimalsAndLeavesTheLapsAsTheyWere)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
     const QByteArray expected = "\"Car\",\"Driver Name\",\"Lap\",\"LapTime\",\"MPH\",\"S1\",\"S2\"\r\n"
-                                "\"7\",\"P\xC3\xA9rez \"\"Checo\"\"\",1,72.000,160.934,30.000,0.000\r\n"
-                                "\"7\",\"P\xC3\xA9rez \"\"Checo\"\"\",2,80.500,143.941,0.000,0.000\r\n";
+                                "\"7\",\"Sergio P\xC3\xA9rez \"\"Checo\"\"\",1,72.000,160.934,30.000,\r\n"
+                                "\"7\",\"Ann Lee\",2,80.500,143.941,,\r\n";
     EXPECT_EQ(bytes, expected); // lap 3 is in progress; car 9 has no finished lap with a time
     EXPECT_EQ(m.model.CompetitorList[0].LapTimes, before);
 }
@@ -172,4 +182,64 @@ TEST(ResultsCsv, TimeFieldsMatchTheGeneralFixedPointText)
             }
         }
     }
+}
+
+TEST(ResultsCsv, EveryLapOfAGeneratedRaceNamesTheDriverTheFeedGaveForItAndUntimedSectionsStayEmpty)
+{
+    // Pit stops every two minutes: a driver change at every other stop.
+    RaceFeedSettings settings;
+    settings.cars = 6;
+    settings.hours = 0.2;
+    settings.baseLapMs = 40000;
+    settings.lines = 8;
+    settings.sections = 6;
+    settings.pitEveryMinutes = 2;
+    const std::string feed = GenerateRaceFeedText(settings);
+
+    // The driver of each completed lap as the feed sent it: car 5, laps completed 7, driver 25.
+    std::map<std::pair<QString, int>, QString> fed;
+    ReplayOptions options;
+    options.databaseLogging = false;
+    FeedReplayer replayer(options);
+    for (const std::string_view line : FeedTextLines(feed)) {
+        replayer.Feed(line);
+        if (!line.starts_with("$C"))
+            continue;
+        const QList<QByteArray> fields = QByteArray(line.data(), qsizetype(line.size())).trimmed().split('\xA6');
+        if (fields.size() > 25 && fields[1].isEmpty())
+            fed[{QString::fromLatin1(fields[5]), fields[7].toInt(nullptr, 16)}] = QString::fromLatin1(fields[25]);
+    }
+    replayer.Finish();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("race.csv"));
+    ASSERT_TRUE(WriteResultsCsv(replayer.Model(), file, false));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = in.readAll().split('\n');
+    ASSERT_GT(lines.size(), 2);
+    const int sections = int(lines[0].count(',')) - 4;
+    std::map<QString, std::set<QString>> drivers;
+    int laps = 0;
+    int emptySections = 0;
+    for (qsizetype i = 1; i < lines.size() - 1; ++i) {
+        const QList<QByteArray> fields = lines[i].chopped(1).split(','); // without the CR
+        ASSERT_EQ(fields.size(), 5 + sections) << lines[i].toStdString();
+        const QString car = QString::fromLatin1(fields[0]).remove('"');
+        const QString driver = QString::fromLatin1(fields[1]).remove('"');
+        const int lap = fields[2].toInt();
+        const auto sent = fed.find({car, lap});
+        ASSERT_NE(sent, fed.end()) << "car " << car.toStdString() << " lap " << lap;
+        EXPECT_EQ(driver, sent->second) << "car " << car.toStdString() << " lap " << lap;
+        drivers[car].insert(driver);
+        ++laps;
+        for (qsizetype f = 5; f < fields.size(); ++f) {
+            EXPECT_NE(fields[f], "0.000") << lines[i].toStdString();
+            emptySections += fields[f].isEmpty();
+        }
+    }
+    EXPECT_GT(laps, 6 * 10);
+    // The race changed drivers, and the pit lane's sections stay empty on the laps that missed it.
+    EXPECT_TRUE(std::any_of(drivers.begin(), drivers.end(), [](const auto& car) { return car.second.size() > 1; }));
+    EXPECT_GT(emptySections, 0);
 }
