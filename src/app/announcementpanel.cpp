@@ -2,9 +2,13 @@
 
 #include "app/core/announcementboard.h"
 #include "shared/apppaths.h"
+#include "shared/colours.h"
 #include "ui/dialogs.h"
+#include "ui/uicolours.h"
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
@@ -17,6 +21,7 @@ AnnouncementPanel::AnnouncementPanel(AnnouncementBoard& board, QListWidget& list
     : QObject(parent), AnnouncementColor(QColor(0, 255, 255)), board_(board), list_(list), bar_(bar)
 {
     list_.setAutoFillBackground(true);
+    list_.installEventFilter(this);
     bar_.setVisible(board_.BarVisible());
     bar_.setText(board_.BarText());
     for (const QString& line : board_.Lines())
@@ -45,11 +50,27 @@ AnnouncementPanel::AnnouncementPanel(AnnouncementBoard& board, QListWidget& list
     };
 }
 
+bool AnnouncementPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A theme switch gives the program a new palette: the list takes its colours at once.
+    if (watched == &list_ && event->type() == QEvent::ApplicationPaletteChange && !repainting_) {
+        repainting_ = true;
+        ShowTint(board_.Tinted());
+        repainting_ = false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void AnnouncementPanel::ShowTint(bool tinted)
 {
-    QPalette palette = list_.palette();
-    const QPalette plain = list_.window()->palette();
-    palette.setColor(QPalette::Base, tinted ? AnnouncementColor : plain.color(QPalette::Base));
+    // The theme's colours, with the announcement colour behind a tinted list and a text colour
+    // that reads on it.
+    QPalette palette = QApplication::palette(&list_);
+    if (tinted) {
+        palette.setColor(QPalette::Base, AnnouncementColor);
+        palette.setColor(QPalette::Text, ColourToQColor(ContrastColour(QColorToColour(AnnouncementColor),
+                                                                       QColorToColour(palette.color(QPalette::Text)))));
+    }
     list_.setPalette(palette);
     if (!tinted) {
         // Repaints the whole list, first line shown.

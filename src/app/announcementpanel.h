@@ -40,10 +40,14 @@ public:
     // The file the save dialog returns (empty: cancelled); tests answer the dialog through it.
     std::function<QString(QWidget* parent, const QString& folder)> ChooseSaveFile;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowTint(bool tinted);
 
     AnnouncementBoard& board_;
     QListWidget& list_;
     QLabel& bar_;
+    bool repainting_ = false; // ShowTint's own palette change is not a theme switch
 };

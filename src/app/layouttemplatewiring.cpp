@@ -55,6 +55,7 @@ LayoutTemplateCommands::LayoutTemplateCommands(TfrmMain& main)
     ConnectItems();
 
     main.steps.loadTemplate = [this](QObject* sender) { LoadTemplate(sender); };
+    main.steps.loadAutomaticTemplate = [this](const QString& item) { templates_.LoadAutomaticTemplate(item); };
     main.steps.saveTemplate = [this](QString* error) {
         return templates_.SaveTemplate(TemplateSender::Shutdown, error);
     };

@@ -100,8 +100,11 @@ void TfrmMain::ConnectInputLoop()
     // "Auto" picked a layout template: its item is checked and the template loaded.
     connect(&loop, &InputLoop::layoutTemplateRequested, this, [this](ProgramOption option) {
         options_.setChecked(option, true);
-        if (steps.loadTemplate)
-            steps.loadTemplate(Item(QString::fromLatin1(OptionSet::Info(option).itemName)));
+        const QString item = QString::fromLatin1(OptionSet::Info(option).itemName);
+        if (steps.loadAutomaticTemplate)
+            steps.loadAutomaticTemplate(item);
+        else if (steps.loadTemplate)
+            steps.loadTemplate(Item(item));
     });
 
     // A replayed new session asks its question in front of everything.

@@ -30,6 +30,9 @@ struct MainWindowSteps
     // template item is checked (layout templates). Unset: only its plain values are read
     // (ReadTemplateSettings).
     std::function<void(QObject* sender)> loadTemplate;
+    // The template "Auto" chose (its item's name): checked, and loaded unless its file is the one
+    // on screen (layout templates). Unset: loadTemplate with the item.
+    std::function<void(const QString& item)> loadAutomaticTemplate;
     // The default result columns for the session type (results grid).
     std::function<void()> setDefaultResultsColumns;
     // The live sections' titles (live sections grid).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appearancecommands.h"
+#include "app/core/announcementboard.h"
 #include "app/core/programsettingsstore.h"
 #include "app/core/startupwindows.h"
 #include "app/core/themecolours.h"
@@ -13,8 +14,11 @@
 #include "ui/uicolours.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QTableWidget>
 
@@ -189,4 +193,40 @@ TEST(AppearanceCommands, RenderColorListWritesFivePixelsPerCarColourIntoTheDataF
     EXPECT_EQ(image.pixelColor(5, 0), second);
     EXPECT_EQ(image.pixelColor(9, 148), second);
     EXPECT_EQ(image.pixelColor(7, 149), QColor(Qt::white));
+}
+
+TEST(AppearanceCommands, ThemeSwitchRecoloursTheAnnouncementsAtOnce)
+{
+    AppearanceProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = *program.kit.main;
+    main.resize(1200, 700);
+    main.show();
+    QListWidget* list = main.lstAnnouncements;
+    QAction* dark = main.Item(QStringLiteral("mnuDarkTheme"));
+    ASSERT_FALSE(dark->isChecked());
+    const auto shown = [list] {
+        // The colour of the list's empty area, below its lines.
+        const QImage image = list->viewport()->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() - 3);
+    };
+    const QColor lightBase = shown();
+
+    dark->trigger();
+    EXPECT_EQ(list->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    EXPECT_LT(shown().lightness(), 60);
+
+    // A new line tints the list in the announcement colour with a text that reads on it.
+    main.AddAnnouncement(QStringLiteral("Car 7 black flag"));
+    EXPECT_EQ(list->palette().color(QPalette::Base), QColor(0, 255, 255));
+    EXPECT_EQ(list->palette().color(QPalette::Text), QColor(Qt::black));
+    const QString picture = QDir::temp().filePath(QStringLiteral("corvalo-dark-announcements.png"));
+    main.grab().save(picture);
+
+    dark->trigger();
+    EXPECT_EQ(list->palette().color(QPalette::Base), QColor(0, 255, 255)); // still tinted
+    AnnouncementBoard& board = main.Announcements();
+    board.Clock = [] { return QDateTime::currentDateTime().addSecs(3); };
+    ASSERT_TRUE(board.FadeIfDue());
+    EXPECT_EQ(shown(), lightBase);
 }

@@ -193,6 +193,22 @@ void LayoutTemplates::ReadTemplate(const IniFile& ini, bool programSettings)
     KeepAtLeast(settings_.LiveSectionColumns, liveBefore, kMinimumLiveSectionColumns);
 }
 
+QString LayoutTemplates::LoadAutomaticTemplate(const QString& item)
+{
+    QString file = LayoutTemplateFile(item);
+    if (!QFileInfo::exists(file))
+        file = ProgramSettingsFile();
+    const std::optional<ProgramOption> option = OptionSet::FindByItemName(item);
+    if (file != lastLoaded_ || !option)
+        return LoadTemplate(TemplateSender::TemplateItem, item).value_or(QString());
+    // The layout on screen is already this file's: the item is checked and sets the run type.
+    options_.setChecked(*option, true);
+    const QString runType = TemplateRunType(item);
+    if (!runType.isEmpty())
+        model_.CurrentSession.RunType = runType;
+    return file;
+}
+
 std::optional<QString> LayoutTemplates::LoadTemplate(TemplateSender sender, const QString& item)
 {
     // 1, 2: the file of the sender; a template item also sets the run type.
@@ -223,6 +239,7 @@ std::optional<QString> LayoutTemplates::LoadTemplate(TemplateSender sender, cons
     // 4: a missing file gives the program settings file.
     if (!QFileInfo::exists(file))
         file = ProgramSettingsFile();
+    lastLoaded_ = file;
     const IniFile ini(file);
     if (steps.announce)
         steps.announce(QStringLiteral("Loading Template ") + file + QLatin1Char('.'));

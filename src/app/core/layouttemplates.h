@@ -154,6 +154,11 @@ public:
     // Returns the file loaded, or none when the dialog was cancelled.
     std::optional<QString> LoadTemplate(TemplateSender sender, const QString& item = QString());
 
+    // The template "Auto" chose for a new session kind: the item is checked and its file loaded,
+    // unless that file (the program settings file when the item's own is missing) is the one the
+    // last load read, which is not read a second time. Returns the file.
+    QString LoadAutomaticTemplate(const QString& item);
+
     // The plain load without windows: the settings, the columns and the points of `ini` (steps 6 to
     // 13 and 22). Used by LoadTemplate; kept apart to be measured.
     void ReadTemplate(const IniFile& ini, bool programSettings);
@@ -176,6 +181,7 @@ private:
     RaceModel& model_;
     OptionSet& options_;
     WindowRegistry& windows_;
+    QString lastLoaded_; // the file of the last template load
 };
 
 // The fewest columns the grids keep after a template load.

@@ -86,6 +86,29 @@ uint32_t StatusTextColour(uint32_t background)
     return dark ? StatusColour::White : StatusColour::Black;
 }
 
+namespace {
+
+// A "To Go" heading as the user reads it: "TimeToGo" and the default "Time To Go" both name the
+// time remaining, "LapsToGo" and "Laps To Go" the laps; blanks and case do not matter.
+bool HeadingReads(const QString& title, QLatin1StringView words)
+{
+    QString squeezed = title;
+    squeezed.remove(QLatin1Char(' '));
+    return squeezed.compare(words, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool NamesTimeToGo(const QString& title)
+{
+    return HeadingReads(title, QLatin1StringView("TimeToGo"));
+}
+
+bool NamesLapsToGo(const QString& title)
+{
+    return HeadingReads(title, QLatin1StringView("LapsToGo"));
+}
+
 StatusPanelModel::StatusPanelModel(RaceModel& model) : model_(model)
 {
     titles_ = {QStringLiteral("Time"),  QStringLiteral("Elapsed"), QStringLiteral("To Go"),
@@ -121,7 +144,7 @@ void StatusPanelModel::TitleClick(int column)
         ShowSessionTimeTitle(checked);
     } else if (column == 2) {
         const bool race = model_.ViewSession.RunType == QLatin1String("R");
-        if (!race || titles_[2] == QLatin1String("LapsToGo"))
+        if (!race || NamesLapsToGo(titles_[2]))
             titles_[2] = QStringLiteral("TimeToGo");
         else
             titles_[2] = QStringLiteral("LapsToGo");
@@ -160,7 +183,7 @@ void StatusPanelModel::Refresh()
         values_[1] = StripDecimals(s.ElapsedText);
 
     const bool race = s.RunType == QLatin1String("R");
-    if (!race || titles_[2] == QLatin1String("TimeToGo"))
+    if (!race || NamesTimeToGo(titles_[2]))
         values_[2] = StripDecimals(s.TimeRemainingText);
     else
         values_[2] = LapsToGoCell(s, in);

@@ -59,6 +59,10 @@ inline constexpr uint32_t Aqua = 0xFFFF00;
 uint32_t StatusCellBackground(int column, const QString& text);
 // The text colour on a panel background: white on red, blue or black, black on all others.
 uint32_t StatusTextColour(uint32_t background);
+// Whether a "To Go" heading names the time remaining ("TimeToGo", "Time To Go") or the laps
+// ("LapsToGo", "Laps To Go"); the cell under it shows what it names.
+bool NamesTimeToGo(const QString& title);
+bool NamesLapsToGo(const QString& title);
 
 class StatusPanelModel
 {

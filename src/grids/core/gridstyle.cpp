@@ -353,6 +353,8 @@ uint8_t TeamCarRank(const QString& teamCars, const QString& carNumber)
     return at == 0 ? 1 : 2;
 }
 
+constexpr int32_t kNoClassColour = 0xFFFFFF;
+
 GridRowStyle DescribeRow(RaceModel& model, const GridStyleSettings& settings, const QString& numberCell)
 {
     GridRowStyle row;
@@ -364,7 +366,10 @@ GridRowStyle DescribeRow(RaceModel& model, const GridStyleSettings& settings, co
     if (index < 0 || index >= model.ViewCompetitors().size())
         return row;
     row.Competitor = index;
-    row.ClassColour = Plain(ClassColour(model, model.ViewCompetitors()[index].ClassName));
+    // A class without a colour of its own (the default white) takes the grid's colour, which
+    // follows the theme.
+    const int32_t colour = ClassColour(model, model.ViewCompetitors()[index].ClassName);
+    row.ClassColour = Plain(colour == kNoClassColour ? settings.GridColour : colour);
     return row;
 }
 

@@ -269,6 +269,30 @@ TEST(LayoutTemplates, AutoLoadsTheTemplateOfANewRunTypeOnce)
     EXPECT_TRUE(kit.Options.isChecked(ProgramOption::QualifyingOval));
 }
 
+TEST(LayoutTemplates, AutoReadsNoFileTwiceInARow)
+{
+    // Start-up read the settings file as the template; the race arrives with no race template of
+    // its own, so "Auto" would read the settings file again: the item is only checked.
+    TemplateRig rig;
+    rig.Write(rig.box.folders.SettingsFile(), "[SessionResults]\nHoldTime=7000\n");
+    ASSERT_TRUE(rig.templates.LoadTemplate(TemplateSender::MainWindow));
+    rig.box.settings.HoldTime = 1234; // a change since, which a second read would undo
+    rig.announcements.clear();
+
+    EXPECT_EQ(rig.templates.LoadAutomaticTemplate(QStringLiteral("mnuRaceRoad")), rig.box.folders.SettingsFile());
+    EXPECT_TRUE(rig.announcements.isEmpty());
+    EXPECT_EQ(rig.box.settings.HoldTime, 1234);
+    EXPECT_TRUE(rig.options.isChecked(ProgramOption::RaceRoad));
+    EXPECT_EQ(rig.box.model.CurrentSession.RunType, "R");
+
+    // A template file of its own is read.
+    rig.Write(rig.File(QStringLiteral("_QualifyingRoad.ini")), "[SessionResults]\nHoldTime=9000\n");
+    EXPECT_EQ(rig.templates.LoadAutomaticTemplate(QStringLiteral("mnuQualifyingRoad")),
+              rig.File(QStringLiteral("_QualifyingRoad.ini")));
+    EXPECT_EQ(rig.box.settings.HoldTime, 9000);
+    EXPECT_EQ(rig.announcements.size(), 2);
+}
+
 TEST(LayoutTemplates, OnlyTheShutdownSaveWritesTheFontKeys)
 {
     struct Case

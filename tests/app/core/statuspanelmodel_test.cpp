@@ -243,6 +243,35 @@ TEST(StatusPanel, TitleClicksSwitchBetweenLapsAndTimeToGo)
     EXPECT_EQ(rig.panel.Title(2), "TimeToGo");
 }
 
+TEST(StatusPanel, ToGoCellShowsWhatItsHeadingNames)
+{
+    // The default results layout titles the cell "Laps To Go" or "Time To Go" by the session kind
+    // it was set up for; a race that arrives later keeps the heading, and the cell follows it.
+    struct Case
+    {
+        QString heading;
+        QString cell;
+    };
+    const Case cases[] = {
+        {"To Go", "40 / 50"},  {"LapsToGo", "40 / 50"}, {"Laps To Go", "40 / 50"},
+        {"TimeToGo", "10:00"}, {"Time To Go", "10:00"}, {"time to go", "10:00"},
+    };
+    for (const Case& c : cases) {
+        PanelRig rig;
+        rig.Session().TotalLaps = 50;
+        rig.panel.SetTitle(2, c.heading);
+        EXPECT_EQ(rig.Refreshed(2), c.cell) << c.heading.toStdString();
+    }
+
+    // A click on "Time To Go" in a race turns it to the laps, as from "TimeToGo".
+    PanelRig rig;
+    rig.Session().TotalLaps = 50;
+    rig.panel.SetTitle(2, "Time To Go");
+    rig.panel.TitleClick(2);
+    EXPECT_EQ(rig.panel.Title(2), "LapsToGo");
+    EXPECT_EQ(rig.Refreshed(2), "40 / 50");
+}
+
 TEST(StatusPanel, FlagTableSetsWordCellsAndBackground)
 {
     struct Case

@@ -99,6 +99,13 @@ struct StyleWorld
 
 using Setup = std::function<void(StyleWorld&)>;
 
+// The dark theme's grid colour, and the class without a colour of its own (the default white).
+void UncolouredClassOnDarkGrid(StyleWorld& w)
+{
+    w.settings.GridColour = 0;
+    w.model.ClassTable[0].Colour = 0xFFFFFF;
+}
+
 struct StyleCase
 {
     const char* behaviour;
@@ -297,6 +304,10 @@ const StyleCase cases[] = {
     // 3 Name: class colour and the hold inversion.
     {.behaviour = "NameTakesTheClassColour", .title = "Name", .text = "Smith", .numberCell = "1",
      .background = ClassBlue, .drawn = "Smith", .placement = CellPlacement::Left},
+    {.behaviour = "NameOfAClassWithoutColourTakesTheDarkGridColour", .title = "Name", .text = "Smith",
+     .numberCell = "1", .setup = UncolouredClassOnDarkGrid, .background = Black, .foreground = White},
+    {.behaviour = "ClassWithoutColourTakesTheDarkGridColour", .title = "CLASS", .text = "GTD", .numberCell = "1",
+     .setup = UncolouredClassOnDarkGrid, .background = Black},
     {.behaviour = "NameInvertsWithinTheHoldTime", .title = "Name", .text = "Smith", .numberCell = "7",
      .setup = Hold(5000, 997000), .background = Black, .foreground = White},
     {.behaviour = "NameIsPlainAfterTheHoldTime", .title = "Name", .text = "Smith", .numberCell = "7",
