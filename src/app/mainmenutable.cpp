@@ -57,7 +57,8 @@ QList<MenuItemEntry> BuildTable()
         Menu("", "mnuLayout", "&Layout"),
         Menu("", "mnuTelemetryMenu", "&Telemetry", false),
         Menu("", "mnuPopUps", "&PopUps"),
-        Menu("", "mnuWindows", "&Windows"),
+        // Alt+W is the Window Manager's: the Windows menu opens with Alt+I.
+        Menu("", "mnuWindows", "W&indows"),
         Menu("", "mnuHelp", "&Help"),
         Opt("", P::DisableDocking),
         Item("", "mnuMinimize", "Minimize"),
