@@ -267,7 +267,7 @@ QList<MenuItemEntry> BuildTable()
         Item("ppmSessionResults", "mnuRefreshAll", "Refresh All"),
         Item("ppmSessionResults", "AutoSizeResultsColumns1", "AutoSize Columns"),
         Item("ppmSessionResults", "mnuResultsFont", "Font"),
-        // The grids' picture copies; one shortcut serves them (the results grid's item holds it).
+        // The grids' picture copies: each grid holds Ctrl+Shift+C for itself while it has the focus.
         Item("ppmSessionResults", "mnuCopyGraphicToClipboard", "Copy Graphic To Clipboard", "Ctrl+Shift+C"),
         Menu("ppmSessionResults", "mnuClasses", "Classes"),
         Check("mnuClasses", "mnuAllClasses", "All", false),

@@ -127,12 +127,14 @@ ResultsGridCommands::ResultsGridCommands(TfrmMain& main, ResultsGridPart& result
             if (QAction* item = main_.Item(live))
                 item->setChecked(false);
         });
-    // "Copy To Clipboard" (Ctrl+C) copies the grid only while the grid has the focus.
-    if (QAction* copy = main_.Item(QStringLiteral("mnuCopyToClipboard"))) {
-        main_.removeAction(copy);
-        copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        results.View().addAction(copy);
-    }
+    // "Copy To Clipboard" (Ctrl+C) and "Copy Graphic To Clipboard" (Ctrl+Shift+C) copy the grid
+    // only while the grid has the focus (the other grids hold the same keys for themselves).
+    for (const char* name : {"mnuCopyToClipboard", "mnuCopyGraphicToClipboard"})
+        if (QAction* copy = main_.Item(QString::fromLatin1(name))) {
+            main_.removeAction(copy);
+            copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            results.View().addAction(copy);
+        }
 
     if (QMenu* popup = main_.Menus().menu(QStringLiteral("ppmSessionResults")))
         connect(popup, &QMenu::aboutToShow, this, [this, popup] {
