@@ -32,6 +32,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -316,6 +317,42 @@ void MainCommands::mnuCreateTimeCardtableClick()
 
 // --- PopUps, Options -------------------------------------------------------------------------
 
+bool MainCommands::WindowItemAvailable(const QString& itemName) const
+{
+    if (itemName == QLatin1String("mnuConfig"))
+        return hooks.showConfiguration || BuiltWindow(QStringLiteral("frmSetup"));
+    if (itemName == QLatin1String("mnuTrackEditor"))
+        return bool(hooks.showTrackEditor);
+    if (itemName == QLatin1String("mnuImport"))
+        return hooks.runCsvImporter || qobject_cast<QDialog*>(BuiltWindow(QStringLiteral("frmCSVImporter")));
+    if (itemName == QLatin1String("mnuQuickPrint"))
+        return BuiltWindow(QStringLiteral("frmQuickPrint"));
+    if (itemName == QLatin1String("mnuExcelExport"))
+        return BuiltWindow(QStringLiteral("frmExcelInterface"));
+    if (itemName == QLatin1String("mnuPostPitSettings"))
+        return BuiltWindow(QStringLiteral("frmPostPitCar"));
+    if (itemName == QLatin1String("mnuFixMap"))
+        return bool(main_.Display().hooks.fixMap);
+    if (itemName == QLatin1String("est1"))
+        return bool(hooks.followTrackMap);
+    return true;
+}
+
+void MainCommands::UpdateWindowItems()
+{
+    for (const char* name : {"mnuConfig", "mnuTrackEditor", "mnuImport", "mnuQuickPrint", "mnuExcelExport",
+                             "mnuPostPitSettings", "mnuFixMap", "est1"})
+        if (QAction* item = main_.Item(QString::fromLatin1(name)))
+            item->setEnabled(WindowItemAvailable(item->objectName()));
+}
+
+bool MainCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &main_ && event->type() == QEvent::Show)
+        UpdateWindowItems();
+    return QObject::eventFilter(watched, event);
+}
+
 void MainCommands::mnuPostPitSettingsClick()
 {
     ShowBuiltWindow(QStringLiteral("frmPostPitCar"));
@@ -404,6 +441,12 @@ MainCommands& InstallMainCommands(TfrmMain& main)
     if (QMenu* help = main.Menus().menu(QStringLiteral("mnuHelp")))
         QObject::connect(help, &QMenu::aboutToShow, commands, [commands] { commands->UpdateWebPageItems(); });
     commands->UpdateWebPageItems();
+    // The items of windows that are not there are greyed: at the show, when start-up has made the
+    // windows, and whenever their menu opens.
+    for (const char* menuName : {"mnuFile", "mnuPopUps", "mnuHelp"})
+        if (QMenu* menu = main.Menus().menu(QString::fromLatin1(menuName)))
+            QObject::connect(menu, &QMenu::aboutToShow, commands, [commands] { commands->UpdateWindowItems(); });
+    main.installEventFilter(commands);
     return *commands;
 }
 

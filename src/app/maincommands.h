@@ -7,8 +7,9 @@
 // Map, Test).
 //
 // A command that hands over to another window shows the window start-up made under its object
-// name; while that window is only the start-up placeholder (its part is not built yet) the
-// command does nothing, unless the hook of `hooks` for it is set, which then does the handing over.
+// name, or the hook of `hooks` for it does the handing over. While neither is there (the window's
+// part is not built yet) the item is greyed, in its menu and for its shortcut: it is set again when
+// the main window shows and each time its menu opens.
 
 #include <QObject>
 #include <QString>
@@ -103,6 +104,12 @@ public:
     void mnuUnstickCarsClick();
     void mnuCreateTimeCardtableClick();
 
+    // The items that hand over to another window (Configuration, Track Editor, Import, Quick Print,
+    // Export to Excel, Post Pit Settings, Fix Map and Test) enabled while that window is there.
+    void UpdateWindowItems();
+    // Whether the item's window (or the hook that stands for it) is there; true for other items.
+    bool WindowItemAvailable(const QString& itemName) const;
+
     // --- PopUps, Options
     void mnuPostPitSettingsClick();
     void mnuLapGraphClick();
@@ -117,6 +124,7 @@ private:
     QWidget* BuiltWindow(const QString& objectName) const;
     bool ShowBuiltWindow(const QString& objectName);
     void RunTimelineMonitor(int64_t lapStart);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     TfrmMain& main_;
 };

@@ -57,7 +57,8 @@ QList<MenuItemEntry> BuildTable()
         Menu("", "mnuLayout", "&Layout"),
         Menu("", "mnuTelemetryMenu", "&Telemetry", false),
         Menu("", "mnuPopUps", "&PopUps"),
-        Menu("", "mnuWindows", "&Windows"),
+        // Alt+W is the Window Manager's: the Windows menu opens with Alt+I.
+        Menu("", "mnuWindows", "W&indows"),
         Menu("", "mnuHelp", "&Help"),
         Opt("", P::DisableDocking),
         Item("", "mnuMinimize", "Minimize"),
@@ -266,7 +267,7 @@ QList<MenuItemEntry> BuildTable()
         Item("ppmSessionResults", "mnuRefreshAll", "Refresh All"),
         Item("ppmSessionResults", "AutoSizeResultsColumns1", "AutoSize Columns"),
         Item("ppmSessionResults", "mnuResultsFont", "Font"),
-        // The grids' picture copies; one shortcut serves them (the results grid's item holds it).
+        // The grids' picture copies: each grid holds Ctrl+Shift+C for itself while it has the focus.
         Item("ppmSessionResults", "mnuCopyGraphicToClipboard", "Copy Graphic To Clipboard", "Ctrl+Shift+C"),
         Menu("ppmSessionResults", "mnuClasses", "Classes"),
         Check("mnuClasses", "mnuAllClasses", "All", false),

@@ -66,6 +66,12 @@ int RunProgram(QApplication& app)
         const QString replay = ReplayFileArgument(main.Arguments());
         if (!replay.isEmpty() && main.steps.loadAndPlayReplay)
             QTimer::singleShot(0, &main, [&main, replay] { main.steps.loadAndPlayReplay(replay); });
+        // A file that cannot be replayed is named with the reason, not ignored.
+        if (const QString problem = ReplayArgumentProblem(main.Arguments()); !problem.isEmpty())
+            QTimer::singleShot(0, &main, [&main, problem] {
+                main.AddAnnouncement(problem);
+                ShowMessageBox(problem, MessageIcon::Warning);
+            });
         return app.exec();
     } catch (const std::exception& e) {
         ReportEscapedException(QString::fromLocal8Bit(e.what()));

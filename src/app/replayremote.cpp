@@ -10,10 +10,10 @@
 #include "ui/dialogs.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,7 +202,8 @@ void TfrmReplayRemote::SetReplayElapsedTime(QObject* sender)
     const ReplayOutcome outcome = rebuild_.SetReplayElapsedTime(request);
     if (outcome.Result == ReplayOutcome::Kind::InvalidTime) {
         ShowLiveColour();
-        ShowMessageBox(QStringLiteral("Invalid Time:") + request.GoToText);
+        ShowMessageBox(QStringLiteral("Invalid Time:") + request.GoToText +
+                       QStringLiteral(" - enter the elapsed time as h:mm:ss (for example 1:05:30)"));
         return;
     }
     if (outcome.Result == ReplayOutcome::Kind::Live) {
@@ -259,6 +260,18 @@ void TfrmReplayRemote::PlaceBar(int position)
     programMovesBar_ = false;
 }
 
+void TfrmReplayRemote::PlaceBarAtShownMoment()
+{
+    if (const std::optional<int> position = rebuild_.CurrentBarPosition(tbrPosition->maximum()))
+        PlaceBar(*position);
+}
+
+void TfrmReplayRemote::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    PlaceBarAtShownMoment();
+}
+
 void TfrmReplayRemote::FormActivate()
 {
     opacity_ = 1.0;
@@ -277,6 +290,7 @@ bool TfrmReplayRemote::eventFilter(QObject* watched, QEvent* event)
         programMovesBar_ = true;
         tbrPosition->setMaximum(std::max(tbrPosition->width(), 1));
         programMovesBar_ = false;
+        PlaceBarAtShownMoment();
     }
     return QWidget::eventFilter(watched, event);
 }

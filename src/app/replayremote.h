@@ -88,11 +88,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowLiveColour();
     // Moves the position bar without the move counting as the user's.
     void PlaceBar(int position);
+    // The bar at the moment the windows show (the replayed one, or the end while live).
+    void PlaceBarAtShownMoment();
 
     ReplayRebuild rebuild_;
     std::unique_ptr<TSVATimer> replayTimer_;

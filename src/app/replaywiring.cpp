@@ -19,6 +19,13 @@ ReplayLoop& InstallReplay(TfrmMain& main, InputLoop& loop)
     QObject::connect(replay, &ReplayLoop::captionRequested, &main, &TfrmMain::SetCaption);
     // Replayed lines go to the relay's subscribers as received lines do.
     replay->hooks.relayLines = [&main](QByteArrayView lines) { main.Relay().ReplayedLines(lines); };
+    // The end of a replay: the last lines decoded and the windows painted before the time it took
+    // is shown (the message box holds the screen until it is answered).
+    replay->hooks.showEndState = [&main] {
+        main.Loop().ProcessInputTimer();
+        main.triggerUpdateDisplays();
+        main.repaint();
+    };
 
     // The display tick writes the Replay menu's progress and, at speed 99, refreshes only the
     // caption and the status panel.

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <QShortcut>
+
 namespace {
 
 const QString UpdaterWindowClass = QStringLiteral("TOrvaneUpdater");
@@ -90,7 +92,14 @@ TOrvaneUpdater::TOrvaneUpdater(HttpsDownloader& http, const QStringList& argumen
     buttons->addWidget(btnDownloadUpdate);
     buttons->addWidget(btnInstallUpdate);
     buttons->addStretch();
+    // The window is also the About box: "Close" and Escape close it.
+    btnClose = UpdaterButton(this, "btnClose", "Close");
+    buttons->addWidget(btnClose);
     layout->addLayout(buttons);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("EscapeCloses"));
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     mmoUpdate = new QPlainTextEdit(this);
     mmoUpdate->setObjectName(QStringLiteral("mmoUpdate"));

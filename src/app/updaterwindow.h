@@ -38,6 +38,7 @@ public:
     QPushButton* btnCheckUpdate = nullptr;
     QPushButton* btnDownloadUpdate = nullptr;
     QPushButton* btnInstallUpdate = nullptr;
+    QPushButton* btnClose = nullptr;
     QPlainTextEdit* mmoUpdate = nullptr;
     QTimer tmrUpdate;
 

@@ -166,10 +166,18 @@ void TimingServerConnection::NewLogfile()
 
 void TimingServerConnection::InsertMessage()
 {
+    // Without a connection there is no log to write into: the user is told so before typing.
+    if (!thread_ || !log_.IsOpen()) {
+        ShowPromptMessage(loop_.Prompts,
+                          QStringLiteral("Insert Message: no feed log is open (not connected to the timing server), "
+                                         "so the message cannot be written."),
+                          PromptMessageKind::Warning);
+        return;
+    }
     const std::optional<QString> text =
         AskInput(loop_.Prompts, QStringLiteral("Add Comment"), QStringLiteral("Insert Message in Logfile"), QString());
     // A cancelled input writes nothing; an empty text is a comment of its own.
-    if (!text || !thread_)
+    if (!text)
         return;
     log_.WriteLine(CommentLine(*text, QDateTime::currentDateTime()));
 }

@@ -24,7 +24,9 @@
 #include "ui/gridcells.h"
 #include "ui/uicolours.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -34,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 
@@ -124,12 +127,14 @@ ResultsGridCommands::ResultsGridCommands(TfrmMain& main, ResultsGridPart& result
             if (QAction* item = main_.Item(live))
                 item->setChecked(false);
         });
-    // "Copy To Clipboard" (Ctrl+C) copies the grid only while the grid has the focus.
-    if (QAction* copy = main_.Item(QStringLiteral("mnuCopyToClipboard"))) {
-        main_.removeAction(copy);
-        copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        results.View().addAction(copy);
-    }
+    // "Copy To Clipboard" (Ctrl+C) and "Copy Graphic To Clipboard" (Ctrl+Shift+C) copy the grid
+    // only while the grid has the focus (the other grids hold the same keys for themselves).
+    for (const char* name : {"mnuCopyToClipboard", "mnuCopyGraphicToClipboard"})
+        if (QAction* copy = main_.Item(QString::fromLatin1(name))) {
+            main_.removeAction(copy);
+            copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            results.View().addAction(copy);
+        }
 
     if (QMenu* popup = main_.Menus().menu(QStringLiteral("ppmSessionResults")))
         connect(popup, &QMenu::aboutToShow, this, [this, popup] {
@@ -192,9 +197,17 @@ bool ResultsGridCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == fieldList_) {
         if (event->type() == QEvent::FocusOut) {
-            const auto* focus = static_cast<QFocusEvent*>(event);
-            if (focus->reason() != Qt::PopupFocusReason && fieldList_->isVisible())
+            // The editor ends when the focus has gone elsewhere for good: not while its title list
+            // is open (the list takes the focus) or once the focus came back from it.
+            QTimer::singleShot(0, this, [this] {
+                if (!fieldList_->isVisible() || fieldList_->view()->isVisible())
+                    return;
+                const QWidget* focus = QApplication::focusWidget();
+                if (focus && (focus == fieldList_ || fieldList_->isAncestorOf(focus) ||
+                              focus->window() == fieldList_->view()->window()))
+                    return;
                 CommitColumnEdit();
+            });
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Escape)
@@ -470,8 +483,11 @@ void ResultsGridCommands::SetListedCarsSelected(bool selected)
 void ResultsGridCommands::FindCar()
 {
     RaceModel& model = main_.Model();
+    // The title names the team-car list while there is one.
+    const QString title = model.TeamCars.isEmpty() ? QStringLiteral("Find Car")
+                                                   : QStringLiteral("Find Car (") + model.TeamCars + QLatin1Char(')');
     const std::optional<QString> typed =
-        InputQuery(QStringLiteral("Find Car (") + model.TeamCars + QLatin1Char(')'),
+        InputQuery(title,
                    QStringLiteral("Enter Car Number(s) to Find. Use comma or space to separate car numbers.\n"
                                   "Enter 'x' to clear all, 'xNr' to remove Nr"),
                    QString());
@@ -479,6 +495,24 @@ void ResultsGridCommands::FindCar()
         return;
     model.TeamCars = FindCarTeamList(model.TeamCars, *typed);
     TeamCarsChanged();
+    // The first car asked for is scrolled into view and selected.
+    const QString first = typed->trimmed().section(QRegularExpression(QStringLiteral("[,\\s]+")), 0, 0);
+    if (!first.isEmpty() && !first.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
+        ShowCarRow(first);
+}
+
+bool ResultsGridCommands::ShowCarRow(const QString& number)
+{
+    QTableView& grid = *ResultsView();
+    for (int row = 1; row < GridRowCount(grid); ++row) {
+        if (CarNumberOfRow(grid, row) != number)
+            continue;
+        grid.selectRow(row - 1);
+        const QModelIndex index = grid.model()->index(row - 1, std::max(grid.currentIndex().column(), 0));
+        grid.scrollTo(index, QAbstractItemView::PositionAtCenter);
+        return true;
+    }
+    return false;
 }
 
 void ResultsGridCommands::HideCompetitor()

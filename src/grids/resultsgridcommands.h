@@ -111,6 +111,8 @@ private:
     void SetListedCarsSelected(bool selected);
     // The car number of a row of a grid, from its number column ("Nr", or column 2).
     QString CarNumberOfRow(const QTableView& grid, int row) const;
+    // Selects the results row of the car and scrolls it into view; false when no row shows it.
+    bool ShowCarRow(const QString& number);
     // The live list's index of the car, or -1 after a message that names the number.
     int KnownCar(const QString& number);
     // Offers the status of a car for a change (the hide commands and the Status double click).

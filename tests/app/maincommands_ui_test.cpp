@@ -279,3 +279,26 @@ TEST(MainCommands, CopyGraphicOutsideAGridPopupNamesTheMenu)
     ASSERT_FALSE(program.kit.dialogs.messages.isEmpty());
     EXPECT_EQ(program.kit.dialogs.messages.last(), QStringLiteral("mnuHelp"));
 }
+
+TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWindow)
+{
+    CommandsProgram program;
+    MainCommands* commands = program.Start();
+    ASSERT_NE(commands, nullptr);
+    TfrmMain& main = *program.kit.main;
+    const char* const items[] = {"mnuConfig",      "mnuTrackEditor",     "mnuImport", "mnuQuickPrint",
+                                 "mnuExcelExport", "mnuPostPitSettings", "mnuFixMap", "est1"};
+    // None of these windows is built yet: each item is greyed from the first show on.
+    for (const char* name : items)
+        EXPECT_FALSE(main.Item(QString::fromLatin1(name))->isEnabled()) << name;
+
+    int configured = 0;
+    commands->hooks.showConfiguration = [&](const MainCommands::ConfigurationFields&) { ++configured; };
+    commands->hooks.followTrackMap = [] {};
+    emit main.Menus().menu(QStringLiteral("mnuFile"))->aboutToShow();
+    EXPECT_TRUE(main.Item(QStringLiteral("mnuConfig"))->isEnabled());
+    EXPECT_TRUE(main.Item(QStringLiteral("est1"))->isEnabled());
+    EXPECT_FALSE(main.Item(QStringLiteral("mnuQuickPrint"))->isEnabled());
+    main.Item(QStringLiteral("mnuConfig"))->trigger();
+    EXPECT_EQ(configured, 1);
+}

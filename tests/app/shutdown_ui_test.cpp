@@ -147,6 +147,28 @@ TEST(ShutDown, NoToSaveSettingsStillSavesAChangedSessionWithCars)
     EXPECT_FALSE(kit.model.Database);
 }
 
+TEST(ShutDown, NoToSaveSettingsLeavesTheProgramSettingsFileAsItWasWithEveryPartInstalled)
+{
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    kit.main->Item("mnuTowFilter")->setChecked(!kit.main->Item("mnuTowFilter")->isChecked());
+    QCoreApplication::processEvents();
+    QFile file(kit.SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QDateTime changed = QFileInfo(kit.SettingsFile()).lastModified();
+    kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
+    ASSERT_TRUE(kit.Close());
+    // Also while the windows go away.
+    kit.windows.reset();
+    kit.main->Windows_ = nullptr;
+    kit.main.reset();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QFileInfo(kit.SettingsFile()).lastModified(), changed);
+}
+
 TEST(ShutDown, UnchangedOrEmptySessionIsNotSaved)
 {
     for (const bool withCar : {false, true}) {

@@ -10,8 +10,10 @@
 #include "support/standintimingserver.h"
 #include "ui/platformservices.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 
@@ -46,6 +48,18 @@ TEST(UpdaterWindow, AboutShowsTheVersionInformationAndNoServerMeansNoNotice)
     EXPECT_TRUE(about->tmrUpdate.isActive());
     about->tmrUpdateTimer();
     EXPECT_EQ(about->labConnectionState->text(), QStringLiteral("Ready").leftJustified(19, ' '));
+
+    // "Close" and Escape close it.
+    ASSERT_NE(about->btnClose, nullptr);
+    EXPECT_EQ(about->btnClose->text(), QStringLiteral("Close"));
+    about->btnClose->click();
+    EXPECT_FALSE(about->isVisible());
+    ASSERT_TRUE(ShowUpdaterWindow(*kit.main));
+    about->activateWindow();
+    QApplication::setActiveWindow(about);
+    about->mmoUpdate->setFocus();
+    QTest::keyClick(about->mmoUpdate, Qt::Key_Escape);
+    EXPECT_FALSE(about->isVisible());
 }
 
 TEST(UpdaterWindow, StartUpWithABadDateStillLoadsTheTemplateConnectsAndAnnounces)

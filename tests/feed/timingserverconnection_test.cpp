@@ -300,11 +300,15 @@ TEST_F(TimingServerConnectionTest, InsertMessageWritesACommentLineAlsoWithoutTex
     EXPECT_EQ(log.count("*** Comment - Car 7 black flag @"), 1);
 }
 
-TEST_F(TimingServerConnectionTest, InsertMessageWithoutInputThreadWritesNothing)
+TEST_F(TimingServerConnectionTest, InsertMessageOfflineSaysWhyAndAsksForNoText)
 {
     inputAnswers_ = {QStringLiteral("lost")};
     connection_.InsertMessage();
-    EXPECT_EQ(inputsAsked_.size(), 1);
+    EXPECT_TRUE(inputsAsked_.isEmpty());
+    const QStringList messages = kit_.Calls(QStringLiteral("message "));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("not connected to the timing server")))
+        << messages[0].toStdString();
     EXPECT_FALSE(log_.IsOpen());
     EXPECT_TRUE(QDir(logFolder_.Folder()).isEmpty());
 }

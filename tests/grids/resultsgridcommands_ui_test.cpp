@@ -120,6 +120,37 @@ TEST(ResultsGridCommands, ShiftClicksEditTheTeamCarListAndFindCarTakesTheTypedNu
     EXPECT_EQ(model.TeamCars, "");
 }
 
+TEST(ResultsGridCommands, FindCarScrollsToAndSelectsTheCarAndItsTitleNamesOnlyAListThatExists)
+{
+    CommandsRig rig(40);
+    RaceModel& model = rig.kit.model;
+    model.TeamCars.clear();
+    QStringList titles;
+    DialogHandlers handlers = rig.kit.dialogs.Handlers();
+    handlers.inputQuery = [&](const QString& title, const QString&, const QString&) -> std::optional<QString> {
+        titles.append(title);
+        return titles.size() == 1 ? QStringLiteral("37") : QStringLiteral("3");
+    };
+    ScopedDialogHandlers scripted(handlers);
+    QTableView& view = rig.View();
+    view.scrollToTop();
+    const auto shown = [&](const QString& number) {
+        const int row = rig.RowOf(number) - 1;
+        const QRect cell = view.visualRect(view.model()->index(row, 0));
+        return cell.isValid() && view.viewport()->rect().intersects(cell);
+    };
+    ASSERT_FALSE(shown("37"));
+    rig.kit.main->Item("mnuFindCar")->trigger();
+    EXPECT_TRUE(shown("37"));
+    ASSERT_EQ(view.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(view.selectionModel()->selectedRows().first().row(), rig.RowOf("37") - 1);
+    rig.kit.main->Item("mnuFindCar")->trigger();
+    EXPECT_TRUE(shown("3"));
+    EXPECT_EQ(view.selectionModel()->selectedRows().first().row(), rig.RowOf("3") - 1);
+    EXPECT_EQ(titles, QStringList({"Find Car", "Find Car (37)"}));
+    EXPECT_EQ(model.TeamCars, "3,37");
+}
+
 TEST(ResultsGridCommands, CheckMarkClicksToggleLeftOnlyAndSelectAllChecksEveryListedCar)
 {
     CommandsRig rig(40);
@@ -188,6 +219,51 @@ TEST(ResultsGridCommands, ColumnsAreInsertedEditedAndDeletedAroundTheNumberColum
     rig.commands->changeResultsField();
     EXPECT_EQ(rig.part->Grid().Titles(), QStringList({"Pits", "Laps", "P", "Nr", "CLASS", "Status"}));
     EXPECT_EQ(settings.NumberColumn, 3);
+}
+
+TEST(ResultsGridCommands, TheTitleListOfAnInsertedColumnOpensAndClosesWithoutEndingTheEditor)
+{
+    CommandsRig rig;
+    QWidget& window = *rig.kit.main;
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    rig.Press(1, 0);
+    rig.kit.main->Item("mnuAddColumn")->trigger();
+    QComboBox& combo = rig.commands->FieldCombo();
+    ASSERT_TRUE(combo.isVisible());
+    const QStringList inserted({"CK", "", "P", "Nr", "CLASS", "Status", "Laps"});
+    ASSERT_EQ(rig.part->Grid().Titles(), inserted);
+
+    // Alt+Down and the arrow open the list; closing it leaves the editor and the new column.
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey);
+        combo.setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        if (byKey)
+            QTest::keyClick(&combo, Qt::Key_Down, Qt::AltModifier);
+        else
+            combo.showPopup();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(combo.view()->isVisible());
+        EXPECT_TRUE(combo.isVisible());
+        EXPECT_EQ(rig.part->Grid().Titles(), inserted);
+        combo.hidePopup();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(combo.isVisible());
+        EXPECT_EQ(rig.part->Grid().Titles(), inserted);
+    }
+
+    // A title picked from the list is taken.
+    combo.showPopup();
+    QCoreApplication::processEvents();
+    const int pits = combo.findText("Pits");
+    ASSERT_GE(pits, 0);
+    combo.setCurrentIndex(pits);
+    emit combo.activated(pits);
+    combo.hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(combo.isVisible());
+    EXPECT_EQ(rig.part->Grid().Titles(), QStringList({"CK", "Pits", "P", "Nr", "CLASS", "Status", "Laps"}));
 }
 
 TEST(ResultsGridCommands, DoubleClickOpensTheTimeCardOrChangesTheStatusButNotOnColumnZero)

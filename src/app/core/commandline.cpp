@@ -38,3 +38,20 @@ QString ReplayFileArgument(const QStringList& arguments)
         return {};
     return file.absoluteFilePath();
 }
+
+QString ReplayArgumentProblem(const QStringList& arguments)
+{
+    if (arguments.size() < 2 || !ReplayFileArgument(arguments).isEmpty())
+        return {};
+    const QString argument = arguments.at(1);
+    if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')) || DetachRequested(arguments) ||
+        ReplacesRunningInstance({QString(), argument}))
+        return {};
+    const QFileInfo file(argument);
+    const QString start = QStringLiteral("Cannot replay \"") + argument + QStringLiteral("\": ");
+    if (!file.exists())
+        return start + QStringLiteral("there is no such file.");
+    if (!file.isFile())
+        return start + QStringLiteral("it is not a file.");
+    return start + QStringLiteral("only .log, .txt and .zip files can be replayed.");
+}

@@ -21,3 +21,9 @@ bool ReplacesRunningInstance(const QStringList& arguments);
 // The replay file named by the first argument: an existing file ending in ".log", ".txt" or ".zip"
 // (case ignored). Empty when there is none.
 QString ReplayFileArgument(const QStringList& arguments);
+
+// Why the first argument, meant as a replay file, cannot be replayed: a file that is missing, a
+// folder, or a file whose extension is not ".log", ".txt" or ".zip". Empty when it can be replayed,
+// when there is none, or when it is a switch (it starts with "-", or is "detach", "INSTALLING" or
+// "UPDATING").
+QString ReplayArgumentProblem(const QStringList& arguments);

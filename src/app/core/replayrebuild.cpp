@@ -355,6 +355,10 @@ std::optional<int64_t> ReplayRebuild::Target(const ReplayRequest& request) const
                  SessionTimeDivisor(live);
         break;
     }
+    // The replayed moment never passes the live one: a step or a typed time beyond it shows the
+    // live time (the bar cannot pass its end).
+    if (request.Sender != ReplaySender::PositionBar && live.ElapsedSeconds > 0)
+        target = std::min(target, live.ElapsedSeconds * units);
     // Far beyond any session either way; the conversion stays defined.
     constexpr double limit = 1e15;
     return static_cast<int64_t>(std::trunc(std::clamp(target, -limit, limit)));
@@ -386,6 +390,17 @@ ReplayOutcome ReplayRebuild::SetReplayElapsedTime(const ReplayRequest& request)
         outcome.BarPosition = ReplayBarPosition(model_, *target, request.Maximum);
     outcome.Milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     return outcome;
+}
+
+std::optional<int> ReplayRebuild::CurrentBarPosition(int maximum) const
+{
+    const std::lock_guard<std::mutex> lock(inputLock_);
+    const TSessionInfo& live = model_.CurrentSession;
+    // The live data stand at the end of the bar.
+    if (!model_.ReplayState.Active)
+        return live.ElapsedSeconds > 0 ? std::optional<int>(maximum) : std::nullopt;
+    const double units = 1000.0 * SessionTimeDivisor(live);
+    return ReplayBarPosition(model_, static_cast<int64_t>(model_.ReplayState.Session.ElapsedSeconds * units), maximum);
 }
 
 void ReplayRebuild::GoLive()

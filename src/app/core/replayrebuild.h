@@ -75,6 +75,10 @@ public:
 
     bool Active() const;
 
+    // Where a position bar of `maximum` steps stands now: at the replayed moment, or at its end
+    // while the live data are shown; none while the live session has no elapsed time.
+    std::optional<int> CurrentBarPosition(int maximum) const;
+
     // The replayed time `target` as the remote's first status panel shows it (whole seconds).
     QString TargetText(int64_t target) const;
 

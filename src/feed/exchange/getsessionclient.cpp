@@ -31,9 +31,10 @@ GetSessionClient::GetSessionClient(InputLoop& loop, QObject* parent) : QObject(p
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
         if (socket_ && socket_->state() != QAbstractSocket::ConnectedState) {
-            loop_.Model().DebugLog.writeLine(QStringLiteral("*** Get Session: no connection to ") + Address +
-                                             QLatin1Char(':') + Port);
+            const QString reason = Address + QLatin1Char(':') + Port + QStringLiteral(" - no connection within ") +
+                                   QString::number(ConnectTimeoutMs) + QStringLiteral(" ms");
             socket_->abort();
+            ConnectFailed(reason);
         }
     });
     silenceTimer_.setSingleShot(true);
@@ -122,9 +123,22 @@ void GetSessionClient::Command()
     if (socket_)
         socket_->disconnect(this);
     socket_ = std::make_unique<QTcpSocket>();
-    connect(socket_.get(), &QTcpSocket::stateChanged, this,
-            [this](QAbstractSocket::SocketState state) { Status(GetSessionStateText(int(state))); });
-    connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this] { Status(QStringLiteral("Get Session - Error")); });
+    connectError_.clear();
+    connect(socket_.get(), &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        // A connection that failed keeps its reason on show once the socket has closed.
+        Status(state == QAbstractSocket::UnconnectedState && !connectError_.isEmpty()
+                   ? connectError_
+                   : GetSessionStateText(int(state)));
+    });
+    connect(socket_.get(), &QTcpSocket::errorOccurred, this, [this] {
+        const QString reason = Address + QLatin1Char(':') + Port + QStringLiteral(" - ") + socket_->errorString();
+        if (busyHeld_) {
+            Status(QStringLiteral("Get Session - Error: ") + reason);
+            return;
+        }
+        // No connection was made: the download never started.
+        ConnectFailed(reason);
+    });
     connect(socket_.get(), &QTcpSocket::connected, this, &GetSessionClient::Connected);
     connect(socket_.get(), &QTcpSocket::readyRead, this, &GetSessionClient::ReadData);
     connect(socket_.get(), &QTcpSocket::disconnected, this, [this] {
@@ -134,6 +148,17 @@ void GetSessionClient::Command()
     });
     socket_->connectToHost(Address, quint16(number));
     connectTimer_.start(ConnectTimeoutMs);
+}
+
+void GetSessionClient::ConnectFailed(const QString& reason)
+{
+    if (!connectError_.isEmpty())
+        return;
+    connectTimer_.stop();
+    connectError_ = QStringLiteral("Get Session - Error: ") + reason;
+    loop_.Model().DebugLog.writeLine(QStringLiteral("*** ") + connectError_);
+    Status(connectError_);
+    Announce(connectError_ + QStringLiteral(" @ ") + DateText());
 }
 
 void GetSessionClient::Connected()

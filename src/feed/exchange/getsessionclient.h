@@ -83,6 +83,9 @@ signals:
 
 private:
     void Connected();
+    // The connection could not be made: the status text and the announcement name the server's
+    // address and port and the reason.
+    void ConnectFailed(const QString& reason);
     void ReadData();
     void Complete();
     void Fail(const QString& reason);
@@ -103,5 +106,6 @@ private:
     QByteArray received_; // the snapshot bytes
     qint64 expected_ = -1;
     bool busyHeld_ = false;
+    QString connectError_; // the failed connection's text, empty while none failed
     bool ending_ = false;
 };

@@ -368,8 +368,12 @@ void ReplayLoop::FinishRun()
     }
     emit mapReplaySpeedChanged(1.0);
     emit stateChanged();
-    if (ranToEnd)
-        ShowMessage(QStringLiteral("Replay took: ") + FormatSeconds(SecondsSince(startTime_), false, 0));
+    if (ranToEnd) {
+        const QString took = QStringLiteral("Replay took: ") + FormatSeconds(SecondsSince(startTime_), false, 0);
+        if (hooks.showEndState)
+            hooks.showEndState();
+        ShowMessage(took);
+    }
     emit runEnded();
 }
 

@@ -65,6 +65,8 @@ public:
         std::function<InputThread*()> inputThread;
         // Loading a file drops the live connection: "Connect T&&S" is switched off when it is on.
         std::function<void()> dropLiveConnection;
+        // The replay ran to its end: the windows show the end state before "Replay took: " does.
+        std::function<void()> showEndState;
     };
     Hooks hooks;
 

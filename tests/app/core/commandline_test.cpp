@@ -63,3 +63,35 @@ TEST(CommandLine, ReplayFileIsAnExistingLogTextOrZipFileAsFirstArgument)
     EXPECT_TRUE(ReplayFileArgument({"corvalo", dir.filePath("folder.log")}).isEmpty());
     EXPECT_TRUE(ReplayFileArgument({"corvalo", "-offline", dir.filePath("race.log")}).isEmpty());
 }
+
+TEST(CommandLine, AFirstArgumentThatCannotBeReplayedIsNamedWithTheReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"race.log", "race.bin"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QDir().mkpath(dir.filePath("folder.log"));
+    const struct
+    {
+        QString argument;
+        QString problem; // empty: nothing to say
+    } cases[] = {
+        {dir.filePath("race.log"), ""},
+        {"-offline", ""},
+        {"detach", ""},
+        {"-UPDATING", ""},
+        {dir.filePath("race.bin"), "only .log, .txt and .zip files can be replayed."},
+        {dir.filePath("missing.log"), "there is no such file."},
+        {dir.filePath("folder.log"), "it is not a file."},
+    };
+    for (const auto& c : cases) {
+        const QString problem = ReplayArgumentProblem({"corvalo", c.argument});
+        if (c.problem.isEmpty())
+            EXPECT_TRUE(problem.isEmpty()) << c.argument.toStdString() << ": " << problem.toStdString();
+        else
+            EXPECT_EQ(problem, "Cannot replay \"" + c.argument + "\": " + c.problem);
+    }
+    EXPECT_TRUE(ReplayArgumentProblem({"corvalo"}).isEmpty());
+}

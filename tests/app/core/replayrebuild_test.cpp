@@ -339,6 +339,30 @@ TEST(ReplayRebuild, ThePositionBarTakesItsShareOfTheLiveElapsedTimeAndOtherSende
     EXPECT_EQ(race.rebuild.GoToDefaultText(), FormatSeconds(double(outcome.Target) / 1000.0, true, 3));
 }
 
+TEST(ReplayRebuild, TheReplayedMomentStopsAtTheLiveTimeAndTheBarShowsWhereTheWindowsAre)
+{
+    Race race;
+    const TSessionInfo& live = race.model.CurrentSession;
+    const int64_t liveTarget = int64_t(std::trunc(live.ElapsedSeconds * 1000.0));
+    // Live data: the bar stands at its end.
+    EXPECT_EQ(race.rebuild.CurrentBarPosition(300), std::optional<int>(300));
+
+    // Speed 50 from two seconds before the live time: the clock stops at the live time.
+    race.At(liveTarget - 2000);
+    EXPECT_NEAR(*race.rebuild.CurrentBarPosition(300), 300 * double(liveTarget - 2000) / double(liveTarget), 1);
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_EQ(race.Tick(50).Target, liveTarget);
+
+    // A typed time beyond the live one shows the live time too.
+    ReplayRequest goTo;
+    goTo.Sender = ReplaySender::GoTo;
+    goTo.GoToText = FormatSeconds(live.ElapsedSeconds + 3600, true, 3);
+    goTo.Maximum = 300;
+    const ReplayOutcome outcome = race.rebuild.SetReplayElapsedTime(goTo);
+    EXPECT_EQ(outcome.Target, liveTarget);
+    EXPECT_EQ(outcome.BarPosition, std::optional<int>(300));
+}
+
 TEST(ReplayRebuild, TheLiveDataAndOrderingsAreUnchangedByARebuild)
 {
     Race race;

@@ -196,6 +196,29 @@ TEST_F(GetSessionTest, BrokenDownloadsEndAndLetTheInputGo)
     }
 }
 
+TEST_F(GetSessionTest, ARefusedConnectionNamesTheServerAndTheReason)
+{
+    quint16 port = 0;
+    {
+        QTcpServer closed; // a port nobody listens on once it is closed
+        ASSERT_TRUE(closed.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        port = closed.serverPort();
+    }
+    client_.Port = QString::number(port);
+    client_.Command();
+    const QString expected =
+        QStringLiteral("Get Session - Error: 127.0.0.1:") + QString::number(port) + QStringLiteral(" - ");
+    ASSERT_TRUE(WaitUntil([&] { return LastAnnouncement().startsWith(expected); }, 30s))
+        << LastAnnouncement().toStdString();
+    EXPECT_TRUE(LastAnnouncement().contains(QStringLiteral("refused"), Qt::CaseInsensitive))
+        << LastAnnouncement().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !client_.Busy(); }, 30s));
+    QCoreApplication::processEvents();
+    // The closed socket leaves the reason on show.
+    EXPECT_TRUE(status_.constLast().startsWith(expected)) << status_.join('|').toStdString();
+    EXPECT_FALSE(kit_.Input.IsBusy());
+}
+
 TEST_F(GetSessionTest, SilentServerEndsTheDownload)
 {
     client_.SilenceTimeoutMs = 300;
