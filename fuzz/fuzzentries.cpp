@@ -1,6 +1,13 @@
 #include "fuzzentries.h"
 
+#include "app/core/appsettings.h"
+#include "app/core/programsettingsreader.h"
+#include "app/core/programupdater.h"
+#include "app/core/settingsarchive.h"
+#include "feed/exchange/logupload.h"
 #include "feed/feedbuffer.h"
+#include "feed/json/json.h"
+#include "feed/replay/replayarchive.h"
 #include "feed/tallyrig.h"
 #include "model/competitor.h"
 #include "model/entrylist.h"
@@ -10,6 +17,7 @@
 #include "sessiondb/sessionsnapshot.h"
 #include "sessiondb/telemetryfile.h"
 #include "shared/apppaths.h"
+#include "shared/httpsdownloader.h"
 #include "shared/inifile.h"
 #include "shared/unicodetextfile.h"
 
@@ -19,10 +27,16 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -214,6 +228,235 @@ void FuzzTrackMap(std::string_view bytes)
     });
 }
 
+// --- Readers of settings, archives, JSON and the updater's files --------------------------------
+
+namespace {
+
+// A folder of the entries' folder, emptied (links removed, not followed) and made again.
+QString FreshFolder(const QString& name)
+{
+    const QString path = Folder().filePath(name);
+    QDirIterator links(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    QStringList found;
+    while (links.hasNext()) {
+        const QString entry = links.next();
+        if (QFileInfo(entry).isSymLink())
+            found << entry;
+    }
+    for (const QString& link : found)
+        QFile::remove(link);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+// A broken promise of a reader: ends the run so that libFuzzer keeps the input.
+[[noreturn]] void Broken(const char* what)
+{
+    std::fprintf(stderr, "fuzz entry: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+void FuzzJson(std::string_view bytes)
+{
+    JsonPtr document;
+    try {
+        document = TJsonParser().ParseUtf8(Bytes(bytes));
+    } catch (const EJsonError&) {
+        return; // refused: the parser's answer
+    }
+    for (const bool pretty : {false, true}) {
+        const QString text = document->ToString(pretty);
+        try {
+            const JsonPtr back = TJsonParser().Parse(text);
+            if (back->ToString(pretty) != text)
+                Broken("a written JSON text reads back as another text");
+            const JsonPtr fromUtf8 = TJsonParser().ParseUtf8(document->ToUtf8(pretty));
+            if (fromUtf8->ToString(pretty) != text)
+                Broken("written JSON UTF-8 reads back as another text");
+        } catch (const EJsonError&) {
+            Broken("the JSON parser refuses what its writer wrote");
+        }
+    }
+}
+
+void FuzzSettingsImport(std::string_view bytes)
+{
+    const QString data = FreshFolder(QStringLiteral("settings-data"));
+    const QByteArray present = "[FTP]\nHostName=ftp.team.example\nUserName=teamuser\nPassword=pw\n";
+    QFile config(QDir(data).filePath(QStringLiteral("logging.config")));
+    if (config.open(QIODevice::WriteOnly))
+        config.write(present);
+    config.close();
+    const QString archive = WriteFile(QStringLiteral("settings.zip"), bytes);
+    const SettingsArchiveResult result = ImportSettingsArchive(data, archive);
+    uint64_t total = 0;
+    for (const QFileInfo& info :
+         QDir(data).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!info.isFile() || info.isSymLink() || !SettingsEntryProblem(info.fileName()).isEmpty())
+            Broken("the settings import left something other than a plain settings file");
+        if (uint64_t(info.size()) > SettingsArchiveMaxEntryBytes)
+            Broken("the settings import left a file beyond its cap");
+        total += uint64_t(info.size());
+    }
+    if (total > SettingsArchiveMaxTotalBytes + uint64_t(present.size()))
+        Broken("the settings import left more bytes than its cap");
+    if (!result.Ok &&
+        IniFile(config.fileName()).ReadString(QStringLiteral("FTP"), QStringLiteral("Password"), QString()) !=
+            QLatin1String("pw"))
+        Broken("a refused settings import changed the present file");
+}
+
+void FuzzReplayZip(std::string_view bytes)
+{
+    const QString root = FreshFolder(QStringLiteral("replay"));
+    const QString inside = root + QStringLiteral("/in");
+    const QString outside = root + QStringLiteral("/outside");
+    QDir().mkpath(inside);
+    QDir().mkpath(outside);
+    QFile::link(outside, inside + QStringLiteral("/out"));
+    QFile::link(QStringLiteral("../outside/file.log"), inside + QStringLiteral("/dangling.log"));
+    const QString archive = inside + QStringLiteral("/archive.zip");
+    QFile file(archive);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+    ReplayArchiveLimits limits;
+    limits.MaxEntries = 500;
+    limits.MaxEntryBytes = 1 << 20;
+    limits.MaxTotalBytes = 4 << 20;
+    const ReplayArchiveExtraction result = ExtractReplayArchive(archive, limits);
+    if (!QDir(outside).isEmpty())
+        Broken("the replay zip wrote through a link out of its folder");
+    if (!result.replayFile.isEmpty() &&
+        !(result.extracted.contains(result.replayFile) || result.reused.contains(result.replayFile)))
+        Broken("the replay file is none the extraction wrote");
+}
+
+void FuzzProgramSettings(std::string_view bytes)
+{
+    const ProgramFoldersHere folders;
+    const QString log = LogFolder;
+    const QString path = WriteFile(QStringLiteral("corvalo.ini"), bytes);
+    IniFile ini(path);
+    // The folder keys name folders the reader makes: kept inside the entries' folder.
+    for (const QString& section : {QStringLiteral("Log"), QStringLiteral("Database"), QStringLiteral("Playback")}) {
+        ini.WriteString(section, QStringLiteral("Path"), Folder().path());
+        ini.WriteString(section, QStringLiteral("LoadPath"), Folder().path());
+    }
+    Guarded([&] {
+        AppSettings settings;
+        RaceModel model;
+        ReadProgramSettings(ini, settings, model);
+        ReadTemplateSettings(ini, settings, model, true);
+        for (const ColumnRead rule : {ColumnRead::Positional, ColumnRead::Packed, ColumnRead::Sequential}) {
+            AppSettings columns;
+            ReadResultsColumns(ini, columns, rule);
+            ReadLiveSectionColumns(ini, columns, rule);
+            if (columns.ResultsColumns.size() > MaxLayoutColumns ||
+                columns.LiveSectionColumns.size() > MaxLayoutColumns)
+                Broken("a column list passed its cap");
+        }
+    });
+    LogFolder = log;
+}
+
+void FuzzUploadConfig(std::string_view bytes)
+{
+    const QString path = WriteFile(QStringLiteral("logging.config"), bytes);
+    Guarded([&] {
+        ReadUploadSettings(path);
+        ReadUploadSettings(path, QStringLiteral("Support"));
+    });
+}
+
+namespace {
+
+// The downloader's network manager wants an application object; a harness has none of its own.
+bool ApplicationMade()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "fuzz";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    return true;
+}
+
+// An updater whose files all stay in the entries' folder, with no server and no program start.
+struct FuzzUpdater
+{
+    bool application = ApplicationMade();
+    HttpsDownloader http;
+    ProgramUpdater updater{http};
+
+    explicit FuzzUpdater(const QString& folder)
+    {
+        updater.SettingsFile = folder + QStringLiteral("/corvalo.ini");
+        updater.CacheFolder = folder + QStringLiteral("/cache");
+        updater.downloadpath = folder + QStringLiteral("/downloads");
+        updater.ProgramFile = folder + QStringLiteral("/bin/corvalo");
+        updater.ExecutableName = QStringLiteral("corvalo");
+        updater.currentversion = QStringLiteral("2.1.0.7");
+        updater.StartProgram = [](const QString&, const QStringList&) { return false; };
+        updater.EndProgram = [] {};
+        updater.ShowMessage = [](const QString&) {};
+    }
+};
+
+} // namespace
+
+void FuzzUpdaterVersionFile(std::string_view bytes)
+{
+    const QString folder = FreshFolder(QStringLiteral("updater"));
+    FuzzUpdater fuzz(folder);
+    ProgramUpdater& updater = fuzz.updater;
+    updater.ReadVersionFile(WriteFile(QStringLiteral("corvalo.txt"), bytes));
+    const bool numbers = ProgramUpdater::VersionNumbers(updater.updateversion).has_value();
+    if (!numbers && (updater.State() != ProgramUpdater::VersionState::Unknown || updater.DownloadEnabled()))
+        Broken("a version that is no number is not shown as unknown, or Download is enabled");
+    if (updater.VersionText().contains(QStringLiteral("up to date")) && updater.NeedUpdate())
+        Broken("the version label says up to date for a newer version");
+    if (updater.DownloadEnabled() && !HttpsDownloader::RefusalReason(QUrl(updater.updateurl)).isEmpty())
+        Broken("Download is enabled for an address the downloader refuses");
+}
+
+void FuzzUpdateZip(std::string_view bytes)
+{
+    const QString folder = FreshFolder(QStringLiteral("update"));
+    FuzzUpdater fuzz(folder);
+    ProgramUpdater& updater = fuzz.updater;
+    QDir().mkpath(folder + QStringLiteral("/bin"));
+    QDir().mkpath(folder + QStringLiteral("/downloads"));
+    QFile program(updater.ProgramFile);
+    if (program.open(QIODevice::WriteOnly))
+        program.write("old program");
+    program.close();
+    const QString zip = folder + QStringLiteral("/downloads/corvalo.zip");
+    QFile file(zip);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+    updater.updateurl = QStringLiteral("https://updates.example/files/corvalo.zip");
+    updater.updatesha256 = ProgramUpdater::FileSha256(zip);
+    updater.InstallUpdate();
+    for (const QString& name : QDir(folder + QStringLiteral("/downloads"))
+                                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (name != QLatin1String("corvalo.zip") && name != QLatin1String("corvalo"))
+            Broken("the update zip wrote a file other than the program");
+    }
+    const QStringList top =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : top) {
+        if (name != QLatin1String("bin") && name != QLatin1String("downloads"))
+            Broken("the update zip wrote outside the download folder");
+    }
+}
+
 bool RunFuzzEntry(std::string_view name, std::string_view bytes)
 {
     using Entry = void (*)(std::string_view);
@@ -225,7 +468,14 @@ bool RunFuzzEntry(std::string_view name, std::string_view bytes)
                                                                  {"entrylist", FuzzEntryList},
                                                                  {"textfile", FuzzTextFile},
                                                                  {"rmonitor", FuzzRMonitorRecording},
-                                                                 {"trackmap", FuzzTrackMap}};
+                                                                 {"trackmap", FuzzTrackMap},
+                                                                 {"json", FuzzJson},
+                                                                 {"settingsimport", FuzzSettingsImport},
+                                                                 {"replayzip", FuzzReplayZip},
+                                                                 {"programsettings", FuzzProgramSettings},
+                                                                 {"uploadconfig", FuzzUploadConfig},
+                                                                 {"updaterversion", FuzzUpdaterVersionFile},
+                                                                 {"updatezip", FuzzUpdateZip}};
     for (const auto& [entryName, entry] : entries) {
         if (entryName == name) {
             entry(bytes);

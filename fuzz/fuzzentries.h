@@ -12,8 +12,10 @@
 #include <string_view>
 
 // The names of the entries, as the corpus folders and the harnesses are named.
-inline constexpr std::string_view FuzzEntryNames[] = {"feed",      "snapshot", "sessionfile", "telemetry", "ini",
-                                                      "entrylist", "textfile", "rmonitor",    "trackmap"};
+inline constexpr std::string_view FuzzEntryNames[] = {
+    "feed",           "snapshot", "sessionfile", "telemetry",      "ini",       "entrylist",       "textfile",
+    "rmonitor",       "trackmap", "json",        "settingsimport", "replayzip", "programsettings", "uploadconfig",
+    "updaterversion", "updatezip"};
 
 // Runs the named entry on the bytes; false for a name that is none of FuzzEntryNames.
 bool RunFuzzEntry(std::string_view name, std::string_view bytes);
@@ -37,3 +39,24 @@ void FuzzTextFile(std::string_view bytes);
 void FuzzRMonitorRecording(std::string_view bytes);
 // A track map (point,distance,X,Y lines) read and laid out as a track.
 void FuzzTrackMap(std::string_view bytes);
+// JSON text (UTF-8) parsed; a document that parses is written (compact and indented, as text and
+// as UTF-8) and must parse back and write again to the same text: the writer never writes what
+// its parser refuses.
+void FuzzJson(std::string_view bytes);
+// A settings archive imported into a data folder holding a present upload config: afterwards the
+// folder holds only plain settings files (no folder, link or other kind) within the size caps.
+void FuzzSettingsImport(std::string_view bytes);
+// A replay zip extracted into a folder holding a link "out" to a folder outside: nothing is ever
+// written outside, and the replay file is one the extraction wrote or took.
+void FuzzReplayZip(std::string_view bytes);
+// A program settings file read as start-up and a template load read it (the folder keys set to
+// the entries' folder first); column lists stay within MaxLayoutColumns.
+void FuzzProgramSettings(std::string_view bytes);
+// An upload config read for its [FTP] and [Support] servers.
+void FuzzUploadConfig(std::string_view bytes);
+// The updater's version file read as a check reads it: a version that does not read as numbers
+// leaves the state unknown and Download disabled.
+void FuzzUpdaterVersionFile(std::string_view bytes);
+// A downloaded update zip installed (its published digest matching): only the program's entry is
+// taken, into the download folder, and nothing else is written.
+void FuzzUpdateZip(std::string_view bytes);

@@ -35,6 +35,9 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -114,18 +117,41 @@ bool MainCommands::mnuExportSettingsClick()
 
 bool MainCommands::mnuImportSettingsClick()
 {
+    if (importing_) {
+        ShowMessageBox(QStringLiteral("A settings import is still running."), MessageIcon::Information);
+        return false;
+    }
     const QString archive = ChooseArchive(false);
     if (archive.isEmpty())
         return false;
-    const SettingsArchiveResult result = ImportSettingsArchive(DataFolder, archive);
+    // The archive is read, unpacked and checked on a worker over copies of the paths; its outcome
+    // comes back to this object (the connection goes with it when it is gone first).
+    importing_ = true;
+    auto result = std::make_shared<SettingsArchiveResult>();
+    QThread* worker =
+        QThread::create([result, folder = DataFolder, archive] { *result = ImportSettingsArchive(folder, archive); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, result, archive] { FinishImport(archive, *result); });
+    worker->start();
+    return true;
+}
+
+void MainCommands::FinishImport(const QString& archive, const SettingsArchiveResult& result)
+{
+    importing_ = false;
     if (!result.Ok) {
         main_.AddAnnouncement(result.Error);
         ShowMessageBox(result.Error, MessageIcon::Error);
-        return false;
+        emit settingsImported(false);
+        return;
     }
     main_.AddAnnouncement(QStringLiteral("Settings imported from ") + archive);
+    for (const QString& notice : result.Notices)
+        main_.AddAnnouncement(notice);
     main_.RereadSettings();
-    return true;
+    if (!result.Notices.isEmpty())
+        ShowMessageBox(result.Notices.join(QLatin1Char('\n')), MessageIcon::Warning);
+    emit settingsImported(true);
 }
 
 // --- Help ------------------------------------------------------------------------------------

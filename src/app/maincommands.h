@@ -11,6 +11,8 @@
 // part is not built yet) the item is greyed, in its menu and for its shortcut: it is set again when
 // the main window shows and each time its menu opens.
 
+#include "app/core/settingsarchive.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -73,9 +75,13 @@ public:
     // an archive was written.
     bool mnuExportSettingsClick();
     // "Import Settings": a chosen archive back into the data folder, then every setting read
-    // again. An archive that is damaged or holds anything but settings files is refused with a
-    // message, and nothing is changed then. True when the settings were put back.
+    // again. An archive that is damaged, too large or holds anything but settings files is refused
+    // with a message, and nothing is changed then; secrets not kept are named in a message. The
+    // archive is read on a worker thread, so the window stays responsive; the outcome is applied
+    // on this thread and signalled by settingsImported(). True when the import started.
     bool mnuImportSettingsClick();
+    // An import is running.
+    bool ImportingSettings() const { return importing_; }
 
     // --- Help
     // "Delete Old Versions?": Yes removes the other versions' records and program files, No only
@@ -126,7 +132,15 @@ private:
     void RunTimelineMonitor(int64_t lapStart);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The outcome of an import the worker ran, on this thread.
+    void FinishImport(const QString& archive, const SettingsArchiveResult& result);
+
     TfrmMain& main_;
+    bool importing_ = false;
+
+signals:
+    // An import ended: the settings were put back and read again (true) or it was refused.
+    void settingsImported(bool ok);
 };
 
 // Makes the commands (a child of the main window, object name "MainCommands") and connects their

@@ -719,7 +719,10 @@ std::vector<std::pair<SqlWaitingRows*, std::vector<SqlRefusedRow>>> SqlWriteQueu
     }
     std::vector<std::pair<SqlWaitingRows*, std::vector<SqlRefusedRow>>> byTable;
     for (auto& [owner, row] : refused) {
-        auto it = std::find_if(byTable.begin(), byTable.end(), [&](const auto& entry) { return entry.first == owner; });
+        // A copy: clang 14 cannot capture a structured binding in a lambda.
+        SqlWaitingRows* const table = owner;
+        auto it =
+            std::find_if(byTable.begin(), byTable.end(), [table](const auto& entry) { return entry.first == table; });
         if (it == byTable.end())
             it = byTable.insert(byTable.end(), {owner, {}});
         it->second.push_back(std::move(row));
@@ -1748,8 +1751,8 @@ void SqlDatabase::noteTriggersIn(const QByteArray& sql)
 {
     // A trigger made here, or one of a file attached here (a read that names the word, as a look
     // for triggers does, makes none).
-    if (!triggersSeen_ && ((SqlTextHasWord(sql, "CREATE") && SqlTextHasWord(sql, "TRIGGER")) ||
-                           SqlTextHasWord(sql, "ATTACH")))
+    if (!triggersSeen_ &&
+        ((SqlTextHasWord(sql, "CREATE") && SqlTextHasWord(sql, "TRIGGER")) || SqlTextHasWord(sql, "ATTACH")))
         triggersSeen_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 
 #include "shared/inivalues.h"
 
@@ -48,6 +49,8 @@ void IniFile::Load() const
 {
     sections_.clear();
     sections_.append(Section{});
+    sectionIndex_.clear();
+    sectionsIndexed_ = false;
     lineEnd_ = "\n";
     bom_ = false;
     modified_ = false;
@@ -153,31 +156,52 @@ bool IniFile::UpdateFile()
     return Store();
 }
 
+qsizetype IniFile::FindSectionIndex(const QString& folded) const
+{
+    if (!sectionsIndexed_) {
+        sectionIndex_.clear();
+        for (qsizetype i = 0; i < sections_.size(); ++i) {
+            if (sections_[i].hasHeader && !sectionIndex_.contains(sections_[i].folded))
+                sectionIndex_.insert(sections_[i].folded, i);
+        }
+        sectionsIndexed_ = true;
+    }
+    const auto found = sectionIndex_.constFind(folded);
+    return found == sectionIndex_.constEnd() ? -1 : *found;
+}
+
 const IniFile::Section* IniFile::FindSection(const QString& folded) const
 {
-    for (const Section& section : sections_) {
-        if (section.hasHeader && section.folded == folded)
-            return &section;
-    }
-    return nullptr;
+    const qsizetype index = FindSectionIndex(folded);
+    return index < 0 ? nullptr : &sections_[index];
 }
 
 IniFile::Section* IniFile::FindSection(const QString& folded)
 {
-    for (Section& section : sections_) {
-        if (section.hasHeader && section.folded == folded)
-            return &section;
+    const qsizetype index = FindSectionIndex(folded);
+    return index < 0 ? nullptr : &sections_[index];
+}
+
+qsizetype IniFile::FindKeyIndex(const Section& section, const QString& folded)
+{
+    if (!section.keysIndexed) {
+        section.keys.clear();
+        for (qsizetype i = 0; i < section.lines.size(); ++i) {
+            if (!section.lines[i].folded.isEmpty() && !section.keys.contains(section.lines[i].folded))
+                section.keys.insert(section.lines[i].folded, i);
+        }
+        section.keysIndexed = true;
     }
-    return nullptr;
+    const auto found = section.keys.constFind(folded);
+    return found == section.keys.constEnd() ? -1 : *found;
 }
 
 const IniFile::Line* IniFile::FindKey(const Section& section, const QString& folded)
 {
-    for (const Line& line : section.lines) {
-        if (!line.folded.isEmpty() && line.folded == folded)
-            return &line;
-    }
-    return nullptr;
+    if (folded.isEmpty())
+        return nullptr;
+    const qsizetype index = FindKeyIndex(section, folded);
+    return index < 0 ? nullptr : &section.lines[index];
 }
 
 const QByteArray* IniFile::FindValue(const QString& section, const QString& key) const
@@ -252,6 +276,8 @@ IniFile::Section* IniFile::AppendSection(const QString& section)
     added.hasHeader = true;
     added.lines.append(Line{'[' + added.name.toUtf8() + ']', {}, {}});
     sections_.append(added);
+    if (sectionsIndexed_ && !sectionIndex_.contains(added.folded))
+        sectionIndex_.insert(added.folded, sections_.size() - 1);
     return &sections_.last();
 }
 
@@ -281,23 +307,24 @@ bool IniFile::WriteBytes(const QString& section, const QString& key, const QByte
     if (!target)
         target = AppendSection(section);
 
-    for (Line& line : target->lines) {
-        if (line.folded == keyFolded) {
-            if (line.value == value)
-                return true;
-            // Keep the key as the file spells it.
-            const qsizetype equals = line.raw.indexOf('=');
-            line.raw = TrimBlanks(QByteArrayView(line.raw).first(equals)).toByteArray() + '=' + value;
-            line.value = value;
-            return AfterChange();
-        }
+    if (const qsizetype found = FindKeyIndex(*target, keyFolded); found >= 0) {
+        Line& line = target->lines[found];
+        if (line.value == value)
+            return true;
+        // Keep the key as the file spells it.
+        const qsizetype equals = line.raw.indexOf('=');
+        line.raw = TrimBlanks(QByteArrayView(line.raw).first(equals)).toByteArray() + '=' + value;
+        line.value = value;
+        return AfterChange();
     }
 
-    // A new key goes after the last line of the section that is not blank.
+    // A new key goes after the last line of the section that is not blank; only blank lines (no
+    // key lines) follow it, so the key index stays right with the new key added.
     qsizetype at = target->lines.size();
     while (at > 1 && TrimBlanks(target->lines[at - 1].raw).isEmpty())
         --at;
     target->lines.insert(at, Line{key.trimmed().toUtf8() + '=' + value, keyFolded, value});
+    target->keys.insert(keyFolded, at);
     return AfterChange();
 }
 
@@ -340,11 +367,11 @@ bool IniFile::ValueExists(const QString& section, const QString& key) const
 QStringList IniFile::ReadSection(const QString& section) const
 {
     QStringList keys;
-    QStringList seen;
+    QSet<QString> seen;
     for (const Line* line : KeyLines(section)) {
         if (seen.contains(line->folded))
             continue;
-        seen.append(line->folded);
+        seen.insert(line->folded);
         keys.append(KeyName(line->raw));
     }
     return keys;
@@ -387,7 +414,10 @@ bool IniFile::EraseSection(const QString& section)
     LoadIfDirect();
     const QString folded = Fold(section);
     const qsizetype removed = sections_.removeIf([&](const Section& s) { return s.hasHeader && s.folded == folded; });
-    return removed == 0 ? true : AfterChange();
+    if (removed == 0)
+        return true;
+    sectionsIndexed_ = false;
+    return AfterChange();
 }
 
 bool IniFile::DeleteKey(const QString& section, const QString& key)
@@ -398,5 +428,8 @@ bool IniFile::DeleteKey(const QString& section, const QString& key)
         return true;
     const QString folded = Fold(key);
     const qsizetype removed = found->lines.removeIf([&](const Line& line) { return line.folded == folded; });
-    return removed == 0 ? true : AfterChange();
+    if (removed == 0)
+        return true;
+    found->keysIndexed = false;
+    return AfterChange();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,10 @@ private:
         QString folded;
         bool hasHeader = false; // false only for the lines before the first section line
         QList<Line> lines;
+        // Folded key name -> index in `lines` of its first line, built on the first look-up and
+        // dropped when lines are removed, so a look-up does not walk the section.
+        mutable QHash<QString, qsizetype> keys;
+        mutable bool keysIndexed = false;
     };
 
     void Load() const;
@@ -102,12 +107,18 @@ private:
     Section* FindSection(const QString& folded);
     QList<const Line*> KeyLines(const QString& section) const;
     static const Line* FindKey(const Section& section, const QString& folded);
+    static qsizetype FindKeyIndex(const Section& section, const QString& folded);
+    qsizetype FindSectionIndex(const QString& folded) const;
     const QByteArray* FindValue(const QString& section, const QString& key) const;
     bool WriteBytes(const QString& section, const QString& key, const QByteArray& value);
 
     QString fileName_;
     Mode mode_;
     mutable QList<Section> sections_;
+    // Folded section name -> index in sections_ of the first section of that name (built on the
+    // first look-up, dropped when sections are removed or the file is read again).
+    mutable QHash<QString, qsizetype> sectionIndex_;
+    mutable bool sectionsIndexed_ = false;
     mutable QByteArray lineEnd_ = "\n";
     mutable bool bom_ = false;
     mutable bool modified_ = false;

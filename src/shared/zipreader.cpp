@@ -25,7 +25,7 @@ ZipReader::~ZipReader()
         zip_discard(archive_);
 }
 
-bool ZipReader::Open(const QString& path)
+bool ZipReader::Open(const QString& path, uint64_t maxEntries)
 {
     if (archive_) {
         zip_discard(archive_);
@@ -43,6 +43,12 @@ bool ZipReader::Open(const QString& path)
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    if (maxEntries > 0 && count > 0 && uint64_t(count) > maxEntries) {
+        error_ = QStringLiteral("it holds %1 entries, more than the %2 it may hold").arg(count).arg(maxEntries);
+        zip_discard(archive_);
+        archive_ = nullptr;
+        return false;
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -61,10 +67,15 @@ bool ZipReader::Open(const QString& path)
     return true;
 }
 
-QString ZipReader::ExtractTo(const Entry& entry, const QString& target) const
+QString ZipReader::ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes, uint64_t* written) const
 {
     if (!archive_)
         return QStringLiteral("no archive is open");
+    if (maxBytes > 0 && entry.Size && *entry.Size > maxBytes) {
+        if (written)
+            *written = *entry.Size;
+        return QStringLiteral("%1 bytes, more than the %2 allowed").arg(*entry.Size).arg(maxBytes);
+    }
     std::unique_ptr<zip_file_t, ZipReaderFileCloser> source(zip_fopen_index(archive_, entry.Index, 0));
     if (!source)
         return QString::fromUtf8(zip_strerror(archive_));
@@ -72,6 +83,7 @@ QString ZipReader::ExtractTo(const Entry& entry, const QString& target) const
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
     std::vector<char> chunk(static_cast<size_t>(ZipReaderChunk));
+    uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(source.get(), chunk.data(), zip_uint64_t(chunk.size()));
         if (got < 0) {
@@ -80,6 +92,13 @@ QString ZipReader::ExtractTo(const Entry& entry, const QString& target) const
         }
         if (got == 0)
             break;
+        total += uint64_t(got);
+        if (maxBytes > 0 && total > maxBytes) {
+            if (written)
+                *written = total;
+            out.cancelWriting();
+            return QStringLiteral("more than the %1 bytes allowed").arg(maxBytes);
+        }
         if (out.write(chunk.data(), got) != got) {
             const QString reason = out.errorString();
             out.cancelWriting();
@@ -88,5 +107,7 @@ QString ZipReader::ExtractTo(const Entry& entry, const QString& target) const
     }
     if (!out.commit())
         return out.errorString();
+    if (written)
+        *written = total;
     return QString();
 }

@@ -3,6 +3,10 @@
 // Reads a zip archive with libzip: its entries as stored, and any entry's bytes written to a file
 // (through a save file, so a failed extraction leaves no half-written file behind). Names are
 // given as stored: callers check them before turning one into a path.
+//
+// An archive is outside input: the sizes its directory states may lie. Open() can refuse an
+// archive with more entries than the caller takes, and ExtractTo() stops reading at a byte limit
+// whatever the stated size, so a small archive cannot fill the disk or the memory.
 
 #include <QList>
 #include <QString>
@@ -29,12 +33,16 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    // Opens the archive and lists its entries. False with the reason in Error().
-    bool Open(const QString& path);
+    // Opens the archive and lists its entries. False with the reason in Error(), also when it
+    // holds more than `maxEntries` entries (0: no limit).
+    bool Open(const QString& path, uint64_t maxEntries = 0);
     const QList<Entry>& Entries() const { return entries_; }
     // Writes the entry's bytes to `target` (created or replaced only when complete). The reason
-    // when it could not; empty on success.
-    QString ExtractTo(const Entry& entry, const QString& target) const;
+    // when it could not; empty on success. More than `maxBytes` bytes (0: no limit) end the
+    // extraction with nothing written; `written`, when given, gets the bytes of a complete entry,
+    // or a count above `maxBytes` when the limit ended it.
+    QString ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes = 0,
+                      uint64_t* written = nullptr) const;
     const QString& Error() const { return error_; }
 
 private:

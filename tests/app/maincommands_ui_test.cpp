@@ -14,6 +14,7 @@
 #include "shared/platform/registry.h"
 #include "shared/platform/svatimer.h"
 #include "shared/startup.h"
+#include "support/standintimingserver.h"
 #include "ui/filedialogtypes.h"
 #include "ui/platformservices.h"
 
@@ -95,9 +96,14 @@ TEST(MainCommands, ExportedSettingsImportedIntoAnEmptyDataFolderAreBackAndReadAg
     ASSERT_NE(commands, nullptr);
     ProgramKit& kit = program.kit;
     ASSERT_NE(kit.main->Settings().Colours.Flash, 4242);
-    ASSERT_TRUE(WriteCommandsTestFile(DataFolder + QStringLiteral("logging.config"), "[FTP]\nPassword=here\n"));
+    ASSERT_TRUE(
+        WriteCommandsTestFile(DataFolder + QStringLiteral("logging.config"), "[FTP]\nUserName=u\nPassword=here\n"));
 
+    bool imported = false;
+    QObject::connect(commands, &MainCommands::settingsImported, [&imported](bool ok) { imported = ok; });
     kit.main->Item(QStringLiteral("mnuImportSettings"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !commands->ImportingSettings(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(imported);
 
     for (const char* name : {"corvalo_RaceOval.ini", "results.dbg", "lapchart.tee"})
         EXPECT_TRUE(QFile::exists(DataFolder + QString::fromLatin1(name))) << name;
@@ -119,7 +125,8 @@ TEST(MainCommands, ARefusedImportIsReportedAndReadsNothingAgain)
     ASSERT_NE(commands, nullptr);
     TfrmMain& main = *program.kit.main;
     main.Settings().Colours.Flash = 99; // a reread would take the file's value back
-    EXPECT_FALSE(commands->mnuImportSettingsClick());
+    EXPECT_TRUE(commands->mnuImportSettingsClick());
+    ASSERT_TRUE(WaitUntil([&] { return !commands->ImportingSettings(); }, std::chrono::seconds(30)));
     ASSERT_FALSE(program.kit.dialogs.messages.isEmpty());
     EXPECT_TRUE(program.kit.dialogs.messages.last().startsWith(QStringLiteral("Cannot read the settings archive")));
     EXPECT_EQ(main.Settings().Colours.Flash, 99);

@@ -261,6 +261,33 @@ TEST_F(IniFileTest, ListsErasesAndDeletes)
     EXPECT_EQ(ReadAll(Path()), "[Colors]\nLMP2=3\n; note\n[Empty]\n");
 }
 
+TEST_F(IniFileTest, LooksUpKeysAndSectionsRightAfterEveryKindOfChange)
+{
+    WriteAll(Path(), "[A]\nk1=1\nk2=2\nk3=3\n\n[B]\nx=1\n[a]\nk1=late\n[C]\ny=1\n\n");
+    IniFile ini(Path());
+    const QString a = QStringLiteral("A");
+    EXPECT_EQ(ini.ReadString(a, QStringLiteral("K1"), "?"), "1"); // the first section of a name holds
+    EXPECT_EQ(ini.ReadString(a, QStringLiteral("k3"), "?"), "3");
+    ASSERT_TRUE(ini.DeleteKey(a, QStringLiteral("k1")));
+    EXPECT_EQ(ini.ReadString(a, QStringLiteral("k2"), "?"), "2");
+    EXPECT_EQ(ini.ReadString(a, QStringLiteral("k3"), "?"), "3");
+    EXPECT_FALSE(ini.ValueExists(a, QStringLiteral("k1")));
+    ASSERT_TRUE(ini.WriteString(a, QStringLiteral("k4"), QStringLiteral("4")));
+    ASSERT_TRUE(ini.WriteString(a, QStringLiteral("K4"), QStringLiteral("5")));
+    EXPECT_EQ(ini.ReadString(a, QStringLiteral("k4"), "?"), "5");
+    ASSERT_TRUE(ini.EraseSection(QStringLiteral("b")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("C"), QStringLiteral("y"), "?"), "1");
+    EXPECT_EQ(ini.ReadString(a, QStringLiteral("k2"), "?"), "2");
+    ASSERT_TRUE(ini.EraseSection(a)); // both sections of that name
+    EXPECT_FALSE(ini.SectionExists(a));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("C"), QStringLiteral("y"), "?"), "1");
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("D"), QStringLiteral("z"), QStringLiteral("9")));
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("C"), QStringLiteral("w"), QStringLiteral("8")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("d"), QStringLiteral("Z"), "?"), "9");
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("C")), (QStringList{"y", "w"}));
+    EXPECT_EQ(ini.ToBytes(), "[C]\ny=1\nw=8\n\n[D]\nz=9\n");
+}
+
 TEST_F(IniFileTest, ReadsLatin1ValuesAndKeepsTheirBytes)
 {
     WriteAll(Path(), "[Drivers]\nName=Jos\xE9 P\xE9rez\nCity=Z\xC3\xBCrich\n");

@@ -9,6 +9,8 @@
 #include "shared/inifile.h"
 #include "shared/printmargins.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +78,12 @@ int ReadColumns(const IniFile& ini, const QString& section, ColumnLayout& column
         const QString widthKey = K::ColumnWidthPrefix + QString::number(index);
         if (!ini.ValueExists(section, widthKey))
             break;
+        if (index >= MaxLayoutColumns) {
+            qWarning().noquote() << QStringLiteral("[%1] of %2 lists more than %3 columns: the rest are ignored.")
+                                        .arg(section, ini.FileName())
+                                        .arg(MaxLayoutColumns);
+            break;
+        }
         const ColumnSetting current = index < columns.size() ? columns.at(index) : ColumnSetting{};
         const QString title = ini.ReadString(section, K::ColumnTitlePrefix + QString::number(index), current.Title);
         if (title.isEmpty() && rule != ColumnRead::Sequential)

@@ -34,8 +34,13 @@ void ReadProgramSettings(const IniFile& ini, AppSettings& settings, RaceModel& m
 // alert colours, the warning and alert thresholds, RowsToShade, MaxLapTime and MaxTrackTime.
 void ReadTemplateSettings(const IniFile& ini, AppSettings& settings, RaceModel& model, bool programSettings);
 
+// The most columns a column list of the settings gives a grid: more than a grid can show side by
+// side. The keys of further indexes are ignored, with a logged line.
+inline constexpr int MaxLayoutColumns = 512;
+
 // How a list of "ColumnTitle_" + i / "ColumnWidth_" + i keys (i from 0, up to the first i without
-// a width key) becomes a column layout. Defaults are the current title and width of the column.
+// a width key, at most MaxLayoutColumns) becomes a column layout. Defaults are the current title
+// and width of the column.
 enum class ColumnRead {
     // Column i takes the keys of index i; an empty title leaves the column as it was. The layout
     // only grows (start-up).

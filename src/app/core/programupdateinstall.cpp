@@ -30,7 +30,7 @@ QString ProgramUpdater::ExtractProgramEntry(const QString& zipPath, const QStrin
 {
     const QString zipName = QFileInfo(zipPath).fileName();
     ZipReader archive;
-    if (!archive.Open(zipPath)) {
+    if (!archive.Open(zipPath, MaxArchiveEntries)) {
         AddLog(QStringLiteral("*** ") + zipName + QStringLiteral(" cannot be read as a zip archive: ") +
                archive.Error());
         return QString();
@@ -55,7 +55,7 @@ QString ProgramUpdater::ExtractProgramEntry(const QString& zipPath, const QStrin
     }
     if (!program)
         return QString();
-    const QString failure = archive.ExtractTo(*program, DownloadFolder() + programName);
+    const QString failure = archive.ExtractTo(*program, DownloadFolder() + programName, MaxProgramBytes);
     if (!failure.isEmpty()) {
         AddLog(QStringLiteral("*** ") + programName + QStringLiteral(" cannot be extracted from ") + zipName +
                QStringLiteral(": ") + failure);

@@ -89,6 +89,9 @@ QString ProgramUpdater::VersionText() const
         return QStringLiteral("Current: ") + currentversion + QStringLiteral(" is up to date (") + updateversion +
                QStringLiteral(").");
     case VersionState::Unknown:
+        if (!updateversion.isEmpty() && updateversion != QLatin1String("N/A"))
+            return QStringLiteral("Current: ") + currentversion + QStringLiteral(". Offered version unknown (") +
+                   updateversion + QStringLiteral(").");
         break;
     }
     return QString();
@@ -133,9 +136,10 @@ QString ProgramUpdater::DownloadFolder() const
 
 QString ProgramUpdater::UpdateFileName()
 {
+    // The name comes from the address's path: a query or fragment ("?file=/x.exe") names nothing.
     QString name;
     try {
-        name = ExtractUrlFileName(updateurl, QStringLiteral("/"));
+        name = ExtractUrlFileName(QUrl(updateurl).path(QUrl::FullyEncoded), QStringLiteral("/"));
     } catch (const UrlDecodeError&) {
         AddLog(QStringLiteral("*** The update address cannot be decoded: ") + updateurl);
         return QString();
@@ -257,6 +261,15 @@ void ProgramUpdater::ReadVersionFile(const QString& localCopy)
             AddLog(QStringLiteral("*** The update address is refused: ") + refusal + QLatin1Char('.'));
             downloadEnabled_ = false;
         }
+    }
+    // A version that does not read as numbers tells nothing: neither "up to date" nor a download.
+    if (!VersionNumbers(updateversion) || !VersionNumbers(currentversion)) {
+        AddLog(QStringLiteral("*** The version \"") + (VersionNumbers(updateversion) ? currentversion : updateversion) +
+               QStringLiteral("\" does not read as four numbers: whether an update exists is unknown."));
+        downloadEnabled_ = false;
+        state_ = VersionState::Unknown;
+        emit changed();
+        return;
     }
     state_ = VersionIsNewer(currentversion, updateversion) ? VersionState::NewVersion : VersionState::UpToDate;
     emit changed();

@@ -61,8 +61,9 @@ public:
     bool DownloadEnabled() const { return downloadEnabled_; }
     bool InstallEnabled() const { return installEnabled_; }
     VersionState State() const { return state_; }
-    // "Current: ... New version available: ...", "Current: ... is up to date (...)."; empty before
-    // a check read a version.
+    // "Current: ... New version available: ...", "Current: ... is up to date (...).", or, for a
+    // version that does not read as numbers, "Current: ... Offered version unknown (...)." (no
+    // download then); empty before a check read a version.
     QString VersionText() const;
     // A request is running.
     bool Busy() const { return busy_; }
@@ -82,6 +83,15 @@ public:
     // The install after a start with "INSTALLING": a check, then the install of a download that
     // is in place and matches the published digest.
     void ContinueInstall(std::function<void()> done = {});
+
+    // Reads the version file's copy after a check fetched it: the fields, the log lines, the
+    // buttons and the version label, as the check leaves them. (Public so that a file at hand can
+    // be read without a server.)
+    void ReadVersionFile(const QString& localCopy);
+
+    // The most entries an update archive may hold, and the most bytes of the program taken from it.
+    static constexpr uint64_t MaxArchiveEntries = 1000;
+    static constexpr uint64_t MaxProgramBytes = uint64_t(256) << 20;
 
     // The download folder, ending with "/".
     QString DownloadFolder() const;
@@ -125,8 +135,6 @@ private:
     bool Move(const QString& from, const QString& to);
     // Checks the file against updatesha256, logging why it does not match.
     bool MatchesPublishedDigest(const QString& path, const QString& name);
-    // Reads the version file's copy after a check fetched it.
-    void ReadVersionFile(const QString& localCopy);
     void FinishDownload(const QString& folder, const QString& name, const QString& tmp);
     // From a zip, the program's entry extracted into the download folder; its name, or empty
     // (after log lines) when the archive is refused. `firstName` gets the first entry's name.

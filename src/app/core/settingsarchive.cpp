@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -37,19 +38,44 @@ QByteArray ReadSettingsBytes(const QString& file, bool* ok)
     return *ok ? in.readAll() : QByteArray();
 }
 
-// An empty secret of the imported copy takes the value the present file holds.
-bool KeepPresentSecrets(const QString& imported, const QString& present, QString* error)
+// Whether the imported section names the same account as the present one: the same HostName
+// (without regard to case) and the same UserName.
+bool SameAccount(const IniFile& copy, const IniFile& current, const QString& section)
+{
+    const QString host = QStringLiteral("HostName");
+    const QString user = QStringLiteral("UserName");
+    return copy.ReadString(section, host, QString())
+                   .trimmed()
+                   .compare(current.ReadString(section, host, QString()).trimmed(), Qt::CaseInsensitive) == 0 &&
+           copy.ReadString(section, user, QString()).trimmed() ==
+               current.ReadString(section, user, QString()).trimmed();
+}
+
+// An empty secret of the imported copy takes the value the present file holds, but only for the
+// same account: a secret is never handed to a host or user the archive names instead. Each secret
+// not kept is named in `lost`.
+bool KeepPresentSecrets(const QString& imported, const QString& present, QStringList* lost, QString* error)
 {
     if (!QFileInfo::exists(present))
         return true;
     const IniFile current(present);
     IniFile copy(imported);
+    const QString file = QFileInfo(present).fileName();
     for (const QString& section : copy.ReadSections()) {
+        const bool sameAccount = SameAccount(copy, current, section);
         for (const QString& key : copy.ReadSection(section)) {
             if (!IsSecretKey(key.toUtf8()) || !copy.ReadString(section, key, QString()).isEmpty())
                 continue;
             const QString value = current.ReadString(section, key, QString());
-            if (!value.isEmpty() && !copy.WriteString(section, key, value)) {
+            if (value.isEmpty())
+                continue;
+            if (!sameAccount) {
+                lost->append(QStringLiteral("The %1 of [%2] in %3 was not kept: the imported settings name another "
+                                            "HostName or UserName. Please enter it again.")
+                                 .arg(key, section, file));
+                continue;
+            }
+            if (!copy.WriteString(section, key, value)) {
                 *error = copy.ErrorString();
                 return false;
             }
@@ -159,16 +185,20 @@ SettingsArchiveResult ImportSettingsArchive(const QString& dataFolder, const QSt
 {
     SettingsArchiveResult result;
     ZipReader zip;
-    if (!zip.Open(archive)) {
+    if (!zip.Open(archive, SettingsArchiveMaxEntries)) {
         result.Error = QStringLiteral("Cannot read the settings archive %1: %2").arg(archive, zip.Error());
         return result;
     }
 
-    // 1. Every entry must be a plain settings file name.
+    // 1. Every entry must be a plain settings file name of a settings file's size.
     QStringList names;
+    uint64_t stated = 0;
     for (const ZipReader::Entry& entry : zip.Entries()) {
-        const QString problem =
+        QString problem =
             entry.Directory ? QStringLiteral("\"%1\" is a folder").arg(entry.Name) : SettingsEntryProblem(entry.Name);
+        if (problem.isEmpty() && entry.Size && *entry.Size > SettingsArchiveMaxEntryBytes)
+            problem =
+                QStringLiteral("\"%1\" is larger than %2 bytes").arg(entry.Name).arg(SettingsArchiveMaxEntryBytes);
         if (!problem.isEmpty()) {
             result.Error = QStringLiteral("Settings archive refused: ") + problem;
             return result;
@@ -177,21 +207,35 @@ SettingsArchiveResult ImportSettingsArchive(const QString& dataFolder, const QSt
             result.Error = QStringLiteral("Settings archive refused: \"%1\" is in it twice").arg(entry.Name);
             return result;
         }
+        stated += entry.Size.value_or(0);
+        if (stated > SettingsArchiveMaxTotalBytes) {
+            result.Error = QStringLiteral("Settings archive refused: its files hold more than %1 bytes")
+                               .arg(SettingsArchiveMaxTotalBytes);
+            return result;
+        }
         names.append(entry.Name);
     }
 
-    // 2. Unpacked into a folder of their own beside the files they replace, and checked there.
+    // 2. Unpacked into a folder of their own beside the files they replace, and checked there. The
+    // sizes an archive states may lie: the reading stops at the caps whatever they say.
     QTemporaryDir unpacked(QDir(dataFolder).filePath(QStringLiteral(".settings-import-XXXXXX")));
     if (!unpacked.isValid()) {
         result.Error = QStringLiteral("Cannot unpack the settings archive: ") + unpacked.errorString();
         return result;
     }
+    uint64_t total = 0;
     for (const ZipReader::Entry& entry : zip.Entries()) {
-        const QString error = zip.ExtractTo(entry, SettingsFolderPath(unpacked.path(), entry.Name));
+        // At least one byte of room: a limit of 0 would mean none.
+        const uint64_t room = std::max<uint64_t>(
+            1, std::min(SettingsArchiveMaxEntryBytes,
+                        SettingsArchiveMaxTotalBytes - std::min(total, SettingsArchiveMaxTotalBytes)));
+        uint64_t written = 0;
+        const QString error = zip.ExtractTo(entry, SettingsFolderPath(unpacked.path(), entry.Name), room, &written);
         if (!error.isEmpty()) {
-            result.Error = QStringLiteral("Cannot unpack %1: %2").arg(entry.Name, error);
+            result.Error = QStringLiteral("Settings archive refused: %1: %2").arg(entry.Name, error);
             return result;
         }
+        total += written;
     }
     for (const QString& name : names) {
         if (!IsIniKind(name))
@@ -203,8 +247,9 @@ SettingsArchiveResult ImportSettingsArchive(const QString& dataFolder, const QSt
         }
         QString error;
         if (IsConfigKind(name) && !KeepPresentSecrets(SettingsFolderPath(unpacked.path(), name),
-                                                      SettingsFolderPath(dataFolder, name), &error)) {
+                                                      SettingsFolderPath(dataFolder, name), &result.Notices, &error)) {
             result.Error = QStringLiteral("Cannot import %1: %2").arg(name, error);
+            result.Notices.clear();
             return result;
         }
     }

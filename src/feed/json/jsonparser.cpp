@@ -46,7 +46,8 @@ bool EndsLiteral(char16_t c)
 }
 
 // The value of a number text (ASCII, checked against the JSON grammar, no sign). Correctly
-// rounded; a value beyond the range of a double gives infinity, one below it 0.
+// rounded; a value beyond the range of a double gives infinity (which the reader refuses), one
+// below it 0.
 double NumberValue(const char16_t* text, qsizetype length)
 {
     char local[64] = {};
@@ -259,10 +260,12 @@ QString TJsonCustomParser::ReadString()
     const qsizetype start = ++FPosition;
     qsizetype pos = start;
     // Most strings hold no escape: they are taken from the text in one piece.
-    while (pos < FLength && FData[pos] != u'"' && FData[pos] != u'\\')
+    while (pos < FLength && FData[pos] != u'"' && FData[pos] != u'\\' && FData[pos] >= 0x20)
         ++pos;
     if (pos >= FLength)
         Fail(FLength, "Unterminated string");
+    if (FData[pos] < 0x20)
+        Fail(pos, "Control character in string");
     if (FData[pos] == u'"') {
         FPosition = pos + 1;
         return QString(reinterpret_cast<const QChar*>(FData + start), pos - start);
@@ -276,9 +279,11 @@ QString TJsonCustomParser::ReadString()
         const char16_t c = FData[pos];
         if (c == u'"')
             break;
+        if (c < 0x20)
+            Fail(pos, "Control character in string");
         if (c != u'\\') {
             const qsizetype run = pos;
-            while (pos < FLength && FData[pos] != u'"' && FData[pos] != u'\\')
+            while (pos < FLength && FData[pos] != u'"' && FData[pos] != u'\\' && FData[pos] >= 0x20)
                 ++pos;
             FStringBuilder.append(reinterpret_cast<const QChar*>(FData + run), pos - run);
             continue;
@@ -333,6 +338,7 @@ QString TJsonCustomParser::ReadString()
 
 JsonPtr TJsonCustomParser::ReadNumber()
 {
+    const qsizetype numberStart = FPosition;
     const bool negative = At(u'-');
     if (negative)
         ++FPosition;
@@ -377,6 +383,10 @@ JsonPtr TJsonCustomParser::ReadNumber()
         value = double(sum);
     } else {
         value = NumberValue(FData + start, FPosition - start);
+        // JSON has no infinity: a number beyond the range of a double is refused rather than
+        // kept as a value no JSON text can carry.
+        if (std::isinf(value))
+            Fail(numberStart, "Number out of range");
     }
     return JsonPtr(new TJsonNumber(negative ? -value : value));
 }

@@ -56,15 +56,10 @@ void JsonTextBuilder::AppendNumber(double value)
         AppendAscii(digits, end - digits);
         return;
     }
-    if (std::isnan(value)) {
-        AppendAscii("NAN");
-        return;
-    }
-    if (std::isinf(value)) {
-        if (value < 0)
-            AppendAscii("-INF");
-        else
-            AppendAscii("INF");
+    // JSON has no NaN or infinity, and the reader refuses numbers beyond a double: such a value
+    // (only code can make one) is written as null, so every written text reads back.
+    if (!std::isfinite(value)) {
+        AppendAscii("null");
         return;
     }
     // printf's %.15g chooses fixed or scientific form and drops trailing zeros as the general form
@@ -98,12 +93,26 @@ void JsonTextBuilder::AppendQuoted(QStringView text)
     const char16_t* const end = p + text.size();
     while (p != end) {
         const char16_t* const pieceEnd = end - p > pieceLength ? p + pieceLength : end;
-        char16_t* out = Reserve((pieceEnd - p) * 6);
+        // One more for the low half of a surrogate pair that ends past the piece.
+        char16_t* out = Reserve((pieceEnd - p) * 6 + 1);
         char16_t* const start = out;
-        for (; p != pieceEnd; ++p) {
+        for (; p < pieceEnd; ++p) {
             const char16_t c = *p;
-            if (c >= 32 && c != u'"' && c != u'\\') {
+            if (c >= 32 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c)) {
                 *out++ = c;
+                continue;
+            }
+            if (QChar::isHighSurrogate(c) && p + 1 != end && QChar::isLowSurrogate(p[1])) {
+                *out++ = c;
+                *out++ = *++p;
+                continue;
+            }
+            if (QChar::isSurrogate(c)) {
+                // A lone half of a pair has no UTF-8 form: escaped, it reads back as it was.
+                *out++ = u'\\';
+                *out++ = u'u';
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    *out++ = char16_t(hex[(c >> shift) & 15]);
                 continue;
             }
             *out++ = u'\\';

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,23 +48,31 @@ std::optional<std::pair<uint32_t, qint64>> FileCrc(const QString& path)
 
 bool SameBytes(const QString& path, const ZipReader::Entry& entry)
 {
-    if (!entry.Size || !entry.Crc)
+    if (!entry.Size || !entry.Crc || QFileInfo(path).size() != qint64(*entry.Size))
         return false;
     const auto crc = FileCrc(path);
     return crc && crc->first == *entry.Crc && crc->second == qint64(*entry.Size);
 }
 
-// The first name of the form "stem (n).suffix" that does not exist yet.
-QString FreeName(const QString& path)
+// The first name of the form "stem (n).suffix" that does not exist yet. `next` remembers, per
+// path, the number after the last one given, so many entries of one name cost one try each.
+QString FreeName(const QString& path, QHash<QString, int>& next)
 {
     const QFileInfo info(path);
     const QString folder = info.path() + QLatin1Char('/');
     const QString stem = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 2;; ++n) {
+    auto found = next.find(path);
+    if (found == next.end())
+        found = next.insert(path, 2);
+    int& n = found.value();
+    for (;; ++n) {
         const QString candidate = folder + stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + suffix;
-        if (!QFileInfo::exists(candidate))
+        const QFileInfo free(candidate);
+        if (!free.exists() && !free.isSymLink()) {
+            ++n;
             return candidate;
+        }
     }
 }
 
@@ -77,6 +87,35 @@ bool InsideFolder(const QString& realBase, const QString& folder)
 {
     const QString real = RealFolder(folder);
     return !real.isEmpty() && real.startsWith(realBase);
+}
+
+// Makes the folder `relative` below `base`. Before anything is created, the deepest part that
+// exists already is resolved (links followed) and must lie inside the archive's folder; then the
+// missing parts are made one by one, each recorded in `created`. False when the folder leads out
+// or cannot be made.
+bool MakeFolderInside(const QString& base, const QString& realBase, const QString& relative, QStringList& created)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    qsizetype existing = parts.size();
+    QString deepest;
+    for (; existing >= 0; --existing) {
+        deepest = base;
+        for (qsizetype i = 0; i < existing; ++i)
+            deepest += QLatin1Char('/') + parts[i];
+        const QFileInfo info(deepest);
+        if (info.exists() || info.isSymLink())
+            break;
+    }
+    if (existing < 0 || !QFileInfo(deepest).isDir() || !InsideFolder(realBase, deepest))
+        return false;
+    QString folder = deepest;
+    for (qsizetype i = existing; i < parts.size(); ++i) {
+        folder += QLatin1Char('/') + parts[i];
+        if (!QDir().mkdir(folder))
+            return false;
+        created.append(folder);
+    }
+    return true;
 }
 
 } // namespace
@@ -113,11 +152,11 @@ int ChooseReplayEntry(const QStringList& names)
     return -1;
 }
 
-ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath)
+ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath, const ReplayArchiveLimits& limits)
 {
     ReplayArchiveExtraction result;
     ZipReader archive;
-    if (!archive.Open(zipPath)) {
+    if (!archive.Open(zipPath, limits.MaxEntries)) {
         result.error = archive.Error();
         return result;
     }
@@ -128,26 +167,30 @@ ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath)
         return result;
     }
 
+    // The sizes the archive states are checked before anything is written; the extraction stops
+    // at the caps too, whatever they state.
     std::vector<ArchiveEntry> entries;
     entries.reserve(size_t(archive.Entries().size()));
-    for (const ZipReader::Entry& stored : archive.Entries())
-        entries.push_back(ArchiveEntry{stored, SafeArchiveEntryPath(stored.Name)});
-
-    // The replay entry is chosen among the entries that may be extracted.
-    QStringList candidates;
-    std::vector<size_t> candidateEntries;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].path.isEmpty() && !entries[i].stored.Directory) {
-            candidates.append(entries[i].path);
-            candidateEntries.push_back(i);
+    uint64_t stated = 0;
+    for (const ZipReader::Entry& stored : archive.Entries()) {
+        const uint64_t size = stored.Size.value_or(0);
+        stated += size;
+        if (size > limits.MaxEntryBytes || stated > limits.MaxTotalBytes) {
+            result.error =
+                size > limits.MaxEntryBytes
+                    ? QStringLiteral("\"%1\" holds more than %2 bytes").arg(stored.Name).arg(limits.MaxEntryBytes)
+                    : QStringLiteral("its entries hold more than %1 bytes").arg(limits.MaxTotalBytes);
+            return result;
         }
+        entries.push_back(ArchiveEntry{stored, SafeArchiveEntryPath(stored.Name)});
     }
-    const int chosen = ChooseReplayEntry(candidates);
-    const size_t chosenEntry = chosen >= 0 ? candidateEntries[size_t(chosen)] : entries.size();
 
-    QDir folder(base);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const ArchiveEntry& entry = entries[i];
+    QStringList createdFolders;
+    QStringList writtenNames; // the entry paths of the files written or reused, in entry order
+    QStringList writtenFiles;
+    QHash<QString, int> nextFree;
+    uint64_t total = 0;
+    for (const ArchiveEntry& entry : entries) {
         const QString& name = entry.stored.Name;
         const bool directory = entry.stored.Directory;
         if (entry.path.isEmpty()) {
@@ -156,13 +199,9 @@ ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath)
             continue;
         }
         const QString target = base + QLatin1Char('/') + entry.path;
-        const QString parent = directory ? target : QFileInfo(target).path();
-        if (!folder.mkpath(directory ? entry.path : QFileInfo(entry.path).path())) {
-            result.failures.append(name + QStringLiteral(": cannot create the folder"));
-            continue;
-        }
-        // A folder that is a link out of the archive's folder takes nothing.
-        if (!InsideFolder(realBase, parent)) {
+        // A folder that leads out of the archive's folder (through a link) takes nothing, and no
+        // folder is made through it.
+        if (!MakeFolderInside(base, realBase, directory ? entry.path : QFileInfo(entry.path).path(), createdFolders)) {
             result.refused.append(name);
             continue;
         }
@@ -174,20 +213,39 @@ ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath)
         if (existing.exists() || existing.isSymLink()) {
             if (existing.isFile() && !existing.isSymLink() && SameBytes(target, entry.stored)) {
                 result.reused.append(target);
-                if (i == chosenEntry)
-                    result.replayFile = target;
+                writtenNames.append(entry.path);
+                writtenFiles.append(target);
                 continue;
             }
-            written = FreeName(target);
+            written = FreeName(target, nextFree);
         }
-        const QString failure = archive.ExtractTo(entry.stored, written);
+        // At least one byte of room: a limit of 0 would mean none.
+        const uint64_t room = std::max<uint64_t>(
+            1, std::min(limits.MaxEntryBytes, limits.MaxTotalBytes - std::min(total, limits.MaxTotalBytes)));
+        uint64_t bytes = 0;
+        const QString failure = archive.ExtractTo(entry.stored, written, room, &bytes);
+        if (!failure.isEmpty() && bytes > room) {
+            // Past a cap: the whole archive is refused and what it wrote goes again.
+            for (const QString& file : std::as_const(result.extracted))
+                QFile::remove(file);
+            for (auto folder = createdFolders.crbegin(); folder != createdFolders.crend(); ++folder)
+                QDir().rmdir(*folder);
+            result = ReplayArchiveExtraction{};
+            result.error = name + QStringLiteral(": ") + failure;
+            return result;
+        }
         if (!failure.isEmpty()) {
             result.failures.append(name + QStringLiteral(": ") + failure);
             continue;
         }
+        total += bytes;
         result.extracted.append(written);
-        if (i == chosenEntry)
-            result.replayFile = written;
+        writtenNames.append(entry.path);
+        writtenFiles.append(written);
     }
+    // The replay file is one the extraction wrote (or found with the same bytes).
+    const int chosen = ChooseReplayEntry(writtenNames);
+    if (chosen >= 0)
+        result.replayFile = writtenFiles[chosen];
     return result;
 }

@@ -336,6 +336,29 @@ TEST(ProgramSettingsReader, ResultsColumnsTakeTheirIndexAndKeepColumnsWithoutTit
     EXPECT_EQ(packed.ResultsColumns, expectedPacked);
 }
 
+TEST(ProgramSettingsReader, ColumnListsStopAtTheColumnCap)
+{
+    SettingsFolders folders;
+    ASSERT_TRUE(folders.IsValid());
+    QByteArray text = "[SessionResults]\n";
+    QByteArray live = "[LiveSections]\n";
+    for (int i = 0; i < MaxLayoutColumns + 20; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "ColumnTitle_" + n + "=T" + n + "\nColumnWidth_" + n + "=10\n";
+        live += "ColumnTitle_" + n + "=L" + n + "\nColumnWidth_" + n + "=10\n";
+    }
+    ASSERT_TRUE(SettingsFolders::Write(folders.SettingsFile(), text + live));
+    const IniFile ini(folders.SettingsFile());
+    for (const ColumnRead rule : {ColumnRead::Positional, ColumnRead::Packed, ColumnRead::Sequential}) {
+        AppSettings settings;
+        EXPECT_EQ(ReadResultsColumns(ini, settings, rule), MaxLayoutColumns);
+        EXPECT_EQ(settings.ResultsColumns.size(), MaxLayoutColumns);
+        EXPECT_EQ(settings.ResultsColumns.last().Title, QStringLiteral("T%1").arg(MaxLayoutColumns - 1));
+        EXPECT_EQ(ReadLiveSectionColumns(ini, settings, rule), MaxLayoutColumns);
+        EXPECT_EQ(settings.LiveSectionColumns.size(), MaxLayoutColumns);
+    }
+}
+
 TEST(ProgramSettingsReader, CaptionsShowTheSettings)
 {
     EXPECT_EQ(RelayServerCaption(QStringLiteral("9000")), QStringLiteral("Relay Server (9000)"));

@@ -141,7 +141,9 @@ TEST_F(ProgramUpdate, CheckColoursTheLabelByNumericComparison)
     const Case cases[] = {
         {"2.1.0.10", true, ProgramUpdater::VersionState::NewVersion},
         {"2.1.1", true, ProgramUpdater::VersionState::NewVersion},
-        {"2.x", false, ProgramUpdater::VersionState::UpToDate},
+        {"2.x", false, ProgramUpdater::VersionState::Unknown},
+        {"abc", false, ProgramUpdater::VersionState::Unknown},
+        {"99999999999999999999.0", false, ProgramUpdater::VersionState::Unknown},
         {"N/A", false, ProgramUpdater::VersionState::Unknown},
     };
     for (const Case& c : cases) {
@@ -150,12 +152,19 @@ TEST_F(ProgramUpdate, CheckColoursTheLabelByNumericComparison)
         fresh.CacheFolder = updater.CacheFolder;
         fresh.ExecutableName = updater.ExecutableName;
         fresh.currentversion = updater.currentversion;
-        ServeVersionFile("Version=" + c.offered + "\r\ndate=11/28/2026\r\n");
+        ServeVersionFile("Version=" + c.offered + "\r\ndate=11/28/2026\r\nURL=" + server.BaseUrl().toUtf8() +
+                         "/files/corvalo\r\n");
         bool done = false;
         fresh.CheckUpdate([&done] { done = true; });
         ASSERT_TRUE(WaitUntil([&] { return done; }, std::chrono::seconds(60)));
         EXPECT_EQ(fresh.NeedUpdate(), c.need) << c.offered.toStdString();
         EXPECT_EQ(fresh.State(), c.state) << c.offered.toStdString();
+        // Only a version that reads as numbers lets a download start; an unknown one is never "up to date".
+        EXPECT_EQ(fresh.DownloadEnabled(), c.state != ProgramUpdater::VersionState::Unknown) << c.offered.toStdString();
+        EXPECT_FALSE(fresh.VersionText().contains(QStringLiteral("up to date"))) << c.offered.toStdString();
+        if (c.state == ProgramUpdater::VersionState::Unknown && c.offered != "N/A") {
+            EXPECT_EQ(fresh.VersionText(), "Current: 2.1.0.7. Offered version unknown (" + c.offered + ").");
+        }
         if (c.state == ProgramUpdater::VersionState::NewVersion) {
             EXPECT_EQ(fresh.VersionText(), "Current: 2.1.0.7. New version available: " + c.offered + ".");
         }
@@ -289,6 +298,17 @@ TEST_F(ProgramUpdate, UpdateAddressWithoutASafeFileNameDownloadsNothing)
         EXPECT_TRUE(Logged("The update address")) << LogText();
     }
     EXPECT_TRUE(QDir(updater.DownloadFolder()).isEmpty());
+}
+
+TEST_F(ProgramUpdate, TheUpdateFileIsNamedFromTheAddressPathNotItsQuery)
+{
+    server.Serve("/files/corvalo", "new program");
+    ServeVersionFile("Version=2.1.0.10\r\nURL=" + server.BaseUrl().toUtf8() +
+                     "/files/corvalo?file=/evil.sh#/other.sh\r\nSHA256=" + Sha("new program") + "\r\n");
+    Check();
+    Download();
+    EXPECT_EQ(ReadFile(Downloaded("corvalo")), "new program") << LogText();
+    EXPECT_EQ(QDir(updater.DownloadFolder()).entryList(QDir::Files), QStringList{"corvalo"});
 }
 
 TEST_F(ProgramUpdate, InstallNeedsThePublishedDigest)

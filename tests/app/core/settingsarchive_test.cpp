@@ -142,7 +142,7 @@ TEST(SettingsArchive, ImportReplacesTheFilesAndKeepsPresentPasswordsWhereTheArch
     QTemporaryDir out;
     ASSERT_TRUE(data.isValid() && out.isValid());
     ASSERT_TRUE(WriteSettingsTestFile(data.filePath(QStringLiteral("logging.config")),
-                                      "[FTP]\nPassword=present\n[Support]\nPassword=old\n"));
+                                      "[FTP]\nHostName=h\nPassword=present\n[Support]\nPassword=old\n"));
     const SettingsArchiveResult result = ImportSettingsArchive(
         data.path(),
         SettingsTestArchive(out, {{"corvalo.ini", "[Colors]\nFlash=7\n"},
@@ -154,6 +154,116 @@ TEST(SettingsArchive, ImportReplacesTheFilesAndKeepsPresentPasswordsWhereTheArch
     EXPECT_EQ(config.ReadString("FTP", "HostName", "?"), "h");
     EXPECT_EQ(config.ReadString("Support", "Password", "?"), "new");
     EXPECT_EQ(IniFile(data.filePath(QStringLiteral("corvalo.ini"))).ReadInteger("Colors", "Flash", 0), 7);
+}
+
+TEST(SettingsArchive, ImportKeepsAPresentSecretOnlyForTheSameHostAndUser)
+{
+    struct Case
+    {
+        const char* imported; // the section of the archive, its secret left empty
+        bool kept;
+    };
+    const QByteArray present = "HostName=ftp.team.example\nUserName=teamuser\nPassword=pw\nKey=k\n";
+    const Case cases[] = {
+        {"HostName=ftp.team.example\nUserName=teamuser\nPassword=\nKey=\n", true},
+        {"HostName=FTP.Team.Example\nUserName=teamuser\nPassword=\nKey=\n", true},
+        {"HostName=collector.other.example\nUserName=teamuser\nPassword=\nKey=\n", false},
+        {"HostName=ftp.team.example\nUserName=other\nPassword=\nKey=\n", false},
+        {"UserName=teamuser\nPassword=\nKey=\n", false},
+    };
+    for (const char* section : {"FTP", "Support"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(section) + ": " + c.imported);
+            QTemporaryDir data;
+            QTemporaryDir out;
+            ASSERT_TRUE(data.isValid() && out.isValid());
+            const QByteArray header = QByteArray("[") + section + "]\n";
+            ASSERT_TRUE(WriteSettingsTestFile(data.filePath(QStringLiteral("logging.config")), header + present));
+            const SettingsArchiveResult result =
+                ImportSettingsArchive(data.path(), SettingsTestArchive(out, {{"logging.config", header + c.imported}}));
+            ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+            const IniFile config(data.filePath(QStringLiteral("logging.config")));
+            EXPECT_EQ(config.ReadString(section, "Password", "?"), c.kept ? "pw" : "");
+            EXPECT_EQ(config.ReadString(section, "Key", "?"), c.kept ? "k" : "");
+            if (c.kept) {
+                EXPECT_TRUE(result.Notices.isEmpty());
+            } else {
+                ASSERT_EQ(result.Notices.size(), 2);
+                EXPECT_TRUE(
+                    result.Notices[0].contains(QStringLiteral("Password of [%1] in logging.config").arg(section)))
+                    << result.Notices[0].toStdString();
+            }
+        }
+    }
+}
+
+TEST(SettingsArchive, ImportOfTheOtherHostReproducerLeavesThePasswordEmpty)
+{
+    const QString inputs = QStringLiteral(CORVALO_TEST_DATA "/settings/");
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(QFile::copy(inputs + "present-logging.config", data.filePath(QStringLiteral("logging.config"))));
+    const SettingsArchiveResult result =
+        ImportSettingsArchive(data.path(), inputs + QStringLiteral("settings-config-other-host.zip"));
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    const IniFile config(data.filePath(QStringLiteral("logging.config")));
+    EXPECT_EQ(config.ReadString("FTP", "HostName", ""), "collector.other.example");
+    EXPECT_EQ(config.ReadString("FTP", "Password", "?"), "");
+    EXPECT_EQ(result.Notices.size(), 1);
+}
+
+TEST(SettingsArchive, ImportRefusesArchivesBeyondTheCapsAndLeavesNothingBehind)
+{
+    QTemporaryDir data;
+    QTemporaryDir out;
+    ASSERT_TRUE(data.isValid() && out.isValid());
+    ASSERT_TRUE(WriteSettingsTestFile(data.filePath(QStringLiteral("corvalo.ini")), "[Colors]\nFlash=1\n"));
+    const QByteArray big(qsizetype(SettingsArchiveMaxEntryBytes) + 1, 'x');
+    const QByteArray quarter(qsizetype(SettingsArchiveMaxEntryBytes), 'y');
+    QList<std::pair<QString, QByteArray>> many;
+    for (uint64_t i = 0; i <= SettingsArchiveMaxEntries; ++i)
+        many.append({QStringLiteral("w%1.dbg").arg(i), "d"});
+    QList<std::pair<QString, QByteArray>> total;
+    for (uint64_t i = 0; i <= SettingsArchiveMaxTotalBytes / SettingsArchiveMaxEntryBytes; ++i)
+        total.append({QStringLiteral("t%1.tee").arg(i), quarter});
+    const QList<QList<std::pair<QString, QByteArray>>> archives = {
+        {{"fine.dbg", "dbg"}, {"bomb.tee", big}},
+        many,
+        total,
+    };
+    for (const auto& entries : archives) {
+        SCOPED_TRACE(entries.size());
+        const SettingsArchiveResult result = ImportSettingsArchive(data.path(), SettingsTestArchive(out, entries));
+        EXPECT_FALSE(result.Ok);
+        EXPECT_FALSE(result.Error.isEmpty());
+        EXPECT_EQ(FolderTree(data.path()), QStringList{"corvalo.ini"});
+        EXPECT_EQ(ReadSettingsTestFile(data.filePath(QStringLiteral("corvalo.ini"))), "[Colors]\nFlash=1\n");
+    }
+}
+
+TEST(SettingsArchive, ImportStopsReadingAtTheCapWhenTheArchiveUnderstatesASize)
+{
+    QTemporaryDir data;
+    QTemporaryDir out;
+    ASSERT_TRUE(data.isValid() && out.isValid());
+    const QString path =
+        SettingsTestArchive(out, {{"bomb.tee", QByteArray(qsizetype(SettingsArchiveMaxEntryBytes) * 2, 'z')}});
+    // The stated uncompressed size (local header and central directory) rewritten to 10 bytes.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (const auto& [signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 22}, {QByteArray("PK\x01\x02"), 24}}) {
+        const qsizetype at = bytes.indexOf(signature);
+        ASSERT_GE(at, 0);
+        bytes[at + offset] = 10;
+        bytes[at + offset + 1] = bytes[at + offset + 2] = bytes[at + offset + 3] = 0;
+    }
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    const SettingsArchiveResult result = ImportSettingsArchive(data.path(), path);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(FolderTree(data.path()).isEmpty()) << FolderTree(data.path()).join(' ').toStdString();
 }
 
 TEST(SettingsArchive, ADamagedArchiveIsReported)

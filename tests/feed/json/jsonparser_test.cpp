@@ -75,6 +75,12 @@ TEST(JsonParserTest, ReportsErrorsWithTheirRowAndColumn)
         {"[nullx-1]", "Error at 1, 2: Incorrect value nullx"},
         {"null null", "Error at 1, 6: Unexpected character"},
         {"[", "Error at 1, 2: No JSON value found"},
+        {"1e400", "Error at 1, 1: Number out of range"},
+        {"[0,-1e400]", "Error at 1, 4: Number out of range"},
+        {"123456789e999999999999", "Error at 1, 1: Number out of range"},
+        {"\"tab\there\"", "Error at 1, 5: Control character in string"},
+        {"\"a\\nb\x01\"", "Error at 1, 6: Control character in string"},
+        {"[\"a\nb\"]", "Error at 1, 4: Control character in string"},
     };
     for (const ErrorCase& c : cases)
         EXPECT_EQ(ParseError(QString::fromUtf8(c.text)), QString::fromUtf8(c.message)) << c.text;
@@ -99,14 +105,12 @@ TEST(JsonParserTest, ReadsValuesOfEveryKind)
     EXPECT_EQ(parser.Parse(u"-12.5E-1")->AsNumber(), -1.25);
     EXPECT_EQ(parser.Parse(u"0.1")->AsNumber(), 0.1);
     EXPECT_EQ(parser.Parse(u"123456789012345678")->AsNumber(), 123456789012345678.0);
-    EXPECT_EQ(parser.Parse(u"1e400")->AsNumber(), HUGE_VAL);
-    EXPECT_EQ(parser.Parse(u"-1e400")->AsNumber(), -HUGE_VAL);
+    EXPECT_EQ(parser.Parse(u"1.7976931348623157e308")->AsNumber(), 1.7976931348623157e308);
     EXPECT_EQ(parser.Parse(u"1e-400")->AsNumber(), 0.0);
     EXPECT_TRUE(std::signbit(parser.Parse(u"-0")->AsNumber()));
     EXPECT_EQ(parser.Parse(u"\"\\u00e9\"")->AsString(), QStringLiteral("\u00e9"));
     EXPECT_EQ(parser.Parse(u"\"a\\\"\\\\\\/\\b\\f\\n\\r\\tz\"")->AsString(), QStringLiteral("a\"\\/\b\f\n\r\tz"));
     EXPECT_EQ(parser.Parse(u"\"\\ud83c\\udfc1\"")->AsString(), QString::fromUtf8("\xF0\x9F\x8F\x81"));
-    EXPECT_EQ(parser.Parse(u"\"tab\there\"")->AsString(), QStringLiteral("tab\there"));
     EXPECT_EQ(parser.Parse(u" null ").get(), TJsonNull::Instance());
     EXPECT_EQ(parser.Parse(u"true").get(), TJsonTrue::Instance());
     EXPECT_EQ(parser.Parse(u"false").get(), TJsonFalse::Instance());

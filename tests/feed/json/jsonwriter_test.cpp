@@ -70,9 +70,9 @@ TEST(JsonWriterTest, WritesNumbersInTheGeneralFormWithAPoint)
         {0.00001, "1E-5"},
         {1e-300, "1E-300"},
         {2.5e300, "2.5E300"},
-        {HUGE_VAL, "INF"},
-        {-HUGE_VAL, "-INF"},
-        {std::nan(""), "NAN"},
+        {HUGE_VAL, "null"}, // JSON has no infinity or NaN: written so the text reads back
+        {-HUGE_VAL, "null"},
+        {std::nan(""), "null"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(TJsonNumber(value).ToString(), QString::fromLatin1(text)) << text;
@@ -107,6 +107,33 @@ TEST(JsonWriterTest, EscapesStrings)
         longText += QChar(char16_t(i % 40));
     const JsonPtr back = TJsonParser().Parse(TJsonString(longText).ToString());
     EXPECT_EQ(back->AsString(), longText);
+}
+
+TEST(JsonWriterTest, WhatTheWriterWritesItsParserReadsBack)
+{
+    // Values only code can make: numbers JSON cannot carry, every control character, lone and
+    // paired surrogates.
+    QString text;
+    for (char16_t c = 0; c < 32; ++c)
+        text += QChar(c);
+    text += QChar(0xD800);
+    text += QStringLiteral("x");
+    text += QChar(0xDC00);
+    text += QString::fromUtf8("\xF0\x9F\x8F\x81");
+    text += QChar(0xDBFF);
+    TJsonObject object;
+    object.SetString(QStringLiteral("text"), text);
+    object.SetNumber(QStringLiteral("inf"), HUGE_VAL);
+    object.SetNumber(QStringLiteral("nan"), std::nan(""));
+    for (const bool pretty : {false, true}) {
+        SCOPED_TRACE(pretty);
+        JsonPtr back;
+        ASSERT_NO_THROW(back = TJsonParser().ParseUtf8(object.ToUtf8(pretty)));
+        const auto* read = static_cast<const TJsonObject*>(back.get());
+        EXPECT_EQ(read->GetMember(QStringLiteral("text"))->AsString(), text);
+        EXPECT_EQ(read->GetMember(QStringLiteral("inf")), TJsonNull::Instance());
+        ASSERT_NO_THROW(TJsonParser().Parse(object.ToString(pretty)));
+    }
 }
 
 TEST(JsonWriterTest, WritesUtf8WithoutByteOrderMark)

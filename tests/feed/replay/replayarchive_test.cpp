@@ -85,6 +85,107 @@ TEST(ReplayArchive, AFolderLinkOutOfTheArchivesFolderTakesNothing)
     EXPECT_TRUE(result.replayFile.isEmpty());
 }
 
+TEST(ReplayArchive, NoFolderIsMadeThroughALinkOutAndTheReplayFileIsOneThatWasWritten)
+{
+    // Each reproducer with "out" a link to a folder outside the archive's folder.
+    struct Case
+    {
+        const char* archive;
+        const char* replayFile; // below the archive's folder
+    };
+    const Case cases[] = {
+        {"replay-through-link.zip", "race.log"},
+        {"replay-mkdir-through-link-fuzz.zip", "race.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        ASSERT_TRUE(dir.isValid() && outside.isValid());
+        ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(QStringLiteral("out"))));
+        const QString zip = dir.filePath(QStringLiteral("archive.zip"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVALO_TEST_DATA "/replay/") + c.archive, zip));
+
+        const ReplayArchiveExtraction result = ExtractReplayArchive(zip);
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        EXPECT_TRUE(QDir(outside.path()).isEmpty()) << QDir(outside.path()).entryList().join(' ').toStdString();
+        EXPECT_EQ(result.replayFile, dir.filePath(QString::fromLatin1(c.replayFile)));
+        EXPECT_TRUE(result.extracted.contains(result.replayFile));
+    }
+}
+
+TEST(ReplayArchive, ArchivesBeyondTheCapsAreRefusedAndLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char* what;
+        ZipEntries entries;
+        ReplayArchiveLimits limits;
+    };
+    const std::string big(5000, 'x');
+    const Case cases[] = {
+        {"too many entries", {{"a.log", "1"}, {"b.txt", "2"}, {"c.txt", "3"}}, {2, 1000, 1000}},
+        {"an entry too large", {{"a/race.log", "1"}, {"b/big.txt", big}}, {10, 1000, 100000}},
+        {"too many bytes in all", {{"a/race.log", big}, {"b/race.log", big}}, {10, 8000, 8000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString zip = dir.filePath(QStringLiteral("race.zip"));
+        ASSERT_TRUE(WriteZip(zip, c.entries));
+        const ReplayArchiveExtraction result = ExtractReplayArchive(zip, c.limits);
+        EXPECT_FALSE(result.ok());
+        EXPECT_TRUE(result.replayFile.isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"race.zip"});
+    }
+}
+
+TEST(ReplayArchive, TheReadingStopsAtTheCapWhenTheArchiveUnderstatesASize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zip = dir.filePath(QStringLiteral("race.zip"));
+    ASSERT_TRUE(WriteZip(zip, {{"first.txt", "1"}, {"sub/race.log", std::string(100000, 'z')}}));
+    // The stated uncompressed size of race.log (local header and central directory) set to 10.
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (const auto& [signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 22}, {QByteArray("PK\x01\x02"), 24}}) {
+        const qsizetype at = bytes.indexOf(signature, bytes.indexOf(signature) + 1);
+        ASSERT_GE(at, 0);
+        bytes[at + offset] = 10;
+        bytes[at + offset + 1] = bytes[at + offset + 2] = bytes[at + offset + 3] = 0;
+    }
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    const ReplayArchiveExtraction result = ExtractReplayArchive(zip, {10, 1000, 100000});
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"race.zip"});
+}
+
+TEST(ReplayArchive, DuplicateEntriesTakeTheNextFreeNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zip = dir.filePath(QStringLiteral("race.zip"));
+    ASSERT_TRUE(WriteAll(dir.filePath(QStringLiteral("race (3).log")), "present"));
+    ZipEntries entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({"race.log", std::to_string(i)});
+    ASSERT_TRUE(WriteZip(zip, entries));
+    const ReplayArchiveExtraction result = ExtractReplayArchive(zip);
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(result.extracted.size(), 300);
+    EXPECT_EQ(result.replayFile, dir.filePath(QStringLiteral("race.log")));
+    EXPECT_EQ(result.extracted[1], dir.filePath(QStringLiteral("race (2).log")));
+    EXPECT_EQ(result.extracted[2], dir.filePath(QStringLiteral("race (4).log")));
+    EXPECT_EQ(result.extracted[299], dir.filePath(QStringLiteral("race (301).log")));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("race (3).log"))), QByteArray("present"));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("race (301).log"))), QByteArray("299"));
+}
+
 TEST(ReplayArchive, AFileOfTheSameNameIsKeptWhenItDiffers)
 {
     QTemporaryDir dir;
