@@ -4,7 +4,25 @@
 
 #include <algorithm>
 
-int64_t LapCeiling(const RaceModel& model, int64_t claimedElapsed)
+namespace {
+
+struct LapsHeld
+{
+    qsizetype Most = 0;  // the most laps one car holds
+    int64_t Records = 0; // the lap records of every car
+};
+
+LapsHeld CountLapsHeld(const RaceModel& model)
+{
+    LapsHeld held;
+    for (const TCompetitorInfo& car : model.CompetitorList) {
+        held.Most = std::max(held.Most, car.LapTimes.size() - 1);
+        held.Records += car.LapTimes.size();
+    }
+    return held;
+}
+
+int64_t Ceiling(const RaceModel& model, int64_t claimedElapsed, const LapsHeld& held)
 {
     const TSessionInfo& session = model.CurrentSession;
     const int64_t clock = session.ElapsedSeconds > 0 && session.ElapsedSeconds < 1e9
@@ -13,14 +31,21 @@ int64_t LapCeiling(const RaceModel& model, int64_t claimedElapsed)
     const int64_t claimed = std::max<int64_t>(claimedElapsed, 0) / SessionTimeDivisor(session);
     const int64_t raceTime =
         clock > 0 ? std::max(clock, std::min(claimed, clock + ClockLeadMs)) : std::min(claimed, LongestSessionMs);
+    return std::max<int64_t>(raceTime / MinimumRealLapMs, held.Most) + LapSlack;
+}
 
-    qsizetype lapsHeld = 0;
-    for (const TCompetitorInfo& car : model.CompetitorList)
-        lapsHeld = std::max(lapsHeld, car.LapTimes.size() - 1);
-    return std::max<int64_t>(raceTime / MinimumRealLapMs, lapsHeld) + LapSlack;
+} // namespace
+
+int64_t LapCeiling(const RaceModel& model, int64_t claimedElapsed)
+{
+    return Ceiling(model, claimedElapsed, CountLapsHeld(model));
 }
 
 bool IsReachableLap(const RaceModel& model, const TCompetitorInfo& car, int64_t lap, int64_t claimedElapsed)
 {
-    return lap < car.LapTimes.size() + LapSlack || lap <= LapCeiling(model, claimedElapsed);
+    if (lap < car.LapTimes.size() + LapSlack)
+        return true;
+    const LapsHeld held = CountLapsHeld(model);
+    return lap <= Ceiling(model, claimedElapsed, held) &&
+           held.Records + (lap + 1 - car.LapTimes.size()) <= LapRecordBudget;
 }

@@ -11,13 +11,15 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
-// Lines before the size line are skipped; one that never ends is no relay's answer.
-constexpr qsizetype kMaxLinePhaseBytes = qsizetype(1) << 20;
-// The receive buffer grows to the announced size in steps of at most this much.
-constexpr qsizetype kInitialReserve = qsizetype(64) << 20;
+// The most the socket reads ahead of the file.
+constexpr qint64 kReadBuffer = qint64(1) << 20;
+const QByteArray kSizeWord = QByteArrayLiteral("SIZE:");
 
 QString Kb(qint64 bytes)
 {
@@ -40,6 +42,11 @@ GetSessionClient::GetSessionClient(InputLoop& loop, QObject* parent) : QObject(p
     silenceTimer_.setSingleShot(true);
     connect(&silenceTimer_, &QTimer::timeout, this, [this] {
         Fail(QStringLiteral("no data for ") + QString::number(SilenceTimeoutMs / 1000) + QStringLiteral(" s"));
+    });
+    sizeLineTimer_.setSingleShot(true);
+    connect(&sizeLineTimer_, &QTimer::timeout, this, [this] {
+        Fail(QStringLiteral("no size line within ") + QString::number(SizeLineTimeoutMs / 1000.0) +
+             QStringLiteral(" s"));
     });
     progressTimer_.setInterval(500);
     connect(&progressTimer_, &QTimer::timeout, this, [this] {
@@ -118,11 +125,14 @@ void GetSessionClient::Command()
     }
     expected_ = -1;
     lines_.clear();
-    received_.clear();
+    lineBytes_ = 0;
+    body_.reset();
+    received_ = 0;
     ending_ = false;
     if (socket_)
         socket_->disconnect(this);
     socket_ = std::make_unique<QTcpSocket>();
+    socket_->setReadBufferSize(kReadBuffer);
     connectError_.clear();
     connect(socket_.get(), &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         // A connection that failed keeps its reason on show once the socket has closed.
@@ -172,6 +182,7 @@ void GetSessionClient::Connected()
     socket_->write("$GETSESSION COMPRESSED\r\n");
     transferStart_.start();
     silenceTimer_.start(SilenceTimeoutMs);
+    sizeLineTimer_.start(SizeLineTimeoutMs);
     progressTimer_.start();
 }
 
@@ -185,63 +196,88 @@ void GetSessionClient::ReadData()
     }
     silenceTimer_.start(SilenceTimeoutMs);
     QByteArray data = socket_->readAll();
-    if (expected_ < 1) {
-        lines_ += data;
-        data.clear();
-        for (;;) {
-            const qsizetype end = lines_.indexOf('\n');
-            if (end < 0) {
-                if (lines_.size() > kMaxLinePhaseBytes) {
-                    Fail(QStringLiteral("no size line"));
-                    return;
-                }
-                return;
-            }
-            QByteArray line = lines_.left(end + 1);
-            lines_.remove(0, end + 1);
-            if (!line.contains("SIZE:"))
-                continue; // the banner and relayed feed lines
-            const QByteArray count = line.replace("SIZE:", "").trimmed();
-            bool ok = !count.isEmpty() &&
-                      std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
-            const qint64 size = ok ? count.toLongLong(&ok) : 0;
-            if (!ok || size < 1 || size > MaxSessionDownload) {
-                Fail(QStringLiteral("size \"") + QString::fromLatin1(count.left(40)) +
-                     QStringLiteral("\" is not a number from 1 to ") + QString::number(MaxSessionDownload));
-                return;
-            }
-            expected_ = size;
-            received_ = QByteArray();
-            received_.reserve(qsizetype(std::min<qint64>(size, kInitialReserve)));
-            Status(QStringLiteral("Get Session - Size:") + QString::fromLatin1(count));
-            // The bytes after the size line are snapshot data, also in the same packet.
-            data = lines_;
-            lines_.clear();
-            break;
+    if (expected_ < 1 && !ReadSizeLine(data))
+        return;
+    const qint64 missing = expected_ - received_;
+    const qint64 take = std::min<qint64>(missing, data.size());
+    if (take > 0) {
+        if (body_->write(data.constData(), take) != take) {
+            Fail(QStringLiteral("could not write ") + body_->fileName() + QStringLiteral(": ") + body_->errorString());
+            return;
         }
+        received_ += take;
     }
-    const qint64 missing = expected_ - received_.size();
-    if (missing > 0 && !data.isEmpty())
-        received_.append(data.constData(), qsizetype(std::min<qint64>(missing, data.size())));
-    if (received_.size() == expected_)
+    if (received_ == expected_)
         Complete();
+}
+
+// The line phase: skips lines up to the one that begins with "SIZE:". True once it is read, with
+// `data` holding the bytes after it; false while it is awaited or when the download failed.
+bool GetSessionClient::ReadSizeLine(QByteArray& data)
+{
+    lineBytes_ += data.size();
+    lines_ += data;
+    data.clear();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = lines_.indexOf('\n', start);
+        if (end < 0)
+            break;
+        const QByteArrayView line = QByteArrayView(lines_).sliced(start, end - start);
+        start = end + 1;
+        if (!line.startsWith(kSizeWord))
+            continue; // the banner and relayed feed lines ("SIZE:" inside one is no answer)
+        const QByteArray count = line.sliced(kSizeWord.size()).toByteArray().trimmed();
+        bool ok =
+            !count.isEmpty() && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const qint64 size = ok ? count.toLongLong(&ok) : 0;
+        if (!ok || size < 1 || size > MaxSessionDownload) {
+            Fail(QStringLiteral("size \"") + QString::fromLatin1(count.left(40)) +
+                 QStringLiteral("\" is not a number from 1 to ") + QString::number(MaxSessionDownload));
+            return false;
+        }
+        body_ = std::make_unique<QFile>(DataFolder + QStringLiteral("instream.bin.part"));
+        if (!body_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            Fail(QStringLiteral("could not write ") + body_->fileName() + QStringLiteral(": ") + body_->errorString());
+            return false;
+        }
+        sizeLineTimer_.stop();
+        expected_ = size;
+        received_ = 0;
+        Status(QStringLiteral("Get Session - Size:") + QString::fromLatin1(count));
+        // The bytes after the size line are snapshot data, also in the same packet.
+        data = lines_.sliced(start);
+        lines_ = QByteArray();
+        return true;
+    }
+    lines_.remove(0, start);
+    if (lineBytes_ > MaxLinePhaseBytes) {
+        Fail(QStringLiteral("no size line in the first ") + QString::number(MaxLinePhaseBytes) +
+             QStringLiteral(" bytes"));
+        return false;
+    }
+    return false;
 }
 
 void GetSessionClient::Complete()
 {
     ending_ = true;
     silenceTimer_.stop();
+    sizeLineTimer_.stop();
     progressTimer_.stop();
     Status(QStringLiteral("Get Session - Receiving: ") + Figures());
     const QString file = DataFolder + QStringLiteral("instream.bin");
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(received_) != received_.size() || !out.flush()) {
-        const QString error = out.errorString();
+    // The whole body takes the file's name in one step (an earlier download is replaced only now).
+    const bool flushed = body_->flush();
+    body_->close();
+    if (!flushed ||
+        std::rename(QFile::encodeName(body_->fileName()).constData(), QFile::encodeName(file).constData()) != 0) {
+        const QString error = flushed ? QString::fromLocal8Bit(std::strerror(errno)) : body_->errorString();
         ending_ = false;
         Fail(QStringLiteral("could not write ") + file + QStringLiteral(": ") + error);
         return;
     }
-    out.close();
+    body_.reset();
     Status(QStringLiteral("Get Session - Received: ") + Figures());
     Announce(QStringLiteral("Session Received from: ") + Address + QLatin1Char(':') + Port + QStringLiteral(" - ") +
              Figures() + QStringLiteral(" @ ") + DateText());
@@ -303,9 +339,15 @@ void GetSessionClient::EndDownload()
 {
     connectTimer_.stop();
     silenceTimer_.stop();
+    sizeLineTimer_.stop();
     progressTimer_.stop();
     lines_ = QByteArray();
-    received_ = QByteArray();
+    if (body_) {
+        // An unfinished body is dropped; an earlier download stays.
+        body_->close();
+        body_->remove();
+        body_.reset();
+    }
     if (busyHeld_) {
         busyHeld_ = false;
         loop_.Input().ReleaseBusy();

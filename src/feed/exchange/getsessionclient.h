@@ -6,15 +6,18 @@
 //
 // The command asks for the server ([ClientSocket] Addr and Port), connects within one second (a
 // timer, no nested event loop), holds InputBusy (received lines wait in the input buffer), sends
-// "$GETSESSION COMPRESSED", skips lines until one holds "SIZE:", receives exactly that many bytes
-// (those that came in the size line's packet included), writes them to "instream.bin" in
-// DataFolder and loads that file as a session file (LoadSessionFile: the inflation is bounded),
+// "$GETSESSION COMPRESSED", skips lines (the banner, relayed feed lines) until one begins with
+// "SIZE:", receives exactly that many bytes (those that came in the size line's packet included),
+// writing them to "instream.bin.part" in DataFolder as they arrive (renamed "instream.bin" once
+// whole), and loads that file as a session file (LoadSessionFile: the inflation is bounded),
 // then selects the team car again and lets InputBusy go. A second "Get Session" while a download
 // runs offers OK (go on) or Abort.
 //
-// Every download ends: an early close, a size that is not a number from 1 to MaxSessionDownload,
-// 30 s without data, or a body that does not inflate or load frees the buffers, lets InputBusy go
-// and says "Get Session Failed: " + reason; the model stays as it was.
+// Every download ends: an early close, no size line within SizeLineTimeoutMs of the request or
+// within MaxLinePhaseBytes, a size that is not a number from 1 to MaxSessionDownload, 30 s without
+// data, or a body that cannot be written, inflated or loaded frees the buffers, lets InputBusy go
+// and says "Get Session Failed: " + reason; the model stays as it was and an earlier
+// "instream.bin" is kept.
 
 #include "shared/coreaction.h"
 
@@ -29,9 +32,12 @@
 #include <memory>
 
 class InputLoop;
+class QFile;
 class QTcpSocket;
 
 inline constexpr qint64 MaxSessionDownload = qint64(1) << 30;
+// What may come before the size line: a banner and a few relayed feed lines.
+inline constexpr qint64 MaxLinePhaseBytes = qint64(1) << 20;
 
 class GetSessionClient : public QObject
 {
@@ -65,6 +71,8 @@ public:
     // How long the connect may take and how long the server may stay silent (tests shorten them).
     int ConnectTimeoutMs = 1000;
     int SilenceTimeoutMs = 30000;
+    // How long after the request the size line may take, however much else arrives meanwhile.
+    int SizeLineTimeoutMs = 60000;
 
     // mnuGetSessionClick: starts a download, or offers to abort the running one.
     void Command();
@@ -72,7 +80,7 @@ public:
     bool Busy() const;
     // Bytes expected (-1 while the size line is awaited) and received.
     qint64 BytesExpected() const { return expected_; }
-    qint64 BytesReceived() const { return received_.size(); }
+    qint64 BytesReceived() const { return received_; }
 
     // "Get Session" (Ctrl+G) in the File menu.
     CoreAction Action();
@@ -87,6 +95,7 @@ private:
     // address and port and the reason.
     void ConnectFailed(const QString& reason);
     void ReadData();
+    bool ReadSizeLine(QByteArray& data);
     void Complete();
     void Fail(const QString& reason);
     void Abort();
@@ -100,10 +109,13 @@ private:
     std::unique_ptr<QTcpSocket> socket_;
     QTimer connectTimer_;
     QTimer silenceTimer_;
+    QTimer sizeLineTimer_;
     QTimer progressTimer_;
     QElapsedTimer transferStart_;
-    QByteArray lines_;    // the line phase's unread bytes
-    QByteArray received_; // the snapshot bytes
+    QByteArray lines_;            // the line phase's unread bytes
+    qint64 lineBytes_ = 0;        // bytes of the line phase so far
+    std::unique_ptr<QFile> body_; // "instream.bin.part" being written
+    qint64 received_ = 0;         // snapshot bytes written to it
     qint64 expected_ = -1;
     bool busyHeld_ = false;
     QString connectError_; // the failed connection's text, empty while none failed

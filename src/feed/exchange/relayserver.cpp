@@ -1,5 +1,5 @@
-#include "shared/timetext.h"
 #include "feed/exchange/relayserver.h"
+#include "shared/timetext.h"
 
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/inputloop.h"
@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -25,28 +26,50 @@ const QByteArray kComplete = QByteArrayLiteral("TRANSFER COMPLETE.\r\n");
 constexpr qsizetype kSendPiece = qsizetype(256) << 10;
 constexpr qint64 kSendAhead = qint64(1) << 20;
 
+// Whether the address is an IPv4-mapped IPv6 address (::ffff:a.b.c.d); only those are IPv4 (not
+// the unspecified address "::", which Qt's own conversion also turns into 0.0.0.0).
+bool MappedIPv4(const QHostAddress& address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 0; i < 10; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return bytes[10] == 0xFF && bytes[11] == 0xFF;
+}
+
 // IPv4-mapped IPv6 addresses as IPv4, everything else as it is.
 QHostAddress Plain(const QHostAddress& address)
 {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
-        return QHostAddress(v4);
+    if (MappedIPv4(address))
+        return QHostAddress(address.toIPv4Address());
     QHostAddress plain(address);
     plain.setScopeId(QString());
     return plain;
 }
 
-// A line of a client that the relay accepts: no control byte but TAB (CR and LF end it).
-bool PlainLine(QByteArrayView line)
+// A byte a client may send: no control byte but TAB, CR and LF.
+bool PlainByte(char c)
 {
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F)
-            return false;
-    }
-    return true;
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte != 0x7F) || byte == '\t' || byte == '\r' || byte == '\n';
 }
+
+// The bytes of a line without its line end (LF, or CR LF).
+qsizetype LineLength(QByteArrayView line)
+{
+    qsizetype size = line.size();
+    if (size > 0 && line[size - 1] == '\n')
+        --size;
+    if (size > 0 && line[size - 1] == '\r')
+        --size;
+    return size;
+}
+
+// The most a client's socket reads ahead of the relay.
+constexpr qint64 kClientReadBuffer = qint64(64) << 10;
 
 // The program's own lines in a replayed log: "$V¦N¦1¦..." connection lines and "***" notes.
 bool ProgramLine(QByteArrayView line)
@@ -71,6 +94,7 @@ struct RelayServer::Connection
     qint64 written = 0;   // bytes written to the network so far
     qint64 writtenAtStart = 0;
     QElapsedTimer transfer;
+    QElapsedTimer progress; // since the network last took bytes, or none were waiting
 };
 
 struct RelayServer::Snapshot
@@ -83,26 +107,51 @@ struct RelayServer::Snapshot
     std::vector<QPointer<QTcpSocket>> waiting;
 };
 
-bool RelayPeerAllowed(const QHostAddress& peer, const QString& allowedPeers)
+RelayAllowList ReadRelayAllowList(const QString& allowedPeers)
 {
-    const QHostAddress address = Plain(peer);
-    if (address.isLoopback())
-        return true;
+    RelayAllowList list;
     for (const QString& entry : allowedPeers.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString item = entry.trimmed();
         if (item.isEmpty())
             continue;
-        if (item.contains(QLatin1Char('/'))) {
-            const std::pair<QHostAddress, int> subnet = QHostAddress::parseSubnet(item);
-            if (subnet.second >= 0 && address.isInSubnet(Plain(subnet.first), subnet.second))
-                return true;
+        const qsizetype slash = item.indexOf(QLatin1Char('/'));
+        std::pair<QHostAddress, int> subnet;
+        if (slash >= 0) {
+            // Qt reads an empty address before the prefix as 0.0.0.0: "/0" would list every peer.
+            if (item.left(slash).trimmed().isEmpty()) {
+                list.Refused.append(QLatin1Char('"') + item + QStringLiteral("\" (no address)"));
+                continue;
+            }
+            subnet = QHostAddress::parseSubnet(item);
         } else {
-            const QHostAddress listed(item);
-            if (!listed.isNull() && Plain(listed).isEqual(address))
-                return true;
+            const QHostAddress address(item);
+            subnet = {address, address.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32};
         }
+        if (subnet.first.isNull() || subnet.second < 0) {
+            list.Refused.append(QLatin1Char('"') + item + QStringLiteral("\" (not an address or subnet)"));
+            continue;
+        }
+        if (MappedIPv4(subnet.first) && subnet.second >= 96)
+            subnet = {Plain(subnet.first), subnet.second - 96};
+        else
+            subnet.first.setScopeId(QString());
+        list.Subnets.push_back(subnet);
     }
-    return false;
+    return list;
+}
+
+bool RelayPeerAllowed(const QHostAddress& peer, const RelayAllowList& allowed)
+{
+    const QHostAddress address = Plain(peer);
+    if (address.isLoopback())
+        return true;
+    return std::any_of(allowed.Subnets.begin(), allowed.Subnets.end(),
+                       [&](const auto& subnet) { return address.isInSubnet(subnet.first, subnet.second); });
+}
+
+bool RelayPeerAllowed(const QHostAddress& peer, const QString& allowedPeers)
+{
+    return RelayPeerAllowed(peer, ReadRelayAllowList(allowedPeers));
 }
 
 std::optional<QString> RelayPortConflict(const QString& relayPort, const QString& inputAddress,
@@ -139,7 +188,11 @@ QString GetSessionStateText(int socketState)
     return QStringLiteral("Get Session - Invalid State");
 }
 
-RelayServer::RelayServer(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop), slots_(2, false) {}
+RelayServer::RelayServer(InputLoop& loop, QObject* parent)
+    : QObject(parent), loop_(loop), slots_(2, false), stallCheck_(new QTimer(this))
+{
+    connect(stallCheck_, &QTimer::timeout, this, &RelayServer::CloseStalled);
+}
 
 RelayServer::~RelayServer()
 {
@@ -229,6 +282,10 @@ void RelayServer::Toggle(bool fromItem)
         address = QHostAddress(QHostAddress::LocalHost);
     else
         address = QHostAddress(settings.Address.trimmed());
+    allowed_ = ReadRelayAllowList(settings.AllowedPeers);
+    for (const QString& refused : allowed_.Refused)
+        loop_.Model().DebugLog.writeLine(QStringLiteral("*** Relay Server: AllowedPeers entry ") + refused +
+                                         QStringLiteral(" left out"));
     server_ = std::make_unique<QTcpServer>();
     server_->setListenBacklogSize(15);
     connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &RelayServer::Accept);
@@ -240,11 +297,14 @@ void RelayServer::Toggle(bool fromItem)
         if (hooks.setChecked)
             hooks.setChecked(false);
         Caption(QStringLiteral("Relay Server"));
+        return;
     }
+    stallCheck_->start(std::clamp(TransferStallMs / 4, 50, 5000));
 }
 
 void RelayServer::StopListening()
 {
+    stallCheck_->stop();
     if (server_) {
         server_->close();
         server_.reset();
@@ -277,13 +337,20 @@ void RelayServer::Accept()
         socket->setParent(nullptr);
         const QHostAddress peer = socket->peerAddress();
         const QString address = Plain(peer).toString();
-        if (!RelayPeerAllowed(peer, settings.AllowedPeers)) {
+        if (!RelayPeerAllowed(peer, allowed_)) {
             Refuse(socket, address, QStringLiteral("not an allowed peer"));
             continue;
         }
+        if (ConnectionCount() >= MaxConnections) {
+            Refuse(socket, address,
+                   QStringLiteral("over ") + QString::number(MaxConnections) + QStringLiteral(" connections"));
+            continue;
+        }
+        socket->setReadBufferSize(kClientReadBuffer);
         auto connection = std::make_unique<Connection>();
         connection->socket = socket;
         connection->peer = address;
+        connection->progress.start();
         Connection* raw = connection.get();
         connections_.push_back(std::move(connection));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
@@ -295,6 +362,7 @@ void RelayServer::Accept()
             if (!c)
                 return;
             c->written += bytes;
+            c->progress.start();
             if (!c->sending)
                 return;
             FeedSnapshot(*c);
@@ -349,34 +417,37 @@ void RelayServer::CloseConnection(Connection& connection, const QString& reason)
 void RelayServer::ReadClient(Connection& connection)
 {
     QTcpSocket* socket = connection.socket;
-    connection.pending += socket->readAll();
+    const QByteArray data = socket->readAll();
+    // A control byte ends the connection as it arrives, not when its line ends.
+    if (!std::all_of(data.begin(), data.end(), PlainByte)) {
+        CloseConnection(connection, QStringLiteral("control byte in a line"));
+        return;
+    }
+    connection.pending += data;
+    qsizetype start = 0;
     for (;;) {
-        const qsizetype end = connection.pending.indexOf('\n');
-        const QByteArrayView line =
-            end < 0 ? QByteArrayView() : QByteArrayView(connection.pending.constData(), end + 1);
-        if (end < 0) {
-            if (connection.pending.size() > MaxClientLine) {
-                CloseConnection(connection, QStringLiteral("line over 4096 bytes"));
-                return;
-            }
-            return;
-        }
-        if (line.size() > MaxClientLine + 2) {
+        const qsizetype end = connection.pending.indexOf('\n', start);
+        const QByteArrayView rest = QByteArrayView(connection.pending).sliced(start);
+        const QByteArrayView line = end < 0 ? rest : rest.first(end + 1 - start);
+        if (LineLength(line) > MaxClientLine) {
             CloseConnection(connection, QStringLiteral("line over 4096 bytes"));
             return;
         }
-        if (!PlainLine(line)) {
-            CloseConnection(connection, QStringLiteral("control byte in a line"));
-            return;
-        }
-        const bool request = line.contains(QByteArrayView("$GETSESSION"));
-        connection.pending.remove(0, end + 1);
-        if (request && connection.tag <= 0) {
+        if (end < 0)
+            break;
+        start = end + 1;
+        if (line.contains(QByteArrayView("$GETSESSION")) && connection.tag <= 0) {
+            if (std::count(slots_.begin(), slots_.end(), true) >= MaxSessionRequests) {
+                CloseConnection(connection, QStringLiteral("over ") + QString::number(MaxSessionRequests) +
+                                                QStringLiteral(" session requests at once"));
+                return;
+            }
             Request(connection);
             if (!Find(socket))
                 return;
         }
     }
+    connection.pending.remove(0, start);
 }
 
 void RelayServer::Request(Connection& connection)
@@ -516,6 +587,24 @@ void RelayServer::Sent(Connection& connection)
     emit sessionSent(slot);
     // The queued bytes go out before the connection closes.
     socket->disconnectFromHost();
+}
+
+void RelayServer::CloseStalled()
+{
+    // A connection with bytes waiting that the network took none of for TransferStallMs: its client
+    // stopped reading (or is gone without a word), and what waits for it is let go.
+    std::vector<QTcpSocket*> stalled;
+    for (const auto& connection : connections_) {
+        if (connection->socket->bytesToWrite() == 0)
+            connection->progress.start();
+        else if (connection->progress.hasExpired(TransferStallMs))
+            stalled.push_back(connection->socket);
+    }
+    for (QTcpSocket* socket : stalled) {
+        if (Connection* connection = Find(socket))
+            CloseConnection(*connection, QStringLiteral("no progress for ") +
+                                             QString::number(double(TransferStallMs) / 1000.0) + QStringLiteral(" s"));
+    }
 }
 
 void RelayServer::ReceivedLines(QByteArrayView lines)

@@ -15,11 +15,15 @@
 //
 // Safety: the listener binds [RelayServer] Address (loopback by default). Loopback peers are always
 // served; any other peer only when [RelayServer] AllowedPeers lists it (addresses or subnets,
-// comma-separated; IPv4-mapped IPv6 peers compare as IPv4); others are closed at acceptance, before
-// the banner. A client line over MaxClientLine bytes or holding a control byte other than TAB, CR
-// and LF closes its connection, and so does a subscriber with more than MaxUnsentBytes waiting to
-// be sent. Every refusal is a line "*** Relay Server refused: " + address + " (" + reason + ")" in
-// the model's debug log.
+// comma-separated, read when the listener starts; an entry that is no address, such as "/0", is
+// left out with a line in the debug log; IPv4-mapped IPv6 peers and entries compare as IPv4, so
+// "::/0" lists no IPv4 peer); others are closed at acceptance, before the banner. So are peers past
+// MaxConnections. A client line over MaxClientLine bytes (its line end, LF or CR LF, not counted),
+// or a control byte other than TAB, CR and LF as soon as it arrives, closes its connection, and so
+// does a session request past MaxSessionRequests under way, a subscriber with more than
+// MaxUnsentBytes waiting to be sent, and a connection whose waiting bytes make no progress for
+// TransferStallMs (a client that stopped reading). Every refusal is a line "*** Relay Server
+// refused: " + address + " (" + reason + ")" in the model's debug log.
 //
 // The snapshot is taken as a copy of the model (RaceModel::StagingCopy, lists shared) under
 // InputLock, then written and compressed on a worker thread; requests that arrive meanwhile share
@@ -32,6 +36,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -42,14 +47,24 @@
 class InputLoop;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 // The longest line a client may send, and the most a subscriber may have waiting to be sent.
 inline constexpr qsizetype MaxClientLine = 4096;
 inline constexpr qint64 MaxUnsentBytes = qint64(16) << 20;
 
-// Whether `peer` may use the relay: loopback peers always; others only when `allowedPeers`
-// (comma-separated addresses or "address/prefix" subnets) holds them. IPv4-mapped IPv6 addresses
-// compare as IPv4.
+// The peers [RelayServer] AllowedPeers lists: comma-separated addresses or "address/prefix"
+// subnets. IPv4-mapped IPv6 entries become IPv4 entries (a prefix of 96 + n becomes n).
+struct RelayAllowList
+{
+    std::vector<std::pair<QHostAddress, int>> Subnets; // an address is a subnet of its full length
+    QStringList Refused;                               // entries left out: the entry and why
+};
+RelayAllowList ReadRelayAllowList(const QString& allowedPeers);
+
+// Whether `peer` may use the relay: loopback peers always; others only when the list holds them.
+// IPv4-mapped IPv6 peers compare as IPv4.
+bool RelayPeerAllowed(const QHostAddress& peer, const RelayAllowList& allowed);
 bool RelayPeerAllowed(const QHostAddress& peer, const QString& allowedPeers);
 
 // The refusal of a relay port that equals the timing-server connection's on this host
@@ -93,6 +108,10 @@ public:
 
     Settings settings;
     Hooks hooks;
+    // Bounds on what clients may hold (tests lower them).
+    int MaxConnections = 64;
+    int MaxSessionRequests = 8; // taken slots: snapshots being made or sent
+    int TransferStallMs = 30000;
     // The local time of the announcements; tests set their own.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
@@ -149,6 +168,7 @@ private:
     void Forget(QTcpSocket* socket);
     void FreeSlot(int slot);
     void Relay(const QByteArray& lines);
+    void CloseStalled();
     void StopListening();
     void Announce(const QString& text);
     QString TimeText() const;
@@ -159,6 +179,8 @@ private:
     std::unique_ptr<QTcpServer> server_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<bool> slots_; // RelayStreams: slot 0 never used
+    RelayAllowList allowed_;  // read when the listener starts
+    QTimer* stallCheck_ = nullptr;
     std::shared_ptr<Snapshot> building_;
     std::thread worker_;
     int snapshotsBuilt_ = 0;

@@ -1,11 +1,13 @@
 #include "feed/websocket/vexafeed.h"
 
 #include "feed/json/json.h"
+#include "feed/lapcheck.h"
 #include "feed/websocket/vexahandlers.h"
 #include "feed/websocket/vexamembers.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -59,14 +61,31 @@ const Command kCommands[] = {
 
 } // namespace
 
-std::optional<int32_t> VexaLine::Bounded(int64_t value, FeedBound bound) const
+// Runs a check of the feed decoders: its refusal is logged with the line, and the step it guards
+// is skipped.
+template <class Check> auto Checked(const VexaLine& line, Check&& check) -> std::optional<decltype(check())>
 {
     try {
-        return CheckFeedBound(value, bound);
+        return check();
     } catch (const FeedRejected& rejected) {
-        Log(QByteArray("ERROR ") + rejected.what() + ": ");
+        line.Log(QByteArray("ERROR ") + rejected.what() + ": ");
         return std::nullopt;
     }
+}
+
+std::optional<int32_t> VexaLine::Bounded(int64_t value, FeedBound bound) const
+{
+    return Checked(*this, [&] { return CheckFeedBound(value, bound); });
+}
+
+bool VexaLine::Reachable(int car, int64_t lap, int64_t claimedElapsed) const
+{
+    return Checked(*this,
+                   [&] {
+                       CheckReachableLap(Model, car, lap, claimedElapsed);
+                       return true;
+                   })
+        .has_value();
 }
 
 int VexaCarByNumber(RaceModel& model, const QString& number)
@@ -178,17 +197,66 @@ void VexaFeed::LogError(QByteArrayView prefix, QByteArrayView line)
 {
     if (!ErrorLog)
         return;
+    const qsizetype whole = prefix.size() + line.size();
     QByteArray text;
-    text.reserve(prefix.size() + line.size());
-    text.append(prefix);
-    text.append(line);
+    text.reserve(std::min(whole, MaxErrorLineBytes) + 32);
+    text.append(prefix.first(std::min(prefix.size(), MaxErrorLineBytes)));
+    text.append(line.first(std::min(line.size(), MaxErrorLineBytes - text.size())));
+    if (whole > text.size()) {
+        // Cut before a character that would be split.
+        while (!text.isEmpty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+            text.chop(1);
+        if (!text.isEmpty() && static_cast<unsigned char>(text.back()) >= 0xC0)
+            text.chop(1);
+        text += "\xE2\x80\xA6 (" + QByteArray::number(whole) + " bytes)";
+    }
+    if (!lastError_.isEmpty() && text == lastError_) {
+        ++errorRepeats_;
+        return;
+    }
+    FlushErrorRepeats();
+    WriteError(text);
+    lastError_ = text;
+}
+
+void VexaFeed::FlushErrorRepeats()
+{
+    if (errorRepeats_ == 0)
+        return;
+    const qint64 repeats = errorRepeats_;
+    errorRepeats_ = 0;
+    WriteError("\xE2\x80\xA6 repeated " + QByteArray::number(repeats) + " times");
+}
+
+void VexaFeed::WriteError(QByteArrayView text)
+{
+    if (!ErrorLog)
+        return;
+    if (errorsUnwritten_ > 0 || errorBytes_ + text.size() > ErrorLogCap) {
+        if (errorsUnwritten_++ == 0)
+            ErrorLog("*** error log full: " + QByteArray::number(errorBytes_) +
+                     " bytes this session, further lines are not written");
+        return;
+    }
+    errorBytes_ += text.size() + 2;
     ErrorLog(text);
+}
+
+void VexaFeed::StartErrorSession()
+{
+    FlushErrorRepeats();
+    if (errorsUnwritten_ > 0 && ErrorLog)
+        ErrorLog("*** " + QByteArray::number(errorsUnwritten_) + " error lines of the last session not written");
+    errorBytes_ = 0;
+    errorsUnwritten_ = 0;
+    lastError_.clear();
 }
 
 bool VexaFeed::NewSessionRaisedFor()
 {
     if (newSessionRaised_)
         return true;
+    StartErrorSession();
     newSessionRaised_ = true;
     holdLine_ = true;
     Raise(VexaEvent{VexaEvent::Kind::NewSession, {}, -1});

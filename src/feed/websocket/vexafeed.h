@@ -17,6 +17,11 @@
 // unprocessed text is bounded at MaxUnprocessedBytes, and text that would pass it is dropped with
 // an error-log line.
 //
+// The error log is bounded, so a flood of bad lines costs little: a logged line is cut after
+// MaxErrorLineBytes (its length follows), a line that repeats the one before is counted and written
+// as "… repeated N times" once another line comes (or FlushErrorRepeats), and after ErrorLogCap
+// bytes in one session the log says so once and writes nothing more until a new session starts.
+//
 // A "$R" that starts a new session (its run name differs from a title other than "" and "New")
 // ends the pass before it is applied: the NewSession event is raised first, so the owner can clear
 // the session, and the "$R" is then applied to the new session (it raises no second event).
@@ -74,6 +79,8 @@ class VexaFeed
 public:
     static constexpr qsizetype MaxLineBytes = qsizetype(1) << 20;         // 1 MiB
     static constexpr qsizetype MaxUnprocessedBytes = qsizetype(16) << 20; // 16 MiB
+    static constexpr qsizetype MaxErrorLineBytes = 512;
+    static constexpr qint64 MaxErrorLogBytes = qint64(16) << 20; // per session
 
     explicit VexaFeed(RaceModel& model);
     ~VexaFeed();
@@ -84,6 +91,11 @@ public:
 
     // Receives each line of the error log (UTF-8, without a line end). Unset: nothing is logged.
     std::function<void(QByteArrayView line)> ErrorLog;
+    // The bytes of error-log lines one session may write (tests lower it).
+    qint64 ErrorLogCap = MaxErrorLogBytes;
+    // Writes the count of a line that repeats, when one is pending (the owner's periodic tick and
+    // its end call it).
+    void FlushErrorRepeats();
 
     // --- inputstream: text received and not yet applied ------------------------------------------
     // Appends the text as it is. Text that would take the unprocessed text past MaxUnprocessedBytes
@@ -110,7 +122,7 @@ public:
     bool HasEvents() const { return !events_.empty(); }
 
     // --- For the message handlers ----------------------------------------------------------------
-    // Writes `prefix` directly followed by `line` as one error-log line.
+    // Writes `prefix` directly followed by `line` as one error-log line (within the log's bounds).
     void LogError(QByteArrayView prefix, QByteArrayView line);
     void Raise(VexaEvent event) { events_.push_back(std::move(event)); }
     // Asked by the "$R" handler before it applies a run name that starts a new session: true when
@@ -122,6 +134,8 @@ private:
     void ApplyLine(QByteArrayView line);
     void Dispatch(const TJsonObject& object, QByteArrayView line);
     void Compact();
+    void WriteError(QByteArrayView text);
+    void StartErrorSession();
 
     RaceModel& model_;
     QByteArray input_;
@@ -130,4 +144,8 @@ private:
     std::vector<VexaEvent> events_;
     bool holdLine_ = false;         // the line being applied waits for its new session
     bool newSessionRaised_ = false; // the line at the front of the input has had its new session raised
+    QByteArray lastError_;          // the error-log line written last (as written)
+    qint64 errorRepeats_ = 0;       // times it came again since
+    qint64 errorBytes_ = 0;         // written this session
+    qint64 errorsUnwritten_ = 0;    // lines past the cap this session
 };

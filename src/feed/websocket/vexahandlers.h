@@ -33,6 +33,10 @@ struct VexaLine
     // otherwise an error-log line and nullopt, and the caller skips the step the value would size
     // or index a list in.
     std::optional<int32_t> Bounded(int64_t value, FeedBound bound) const;
+    // The lap check of the feed decoders (CheckReachableLap): whether car `car` may be given room
+    // for lap `lap` (`claimedElapsed`: the message's elapsed time, 0 for none); otherwise an
+    // error-log line and false, and the caller skips the step that would make room for the lap.
+    bool Reachable(int car, int64_t lap, int64_t claimedElapsed) const;
 };
 
 // Competitor look-ups of the handlers: the index when it is valid, else -1.

@@ -34,6 +34,7 @@ bool VexaLogFile::Open(const QString& path, const QString& header)
         return false;
     file_ = std::move(file);
     WriteLine(header.toUtf8());
+    Flush();
     return true;
 }
 
@@ -57,7 +58,12 @@ void VexaLogFile::WriteLine(QByteArrayView text)
     if (!bytes.endsWith('\n'))
         bytes.append("\r\n");
     file_->write(bytes);
-    file_->flush();
+}
+
+void VexaLogFile::Flush()
+{
+    if (file_)
+        file_->flush();
 }
 
 QString VexaLogName(const QString& programFile, const QDateTime& start, const QString& ending)

@@ -34,8 +34,10 @@ public:
     QString FileName() const { return fileName_; }
 
     // Writes the text followed by CR LF (text that ends with a line end of its own gets none) in
-    // one write, at once. Ignored while closed; a failing write is ignored.
+    // one write, into the file's buffer. Ignored while closed; a failing write is ignored.
     void WriteLine(QByteArrayView text);
+    // Hands what is buffered to the system.
+    void Flush();
 
 private:
     std::unique_ptr<QFile> file_;

@@ -42,6 +42,13 @@ bool ApplyBounded(VexaLine& line, QStringView name, FeedBound bound, int32_t& fi
     return true;
 }
 
+// The elapsed time a lap or section message claims ("elapsedTime"), for the lap check; 0 for none.
+int64_t ClaimedElapsed(const TJsonObject& o)
+{
+    const std::optional<double> elapsed = UsableNumber(o, u"elapsedTime");
+    return elapsed ? WholeValue64(*elapsed) : 0;
+}
+
 // A gap of the "$C" message: laps behind with "L" while there are any, else the time.
 QString LapsOrTimeText(int32_t laps, int64_t time, const TSessionInfo& session, int decimals)
 {
@@ -167,9 +174,18 @@ void ApplyVexaCarState(VexaLine& line)
     const int32_t lapIndexBefore = car.CurrentLapIndex;
     model.Changes.markCar(index, CarChangeStanding | CarChangeLaps);
 
-    const bool lapsApplied = ApplyBounded(line, u"completedLaps", FeedBound::Lap, car.Laps);
-    if (lapsApplied)
+    // The lap in progress after "completedLaps" gets a record: it must be one the car can have
+    // reached by now, or one line could make a hundred thousand of them.
+    std::optional<int32_t> laps;
+    if (const std::optional<double> value = UsableNumber(o, u"completedLaps"))
+        laps = line.Bounded(WholeValue64(*value), FeedBound::Lap);
+    if (laps && !line.Reachable(index, int64_t(*laps) + 1, ClaimedElapsed(o)))
+        laps.reset();
+    const bool lapsApplied = laps.has_value();
+    if (lapsApplied) {
+        car.Laps = *laps;
         car.CurrentLapIndex = car.Laps + 1;
+    }
     ApplyWhole(o, u"elapsedTime", car.ElapsedTime);
     ApplyWhole(o, u"lastLaptime", car.LastLapTime);
     ApplyWhole(o, u"fastestLap", car.FastLap);
@@ -252,6 +268,8 @@ void ApplyVexaSectionTime(VexaLine& line)
     std::optional<int32_t> lastLap = 0;
     if (const auto value = UsableNumber(o, u"lastLap"))
         lastLap = line.Bounded(WholeValue64(*value), FeedBound::Lap);
+    if (lastLap && !line.Reachable(index, int64_t(*lastLap) + 1, ClaimedElapsed(o)))
+        lastLap.reset();
     if (lastLap) {
         const int32_t lapNumber = *lastLap + 1;
         BeforeLapWrite(model, car, lapNumber);

@@ -59,6 +59,7 @@ TVexaWebSocketClient::~TVexaWebSocketClient()
     tmrHealth_->stop();
     socket_->disconnect(this);
     socket_->abort();
+    feed_.FlushErrorRepeats();
     SaveSettings();
 }
 
@@ -91,6 +92,9 @@ void TVexaWebSocketClient::SetActivate(bool wanted)
 
 void TVexaWebSocketClient::tmrHealthTimer()
 {
+    // The error log is written in the file's buffer and handed on here, not per line.
+    feed_.FlushErrorRepeats();
+    errorlog_.Flush();
     const bool open = socket_->state() != QAbstractSocket::UnconnectedState;
     if (activate_ && !open) {
         const QUrl url = ConnectionUrl(WebSocketServerURL);
@@ -110,6 +114,7 @@ void TVexaWebSocketClient::ReceiveText(const QString& message)
 {
     const QByteArray text = message.toUtf8();
     inputlog_.WriteLine(text);
+    inputlog_.Flush();
     feed_.AppendInput(text);
     ProcessUnlocked();
 }
@@ -166,6 +171,7 @@ void TVexaWebSocketClient::RaisePendingEvents()
 void TVexaWebSocketClient::LogEvent(const QString& text)
 {
     inputlog_.WriteLine((VexaLogTime(clock_()) + text).toUtf8());
+    inputlog_.Flush();
 }
 
 void TVexaWebSocketClient::OnConnected()

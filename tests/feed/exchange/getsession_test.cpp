@@ -9,6 +9,7 @@
 #include "support/programfolders.h"
 #include "support/standintimingserver.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -130,9 +131,10 @@ TEST_F(GetSessionTest, SnapshotInSeveralPacketsLoadsOnce)
     ScriptedRelay relay;
     StartFrom(relay);
     const qsizetype split = body.size() / 2;
-    // Lines before the size line are skipped; bytes in the size line's packet are snapshot data.
-    relay.Packet("Corvalo Relay Server\r\n$F|1|relayed line\r\nSIZE:" + QByteArray::number(body.size()) + "\r\n" +
-                 body.left(100));
+    // Lines before the size line are skipped, also a relayed one holding "SIZE:"; bytes in the
+    // size line's packet are snapshot data.
+    relay.Packet("Corvalo Relay Server\r\n$F|1|relayed line\r\n$A\xA6\"SIZE:12\"\r\nSIZE:" +
+                 QByteArray::number(body.size()) + "\r\n" + body.left(100));
     relay.Packet(body.mid(100, split - 100));
     // The last bytes and the end line in one packet.
     relay.Packet(body.mid(split) + "TRANSFER COMPLETE.\r\n");
@@ -217,6 +219,71 @@ TEST_F(GetSessionTest, ARefusedConnectionNamesTheServerAndTheReason)
     // The closed socket leaves the reason on show.
     EXPECT_TRUE(status_.constLast().startsWith(expected)) << status_.join('|').toStdString();
     EXPECT_FALSE(kit_.Input.IsBusy());
+}
+
+TEST_F(GetSessionTest, NoSizeLineInTimeOrInTheFirstMebibyteEndsTheDownload)
+{
+    client_.SizeLineTimeoutMs = 800;
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScriptedRelay&)> feed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // A feed line now and then keeps the connection busy, but never answers.
+        {"trickle",
+         [this](ScriptedRelay& relay) {
+             while (!WaitUntil([&] { return !outcomes_.isEmpty(); }, 100ms))
+                 relay.Packet("$F\xA6"
+                              "9999\xA6"
+                              "00:00:00\r\n");
+         },
+         "no size line within 0.8 s"},
+        // Megabytes of empty lines.
+        {"line-end flood", [](ScriptedRelay& relay) { relay.Packet(QByteArray(2 << 20, '\n')); },
+         "no size line in the first 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        outcomes_.clear();
+        ScriptedRelay relay;
+        StartFrom(relay);
+        c.feed(relay);
+        ASSERT_TRUE(WaitForEnd()) << c.name;
+        EXPECT_EQ(outcomes_, QList<bool>{false}) << c.name;
+        EXPECT_FALSE(kit_.Input.IsBusy()) << c.name;
+        EXPECT_TRUE(
+            LastAnnouncement().startsWith(QStringLiteral("Get Session Failed: ") + QString::fromLatin1(c.reason)))
+            << c.name << ": " << LastAnnouncement().toStdString();
+    }
+}
+
+TEST_F(GetSessionTest, BodyIsWrittenToItsFileAsItArrivesAndNamedWhenWhole)
+{
+    RaceModel served;
+    BuildRaceModel(served, Race());
+    const QByteArray body = SessionFile(served);
+    QFile earlier(DataFolder + QStringLiteral("instream.bin"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier download");
+    earlier.close();
+
+    ScriptedRelay relay;
+    StartFrom(relay);
+    const qsizetype half = body.size() / 2;
+    relay.Packet("SIZE:" + QByteArray::number(body.size()) + "\r\n" + body.left(half));
+    ASSERT_TRUE(WaitUntil([&] { return client_.BytesReceived() == half; }, 30s));
+    // The half received is in a file of its own beside the earlier download, not in memory only.
+    QFile part(DataFolder + QStringLiteral("instream.bin.part"));
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    EXPECT_EQ(part.readAll(), body.left(half));
+    EXPECT_EQ(InStream(), "earlier download");
+
+    relay.Packet(body.mid(half) + "TRANSFER COMPLETE.\r\n");
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(outcomes_, QList<bool>{true});
+    EXPECT_EQ(InStream(), body);
+    EXPECT_FALSE(QFile::exists(DataFolder + QStringLiteral("instream.bin.part")));
 }
 
 TEST_F(GetSessionTest, SilentServerEndsTheDownload)

@@ -250,6 +250,88 @@ TEST_F(RelayServerTest, BadClientLinesCloseTheConnectionAndUnknownLinesAreIgnore
     EXPECT_EQ(slotsTaken_, QList<int>{1});
 }
 
+TEST_F(RelayServerTest, LineBoundLeavesOutTheLineEndAndAControlByteClosesAtOnce)
+{
+    Start();
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QByteArray then;    // sent next, finishing the line when it is kept
+        const char* reason; // why the connection is closed, or none when it is kept
+    };
+    const QByteArray full(MaxClientLine, 'A');
+    const Case cases[] = {
+        {"4096 and LF", full + "\n", "", nullptr},
+        {"4096 and CR LF", full + "\r\n", "", nullptr},
+        {"4096 and CR, LF to come", full + "\r", "\n", nullptr},
+        {"4097 and LF", full + "A\n", "", "line over 4096 bytes"},
+        {"4097 and CR LF", full + "A\r\n", "", "line over 4096 bytes"},
+        {"NUL before any line end", QByteArray(100, '\0'), "", "control byte in a line"},
+        {"ESC in an unfinished line", "$GETSESSION\x1b", "", "control byte in a line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = kit_.DebugLines();
+        auto client = Connect();
+        client->Send(c.bytes);
+        if (c.reason) {
+            ASSERT_TRUE(client->WaitForClose());
+            EXPECT_TRUE(kit_.DebugLines().contains(QStringLiteral("*** Relay Server refused: 127.0.0.1 (") +
+                                                   QString::fromLatin1(c.reason) + QLatin1Char(')')));
+            continue;
+        }
+        // Kept: the request after the line is answered.
+        client->Send(c.then + "$GETSESSION\r\n");
+        ASSERT_TRUE(client->WaitFor("TRANSFER COMPLETE.\r\n"));
+        EXPECT_EQ(kit_.DebugLines(), before);
+    }
+}
+
+TEST_F(RelayServerTest, ConnectionsAndSessionRequestsPastTheirCapsAreRefused)
+{
+    relay_.MaxConnections = 2;
+    relay_.MaxSessionRequests = 1;
+    Start();
+    std::atomic<bool> release{false};
+    relay_.snapshotWorkerStarted = [&] { WaitUntil([&] { return release.load(); }, 60s); };
+    auto first = Connect();
+    auto second = Connect();
+    RelayClient third(relay_.ListeningPort());
+    ASSERT_TRUE(third.WaitForClose());
+    EXPECT_FALSE(third.received.contains("Corvalo Relay Server"));
+    EXPECT_TRUE(kit_.DebugLines().contains(QStringLiteral("*** Relay Server refused: 127.0.0.1 (over 2 connections)")));
+
+    first->Send("$GETSESSION\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return slotsTaken_.size() == 1; }, 30s));
+    second->Send("$GETSESSION\r\n");
+    ASSERT_TRUE(second->WaitForClose());
+    EXPECT_TRUE(kit_.DebugLines().contains(
+        QStringLiteral("*** Relay Server refused: 127.0.0.1 (over 1 session requests at once)")));
+    release = true;
+    ASSERT_TRUE(first->WaitFor("TRANSFER COMPLETE.\r\n"));
+    // Once the transfer is done, a new request is served.
+    ASSERT_TRUE(first->WaitForClose());
+    auto again = Connect();
+    again->Send("$GETSESSION\r\n");
+    ASSERT_TRUE(again->WaitFor("TRANSFER COMPLETE.\r\n"));
+}
+
+TEST_F(RelayServerTest, ConnectionWhoseBytesMakeNoProgressIsClosed)
+{
+    relay_.TransferStallMs = 500;
+    Start();
+    auto client = Connect();
+    // The client reads no more; what waits for it (well under the 16 MiB bound) goes nowhere.
+    client->socket.setReadBufferSize(4096);
+    const QByteArray lines = QByteArray(1 << 20, 'x') + "\r\n";
+    for (int i = 0; i < 8 && relay_.ConnectionCount() > 0; ++i)
+        relay_.ReplayedLines(lines);
+    ASSERT_TRUE(WaitUntil([&] { return relay_.ConnectionCount() == 0; }, 60s));
+    EXPECT_TRUE(
+        kit_.DebugLines().contains(QStringLiteral("*** Relay Server refused: 127.0.0.1 (no progress for 0.5 s)")));
+}
+
 TEST_F(RelayServerTest, SubscriberThatStopsReadingIsClosed)
 {
     Start();
@@ -328,9 +410,38 @@ TEST(RelayPeers, LoopbackAlwaysOthersOnlyWhenListed)
         {"fd01::5", "fd00::/64", false},
         {"10.0.0.9", "10.0.0.1", false},
         {"10.0.0.9", "not an address, /33", false},
+        // An entry without an address lists nobody (Qt would read it as 0.0.0.0/0).
+        {"10.0.0.9", "/0", false},
+        {"10.0.0.9", " /0 , 10.0.0.8", false},
+        // IPv4-mapped subnets are IPv4 subnets with the prefix less 96; "::/0" lists IPv6 peers only.
+        {"192.168.1.20", "::ffff:192.168.1.0/120", true},
+        {"::ffff:192.168.1.20", "::ffff:192.168.1.0/120", true},
+        {"192.168.2.20", "::ffff:192.168.1.0/120", false},
+        {"192.168.1.20", "::ffff:192.168.1.20", true},
+        {"192.168.1.20", "::/0", false},
+        {"::ffff:192.168.1.20", "::/0", false},
+        {"fd00::5", "::/0", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RelayPeerAllowed(QHostAddress(QString::fromLatin1(c.peer)), QString::fromLatin1(c.allowed)),
                   c.expected)
             << c.peer << " in " << c.allowed;
+}
+
+TEST(RelayPeers, EntriesThatAreNoAddressAreLeftOutAndNamed)
+{
+    const RelayAllowList list = ReadRelayAllowList(QStringLiteral("/0, 10.0.0.0/8, bogus, ::ffff:10.1.0.0/112"));
+    EXPECT_EQ(list.Refused, (QStringList{QStringLiteral("\"/0\" (no address)"),
+                                         QStringLiteral("\"bogus\" (not an address or subnet)")}));
+    ASSERT_EQ(list.Subnets.size(), 2U);
+    EXPECT_EQ(list.Subnets[1].first, QHostAddress(QStringLiteral("10.1.0.0")));
+    EXPECT_EQ(list.Subnets[1].second, 16);
+}
+
+TEST_F(RelayServerTest, AllowListEntryWithoutAddressIsLoggedWhenTheListenerStarts)
+{
+    relay_.settings.AllowedPeers = QStringLiteral("/0");
+    Start();
+    EXPECT_TRUE(kit_.DebugLines().contains(
+        QStringLiteral("*** Relay Server: AllowedPeers entry \"/0\" (no address) left out")));
 }

@@ -98,6 +98,50 @@ TEST(VexaFeedFraming, UnprocessedTextPastSixteenMebibytesIsDropped)
     EXPECT_EQ(kit.model.CurrentSession.TimeZoneOffset, 8);
 }
 
+// --- Error log -------------------------------------------------------------------------------------
+
+TEST(VexaErrorLog, LongLinesAreCutAndRepeatsCounted)
+{
+    VexaFeedKit kit;
+    // A flood of one bad line in one message: the line once, then its count.
+    QByteArray flood;
+    for (int i = 0; i < 100000; ++i)
+        flood += "{}\r\n";
+    kit.Apply(flood);
+    // A long line that is no JSON, cut short of a character that would be split ("é" at the cut).
+    const QByteArray longLine =
+        "{" + QByteArray(VexaFeed::MaxErrorLineBytes - 18, 'x') + "\xC3\xA9" + QByteArray(4000, 'y');
+    kit.Line(longLine);
+    kit.Line(longLine);
+    kit.feed.FlushErrorRepeats();
+    kit.feed.FlushErrorRepeats(); // nothing pending: nothing written
+    const QList<QByteArray> expected = {
+        "Unknown Object: {}",
+        "\xE2\x80\xA6 repeated 99999 times",
+        "ERROR ParseUtf8:{" + QByteArray(VexaFeed::MaxErrorLineBytes - 18, 'x') + "\xE2\x80\xA6 (" +
+            QByteArray::number(16 + longLine.size()) + " bytes)",
+        "\xE2\x80\xA6 repeated 1 times",
+    };
+    EXPECT_EQ(kit.errors, expected);
+}
+
+TEST(VexaErrorLog, StopsAtItsCapUntilANewSession)
+{
+    VexaFeedKit kit;
+    kit.feed.ErrorLogCap = 1000;
+    for (int i = 0; i < 200; ++i)
+        kit.Line("{\"command\":\"$Q" + QByteArray::number(i) + "\"}");
+    ASSERT_EQ(kit.errors.size(), 28); // 27 lines with their line ends, then the note
+    EXPECT_EQ(kit.errors.last(), "*** error log full: 989 bytes this session, further lines are not written");
+    // A new session writes how many lines were left out, and logs again.
+    kit.Line(R"({"command":"$R","runName":"Practice 1"})");
+    kit.Line(R"({"command":"$R","runName":"Practice 2"})");
+    kit.Line(R"({"command":"$Q"})");
+    ASSERT_EQ(kit.errors.size(), 30);
+    EXPECT_EQ(kit.errors[28], "*** 173 error lines of the last session not written");
+    EXPECT_EQ(kit.errors[29], "Unknown Command: {\"command\":\"$Q\"}");
+}
+
 // --- Dispatch --------------------------------------------------------------------------------------
 
 TEST(VexaFeedDispatch, LogsOrIgnoresByTheCommandTable)

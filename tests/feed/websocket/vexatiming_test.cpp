@@ -3,10 +3,12 @@
 #include "feed/websocket/vexafeedkit.h"
 #include "model/bestsections.h"
 #include "model/competitorregistry.h"
+#include "model/lapceiling.h"
 #include "model/lapscans.h"
 #include "model/teamcarwrite.h"
 #include "model/tracklookups.h"
 #include "support/modelbuilder.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -134,6 +136,63 @@ TEST(VexaCarState, ValuesOutsideTheBoundsAllocateNothing)
     EXPECT_EQ(car.LapTimes.size(), 3);
     EXPECT_EQ(kit.model.MainOrder.size(), orderSize);
     EXPECT_EQ(kit.errors.size(), 4);
+}
+
+// The lap records of every car of the model.
+qsizetype LapRecords(const RaceModel& model)
+{
+    qsizetype records = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList)
+        records += car.LapTimes.size();
+    return records;
+}
+
+TEST(VexaLapBound, HostileLapCountsMakeNoRecordsFarAheadOfTheCar)
+{
+    // A new car per line claiming lap 100000 ("$C") or lap 99999 of a 1000-section track ("$S"):
+    // each line is refused with an error-log line and leaves a record or none.
+    for (const char* file : {"ws-c-laps-60cars.jsonl", "ws-s-sections-20cars.jsonl"}) {
+        SCOPED_TRACE(file);
+        TimingKit kit;
+        const QByteArray text = ReadAll(TestDataPath(QStringLiteral("websocket/") + QLatin1String(file)));
+        ASSERT_FALSE(text.isEmpty());
+        const qsizetype lines = text.count('\n');
+        kit.Apply(QByteArray(text).replace("\n", "\r\n"));
+        EXPECT_LE(LapRecords(kit.model), kit.model.CompetitorList.size() * (LapSlack + 2));
+        EXPECT_GE(kit.errors.size(), lines - 1); // the "$T" line of the sections file logs nothing
+        for (const QByteArray& error : kit.errors)
+            EXPECT_TRUE(error.contains("laps a car can have run by now")) << error.toStdString();
+    }
+}
+
+TEST(VexaLapBound, LapsTheClockAllowsAreMadeAndLapsBeyondItAreNot)
+{
+    struct Case
+    {
+        const char* name;
+        const char* heartbeat; // a "$H" before the car's line, or none
+        const char* members;
+        qsizetype records; // of the car afterwards
+    };
+    const Case cases[] = {
+        // Joining a race under way: lap 300 after 7.5 hours, with or without the session clock.
+        {"joins mid-race by its own time", nullptr, R"("completedLaps":300,"elapsedTime":27000000)", 301},
+        {"joins mid-race by the clock", R"("elapsedTimeRacing":27000000)", R"("completedLaps":300)", 301},
+        // A lap a car could not have run: beyond the clock (and more than an hour ahead of it).
+        {"beyond the clock", R"("elapsedTimeRacing":600000)", R"("completedLaps":5000,"elapsedTime":900000000)", 1},
+        {"beyond its own time", nullptr, R"("completedLaps":5000,"elapsedTime":60000)", 1},
+        {"a few laps without a time", nullptr, R"("completedLaps":8)", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimingKit kit;
+        kit.Car("9");
+        if (c.heartbeat)
+            kit.Line(QByteArray(R"({"command":"$H",)") + c.heartbeat + "}");
+        kit.CarState("9", c.members);
+        EXPECT_EQ(kit.Car("9").LapTimes.size(), c.records);
+        EXPECT_EQ(kit.errors.isEmpty(), c.records > 1);
+    }
 }
 
 TEST(VexaCarState, TheTeamCarsReferenceFollowsItsLaps)

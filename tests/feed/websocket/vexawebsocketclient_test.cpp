@@ -240,8 +240,11 @@ TEST_F(VexaClientTest, ReplayedLinesAreAppliedAndTheirErrorsLogged)
     const auto client = MakeClient();
     client->ProcessReplayLine("{\"command\":\"$VEXA:TZ\",\"offset\":5}");
     client->ProcessReplayLine("{\"command\":\"$Q\"}");
+    client->ProcessReplayLine("{\"command\":\"$Q\"}");
     EXPECT_EQ(model_.CurrentSession.TimeZoneOffset, 5);
-    EXPECT_TRUE(ReadAll(client->ErrorLogFileName()).endsWith("\r\nUnknown Command: {\"command\":\"$Q\"}\r\n"));
+    client->tmrHealthTimer(); // the error log reaches its file on the health tick
+    EXPECT_TRUE(ReadAll(client->ErrorLogFileName())
+                    .endsWith("\r\nUnknown Command: {\"command\":\"$Q\"}\r\n\xE2\x80\xA6 repeated 1 times\r\n"));
 }
 
 TEST_F(VexaClientTest, EntryLapAndCrossingArriveThroughTheSocket)
