@@ -17,6 +17,7 @@
 
 #include <QMetaObject>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -329,6 +330,8 @@ void InputLoop::ProcessFeedInput()
     DrainTransaction transaction(rig_, model_);
     int32_t result = FeedResult::NoMessage;
     size_t remaining = 0;
+    stoppedAtSlice_ = false;
+    const auto sliceEnd = std::chrono::steady_clock::now() + drainSlice_;
     DrainLock lock(input_.InputLock);
     do {
         lock.Hold();
@@ -384,7 +387,13 @@ void InputLoop::ProcessFeedInput()
             lock.Release();
         transaction.Renew();
         lock.ReleaseWhenDue();
-        // Text appended meanwhile is left to the next drain.
+        // Text appended meanwhile is left to the next drain; so is the rest of a backlog once the
+        // slice is used up.
+        if (result != FeedResult::NoMessage && remaining > 4 && drainSlice_.count() > 0 &&
+            std::chrono::steady_clock::now() >= sliceEnd) {
+            stoppedAtSlice_ = true;
+            break;
+        }
     } while (result != FeedResult::NoMessage && remaining > 4);
     lock.Release();
 

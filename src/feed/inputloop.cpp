@@ -4,6 +4,8 @@
 #include "model/racemodel.h"
 #include "shared/platform/svatimer.h"
 
+#include <QTimer>
+
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -89,8 +91,17 @@ void InputLoop::ProcessInputTimer()
                 StartWorker();
             return;
         }
-        if (!options_.isChecked(ProgramOption::VexaWebSocket))
+        if (!options_.isChecked(ProgramOption::VexaWebSocket)) {
             ProcessFeedInput();
+            // A backlog: the next slice follows once the events that waited have run.
+            if (stoppedAtSlice_ && !nextSliceQueued_) {
+                nextSliceQueued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    nextSliceQueued_ = false;
+                    ProcessInputTimer();
+                });
+            }
+        }
     } catch (const std::exception&) {
         model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessingInString"));
     }

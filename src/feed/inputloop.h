@@ -5,7 +5,8 @@
 // The input thread and the replay append raw feed lines to the feed input's InputBuffer
 // (feedinput.h). Every 125 ms the input tick drains that buffer through the decoder
 // (TTallyrig::ProcessMessage) into the race model and the session database, one SQLite
-// transaction per drain, and acts on the result of every message: it notices a new session (by the
+// transaction per drain (a backlog in slices of at most DrainSlice(), one after another with the
+// window's events between them), and acts on the result of every message: it notices a new session (by the
 // run id) and the end of one (the track going "COLD" or "C"), picks the layout template while
 // "Auto" is checked, follows track-definition changes, keeps the announcement list, and after the
 // drain runs the per-drain steps (qualifying order, class menus, the lap and best-lap dispatchers,
@@ -49,6 +50,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -169,8 +171,18 @@ public:
     // "Use ProcessInputThread"; drains unless "Vexa WebSocket" is checked.
     void ProcessInputTimer();
     // One drain (ProcessFeedInput), called by the tick and by the replay between paced lines.
-    // Decodes while the buffer holds more than 4 bytes and no message yields -1.
+    // Decodes while the buffer holds more than 4 bytes, no message yields -1 and the drain has not
+    // run for DrainSlice(): a backlog is taken in slices, each committed, and the tick has the next
+    // slice follow as soon as the window's events have had their turn (a menu opens, the display
+    // refreshes) instead of the window freezing until the whole backlog is decoded.
     void ProcessFeedInput();
+    // The longest a drain decodes before it stops; zero: a drain decodes the whole buffer (the
+    // headless replay, which has no window to keep answering).
+    static constexpr std::chrono::milliseconds DefaultDrainSlice{50};
+    std::chrono::milliseconds DrainSlice() const { return drainSlice_; }
+    void SetDrainSlice(std::chrono::milliseconds slice) { drainSlice_ = slice; }
+    // Whether the last drain stopped at its slice with whole messages still waiting.
+    bool DrainStoppedAtSlice() const { return stoppedAtSlice_; }
 
     // --- The decoding worker ("Use ProcessInputThread") -----------------------------------------
     // Started by the tick, it runs until StopWorker() or the loop's end: whenever nothing is busy
@@ -315,4 +327,7 @@ private:
     std::unique_ptr<TSVATimer> tick_;
     std::unique_ptr<WorkerThread> worker_;
     bool teamLapExportPending_ = false;
+    std::chrono::milliseconds drainSlice_ = DefaultDrainSlice;
+    bool stoppedAtSlice_ = false;
+    bool nextSliceQueued_ = false; // the tick's next slice waits in the event queue
 };

@@ -6,6 +6,7 @@
 #include "shared/version.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -60,7 +61,8 @@ public:
         // A connect (or a host look-up) that hangs.
         if (idleSteps_ > 2 * timeout) {
             socket_->abort();
-            WriteConnectionLine(ConnectionEvent::IdleReset);
+            if (failedDials_ <= 1)
+                WriteConnectionLine(ConnectionEvent::IdleReset);
         }
     }
 
@@ -116,12 +118,20 @@ private:
             owner_.socketPort_ = port_;
         }
         owner_.hasSocket_ = true;
-        WriteConnectionLine(ConnectionEvent::StartLog);
+        // While the server stays away only the first failed dial is written ("Start Log", then
+        // "Closed"); the others are counted, and the line of the connection's return says how many.
+        if (dials_++ == 0)
+            down_.start();
+        connectedThisDial_ = false;
+        if (failedDials_ == 0)
+            WriteConnectionLine(ConnectionEvent::StartLog);
         bool valid = false;
         const quint16 port = port_.trimmed().toUShort(&valid);
         // A server that cannot be dialled (no address, no port) is tried again at the next step.
         if (valid && port != 0 && !address_.trimmed().isEmpty())
             socket_->connectToHost(address_.trimmed(), port);
+        else
+            ++failedDials_; // failed at once: no state change follows
     }
 
     // Reads what the old socket still holds, then frees it.
@@ -146,7 +156,17 @@ private:
     void StateChanged(QAbstractSocket::SocketState state)
     {
         if (state == QAbstractSocket::ConnectedState) {
+            if (failedDials_ > 0) {
+                RawLogStamp stamp = owner_.Stamp();
+                stamp.Address = address_;
+                stamp.Port = port_;
+                owner_.log_.WriteLine(
+                    ReconnectedLine(down_.elapsed() / 1000, dials_, owner_.Session().SessionCode, stamp));
+            }
             WriteConnectionLine(ConnectionEvent::Connected);
+            connectedThisDial_ = true;
+            failedDials_ = 0;
+            dials_ = 0;
             owner_.connectionUp_ = true;
         } else if (state == QAbstractSocket::UnconnectedState) {
             // What arrived before the close goes into the log before the "Closed" line.
@@ -154,7 +174,10 @@ private:
                 ReadAvailable();
                 DeliverPending(true);
             }
-            WriteConnectionLine(ConnectionEvent::Closed);
+            if (!connectedThisDial_)
+                ++failedDials_;
+            if (failedDials_ <= 1)
+                WriteConnectionLine(ConnectionEvent::Closed);
             owner_.connectionUp_ = false;
         }
         owner_.connected_ = state == QAbstractSocket::ConnectedState;
@@ -225,6 +248,12 @@ private:
     int idleSteps_ = 0;  // steps since the last received line or the last dial
     QString address_;    // the server dialled last
     QString port_;
+    // The dials since the connection was last up, those of them that failed, and the time since
+    // the first of them.
+    int dials_ = 0;
+    int failedDials_ = 0;
+    bool connectedThisDial_ = false;
+    QElapsedTimer down_;
 };
 
 InputThread::InputThread(RawFeedLog& log, std::function<void(QByteArrayView lines)> appendToInput, QObject* parent)

@@ -102,11 +102,26 @@ QString SyntheticFeedLine(const QString& sessionCode, const QString& text)
            sessionCode + kSeparator + QLatin1Char('0') + kSeparator + QLatin1Char('0') + kSeparator + text;
 }
 
+namespace {
+
+QString ConnectionTextLine(const QString& what, const QString& sessionCode, const RawLogStamp& stamp)
+{
+    const QString text =
+        what + ServerText(stamp) + ProgramText(stamp) + QLatin1Char(' ') + LocaleDateTimeText(stamp.Now);
+    return SyntheticFeedLine(sessionCode, text);
+}
+
+} // namespace
+
 QString ConnectionLine(ConnectionEvent event, const QString& sessionCode, const RawLogStamp& stamp)
 {
-    const QString text = QLatin1String(ConnectionEventText(event)) + ServerText(stamp) + ProgramText(stamp) +
-                         QLatin1Char(' ') + LocaleDateTimeText(stamp.Now);
-    return SyntheticFeedLine(sessionCode, text);
+    return ConnectionTextLine(QLatin1String(ConnectionEventText(event)), sessionCode, stamp);
+}
+
+QString ReconnectedLine(int64_t seconds, int attempts, const QString& sessionCode, const RawLogStamp& stamp)
+{
+    return ConnectionTextLine(QStringLiteral("reconnected after %1 s, %2 attempts").arg(seconds).arg(attempts),
+                              sessionCode, stamp);
 }
 
 QString SessionNoteLine(SessionNote note, const RawLogSession& session, const RawLogStamp& stamp)

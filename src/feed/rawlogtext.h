@@ -63,6 +63,9 @@ QString SyntheticFeedLine(const QString& sessionCode, const QString& text);
 // "Start Log", "Connected", "Closed" or "Reset Input Connection (idle)".
 enum class ConnectionEvent { StartLog, Connected, Closed, IdleReset };
 QString ConnectionLine(ConnectionEvent event, const QString& sessionCode, const RawLogStamp& stamp);
+// The line written when a connection comes back after dials that failed, in the same form:
+// "reconnected after <seconds> s, <attempts> attempts" in place of <what>.
+QString ReconnectedLine(int64_t seconds, int attempts, const QString& sessionCode, const RawLogStamp& stamp);
 
 // The note lines that name the session and the server:
 // prefix + event + " (" + code + ") (" + address + ":" + port + ") : " + title + " " + version +

@@ -6,7 +6,11 @@
 #include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "support/inputloopkit.h"
+#include "support/testsupport.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -89,6 +93,37 @@ TEST_F(InputLoopTest, DrainStopsWhenFourBytesOrFewerRemain)
         kit.Loop.ProcessFeedInput();
         EXPECT_EQ(kit.Input.Size(), size_t(left)) << tail;
     }
+}
+
+TEST_F(InputLoopTest, ABacklogIsDecodedInSlicesWithTheEventsRunningBetweenThem)
+{
+    // Each message takes longer than the slice: a drain stops after one of them.
+    int decoded = 0;
+    const FakeDecoder fake(kit, 'M', [&](FeedContext&) {
+        ++decoded;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return FeedResult::None;
+    });
+    kit.Loop.SetDrainSlice(std::chrono::milliseconds(1));
+    kit.Append({SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G")});
+    kit.Loop.ProcessInputTimer();
+    EXPECT_EQ(decoded, 1);
+    EXPECT_TRUE(kit.Loop.DrainStoppedAtSlice());
+    EXPECT_FALSE(kit.Input.IsBusy());
+    // The rest follows slice by slice once the event loop turns, without waiting for the tick.
+    bool eventRan = false;
+    QTimer::singleShot(0, [&] { eventRan = true; });
+    EXPECT_TRUE(WaitFor([&] { return kit.Input.Size() == 0; }));
+    EXPECT_TRUE(eventRan);
+    EXPECT_EQ(decoded, 4);
+    EXPECT_FALSE(kit.Loop.DrainStoppedAtSlice());
+
+    // Without a slice (the headless replay) one drain takes the whole buffer.
+    kit.Loop.SetDrainSlice(std::chrono::milliseconds::zero());
+    kit.Append({SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G")});
+    kit.Loop.ProcessFeedInput();
+    EXPECT_EQ(decoded, 7);
+    EXPECT_EQ(kit.Input.Size(), 0u);
 }
 
 TEST_F(InputLoopTest, NewSessionFollowsTheRunId)

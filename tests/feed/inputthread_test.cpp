@@ -11,6 +11,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -181,17 +182,58 @@ TEST_F(InputThreadTest, SilentConnectionClosesAfterTheTimeoutAndOneStepAndIsRedi
               1);
 }
 
-TEST_F(InputThreadTest, RefusedPortIsRedialledSilentlyEveryStep)
+TEST_F(InputThreadTest, AServerThatStaysAwayIsLoggedOnceAndItsReturnWithTheAttempts)
 {
     InputThread& thread = MakeThread(StandInTimingServer::RefusedPort());
     thread.Start();
+    const int startLog = CountOf(Log(), "\xA6Start Log (");
+    // Every step dials again; only the first failed dial is written.
     for (int step = 1; step <= 3; ++step) {
-        StepAndWaitForConnection(thread);
+        thread.RunStep();
+        ASSERT_TRUE(WaitUntil([&] {
+            return CountOf(Log(), "\xA6"
+                                  "Closed (127.0.0.1:") == 1;
+        }));
         EXPECT_FALSE(thread.IsConnected());
-        EXPECT_EQ(CountOf(Log(), "\xA6Start Log (127.0.0.1:"), step);
+        EXPECT_EQ(CountOf(Log(), "\xA6Start Log (127.0.0.1:"), startLog + 1) << "step " << step;
     }
     EXPECT_FALSE(thread.ConnectionUp());
     EXPECT_TRUE(Buffer().isEmpty());
+
+    // The server is back (at the address the next dial takes): one line says after how long and
+    // how many dials, then the connection's own line.
+    StandInTimingServer server;
+    ASSERT_NE(server.Port(), 0);
+    ServerConnectionSettings settings = thread.Settings();
+    settings.PrimaryPort = QString::number(server.Port());
+    thread.SetSettings(settings);
+    thread.RunStep();
+    ASSERT_TRUE(WaitUntil([&] { return thread.IsConnected(); }));
+    const QByteArray log = Log();
+    EXPECT_EQ(CountOf(log, "\xA6Start Log (127.0.0.1:"), startLog + 1);
+    EXPECT_EQ(CountOf(log, "\xA6"
+                           "Closed ("),
+              1);
+    // "reconnected after <seconds> s, <attempts> attempts": the dials of the steps above that found
+    // the last one refused, and the one that connected.
+    const QRegularExpression back(
+        QStringLiteral("\u00A6reconnected after \\d+ s, ([2-4]) attempts \\(127\\.0\\.0\\.1:%1\\) ").arg(server.Port()));
+    const QString text = QString::fromLatin1(log);
+    const QRegularExpressionMatch match = back.match(text);
+    ASSERT_TRUE(match.hasMatch()) << log.toStdString();
+    EXPECT_EQ(text.count(back), 1);
+    EXPECT_LT(match.capturedStart(), text.indexOf(QStringLiteral("\u00A6Connected (127.0.0.1:")));
+
+    // Lost again: the first failed dial is written again.
+    server.StopListening();
+    ASSERT_TRUE(WaitUntil([&] { return !thread.IsConnected(); }));
+    thread.RunStep();
+    thread.RunStep();
+    ASSERT_TRUE(WaitUntil([&] {
+        return CountOf(Log(), "\xA6"
+                              "Closed (127.0.0.1:") == 3;
+    }));
+    EXPECT_EQ(CountOf(Log(), "\xA6Start Log (127.0.0.1:"), startLog + 2);
 }
 
 TEST_F(InputThreadTest, HangingConnectIsResetAfterTwiceTheTimeout)
@@ -208,8 +250,8 @@ TEST_F(InputThreadTest, HangingConnectIsResetAfterTwiceTheTimeout)
     thread.RunStep();
     EXPECT_EQ(CountOf(Log(), "\xA6Reset Input Connection (idle) (127.0.0.1:"), 1);
     EXPECT_FALSE(thread.IsConnected());
-    thread.RunStep(); // dials again
-    EXPECT_EQ(CountOf(Log(), "\xA6Start Log (127.0.0.1:"), 2);
+    thread.RunStep(); // dials again, without a line: the dial before it failed
+    EXPECT_EQ(CountOf(Log(), "\xA6Start Log (127.0.0.1:"), 1);
     EXPECT_FALSE(thread.ConnectionUp());
 }
 

@@ -94,6 +94,8 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
     loop_.hooks.replayLoaded = [] { return true; };
     loop_.hooks.replayWithoutDisplay = [] { return true; };
     options_.setChecked(ProgramOption::IgnoreNewSessionPrompt, true);
+    // No window waits for its turn: a drain takes what the buffer holds in one commit.
+    loop_.SetDrainSlice(std::chrono::milliseconds::zero());
     // The tool's one database stays open and keeps every session's rows.
     loop_.hooks.defaultDatabaseFileName = [] { return QString(); };
     loop_.hooks.openDatabaseFileName = [this] { return database_.Session.fileName(); };
