@@ -20,7 +20,7 @@ struct ShortcutClashFactories
 };
 
 // One key of the main window: where it works (null: anywhere in the window) and what it does.
-struct WindowKey
+struct ShortcutItem
 {
     QKeySequence key;
     const QWidget* scope = nullptr;
@@ -37,7 +37,7 @@ bool Within(const QWidget* inner, const QWidget* outer)
 
 // Two keys clash when one press reaches both: the same key where one works anywhere in the window,
 // or on the same widget or one inside the other.
-bool Clash(const WindowKey& a, const WindowKey& b)
+bool Clash(const ShortcutItem& a, const ShortcutItem& b)
 {
     if (a.key != b.key)
         return false;
@@ -70,7 +70,7 @@ void CollectMenuItems(const QMenu* menu, std::set<const QAction*>& items)
 
 // Every key of the main window: the shortcuts of its items (menu bar, hidden menus, popups and the
 // items its grids hold) and the access letters of the menu bar.
-std::vector<WindowKey> MainWindowKeys(const TfrmMain& main)
+std::vector<ShortcutItem> MainWindowKeys(const TfrmMain& main)
 {
     std::set<const QAction*> items;
     for (const QAction* action : main.actions())
@@ -90,7 +90,7 @@ std::vector<WindowKey> MainWindowKeys(const TfrmMain& main)
             for (const QAction* action : widget->actions())
                 items.insert(action);
 
-    std::vector<WindowKey> keys;
+    std::vector<ShortcutItem> keys;
     for (const QAction* item : items) {
         if (item->shortcut().isEmpty())
             continue;
@@ -121,10 +121,10 @@ TEST(MainWindowKeys, NoTwoItemsOfTheMainWindowShareAKey)
     ShortcutClashFactories factories;
     ProgramKit kit{QStringList{QStringLiteral("-offline")}};
     ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
-    const std::vector<WindowKey> keys = MainWindowKeys(*kit.main);
+    const std::vector<ShortcutItem> keys = MainWindowKeys(*kit.main);
     // The walk sees the menus, the popups and the grids' own keys.
     const auto has = [&](const char* key) {
-        return std::any_of(keys.begin(), keys.end(), [&](const WindowKey& k) {
+        return std::any_of(keys.begin(), keys.end(), [&](const ShortcutItem& k) {
             return k.key == QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText);
         });
     };
