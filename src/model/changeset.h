@@ -42,6 +42,8 @@ enum SessionChange : uint8_t {
     SessionChangeTrack = 4,         // the track: sections, timing lines, their layout
     SessionChangeAnnouncements = 8, // race-control messages or the announcement list
     SessionChangeReset = 16,        // the car list was cleared or re-ordered: every row is new
+    SessionChangeDatabaseReopened = 32, // the session database was opened again: its handles are gone
+    SessionChangeViewReplaced = 64,     // the views were pointed at other data (a replay jump, Live)
 };
 using SessionChanges = uint8_t;
 
