@@ -37,11 +37,11 @@ constexpr CarChanges AllCarChanges =
 
 // Session-wide kinds.
 enum SessionChange : uint8_t {
-    SessionChangeInfo = 1,          // the session record: clock, names, codes, laps to go, weather
-    SessionChangeFlags = 2,         // the track status and the flag periods
-    SessionChangeTrack = 4,         // the track: sections, timing lines, their layout
-    SessionChangeAnnouncements = 8, // race-control messages or the announcement list
-    SessionChangeReset = 16,        // the car list was cleared or re-ordered: every row is new
+    SessionChangeInfo = 1,              // the session record: clock, names, codes, laps to go, weather
+    SessionChangeFlags = 2,             // the track status and the flag periods
+    SessionChangeTrack = 4,             // the track: sections, timing lines, their layout
+    SessionChangeAnnouncements = 8,     // race-control messages or the announcement list
+    SessionChangeReset = 16,            // the car list was cleared or re-ordered: every row is new
     SessionChangeDatabaseReopened = 32, // the session database was opened again: its handles are gone
     SessionChangeViewReplaced = 64,     // the views were pointed at other data (a replay jump, Live)
 };
