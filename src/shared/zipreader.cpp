@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -67,7 +68,56 @@ bool ZipReader::Open(const QString& path, uint64_t maxEntries)
     return true;
 }
 
-QString ZipReader::ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes, uint64_t* written) const
+namespace {
+
+// The file an entry is written to: a save file (synced, then named), or without a sync the new
+// file itself, removed again when cancelled.
+class EntryFile
+{
+public:
+    EntryFile(const QString& target, bool synced)
+    {
+        if (synced)
+            save_.emplace(target);
+        else
+            plain_.emplace(target);
+    }
+    QFileDevice& Device() { return save_ ? static_cast<QFileDevice&>(*save_) : *plain_; }
+    bool Open()
+    {
+        return save_ ? save_->open(QIODevice::WriteOnly) : plain_->open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    void Cancel()
+    {
+        if (save_) {
+            save_->cancelWriting();
+        } else {
+            plain_->close();
+            plain_->remove();
+        }
+    }
+    bool Commit()
+    {
+        if (save_)
+            return save_->commit();
+        if (plain_->flush()) {
+            plain_->close();
+            return true;
+        }
+        Cancel();
+        return false;
+    }
+    QString ErrorString() const { return save_ ? save_->errorString() : plain_->errorString(); }
+
+private:
+    std::optional<QSaveFile> save_;
+    std::optional<QFile> plain_;
+};
+
+} // namespace
+
+QString ZipReader::ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes, uint64_t* written,
+                             bool synced) const
 {
     if (!archive_)
         return QStringLiteral("no archive is open");
@@ -79,15 +129,16 @@ QString ZipReader::ExtractTo(const Entry& entry, const QString& target, uint64_t
     std::unique_ptr<zip_file_t, ZipReaderFileCloser> source(zip_fopen_index(archive_, entry.Index, 0));
     if (!source)
         return QString::fromUtf8(zip_strerror(archive_));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
+    EntryFile file(target, synced);
+    if (!file.Open())
+        return file.ErrorString();
+    QFileDevice& out = file.Device();
     std::vector<char> chunk(static_cast<size_t>(ZipReaderChunk));
     uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(source.get(), chunk.data(), zip_uint64_t(chunk.size()));
         if (got < 0) {
-            out.cancelWriting();
+            file.Cancel();
             return QString::fromUtf8(zip_file_strerror(source.get()));
         }
         if (got == 0)
@@ -96,17 +147,17 @@ QString ZipReader::ExtractTo(const Entry& entry, const QString& target, uint64_t
         if (maxBytes > 0 && total > maxBytes) {
             if (written)
                 *written = total;
-            out.cancelWriting();
+            file.Cancel();
             return QStringLiteral("more than the %1 bytes allowed").arg(maxBytes);
         }
         if (out.write(chunk.data(), got) != got) {
             const QString reason = out.errorString();
-            out.cancelWriting();
+            file.Cancel();
             return reason;
         }
     }
-    if (!out.commit())
-        return out.errorString();
+    if (!file.Commit())
+        return file.ErrorString();
     if (written)
         *written = total;
     return QString();

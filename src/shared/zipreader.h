@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads a zip archive with libzip: its entries as stored, and any entry's bytes written to a file
-// (through a save file, so a failed extraction leaves no half-written file behind). Names are
+// (a failed extraction leaves no half-written file behind). Names are
 // given as stored: callers check them before turning one into a path.
 //
 // An archive is outside input: the sizes its directory states may lie. Open() can refuse an
@@ -40,9 +40,13 @@ public:
     // Writes the entry's bytes to `target` (created or replaced only when complete). The reason
     // when it could not; empty on success. More than `maxBytes` bytes (0: no limit) end the
     // extraction with nothing written; `written`, when given, gets the bytes of a complete entry,
-    // or a count above `maxBytes` when the limit ended it.
-    QString ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes = 0,
-                      uint64_t* written = nullptr) const;
+    // or a count above `maxBytes` when the limit ended it. `synced`: the file reaches the disk
+    // before it takes its name (a program update). Without, `target` must not exist yet: it is
+    // written in place and removed again when the extraction fails, for archives of many files
+    // that can be extracted again (a replay archive), where a sync per file would cost more than
+    // the extraction itself.
+    QString ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes = 0, uint64_t* written = nullptr,
+                      bool synced = true) const;
     const QString& Error() const { return error_; }
 
 private:

@@ -223,7 +223,8 @@ ReplayArchiveExtraction ExtractReplayArchive(const QString& zipPath, const Repla
         const uint64_t room = std::max<uint64_t>(
             1, std::min(limits.MaxEntryBytes, limits.MaxTotalBytes - std::min(total, limits.MaxTotalBytes)));
         uint64_t bytes = 0;
-        const QString failure = archive.ExtractTo(entry.stored, written, room, &bytes);
+        // Not synced file by file: the archive stays, and can be extracted again.
+        const QString failure = archive.ExtractTo(entry.stored, written, room, &bytes, false);
         if (!failure.isEmpty() && bytes > room) {
             // Past a cap: the whole archive is refused and what it wrote goes again.
             for (const QString& file : std::as_const(result.extracted))
