@@ -73,6 +73,15 @@ void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
         QObject::connect(ws, &TVexaWebSocketClient::OnNewSession, &loop, [&loop] { loop.ClearData(false); });
     };
 
+    // "No" to "Save Settings" leaves the address unwritten; so does the dock host its placement.
+    main.steps.keepSettingsFile = [&main, client] {
+        if (TVexaWebSocketClient* ws = client())
+            ws->SaveSettingsOnDestroy = false;
+        if (WindowManagement* management = FindWindowManagement(main))
+            if (TfrmDockHost* host = management->DockHost())
+                host->SavePlacementOnDestroy = false;
+    };
+
     // The connect command turns the web-socket feed on or off with its option.
     main.Connection().setWebSocketActive = [client](bool active) {
         if (TVexaWebSocketClient* ws = client())

@@ -327,7 +327,7 @@ TEST(RMonitorConverter, CompetitorNamedByOneTextIsEnteredWithThatNameAsItsTeam)
     EXPECT_EQ(entrant.Field(6), "Stratus 60");
     EXPECT_EQ(entrant.Field(14), "Stratus 60");
     // A first and a last name (here a car's description) name no team.
-    const FeedLogMessage named = entryOf(Convert(Fixture("TestSessionChanges.txt"), report), "37");
+    const FeedLogMessage named = entryOf(Convert(Fixture("TestMissingLaps.txt"), report), "37");
     EXPECT_EQ(named.Field(6), "Motorcrap Racing 1988 Ford Thunderbird TC (Black)");
     EXPECT_EQ(named.Field(14), "");
 }
