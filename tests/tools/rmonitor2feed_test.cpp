@@ -314,11 +314,12 @@ TEST(RMonitorConverter, LinesAreInTimeOrderAndEveryCarIsEnteredBeforeItsLaps)
 
 TEST(RMonitorConverter, CompetitorNamedByOneTextIsEnteredWithThatNameAsItsTeam)
 {
-    // The entry's driver text is field 6, its team field 14.
+    // The entry's driver text is field 6, its team field 14. A recording may enter a car of an
+    // earlier run without names first: the car's last entry is the named one.
     const auto entryOf = [](const std::vector<FeedLogMessage>& messages, const std::string& number) {
-        for (const FeedLogMessage& m : messages)
-            if (m.type == "E" && m.Field(4) == number)
-                return m;
+        for (auto m = messages.rbegin(); m != messages.rend(); ++m)
+            if (m->type == "E" && m->Field(4) == number)
+                return *m;
         ADD_FAILURE() << "no entry of car " << number;
         return FeedLogMessage{};
     };
