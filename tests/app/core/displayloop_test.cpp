@@ -198,11 +198,11 @@ TEST(DisplayLoop, TheTickHandsOneChangeSetToEveryWindowAndLeavesTheRefreshFlags)
     rig.windows.Register("F1", &f1);
     rig.windows.Register("F2", &hidden);
     rig.windows.AddToGroup(WindowGroup::TimingWindows, &timing);
+    QList<SessionChanges> scoreboardSaw; // the rest of the tick reads the same set
     rig.loop.steps.UpdateScoreboard = [&] {
         for (AnalysisWindow* window : rig.windows.Group(WindowGroup::TimingWindows))
             window->RefreshShown();
-        // The rest of the tick reads the same set.
-        EXPECT_TRUE(rig.loop.TickChanges().hasSession(SessionChangeViewReplaced));
+        scoreboardSaw.append(rig.loop.TickChanges().sessionChanges());
     };
     int takes = 0;
     rig.loop.hooks.takeChanges = [&] {
@@ -222,6 +222,7 @@ TEST(DisplayLoop, TheTickHandsOneChangeSetToEveryWindowAndLeavesTheRefreshFlags)
         EXPECT_EQ(window->Total(), 0); // handing the set over refreshes nothing by itself
     }
     EXPECT_EQ(timing.shownWith, QList<SessionChanges>{SessionChangeViewReplaced});
+    EXPECT_EQ(scoreboardSaw, QList<SessionChanges>{SessionChangeViewReplaced});
     EXPECT_TRUE(rig.model.Changes.BestSectionsChanged && rig.model.Changes.LapDataChanged);
     EXPECT_EQ(rig.model.Changes.carChanges(3), 0);
 
@@ -275,8 +276,8 @@ TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
 }
 
 // With a decoding worker writing the model, the steps that read it run under the input lock: the
-// views, the results grid, the live sections, the pit windows, the refresh commands and the team
-// car's copy; the status panel takes it on its own and the time cards read no model. A step that
+// views, the change set's take, the results grid, the live sections, the pit windows, the refresh
+// commands and the team car's copy; the status panel takes it on its own and the time cards read no model. A step that
 // runs inside a held one takes nothing again.
 TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
 {
@@ -323,7 +324,7 @@ TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
     EXPECT_EQ(rig.ran, kAllSteps);
     EXPECT_EQ(underLock, (QStringList{"UpdateScoreboard", "RefreshLiveSections", "RefreshPitStops"}));
     EXPECT_TRUE(viewsHeld);
-    EXPECT_EQ(holds, 4);
+    EXPECT_EQ(holds, 5);
     EXPECT_FALSE(held());
 
     underLock.clear();
