@@ -3,6 +3,7 @@
 #include "app/alertwindow.h"
 #include "app/analysiswindowframe.h"
 #include "app/core/displayloop.h"
+#include "app/core/docksites.h"
 #include "app/core/windowrules.h"
 #include "app/dockhost.h"
 #include "app/dockmanager.h"
