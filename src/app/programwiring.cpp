@@ -27,6 +27,7 @@
 #include "grids/livesectionsrowspart.h"
 #include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
+#include "reports/analyses/analysiswindows.h"
 #include "shared/optionset.h"
 
 #include <QPointer>
@@ -128,6 +129,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     RegisterAlertWindow(main);
     RegisterWindowManager();
     RegisterReplayRemote(main);
+    InstallAnalysisWindows(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))
