@@ -35,8 +35,7 @@ struct SeededAndDecoded
             EXPECT_GE(feed.Feed(line), 0) << line;
     }
 
-    // One "$L" line per crossing of the seeded model, in order of time; of two crossings at the
-    // same time, the one stored on the earlier lap first (the pit-out line before the finish).
+    // One "$L" line per crossing of the seeded model, in order of time.
     std::vector<std::string> CrossingLines() const
     {
         std::vector<const TCrossingInfo*> crossings;
@@ -46,7 +45,7 @@ struct SeededAndDecoded
                     if (crossing.ElapsedTime > 0)
                         crossings.push_back(&crossing);
         std::stable_sort(crossings.begin(), crossings.end(), [](const TCrossingInfo* a, const TCrossingInfo* b) {
-            return a->ElapsedTime != b->ElapsedTime ? a->ElapsedTime < b->ElapsedTime : a->Lap < b->Lap;
+            return a->ElapsedTime < b->ElapsedTime;
         });
         std::vector<std::string> lines;
         for (const TCrossingInfo* c : crossings)
@@ -78,9 +77,12 @@ TEST(DecodedCrossingLaps, TheSeededModelKeepsEveryCrossingOnTheLapTheDecoderStor
     ASSERT_EQ(decoded.size(), built.size());
     for (qsizetype c = 0; c < built.size(); ++c) {
         const TCompetitorInfo& b = built.at(c);
-        const TCompetitorInfo& d = decoded.at(c);
         SCOPED_TRACE("car " + b.Number.toStdString());
-        ASSERT_EQ(d.Number, b.Number);
+        // The decoder enters the cars in the order of their first crossing.
+        const auto same = std::find_if(decoded.begin(), decoded.end(),
+                                       [&](const TCompetitorInfo& car) { return car.Number == b.Number; });
+        ASSERT_NE(same, decoded.end());
+        const TCompetitorInfo& d = *same;
         EXPECT_EQ(d.Laps, b.Laps);
         EXPECT_EQ(d.CurrentLapIndex, b.CurrentLapIndex);
         ASSERT_EQ(d.LapTimes.size(), b.LapTimes.size());
