@@ -285,6 +285,24 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     model.ReferenceCompetitor = referenceCompetitor;
 }
 
+bool KeepReplayStateOnLiveList(RaceModel& model)
+{
+    const TReplayState& replay = model.ReplayState;
+    if (!replay.Active)
+        return false;
+    const ArrayOfCompetitors& live = model.CompetitorList;
+    const ArrayOfCompetitors& copies = replay.Competitors;
+    bool sameSlots = copies.size() == live.size();
+    for (qsizetype n = 0; sameSlots && n < live.size(); ++n)
+        sameSlots = copies.at(n).Number == live.at(n).Number;
+    if (sameSlots)
+        return false;
+    // The replayed moment, in the units of the target it was rebuilt at.
+    const double units = 1000.0 * SessionTimeDivisor(model.CurrentSession);
+    RebuildReplayState(model, std::max<int64_t>(std::llround(replay.Session.ElapsedSeconds * units), 0));
+    return true;
+}
+
 void ComputeViewOrderings(RaceModel& model)
 {
     ComputeRunningOrder(model);
