@@ -2,6 +2,7 @@
 
 #include "app/core/guardedstep.h"
 #include "app/core/refreshdispatchers.h"
+#include "app/core/replayrebuild.h"
 #include "app/core/teamcars.h"
 #include "model/bests.h"
 #include "model/classpositions.h"
@@ -59,6 +60,8 @@ void DisplayLoop::DisplayTick()
         }
         {
             const ModelHold hold(*this);
+            // A replay view whose cars no longer stand in the live list's slots is rebuilt first.
+            KeepReplayStateOnLiveList(model_);
             if (hooks.pointViews)
                 hooks.pointViews();
             else

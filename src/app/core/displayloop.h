@@ -115,7 +115,8 @@ public:
     };
     Hooks hooks;
 
-    // One display tick (triggerUpdateDisplays): the Replay menu caption, the views, one refresh,
+    // One display tick (triggerUpdateDisplays): the Replay menu caption, the views (a replay view
+    // rebuilt first when the live list no longer matches its cars' slots), one refresh,
     // the session-download progress. Never lets an error escape.
     void DisplayTick();
     // One guarded refresh of the main window (UpdateDisplays).

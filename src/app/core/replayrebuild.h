@@ -101,6 +101,13 @@ private:
 // `carsWithoutCrossing` when given; they keep their live position fields.
 void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWithoutCrossing = nullptr);
 
+// While the replay state is shown, its copies stand in the slots of the live competitors, and the
+// views, their orderings and every window's rows reach the cars through those slots. When the live
+// list no longer matches them (a car first seen was added, a session load or a competitor remap
+// reordered or shortened the list), rebuilds the replay state at the replayed moment; the caller
+// holds the input lock. True when it rebuilt.
+bool KeepReplayStateOnLiveList(RaceModel& model);
+
 // The orderings of the viewed cars as the rebuild computes them: running order, non-tow, overall,
 // live projected and last-lap ranks and the track orders; then what they wrote into ViewSession
 // goes back into the viewed session.
