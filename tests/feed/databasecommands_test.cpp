@@ -215,18 +215,33 @@ TEST_F(DatabaseCommandsTest, RestoreSessionReadsTheChosenFileWithTheAlertAsProgr
     EXPECT_TRUE(captions.last().endsWith(QStringLiteral(" - Corvalo  Race 1 (R1)"))) << captions.last().toStdString();
 }
 
-TEST_F(DatabaseCommandsTest, RestoreSessionMarksAHighResolutionSessionInTheCaption)
+TEST_F(DatabaseCommandsTest, RestoreSessionCaptionMarksTheResolutionTheSessionWasRecordedWith)
 {
-    QTemporaryDir fixtures;
-    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"));
-    commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
-    kit.Model.CurrentSession.TimeDivisor = 10;
-    kit.Model.TrackModel.Venue = QStringLiteral("Ridge");
-    commands.RestoreSession();
-    const QStringList captions = kit.Calls(QStringLiteral("caption "));
-    ASSERT_FALSE(captions.isEmpty());
-    EXPECT_TRUE(captions.last().contains(QStringLiteral(" - Corvalo [HiRes] Ridge Race 1 (R1)")))
-        << captions.last().toStdString();
+    // The program's own divisor before the restore does not count: the stored session's does.
+    struct Case
+    {
+        int programDivisor;
+        QVariant storedDivisor;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {1, 10, " - Corvalo [HiRes] Ridge Race 1 (R1)"},
+        {10, 10, " - Corvalo [HiRes] Ridge Race 1 (R1)"},
+        {10, 1, " - Corvalo Ridge Race 1 (R1)"},
+        {10, QVariant(), " - Corvalo Ridge Race 1 (R1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.programDivisor << " " << c.storedDivisor.toString().toStdString());
+        QTemporaryDir fixtures;
+        const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"), c.storedDivisor);
+        commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
+        kit.Model.CurrentSession.TimeDivisor = c.programDivisor;
+        kit.Model.TrackModel.Venue = QStringLiteral("Ridge");
+        commands.RestoreSession();
+        const QStringList captions = kit.Calls(QStringLiteral("caption "));
+        ASSERT_FALSE(captions.isEmpty());
+        EXPECT_TRUE(captions.last().endsWith(QLatin1String(c.caption))) << captions.last().toStdString();
+    }
 }
 
 TEST_F(DatabaseCommandsTest, RestoreSessionThatFailsIsReportedAndEndsEveryPause)

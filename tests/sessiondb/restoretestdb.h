@@ -44,8 +44,10 @@ struct RestoreTestDatabase
 };
 
 // A stored session "R1" ("Summer Cup", "Race 1", a race) of the cars 7 and 12 with three laps each,
-// in a closed file `fileName` of `folder`; the file's path, or empty when it could not be written.
-inline QString WriteRestoreFixture(const QString& folder, const QString& fileName)
+// in a closed file `fileName` of `folder`, its times stored in units of 1/`timeDivisor` ms (null: the
+// row holds no divisor); the file's path, or empty when it could not be written.
+inline QString WriteRestoreFixture(const QString& folder, const QString& fileName,
+                                   const QVariant& timeDivisor = QVariant())
 {
     SessionDatabase db;
     if (!OpenTestSessionDatabase(db, folder, fileName))
@@ -54,7 +56,8 @@ inline QString WriteRestoreFixture(const QString& folder, const QString& fileNam
                                                       {"EventName", "Summer Cup"},
                                                       {"RunName", "Race 1"},
                                                       {"RunType", "R"},
-                                                      {"StartDateTime", 45000.5}});
+                                                      {"StartDateTime", 45000.5},
+                                                      {"TimeDivisor", timeDivisor}});
     for (const char* number : {"7", "12"}) {
         RestoreTestDatabase::Insert(db.CompetitorsTable,
                                     {{"SessionCode", "R1"}, {"Number", number}, {"TransponderID", 1}});
