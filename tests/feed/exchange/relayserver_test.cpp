@@ -346,7 +346,9 @@ TEST_F(RelayServerTest, ConnectionWhoseBytesMakeNoProgressIsClosed)
     relay_.TransferStallMs = 500;
     Start();
     auto client = Connect(4096);
-    // The client reads no more; what waits for it (well under the 16 MiB bound) goes nowhere.
+    // The client reads no more (nothing takes its bytes, and its buffers are small); what waits for
+    // it (well under the 16 MiB bound) goes nowhere.
+    QObject::disconnect(&client->socket, &QTcpSocket::readyRead, nullptr, nullptr);
     client->socket.setReadBufferSize(4096);
     const QByteArray lines = QByteArray(1 << 20, 'x') + "\r\n";
     for (int i = 0; i < 8 && relay_.ConnectionCount() > 0; ++i)
