@@ -283,6 +283,8 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     model.Changes.BestSectionsChanged = bestSectionsChanged;
     model.ProjectionLapTime = projectionLapTime;
     model.ReferenceCompetitor = referenceCompetitor;
+    // Every window shows another moment now and rebuilds from the views.
+    model.Changes.markSession(SessionChangeViewReplaced);
 }
 
 bool KeepReplayStateOnLiveList(RaceModel& model)
@@ -404,15 +406,13 @@ ReplayOutcome ReplayRebuild::SetReplayElapsedTime(const ReplayRequest& request)
     const std::lock_guard<std::mutex> lock(inputLock_);
     const std::optional<int64_t> target = Target(request);
     if (!target) {
-        model_.ReplayState.Active = false;
-        PointViews(model_);
+        ShowLive();
         outcome.Result = ReplayOutcome::Kind::InvalidTime;
         return outcome;
     }
     outcome.Target = *target;
     if (*target < 0) {
-        model_.ReplayState.Active = false;
-        PointViews(model_);
+        ShowLive();
         outcome.Result = ReplayOutcome::Kind::Live;
         return outcome;
     }
@@ -438,6 +438,12 @@ std::optional<int> ReplayRebuild::CurrentBarPosition(int maximum) const
 void ReplayRebuild::GoLive()
 {
     const std::lock_guard<std::mutex> lock(inputLock_);
+    ShowLive();
+}
+
+void ReplayRebuild::ShowLive()
+{
     model_.ReplayState.Active = false;
     PointViews(model_);
+    model_.Changes.markSession(SessionChangeViewReplaced);
 }

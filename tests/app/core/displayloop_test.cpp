@@ -263,6 +263,69 @@ TEST(DisplayLoop, AReplayViewFollowsTheLiveListWhenACarIsAddedAndTwoAreRemapped)
     EXPECT_DOUBLE_EQ(viewed.ViewSession.ElapsedSeconds, moment); // the same replayed moment
 }
 
+// The tick takes the drains' change set once and hands the same set to every window, visible or
+// not, before the results grid, whose timing windows then refresh with the set they were handed.
+// The three refresh flags stay in the model for the dispatchers; at replay speed 99 nothing is
+// taken and the set waits for a later tick.
+TEST(DisplayLoop, TheTickHandsOneChangeSetToEveryWindowAndLeavesTheRefreshFlags)
+{
+    LoopRig rig;
+    CountingWindow f1("F1"), hidden("F2"), timing("F7_1");
+    hidden.visible = false;
+    rig.windows.Register("F1", &f1);
+    rig.windows.Register("F2", &hidden);
+    rig.windows.AddToGroup(WindowGroup::TimingWindows, &timing);
+    QList<SessionChanges> scoreboardSaw; // the rest of the tick reads the same set
+    rig.loop.steps.UpdateScoreboard = [&] {
+        for (AnalysisWindow* window : rig.windows.Group(WindowGroup::TimingWindows))
+            window->RefreshShown();
+        scoreboardSaw.append(rig.loop.TickChanges().sessionChanges());
+    };
+    int takes = 0;
+    rig.loop.hooks.takeChanges = [&] {
+        ++takes;
+        return rig.model.Changes.takeMarks();
+    };
+
+    rig.model.Changes.markCar(3, CarChangeLaps);
+    rig.model.Changes.markSession(SessionChangeViewReplaced);
+    rig.model.Changes.BestSectionsChanged = rig.model.Changes.LapDataChanged = true;
+    rig.loop.UpdateDisplays();
+    EXPECT_EQ(takes, 1);
+    for (const CountingWindow* window : {&f1, &hidden, &timing}) {
+        EXPECT_EQ(window->ticks, 1);
+        EXPECT_EQ(window->handed.carChanges(3), CarChangeLaps);
+        EXPECT_TRUE(window->handed.hasSession(SessionChangeViewReplaced));
+        EXPECT_EQ(window->Total(), 0); // handing the set over refreshes nothing by itself
+    }
+    EXPECT_EQ(timing.shownWith, QList<SessionChanges>{SessionChangeViewReplaced});
+    EXPECT_EQ(scoreboardSaw, QList<SessionChanges>{SessionChangeViewReplaced});
+    EXPECT_TRUE(rig.model.Changes.BestSectionsChanged && rig.model.Changes.LapDataChanged);
+    EXPECT_EQ(rig.model.Changes.carChanges(3), 0);
+
+    // Speed 99: the set stays in the model until a tick takes it.
+    bool fullSpeed = true;
+    rig.loop.hooks.replayAtFullSpeed = [&] { return fullSpeed; };
+    rig.model.Changes.markSession(SessionChangeDatabaseReopened);
+    rig.loop.UpdateDisplays();
+    EXPECT_EQ(takes, 1);
+    EXPECT_EQ(f1.ticks, 1);
+    EXPECT_TRUE(rig.model.Changes.hasSession(SessionChangeDatabaseReopened));
+    fullSpeed = false;
+    rig.loop.UpdateDisplays();
+    EXPECT_EQ(f1.ticks, 2);
+    EXPECT_TRUE(f1.handed.hasSession(SessionChangeDatabaseReopened));
+    EXPECT_FALSE(f1.handed.hasSession(SessionChangeViewReplaced));
+
+    // Unset, the loop takes the model's set itself, flags left as well.
+    rig.loop.hooks.takeChanges = nullptr;
+    rig.model.Changes.markSession(SessionChangeReset);
+    rig.loop.UpdateDisplays();
+    EXPECT_TRUE(f1.handed.hasSession(SessionChangeReset));
+    EXPECT_TRUE(rig.model.Changes.BestSectionsChanged);
+    EXPECT_EQ(rig.model.Changes.sessionChanges(), 0);
+}
+
 TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
 {
     for (const bool all : {false, true}) {
@@ -290,8 +353,8 @@ TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
 }
 
 // With a decoding worker writing the model, the steps that read it run under the input lock: the
-// views, the results grid, the live sections, the pit windows, the refresh commands and the team
-// car's copy; the status panel takes it on its own and the time cards read no model. A step that
+// views, the change set's take, the results grid, the live sections, the pit windows, the refresh
+// commands and the team car's copy; the status panel takes it on its own and the time cards read no model. A step that
 // runs inside a held one takes nothing again.
 TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
 {
@@ -308,20 +371,22 @@ TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
     };
     // Whether another thread finds the lock taken.
     const auto held = [&] {
-        return std::async(std::launch::async, [&] {
-                   if (!inputLock.try_lock())
-                       return true;
-                   inputLock.unlock();
-                   return false;
-               })
+        return std::async(std::launch::async,
+                          [&] {
+                              if (!inputLock.try_lock())
+                                  return true;
+                              inputLock.unlock();
+                              return false;
+                          })
             .get();
     };
     QStringList underLock;
     DisplayLoop::Steps& steps = rig.loop.steps;
-    const std::pair<const char*, std::function<void()>*> named[] = {
-        {"UpdateSessionInfo", &steps.UpdateSessionInfo}, {"UpdateScoreboard", &steps.UpdateScoreboard},
-        {"RefreshLiveSections", &steps.RefreshLiveSections}, {"RefreshPitStops", &steps.RefreshPitStops},
-        {"DisplayTimeCard", &steps.DisplayTimeCard}};
+    const std::pair<const char*, std::function<void()>*> named[] = {{"UpdateSessionInfo", &steps.UpdateSessionInfo},
+                                                                    {"UpdateScoreboard", &steps.UpdateScoreboard},
+                                                                    {"RefreshLiveSections", &steps.RefreshLiveSections},
+                                                                    {"RefreshPitStops", &steps.RefreshPitStops},
+                                                                    {"DisplayTimeCard", &steps.DisplayTimeCard}};
     for (const auto& [name, step] : named) {
         *step = [&, name = name] {
             rig.ran.append(name);
@@ -336,7 +401,7 @@ TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
     EXPECT_EQ(rig.ran, kAllSteps);
     EXPECT_EQ(underLock, (QStringList{"UpdateScoreboard", "RefreshLiveSections", "RefreshPitStops"}));
     EXPECT_TRUE(viewsHeld);
-    EXPECT_EQ(holds, 4);
+    EXPECT_EQ(holds, 5);
     EXPECT_FALSE(held());
 
     underLock.clear();

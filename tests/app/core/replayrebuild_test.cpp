@@ -8,8 +8,10 @@
 #include "support/modelbuilder.h"
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -307,6 +309,29 @@ TEST(ReplayRebuild, ANegativeTargetOrAnUnreadableTimeReturnsToTheLiveData)
         EXPECT_EQ(outcome.Target, 1000 - 5000);
         EXPECT_FALSE(race.model.ReplayState.Active);
         EXPECT_EQ(race.model.viewSource(), ViewSource::Live);
+    }
+}
+
+// Go To (and the position bar and the timer), Live and a step back past the start each point the
+// views at other data: the change set says so, so that every window rebuilds at the next tick.
+TEST(ReplayRebuild, EveryChangeOfWhatTheViewsShowMarksTheViewsReplaced)
+{
+    Race race;
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"Go To", [&] { race.At(race.LapEnd(0, 2)); }},
+        {"timer", [&] { race.Tick(1); }},
+        {"Live", [&] { race.rebuild.GoLive(); }},
+        {"back past the start",
+         [&] {
+             race.At(1000);
+             race.model.Changes.clear();
+             race.Tick(-50);
+         }},
+    };
+    for (const auto& [name, move] : moves) {
+        race.model.Changes.clear();
+        move();
+        EXPECT_TRUE(race.model.Changes.hasSession(SessionChangeViewReplaced)) << name;
     }
 }
 
