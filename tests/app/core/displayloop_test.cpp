@@ -238,6 +238,8 @@ TEST(DisplayLoop, AReplayViewFollowsTheLiveListWhenACarIsAddedAndTwoAreRemapped)
     const double moment = model.ReplayState.Session.ElapsedSeconds;
     ASSERT_EQ(rows.size(), 6);
     EXPECT_FALSE(KeepReplayStateOnLiveList(model)); // nothing moved
+    rig.loop.DisplayTick();
+    EXPECT_FALSE(rig.loop.TickChanges().hasSession(SessionChangeViewReplaced));
 
     // A car first seen now, and two cars that trade slots in the live list.
     TCompetitorInfo newcomer;
@@ -250,6 +252,7 @@ TEST(DisplayLoop, AReplayViewFollowsTheLiveListWhenACarIsAddedAndTwoAreRemapped)
 
     rig.loop.DisplayTick();
     ASSERT_EQ(viewed.viewSource(), ViewSource::Replay);
+    EXPECT_TRUE(rig.loop.TickChanges().hasSession(SessionChangeViewReplaced)); // every window rebuilds
     const ArrayOfCompetitors& copies = viewed.ViewCompetitors();
     ASSERT_EQ(copies.size(), 7);
     for (qsizetype n = 0; n < copies.size(); ++n)
