@@ -60,8 +60,10 @@ void DisplayLoop::DisplayTick()
         }
         {
             const ModelHold hold(*this);
-            // A replay view whose cars no longer stand in the live list's slots is rebuilt first.
-            KeepReplayStateOnLiveList(model_);
+            // A replay view whose cars no longer stand in the live list's slots is rebuilt first
+            // (not while a session reset empties the lists).
+            if (!updating_)
+                KeepReplayStateOnLiveList(model_);
             if (hooks.pointViews)
                 hooks.pointViews();
             else

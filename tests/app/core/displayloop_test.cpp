@@ -189,6 +189,83 @@ TEST(DisplayLoop, TheTickPointsTheViewsAtTheLiveModel)
     EXPECT_EQ(rig.model.ViewSession.Title, "Live");
 }
 
+namespace {
+
+// Where each viewed car stands: its number, laps, place and line, by number.
+std::map<QString, QString> ViewedCars(const RaceModel& model)
+{
+    std::map<QString, QString> cars;
+    for (const TCompetitorInfo& car : model.ViewCompetitors())
+        cars[car.Number] = QStringLiteral("%1 laps, P%2, %3 at %4")
+                               .arg(car.Laps)
+                               .arg(car.Position)
+                               .arg(car.Telemetry.LastLine)
+                               .arg(car.Telemetry.LineElapsed);
+    return cars;
+}
+
+// The rows of the viewed running order: the number of the car each place names.
+QStringList RunningOrderRows(const RaceModel& model)
+{
+    QStringList rows;
+    const TArrayOfScoreboard& order = model.ViewOrder();
+    const ArrayOfCompetitors& cars = model.ViewCompetitors();
+    for (qsizetype place = 1; place < order.size(); ++place) {
+        const int32_t c = order.at(place).CompetitorIndex;
+        rows << (c >= 0 && c < cars.size() ? cars.at(c).Number : QStringLiteral("?"));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(DisplayLoop, AReplayViewFollowsTheLiveListWhenACarIsAddedAndTwoAreRemapped)
+{
+    LoopRig rig;
+    RaceModel& model = rig.model;
+    ModelBuildParams params;
+    params.cars = 6;
+    params.laps = 8;
+    BuildRaceModel(model, params);
+    PointViews(model);
+    ComputeViewOrderings(model);
+    // A paused replay in the middle of the leader's fifth lap.
+    RebuildReplayState(model, model.CompetitorList.at(0).LapTimes.at(4).ElapsedTime + 30000);
+    rig.loop.DisplayTick();
+    const RaceModel& viewed = model;
+    const std::map<QString, QString> cars = ViewedCars(viewed);
+    const QStringList rows = RunningOrderRows(viewed);
+    const double moment = model.ReplayState.Session.ElapsedSeconds;
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_FALSE(KeepReplayStateOnLiveList(model)); // nothing moved
+    rig.loop.DisplayTick();
+    EXPECT_FALSE(rig.loop.TickChanges().hasSession(SessionChangeViewReplaced));
+
+    // A car first seen now, and two cars that trade slots in the live list.
+    TCompetitorInfo newcomer;
+    newcomer.Number = newcomer.ActiveNumber = QStringLiteral("99");
+    newcomer.LapTimes.append(TLapTimes{});
+    model.CompetitorList.append(newcomer);
+    std::swap(model.CompetitorList[1], model.CompetitorList[2]);
+    RemapCompetitorIndexes(model, {0, 2, 1, 3, 4, 5});
+    ASSERT_NE(model.ReplayState.Competitors.at(1).Number, model.CompetitorList.at(1).Number);
+
+    rig.loop.DisplayTick();
+    ASSERT_EQ(viewed.viewSource(), ViewSource::Replay);
+    EXPECT_TRUE(rig.loop.TickChanges().hasSession(SessionChangeViewReplaced)); // every window rebuilds
+    const ArrayOfCompetitors& copies = viewed.ViewCompetitors();
+    ASSERT_EQ(copies.size(), 7);
+    for (qsizetype n = 0; n < copies.size(); ++n)
+        EXPECT_EQ(copies.at(n).Number, model.CompetitorList.at(n).Number) << n;
+    std::map<QString, QString> after = ViewedCars(viewed);
+    EXPECT_EQ(after.erase(QStringLiteral("99")), 1u);
+    EXPECT_EQ(after, cars);
+    QStringList afterRows = RunningOrderRows(viewed);
+    EXPECT_EQ(afterRows.removeAll(QStringLiteral("99")), 1);
+    EXPECT_EQ(afterRows, rows);
+    EXPECT_DOUBLE_EQ(viewed.ViewSession.ElapsedSeconds, moment); // the same replayed moment
+}
+
 // The tick takes the drains' change set once and hands the same set to every window, visible or
 // not, before the results grid, whose timing windows then refresh with the set they were handed.
 // The three refresh flags stay in the model for the dispatchers; at replay speed 99 nothing is
@@ -250,80 +327,6 @@ TEST(DisplayLoop, TheTickHandsOneChangeSetToEveryWindowAndLeavesTheRefreshFlags)
     EXPECT_TRUE(f1.handed.hasSession(SessionChangeReset));
     EXPECT_TRUE(rig.model.Changes.BestSectionsChanged);
     EXPECT_EQ(rig.model.Changes.sessionChanges(), 0);
-}
-
-namespace {
-
-// Where each viewed car stands: its number, laps, place and line, by number.
-std::map<QString, QString> ViewedCars(const RaceModel& model)
-{
-    std::map<QString, QString> cars;
-    for (const TCompetitorInfo& car : model.ViewCompetitors())
-        cars[car.Number] = QStringLiteral("%1 laps, P%2, %3 at %4")
-                               .arg(car.Laps)
-                               .arg(car.Position)
-                               .arg(car.Telemetry.LastLine)
-                               .arg(car.Telemetry.LineElapsed);
-    return cars;
-}
-
-// The rows of the viewed running order: the number of the car each place names.
-QStringList RunningOrderRows(const RaceModel& model)
-{
-    QStringList rows;
-    const TArrayOfScoreboard& order = model.ViewOrder();
-    const ArrayOfCompetitors& cars = model.ViewCompetitors();
-    for (qsizetype place = 1; place < order.size(); ++place) {
-        const int32_t c = order.at(place).CompetitorIndex;
-        rows << (c >= 0 && c < cars.size() ? cars.at(c).Number : QStringLiteral("?"));
-    }
-    return rows;
-}
-
-} // namespace
-
-TEST(DisplayLoop, AReplayViewFollowsTheLiveListWhenACarIsAddedAndTwoAreRemapped)
-{
-    LoopRig rig;
-    RaceModel& model = rig.model;
-    ModelBuildParams params;
-    params.cars = 6;
-    params.laps = 8;
-    BuildRaceModel(model, params);
-    PointViews(model);
-    ComputeViewOrderings(model);
-    // A paused replay in the middle of the leader's fifth lap.
-    RebuildReplayState(model, model.CompetitorList.at(0).LapTimes.at(4).ElapsedTime + 30000);
-    rig.loop.DisplayTick();
-    const RaceModel& viewed = model;
-    const std::map<QString, QString> cars = ViewedCars(viewed);
-    const QStringList rows = RunningOrderRows(viewed);
-    const double moment = model.ReplayState.Session.ElapsedSeconds;
-    ASSERT_EQ(rows.size(), 6);
-    EXPECT_FALSE(KeepReplayStateOnLiveList(model)); // nothing moved
-
-    // A car first seen now, and two cars that trade slots in the live list.
-    TCompetitorInfo newcomer;
-    newcomer.Number = newcomer.ActiveNumber = QStringLiteral("99");
-    newcomer.LapTimes.append(TLapTimes{});
-    model.CompetitorList.append(newcomer);
-    std::swap(model.CompetitorList[1], model.CompetitorList[2]);
-    RemapCompetitorIndexes(model, {0, 2, 1, 3, 4, 5});
-    ASSERT_NE(model.ReplayState.Competitors.at(1).Number, model.CompetitorList.at(1).Number);
-
-    rig.loop.DisplayTick();
-    ASSERT_EQ(viewed.viewSource(), ViewSource::Replay);
-    const ArrayOfCompetitors& copies = viewed.ViewCompetitors();
-    ASSERT_EQ(copies.size(), 7);
-    for (qsizetype n = 0; n < copies.size(); ++n)
-        EXPECT_EQ(copies.at(n).Number, model.CompetitorList.at(n).Number) << n;
-    std::map<QString, QString> after = ViewedCars(viewed);
-    EXPECT_EQ(after.erase(QStringLiteral("99")), 1u);
-    EXPECT_EQ(after, cars);
-    QStringList afterRows = RunningOrderRows(viewed);
-    EXPECT_EQ(afterRows.removeAll(QStringLiteral("99")), 1);
-    EXPECT_EQ(afterRows, rows);
-    EXPECT_DOUBLE_EQ(viewed.ViewSession.ElapsedSeconds, moment); // the same replayed moment
 }
 
 TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
