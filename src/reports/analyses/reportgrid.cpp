@@ -2,6 +2,7 @@
 
 #include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
+#include "shared/colours.h"
 #include "ui/gridclipboard.h"
 #include "ui/gridcsv.h"
 #include "ui/gridprint.h"
@@ -24,6 +25,14 @@ ReportGrid::ReportGrid(int columns, int fixedColumns)
     font.setPointSize(8);
     view_->setFont(font);
     model_->SetFont(font);
+    // Until the report colours its cells: the fixed cells yellow, the others plain.
+    model_->SetCellStyler([fixedColumns](const ResultsGrid& grid, int column, int row) {
+        GridCellStyle style;
+        style.Text = grid.Cell(column, row);
+        if (row == 0 || column < fixedColumns)
+            style.Background = int32_t(RgbColour(255, 255, 0));
+        return style;
+    });
     view_->setModel(model_);
     view_->SetFrozenColumns(fixedColumns);
     view_->SetRowHeight(QFontMetrics(font).height() + 4);
