@@ -268,7 +268,7 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
             const QAction* bySections = self->Item(QStringLiteral("mnuSortbyIndividualSections"));
             return bySections && bySections->isChecked() ? QString() : SplitSortKey(column, titles());
         };
-        window.AddItem(QStringLiteral("mnuRecalculate"), QStringLiteral("Recalculate"), {}, [owner, self] {
+        window.AddItem(QStringLiteral("mnuRecalculate"), QStringLiteral("Recalculate"), {}, [owner] {
             if (!owner)
                 return;
             RaceModel& model = owner->Model();
@@ -278,7 +278,8 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
                     RecalculateBestSections(model, car, -1);
                 RankBestSections(model);
             }
-            self->Rebuild();
+            // The window follows at its next refresh (the recalculation marks the best sections
+            // changed).
         });
         // The section hint: where the car set its best time of the clicked section (memory mode,
         // without Average Times).

@@ -19,6 +19,7 @@
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sqlite.h"
 #include "shared/inifile.h"
+#include "support/modelbuilder.h"
 #include "support/testsupport.h"
 #include "ui/gridprint.h"
 #include "ui/pickdialogs.h"
@@ -37,6 +38,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -847,6 +849,50 @@ TEST(AnalysisWindows, TheCellModelPassesTheModelTesterWhileAFixtureRefillsIt)
         FillFixture(f1->Results(), cars);
         EXPECT_EQ(f1->Results().Model().rowCount(), cars);
     }
+}
+
+// "Recalculate" finds every car's best sections again from its laps and ranks them; the window
+// follows at its next refresh.
+TEST(AnalysisWindows, RecalculateFindsEveryCarsBestSectionsAgainAndRanksThem)
+{
+    AnalysisKit kit;
+    ASSERT_TRUE(kit.started);
+    ModelBuildParams params;
+    params.cars = 3;
+    params.laps = 5;
+    params.pitStops = 0;
+    params.yellowPeriods = 0;
+    BuildRaceModel(kit.model, params);
+    PointViews(kit.model);
+    const qsizetype sectors = kit.model.TrackModel.Sections.size() - 1; // the pit lane last
+    std::vector<QList<int32_t>> built;
+    for (TCompetitorInfo& car : kit.model.CompetitorList) {
+        QList<int32_t> times;
+        for (qsizetype k = 0; k < sectors; ++k)
+            times.append(car.BestSections.Sections.at(k).SectionTime);
+        built.push_back(times);
+        car.BestSections = TLapTimes();
+    }
+    kit.model.Changes.BestSectionsChanged = false;
+    TAnalysisWindow* f1 = kit.Window("F1");
+    int rebuilds = 0;
+    f1->report.rebuild = [&] { ++rebuilds; };
+    f1->show();
+    rebuilds = 0;
+
+    f1->Item(QStringLiteral("mnuRecalculate"))->trigger();
+    QList<int32_t> firstSectionRanks;
+    for (qsizetype n = 0; n < kit.model.CompetitorList.size(); ++n) {
+        const TLapTimes& best = kit.model.CompetitorList.at(n).BestSections;
+        ASSERT_GE(best.Sections.size(), sectors) << n;
+        for (qsizetype k = 0; k < sectors; ++k)
+            EXPECT_EQ(best.Sections.at(k).SectionTime, built.at(size_t(n)).at(k)) << n << " " << k;
+        firstSectionRanks.append(best.Sections.at(0).SectionRank);
+    }
+    std::sort(firstSectionRanks.begin(), firstSectionRanks.end());
+    EXPECT_EQ(firstSectionRanks, (QList<int32_t>{1, 2, 3}));
+    EXPECT_TRUE(kit.model.Changes.BestSectionsChanged);
+    EXPECT_EQ(rebuilds, 0);
 }
 
 TEST(AnalysisWindows, PressingASectionCellOfTheSplitAnalysisShowsWhereTheCarSetItsBest)
