@@ -23,6 +23,7 @@
 #include "ui/uicolours.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
 
@@ -150,13 +151,20 @@ TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices serv
                 item->setChecked(false);
             if (QAction* item = Item(QStringLiteral("mnuHideSectionRank")))
                 item->setChecked(false);
-            if (hooks.setColumnWidths)
-                hooks.setColumnWidths();
-            else
-                for (int column = 0; column < Results().Grid().ColumnCount(); ++column)
-                    Results().View().SetWidth(column, Results().View().horizontalHeader()->defaultSectionSize());
+            SetColumnWidths();
         });
     }
+    // A new font: F3 takes the default width for it, F2 also rebuilds, the others take their
+    // report's widths.
+    report.fontChanged = [this, name] {
+        if (name == QLatin1String("F3")) {
+            SetDefaultColumnWidth();
+            return;
+        }
+        SetColumnWidths();
+        if (name == QLatin1String("F2"))
+            Rebuild();
+    };
 }
 
 TAnalysisWindow::~TAnalysisWindow()
@@ -216,6 +224,35 @@ void TAnalysisWindow::RowDoubleClick(int column, int row)
     } catch (...) {
         // A time card that cannot open leaves the window as it is.
     }
+}
+
+void TAnalysisWindow::SetDefaultColumnWidth()
+{
+    LiveSectionsView& view = Results().View();
+    const int width = QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("0:00.0000")) + 10;
+    view.horizontalHeader()->setDefaultSectionSize(width);
+    for (int column = 0; column < Results().Grid().ColumnCount(); ++column)
+        view.SetWidth(column, width);
+}
+
+void TAnalysisWindow::SetColumnWidths()
+{
+    if (hooks.setColumnWidths) {
+        hooks.setColumnWidths();
+        return;
+    }
+    LiveSectionsView& view = Results().View();
+    for (int column = 0; column < Results().Grid().ColumnCount(); ++column)
+        view.SetWidth(column, view.horizontalHeader()->defaultSectionSize());
+}
+
+void TAnalysisWindow::LoadSettings(const IniFile& ini, const QString& section)
+{
+    AnalysisWindowFrame::LoadSettings(ini, section);
+    if (objectName() == QLatin1String("F4"))
+        SetColumnWidths();
+    else
+        SetDefaultColumnWidth();
 }
 
 void TAnalysisWindow::SetHighlightColor()

@@ -76,6 +76,16 @@ public:
     void HideColumn();
     // A mouse press on a cell (row 0: a title).
     void CellPressed(int column, int row);
+    // The grid's default column width becomes that of "0:00.0000" and a margin in the grid's
+    // font; every column takes it.
+    void SetDefaultColumnWidth();
+    // The report's column widths (hooks.setColumnWidths); without them every column takes the
+    // default width.
+    void SetColumnWidths();
+
+    // After the frame's keys: the default column width (F1 to F3) or the report's widths (F4).
+    void LoadSettings(const IniFile& ini, const QString& section) override;
+
     // F3's "Set Highlight Color": the colour dialog starts with TowLapColor, a chosen colour
     // replaces it (used at the next drawing).
     void SetHighlightColor();

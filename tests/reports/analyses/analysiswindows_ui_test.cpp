@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -641,6 +642,60 @@ TEST(AnalysisWindows, CancelledFontDialogChangesNothingAndAChosenFontReachesTheG
     ScopedPickDialogHandlers scoped(handlers);
     f2->Item(QStringLiteral("mnuSetFont"))->trigger();
     EXPECT_EQ(f2->Results().ContentFont().pointSize(), 14);
+}
+
+// Read settings give F1 to F3 the default column width of their font, F4 its report's widths; a
+// new font gives F3 that default width, F1, F2 and F4 their report's widths, and F2 rebuilds.
+TEST(AnalysisWindows, SettingsAndANewFontGiveTheColumnWidthsByWindow)
+{
+    AnalysisKit kit;
+    ASSERT_TRUE(kit.started);
+    struct Case
+    {
+        const char* window;
+        bool defaultWidthOnLoad;
+        bool defaultWidthOnFont;
+        int rebuildsOnFont;
+    };
+    const Case cases[] = {
+        {"F1", true, false, 0}, {"F2", true, false, 1}, {"F3", true, true, 0}, {"F4", false, false, 0}};
+    for (const Case& c : cases) {
+        TAnalysisWindow* window = kit.Window(c.window);
+        FillFixture(window->Results());
+        LiveSectionsView& view = window->Results().View();
+        const auto defaultWidth = [&view] {
+            return QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("0:00.0000")) + 10;
+        };
+        int reportWidths = 0;
+        int rebuilds = 0;
+        window->hooks.setColumnWidths = [&] {
+            ++reportWidths;
+            view.SetWidth(3, 77);
+        };
+        window->report.rebuild = [&] { ++rebuilds; };
+        window->show();
+        rebuilds = 0;
+
+        view.SetWidth(3, 0); // a hidden column
+        IniFile ini(kit.folders.Path(QStringLiteral("widths.ini")), IniFile::Mode::Buffered);
+        ini.WriteInteger(QString::fromLatin1(c.window), QStringLiteral("FontSize"), 12);
+        window->LoadSettings(ini, QString());
+        EXPECT_EQ(view.columnWidth(3), c.defaultWidthOnLoad ? defaultWidth() : 77) << c.window;
+        EXPECT_EQ(reportWidths, c.defaultWidthOnLoad ? 0 : 1) << c.window;
+
+        view.SetWidth(3, 0);
+        reportWidths = 0;
+        QFont chosen = view.font();
+        chosen.setPointSize(16);
+        PickDialogHandlers handlers;
+        handlers.font = [&](const QFont&) { return std::optional<QFont>(chosen); };
+        ScopedPickDialogHandlers scoped(handlers);
+        window->Item(QStringLiteral("mnuSetFont"))->trigger();
+        EXPECT_EQ(view.columnWidth(3), c.defaultWidthOnFont ? defaultWidth() : 77) << c.window;
+        EXPECT_EQ(reportWidths, c.defaultWidthOnFont ? 0 : 1) << c.window;
+        EXPECT_EQ(rebuilds, c.rebuildsOnFont) << c.window;
+        window->hide();
+    }
 }
 
 TEST(AnalysisWindows, EachWindowsOwnFunctionKeyClosesItAndHideColumnHidesTheActiveOne)
