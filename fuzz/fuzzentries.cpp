@@ -9,8 +9,10 @@
 #include "feed/json/json.h"
 #include "feed/replay/replayarchive.h"
 #include "feed/tallyrig.h"
+#include "feed/websocket/vexafeed.h"
 #include "model/competitor.h"
 #include "model/entrylist.h"
+#include "model/lapceiling.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionfile.h"
@@ -283,6 +285,45 @@ void FuzzJson(std::string_view bytes)
     }
 }
 
+void FuzzWebSocketFeed(std::string_view bytes)
+{
+    RaceModel model;
+    model.TeamCarIndex = -1;
+    VexaFeed feed(model);
+    qint64 logged = 0;
+    feed.ErrorLog = [&](QByteArrayView line) {
+        // A cut line keeps its first MaxErrorLineBytes and says how long it was.
+        if (line.size() > VexaFeed::MaxErrorLineBytes + 64)
+            Broken("a web-socket error-log line is longer than its bound");
+        logged += line.size();
+    };
+    feed.ErrorLogCap = 1 << 16;
+    // Messages of 1, 2, 3, ... bytes up to 64, then the rest, each applied as the client does.
+    size_t at = 0;
+    qint64 lines = 1;
+    for (size_t piece = 1; at < bytes.size(); piece = piece < 64 ? piece + 1 : bytes.size()) {
+        const std::string_view text = bytes.substr(at, std::min(piece, bytes.size() - at));
+        at += text.size();
+        lines += std::count(text.begin(), text.end(), '\n');
+        feed.AppendInput(QByteArrayView(text.data(), qsizetype(text.size())));
+        do {
+            feed.ProcessInput();
+            feed.TakeEvents();
+        } while (feed.HasInput());
+    }
+    feed.FlushErrorRepeats();
+    // A line grows a car by at most LapSlack laps, or the session up to its lap-record budget.
+    qint64 records = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList)
+        records += car.LapTimes.size();
+    const qint64 cars = qint64(model.CompetitorList.size());
+    if (records > LapRecordBudget + (lines + cars) * (LapSlack + 2))
+        Broken("web-socket lines made lap records far ahead of the cars");
+    // The log stops at its cap (each new session starts it again; one line says it is full).
+    if (logged > (feed.ErrorLogCap + 1024) * lines)
+        Broken("the web-socket error log passed its cap");
+}
+
 void FuzzSettingsImport(std::string_view bytes)
 {
     const QString data = FreshFolder(QStringLiteral("settings-data"));
@@ -470,6 +511,7 @@ bool RunFuzzEntry(std::string_view name, std::string_view bytes)
                                                                  {"rmonitor", FuzzRMonitorRecording},
                                                                  {"trackmap", FuzzTrackMap},
                                                                  {"json", FuzzJson},
+                                                                 {"websocket", FuzzWebSocketFeed},
                                                                  {"settingsimport", FuzzSettingsImport},
                                                                  {"replayzip", FuzzReplayZip},
                                                                  {"programsettings", FuzzProgramSettings},

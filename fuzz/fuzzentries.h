@@ -13,9 +13,9 @@
 
 // The names of the entries, as the corpus folders and the harnesses are named.
 inline constexpr std::string_view FuzzEntryNames[] = {
-    "feed",           "snapshot", "sessionfile", "telemetry",      "ini",       "entrylist",       "textfile",
-    "rmonitor",       "trackmap", "json",        "settingsimport", "replayzip", "programsettings", "uploadconfig",
-    "updaterversion", "updatezip"};
+    "feed",           "snapshot",  "sessionfile", "telemetry",      "ini",       "entrylist",       "textfile",
+    "rmonitor",       "trackmap",  "json",        "settingsimport", "replayzip", "programsettings", "uploadconfig",
+    "updaterversion", "updatezip", "websocket"};
 
 // Runs the named entry on the bytes; false for a name that is none of FuzzEntryNames.
 bool RunFuzzEntry(std::string_view name, std::string_view bytes);
@@ -43,6 +43,10 @@ void FuzzTrackMap(std::string_view bytes);
 // as UTF-8) and must parse back and write again to the same text: the writer never writes what
 // its parser refuses.
 void FuzzJson(std::string_view bytes);
+// Web-socket feed text (JSON lines) in messages of varied size as the socket delivers them, applied
+// to a fresh model: no lap records far ahead of the cars' own laps, and the error log keeps to its
+// line and size bounds.
+void FuzzWebSocketFeed(std::string_view bytes);
 // A settings archive imported into a data folder holding a present upload config: afterwards the
 // folder holds only plain settings files (no folder, link or other kind) within the size caps.
 void FuzzSettingsImport(std::string_view bytes);

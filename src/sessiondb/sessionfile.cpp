@@ -39,18 +39,24 @@ bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reaso
 {
     if (failure)
         *failure = SessionFileFailure::None;
-    QBuffer body;
-    body.open(QIODevice::ReadWrite);
-    if (!WriteSessionSnapshot(model, body, reason)) {
-        if (failure)
-            *failure = SessionFileFailure::Snapshot;
-        return false;
-    }
+    // The snapshot is compressed into the file as it is written: the session is never held a
+    // second time, as a whole snapshot in memory.
     QSaveFile file(path);
     try {
         if (!file.open(QIODevice::WriteOnly))
             throw ECompressionError(file.errorString().toStdString());
-        CompressStream(body, file, SessionFileCompressionLevel);
+        DeflateDevice deflater(file, SessionFileCompressionLevel);
+        QString snapshotReason;
+        const bool written = WriteSessionSnapshot(model, deflater, &snapshotReason);
+        deflater.Finish(); // a failure of the file itself comes first
+        if (!written) {
+            file.cancelWriting();
+            if (failure)
+                *failure = SessionFileFailure::Snapshot;
+            if (reason)
+                *reason = snapshotReason;
+            return false;
+        }
         if (!file.commit())
             throw ECompressionError(file.errorString().toStdString());
         return true;

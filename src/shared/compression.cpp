@@ -17,40 +17,104 @@ constexpr int64_t MaxStep = int64_t(1) << 30; // zlib counts a call's room in 32
 
 } // namespace
 
+struct DeflateDevice::State
+{
+    QIODevice& destination;
+    z_stream z{};
+    std::vector<char> pending; // written, not yet given to deflate
+    std::vector<char> out;
+    bool finished = false;
+    std::string failure;
+};
+
+DeflateDevice::DeflateDevice(QIODevice& destination, int level)
+    : state_(std::make_unique<State>(State{destination, {}, {}, {}, false, {}}))
+{
+    if (deflateInit(&state_->z, std::clamp(level, 0, 9)) != Z_OK)
+        throw ECompressionError("Cannot start compressing");
+    state_->pending.reserve(CompressionChunk);
+    state_->out.resize(CompressionChunk);
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+DeflateDevice::~DeflateDevice()
+{
+    deflateEnd(&state_->z);
+}
+
+void DeflateDevice::Deflate(const char* data, qint64 length, int mode)
+{
+    z_stream& z = state_->z;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = static_cast<uInt>(length);
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(state_->out.data());
+        z.avail_out = static_cast<uInt>(CompressionChunk);
+        if (deflate(&z, mode) == Z_STREAM_ERROR)
+            throw ECompressionError("Compression failed");
+        const qint64 produced = CompressionChunk - z.avail_out;
+        if (state_->destination.write(state_->out.data(), produced) != produced)
+            throw ECompressionError("Stream write error");
+    } while (z.avail_out == 0);
+}
+
+qint64 DeflateDevice::writeData(const char* data, qint64 length)
+{
+    if (state_->finished || !state_->failure.empty())
+        return -1;
+    std::vector<char>& pending = state_->pending;
+    try {
+        for (qint64 done = 0; done < length;) {
+            const qint64 room = CompressionChunk - qint64(pending.size());
+            if (pending.empty() && length - done >= CompressionChunk) {
+                // A large write goes to deflate as it is, a chunk at a time.
+                Deflate(data + done, CompressionChunk, Z_NO_FLUSH);
+                done += CompressionChunk;
+                continue;
+            }
+            const qint64 take = std::min(room, length - done);
+            pending.insert(pending.end(), data + done, data + done + take);
+            done += take;
+            if (qint64(pending.size()) == CompressionChunk) {
+                Deflate(pending.data(), qint64(pending.size()), Z_NO_FLUSH);
+                pending.clear();
+            }
+        }
+    } catch (const std::exception& error) {
+        state_->failure = error.what();
+        setErrorString(QString::fromStdString(state_->failure));
+        return -1;
+    }
+    return length;
+}
+
+void DeflateDevice::Finish()
+{
+    if (!state_->failure.empty())
+        throw ECompressionError(state_->failure);
+    if (state_->finished)
+        return;
+    state_->finished = true;
+    Deflate(state_->pending.data(), qint64(state_->pending.size()), Z_FINISH);
+    state_->pending.clear();
+}
+
 void CompressStream(QIODevice& source, QIODevice& destination, int level)
 {
     if (!source.seek(0))
         throw ECompressionError("Stream read error");
-    z_stream z{};
-    if (deflateInit(&z, std::clamp(level, 0, 9)) != Z_OK)
-        throw ECompressionError("Cannot start compressing");
+    DeflateDevice deflater(destination, level);
     std::vector<char> in(CompressionChunk);
-    std::vector<char> out(CompressionChunk);
-    try {
-        for (;;) {
-            const qint64 got = source.read(in.data(), CompressionChunk);
-            if (got < 0)
-                throw ECompressionError("Stream read error");
-            z.next_in = reinterpret_cast<Bytef*>(in.data());
-            z.avail_in = static_cast<uInt>(got);
-            const int mode = got == 0 ? Z_FINISH : Z_NO_FLUSH;
-            do {
-                z.next_out = reinterpret_cast<Bytef*>(out.data());
-                z.avail_out = static_cast<uInt>(CompressionChunk);
-                if (deflate(&z, mode) == Z_STREAM_ERROR)
-                    throw ECompressionError("Compression failed");
-                const qint64 produced = CompressionChunk - z.avail_out;
-                if (destination.write(out.data(), produced) != produced)
-                    throw ECompressionError("Stream write error");
-            } while (z.avail_out == 0);
-            if (mode == Z_FINISH)
-                break;
-        }
-    } catch (...) {
-        deflateEnd(&z);
-        throw;
+    for (;;) {
+        const qint64 got = source.read(in.data(), CompressionChunk);
+        if (got < 0)
+            throw ECompressionError("Stream read error");
+        if (got == 0)
+            break;
+        if (deflater.write(in.data(), got) != got)
+            break; // Finish() raises the failure
     }
-    deflateEnd(&z);
+    deflater.Finish();
 }
 
 namespace {

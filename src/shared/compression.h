@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -29,6 +30,33 @@ inline constexpr int64_t MaxInflatedSize = int64_t(1) << 31;
 // destination's position. The source ends at its end, the destination after the written bytes.
 // Session files use the best level (9); any level gives a stream that DecompressStream reads.
 void CompressStream(QIODevice& source, QIODevice& destination, int level = 9);
+
+// A write-only device that compresses what is written to it into one zlib stream on the
+// destination as it comes, so that a stream written through it is never held whole: the writer's
+// bytes wait in a buffer of CompressionChunk bytes at most. Finish() writes the stream's end (and
+// must be called once the writing is done); a failure of the destination makes the next write
+// fail (-1, errorString) and Finish() raise ECompressionError.
+class DeflateDevice : public QIODevice
+{
+public:
+    DeflateDevice(QIODevice& destination, int level = 9);
+    ~DeflateDevice() override;
+    DeflateDevice(const DeflateDevice&) = delete;
+    DeflateDevice& operator=(const DeflateDevice&) = delete;
+
+    void Finish();
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override;
+
+private:
+    void Deflate(const char* data, qint64 length, int mode);
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // What DecompressStream takes of a stream.
 struct InflateLimits

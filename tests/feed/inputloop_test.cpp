@@ -97,11 +97,13 @@ TEST_F(InputLoopTest, DrainStopsWhenFourBytesOrFewerRemain)
 
 TEST_F(InputLoopTest, ABacklogIsDecodedInSlicesWithTheEventsRunningBetweenThem)
 {
-    // Each message takes longer than the slice: a drain stops after one of them.
+    // Each message lasts until a whole slice has passed: a drain stops after one of them.
     int decoded = 0;
     const FakeDecoder fake(kit, 'M', [&](FeedContext&) {
         ++decoded;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto sliceOver = std::chrono::steady_clock::now() + kit.Loop.DrainSlice();
+        while (std::chrono::steady_clock::now() <= sliceOver)
+            std::this_thread::yield();
         return FeedResult::None;
     });
     kit.Loop.SetDrainSlice(std::chrono::milliseconds(1));

@@ -201,3 +201,31 @@ TEST(StreamCompression, AnyLevelReadsBack)
     for (int level : {0, 1, 6})
         EXPECT_EQ(Decompressed(Compressed(data, level)), data) << level;
 }
+
+TEST(StreamCompression, WritesOfAnySizeThroughADeflateDeviceReadBackWhole)
+{
+    // Small writes gather, large ones pass through in chunks; the stream ends at Finish.
+    const QByteArray data = Varied(1200 * 1000);
+    QBuffer destination;
+    destination.open(QIODevice::ReadWrite);
+    DeflateDevice deflater(destination);
+    qsizetype at = 0;
+    for (const qsizetype size :
+         {qsizetype(1), qsizetype(7), qsizetype(4000), qsizetype(300000), qsizetype(3), qsizetype(600000)}) {
+        ASSERT_EQ(deflater.write(data.constData() + at, size), size);
+        at += size;
+    }
+    ASSERT_EQ(deflater.write(data.constData() + at, data.size() - at), data.size() - at);
+    deflater.Finish();
+    EXPECT_EQ(Decompressed(destination.data()), data);
+}
+
+TEST(StreamCompression, AFailingDestinationFailsTheDeflateDevice)
+{
+    QBuffer destination; // never opened: every write fails
+    DeflateDevice deflater(destination);
+    const QByteArray data = Varied(600 * 1000);
+    EXPECT_EQ(deflater.write(data), -1);
+    EXPECT_EQ(deflater.write("more"), -1);
+    EXPECT_THROW(deflater.Finish(), ECompressionError);
+}

@@ -31,6 +31,9 @@ InputLoopKit::InputLoopKit()
     InputLoop& loop = Loop;
     Model.DebugLog.open(Feed.Folder.filePath(QStringLiteral("debug.log")));
     loop.Clock = [] { return FixedTime(); };
+    // One drain takes the whole buffer, however slow the machine: the tests that are about slices
+    // set one.
+    loop.SetDrainSlice(std::chrono::milliseconds::zero());
     // Questions take the scripted answers; none left: the box is closed without an answer.
     loop.Prompts.question = [this](const QString&, const QString& text, PromptButtons) {
         Questions.append(text);

@@ -6,6 +6,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+// A stand-in as long as `name` that no other entry has: libzip refuses a second entry of one name,
+// so a repeated name is written under its stand-in and put back into the finished archive.
+std::string StandIn(const std::string& name, int number)
+{
+    std::string text = "`" + std::to_string(number);
+    if (text.size() > name.size())
+        return std::string();
+    text.resize(name.size(), '`');
+    return text;
+}
+
+} // namespace
 
 bool WriteZip(const QString& path, const ZipEntries& entries)
 {
@@ -13,15 +30,37 @@ bool WriteZip(const QString& path, const ZipEntries& entries)
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive)
         return false;
+    std::set<std::string> names;
+    std::map<std::string, std::string> standIns; // stand-in, the name it stands for
     for (const auto& [name, bytes] : entries) {
+        std::string written = name;
+        if (!names.insert(name).second) {
+            written = StandIn(name, int(standIns.size()));
+            if (written.empty() || names.count(written) > 0) {
+                zip_discard(archive);
+                return false;
+            }
+            standIns.emplace(written, name);
+        }
         void* copy = std::malloc(bytes.size() + 1);
         std::memcpy(copy, bytes.data(), bytes.size());
         zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        if (!source || zip_file_add(archive, written.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(source);
             zip_discard(archive);
             return false;
         }
     }
-    return zip_close(archive) == 0;
+    if (zip_close(archive) != 0)
+        return false;
+    if (standIns.empty())
+        return true;
+    // Each stand-in is in the entry's local header and in the central directory.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    for (const auto& [standIn, name] : standIns)
+        bytes.replace(QByteArray::fromStdString(standIn), QByteArray::fromStdString(name));
+    return file.seek(0) && file.write(bytes) == bytes.size();
 }

@@ -10,6 +10,7 @@
 
 using ZipEntries = std::vector<std::pair<std::string, std::string>>; // name, bytes
 
-// Writes a zip archive holding the entries in the given order (names as given, ".." included);
+// Writes a zip archive holding the entries in the given order (names as given, ".." and repeats
+// included);
 // false when the archive could not be written.
 bool WriteZip(const QString& path, const ZipEntries& entries);

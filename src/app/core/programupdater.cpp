@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -137,9 +138,11 @@ QString ProgramUpdater::DownloadFolder() const
 QString ProgramUpdater::UpdateFileName()
 {
     // The name comes from the address's path: a query or fragment ("?file=/x.exe") names nothing.
+    // The path is cut from the address as written (QUrl would mend a bad escape such as "%zz").
+    const qsizetype pathEnd = updateurl.indexOf(QRegularExpression(QStringLiteral("[?#]")));
     QString name;
     try {
-        name = ExtractUrlFileName(QUrl(updateurl).path(QUrl::FullyEncoded), QStringLiteral("/"));
+        name = ExtractUrlFileName(updateurl.left(pathEnd), QStringLiteral("/"));
     } catch (const UrlDecodeError&) {
         AddLog(QStringLiteral("*** The update address cannot be decoded: ") + updateurl);
         return QString();

@@ -237,7 +237,8 @@ bool GetSessionClient::ReadSizeLine(QByteArray& data)
             return false;
         }
         body_ = std::make_unique<QFile>(DataFolder + QStringLiteral("instream.bin.part"));
-        if (!body_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Unbuffered: each packet reaches the file as it arrives (and a full disk shows at once).
+        if (!body_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             Fail(QStringLiteral("could not write ") + body_->fileName() + QStringLiteral(": ") + body_->errorString());
             return false;
         }

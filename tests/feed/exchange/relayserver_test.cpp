@@ -13,8 +13,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -27,10 +34,27 @@ const QByteArray kBanner = "Corvalo Relay Server\r\n";
 class RelayClient
 {
 public:
-    explicit RelayClient(quint16 port)
+    // A receiveBuffer above 0 fixes the kernel's receive buffer before the connection is made, so
+    // that a client that stops reading holds no more than that (the kernel would otherwise take
+    // megabytes from the relay).
+    explicit RelayClient(quint16 port, int receiveBuffer = 0)
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        if (receiveBuffer <= 0) {
+            socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+            return;
+        }
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected =
+            fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) == 0 &&
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 && socket.setSocketDescriptor(fd);
+        if (!connected && fd >= 0)
+            ::close(fd);
+        EXPECT_TRUE(connected) << std::strerror(errno);
     }
     bool WaitFor(const QByteArray& text)
     {
@@ -104,9 +128,9 @@ protected:
         ASSERT_NE(relay_.ListeningPort(), 0);
     }
 
-    std::unique_ptr<RelayClient> Connect()
+    std::unique_ptr<RelayClient> Connect(int receiveBuffer = 0)
     {
-        auto client = std::make_unique<RelayClient>(relay_.ListeningPort());
+        auto client = std::make_unique<RelayClient>(relay_.ListeningPort(), receiveBuffer);
         EXPECT_TRUE(client->WaitFor(kBanner));
         return client;
     }
@@ -321,7 +345,7 @@ TEST_F(RelayServerTest, ConnectionWhoseBytesMakeNoProgressIsClosed)
 {
     relay_.TransferStallMs = 500;
     Start();
-    auto client = Connect();
+    auto client = Connect(4096);
     // The client reads no more; what waits for it (well under the 16 MiB bound) goes nowhere.
     client->socket.setReadBufferSize(4096);
     const QByteArray lines = QByteArray(1 << 20, 'x') + "\r\n";
