@@ -53,12 +53,16 @@ AnnouncementPanel::AnnouncementPanel(AnnouncementBoard& board, QListWidget& list
 bool AnnouncementPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // A theme switch gives the program a new palette: the list takes its colours at once.
-    if (watched == &list_ && event->type() == QEvent::ApplicationPaletteChange && !repainting_) {
-        repainting_ = true;
-        ShowTint(board_.Tinted());
-        repainting_ = false;
-    }
+    if (watched == &list_ && event->type() == QEvent::ApplicationPaletteChange && !repainting_)
+        FollowTheme();
     return QObject::eventFilter(watched, event);
+}
+
+void AnnouncementPanel::FollowTheme()
+{
+    repainting_ = true;
+    ShowTint(board_.Tinted());
+    repainting_ = false;
 }
 
 void AnnouncementPanel::ShowTint(bool tinted)

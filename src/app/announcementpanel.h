@@ -36,6 +36,8 @@ public:
     // The settings dialog's font and highlight colour commands.
     void SetAnnouncementFont();
     void SetAnnouncementHightlightColor();
+    // The program's palette changed (a theme switch): the list takes its colours, tinted or not.
+    void FollowTheme();
 
     // The file the save dialog returns (empty: cancelled); tests answer the dialog through it.
     std::function<QString(QWidget* parent, const QString& folder)> ChooseSaveFile;

@@ -34,6 +34,8 @@ TfrmDockHost::TfrmDockHost(QWidget* mainWindow, QWidget* parent, Qt::WindowFlags
 
 TfrmDockHost::~TfrmDockHost()
 {
+    if (!SavePlacementOnDestroy)
+        return;
     // A direct ini object: the placement reaches the file even when nothing else is saved.
     IniFile ini(SettingsFile(QStringLiteral(".ini")), IniFile::Mode::Direct);
     SaveFormSettingsToIniFile(this, ini, true, false);

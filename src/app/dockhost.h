@@ -19,8 +19,11 @@ class TfrmDockHost : public QMainWindow, public AnalysisWindow
 public:
     // `mainWindow` takes the focus when the host hides.
     TfrmDockHost(QWidget* mainWindow, QWidget* parent, Qt::WindowFlags flags);
-    // Writes the placement one last time (FormDestroy).
+    // Writes the placement one last time (FormDestroy), unless SavePlacementOnDestroy is cleared.
     ~TfrmDockHost() override;
+
+    // Cleared when the user chose not to save the settings at shut-down.
+    bool SavePlacementOnDestroy = true;
 
     QTabWidget* pgPageControl = nullptr;
 

@@ -151,14 +151,15 @@ bool DockManager::DockOnto(QWidget* target, QWidget* dropped)
 {
     if (!host_ || !target || !dropped || target == dropped || locked_)
         return false;
-    QTabWidget* pages = host_->pgPageControl;
-    const bool targetInHost = pages->indexOf(target) >= 0;
-    if (!targetInHost && !target->isWindow())
+    // Only a floating window takes a dropped one: a window docked in the host or in a main-window
+    // site is no dock site.
+    if (!target->isWindow())
         return false;
+    QTabWidget* pages = host_->pgPageControl;
     if (pages->count() == 0)
         host_->setGeometry(target->geometry());
     host_->show();
-    if (!targetInHost && !Dock(target, DockSiteName::Host))
+    if (!Dock(target, DockSiteName::Host))
         return false;
     if (!dropped->isWindow() && !Undock(dropped))
         return false;
@@ -251,7 +252,13 @@ bool DockManager::RestoreDock(QWidget* window, const IniFile& ini)
     const QString section = window->objectName();
     if (!ini.ReadBool(section, QStringLiteral("Docked"), false))
         return false;
-    const QString site = ini.ReadString(section, QStringLiteral("DockSite"), QString());
+    QString site = ini.ReadString(section, QStringLiteral("DockSite"), QString());
+    // The dock host's pages before the host exists: the window stays floating. Any name that is
+    // none of the sites (an old layout's, or none) means the main window's outer tabs.
+    if (site == DockSiteName::Host && !host_)
+        return false;
+    if (!FindSite(site))
+        site = DockSiteName::MainTabs;
     if (SiteOf(window) == site)
         return true;
     const bool previous = overrideLock_;

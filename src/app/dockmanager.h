@@ -48,7 +48,8 @@ public:
     // site that does not take that window, or a window that is docked already.
     bool Dock(QWidget* window, const QString& site);
     // An analysis window's docking handler: `dropped` was dropped onto `target`. The dock host
-    // shows, sized and placed like `target` when it has no pages, and takes both windows.
+    // shows, sized and placed like `target` when it has no pages, and takes both windows. Nothing
+    // happens while locked or when `target` does not float (docked in the host or a site).
     bool DockOnto(QWidget* target, QWidget* dropped);
     // Floats a docked window back to its last floating rectangle; false while locked or when it
     // does not sit in a site.
@@ -56,8 +57,9 @@ public:
     // Floats a docked window whatever "Docking Locked" says (the "Undock All" command).
     bool Float(QWidget* window);
     // Puts a window back where its saved form settings say it sat (its section's "Docked" and
-    // "DockSite"); a saved layout is restored whatever "Docking Locked" says. False when it stays
-    // floating.
+    // "DockSite"); a saved layout is restored whatever "Docking Locked" says. A site name that
+    // names none of the sites docks into the main window's outer tabs (pgMaster); the dock host's
+    // pages saved before the host exists leave the window floating. False when it stays floating.
     bool RestoreDock(QWidget* window, const IniFile& ini);
     // The site a window sits in; empty when it floats.
     QString SiteOf(const QWidget* window) const;

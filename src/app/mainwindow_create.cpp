@@ -1,5 +1,6 @@
 // The main window's creation: what runs before any other window exists.
 
+#include "app/announcementpanel.h"
 #include "app/core/commandline.h"
 #include "app/core/programsettingsstore.h"
 #include "app/core/settingskeys.h"
@@ -117,4 +118,8 @@ void TfrmMain::ApplyTheme()
     settings_.Colours.Application = dark ? 0 : Grey(255);
     settings_.Colours.Shaded = dark ? Grey(105) : Grey(192);
     settings_.Colours.Title = dark ? 0 : Grey(128);
+    // The announcement list keeps a palette of its own (its tint): it takes the theme's here,
+    // whether or not the program's palette-change event reaches it (it does not in every state).
+    if (announcementPanel_)
+        announcementPanel_->FollowTheme();
 }

@@ -44,6 +44,8 @@ void TfrmMain::BuildDisplayLoop()
     hooks.holdModel = [this] {
         return loop_->WorkerActive() ? std::unique_lock<std::mutex>(input_.InputLock) : std::unique_lock<std::mutex>();
     };
+    // The tick's change set, with the web-socket changes noted for the shut-down save.
+    hooks.takeChanges = [this] { return loop_->TakeDisplayViews().Changes; };
     hooks.timeCardsPending = [this] {
         // Cars that completed a lap since the last tick wait for their time cards.
         QStringList completed;

@@ -115,6 +115,9 @@ struct MainWindowSteps
     std::function<void()> endInputThread;
     // Closes the stint report.
     std::function<void()> closeStintReport;
+    // "No" to "Save Settings": the parts that write their settings once more when they are
+    // destroyed (the dock host's placement, the web-socket address) leave the file as it is.
+    std::function<void()> keepSettingsFile;
     // The settings save of the layout templates with no sender (the program settings first, then
     // the template of the checked item). Unset: the program settings alone.
     std::function<bool(QString* error)> saveTemplate;

@@ -27,6 +27,7 @@
 #include "grids/livesectionsrowspart.h"
 #include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
+#include "reports/analyses/analysiswindows.h"
 #include "shared/optionset.h"
 
 #include <QPointer>
@@ -71,6 +72,15 @@ void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
         QObject::connect(ws, &TVexaWebSocketClient::OnNewLap, &loop, &InputLoop::lapRefreshRequested);
         QObject::connect(ws, &TVexaWebSocketClient::OnNewCrossing, &loop, &InputLoop::liveRefreshRequested);
         QObject::connect(ws, &TVexaWebSocketClient::OnNewSession, &loop, [&loop] { loop.ClearData(false); });
+    };
+
+    // "No" to "Save Settings" leaves the address unwritten; so does the dock host its placement.
+    main.steps.keepSettingsFile = [&main, client] {
+        if (TVexaWebSocketClient* ws = client())
+            ws->SaveSettingsOnDestroy = false;
+        if (WindowManagement* management = FindWindowManagement(main))
+            if (TfrmDockHost* host = management->DockHost())
+                host->SavePlacementOnDestroy = false;
     };
 
     // The connect command turns the web-socket feed on or off with its option.
@@ -119,6 +129,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     RegisterAlertWindow(main);
     RegisterWindowManager();
     RegisterReplayRemote(main);
+    InstallAnalysisWindows(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))

@@ -1,6 +1,5 @@
 // The ordered shut-down of the main window, each step reported in the caption.
 
-#include "shared/timetext.h"
 #include "app/mainwindow.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
@@ -9,6 +8,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionfile.h"
 #include "shared/apppaths.h"
+#include "shared/timetext.h"
 #include "ui/dialogs.h"
 
 #include <QElapsedTimer>
@@ -66,14 +66,18 @@ void TfrmMain::FormClose()
             else
                 store_.saveProgramSettings(&error);
         });
+    } else if (steps.keepSettingsFile) {
+        Guarded(steps.keepSettingsFile);
     }
 
     // 7. The track map stops drawing (its settings went with the program settings).
-    SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Track Map - ") + ElapsedSecondsText(timing));
+    SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Track Map - ") +
+               ElapsedSecondsText(timing));
 
     // 8. A changed session with cars is saved with its reference lap.
     if (!model_.CompetitorList.isEmpty() && loop_->SessionChanged) {
-        SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Session - ") + ElapsedSecondsText(timing));
+        SetCaption(QStringLiteral("Corvalo closing... Saving settings... Saving Session - ") +
+                   ElapsedSecondsText(timing));
         Guarded([this] {
             bool saved = false;
             QString error;

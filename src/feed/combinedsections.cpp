@@ -2,6 +2,7 @@
 
 #include "feed/flagperiods.h"
 #include "model/racemodel.h"
+#include "model/tracklookups.h"
 #include "model/trackrebuild.h"
 #include "shared/rounding.h"
 
@@ -35,9 +36,18 @@ const TCrossingInfo* CrossingAt(const TCompetitorInfo& car, qsizetype lap, int l
     return line < crossings.size() ? &crossings.at(line) : nullptr;
 }
 
-// The combined section of lap `lap` from its crossings: the start line's crossing of the lap,
-// the end line's of the lap or, when the section runs across the start of the list, of the next.
-TSectionTimes LapEntry(const TCompetitorInfo& car, qsizetype lap, int startLine, int endLine, const QString& name)
+// Whether the end line's crossing of a combined section lies on the lap after its start line's:
+// when the section runs across the start of the list, or ends at a start/finish line (the track's
+// or the pit lane's), whose crossing the decoder stores on the lap it opens.
+bool EndsOnNextLap(const RaceModel& model, int startLine, int endLine)
+{
+    return endLine <= startLine || IsStartFinishLine(model.TrackModel, model.TrackModel.TimeLines.at(endLine).Name);
+}
+
+// The combined section of lap `lap` from its crossings: the start line's crossing of the lap and
+// the end line's of the lap or, with `endsOnNextLap`, of the next.
+TSectionTimes LapEntry(const TCompetitorInfo& car, qsizetype lap, int startLine, int endLine, bool endsOnNextLap,
+                       const QString& name)
 {
     TSectionTimes entry = EmptyEntry(name);
     const QList<TCrossingInfo>& crossings = car.LapTimes.at(lap).Crossings;
@@ -47,7 +57,7 @@ TSectionTimes LapEntry(const TCompetitorInfo& car, qsizetype lap, int startLine,
     entry.Lap = static_cast<int32_t>(lap);
     entry.EntryTime = ClampToInt32(start.ElapsedTime);
     entry.EntryDateTime = start.CrossingTime;
-    const TCrossingInfo* end = CrossingAt(car, endLine <= startLine ? lap + 1 : lap, endLine);
+    const TCrossingInfo* end = CrossingAt(car, endsOnNextLap ? lap + 1 : lap, endLine);
     if (!end || end->ElapsedTime <= 0)
         return entry;
     entry.ExitTime = ClampToInt32(end->ElapsedTime);
@@ -63,11 +73,12 @@ TSectionTimes LapEntry(const TCompetitorInfo& car, qsizetype lap, int startLine,
 void InsertIntoCars(RaceModel& model, qsizetype at, qsizetype count, int startLine, int endLine, const QString& name)
 {
     const TSectionTimes empty = EmptyEntry();
+    const bool endsOnNextLap = EndsOnNextLap(model, startLine, endLine);
     for (TCompetitorInfo& car : model.CompetitorList) {
         for (qsizetype lap = 0; lap < car.LapTimes.size(); ++lap) {
             if (car.LapTimes.at(lap).Sections.isEmpty())
                 continue;
-            const TSectionTimes entry = LapEntry(car, lap, startLine, endLine, name);
+            const TSectionTimes entry = LapEntry(car, lap, startLine, endLine, endsOnNextLap, name);
             InsertEntry(car.LapTimes[lap].Sections, at, count, entry);
         }
         for (TLapTimes* record :

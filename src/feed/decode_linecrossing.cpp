@@ -33,11 +33,6 @@ namespace {
 constexpr double UnixEpochDays = 25569.0; // 1970-01-01 as a date-time
 constexpr int MaxNumberEntries = 16;      // entries of one number looked at in "Indy Qualifying"
 
-bool IsStartFinishLine(const TTrackData& track, const QString& name)
-{
-    return name == track.SFLine || (!track.PitSFLine.isEmpty() && name == track.PitSFLine);
-}
-
 // The elapsed time of field 8 in either format; an unreadable time is 0.
 int64_t CrossingElapsed(CrossingMessage& m, std::string_view transponder, std::string_view time)
 {

@@ -130,6 +130,6 @@ DisplayViews InputLoop::TakeDisplayViews()
     // counts here (a drain or the worker has noted its own changes already).
     if (options_.isChecked(ProgramOption::VexaWebSocket) && !model_.Changes.isEmpty())
         SessionChanged.store(true, std::memory_order_relaxed);
-    views.Changes = model_.Changes.take();
+    views.Changes = model_.Changes.takeMarks();
     return views;
 }

@@ -43,7 +43,9 @@ LiveSectionsView::LiveSectionsView(QWidget* parent, GridKind grid) : QTableView(
     frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    // No frame; a frame-less view keeps following the program's palette (a style sheet would hold
+    // the colours it was polished with through a theme switch).
+    frozen_->setFrameShape(QFrame::NoFrame);
     frozen_->hide();
     viewport()->stackUnder(frozen_);
 

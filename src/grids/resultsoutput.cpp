@@ -16,6 +16,7 @@
 #include "ui/filedialogtypes.h"
 #include "ui/gridclipboard.h"
 #include "ui/gridprint.h"
+#include "ui/headedprint.h"
 #include "ui/printcanvas.h"
 #include "ui/printsetup.h"
 
@@ -47,39 +48,11 @@ void ResultsGridCommands::PrintResults()
     const int top = view.verticalScrollBar()->value();
     const int left = view.horizontalScrollBar()->value();
 
-    printer.setDocName(ApplicationTitle);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        ShowMessageBox(QStringLiteral("Error Printing!"), MessageIcon::Error);
-        return;
-    }
-    PrintCanvas canvas(painter);
-    const auto plain = [&canvas] {
-        canvas.brushColour = Qt::white;
-        canvas.penColour = Qt::black;
-        canvas.fontColour = Qt::black;
-        QFont font;
-        font.setPointSize(10);
-        canvas.SetFont(font);
-    };
-    // The top margin in vertical dots, the left one in horizontal dots.
-    const int x = int(std::lround(PrintMargins.Left * PrinterPixelsPerInch(printer)));
-    const int y = int(std::lround(PrintMargins.Top * printer.logicalDpiY()));
-    plain();
-    const int line = canvas.TextHeight(ApplicationTitle);
-    canvas.DrawText(x, y, ApplicationTitle);
     const TSessionInfo& session = main_.Model().CurrentSession;
-    const QString title = session.EventName + QLatin1Char('-') + session.TrackName + QStringLiteral(" (Printed at:") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
-                          QLatin1Char(')');
-    try {
-        PrintStringGrid(canvas, &view, title, y + line, 0, false, main_.Model().ResultsDigits, false);
-        plain();
-        canvas.DrawText(x, canvas.PageHeight() - PrinterOffsetY(printer) - line, ApplicationTitle);
-    } catch (const std::exception&) {
-        ShowMessageBox(QStringLiteral("Error Printing!"), MessageIcon::Error);
-    }
-    painter.end();
+    const QString title = PrintedAtTitle(session.EventName + QLatin1Char('-') + session.TrackName);
+    PrintHeadedPages(printer, ApplicationTitle, ApplicationTitle, [&](PrintCanvas& canvas, int y) {
+        PrintStringGrid(canvas, &view, title, y, 0, false, main_.Model().ResultsDigits, false);
+    });
     view.verticalScrollBar()->setValue(top);
     view.horizontalScrollBar()->setValue(left);
 }

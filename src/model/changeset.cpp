@@ -46,3 +46,12 @@ ModelChangeSet ModelChangeSet::take()
     // are marked, which costs one allocation per drain at most.
     return taken;
 }
+
+ModelChangeSet ModelChangeSet::takeMarks()
+{
+    ModelChangeSet taken = take();
+    BestSectionsChanged = taken.BestSectionsChanged;
+    LapDataChanged = taken.LapDataChanged;
+    BestLapChanged = taken.BestLapChanged;
+    return taken;
+}

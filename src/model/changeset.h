@@ -12,8 +12,8 @@
 // before no longer name the same cars).
 //
 // The three refresh flags keep their own life: the decoders set them, and the refresh
-// dispatchers that consume them (the lap, best-lap and best-sections dispatchers) clear them.
-// Taking the set clears them too.
+// dispatchers that consume them (the lap, best-lap and best-sections dispatchers) clear them. The
+// display's take (takeMarks) hands them over as they are and leaves them set in the model.
 //
 // Marking costs a few instructions and allocates only when a car index is seen for the first
 // time, so writers mark without checking whether anyone reads.
@@ -95,6 +95,9 @@ public:
     void clear();
     // Hands the set over and leaves this one empty.
     ModelChangeSet take();
+    // Hands the set over, flags included, and leaves this one empty but for the three refresh
+    // flags, which stay for the dispatchers that clear them (the display tick's take).
+    ModelChangeSet takeMarks();
 
     // Refresh flags of the dispatchers (see above).
     bool BestSectionsChanged = false; // a car's best section improved

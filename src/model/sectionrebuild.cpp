@@ -35,8 +35,9 @@ void RebuildCompetitorSections(RaceModel& model, TCompetitorInfo& car)
         const int endLine = FindTimeLine(model, section.EndLine, false);
         if (startLine < 0 || endLine < 0)
             continue;
-        // A section that ends at the start/finish line ends with the crossing that starts the next lap.
-        const int endLapOffset = endLine == model.TrackModel.SFLineIndex ? 1 : 0;
+        // A section that ends at a start/finish line, the track's or the pit lane's, ends with the
+        // crossing that opened the next lap: the decoder stores it there.
+        const int endLapOffset = IsStartFinishLine(model.TrackModel, section.EndLine) ? 1 : 0;
         for (qsizetype j = 0; j < car.LapTimes.size(); ++j) {
             const TCrossingInfo* startCrossing = CrossingAt(car, j, startLine);
             const TCrossingInfo* endCrossing = CrossingAt(car, j + endLapOffset, endLine);

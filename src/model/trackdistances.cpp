@@ -14,11 +14,6 @@ namespace {
 // the remainder is taken in one step.
 constexpr int kStepwiseLaps = 64;
 
-bool IsStartFinishLine(const TTrackData& track, const QString& name)
-{
-    return !name.isEmpty() && (name == track.SFLine || name == track.PitSFLine);
-}
-
 bool BeginsWith(const QString& name, char letter)
 {
     return name.startsWith(QLatin1Char(letter));

@@ -254,6 +254,11 @@ bool SamePlace(const QString& a, const QString& b)
 
 } // namespace
 
+bool IsStartFinishLine(const TTrackData& track, const QString& name)
+{
+    return !name.isEmpty() && (name == track.SFLine || name == track.PitSFLine);
+}
+
 bool IsStraightLine(const QString& straightLines, const QString& name)
 {
     if (straightLines.isEmpty())

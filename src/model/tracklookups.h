@@ -20,6 +20,11 @@ int FindSection(const RaceModel& model, QStringView stem, QChar suffix);
 // is empty (every line), or lists the name between commas.
 bool IsStraightLine(const QString& straightLines, const QString& name);
 
+// Whether the timing line of that name is a start/finish line: the track's SFLine, or its pit
+// lane's PitSFLine. A crossing of either ends the car's lap, and the decoder stores it on the lap
+// it opens: the crossing that ends lap j sits on lap j + 1. An empty name is none.
+bool IsStartFinishLine(const TTrackData& track, const QString& name);
+
 // For each section of the track, whether it has split sections: its name has two characters and
 // FindSection finds that name followed by "A" or by "B".
 void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks);

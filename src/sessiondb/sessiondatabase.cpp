@@ -227,6 +227,8 @@ SessionDatabaseResult CreateSessionDatabase(RaceModel& model, const QString& fil
     db.DatabaseFolder = DatabaseFolder.isEmpty() ? DataFolder : DatabaseFolder;
     db.ProgramName = ChangeFileExt(program, QString());
     const QString folderBefore = db.DatabaseFolder;
+    // The first step of the call closes the old connection, and the reports' tables with it.
+    model.Changes.markSession(SessionChangeDatabaseReopened);
     SessionDatabaseResult result = CreateSessionDatabase(db, fileName, empty);
     if (db.DatabaseFolder != folderBefore)
         DatabaseFolder = db.DatabaseFolder;

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct SessionDatabase
     // Handles replaced by the last call, kept alive (and closed) until the next call.
     std::vector<std::unique_ptr<SqlTable>> RetiredTables;
 
+    // The connection generation under which the index SessionLog(Number, Laps) was last made
+    // (EnsureSessionLogCarIndex, reporttable.h); 0 for never.
+    uint64_t SessionLogCarIndexGeneration = 0;
+
     // The lap engine's rows into this database: a model whose Database points here writes them.
     SessionLapEngineRows LapRows{*this};
 };
@@ -83,8 +88,11 @@ SessionDatabase& TheSessionDatabase();
 // The program's call: reads [Database] InMemory from the program settings (SettingsFile(".ini"),
 // or the ini file named after the program when that one is missing), takes DatabaseFolder,
 // DataFolder and the program file's name (shared/apppaths.h), runs CreateSessionDatabase on
-// TheSessionDatabase() and writes a moved DatabaseFolder back. Points model.Database at it and
-// clears the track's SectionLinesComplete.
+// TheSessionDatabase() and writes a moved DatabaseFolder back. Points model.Database at it,
+// clears the track's SectionLinesComplete and marks SessionChangeDatabaseReopened in the model's
+// change set (the temporary tables of the reports ended with the old connection), also when the
+// call fails: the old connection is closed by then. Callers keep the decoding worker out, as for
+// every write of the model.
 SessionDatabaseResult CreateSessionDatabase(RaceModel& model, const QString& fileName, bool empty);
 
 // Key InMemory of section "Database": from programSettings, or from programNamedIni when only

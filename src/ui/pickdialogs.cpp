@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QPrintDialog>
 
 namespace {
 
@@ -35,4 +36,19 @@ std::optional<QColor> PickColour(const QColor& initial, QWidget* parent)
         return handler(initial);
     const QColor colour = QColorDialog::getColor(initial, parent);
     return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
+}
+
+QString PickFile(const FileDialogRequest& request, QWidget* parent)
+{
+    if (const auto& handler = InstalledPickHandlers().file)
+        return handler(request);
+    return ChooseFileWithDialog(parent, request);
+}
+
+bool PickPrinter(QPrinter& printer, QWidget* parent)
+{
+    if (const auto& handler = InstalledPickHandlers().print)
+        return handler(printer);
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }

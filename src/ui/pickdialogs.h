@@ -1,7 +1,10 @@
 #pragma once
 
-// The font and colour dialogs of the program's commands. Each goes through a replaceable handler
-// so tests (and scripted runs) can answer them; without a handler the Qt dialog is shown.
+// The font, colour, file and print dialogs of the program's commands. Each goes through a
+// replaceable handler so tests (and scripted runs) can answer them; without a handler the dialog is
+// shown.
+
+#include "ui/filedialogtypes.h"
 
 #include <QColor>
 #include <QFont>
@@ -9,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 struct PickDialogHandlers
@@ -17,6 +21,10 @@ struct PickDialogHandlers
     std::function<std::optional<QFont>(const QFont& initial)> font;
     // The chosen colour (solid colours, any colour), or none when cancelled.
     std::function<std::optional<QColor>(const QColor& initial)> colour;
+    // The chosen file, or empty when cancelled (unset: ChooseFileWithDialog).
+    std::function<QString(const FileDialogRequest& request)> file;
+    // Sets up the printer (the print dialog); false when cancelled.
+    std::function<bool(QPrinter& printer)> print;
 };
 
 // Installs handlers (an unset member keeps the dialog) and returns the ones they replace.
@@ -39,3 +47,5 @@ private:
 
 std::optional<QFont> PickFont(const QFont& initial, QWidget* parent);
 std::optional<QColor> PickColour(const QColor& initial, QWidget* parent);
+QString PickFile(const FileDialogRequest& request, QWidget* parent);
+bool PickPrinter(QPrinter& printer, QWidget* parent);

@@ -210,7 +210,17 @@ TEST(AppearanceCommands, ThemeSwitchRecoloursTheAnnouncementsAtOnce)
         const QImage image = list->viewport()->grab().toImage();
         return image.pixelColor(image.width() / 2, image.height() - 3);
     };
+    // The start's own announcements tint the list for a moment; the theme shows once it fades.
+    AnnouncementBoard& board = main.Announcements();
+    const auto fade = [&board] {
+        board.Clock = [] { return QDateTime::currentDateTime().addSecs(3); };
+        board.FadeIfDue();
+        board.Clock = [] { return QDateTime::currentDateTime(); };
+    };
+    fade();
+    ASSERT_FALSE(board.Tinted());
     const QColor lightBase = shown();
+    EXPECT_EQ(lightBase, QApplication::palette().color(QPalette::Base));
 
     dark->trigger();
     EXPECT_EQ(list->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
@@ -225,8 +235,8 @@ TEST(AppearanceCommands, ThemeSwitchRecoloursTheAnnouncementsAtOnce)
 
     dark->trigger();
     EXPECT_EQ(list->palette().color(QPalette::Base), QColor(0, 255, 255)); // still tinted
-    AnnouncementBoard& board = main.Announcements();
-    board.Clock = [] { return QDateTime::currentDateTime().addSecs(3); };
-    ASSERT_TRUE(board.FadeIfDue());
+    ASSERT_TRUE(board.Tinted());
+    fade();
+    EXPECT_FALSE(board.Tinted());
     EXPECT_EQ(shown(), lightBase);
 }

@@ -226,7 +226,10 @@ TEST(ReplayRemote, WhileAReplayRunsTheRemoteShowsEarlierMomentsAndReturnsToLive)
             typed.push_back(QStringLiteral("abc"));
             remote->btnSetTargetTime->click();
             EXPECT_FALSE(replay.Active);
-            EXPECT_TRUE(shown.contains(QStringLiteral("Invalid Time:abc"))) << shown.join('|').toStdString();
+            // The text typed follows "Invalid Time:", then the form a time takes.
+            EXPECT_TRUE(shown.contains(
+                QStringLiteral("Invalid Time:abc - enter the elapsed time as h:mm:ss (for example 1:05:30)")))
+                << shown.join('|').toStdString();
             step = Done;
             // The replay stops with the file.
             kit.main->steps.closeReplayFile();

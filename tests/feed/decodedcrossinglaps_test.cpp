@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "feed/combinedsections.h"
 #include "feed/feedresult.h"
+#include "model/crossingprocessing.h"
+#include "model/tracklookups.h"
 #include "support/completedlapline.h"
 #include "support/feedsession.h"
 #include "support/modelbuilder.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,8 +39,7 @@ struct SeededAndDecoded
             EXPECT_GE(feed.Feed(line), 0) << line;
     }
 
-    // One "$L" line per crossing of the seeded model, in order of time; of two crossings at the
-    // same time, the one stored on the earlier lap first (the pit-out line before the finish).
+    // One "$L" line per crossing of the seeded model, in order of time.
     std::vector<std::string> CrossingLines() const
     {
         std::vector<const TCrossingInfo*> crossings;
@@ -46,7 +49,7 @@ struct SeededAndDecoded
                     if (crossing.ElapsedTime > 0)
                         crossings.push_back(&crossing);
         std::stable_sort(crossings.begin(), crossings.end(), [](const TCrossingInfo* a, const TCrossingInfo* b) {
-            return a->ElapsedTime != b->ElapsedTime ? a->ElapsedTime < b->ElapsedTime : a->Lap < b->Lap;
+            return a->ElapsedTime < b->ElapsedTime;
         });
         std::vector<std::string> lines;
         for (const TCrossingInfo* c : crossings)
@@ -78,9 +81,12 @@ TEST(DecodedCrossingLaps, TheSeededModelKeepsEveryCrossingOnTheLapTheDecoderStor
     ASSERT_EQ(decoded.size(), built.size());
     for (qsizetype c = 0; c < built.size(); ++c) {
         const TCompetitorInfo& b = built.at(c);
-        const TCompetitorInfo& d = decoded.at(c);
         SCOPED_TRACE("car " + b.Number.toStdString());
-        ASSERT_EQ(d.Number, b.Number);
+        // The decoder enters the cars in the order of their first crossing.
+        const auto same = std::find_if(decoded.begin(), decoded.end(),
+                                       [&](const TCompetitorInfo& car) { return car.Number == b.Number; });
+        ASSERT_NE(same, decoded.end());
+        const TCompetitorInfo& d = *same;
         EXPECT_EQ(d.Laps, b.Laps);
         EXPECT_EQ(d.CurrentLapIndex, b.CurrentLapIndex);
         ASSERT_EQ(d.LapTimes.size(), b.LapTimes.size());
@@ -102,4 +108,104 @@ TEST(DecodedCrossingLaps, TheSeededModelKeepsEveryCrossingOnTheLapTheDecoderStor
     // The start/finish crossing that ends lap 1 opens lap 2.
     const TLapTimes& second = built.at(0).LapTimes.at(2);
     EXPECT_EQ(second.Crossings.at(0).ElapsedTime, built.at(0).LapTimes.at(1).ElapsedTime);
+}
+
+namespace {
+
+// One car over four laps of the seeded track with a pit lane that has its own start/finish line
+// ("SFP", between the pit-in and the pit-out line): laps 2 and 3 end there, in the pit lane. The
+// section "PF" runs from the pit-in line to the pit start/finish line.
+struct PitFinishLaps
+{
+    FeedSession feed{false};
+    RaceModel& model = feed.Model;
+
+    PitFinishLaps()
+    {
+        ModelBuildParams params;
+        params.sections = 5; // S1 .. S4 over SF, L1, L2, L3, and PIT from PI to PO
+        params.lines = 6;
+        BuildSeededTrack(model, params);
+        TTrackData& track = model.TrackModel;
+        TTimeLine pitFinish;
+        pitFinish.Name = pitFinish.TrackLine = QStringLiteral("SFP");
+        pitFinish.IsPitLine = true;
+        track.TimeLines.append(pitFinish);
+        track.PitSFLine = QStringLiteral("SFP");
+        track.PitSFLineIndex = 6;
+        TSectionData section;
+        section.Name = section.Alias = QStringLiteral("PF");
+        section.StartLine = QStringLiteral("PI");
+        section.EndLine = QStringLiteral("SFP");
+        section.Active = true;
+        track.Sections.append(section);
+        track.SectionCount = static_cast<int32_t>(track.Sections.size());
+        model.DatabaseLoggingEnabled = false;
+        TSessionInfo& session = model.CurrentSession;
+        session.SessionCode = QStringLiteral("R24");
+        session.RunType = QStringLiteral("R");
+        session.TrackStatus = QStringLiteral("G");
+        session.StartTimeOfDay = 14 * 3600000;
+        session.TimeDivisor = 1;
+        session.ElapsedSeconds = 1;
+        const std::pair<const char*, int64_t> crossings[] = {
+            {"SF", 1000},    {"L1", 23500},  {"L2", 46000},  {"L3", 68500},  {"SF", 91000},   // lap 1
+            {"L1", 113500},  {"L2", 136000}, {"L3", 158500}, {"PI", 170000}, {"SFP", 185000}, // lap 2
+            {"PO", 200000},  {"L1", 222000}, {"L2", 244500}, {"L3", 267000}, {"PI", 278000},  // lap 3
+            {"SFP", 293000}, {"PO", 308000}, {"L1", 330000}, {"L2", 352500}, {"L3", 375000},  // lap 4
+            {"SF", 397500}};
+        for (const auto& [line, elapsed] : crossings)
+            EXPECT_GE(feed.Feed(std::string("$L|||R24|7|100|") + line + "|L|" + FeedHex(elapsed) + "|G|"), 0)
+                << line << " " << elapsed;
+    }
+
+    TCompetitorInfo& Car() { return model.CompetitorList[0]; }
+
+    int64_t SectionTime(const char* name, int lap)
+    {
+        const int s = FindSection(model, QString::fromLatin1(name));
+        const QList<TSectionTimes>& sections = Car().LapTimes.at(lap).Sections;
+        return s >= 0 && s < sections.size() ? sections.at(s).SectionTime : -1;
+    }
+};
+
+struct SectionCase
+{
+    const char* section;
+    int lap;
+    int64_t time;
+};
+
+} // namespace
+
+TEST(DecodedCrossingLaps, SectionsEndingAtThePitStartFinishLineEndWithTheCrossingOnTheLapItOpens)
+{
+    PitFinishLaps race;
+    TCompetitorInfo& car = race.Car();
+    ASSERT_EQ(race.model.CompetitorList.size(), 1);
+    EXPECT_EQ(car.Laps, 4);
+    EXPECT_EQ(car.CurrentLapIndex, 5);
+    // The pit start/finish crossing that ends lap 2 is stored on lap 3, as the start/finish one.
+    ASSERT_GT(car.LapTimes.size(), 4);
+    EXPECT_EQ(car.LapTimes.at(3).Crossings.value(6).ElapsedTime, 185000);
+    EXPECT_EQ(car.LapTimes.at(3).Crossings.value(6).Lap, 3);
+    EXPECT_EQ(car.LapTimes.at(2).Crossings.value(6).ElapsedTime, 0);
+
+    const SectionCase live[] = {{"PF", 2, 15000}, {"PF", 3, 15000}, {"S4", 1, 22500}, {"S4", 4, 22500}};
+    for (const SectionCase& c : live)
+        EXPECT_EQ(race.SectionTime(c.section, c.lap), c.time) << "live " << c.section << " lap " << c.lap;
+
+    // The sections rebuilt from the stored crossings give the same times.
+    for (TLapTimes& lap : car.LapTimes)
+        for (TSectionTimes& section : lap.Sections)
+            section.SectionTime = 0;
+    UpdateCompetitorSections(race.model, car, true);
+    for (const SectionCase& c : live)
+        EXPECT_EQ(race.SectionTime(c.section, c.lap), c.time) << "rebuilt " << c.section << " lap " << c.lap;
+
+    // A combined section from L3 to the pit start/finish line (the pit-in line gone quiet).
+    InsertCombinedSection(race.model, 3, 6);
+    const SectionCase combined[] = {{"S4+", 1, 0}, {"S4+", 2, 185000 - 158500}, {"S4+", 3, 293000 - 267000}};
+    for (const SectionCase& c : combined)
+        EXPECT_EQ(race.SectionTime(c.section, c.lap), c.time) << "combined lap " << c.lap;
 }

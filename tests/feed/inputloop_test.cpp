@@ -638,8 +638,11 @@ TEST_F(InputLoopTest, DrainMarksTheChangesOfItsMessages)
     EXPECT_TRUE(views.Changes.carChanges(0) & CarChangeEntry); // a new car
     EXPECT_TRUE(views.Changes.carChanges(0) & CarChangeLaps);
     EXPECT_TRUE(views.Changes.hasSession(SessionChangeAnnouncements));
-    // Taken: the model's set is empty until the next drain.
-    EXPECT_TRUE(kit.Model.Changes.isEmpty());
+    // Taken: the model holds no marks until the next drain, only the lap's refresh flag for the
+    // lap dispatcher that clears it.
+    EXPECT_TRUE(kit.Model.Changes.changedCars().empty());
+    EXPECT_EQ(kit.Model.Changes.sessionChanges(), 0);
+    EXPECT_EQ(kit.Model.Changes.LapDataChanged, views.Changes.LapDataChanged);
 }
 
 TEST_F(InputLoopTest, ChangingMessagesMarkTheSessionChangedUntilTheShellClearsIt)

@@ -151,7 +151,7 @@ TEST(FastestSplitsWindow, CopiesItsTextWithoutHiddenColumnsAndPassesDoubleClicks
     ASSERT_TRUE(w.Start());
     TfrmMain& main = *w.kit.main;
     main.Item("mnuCopyFastestSplitsToClipboard")->trigger();
-    const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\r'));
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), kFastestSplitsRows); // hidden rows too
     EXPECT_TRUE(lines[0].contains("FASTEST"));
     EXPECT_TRUE(lines[1].startsWith("SPL\t"));

@@ -60,6 +60,23 @@ TEST(ModelChangeSet, TakeHandsOverEverythingAndLeavesAnEmptySet)
     EXPECT_TRUE(changes.changedCars().empty());
 }
 
+TEST(ModelChangeSet, TheDisplaysTakeLeavesTheRefreshFlagsForTheDispatchers)
+{
+    ModelChangeSet changes;
+    changes.markCar(2, CarChangeLaps);
+    changes.markSession(SessionChangeViewReplaced);
+    changes.BestSectionsChanged = changes.BestLapChanged = true;
+    const ModelChangeSet taken = changes.takeMarks();
+    EXPECT_EQ(taken.carChanges(2), CarChangeLaps);
+    EXPECT_TRUE(taken.hasSession(SessionChangeViewReplaced));
+    EXPECT_TRUE(taken.BestSectionsChanged && taken.BestLapChanged && !taken.LapDataChanged);
+    // The marks are gone, the flags stay until a dispatcher clears them.
+    EXPECT_EQ(changes.carChanges(2), 0);
+    EXPECT_EQ(changes.sessionChanges(), 0);
+    EXPECT_TRUE(changes.changedCars().empty());
+    EXPECT_TRUE(changes.BestSectionsChanged && changes.BestLapChanged && !changes.LapDataChanged);
+}
+
 TEST(ModelChangeSet, ReorderedCarListMarksAResetAndForgetsTheOldIndexes)
 {
     RaceModel model;

@@ -53,8 +53,9 @@ TEST(ModelBuilder, BuildsTheAskedCarsLapsSectionsAndLines)
     EXPECT_EQ(m.TrackModel.TimeLines[m.PitInLineIndex].Name, "PI");
     bool sawYellowLap = false;
     for (const TCompetitorInfo& car : m.CompetitorList) {
-        ASSERT_EQ(car.LapTimes.size(), 13); // entry 0 before the first lap
+        ASSERT_EQ(car.LapTimes.size(), 14); // entry 0 before the first lap, lap 13 in progress
         EXPECT_EQ(car.Laps, 12);
+        EXPECT_EQ(car.CurrentLapIndex, 13);
         EXPECT_EQ(car.PitStops, 2);
         EXPECT_EQ(car.PitLaneTimes.size(), 2);
         ASSERT_EQ(car.Stints.size(), 3);
@@ -68,6 +69,10 @@ TEST(ModelBuilder, BuildsTheAskedCarsLapsSectionsAndLines)
             for (int k = 0; k < m.PitSectionIndex; ++k)
                 sectors += lap.Sections[k].SectionTime;
             EXPECT_EQ(sectors, lap.LapTime) << "car " << car.Number.toStdString() << " lap " << l;
+            // The start/finish crossing that ends the lap opens the next one.
+            const TCrossingInfo& lapEnd = car.LapTimes[l + 1].Crossings.at(0);
+            EXPECT_EQ(lapEnd.ElapsedTime, lap.ElapsedTime) << "car " << car.Number.toStdString() << " lap " << l;
+            EXPECT_EQ(lapEnd.Lap, l + 1);
             sum += lap.LapTime;
             sawYellowLap = sawYellowLap || lap.TrackStatus == "Y";
         }

@@ -160,8 +160,8 @@ TEST_F(SessionSnapshot, SavedSessionLoadsBackInPlaceOfAnother)
         ASSERT_TRUE(b.ClassIndex >= 0 && b.ClassIndex < loaded.ClassTable.size());
         EXPECT_EQ(loaded.ClassTable.at(b.ClassIndex).ClassName, a.ClassName);
 
-        QList<int64_t> times;
-        for (qsizetype lap = 1; lap < a.LapTimes.size(); ++lap)
+        QList<int64_t> times; // of the finished laps: the lap in progress has no time yet
+        for (qsizetype lap = 1; lap <= a.Laps; ++lap)
             times.append(a.LapTimes.at(lap).LapTime);
         std::sort(times.begin(), times.end());
         EXPECT_EQ(b.SecondFastTime, times.at(1));
@@ -468,7 +468,7 @@ TEST_F(SessionSnapshot, ChangedBytesGiveALoadOrNoChange)
 TEST_F(SessionSnapshot, StoredTotalLapsDoNotSizeTheLapChart)
 {
     // A 20-car, one-lap race whose session record claims 65535 total laps: the chart holds the laps
-    // the file holds, not 65536 rows of 21 slots.
+    // the file holds (lap 1 and lap 2 in progress), not 65536 rows of 21 slots.
     RaceModel source;
     BuildRaceModel(source, SmallRace(11, 20, 1));
     source.CurrentSession.TotalLaps = 65535;
@@ -476,6 +476,6 @@ TEST_F(SessionSnapshot, StoredTotalLapsDoNotSizeTheLapChart)
     const SessionSnapshotResult result = Apply(loaded, Snapshot(source));
     ASSERT_TRUE(result.Ok) << result.Detail.toStdString();
     EXPECT_EQ(loaded.CurrentSession.TotalLaps, 65535);
-    EXPECT_LE(loaded.LapChartOrders.size(), 2);
-    EXPECT_LE(loaded.LapLeaderLaps.size(), 2);
+    EXPECT_LE(loaded.LapChartOrders.size(), 3);
+    EXPECT_LE(loaded.LapLeaderLaps.size(), 3);
 }

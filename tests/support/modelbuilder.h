@@ -31,7 +31,7 @@
 //   start/finish crossing that ends lap l is stored on lap l + 1, with Lap l + 1.
 // - Lap times: the car's pace (baseLapTime plus up to 2 s by car and seed) plus up to 1.5 s per
 //   lap; a lap that starts under yellow takes 40 % longer; a pit lap (Status "P") adds 25 to 45 s
-//   of pit lane at its end (crossing "PI" then "PO", the lap ending at "SF" with "PO"). Other laps
+//   of pit lane at its end (crossing "PI", then "PO" a millisecond before the lap ends at "SF"). Other laps
 //   have Status "T". TrackStatus "Y" or "G" per lap, section and crossing.
 // - The sectors share a lap's running time by their number of timing lines and add up to its
 //   LapTime; the pit lane time of a pit lap lies inside the last sector and is also the time of

@@ -224,7 +224,8 @@ TCompetitorInfo RunCar(const Plan& plan, int index, SeededRandom& random)
         if (pitLap) {
             pit = Section(plan, plan.pitName, l, lineTime(plan.trackLines), lapEnd, flag);
             lap.Crossings[plan.pitIn] = Crossing(plan, car, l, plan.pitIn, lineTime(plan.trackLines), random);
-            lap.Crossings[plan.pitOut] = Crossing(plan, car, l, plan.pitOut, lapEnd, random);
+            // Out of the pit lane a millisecond before the finish: one car crosses one line at a time.
+            lap.Crossings[plan.pitOut] = Crossing(plan, car, l, plan.pitOut, lapEnd - 1, random);
             car.PitLaneTimes.append(pit);
             car.LastPitLap = l;
             fuel = 0;

@@ -314,11 +314,12 @@ TEST(RMonitorConverter, LinesAreInTimeOrderAndEveryCarIsEnteredBeforeItsLaps)
 
 TEST(RMonitorConverter, CompetitorNamedByOneTextIsEnteredWithThatNameAsItsTeam)
 {
-    // The entry's driver text is field 6, its team field 14.
+    // The entry's driver text is field 6, its team field 14. A recording may enter a car of an
+    // earlier run without names first: the car's last entry is the named one.
     const auto entryOf = [](const std::vector<FeedLogMessage>& messages, const std::string& number) {
-        for (const FeedLogMessage& m : messages)
-            if (m.type == "E" && m.Field(4) == number)
-                return m;
+        for (auto m = messages.rbegin(); m != messages.rend(); ++m)
+            if (m->type == "E" && m->Field(4) == number)
+                return *m;
         ADD_FAILURE() << "no entry of car " << number;
         return FeedLogMessage{};
     };
@@ -327,7 +328,7 @@ TEST(RMonitorConverter, CompetitorNamedByOneTextIsEnteredWithThatNameAsItsTeam)
     EXPECT_EQ(entrant.Field(6), "Stratus 60");
     EXPECT_EQ(entrant.Field(14), "Stratus 60");
     // A first and a last name (here a car's description) name no team.
-    const FeedLogMessage named = entryOf(Convert(Fixture("TestSessionChanges.txt"), report), "37");
+    const FeedLogMessage named = entryOf(Convert(Fixture("TestMissingLaps.txt"), report), "37");
     EXPECT_EQ(named.Field(6), "Motorcrap Racing 1988 Ford Thunderbird TC (Black)");
     EXPECT_EQ(named.Field(14), "");
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/guardedstep.h"
 #include "app/core/refreshdispatchers.h"
+#include "app/core/replayrebuild.h"
 #include "app/core/teamcars.h"
 #include "model/bests.h"
 #include "model/classpositions.h"
@@ -59,6 +60,8 @@ void DisplayLoop::DisplayTick()
         }
         {
             const ModelHold hold(*this);
+            // A replay view whose cars no longer stand in the live list's slots is rebuilt first.
+            KeepReplayStateOnLiveList(model_);
             if (hooks.pointViews)
                 hooks.pointViews();
             else
@@ -107,13 +110,39 @@ void DisplayLoop::UpdateDisplays()
     if (hooks.replayAtFullSpeed && hooks.replayAtFullSpeed())
         return;
     RunGuardedStep(
+        "TakeChanges", [&] { HandOverChanges(); }, report);
+    RunGuardedStep(
         "UpdateScoreboard", [&] { RunHeld(steps.UpdateScoreboard); }, report);
     RunGuardedStep(
         "RefreshLiveSections", [&] { RunHeld(steps.RefreshLiveSections); }, report);
     if (steps.RefreshPitStops)
-        RunGuardedStep("RefreshPitStops", [&] { RunHeld(steps.RefreshPitStops); }, report);
+        RunGuardedStep(
+            "RefreshPitStops", [&] { RunHeld(steps.RefreshPitStops); }, report);
     if (hooks.timeCardsPending && hooks.timeCardsPending() && steps.DisplayTimeCard)
         RunGuardedStep("DisplayTimeCard", steps.DisplayTimeCard, report);
+}
+
+void DisplayLoop::HandOverChanges()
+{
+    if (hooks.takeChanges) {
+        tickChanges_ = hooks.takeChanges();
+    } else {
+        const ModelHold hold(*this);
+        tickChanges_ = model_.Changes.takeMarks();
+    }
+    // Every window, visible or not: a hidden one notes what it must catch up on when it shows.
+    QList<AnalysisWindow*> targets;
+    for (const QString& key : windows_.Names())
+        targets.append(windows_.Find(key));
+    for (const WindowGroup group : {WindowGroup::TimingWindows, WindowGroup::CustomWindows, WindowGroup::MapWindows,
+                                    WindowGroup::GraphWindows, WindowGroup::TimeCards})
+        targets.append(windows_.Group(group));
+    for (AnalysisWindow* window : targets) {
+        if (auto* target = dynamic_cast<RefreshTarget*>(window))
+            RunGuardedStep(
+                "TickChanges", [&] { target->TickChanges(tickChanges_); },
+                [this](const QString& text) { Caption(text); });
+    }
 }
 
 void RecomputeRaceModel(RaceModel& model)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The main window's display loop, as core code: the 500 ms display tick (triggerUpdateDisplays)
-// with its one guarded refresh (UpdateDisplays), the recalculation of the "Refresh" and
+// with its one guarded refresh (UpdateDisplays), which also takes the drains' change set once per
+// tick and hands it to every window (RefreshTarget::TickChanges), the recalculation of the "Refresh" and
 // "Refresh All" commands (refreshGrids), and the 1 s status tick (tmrStatusTimer).
 //
 // The refresh steps belong to other parts of the main window (the session status panel, the
@@ -18,6 +19,7 @@
 // the holdModel hook gives; the session status step holds it on its own.
 
 #include "app/core/displaycaption.h"
+#include "model/changeset.h"
 
 #include <QString>
 
@@ -63,6 +65,10 @@ public:
         // A replay file is open and plays at speed 99: only the caption and the status panel are
         // refreshed (unset: no replay).
         std::function<bool()> replayAtFullSpeed;
+        // Takes the change set of the drains since the last take, leaving the three refresh flags
+        // in the model (the input loop's TakeDisplayViews, which holds the input lock on its own;
+        // unset: the model's set is taken so on this thread).
+        std::function<ModelChangeSet()> takeChanges;
 
         // --- The display tick -------------------------------------------------------------------
         // The replay file: whether one is open ("Close File" enabled), the bytes its reader has
@@ -109,7 +115,8 @@ public:
     };
     Hooks hooks;
 
-    // One display tick (triggerUpdateDisplays): the Replay menu caption, the views, one refresh,
+    // One display tick (triggerUpdateDisplays): the Replay menu caption, the views (a replay view
+    // rebuilt first when the live list no longer matches its cars' slots), one refresh,
     // the session-download progress. Never lets an error escape.
     void DisplayTick();
     // One guarded refresh of the main window (UpdateDisplays).
@@ -120,6 +127,10 @@ public:
     // One status tick (tmrStatusTimer): the team car's copy, the map fix, the input backlog. An
     // error shows "error StatusTimer".
     void StatusTick();
+
+    // The change set this tick took and handed to the windows; the steps after the hand-over (the
+    // results grid and its timing windows, the time cards) read this one. Empty before the first.
+    const ModelChangeSet& TickChanges() const { return tickChanges_; }
 
     bool UpdatingDisplays() const { return updating_; }
     // Set by the session reset for the time it empties the lists: a refresh meanwhile does nothing.
@@ -145,9 +156,12 @@ private:
 
     void Caption(const QString& text);
     bool Visible() const;
+    // Takes the tick's change set and hands it to every window that is a RefreshTarget.
+    void HandOverChanges();
 
     RaceModel& model_;
     WindowRegistry& windows_;
+    ModelChangeSet tickChanges_;
     std::recursive_mutex lock_;
     bool updating_ = false;
     int holdDepth_ = 0;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 
+class ModelChangeSet;
 class RaceModel;
 
 enum class RefreshEvent : uint8_t {
@@ -49,6 +50,10 @@ public:
     // Brings the window up to date for the event (a chart redrawn, a report recomputed, a map
     // marked for a full redraw and drawn).
     virtual void Refresh(RefreshEvent event) = 0;
+    // What the drains changed since the last display tick: the display loop hands every window the
+    // same set once per tick, visible or not, before the results grid's refresh. The set lives only
+    // for the call; a window keeps what it needs of it. Nothing by default.
+    virtual void TickChanges(const ModelChangeSet& changes) { (void)changes; }
 };
 
 // Registry keys of the windows the dispatchers call, beside those of WindowKey.

@@ -132,6 +132,18 @@ qsizetype LastCrossingBefore(const TLapTimes& lapRecord, int64_t target)
     return found;
 }
 
+// Whether lap `lap` of the list holds a line crossed at or after the target (a line not crossed
+// has elapsed 0).
+bool CrossedAtOrAfter(const TLapTimesArray& laps, qsizetype lap, int64_t target)
+{
+    if (lap >= laps.size())
+        return false;
+    const QList<TCrossingInfo>& crossings = laps.at(lap).Crossings;
+    return std::any_of(crossings.begin(), crossings.end(), [target](const TCrossingInfo& crossing) {
+        return crossing.ElapsedTime > 0 && crossing.ElapsedTime >= target;
+    });
+}
+
 // The copy's best sections over its laps up to the target. A live best set on a lap the copy still
 // holds is the best of those laps too (the first lap of equal times included), and a section with
 // no best over all the laps has none over fewer: only the other sections are recalculated from the
@@ -192,8 +204,10 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
         car.TimeOfDay = last.TimeOfDay;
         car.LastLapTime = last.LapTime;
         car.ClassPosition = last.ClassPosition;
-        if (live.Laps > k) {
-            // Running at the target: where on its lap in progress.
+        // Running at the target: the car completed a lap after it, or crossed a line of the lap it
+        // was on after it (its live lap in progress).
+        if (live.Laps > k || CrossedAtOrAfter(laps, k + 1, target)) {
+            // Where on its lap in progress.
             car.Status = QStringLiteral("Active");
             // The lap in progress; before its first crossing, the line that ended the lap before.
             qsizetype onLap = k + 1;
@@ -269,6 +283,26 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     model.Changes.BestSectionsChanged = bestSectionsChanged;
     model.ProjectionLapTime = projectionLapTime;
     model.ReferenceCompetitor = referenceCompetitor;
+    // Every window shows another moment now and rebuilds from the views.
+    model.Changes.markSession(SessionChangeViewReplaced);
+}
+
+bool KeepReplayStateOnLiveList(RaceModel& model)
+{
+    const TReplayState& replay = model.ReplayState;
+    if (!replay.Active)
+        return false;
+    const ArrayOfCompetitors& live = model.CompetitorList;
+    const ArrayOfCompetitors& copies = replay.Competitors;
+    bool sameSlots = copies.size() == live.size();
+    for (qsizetype n = 0; sameSlots && n < live.size(); ++n)
+        sameSlots = copies.at(n).Number == live.at(n).Number;
+    if (sameSlots)
+        return false;
+    // The replayed moment, in the units of the target it was rebuilt at.
+    const double units = 1000.0 * SessionTimeDivisor(model.CurrentSession);
+    RebuildReplayState(model, std::max<int64_t>(std::llround(replay.Session.ElapsedSeconds * units), 0));
+    return true;
 }
 
 void ComputeViewOrderings(RaceModel& model)
@@ -372,15 +406,13 @@ ReplayOutcome ReplayRebuild::SetReplayElapsedTime(const ReplayRequest& request)
     const std::lock_guard<std::mutex> lock(inputLock_);
     const std::optional<int64_t> target = Target(request);
     if (!target) {
-        model_.ReplayState.Active = false;
-        PointViews(model_);
+        ShowLive();
         outcome.Result = ReplayOutcome::Kind::InvalidTime;
         return outcome;
     }
     outcome.Target = *target;
     if (*target < 0) {
-        model_.ReplayState.Active = false;
-        PointViews(model_);
+        ShowLive();
         outcome.Result = ReplayOutcome::Kind::Live;
         return outcome;
     }
@@ -406,6 +438,12 @@ std::optional<int> ReplayRebuild::CurrentBarPosition(int maximum) const
 void ReplayRebuild::GoLive()
 {
     const std::lock_guard<std::mutex> lock(inputLock_);
+    ShowLive();
+}
+
+void ReplayRebuild::ShowLive()
+{
     model_.ReplayState.Active = false;
     PointViews(model_);
+    model_.Changes.markSession(SessionChangeViewReplaced);
 }

@@ -69,8 +69,8 @@ public:
     // data for a negative target or an unreadable Go To text.
     ReplayOutcome SetReplayElapsedTime(const ReplayRequest& request);
 
-    // The live data are shown again ("Live"): the replay state is switched off and the views point
-    // at the live data.
+    // The live data are shown again ("Live"): the replay state is switched off, the views point
+    // at the live data, and the change set says the views were replaced.
     void GoLive();
 
     bool Active() const;
@@ -88,16 +88,25 @@ public:
 
 private:
     std::optional<int64_t> Target(const ReplayRequest& request) const;
+    // Points the views at the live data and marks them replaced; the caller holds the input lock.
+    void ShowLive();
 
     RaceModel& model_;
     std::mutex& inputLock_;
 };
 
 // Rebuilds the replay state of `model` as of `target` (time units, not negative) and points the
-// views at it; the caller holds the input lock. The running cars that crossed no timing line before
-// the target on their lap in progress (nor the line that ended the lap before) are added to
+// views at it (marking them replaced); the caller holds the input lock. The running cars that crossed no timing line
+// before the target on their lap in progress (nor the line that ended the lap before) are added to
 // `carsWithoutCrossing` when given; they keep their live position fields.
 void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWithoutCrossing = nullptr);
+
+// While the replay state is shown, its copies stand in the slots of the live competitors, and the
+// views, their orderings and every window's rows reach the cars through those slots. When the live
+// list no longer matches them (a car first seen was added, a session load or a competitor remap
+// reordered or shortened the list), rebuilds the replay state at the replayed moment; the caller
+// holds the input lock. True when it rebuilt.
+bool KeepReplayStateOnLiveList(RaceModel& model);
 
 // The orderings of the viewed cars as the rebuild computes them: running order, non-tow, overall,
 // live projected and last-lap ranks and the track orders; then what they wrote into ViewSession

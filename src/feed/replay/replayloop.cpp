@@ -479,6 +479,8 @@ void ReplayLoop::JumpTo(const QString& answer)
         {
             const std::lock_guard<std::mutex> lock(input.InputLock);
             model.JumpInProgress = false;
+            // The views show another moment of the file now: every window rebuilds.
+            model.Changes.markSession(SessionChangeViewReplaced);
         }
     } jumpEnd{input, model};
 

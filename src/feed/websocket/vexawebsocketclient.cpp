@@ -60,7 +60,8 @@ TVexaWebSocketClient::~TVexaWebSocketClient()
     socket_->disconnect(this);
     socket_->abort();
     feed_.FlushErrorRepeats();
-    SaveSettings();
+    if (SaveSettingsOnDestroy)
+        SaveSettings();
 }
 
 QUrl TVexaWebSocketClient::ConnectionUrl(const QString& text)

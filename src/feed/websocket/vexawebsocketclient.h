@@ -6,8 +6,8 @@
 //
 // Life: start-up creates one, after the main window, and keeps it for the program's life.
 //   - WebSocketServerURL is [WebSocketServer] URL of the program settings file, read at creation
-//     and written back by the destructor (SaveSettings). There is no built-in host: empty means
-//     none. A URL without a scheme ("//host/ws/zandor") is taken as ws://.
+//     and written back by the destructor (SaveSettings) unless SaveSettingsOnDestroy is cleared. There is no built-in
+//     host: empty means none. A URL without a scheme ("//host/ws/zandor") is taken as ws://.
 //   - SetActivate() is called by the connect command with the checked state of "Vexa WebSocket".
 //     The health tick (every 10 s, running from creation) opens the socket while the feed is wanted
 //     and the socket is closed (so a dropped connection is reopened at the next tick), and closes
@@ -70,6 +70,9 @@ public:
     // Writes WebSocketServerURL to [WebSocketServer] URL of the program settings file; false when it
     // cannot (or when no settings file is set).
     bool SaveSettings() const;
+    // The destructor writes the settings (SaveSettings) while this is set; cleared when the user
+    // chose not to save the settings at shut-down.
+    bool SaveSettingsOnDestroy = true;
 
     // --- Connection -----------------------------------------------------------------------------
     bool activate() const { return activate_; }

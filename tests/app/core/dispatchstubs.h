@@ -5,6 +5,7 @@
 
 #include "app/core/refreshdispatchers.h"
 #include "app/core/timecarddispatch.h"
+#include "model/changeset.h"
 #include "shared/inifile.h"
 
 #include <QMap>
@@ -44,6 +45,17 @@ public:
             throw std::runtime_error("refresh failed");
         ++refreshed[event];
     }
+    // The display tick's hand-over: the last set and the number of hand-overs; a shown refresh
+    // notes the session kinds of the set it was handed.
+    int ticks = 0;
+    ModelChangeSet handed;
+    QList<SessionChanges> shownWith;
+    void TickChanges(const ModelChangeSet& changes) override
+    {
+        ++ticks;
+        handed = changes;
+    }
+    void RefreshShown() override { shownWith.append(handed.sessionChanges()); }
 
 private:
     QString name_;

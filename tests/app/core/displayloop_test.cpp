@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "app/core/displayloop.h"
+#include "app/core/replayrebuild.h"
 #include "dispatchstubs.h"
+#include "model/competitorremap.h"
 #include "model/racemodel.h"
 #include "support/modelbuilder.h"
 
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -186,6 +189,143 @@ TEST(DisplayLoop, TheTickPointsTheViewsAtTheLiveModel)
     EXPECT_EQ(rig.model.ViewSession.Title, "Live");
 }
 
+// The tick takes the drains' change set once and hands the same set to every window, visible or
+// not, before the results grid, whose timing windows then refresh with the set they were handed.
+// The three refresh flags stay in the model for the dispatchers; at replay speed 99 nothing is
+// taken and the set waits for a later tick.
+TEST(DisplayLoop, TheTickHandsOneChangeSetToEveryWindowAndLeavesTheRefreshFlags)
+{
+    LoopRig rig;
+    CountingWindow f1("F1"), hidden("F2"), timing("F7_1");
+    hidden.visible = false;
+    rig.windows.Register("F1", &f1);
+    rig.windows.Register("F2", &hidden);
+    rig.windows.AddToGroup(WindowGroup::TimingWindows, &timing);
+    QList<SessionChanges> scoreboardSaw; // the rest of the tick reads the same set
+    rig.loop.steps.UpdateScoreboard = [&] {
+        for (AnalysisWindow* window : rig.windows.Group(WindowGroup::TimingWindows))
+            window->RefreshShown();
+        scoreboardSaw.append(rig.loop.TickChanges().sessionChanges());
+    };
+    int takes = 0;
+    rig.loop.hooks.takeChanges = [&] {
+        ++takes;
+        return rig.model.Changes.takeMarks();
+    };
+
+    rig.model.Changes.markCar(3, CarChangeLaps);
+    rig.model.Changes.markSession(SessionChangeViewReplaced);
+    rig.model.Changes.BestSectionsChanged = rig.model.Changes.LapDataChanged = true;
+    rig.loop.UpdateDisplays();
+    EXPECT_EQ(takes, 1);
+    for (const CountingWindow* window : {&f1, &hidden, &timing}) {
+        EXPECT_EQ(window->ticks, 1);
+        EXPECT_EQ(window->handed.carChanges(3), CarChangeLaps);
+        EXPECT_TRUE(window->handed.hasSession(SessionChangeViewReplaced));
+        EXPECT_EQ(window->Total(), 0); // handing the set over refreshes nothing by itself
+    }
+    EXPECT_EQ(timing.shownWith, QList<SessionChanges>{SessionChangeViewReplaced});
+    EXPECT_EQ(scoreboardSaw, QList<SessionChanges>{SessionChangeViewReplaced});
+    EXPECT_TRUE(rig.model.Changes.BestSectionsChanged && rig.model.Changes.LapDataChanged);
+    EXPECT_EQ(rig.model.Changes.carChanges(3), 0);
+
+    // Speed 99: the set stays in the model until a tick takes it.
+    bool fullSpeed = true;
+    rig.loop.hooks.replayAtFullSpeed = [&] { return fullSpeed; };
+    rig.model.Changes.markSession(SessionChangeDatabaseReopened);
+    rig.loop.UpdateDisplays();
+    EXPECT_EQ(takes, 1);
+    EXPECT_EQ(f1.ticks, 1);
+    EXPECT_TRUE(rig.model.Changes.hasSession(SessionChangeDatabaseReopened));
+    fullSpeed = false;
+    rig.loop.UpdateDisplays();
+    EXPECT_EQ(f1.ticks, 2);
+    EXPECT_TRUE(f1.handed.hasSession(SessionChangeDatabaseReopened));
+    EXPECT_FALSE(f1.handed.hasSession(SessionChangeViewReplaced));
+
+    // Unset, the loop takes the model's set itself, flags left as well.
+    rig.loop.hooks.takeChanges = nullptr;
+    rig.model.Changes.markSession(SessionChangeReset);
+    rig.loop.UpdateDisplays();
+    EXPECT_TRUE(f1.handed.hasSession(SessionChangeReset));
+    EXPECT_TRUE(rig.model.Changes.BestSectionsChanged);
+    EXPECT_EQ(rig.model.Changes.sessionChanges(), 0);
+}
+
+namespace {
+
+// Where each viewed car stands: its number, laps, place and line, by number.
+std::map<QString, QString> ViewedCars(const RaceModel& model)
+{
+    std::map<QString, QString> cars;
+    for (const TCompetitorInfo& car : model.ViewCompetitors())
+        cars[car.Number] = QStringLiteral("%1 laps, P%2, %3 at %4")
+                               .arg(car.Laps)
+                               .arg(car.Position)
+                               .arg(car.Telemetry.LastLine)
+                               .arg(car.Telemetry.LineElapsed);
+    return cars;
+}
+
+// The rows of the viewed running order: the number of the car each place names.
+QStringList RunningOrderRows(const RaceModel& model)
+{
+    QStringList rows;
+    const TArrayOfScoreboard& order = model.ViewOrder();
+    const ArrayOfCompetitors& cars = model.ViewCompetitors();
+    for (qsizetype place = 1; place < order.size(); ++place) {
+        const int32_t c = order.at(place).CompetitorIndex;
+        rows << (c >= 0 && c < cars.size() ? cars.at(c).Number : QStringLiteral("?"));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(DisplayLoop, AReplayViewFollowsTheLiveListWhenACarIsAddedAndTwoAreRemapped)
+{
+    LoopRig rig;
+    RaceModel& model = rig.model;
+    ModelBuildParams params;
+    params.cars = 6;
+    params.laps = 8;
+    BuildRaceModel(model, params);
+    PointViews(model);
+    ComputeViewOrderings(model);
+    // A paused replay in the middle of the leader's fifth lap.
+    RebuildReplayState(model, model.CompetitorList.at(0).LapTimes.at(4).ElapsedTime + 30000);
+    rig.loop.DisplayTick();
+    const RaceModel& viewed = model;
+    const std::map<QString, QString> cars = ViewedCars(viewed);
+    const QStringList rows = RunningOrderRows(viewed);
+    const double moment = model.ReplayState.Session.ElapsedSeconds;
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_FALSE(KeepReplayStateOnLiveList(model)); // nothing moved
+
+    // A car first seen now, and two cars that trade slots in the live list.
+    TCompetitorInfo newcomer;
+    newcomer.Number = newcomer.ActiveNumber = QStringLiteral("99");
+    newcomer.LapTimes.append(TLapTimes{});
+    model.CompetitorList.append(newcomer);
+    std::swap(model.CompetitorList[1], model.CompetitorList[2]);
+    RemapCompetitorIndexes(model, {0, 2, 1, 3, 4, 5});
+    ASSERT_NE(model.ReplayState.Competitors.at(1).Number, model.CompetitorList.at(1).Number);
+
+    rig.loop.DisplayTick();
+    ASSERT_EQ(viewed.viewSource(), ViewSource::Replay);
+    const ArrayOfCompetitors& copies = viewed.ViewCompetitors();
+    ASSERT_EQ(copies.size(), 7);
+    for (qsizetype n = 0; n < copies.size(); ++n)
+        EXPECT_EQ(copies.at(n).Number, model.CompetitorList.at(n).Number) << n;
+    std::map<QString, QString> after = ViewedCars(viewed);
+    EXPECT_EQ(after.erase(QStringLiteral("99")), 1u);
+    EXPECT_EQ(after, cars);
+    QStringList afterRows = RunningOrderRows(viewed);
+    EXPECT_EQ(afterRows.removeAll(QStringLiteral("99")), 1);
+    EXPECT_EQ(afterRows, rows);
+    EXPECT_DOUBLE_EQ(viewed.ViewSession.ElapsedSeconds, moment); // the same replayed moment
+}
+
 TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
 {
     for (const bool all : {false, true}) {
@@ -213,8 +353,8 @@ TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
 }
 
 // With a decoding worker writing the model, the steps that read it run under the input lock: the
-// views, the results grid, the live sections, the pit windows, the refresh commands and the team
-// car's copy; the status panel takes it on its own and the time cards read no model. A step that
+// views, the change set's take, the results grid, the live sections, the pit windows, the refresh
+// commands and the team car's copy; the status panel takes it on its own and the time cards read no model. A step that
 // runs inside a held one takes nothing again.
 TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
 {
@@ -231,20 +371,22 @@ TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
     };
     // Whether another thread finds the lock taken.
     const auto held = [&] {
-        return std::async(std::launch::async, [&] {
-                   if (!inputLock.try_lock())
-                       return true;
-                   inputLock.unlock();
-                   return false;
-               })
+        return std::async(std::launch::async,
+                          [&] {
+                              if (!inputLock.try_lock())
+                                  return true;
+                              inputLock.unlock();
+                              return false;
+                          })
             .get();
     };
     QStringList underLock;
     DisplayLoop::Steps& steps = rig.loop.steps;
-    const std::pair<const char*, std::function<void()>*> named[] = {
-        {"UpdateSessionInfo", &steps.UpdateSessionInfo}, {"UpdateScoreboard", &steps.UpdateScoreboard},
-        {"RefreshLiveSections", &steps.RefreshLiveSections}, {"RefreshPitStops", &steps.RefreshPitStops},
-        {"DisplayTimeCard", &steps.DisplayTimeCard}};
+    const std::pair<const char*, std::function<void()>*> named[] = {{"UpdateSessionInfo", &steps.UpdateSessionInfo},
+                                                                    {"UpdateScoreboard", &steps.UpdateScoreboard},
+                                                                    {"RefreshLiveSections", &steps.RefreshLiveSections},
+                                                                    {"RefreshPitStops", &steps.RefreshPitStops},
+                                                                    {"DisplayTimeCard", &steps.DisplayTimeCard}};
     for (const auto& [name, step] : named) {
         *step = [&, name = name] {
             rig.ran.append(name);
@@ -259,7 +401,7 @@ TEST(DisplayLoop, StepsThatReadTheModelRunUnderTheWorkersLock)
     EXPECT_EQ(rig.ran, kAllSteps);
     EXPECT_EQ(underLock, (QStringList{"UpdateScoreboard", "RefreshLiveSections", "RefreshPitStops"}));
     EXPECT_TRUE(viewsHeld);
-    EXPECT_EQ(holds, 4);
+    EXPECT_EQ(holds, 5);
     EXPECT_FALSE(held());
 
     underLock.clear();

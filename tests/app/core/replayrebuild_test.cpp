@@ -8,8 +8,10 @@
 #include "support/modelbuilder.h"
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,8 +124,13 @@ TEST(ReplayRebuild, CompletedLapsGiveLapsLedLastPitLapAndTheFirstOfTheFastestTim
 TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
 {
     Race race;
-    TCompetitorInfo& live = race.Live(1);
-    const int64_t lapStart = race.LapEnd(1, 3);
+    // A car whose lap 3 is no pit lap: a pit lap's last line is the pit-out line, crossed as it ends.
+    int n = 0;
+    while (n < race.model.CompetitorList.size() && race.Live(n).LapTimes.at(3).Status != QLatin1String("T"))
+        ++n;
+    ASSERT_LT(n, race.model.CompetitorList.size());
+    TCompetitorInfo& live = race.Live(n);
+    const int64_t lapStart = race.LapEnd(n, 3);
     QList<TCrossingInfo>& crossings = live.LapTimes[4].Crossings;
     ASSERT_EQ(crossings.size(), 6);
     // The start/finish slot holds the crossing that ended lap 3 and began lap 4.
@@ -140,7 +147,7 @@ TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
     // Mid-lap: L1 was crossed, L2 was not (no time), L3 lies after the target.
     ReplayOutcome outcome = race.At(lapStart + 30000);
     EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
-    const TCompetitorInfo& car = race.Replayed(1);
+    const TCompetitorInfo& car = race.Replayed(n);
     EXPECT_EQ(car.Telemetry.CurrentTimeLine, 1);
     EXPECT_EQ(car.Telemetry.LastLine, QStringLiteral("L1"));
     EXPECT_EQ(car.Telemetry.CurrentGroupLine, 1);
@@ -153,21 +160,21 @@ TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
     // A crossing marked "P" puts the car in the pit.
     crossings[1].CrossingStatus = QStringLiteral("P");
     race.At(lapStart + 30000);
-    EXPECT_EQ(race.Replayed(1).Status, QStringLiteral("In Pit"));
+    EXPECT_EQ(race.Replayed(n).Status, QStringLiteral("In Pit"));
 
     // Before the first line of the lap the start/finish crossing that began it counts.
     outcome = race.At(lapStart + 500);
     EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
-    EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("SF"));
-    EXPECT_EQ(race.Replayed(1).SectionEntryElapsed, lapStart);
-    EXPECT_EQ(race.Replayed(1).CurrentLapIndex, 4);
+    EXPECT_EQ(race.Replayed(n).Telemetry.LastLine, QStringLiteral("SF"));
+    EXPECT_EQ(race.Replayed(n).SectionEntryElapsed, lapStart);
+    EXPECT_EQ(race.Replayed(n).CurrentLapIndex, 4);
 
     // Without it, the last line crossed on the lap before counts.
     crossings[0].ElapsedTime = 0;
     outcome = race.At(lapStart + 500);
     EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
-    EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("L3"));
-    EXPECT_LT(race.Replayed(1).Telemetry.LineElapsed, lapStart);
+    EXPECT_EQ(race.Replayed(n).Telemetry.LastLine, QStringLiteral("L3"));
+    EXPECT_LT(race.Replayed(n).Telemetry.LineElapsed, lapStart);
 
     // Without any crossing the car keeps its live position fields and is named.
     live.Telemetry.LastLine = QStringLiteral("L2");
@@ -175,7 +182,7 @@ TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
         crossing.ElapsedTime = 0;
     outcome = race.At(lapStart + 500);
     EXPECT_TRUE(outcome.CarsWithoutCrossing.contains(live.Number));
-    EXPECT_EQ(race.Replayed(1).Telemetry.LastLine, QStringLiteral("L2"));
+    EXPECT_EQ(race.Replayed(n).Telemetry.LastLine, QStringLiteral("L2"));
 }
 
 TEST(ReplayRebuild, ACrossingOfALineTheTrackDoesNotHaveKeepsTheLivePositionFields)
@@ -302,6 +309,29 @@ TEST(ReplayRebuild, ANegativeTargetOrAnUnreadableTimeReturnsToTheLiveData)
         EXPECT_EQ(outcome.Target, 1000 - 5000);
         EXPECT_FALSE(race.model.ReplayState.Active);
         EXPECT_EQ(race.model.viewSource(), ViewSource::Live);
+    }
+}
+
+// Go To (and the position bar and the timer), Live and a step back past the start each point the
+// views at other data: the change set says so, so that every window rebuilds at the next tick.
+TEST(ReplayRebuild, EveryChangeOfWhatTheViewsShowMarksTheViewsReplaced)
+{
+    Race race;
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"Go To", [&] { race.At(race.LapEnd(0, 2)); }},
+        {"timer", [&] { race.Tick(1); }},
+        {"Live", [&] { race.rebuild.GoLive(); }},
+        {"back past the start",
+         [&] {
+             race.At(1000);
+             race.model.Changes.clear();
+             race.Tick(-50);
+         }},
+    };
+    for (const auto& [name, move] : moves) {
+        race.model.Changes.clear();
+        move();
+        EXPECT_TRUE(race.model.Changes.hasSession(SessionChangeViewReplaced)) << name;
     }
 }
 
@@ -504,6 +534,10 @@ TEST(ReplayRebuild, EveryCarStandsOnTheLineAndLapTheLiveModelHeldAtThatMomentOfA
     size_t next = 0;
     bool compared = false;
     ReplayGeneratedRace(settings, [&](RaceModel& model, std::string_view line) {
+        // The views show the live data, as the program's display tick points them: the track order
+        // is then kept over the live cars with every crossing, as over the replayed ones.
+        if (model.viewSource() == ViewSource::None)
+            PointViews(model);
         const int64_t elapsed = CrossingLineElapsed(line);
         // This crossing is the first at or after the moment: the live model held the places of the
         // line before it.

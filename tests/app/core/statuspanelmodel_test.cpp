@@ -267,6 +267,7 @@ TEST(StatusPanel, ToGoCellShowsWhatItsHeadingNames)
     PanelRig rig;
     rig.Session().TotalLaps = 50;
     rig.panel.SetTitle(2, "Time To Go");
+    EXPECT_EQ(rig.Refreshed(2), "10:00");
     rig.panel.TitleClick(2);
     EXPECT_EQ(rig.panel.Title(2), "LapsToGo");
     EXPECT_EQ(rig.Refreshed(2), "40 / 50");

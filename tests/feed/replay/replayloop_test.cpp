@@ -430,6 +430,8 @@ TEST_P(ReplayTimeJumpTest, ATimeTargetEarlierThanThePositionIsJudgedOnTimesReadA
     EXPECT_EQ(session().TimeOfDayMs, int64_t(16 * 3600 + 11) * 1000);
     EXPECT_EQ(NextLine(), Heartbeat(12));
     EXPECT_FALSE(kit.Feed.Model.JumpInProgress);
+    // The views show another moment: every window rebuilds at the next display tick.
+    EXPECT_TRUE(kit.Feed.Model.Changes.hasSession(SessionChangeViewReplaced));
 }
 
 INSTANTIATE_TEST_SUITE_P(ElapsedAndTimeOfDay, ReplayTimeJumpTest,

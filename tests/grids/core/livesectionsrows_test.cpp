@@ -607,12 +607,13 @@ TEST(LiveSectionsRows, GeneratedRaceFillsEveryCarWithoutError)
     params.sections = 5;
     BuildRaceModel(model, params);
     for (TCompetitorInfo& car : model.CompetitorList) {
-        TLapTimes next;
+        // The first section of the lap in progress is done.
+        ASSERT_EQ(car.CurrentLapIndex, car.LapTimes.size() - 1);
+        TLapTimes& next = car.LapTimes[car.CurrentLapIndex];
         next.Lap = car.Laps + 1;
         next.Sections.resize(model.TrackModel.Sections.size());
         next.Sections[0].SectionTime = car.BestLap.Sections.value(0).SectionTime + 100;
         next.Sections[0].ElapsedTime = ClampToInt32(car.ElapsedTime + next.Sections[0].SectionTime);
-        car.LapTimes.append(next);
         car.ProjectedLapTime = ClampToInt32(car.FastTime + 300);
     }
     model.LiveSectionDigits = 3;

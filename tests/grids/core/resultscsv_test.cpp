@@ -149,7 +149,7 @@ TEST(ResultsCsv, FileThatCannotBeCreatedSaysWhy)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("taken.csv"))).isDir());
 }
 
-TEST(ResultsCsv, GeneratedRaceWritesOneLineForEveryFinishedLapButTheLast)
+TEST(ResultsCsv, GeneratedRaceWritesOneLineForEveryFinishedLap)
 {
     RaceModel model;
     ModelBuildParams params;
@@ -162,8 +162,9 @@ TEST(ResultsCsv, GeneratedRaceWritesOneLineForEveryFinishedLapButTheLast)
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = in.readAll().split('\n');
-    // The header, 4 cars x 5 laps, and the empty rest after the last line end.
-    ASSERT_EQ(lines.size(), 1 + 4 * 5 + 1);
+    // The header, 4 cars x 6 laps (lap 7, in progress, is left out), and the empty rest after the
+    // last line end.
+    ASSERT_EQ(lines.size(), 1 + 4 * 6 + 1);
     const int fields = int(lines[0].count(',')) + 1;
     EXPECT_EQ(fields, 5 + int(model.TrackModel.Sections.size()));
     for (int i = 1; i < lines.size() - 1; ++i)

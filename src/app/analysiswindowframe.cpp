@@ -1,0 +1,366 @@
+#include "app/analysiswindowframe.h"
+
+#include "app/core/docksites.h"
+#include "app/dockmanager.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "ui/dialogs.h"
+#include "ui/filedialogtypes.h"
+#include "ui/formsettings.h"
+#include "ui/gridclipboard.h"
+#include "ui/headedprint.h"
+#include "ui/menuchecks.h"
+#include "ui/pickdialogs.h"
+#include "ui/printcanvas.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QMenu>
+#include <QPrinter>
+#include <QShowEvent>
+
+#include <utility>
+
+namespace {
+
+constexpr SessionChanges kRebuildKinds = SessionChangeReset | SessionChangeDatabaseReopened | SessionChangeViewReplaced;
+
+} // namespace
+
+QString ReportPrintHeader()
+{
+    return ApplicationTitle + QStringLiteral(" - live timing analysis");
+}
+
+AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowSpec spec, AnalysisFrameServices services, QWidget* parent)
+    : QMainWindow(parent, (parent ? Qt::Tool : Qt::Window) | Qt::WindowStaysOnTopHint), spec_(std::move(spec)),
+      services_(std::move(services))
+{
+    setObjectName(spec_.Name);
+    setWindowTitle(spec_.Caption);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    if (spec_.ClientSize.isValid())
+        resize(spec_.ClientSize);
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("ppmMenu"));
+    AddItem(QStringLiteral("mnuRefresh"), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), [this] { Rebuild(); });
+    AddItem(QStringLiteral("mnuPrint"), QStringLiteral("Print"), {}, [this] { PrintContent(); });
+    AddItem(QStringLiteral("mnuSaveCSV"), QStringLiteral("Save CSV"), {}, [this] { SaveCsv(); });
+    AddItem(QStringLiteral("mnuCopyToClipboard"), QStringLiteral("Copy to Clipboard"),
+            QKeySequence(Qt::CTRL | Qt::Key_C), [this] { CopyToClipboard(); });
+    AddItem(QStringLiteral("mnuCopyGraphicToClipboard"), QStringLiteral("Copy Graphic to Clipboard"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { CopyGraphic(); });
+    AddItem(QStringLiteral("mnuSetFont"), QStringLiteral("Set Font"), {}, [this] { SetContentFont(); });
+    AddItem(QStringLiteral("mnuClose"), QStringLiteral("Close"), spec_.CloseKey, [this] { CloseWindow(); });
+    if (services_.DockLocks)
+        services_.DockLocks->Register(this, spec_.Name, [this](bool allowed) { dockingAllowed_ = allowed; });
+}
+
+AnalysisWindowFrame::~AnalysisWindowFrame() = default;
+
+void AnalysisWindowFrame::SetContent(AnalysisOutput* output)
+{
+    output_ = output;
+    if (!output)
+        return;
+    QWidget* widget = output->Widget();
+    setCentralWidget(widget);
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(widget, &QWidget::customContextMenuRequested, this,
+            [this, widget](const QPoint& at) { ShowPopup(widget->mapToGlobal(at)); });
+    SetPopupComponent(popup_, widget);
+}
+
+QAction* AnalysisWindowFrame::AddItem(const QString& name, const QString& caption, const QKeySequence& shortcut,
+                                      std::function<void()> handler)
+{
+    auto* item = new QAction(caption, popup_);
+    item->setObjectName(name);
+    item->setShortcut(shortcut);
+    // A docked frame shares the main window with the main menu's items and the other grids' keys.
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    popup_->addAction(item);
+    addAction(item);
+    if (handler)
+        connect(item, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    return item;
+}
+
+QAction* AnalysisWindowFrame::Item(const QString& name) const
+{
+    return popup_->findChild<QAction*>(name);
+}
+
+void AnalysisWindowFrame::ShowPopup(const QPoint& at)
+{
+    popup_->popup(at);
+}
+
+// --- Refresh ---------------------------------------------------------------------------------------
+
+bool AnalysisWindowFrame::CanBeSeen() const
+{
+    // A docked window on a tab that is not showing is hidden with its page.
+    return isVisible();
+}
+
+bool AnalysisWindowFrame::Follows(RefreshEvent event) const
+{
+    return !report.follows || report.follows(event);
+}
+
+void AnalysisWindowFrame::Refresh(RefreshEvent event)
+{
+    if (event == RefreshEvent::Rebuild)
+        Rebuild();
+    else
+        updateDue_ = true;
+}
+
+bool AnalysisWindowFrame::Reads(const ModelChangeSet& changes) const
+{
+    if (changes.sessionChanges() & spec_.SessionKinds)
+        return true;
+    if (spec_.CarKinds == 0)
+        return false;
+    if (changes.allCarChanges() & spec_.CarKinds)
+        return true;
+    for (const int32_t car : changes.changedCars())
+        if (changes.carChanges(car) & spec_.CarKinds)
+            return true;
+    return false;
+}
+
+void AnalysisWindowFrame::TickChanges(const ModelChangeSet& changes)
+{
+    const bool due = std::exchange(updateDue_, false);
+    if (changes.hasSession(kRebuildKinds)) {
+        Rebuild();
+        return;
+    }
+    if (!CanBeSeen()) {
+        // Whatever changed is caught up by the rebuild when it shows.
+        if (due || Reads(changes))
+            rebuildDue_ = true;
+        return;
+    }
+    if (rebuildDue_) {
+        Rebuild();
+        return;
+    }
+    if ((due || Reads(changes)) && report.update)
+        report.update(changes);
+}
+
+void AnalysisWindowFrame::Rebuild()
+{
+    if (!CanBeSeen() || rebuilding_) {
+        rebuildDue_ = true;
+        return;
+    }
+    rebuildDue_ = false;
+    updateDue_ = false;
+    rebuilding_ = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{rebuilding_};
+    if (report.rebuild)
+        report.rebuild();
+}
+
+void AnalysisWindowFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Shown again, or its tab brought forward: it catches up on what it skipped.
+    rebuildDue_ = true;
+    Rebuild();
+}
+
+void AnalysisWindowFrame::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // A docked window hidden with its tab is not closed.
+    if (event->spontaneous() || !isWindow())
+        return;
+    if (spec_.SaveWhenHidden && services_.SettingsFile) {
+        IniFile ini(services_.SettingsFile());
+        SaveSettings(ini, QString(), nullptr);
+        ini.UpdateFile();
+    }
+    FocusMainWindow();
+}
+
+void AnalysisWindowFrame::FocusMainWindow()
+{
+    if (services_.MainWindow && services_.MainWindow->isVisible())
+        services_.MainWindow->activateWindow();
+}
+
+// --- Docking ---------------------------------------------------------------------------------------
+
+bool AnalysisWindowFrame::IsDockSite() const
+{
+    return isWindow() && (dockingAllowed_ || spec_.DockSiteWhenLocked);
+}
+
+bool AnalysisWindowFrame::DockClient(QWidget* dropped)
+{
+    return services_.Docks && services_.Docks->DockOnto(this, dropped);
+}
+
+void AnalysisWindowFrame::UnDock()
+{
+    if (services_.Docks && Docked())
+        services_.Docks->Float(this);
+}
+
+// --- Settings --------------------------------------------------------------------------------------
+
+void AnalysisWindowFrame::SaveOwnKeys(IniFile& ini, const QString& section)
+{
+    if (Docked()) {
+        ini.WriteBool(section, QStringLiteral("Docked"), true);
+        const QString site = services_.Docks ? services_.Docks->SiteOf(this) : QString();
+        if (!site.isEmpty())
+            ini.WriteString(section, QStringLiteral("DockSite"), site);
+    } else {
+        ini.WriteBool(section, QStringLiteral("Docked"), false);
+        ini.WriteInteger(section, QStringLiteral("Left"), x());
+        ini.WriteInteger(section, QStringLiteral("Top"), y());
+        ini.WriteInteger(section, QStringLiteral("Width"), width());
+        ini.WriteInteger(section, QStringLiteral("Height"), height());
+    }
+    if (report.saveSettings)
+        report.saveSettings(ini, section);
+    ini.WriteString(section, QStringLiteral("Font"), font().family());
+    ini.WriteInteger(section, QStringLiteral("FontSize"), font().pointSize());
+    ini.WriteBool(section, QStringLiteral("Visible"), isVisible());
+}
+
+bool AnalysisWindowFrame::SaveSettings(IniFile& ini, const QString& section, QString* error)
+{
+    const QString own = section.isEmpty() ? objectName() : section;
+    if (spec_.SettingsStyle == AnalysisWindowSpec::Settings::OwnKeysFirst) {
+        SaveOwnKeys(ini, own);
+        return SaveFormSettingsToIniFile(this, ini, true, false, {}, error);
+    }
+    const bool saved = SaveFormSettingsToIniFile(this, ini, true, false, {}, error);
+    SaveOwnKeys(ini, own);
+    return saved;
+}
+
+void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& section)
+{
+    const QString own = section.isEmpty() ? objectName() : section;
+    if (spec_.SettingsStyle == AnalysisWindowSpec::Settings::OwnPlacement) {
+        move(ini.ReadInteger(own, QStringLiteral("Left"), 0), ini.ReadInteger(own, QStringLiteral("Top"), 0));
+        resize(ini.ReadInteger(own, QStringLiteral("Width"), width()),
+               ini.ReadInteger(own, QStringLiteral("Height"), height()));
+        KeepFormOnDesktop(this);
+        LoadMenuChecks(popup_, ini, own);
+    } else {
+        LoadFormSettings(this, ini, true, false);
+    }
+    if (report.loadSettings)
+        report.loadSettings(ini, own);
+    // The window's font is its content's font.
+    QFont font = output_ ? output_->ContentFont() : this->font();
+    font.setFamily(ini.ReadString(own, QStringLiteral("Font"), font.family()));
+    if (const int size = ini.ReadInteger(own, QStringLiteral("FontSize"), font.pointSize()); size > 0)
+        font.setPointSize(size);
+    setFont(font);
+    if (output_)
+        output_->SetContentFont(font);
+    if (ini.ReadBool(own, QStringLiteral("Docked"), false)) {
+        if (services_.Docks && services_.Docks->RestoreDock(this, ini))
+            show();
+    } else if (Docked()) {
+        UnDock();
+        setVisible(ini.ReadBool(own, QStringLiteral("Visible"), false));
+    }
+    if (spec_.KeepOnDesktopAfterLoad || spec_.SettingsStyle == AnalysisWindowSpec::Settings::OwnPlacement)
+        KeepFormOnDesktop(this);
+}
+
+// --- Output commands -------------------------------------------------------------------------------
+
+void AnalysisWindowFrame::PrintContent()
+{
+    if (!output_)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!PickPrinter(printer, this))
+        return;
+    if (report.printing)
+        report.printing(true);
+    struct After
+    {
+        const AnalysisReportCalls& calls;
+        ~After()
+        {
+            if (calls.printing)
+                calls.printing(false);
+        }
+    } after{report};
+
+    const QString title = PrintedAtTitle(windowTitle() + QLatin1Char(' ') +
+                                         (services_.EventAndTrack ? services_.EventAndTrack() : QStringLiteral("-")));
+    PrintHeadedPages(printer, windowTitle(), ReportPrintHeader(),
+                     [&](PrintCanvas& canvas, int top) { output_->Print(canvas, title, top); });
+}
+
+void AnalysisWindowFrame::SaveCsv()
+{
+    if (!output_)
+        return;
+    FileDialogRequest request;
+    request.title = spec_.CsvTitle;
+    request.filter = spec_.CsvFilter;
+    request.defaultSuffix = QStringLiteral("csv");
+    request.save = true;
+    const QString file = PickFile(request, this);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!output_->SaveCsv(file, &error))
+        ShowMessageBox(error.isEmpty() ? QStringLiteral("Cannot write ") + file : error, MessageIcon::Error);
+}
+
+void AnalysisWindowFrame::CopyToClipboard()
+{
+    if (output_)
+        QGuiApplication::clipboard()->setText(output_->ClipboardText());
+}
+
+void AnalysisWindowFrame::CopyGraphic()
+{
+    if (output_)
+        CopyImageToClipboard(output_->Image());
+}
+
+void AnalysisWindowFrame::SetContentFont()
+{
+    if (!output_)
+        return;
+    const std::optional<QFont> chosen = PickFont(output_->ContentFont(), this);
+    if (!chosen)
+        return;
+    setFont(*chosen);
+    output_->SetContentFont(*chosen);
+    if (report.fontChanged)
+        report.fontChanged();
+}
+
+void AnalysisWindowFrame::CloseWindow()
+{
+    const bool docked = Docked();
+    hide();
+    if (docked)
+        FocusMainWindow();
+}

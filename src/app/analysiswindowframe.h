@@ -1,0 +1,196 @@
+#pragma once
+
+// The window every report sits in (the split, trap-speed, lap-time and best-lap analyses, and the
+// later reports, graphs and maps): a stay-on-top window that floats, docks as a tab of the main
+// window or into the dock host, keeps its options as check items of its popup menu "ppmMenu",
+// saves its settings section and puts its content out (print, CSV, clipboard, image).
+//
+// The frame knows nothing of the report in it. The report gives
+// - the window's fixed values (AnalysisWindowSpec: name, caption, size, close key, the kinds of
+//   the display tick's change set it reads, how its settings section differs);
+// - its content: any widget behind the small output interface AnalysisOutput;
+// - its calls (AnalysisReportCalls): the rebuild from the model, the update with a tick's change
+//   set, its own settings keys, what a font change or a print job needs of it.
+//
+// Refresh. The rebuild entry runs when the window shows (or its tab comes forward), on "Refresh"
+// (F5), on a dispatcher's Refresh(RefreshEvent::Rebuild), and when the tick's change set says the
+// data behind the views were replaced (a session reset, a reopened session database, a replay
+// jump or Live). The update runs at most once per tick, with the tick's set, when the set holds a
+// kind the report reads or a dispatcher called the frame with a feed event since the last tick. A
+// window that cannot be seen (hidden, or docked on a tab that is not showing) runs nothing and
+// rebuilds when it shows.
+
+#include "app/core/refreshdispatchers.h"
+#include "app/core/windowregistry.h"
+#include "model/changeset.h"
+
+#include <QFont>
+#include <QImage>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class DockManager;
+class DockSites;
+class IniFile;
+class PrintCanvas;
+class QAction;
+class QMenu;
+
+// What a frame's content offers for the frame's output commands.
+class AnalysisOutput
+{
+public:
+    AnalysisOutput() = default;
+    AnalysisOutput(const AnalysisOutput&) = delete;
+    AnalysisOutput& operator=(const AnalysisOutput&) = delete;
+    virtual ~AnalysisOutput() = default;
+
+    // The widget the frame shows (its central widget; the frame takes it over).
+    virtual QWidget* Widget() = 0;
+    // Prints the content below `top` (device pixels of the canvas) under `title`.
+    virtual void Print(PrintCanvas& canvas, const QString& title, int top) = 0;
+    // Writes the content to a comma-separated file; false, with the reason, when it cannot.
+    virtual bool SaveCsv(const QString& fileName, QString* error) = 0;
+    // The content as text for the clipboard.
+    virtual QString ClipboardText() = 0;
+    // A picture of the content.
+    virtual QImage Image() = 0;
+    virtual QFont ContentFont() const = 0;
+    virtual void SetContentFont(const QFont& font) = 0;
+};
+
+struct AnalysisWindowSpec
+{
+    QString Name;    // "F1": object name, settings section and registry key
+    QString Caption; // "F1 -  Split Analysis (Fastest Splits)"
+    QSize ClientSize;
+    QKeySequence CloseKey; // the window's own function key closes it
+    // The kinds of the tick's change set the report updates on.
+    CarChanges CarKinds = 0;
+    SessionChanges SessionKinds = 0;
+    // A dock site while it floats, whatever "Docking Locked" says (else only while unlocked).
+    bool DockSiteWhenLocked = false;
+    enum class Settings : uint8_t {
+        Standard,     // the form settings with placement, then the frame's keys
+        OwnPlacement, // "Left", "Top", "Width", "Height" and the menu checks read by the frame itself
+        OwnKeysFirst, // the frame's keys written before the form settings, which prevail
+    };
+    Settings SettingsStyle = Settings::Standard;
+    // Saves its settings into the program settings file whenever it is hidden.
+    bool SaveWhenHidden = false;
+    // Kept on the desktop after its settings are read.
+    bool KeepOnDesktopAfterLoad = false;
+    QString CsvTitle = QStringLiteral("Save CSV");
+    QString CsvFilter = QStringLiteral("CSV|*.csv|All Files|*.*");
+};
+
+// What the report does for the frame; every member may be unset.
+struct AnalysisReportCalls
+{
+    // Rebuilds the content from the model (the views).
+    std::function<void()> rebuild;
+    // Brings the content up to date with one tick's change set.
+    std::function<void(const ModelChangeSet& changes)> update;
+    // Whether the report takes a dispatcher's event now (unset: it does).
+    std::function<bool(RefreshEvent event)> follows;
+    // The report's own keys of the window's section.
+    std::function<void(const IniFile& ini, const QString& section)> loadSettings;
+    std::function<void(IniFile& ini, const QString& section)> saveSettings;
+    // The content's font was changed by "Set Font".
+    std::function<void()> fontChanged;
+    // Around a print job: true before the first page, false after the last.
+    std::function<void(bool printing)> printing;
+};
+
+// Services of the main window that the frame uses; each may be null or unset.
+struct AnalysisFrameServices
+{
+    DockManager* Docks = nullptr;
+    DockSites* DockLocks = nullptr; // "Docking Locked"
+    QPointer<QWidget> MainWindow;   // gets the focus when a window is hidden
+    // The session's event and track for the print title ("event-track").
+    std::function<QString()> EventAndTrack;
+    // The program settings file (SaveWhenHidden).
+    std::function<QString()> SettingsFile;
+};
+
+class AnalysisWindowFrame : public QMainWindow, public AnalysisWindow, public RefreshTarget
+{
+    Q_OBJECT
+
+public:
+    // `parent` null: a top-level window of its own ("detach"); else a tool window of the parent.
+    AnalysisWindowFrame(AnalysisWindowSpec spec, AnalysisFrameServices services, QWidget* parent);
+    ~AnalysisWindowFrame() override;
+
+    const AnalysisWindowSpec& Spec() const { return spec_; }
+    // The content (the frame does not own the output object; the widget becomes its child).
+    void SetContent(AnalysisOutput* output);
+    AnalysisOutput* Content() const { return output_; }
+    AnalysisReportCalls report;
+
+    // The popup menu "ppmMenu" and its items. AddItem adds an item whose shortcut acts only while
+    // the frame (or its content) has the focus.
+    QMenu* Popup() const { return popup_; }
+    QAction* AddItem(const QString& name, const QString& caption, const QKeySequence& shortcut,
+                     std::function<void()> handler);
+    QAction* Item(const QString& name) const;
+
+    // --- AnalysisWindow
+    bool IsVisible() const override { return isVisible(); }
+    bool SaveSettings(IniFile& ini, const QString& section, QString* error) override;
+    void LoadSettings(const IniFile& ini, const QString& section) override;
+
+    // --- RefreshTarget
+    bool Follows(RefreshEvent event) const override;
+    void Refresh(RefreshEvent event) override;
+    void TickChanges(const ModelChangeSet& changes) override;
+
+    // The rebuild entry: runs the report's rebuild now when the window can be seen, else at its
+    // next show.
+    void Rebuild();
+    // Visible, and when docked on the tab that is showing.
+    bool CanBeSeen() const;
+    bool Docked() const { return !isWindow(); }
+    // Whether a window dropped onto this one would dock with it.
+    bool IsDockSite() const;
+    // Another window dropped onto this one: both go into the dock host.
+    bool DockClient(QWidget* dropped);
+    // Floats a docked window back to where it was before it docked.
+    void UnDock();
+
+    // The popup commands.
+    void PrintContent();
+    void SaveCsv();
+    void CopyToClipboard();
+    void CopyGraphic();
+    void SetContentFont();
+    void CloseWindow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool Reads(const ModelChangeSet& changes) const;
+    void ShowPopup(const QPoint& at);
+    void SaveOwnKeys(IniFile& ini, const QString& section);
+    void FocusMainWindow();
+
+    AnalysisWindowSpec spec_;
+    AnalysisFrameServices services_;
+    AnalysisOutput* output_ = nullptr;
+    QMenu* popup_ = nullptr;
+    bool dockingAllowed_ = false;
+    bool updateDue_ = false;  // a dispatcher called since the last tick
+    bool rebuildDue_ = true;  // the content is stale until the next rebuild
+    bool rebuilding_ = false; // inside the report's rebuild
+};
+
+// Line printed at the head and foot of a report's pages after the application title.
+QString ReportPrintHeader();

@@ -1,0 +1,326 @@
+#include "reports/analyses/analysiswindows.h"
+
+#include "app/core/appsettings.h"
+#include "app/core/docksites.h"
+#include "app/core/timecarddispatch.h"
+#include "app/mainwindow.h"
+#include "app/windowmanagement.h"
+#include "app/windowset.h"
+#include "feed/feedinput.h"
+#include "grids/livesectionsview.h"
+#include "grids/resultsmodel.h"
+#include "model/bestsections.h"
+#include "model/racemodel.h"
+#include "model/sectionranks.h"
+#include "model/tracklookups.h"
+#include "reports/analyses/core/sectionhint.h"
+#include "reports/analyses/reportgrid.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QPointer>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+struct GridDesign
+{
+    const char* name;
+    const char* caption;
+    int width, height;
+    int columns, fixedColumns;
+    const char* hint;
+    Qt::Key closeKey;
+};
+
+const GridDesign kDesigns[] = {
+    {"F1", "F1 -  Split Analysis (Fastest Splits)", 641, 265, 6, 5, "Section times for fastest laptime in session",
+     Qt::Key_F1},
+    {"F2", "F2 - TrapSpeeds", 641, 321, 5, 1, "Fastest Trap Speeds in Session", Qt::Key_F2},
+    {"F3", "F3 - Lap Times", 431, 217, 5, 1, "Laptimes in session", Qt::Key_F3},
+    {"F4", "F4 -  Split Analysis (Fastest Laps)", 641, 307, 7, 5, "Section times for fastest laptime in session",
+     Qt::Key_F4},
+};
+
+const GridDesign& DesignOf(const QString& name)
+{
+    for (const GridDesign& design : kDesigns)
+        if (name == QLatin1String(design.name))
+            return design;
+    return kDesigns[0];
+}
+
+} // namespace
+
+AnalysisWindowSpec AnalysisWindowSpecOf(const QString& name)
+{
+    const GridDesign& design = DesignOf(name);
+    AnalysisWindowSpec spec;
+    spec.Name = QString::fromLatin1(design.name);
+    spec.Caption = QString::fromLatin1(design.caption);
+    spec.ClientSize = QSize(design.width, design.height);
+    spec.CloseKey = QKeySequence(design.closeKey);
+    if (spec.Name == QLatin1String("F3")) {
+        spec.CarKinds = CarChangeLaps;
+        spec.DockSiteWhenLocked = true;
+        spec.SettingsStyle = AnalysisWindowSpec::Settings::OwnPlacement;
+        spec.SaveWhenHidden = true;
+        spec.CsvTitle = QStringLiteral("Save LapTimes as CSV file");
+        spec.CsvFilter = QStringLiteral("CSV file|*.csv|All Files|*.*");
+    } else if (spec.Name == QLatin1String("F4")) {
+        spec.CarKinds = CarChangeLaps;
+        spec.SettingsStyle = AnalysisWindowSpec::Settings::OwnKeysFirst;
+        spec.KeepOnDesktopAfterLoad = true;
+    } else {
+        spec.CarKinds = CarChangeSections;
+    }
+    return spec;
+}
+
+TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices services, QWidget* parent)
+    : AnalysisWindowFrame(AnalysisWindowSpecOf(name), std::move(services), parent)
+{
+    const GridDesign& design = DesignOf(name);
+    results_ = new ReportGrid(design.columns, design.fixedColumns);
+    SetContent(results_);
+    LiveSectionsView& view = results_->View();
+    view.setToolTip(QString::fromLatin1(design.hint));
+    if (name == QLatin1String("F3")) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        setPalette(palette);
+    }
+    // Title double-clicks sort, row double-clicks open the row's time card; the overlay of the
+    // frozen columns answers as the grid does.
+    for (QTableView* table : {static_cast<QTableView*>(&view), &view.FrozenView()}) {
+        connect(table->horizontalHeader(), &QHeaderView::sectionPressed, this,
+                [this](int column) { CellPressed(column, 0); });
+        connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+                [this](int column) { TitleDoubleClick(column); });
+        connect(table, &QAbstractItemView::pressed, this,
+                [this](const QModelIndex& index) { CellPressed(index.column(), index.row() + 1); });
+        connect(table, &QAbstractItemView::doubleClicked, this,
+                [this](const QModelIndex& index) { RowDoubleClick(index.column(), index.row() + 1); });
+    }
+
+    if (name == QLatin1String("F3")) {
+        hooks.trimTimeCardText = false;
+        hooks.timeCardCell = [this](int column, int) {
+            return column > 0 ? std::optional<QPoint>(QPoint(column, CarNumberRow)) : std::nullopt;
+        };
+    } else if (name == QLatin1String("F1")) {
+        hooks.timeCardCell = [this](int column, int row) {
+            const QAction* bySections = Item(QStringLiteral("mnuSortbyIndividualSections"));
+            const bool sorted = bySections && bySections->isChecked();
+            return row > 0 ? std::optional<QPoint>(QPoint(
+                                 SplitTimeCardColumn(column, sorted, FirstSectionColumn, SectionColumnCount), row))
+                           : std::nullopt;
+        };
+    } else {
+        hooks.timeCardCell = [](int, int row) {
+            return row > 0 ? std::optional<QPoint>(QPoint(2, row)) : std::nullopt;
+        };
+    }
+    if (name == QLatin1String("F1") || name == QLatin1String("F4")) {
+        AddItem(QStringLiteral("mnuHideColumn"), QStringLiteral("Hide Column"), {}, [this] { HideColumn(); });
+        AddItem(QStringLiteral("mnuShowAllColumns"), QStringLiteral("Show All Columns"), {}, [this] {
+            if (QAction* item = Item(QStringLiteral("mnuHideDeltas")))
+                item->setChecked(false);
+            if (QAction* item = Item(QStringLiteral("mnuHideSectionTimes")))
+                item->setChecked(false);
+            if (QAction* item = Item(QStringLiteral("mnuHideSectionRank")))
+                item->setChecked(false);
+            if (hooks.setColumnWidths)
+                hooks.setColumnWidths();
+            else
+                for (int column = 0; column < Results().Grid().ColumnCount(); ++column)
+                    Results().View().SetWidth(column, Results().View().horizontalHeader()->defaultSectionSize());
+        });
+    }
+}
+
+TAnalysisWindow::~TAnalysisWindow()
+{
+    // The grid's view (and its model) go first, while the grid they show still exists.
+    delete takeCentralWidget();
+    delete results_;
+}
+
+void TAnalysisWindow::CellPressed(int column, int row)
+{
+    ActiveCol = column;
+    ActiveRow = row;
+    if (hooks.cellPressed)
+        hooks.cellPressed(column, row);
+}
+
+void TAnalysisWindow::TitleDoubleClick(int column)
+{
+    ActiveCol = column;
+    ActiveRow = 0;
+    if (!hooks.sortKey) {
+        // A window without a sort (F3) opens the time card of the clicked car's column.
+        RowDoubleClick(column, 0);
+        return;
+    }
+    const QString key = hooks.sortKey(column);
+    if (key.isEmpty())
+        return;
+    SortOrder = NextSortOrder(SortOrder, key);
+    // A key that names no field of the table leaves its order as it was.
+    if (hooks.sortBy) {
+        try {
+            hooks.sortBy(SortOrder.First, SortOrder.Previous);
+        } catch (...) {
+        }
+    }
+    if (QAction* byTime = Item(QStringLiteral("mnuSortByTime")))
+        byTime->setChecked(false);
+    if (hooks.displayResults)
+        hooks.displayResults();
+}
+
+void TAnalysisWindow::RowDoubleClick(int column, int row)
+{
+    ActiveCol = column;
+    ActiveRow = row;
+    if (!hooks.timeCardCell || !hooks.showTimeCard)
+        return;
+    const std::optional<QPoint> cell = hooks.timeCardCell(column, row);
+    if (!cell)
+        return;
+    const QString text = Results().Grid().Cell(cell->x(), cell->y());
+    try {
+        hooks.showTimeCard(hooks.trimTimeCardText ? text.trimmed() : text);
+    } catch (...) {
+        // A time card that cannot open leaves the window as it is.
+    }
+}
+
+void TAnalysisWindow::HideColumn()
+{
+    if (ActiveCol >= 0 && ActiveCol < Results().Grid().ColumnCount())
+        Results().View().SetWidth(ActiveCol, 0);
+}
+
+// --- Installation ----------------------------------------------------------------------------------
+
+namespace {
+
+AnalysisFrameServices ServicesOf(TfrmMain& main)
+{
+    AnalysisFrameServices services;
+    if (WindowManagement* management = FindWindowManagement(main))
+        services.Docks = &management->Docks();
+    services.DockLocks = &main.Docks();
+    services.MainWindow = &main;
+    QPointer<TfrmMain> owner(&main);
+    services.EventAndTrack = [owner] {
+        if (!owner)
+            return QString();
+        const TSessionInfo& session = owner->Model().CurrentSession;
+        return session.EventName + QLatin1Char('-') + session.TrackName;
+    };
+    services.SettingsFile = [] { return SettingsFile(QStringLiteral(".ini")); };
+    return services;
+}
+
+void WireReport(TAnalysisWindow& window, TfrmMain& main)
+{
+    QPointer<TfrmMain> owner(&main);
+    const QString name = window.objectName();
+    TAnalysisWindow* self = &window;
+    window.hooks.showTimeCard = [owner](const QString& car) {
+        if (owner && owner->TimeCards().hooks.showTimeCard)
+            owner->TimeCards().hooks.showTimeCard(car);
+    };
+    const auto titles = [self] { return self->Results().Grid().Titles(); };
+    if (name == QLatin1String("F1")) {
+        window.hooks.sortKey = [titles](int column) { return SplitSortKey(column, titles()); };
+        window.AddItem(QStringLiteral("mnuRecalculate"), QStringLiteral("Recalculate"), {}, [owner, self] {
+            if (!owner)
+                return;
+            RaceModel& model = owner->Model();
+            {
+                const std::lock_guard<std::mutex> lock(owner->Input().InputLock);
+                for (TCompetitorInfo& car : model.CompetitorList)
+                    RecalculateBestSections(model, car, -1);
+                RankBestSections(model);
+            }
+            self->Rebuild();
+        });
+        // The section hint: where the car set its best time of the clicked section (memory mode,
+        // without Average Times).
+        window.hooks.cellPressed = [owner, self](int column, int row) {
+            if (!owner || column <= 0 || row <= 0)
+                return;
+            for (const char* item : {"mnuAverageTimes", "mnuUseDatabase"})
+                if (const QAction* option = self->Item(QString::fromLatin1(item)); option && option->isChecked())
+                    return;
+            const ResultsGrid& grid = self->Results().Grid();
+            const int first = self->FirstSectionColumn;
+            const int count = std::max(1, self->SectionColumnCount);
+            const int group = first + count * ((column - first) / count);
+            const QAction* bySections = self->Item(QStringLiteral("mnuSortbyIndividualSections"));
+            int carColumn = grid.FindTitle(QStringLiteral("Nr"));
+            int sectionColumn = column >= first ? group : -1;
+            if (bySections && bySections->isChecked() && column >= first) {
+                carColumn = group;
+                sectionColumn = group + 1;
+            }
+            if (carColumn < 0 || sectionColumn < 0 || sectionColumn >= grid.ColumnCount() ||
+                grid.Cell(carColumn, row).trimmed().isEmpty())
+                return;
+            if (const std::optional<QString> hint =
+                    SectionHint(owner->Model(), grid.Cell(carColumn, row), grid.Title(sectionColumn).trimmed(),
+                                grid.Cell(sectionColumn, row), owner->Settings().ReportDigits))
+                self->Results().View().setToolTip(*hint);
+        };
+    } else if (name == QLatin1String("F2")) {
+        window.hooks.sortKey = [titles, owner](int column) {
+            return TrapSortKey(column, titles(), owner ? owner->Model().TrackModel.SpeedTrapCount : 0);
+        };
+    } else if (name == QLatin1String("F4")) {
+        window.hooks.sortKey = [titles, owner](int column) {
+            if (!owner)
+                return QString();
+            const RaceModel& model = owner->Model();
+            return BestLapSortKey(column, titles(), model.TrackModel.SectorCount,
+                                  [&model](const QString& title) { return FindSection(model, title) >= 0; });
+        };
+    }
+    // Copies show the sections' display names while "Use Alternate Section Names" is checked.
+    if (name != QLatin1String("F3"))
+        window.Results().clipboardTitle = [owner](const QString& title) {
+            if (!owner)
+                return QString();
+            const QAction* alternate = owner->Item(QStringLiteral("mnuUseAlternateSectionNames"));
+            if (!alternate || !alternate->isChecked())
+                return QString();
+            const RaceModel& model = owner->Model();
+            const int section = FindSection(model, title.trimmed());
+            return section >= 0 ? model.TrackModel.Sections.at(section).Alias : QString();
+        };
+}
+
+} // namespace
+
+void InstallAnalysisWindows(TfrmMain& main)
+{
+    QPointer<TfrmMain> owner(&main);
+    for (const GridDesign& design : kDesigns) {
+        const QString name = QString::fromLatin1(design.name);
+        WindowSet::SetFactory(QStringLiteral("T") + name, [owner, name](const StartupWindowEntry&, QWidget* parent) {
+            if (!owner)
+                return MadeWindow{};
+            auto* window = new TAnalysisWindow(name, ServicesOf(*owner), parent);
+            WireReport(*window, *owner);
+            window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+            return MadeWindow{window, window};
+        });
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// The four analysis windows: split analysis (F1), trap speeds (F2), lap times (F3) and best laps
+// (F4), each an analysis window frame around one grid. What each computes and how its grid is laid
+// out is filled in by its report; here are the windows' fixed values, the title double-click sort,
+// the double-click to a car's time card and the grid commands the windows share.
+
+#include "app/analysiswindowframe.h"
+#include "reports/analyses/core/analysiskeys.h"
+
+#include <QPoint>
+
+#include <functional>
+#include <optional>
+
+class ReportGrid;
+class TfrmMain;
+
+// The fixed values of "F1" to "F4" (caption, size, close key, settings differences).
+AnalysisWindowSpec AnalysisWindowSpecOf(const QString& name);
+
+class TAnalysisWindow : public AnalysisWindowFrame
+{
+    Q_OBJECT
+
+public:
+    // `name` "F1" to "F4"; `parent` as for the frame.
+    TAnalysisWindow(const QString& name, AnalysisFrameServices services, QWidget* parent);
+    ~TAnalysisWindow() override;
+
+    ReportGrid& Results() { return *results_; }
+
+    // The grid cell of the last mouse action; -1 outside the cells. Row 0 is the title row.
+    int ActiveCol = -1;
+    int ActiveRow = -1;
+    ReportSortOrder SortOrder;
+    // F1's layout sorted by individual sections: groups of columns from the first section column.
+    int FirstSectionColumn = 5;
+    int SectionColumnCount = 6;
+    // F3: the grid row that holds the car numbers.
+    int CarNumberRow = 0;
+
+    // What the report supplies. Each may be unset.
+    struct Hooks
+    {
+        // The sort key of a title double-click on a column (set per window; empty: none).
+        std::function<QString(int column)> sortKey;
+        // Orders the report's table by the first key, then the second (each a field name, " DESC"
+        // for descending); false when a key names no field: the table keeps its order.
+        std::function<bool(const QString& first, const QString& second)> sortBy;
+        // Refills the rows below the title row in the table's order.
+        std::function<void()> displayResults;
+        // The grid cell holding the car of a double-click on (column, row); none: no time card.
+        std::function<std::optional<QPoint>(int column, int row)> timeCardCell;
+        // Whether that cell's text is trimmed (F3 passes it as it is).
+        bool trimTimeCardText = true;
+        // Opens a car's time card (the main window's time-card dispatch).
+        std::function<void(const QString& carNumber)> showTimeCard;
+        // "Show All Columns": the report's column widths.
+        std::function<void()> setColumnWidths;
+        // A mouse press on a cell (after ActiveCol and ActiveRow were recorded).
+        std::function<void(int column, int row)> cellPressed;
+    };
+    Hooks hooks;
+
+    // A double-click on a title (row 0) or on a data row.
+    void TitleDoubleClick(int column);
+    void RowDoubleClick(int column, int row);
+    // "Hide Column": the active column's width becomes 0.
+    void HideColumn();
+    // A mouse press on a cell (row 0: a title).
+    void CellPressed(int column, int row);
+
+private:
+    ReportGrid* results_ = nullptr;
+};
+
+// Registers the factories of TF1 to TF4 with the window set.
+void InstallAnalysisWindows(TfrmMain& main);

@@ -1,0 +1,87 @@
+#include "reports/analyses/reportgrid.h"
+
+#include "grids/livesectionsview.h"
+#include "grids/resultsmodel.h"
+#include "ui/gridclipboard.h"
+#include "ui/gridcsv.h"
+#include "ui/gridprint.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPixmap>
+
+ReportGrid::ReportGrid(int columns, int fixedColumns)
+{
+    QStringList titles;
+    for (int i = 0; i < columns; ++i)
+        titles.append(QString());
+    grid_.SetTitles(titles);
+    grid_.SetRowCount(2);
+    view_ = new LiveSectionsView(nullptr, GridKind::FastestSplits);
+    view_->setObjectName(QStringLiteral("sgdResults"));
+    model_ = new ResultsModel(grid_, view_);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    view_->setFont(font);
+    model_->SetFont(font);
+    view_->setModel(model_);
+    view_->SetFrozenColumns(fixedColumns);
+    view_->SetRowHeight(QFontMetrics(font).height() + 4);
+}
+
+ReportGrid::~ReportGrid()
+{
+    // The view goes with the frame; without one it is still ours.
+    if (view_ && !view_->parent())
+        delete view_.data();
+}
+
+QWidget* ReportGrid::Widget()
+{
+    return view_;
+}
+
+void ReportGrid::Print(PrintCanvas& canvas, const QString& title, int top)
+{
+    PrintStringGrid(canvas, view_.data(), title, top, 0, false, 3, false);
+}
+
+bool ReportGrid::SaveCsv(const QString& fileName, QString* error)
+{
+    return ExportGridToCsv(view_.data(), fileName, error);
+}
+
+QString ReportGrid::ClipboardText()
+{
+    if (!clipboardTitle)
+        return GridText(*view_);
+    const QStringList titles = grid_.Titles();
+    for (int column = 0; column < titles.size(); ++column) {
+        const QString alias = clipboardTitle(titles.at(column));
+        if (!alias.isEmpty() && alias != titles.at(column))
+            model_->SetTitle(column, alias);
+    }
+    const QString text = GridText(*view_);
+    for (int column = 0; column < titles.size(); ++column)
+        if (grid_.Title(column) != titles.at(column))
+            model_->SetTitle(column, titles.at(column));
+    return text;
+}
+
+QImage ReportGrid::Image()
+{
+    return view_->grab().toImage();
+}
+
+QFont ReportGrid::ContentFont() const
+{
+    return view_->font();
+}
+
+void ReportGrid::SetContentFont(const QFont& font)
+{
+    view_->setFont(font);
+    model_->SetFont(font);
+    // Rows exactly one text line high.
+    view_->SetRowHeight(QFontMetrics(font).height() + 4);
+}

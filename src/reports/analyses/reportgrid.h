@@ -1,0 +1,44 @@
+#pragma once
+
+// The grid of an analysis window as the frame's content: a core text table (ResultsGrid: row 0 the
+// titles) shown through a ResultsModel in a table view whose frozen columns are drawn through an
+// overlay (LiveSectionsView), with the frame's output commands: print, CSV, clipboard, image.
+
+#include "app/analysiswindowframe.h"
+#include "grids/core/resultsgrid.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class LiveSectionsView;
+class ResultsModel;
+
+class ReportGrid : public AnalysisOutput
+{
+public:
+    // A grid named "sgdResults" with `columns` columns, of which `fixedColumns` stay at the left.
+    ReportGrid(int columns, int fixedColumns);
+    ~ReportGrid() override;
+
+    ResultsGrid& Grid() { return grid_; }
+    ResultsModel& Model() { return *model_; }
+    LiveSectionsView& View() { return *view_; }
+
+    // The title a column shows in a copy to the clipboard (a section's alias); unset or an empty
+    // answer: its own. The grid's titles are put back afterwards.
+    std::function<QString(const QString& title)> clipboardTitle;
+
+    QWidget* Widget() override;
+    void Print(PrintCanvas& canvas, const QString& title, int top) override;
+    bool SaveCsv(const QString& fileName, QString* error) override;
+    QString ClipboardText() override;
+    QImage Image() override;
+    QFont ContentFont() const override;
+    void SetContentFont(const QFont& font) override;
+
+private:
+    ResultsGrid grid_;
+    QPointer<LiveSectionsView> view_; // owned by the frame once shown in it
+    ResultsModel* model_ = nullptr;   // a child of the view
+};

@@ -1,0 +1,310 @@
+#include "sessiondb/reporttable.h"
+
+#include "sessiondb/catalogue.h"
+#include "sessiondb/databasehelpers.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+
+namespace {
+
+const QString kReportSchema = QStringLiteral("temp");
+constexpr int kReportNameSuffixes = 100; // "_0" ... "_99"
+
+const char* ReportOperatorSql(ReportCondition::Op op)
+{
+    switch (op) {
+    case ReportCondition::Op::Equal:
+        return " = ?";
+    case ReportCondition::Op::NotEqual:
+        return " <> ?";
+    case ReportCondition::Op::Less:
+        return " < ?";
+    case ReportCondition::Op::LessOrEqual:
+        return " <= ?";
+    case ReportCondition::Op::Greater:
+        return " > ?";
+    case ReportCondition::Op::GreaterOrEqual:
+        return " >= ?";
+    case ReportCondition::Op::IsNull:
+        return " IS NULL";
+    case ReportCondition::Op::NotNull:
+        return " IS NOT NULL";
+    case ReportCondition::Op::In:
+        break;
+    }
+    return "";
+}
+
+void BindReportValues(SqlStatement& q, const QVariantList& values, int first = 1)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        q.bind(first + int(i), values[i]);
+}
+
+} // namespace
+
+ReportTable::ReportTable(SqlDatabase& db, SqlTableSchema schema, QString currentIndex)
+    : db_(&db), schema_(std::move(schema)), currentIndex_(std::move(currentIndex))
+{
+    if (schema_.name.isEmpty() || FindCatalogueTable(schema_.name))
+        throw SqlError(QStringLiteral("%1 is not a name for a report table").arg(schema_.name));
+}
+
+ReportTable::~ReportTable() = default;
+
+QString ReportTable::FreeName(SqlDatabase& db, const QString& base)
+{
+    if (!db.tableExists(base, kReportSchema))
+        return base;
+    QString name;
+    for (int i = 0; i < kReportNameSuffixes; ++i) {
+        name = base + QLatin1Char('_') + QString::number(i);
+        if (!db.tableExists(name, kReportSchema))
+            break;
+    }
+    return name;
+}
+
+bool ReportTable::ensure()
+{
+    if (isOpen())
+        return false;
+    if (!db_->isOpen())
+        throw SqlError(QStringLiteral("Database is not open"));
+    forgetCursor();
+    if (!table_)
+        table_ = std::make_unique<SqlTable>(*db_, schema_.name, true);
+    else
+        table_->close();
+    if (!table_->exists())
+        table_->create(schema_);
+    table_->setCurrentIndex(currentIndex_);
+    table_->open(); // an index the table lacks (a sort index of a table made again) orders by row number
+    if (!sortFirst_.isEmpty()) {
+        try {
+            currentIndex_ = FindOrCreateSortIndex(sortFirst_, sortSecond_, *table_);
+            table_->setCurrentIndex(currentIndex_);
+        } catch (const SqlError&) {
+            sortFirst_.clear();
+        }
+    }
+    currentIndex_ = table_->currentIndex();
+    return true;
+}
+
+void ReportTable::release()
+{
+    forgetCursor();
+    table_.reset();
+}
+
+void ReportTable::drop()
+{
+    release();
+    if (db_->isOpen())
+        db_->exec(("DROP TABLE IF EXISTS " + qualifiedName()).toUtf8());
+}
+
+void ReportTable::empty()
+{
+    table().empty();
+    forgetCursor();
+}
+
+SqlTable& ReportTable::table()
+{
+    ensure();
+    return *table_;
+}
+
+void ReportTable::setCurrentIndex(const QString& index)
+{
+    ensure();
+    table_->setCurrentIndex(index);
+    currentIndex_ = index;
+    sortFirst_.clear();
+    sortSecond_.clear();
+    forgetCursor();
+}
+
+QString ReportTable::sortBy(const QString& firstField, const QString& secondField)
+{
+    ensure();
+    const QString index = FindOrCreateSortIndex(firstField, secondField, *table_);
+    table_->setCurrentIndex(index);
+    currentIndex_ = index;
+    sortFirst_ = firstField;
+    sortSecond_ = secondField;
+    forgetCursor();
+    return index;
+}
+
+void ReportTable::setFilter(ReportFilter filter)
+{
+    filter_ = std::move(filter);
+    forgetCursor();
+}
+
+QString ReportTable::qualifiedName() const
+{
+    return QuoteSqlName(kReportSchema) + QLatin1Char('.') + QuoteSqlName(schema_.name);
+}
+
+QString ReportTable::columnSql(const QString& column)
+{
+    const int at = table().columnIndex(column);
+    if (at < 0)
+        throw SqlError(QStringLiteral("%1: Field '%2' not found").arg(schema_.name, column));
+    return QuoteSqlName(table_->columnNames()[at]);
+}
+
+QString ReportTable::whereClause(QVariantList& values)
+{
+    QStringList terms;
+    for (const ReportCondition& c : filter_) {
+        const QString column = columnSql(c.column);
+        if (c.op == ReportCondition::Op::In) {
+            const QVariantList list = c.value.toList();
+            if (list.isEmpty()) {
+                terms << QStringLiteral("0"); // in no value: no row
+                continue;
+            }
+            QStringList marks;
+            for (const QVariant& v : list) {
+                marks << QStringLiteral("?");
+                values << v;
+            }
+            terms << column + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            continue;
+        }
+        terms << column + QLatin1String(ReportOperatorSql(c.op));
+        if (c.op != ReportCondition::Op::IsNull && c.op != ReportCondition::Op::NotNull)
+            values << c.value;
+    }
+    return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+void ReportTable::forgetCursor()
+{
+    rows_.clear();
+    at_ = 0;
+    loadedRow_ = -1;
+    loaded_.clear();
+}
+
+bool ReportTable::first()
+{
+    ensure();
+    forgetCursor();
+    QVariantList values;
+    const QString where = whereClause(values);
+    SqlStatement& q =
+        db_->cached(("SELECT rowid FROM " + qualifiedName() + where + " ORDER BY " + table_->orderByClause()).toUtf8());
+    BindReportValues(q, values);
+    while (q.step())
+        rows_.push_back(q.int64(0));
+    q.reset();
+    return hasRow();
+}
+
+bool ReportTable::next()
+{
+    if (at_ < rows_.size())
+        ++at_;
+    return hasRow();
+}
+
+QVariant ReportTable::field(QStringView column)
+{
+    if (!hasRow() || !isOpen())
+        return {};
+    const int at = table_->columnIndex(column);
+    if (at < 0)
+        throw SqlError(QStringLiteral("%1: Field '%2' not found").arg(schema_.name, column.toString()));
+    if (loadedRow_ != rows_[at_] || loadedColumns_ != table_->columnNames()) {
+        loaded_.clear();
+        loadedColumns_ = table_->columnNames();
+        SqlStatement& q = db_->cached(("SELECT * FROM " + qualifiedName() + " WHERE rowid = ?").toUtf8());
+        q.bindInt64(1, rows_[at_]);
+        if (q.step())
+            for (int c = 0; c < q.columnCount(); ++c)
+                loaded_ << q.value(c);
+        q.reset();
+        loadedRow_ = rows_[at_];
+    }
+    return at < loaded_.size() ? loaded_[at] : QVariant();
+}
+
+int64_t ReportTable::rowCount()
+{
+    ensure();
+    QVariantList values;
+    const QString where = whereClause(values);
+    SqlStatement& q = db_->cached(("SELECT count(*) FROM " + qualifiedName() + where).toUtf8());
+    BindReportValues(q, values);
+    const int64_t count = q.step() ? q.int64(0) : 0;
+    q.reset();
+    return count;
+}
+
+int64_t ReportTable::findRow(const QStringList& columns, const QVariantList& values)
+{
+    if (columns.size() != values.size())
+        throw SqlError(
+            QStringLiteral("%1: %2 columns for %3 values").arg(schema_.name).arg(columns.size()).arg(values.size()));
+    ensure();
+    QStringList terms;
+    for (const QString& column : columns)
+        terms << columnSql(column) + QStringLiteral(" IS ?");
+    SqlStatement& q =
+        db_->cached(("SELECT rowid FROM " + qualifiedName() + " WHERE " + terms.join(QStringLiteral(" AND ")) +
+                     " ORDER BY " + table_->orderByClause() + " LIMIT 1")
+                        .toUtf8());
+    BindReportValues(q, values);
+    const int64_t row = q.step() ? q.int64(0) : -1;
+    q.reset();
+    return row;
+}
+
+bool ReportTable::updateRow(int64_t rowId, const QStringList& columns, const QVariantList& values)
+{
+    if (columns.size() != values.size())
+        throw SqlError(
+            QStringLiteral("%1: %2 columns for %3 values").arg(schema_.name).arg(columns.size()).arg(values.size()));
+    ensure();
+    if (columns.isEmpty())
+        return false;
+    QStringList sets;
+    for (const QString& column : columns)
+        sets << columnSql(column) + QStringLiteral(" = ?");
+    SqlStatement& q = db_->cached(
+        ("UPDATE " + qualifiedName() + " SET " + sets.join(QStringLiteral(", ")) + " WHERE rowid = ?").toUtf8());
+    BindReportValues(q, values);
+    q.bindInt64(int(values.size()) + 1, rowId);
+    const int64_t before = db_->totalChanges();
+    q.execute();
+    if (loadedRow_ == rowId)
+        loadedRow_ = -1;
+    return db_->totalChanges() != before;
+}
+
+QString SessionLogCarIndexName(const QString& sessionLogTable)
+{
+    return SqlIndexName(sessionLogTable, QStringLiteral("CarLaps"));
+}
+
+void EnsureSessionLogCarIndex(SessionDatabase& db)
+{
+    SqlDatabase& session = db.Session;
+    if (!session.isOpen() || db.SessionLogCarIndexGeneration == session.generation() || !db.SessionLogTable)
+        return;
+    const SqlTable& log = *db.SessionLogTable;
+    const QString schema = log.schemaName();
+    if (!session.tableExists(log.tableName(), schema))
+        return;
+    session.exec(("CREATE INDEX IF NOT EXISTS " + QuoteSqlName(schema) + QLatin1Char('.') +
+                  QuoteSqlName(SessionLogCarIndexName(log.tableName())) + " ON " + QuoteSqlName(log.tableName()) +
+                  " (\"Number\", \"Laps\")")
+                     .toUtf8());
+    db.SessionLogCarIndexGeneration = session.generation();
+}
