@@ -4,6 +4,7 @@
 #include "feed/flagperiods.h"
 #include "feed/sharedfeedtext.h"
 #include "feed/tallyrig.h"
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "sessiondb/sqltable.h"
 #include "shared/timetext.h"
@@ -170,22 +171,8 @@ bool ApplyHeartbeat(FeedContext& context)
         UpdateRemaining(fields, session);
     session.TimeRemainingText = FormatSeconds(std::max(session.RemainingSeconds, 0.0), true, 0);
 
-    if (!status.empty()) {
-        switch (status.front()) {
-        case 'R':
-        case 'G':
-        case 'K':
-        case 'W':
-        case 'Y':
-            session.SessionState = QStringLiteral("In Progress");
-            break;
-        case 'C':
-            session.SessionState = QStringLiteral("FINISHED");
-            break;
-        default:
-            break;
-        }
-    }
+    if (!status.empty())
+        SetSessionStateOfFlag(session, QLatin1Char(status.front()));
 
     UpdateFlagState(context, status);
 

@@ -188,4 +188,7 @@ void RestoreStints(RestoreContext& c, int32_t competitor, const QString& stintsT
         s.StintDuration = s.EndTime > s.StartTime ? s.EndTime - s.StartTime : 0;
     }
     q.reset();
+    // The driver in the car is the one of its last stint.
+    if (n > 0 && car.DriverName.isEmpty())
+        car.DriverName = car.Stints[n - 1].DriverName;
 }

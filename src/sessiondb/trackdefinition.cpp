@@ -37,6 +37,14 @@ void WriteTrackColumns(RaceModel& model, SqlTable& table)
     row.Sections = track.SectionCount;
     row.TrackName = track.TrackName;
     row.TimeDivisor = SessionTimeDivisor(model.CurrentSession);
+    // The session's own database is made when its track becomes known, after the run's message
+    // wrote the run into the database open before: the row takes the run the model holds.
+    const TSessionInfo& session = model.CurrentSession;
+    const auto known = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
+    row.EventName = known(session.EventName);
+    row.EventShortName = known(session.EventShortName);
+    row.RunName = known(session.RunName);
+    row.RunType = known(session.RunType);
     WriteSessionInfoRow(table, row);
 }
 

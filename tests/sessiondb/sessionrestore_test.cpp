@@ -3,6 +3,7 @@
 #include "sessiondb/sessionrestore.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/trackdefinition.h"
+#include "shared/timetext.h"
 
 #include "restoretestdb.h"
 
@@ -231,6 +232,51 @@ TEST_F(SessionRestore, TimesAreReadInTheUnitsTheSessionWasRecordedWith)
     }
 }
 
+TEST_F(SessionRestore, TheLatestSessionTakesTheFlagAndItsTotalsFromTheLastFlagPeriod)
+{
+    // The last period's row holds the totals of the last flag message. The flag rows name no
+    // session, so an earlier session of the database keeps what its cars' rows give.
+    store.Session(QStringLiteral("E"), 45000.25);
+    store.Session(QStringLiteral("R1"), 45001.5);
+    Car(QStringLiteral("R1"), {{"Number", "7"}});
+    Result(QStringLiteral("R1"), QStringLiteral("7"),
+           {{"Rank", 1}, {"Laps", 12}, {"ElapsedTime", 754000}, {"TrackStatus", "G"}});
+    RestoreTestDatabase::Insert(store.db.FlagTimesTable, {{"TrackStatus", "G"}, {"GreenTime", 300000}});
+    RestoreTestDatabase::Insert(store.db.FlagTimesTable, {{"TrackStatus", "K"},
+                                                          {"GreenTime", 690500},
+                                                          {"YellowTime", 64000},
+                                                          {"RedTime", 0},
+                                                          {"GreenLaps", 11},
+                                                          {"YellowLaps", 2},
+                                                          {"NumYellows", 1},
+                                                          {"LeadChanges", 3}});
+
+    for (const double start : {0.0, 45000.25}) {
+        RaceModel fresh;
+        fresh.Database = &store.db;
+        ResetSessionInfo(fresh); // as a program that has shown no session yet
+        LoadSessionFromDatabase(fresh, nullptr, false, start);
+        const TSessionInfo& s = fresh.CurrentSession;
+        if (start > 0) {
+            EXPECT_EQ(s.SessionCode, QStringLiteral("E"));
+            EXPECT_EQ(s.TrackStatus, QStringLiteral("U"));
+            EXPECT_EQ(s.GreenTime, 0);
+            continue;
+        }
+        EXPECT_EQ(s.TrackStatus, QStringLiteral("K"));
+        EXPECT_EQ(s.SessionState, QStringLiteral("In Progress"));
+        EXPECT_DOUBLE_EQ(s.GreenTime, 690.5);
+        EXPECT_DOUBLE_EQ(s.YellowTime, 64);
+        EXPECT_DOUBLE_EQ(s.RedTime, 0);
+        EXPECT_EQ(s.GreenLaps, 11);
+        EXPECT_EQ(s.YellowLaps, 2);
+        EXPECT_EQ(s.NumYellows, 1);
+        EXPECT_EQ(s.LeadChanges, 3);
+        EXPECT_DOUBLE_EQ(s.ElapsedSeconds, 754);
+        EXPECT_EQ(s.ElapsedText, FormatSeconds(754, true, 0));
+    }
+}
+
 TEST(SessionInfoRows, TheTrackDefinitionStoresTheSessionsTimeDivisor)
 {
     for (const int divisor : {1, 10}) {
@@ -366,6 +412,7 @@ TEST_F(SessionRestore, TwoSessionsKeepTheirStintsApart)
     EXPECT_EQ(car.Stints[0].StartRank, 3);
     EXPECT_EQ(car.Stints[1].DriverName, QStringLiteral("Second"));
     EXPECT_EQ(car.Stints[1].StintDuration, 4000);
+    EXPECT_EQ(car.DriverName, QStringLiteral("Second")); // the driver of its last stint
 }
 
 TEST_F(SessionRestore, DatabaseWithoutTheLaterColumnsRestores)

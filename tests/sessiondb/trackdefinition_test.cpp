@@ -108,6 +108,24 @@ TEST_F(TrackDefinitionTest, StoreWritesTheSessionRowTheSectionRowsAndTheAliases)
     EXPECT_TRUE(model.TrackModel.SectionLinesComplete);
 }
 
+TEST_F(TrackDefinitionTest, StoreInAFreshSessionFileKeepsTheRunTheModelHolds)
+{
+    // The session's own file is made when the track is known, after the run's message was written
+    // into the database open before; a run text the model does not know leaves the column as it is.
+    model.CurrentSession.EventName = QStringLiteral("Summer Cup");
+    model.CurrentSession.RunName = QStringLiteral("Race 1");
+    model.CurrentSession.RunType = QStringLiteral("R");
+    setTrack(model, {TrackSection("S1", 1.0, "SF", "")});
+
+    StoreTrackDefinition(model);
+    EXPECT_EQ(rows("SELECT EventName, EventShortName, RunName, RunType FROM SessionInfo"),
+              QStringList({"Summer Cup|-|Race 1|R"}));
+
+    model.CurrentSession.RunName.clear();
+    StoreTrackDefinition(model);
+    EXPECT_EQ(rows("SELECT RunName FROM SessionInfo"), QStringList({"Race 1"}));
+}
+
 TEST_F(TrackDefinitionTest, StoreAndRestoreSeeOnlyTheSessionsOwnRows)
 {
     setTrack(model, {TrackSection("S1", 1.0, "SF", "A"), TrackSection("S2", 1.5, "A", "SF")});
