@@ -12,6 +12,7 @@
 #include "sessiondb/sqltable.h"
 #include "sessiondb/trackdefinition.h"
 #include "shared/gaptext.h"
+#include "shared/rounding.h"
 #include "shared/timetext.h"
 
 #include <QFileInfo>
@@ -207,6 +208,21 @@ void ComputeCarValues(RestoreContext& c, TCompetitorInfo& car)
     }
 
     RecomputeLapValues(model, car, SecondFastRule::AnyLap);
+    // The place it held before its last lap, which the position's change marker shows.
+    car.PreviousPosition = PositionBeforeLap(car, car.Laps - 1, ClampToInt32(car.StartPosition));
+}
+
+// The stops of the result row stand over those counted from the pit-section rows: the feed counts
+// a stop at the pit-in line, the rows count pit-section times.
+void KeepStoredPitStops(const RestoreContext& c, int32_t competitor, TCompetitorInfo& car)
+{
+    const auto stored = c.PitStopsOfResultRows.constFind(competitor);
+    if (stored == c.PitStopsOfResultRows.cend())
+        return;
+    if (stored->PitStops)
+        car.PitStops = *stored->PitStops;
+    if (stored->LastPitLap)
+        car.LastPitLap = *stored->LastPitLap;
 }
 
 void WarnSkipped(RestoreContext& c)
@@ -304,6 +320,7 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
         if (i != teamCar && !model.AbortRestore)
             RestoreSectionTimes(c, i);
         ComputeCarValues(c, model.CompetitorList[i]);
+        KeepStoredPitStops(c, i, model.CompetitorList[i]);
     }
 
     // End.

@@ -192,9 +192,10 @@ protected:
 QTemporaryDir* SessionViews::folder_ = nullptr;
 PlayedRace* SessionViews::played_ = nullptr;
 
-// Both ways show the session's flag word, laps to go and flag totals, and its title. Not yet the
-// same: the results grid and live sections cells, the fastest-splits strip, and the restored
-// session clock (the database holds no heartbeat: Time and Elapsed come from the cars' rows).
+// Both ways show the session's flag word, laps to go and flag totals, and its title; a loaded
+// session file shows the results grid with both column sets and the clock as well. Not yet the
+// same: the live sections cells and the fastest-splits strip, and after a restore the results
+// grid's projected laps and the session clock (Time and Elapsed come from the cars' rows).
 TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
     ExpectSameParts(
@@ -212,8 +213,8 @@ TEST_F(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
 {
     ASSERT_FALSE(played_->SessionFile.isEmpty());
     ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); },
-                    {QStringLiteral("status flag"), QStringLiteral("status clock"), QStringLiteral("status totals"),
-                     QStringLiteral("title")});
+                    {QStringLiteral("results R"), QStringLiteral("results Q"), QStringLiteral("status flag"),
+                     QStringLiteral("status clock"), QStringLiteral("status totals"), QStringLiteral("title")});
 }
 
 } // namespace

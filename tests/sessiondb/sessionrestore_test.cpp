@@ -171,8 +171,14 @@ TEST_F(SessionRestore, DifferenceTextIsLapsInARaceElseSeconds)
     {
         const char* runType;
         int lapsBehind;
+        int timeBehind;
         const char* diff;
-    } cases[] = {{"R", 2, "2 L"}, {"R", 0, "12.345"}, {"P", 2, "12.345"}};
+    } cases[] = {{"R", 2, 12345, "2 L"},
+                 {"R", 0, 12345, "12.345"},
+                 {"P", 2, 12345, "12.345"},
+                 // The leader: no text, as on the live screen.
+                 {"R", 0, 0, ""},
+                 {"P", 0, 0, ""}};
     for (const auto& c : cases) {
         RestoreTestDatabase other;
         ASSERT_TRUE(other.Open());
@@ -182,7 +188,7 @@ TEST_F(SessionRestore, DifferenceTextIsLapsInARaceElseSeconds)
                                                             {"Number", "7"},
                                                             {"Rank", 2},
                                                             {"LapsBLeader", c.lapsBehind},
-                                                            {"TimeBLeader", 12345},
+                                                            {"TimeBLeader", c.timeBehind},
                                                             {"TimeBPrec", 1500}});
         RaceModel fresh;
         fresh.Database = &other.db;
@@ -314,6 +320,10 @@ TEST_F(SessionRestore, PositionsAndOverallBestFromTheLapRows)
     EXPECT_EQ(Restored("1").OverallBestLap, -1);
     EXPECT_EQ(Restored("2").OverallBestTime, 90000);
     EXPECT_EQ(Restored("2").OverallBestLap, 2);
+    // The place before the last lap, as the change marker of the position shows it: lap 2's rank;
+    // a car with one lap has its start position.
+    EXPECT_EQ(Restored("1").PreviousPosition, 3);
+    EXPECT_EQ(Restored("2").PreviousPosition, 1);
     // No TOD: the elapsed time after the session's start time of day.
     ASSERT_GT(Restored("2").LapTimes.size(), 1);
     EXPECT_EQ(Restored("2").LapTimes.at(1).TimeOfDay, 36000000 + 60000);
@@ -366,6 +376,29 @@ TEST_F(SessionRestore, PitSectionOnACheckeredLapAddsNoStop)
     EXPECT_EQ(car.PitLaneTimes[1].Lap, 2);
     EXPECT_EQ(car.PitStops, 2);
     EXPECT_EQ(car.LastPitLap, 2);
+}
+
+TEST_F(SessionRestore, StopsOfTheResultRowStandOverThePitSectionCount)
+{
+    store.Session(QStringLiteral("R1"), 45000);
+    Car(QStringLiteral("R1"), {{"Number", "1"}});
+    Car(QStringLiteral("R1"), {{"Number", "2"}});
+    Result(QStringLiteral("R1"), QStringLiteral("1"), {{"Rank", 1}, {"Laps", 3}, {"PitStops", 1}, {"LastPitLap", 3}});
+    Result(QStringLiteral("R1"), QStringLiteral("2"), {{"Rank", 2}, {"Laps", 3}});
+    for (const char* number : {"1", "2"})
+        for (int lap = 1; lap <= 3; ++lap) {
+            Lap(QString::fromLatin1(number), {{"Laps", lap}, {"LapTime", 90000}, {"ElapsedTime", lap * 90000}});
+            if (lap != 2)
+                SectionRow(QString::fromLatin1(number), lap, "PIT", 30000 + lap);
+        }
+    Restore();
+    // The feed counted one stop, on lap 3; the rows hold two pit-lane times.
+    EXPECT_EQ(Restored("1").PitStops, 1);
+    EXPECT_EQ(Restored("1").LastPitLap, 3);
+    EXPECT_EQ(Restored("1").PitLaneTimes.size(), 2);
+    // A result row without stops: they are counted from the pit-section rows.
+    EXPECT_EQ(Restored("2").PitStops, 2);
+    EXPECT_EQ(Restored("2").LastPitLap, 3);
 }
 
 TEST_F(SessionRestore, DamagedLapRowsAreSkippedAndCounted)
