@@ -6,6 +6,8 @@
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessioninforows.h"
 #include "sessiondb/sqltable.h"
 #include "shared/timetext.h"
 
@@ -114,6 +116,16 @@ void UpdateFlagState(FeedContext& context, std::string_view status)
     session.TrackStatus = FeedTextLike(status, current);
 }
 
+// The clock of the session's database row, which the database keeps for a restore.
+void KeepSessionClock(const FeedContext& context)
+{
+    if (!context.Database || !context.Model.DatabaseLoggingEnabled || !context.Database->SessionInfoTable)
+        return;
+    const TSessionInfo& session = context.Model.CurrentSession;
+    WriteSessionClock(*context.Database->SessionInfoTable, session.SessionCode, session.TimeOfDay,
+                      session.ElapsedSeconds);
+}
+
 // Applies the heartbeat to the session. False when it is refused: the feed's date lies ahead of
 // the local clock, or the session filter does not let its session through.
 bool ApplyHeartbeat(FeedContext& context)
@@ -179,6 +191,7 @@ bool ApplyHeartbeat(FeedContext& context)
     const QString code = FeedTextLike(fields[3], session.SessionCode);
     if (model.SessionFilter.isEmpty() && !code.isEmpty() && code != session.SessionCode)
         session.SessionCode = code;
+    KeepSessionClock(context);
     return true;
 }
 

@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QString HandleName(const std::unique_ptr<SqlTable>& handle, const char* fallback)
@@ -87,6 +90,24 @@ bool ChooseSession(SqlTable& sessionInfo, double sessionStart, bool& latest)
     return !latest || sessionInfo.last();
 }
 
+// The clock of the session's last heartbeat, when the row holds it (a database of an older layout
+// does not: the clock then follows the cars' rows). A time of day before 1900 is none.
+void ReadSessionClock(TSessionInfo& session, SqlTable& sessionInfo)
+{
+    if (!sessionInfo.hasColumn(u"ClockTOD") || !sessionInfo.hasColumn(u"ClockElapsed"))
+        return;
+    const QVariant timeOfDay = sessionInfo.field(u"ClockTOD");
+    const QVariant elapsed = sessionInfo.field(u"ClockElapsed");
+    if (!timeOfDay.isNull() && timeOfDay.toDouble() >= 1) {
+        session.TimeOfDay = timeOfDay.toDouble();
+        session.TimeOfDayText = FormatClockTime(session.TimeOfDay + session.TimeOfDayOffsetHours / 24.0);
+        const double secondsOfDay = std::round((session.TimeOfDay - std::floor(session.TimeOfDay)) * 86400.0);
+        session.TimeOfDayMs = int64_t(secondsOfDay) % 86400 * 1000 * std::max(1, session.TimeDivisor);
+    }
+    if (!elapsed.isNull() && elapsed.toDouble() > 0)
+        session.ElapsedSeconds = elapsed.toDouble();
+}
+
 void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
 {
     TSessionInfo& session = model.CurrentSession;
@@ -111,6 +132,7 @@ void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
     }
     session.TimeDivisor = divisor;
     session.TimeDigits = divisor == 10 ? 4 : 3;
+    ReadSessionClock(session, sessionInfo);
 }
 
 // The flag in force and the session's flag totals as the last flag period's row holds them (every

@@ -246,6 +246,10 @@ void RestoreTrackDefinition(RaceModel& model, SqlTable& table)
         ApplySectionRows(model, rows);
         try {
             RebuildTrack(model, true);
+            // The lines are those the stored sections name: control lines of other names give way
+            // to the defaults, as for the feed's track, and the track is placed again with them.
+            if (ApplyDefaultControlNames(model))
+                RebuildTrack(model, true);
         } catch (const std::exception&) {
             // The sections are read; a track that cannot be rebuilt is left as read.
         }

@@ -192,10 +192,9 @@ protected:
 QTemporaryDir* SessionViews::folder_ = nullptr;
 PlayedRace* SessionViews::played_ = nullptr;
 
-// Both ways show the session's flag word, laps to go and flag totals, and its title; a loaded
-// session file shows the results grid with both column sets and the clock as well. Not yet the
-// same: the live sections cells and the fastest-splits strip, and after a restore the results
-// grid's projected laps and the session clock (Time and Elapsed come from the cars' rows).
+// Both ways show the results grid, the session's clock, flag word, laps to go and flag totals, and
+// its title. Not yet the same: the live sections cells and the fastest-splits strip, and after a
+// restore the projected laps of the results grid's Q set (the database holds no lap in progress).
 TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
     ExpectSameParts(
@@ -206,7 +205,8 @@ TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
             commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
             return commands->RestoreSession();
         },
-        {QStringLiteral("status flag"), QStringLiteral("status totals"), QStringLiteral("title")});
+        {QStringLiteral("results R"), QStringLiteral("status flag"), QStringLiteral("status clock"),
+         QStringLiteral("status totals"), QStringLiteral("title")});
 }
 
 TEST_F(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)

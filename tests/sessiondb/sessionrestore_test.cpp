@@ -283,6 +283,34 @@ TEST_F(SessionRestore, TheLatestSessionTakesTheFlagAndItsTotalsFromTheLastFlagPe
     }
 }
 
+TEST_F(SessionRestore, TheClockIsTheLastHeartbeatsElseTheLastCrossings)
+{
+    const double timeOfDay = 46000.0 + 13.0 / 24 + 18.0 / 1440 + 14.0 / 86400; // 13:18:14
+    const struct
+    {
+        QVariant clockTod;
+        QVariant clockElapsed;
+        const char* text;
+        double elapsed;
+    } cases[] = {{timeOfDay, 1094.0, "13:18:14", 1094.0}, {QVariant(), QVariant(), "", 1090.355}};
+    for (const auto& c : cases) {
+        RestoreTestDatabase other;
+        ASSERT_TRUE(other.Open());
+        RestoreTestDatabase::Insert(
+            other.db.SessionInfoTable,
+            {{"SessionCode", "R1"}, {"RunType", "R"}, {"ClockTOD", c.clockTod}, {"ClockElapsed", c.clockElapsed}});
+        RestoreTestDatabase::Insert(other.db.CompetitorsTable, {{"SessionCode", "R1"}, {"Number", "7"}});
+        RestoreTestDatabase::Insert(
+            other.db.SessionTable,
+            {{"SessionCode", "R1"}, {"Number", "7"}, {"Rank", 1}, {"Laps", 13}, {"ElapsedTime", 1090355}});
+        RaceModel fresh;
+        fresh.Database = &other.db;
+        LoadSessionFromDatabase(fresh, nullptr, false, 0);
+        EXPECT_EQ(fresh.CurrentSession.TimeOfDayText, QString::fromLatin1(c.text));
+        EXPECT_DOUBLE_EQ(fresh.CurrentSession.ElapsedSeconds, c.elapsed);
+    }
+}
+
 TEST(SessionInfoRows, TheTrackDefinitionStoresTheSessionsTimeDivisor)
 {
     for (const int divisor : {1, 10}) {
@@ -452,7 +480,8 @@ TEST_F(SessionRestore, DatabaseWithoutTheLaterColumnsRestores)
 {
     SqlDatabase& db = store.db.Session;
     for (const char* drop :
-         {"SessionInfo DROP COLUMN Series", "SessionInfo DROP COLUMN TimeDivisor", "SessionLog DROP COLUMN GapOnTrack",
+         {"SessionInfo DROP COLUMN Series", "SessionInfo DROP COLUMN TimeDivisor", "SessionInfo DROP COLUMN ClockTOD",
+          "SessionInfo DROP COLUMN ClockElapsed", "SessionLog DROP COLUMN GapOnTrack",
           "SessionLog DROP COLUMN MinGapOnStraights", "SessionLog DROP COLUMN TrackTemp",
           "SectionLog DROP COLUMN GapOnTrack", "SectionLog DROP COLUMN TOD", "Stints DROP COLUMN StartTOD",
           "Stints DROP COLUMN StartRank"})

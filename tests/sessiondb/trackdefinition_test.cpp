@@ -219,6 +219,29 @@ TEST_F(TrackDefinitionTest, RestoreGivesTheStoredSectionsTheirKindsAndRebuilds)
     EXPECT_TRUE(track.SectionLinesComplete);
 }
 
+TEST_F(TrackDefinitionTest, RestoredPitLaneOfTheDefaultLineNamesLiesWhereTheFeedsTrackPutIt)
+{
+    // The pit lane crosses the start/finish line at "SFPit", a line the fresh program does not
+    // know as its pit start/finish line: the sections lie along the lap as the live track had them.
+    insertSessionInfo(QStringLiteral("R1"), 2.5, QStringLiteral("R"));
+    insertSection("R1", 0, "OL", 0.1, "SFPit", "PitOut");
+    insertSection("R1", 1, "S1", 1.0, "SF", "T1");
+    insertSection("R1", 2, "S2", 1.5, "T1", "SF");
+    insertSection("R1", 3, "IL", 0.2, "PitIn", "SFPit");
+    insertSection("R1", 4, "PIT", 0.3, "PitIn", "PitOut");
+
+    RaceModel restored;
+    restored.TrackModel.SFLine = QStringLiteral("SF");
+    restored.TrackModel.PitSFLine = QStringLiteral("SFP");
+    RestoreTrackDefinition(restored, sessionInfoRow(QStringLiteral("R1")));
+
+    QStringList order;
+    for (const TSectionData& section : restored.TrackModel.Sections)
+        order << section.Name;
+    EXPECT_EQ(order, QStringList({"OL", "S1", "S2", "IL", "PIT"}));
+    EXPECT_EQ(restored.TrackModel.PitSFLine, QStringLiteral("SFPit"));
+}
+
 TEST_F(TrackDefinitionTest, RestoreWithoutSectionRowsKeepsTheSectionsAndDoesNotRebuild)
 {
     insertSessionInfo(QStringLiteral("R1"), 2.5, QStringLiteral("R"));
