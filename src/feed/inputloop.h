@@ -141,6 +141,8 @@ public:
 
     // The local time of the debug and raw-log lines; tests set their own.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    // The clock a drain's slice is measured on; tests that are about slices set their own.
+    std::function<std::chrono::steady_clock::time_point()> SliceClock = [] { return std::chrono::steady_clock::now(); };
 
     // --- State read by the shell and the display ------------------------------------------------
     // Set the first time the track status begins with "G" or "Y"; read when the window closes,
