@@ -76,10 +76,17 @@ bool ReportTable::ensure()
         table_ = std::make_unique<SqlTable>(*db_, schema_.name, true);
     else
         table_->close();
-    if (!table_->exists())
-        table_->create(schema_);
+    if (!table_->exists()) {
+        SqlTableSchema made = schema_;
+        made.indexes.removeIf([&](const SqlIndex& index) {
+            return onDemand_.contains(TableIndexName(schema_.name, index.name), Qt::CaseInsensitive);
+        });
+        table_->create(made);
+    }
     table_->setCurrentIndex(currentIndex_);
     table_->open(); // an index the table lacks (a sort index of a table made again) orders by row number
+    if (makeIndexOnDemand(currentIndex_))
+        table_->setCurrentIndex(currentIndex_);
     if (!sortFirst_.isEmpty()) {
         try {
             currentIndex_ = FindOrCreateSortIndex(sortFirst_, sortSecond_, *table_);
@@ -117,9 +124,28 @@ SqlTable& ReportTable::table()
     return *table_;
 }
 
+void ReportTable::setIndexesOnDemand(QStringList indexes)
+{
+    onDemand_ = std::move(indexes);
+}
+
+bool ReportTable::makeIndexOnDemand(const QString& index)
+{
+    if (!onDemand_.contains(index, Qt::CaseInsensitive) || table_->indexNames().contains(index, Qt::CaseInsensitive))
+        return false;
+    for (const SqlIndex& wanted : std::as_const(schema_.indexes))
+        if (TableIndexName(schema_.name, wanted.name).compare(index, Qt::CaseInsensitive) == 0) {
+            db_->exec(CreateIndexSql(wanted, schema_.name, kReportSchema));
+            table_->refreshIndexes();
+            return true;
+        }
+    return false;
+}
+
 void ReportTable::setCurrentIndex(const QString& index)
 {
     ensure();
+    makeIndexOnDemand(index);
     table_->setCurrentIndex(index);
     currentIndex_ = index;
     sortFirst_.clear();
@@ -287,6 +313,15 @@ bool ReportTable::updateRow(int64_t rowId, const QStringList& columns, const QVa
         loadedRow_ = -1;
     return db_->totalChanges() != before;
 }
+
+ReportWriteBatch::ReportWriteBatch(ReportTable& table)
+{
+    SqlDatabase& db = table.database();
+    if (db.isOpen() && db.transactionDepth() == 0)
+        batch_.emplace(db);
+}
+
+ReportWriteBatch::~ReportWriteBatch() = default;
 
 QString SessionLogCarIndexName(const QString& sessionLogTable)
 {

@@ -26,6 +26,9 @@ namespace {
 constexpr double kCardKilometresPerMile = 1.609344;
 constexpr double kCardMillisecondsPerHour = 3600000.0;
 constexpr int kCardMaxEntries = 10; // competitor entries of one number
+// The kinds of a car's changes that may change its lap rows.
+constexpr CarChanges kCardLapChanges = CarChangeLaps | CarChangeSections | CarChangeEntry;
+const QString kCardIdentityIndex = QStringLiteral("CarElapsed");
 const QString kCardLapSection = QStringLiteral("LAP");
 
 // The fixed columns, in table order around the section columns.
@@ -152,7 +155,7 @@ SqlTableSchema TimeCardSchema(const QString& name, const RaceModel& model)
     for (const QString& section : sections)
         index(section, {section});
     // The look-up of a lap row by its identity.
-    index(QStringLiteral("CarElapsed"), {QStringLiteral("Car"), QStringLiteral("ElapsedTime")});
+    index(kCardIdentityIndex, {QStringLiteral("Car"), QStringLiteral("ElapsedTime")});
     return schema;
 }
 
@@ -273,6 +276,16 @@ void TimeCardTable::ensureTable()
             tableName_ = ReportTable::FreeName(db_.Session, TableBaseName(tag_));
         table_ = std::make_unique<ReportTable>(db_.Session, TimeCardSchema(tableName_, model_),
                                                QStringLiteral("ElapsedTime"));
+        // The index of each field is made when the card is first ordered by it (the shown order,
+        // "ElapsedTime", at once): a first fill of every lap of a long race would otherwise write
+        // each row into twenty-odd indexes. The identity look-up's index is kept from the start.
+        QStringList onDemand;
+        for (const SqlIndex& index : table_->schema().indexes) {
+            const QString name = TableIndexName(tableName_, index.name);
+            if (name != kCardIdentityIndex)
+                onDemand << name;
+        }
+        table_->setIndexesOnDemand(onDemand);
     }
     if (table_->ensure())
         readRowKeys();
@@ -281,6 +294,7 @@ void TimeCardTable::ensureTable()
 void TimeCardTable::readRowKeys()
 {
     rowKeys_.clear();
+    forgetLooks();
     SqlStatement& q =
         db_.Session.cached(("SELECT rowid, Car, ElapsedTime FROM " + QuoteSqlName(QStringLiteral("temp")) +
                             QLatin1Char('.') + QuoteSqlName(table_->name()) + " WHERE ElapsedTime IS NOT NULL")
@@ -336,6 +350,7 @@ void TimeCardTable::RefreshTimeCard(const QString& carList)
         qWarning("*** Error in RefreshTimeCard: %s", qPrintable(e.text()));
         return;
     }
+    const ReportWriteBatch batch(*table_);
     int car = -1;
     for (const QString& number : TimeCardCarNumbers(carList)) {
         try {
@@ -369,6 +384,7 @@ void TimeCardTable::refreshAllCars()
         if (!car.Number.isEmpty() && !car.Number.startsWith(QLatin1Char('P')))
             numbers << car.Number;
     numbers.removeDuplicates();
+    const ReportWriteBatch batch(*table_);
     for (const QString& number : numbers) {
         try {
             refreshCar(number);
@@ -410,13 +426,24 @@ int TimeCardTable::addModelLaps(const QString& number)
         if (index < 0 || index >= model_.CompetitorList.size())
             continue;
         last = index;
+        if (size_t(index) >= looked_.size())
+            looked_.resize(size_t(index) + 1);
+        EntryLook& look = looked_[size_t(index)];
         try {
             const TCompetitorInfo& entry = model_.CompetitorList.at(index);
             const size_t carPrint =
                 qHashMulti(0, entry.ClassName, entry.TeamName, entry.Engine, entry.FirstName, entry.LastName);
-            int lastPit = 0;
             const qsizetype lapCount = model_.CompetitorList.at(index).LapTimes.size();
-            for (qsizetype i = 0; i < lapCount; ++i) {
+            // An entry no change set named since its laps were looked at (with at least one set
+            // handed in since) only gained laps: those are read, the others stay as written.
+            const bool changed = size_t(index) < changedEntries_.size() && changedEntries_[size_t(index)];
+            const bool onlyNew = look.laps >= 0 && look.laps <= lapCount && look.tick < ticks_ && !changed;
+            int lastPit = onlyNew ? look.lastPit : 0;
+            // Where the next look may start: after the last completed lap.
+            qsizetype resume = onlyNew ? look.laps : 0;
+            int resumePit = lastPit;
+            look.laps = -1; // until this look completes
+            for (qsizetype i = resume; i < lapCount; ++i) {
                 const TLapTimes* lap = &model_.CompetitorList.at(index).LapTimes.at(i);
                 if (lap->Lap <= 0)
                     continue;
@@ -431,6 +458,10 @@ int TimeCardTable::addModelLaps(const QString& number)
                 // Every lap counts for the laps since the pits, also one already on the card.
                 if (lap->Status == QLatin1String("P"))
                     lastPit = int(i);
+                if (lap->ElapsedTime > 0) {
+                    resume = i + 1;
+                    resumePit = lastPit;
+                }
                 const double elapsed = CardSeconds(lap->ElapsedTime, divisor);
                 const uint64_t key = CardElapsedKey(elapsed);
                 const uint64_t print = CardLapPrint(*lap, pitBefore, sections, carPrint);
@@ -482,6 +513,9 @@ int TimeCardTable::addModelLaps(const QString& number)
                 t.post();
                 known[key] = {t.rowId(), print};
             }
+            look = {resume, resumePit, ticks_};
+            if (size_t(index) < changedEntries_.size())
+                changedEntries_[size_t(index)] = 0;
         } catch (const SqlError& e) {
             if (t.state() != SqlTable::State::Browse)
                 t.cancel();
@@ -761,6 +795,7 @@ void TimeCardTable::UpdateCarList(const QString& carList)
         }
     }
     rowKeys_.clear();
+    forgetLooks();
     cars_.clear();
     RefreshTimeCard(carList);
 }
@@ -776,10 +811,29 @@ void TimeCardTable::DropTable()
     }
     table_.reset();
     rowKeys_.clear();
+    forgetLooks();
+}
+
+void TimeCardTable::forgetLooks()
+{
+    looked_.clear();
+    changedEntries_.clear();
 }
 
 void TimeCardTable::TickChanges(const ModelChangeSet& changes)
 {
+    ++ticks_;
+    if (changes.allCarChanges() & kCardLapChanges) {
+        changedEntries_.assign(std::max(changedEntries_.size(), size_t(model_.CompetitorList.size())), 1);
+    } else {
+        for (const int32_t index : changes.changedCars()) {
+            if (!(changes.carChanges(index) & kCardLapChanges))
+                continue;
+            if (size_t(index) >= changedEntries_.size())
+                changedEntries_.resize(size_t(index) + 1, 0);
+            changedEntries_[size_t(index)] = 1;
+        }
+    }
     if (!table_ || !changes.hasSession(SessionChangeDatabaseReopened | SessionChangeReset))
         return;
     // The old connection took the table with it: nothing to drop, the handle is let go.
