@@ -314,6 +314,42 @@ bool ReportTable::updateRow(int64_t rowId, const QStringList& columns, const QVa
     return db_->totalChanges() != before;
 }
 
+ReportTable::RowWriter::RowWriter(ReportTable& table) : table_(table), columns_(int(table.table().columnNames().size()))
+{
+    QByteArray marks;
+    QByteArray sets;
+    const QStringList& names = table_.table_->columnNames();
+    for (int c = 0; c < columns_; ++c) {
+        const QByteArray number = QByteArray::number(c + 1);
+        marks += (c ? ",?" : "?") + number;
+        sets += (c ? ", " : "") + QuoteSqlName(names[c]).toUtf8() + " = ?" + number;
+    }
+    const QByteArray name = table_.qualifiedName().toUtf8();
+    insert_ = &table_.db_->cached("INSERT INTO " + name + " VALUES (" + marks + ")");
+    update_ =
+        &table_.db_->cached("UPDATE " + name + " SET " + sets + " WHERE rowid = ?" + QByteArray::number(columns_ + 1));
+    current_ = insert_;
+}
+
+void ReportTable::RowWriter::start(int64_t rowId)
+{
+    rowId_ = rowId;
+    current_ = rowId < 0 ? insert_ : update_;
+    current_->reset();
+}
+
+int64_t ReportTable::RowWriter::post()
+{
+    if (rowId_ >= 0)
+        current_->bindInt64(columns_ + 1, rowId_);
+    current_->execute();
+    // The handle and the cursor learn that the table changed without them.
+    table_.table_->tableChangedElsewhere(false);
+    if (table_.loadedRow_ == rowId_)
+        table_.loadedRow_ = -1;
+    return rowId_ >= 0 ? rowId_ : table_.db_->lastInsertRowId();
+}
+
 ReportWriteBatch::ReportWriteBatch(ReportTable& table)
 {
     SqlDatabase& db = table.database();

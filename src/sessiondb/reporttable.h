@@ -11,8 +11,9 @@
 // rather than a closed handle.
 //
 // Rows are written through table() (the SqlTable handle: locate, insert, edit, post with bound
-// values) and by updateRow(); they are read in order through the cursor, which walks the rows
-// under the filter in the order of the current index, rows of equal keys by row number.
+// values), by updateRow(), and many at once by a RowWriter inside a ReportWriteBatch; they are
+// read in order through the cursor, which walks the rows under the filter in the order of the
+// current index, rows of equal keys by row number. Indexes of the schema may be made on demand.
 // Filters are lists of conditions on columns with bound values: no value reaches SQL text.
 
 #include "sessiondb/sqlite.h"
@@ -116,6 +117,36 @@ public:
     int64_t findRow(const QStringList& columns, const QVariantList& values);
     // Sets columns of the row with this number; false when there is no such row (or no column).
     bool updateRow(int64_t rowId, const QStringList& columns, const QVariantList& values);
+
+    // Writes whole rows, every column by its number in table order, through one prepared INSERT
+    // (or one UPDATE by row number): what a fill that writes many rows uses rather than the
+    // table handle's insert and post. A column given no value is written null. The handle
+    // forgets what it knew of the stored rows at each row, as it does for any SQL that changes
+    // its table, so locates through table() stay right. Lives within one use of the table.
+    class RowWriter
+    {
+    public:
+        explicit RowWriter(ReportTable& table); // ensure()s the table
+        RowWriter(const RowWriter&) = delete;
+        RowWriter& operator=(const RowWriter&) = delete;
+
+        // Starts a new row (-1) or the rewrite of the row with this number.
+        void start(int64_t rowId = -1);
+        void set(int column, int64_t value) { current_->bindInt64(column + 1, value); }
+        void set(int column, double value) { current_->bindDouble(column + 1, value); }
+        void set(int column, const QString& value) { current_->bindText(column + 1, value); }
+        void set(int column, const QVariant& value) { current_->bind(column + 1, value); }
+        // Writes the row; returns its number.
+        int64_t post();
+
+    private:
+        ReportTable& table_;
+        SqlStatement* insert_;
+        SqlStatement* update_;
+        SqlStatement* current_;
+        int64_t rowId_ = -1;
+        int columns_;
+    };
 
 private:
     // Quoted name of a column of the table; throws SqlError for an unknown one.

@@ -206,6 +206,33 @@ TEST_F(ReportTableTest, IndexOnDemandIsMadeWhenTheCursorFirstOrdersByIt)
     EXPECT_EQ(report.currentIndex(), kReportOddSection);
 }
 
+TEST_F(ReportTableTest, RowWriterWritesWholeRowsThatTheHandleThenFinds)
+{
+    // Inside a write transaction the handle answers locates from what it knows of the rows.
+    const ReportWriteBatch batch(*table);
+    addRow(QStringLiteral("1"), QStringLiteral("GT"), 90.0, 1.0);
+    SqlTable& t = table->table();
+    ASSERT_FALSE(t.locate(QStringLiteral("Car"), {QStringLiteral("2")}));
+
+    ReportTable::RowWriter writer(*table);
+    writer.start();
+    writer.set(t.columnIndex(u"Car"), QStringLiteral("2"));
+    writer.set(t.columnIndex(u"LapTime"), 91.5);
+    writer.set(t.columnIndex(kReportOddSection), int64_t(3));
+    const int64_t second = writer.post();
+    EXPECT_TRUE(t.locate(QStringLiteral("Car"), {QStringLiteral("2")}));
+    EXPECT_EQ(t.rowId(), second);
+
+    // A rewrite sets every column: those given no value become null.
+    writer.start(second);
+    writer.set(t.columnIndex(u"Car"), QStringLiteral("3"));
+    writer.set(t.columnIndex(u"Class"), QStringLiteral("GT'A"));
+    EXPECT_EQ(writer.post(), second);
+    EXPECT_FALSE(t.locate(QStringLiteral("Car"), {QStringLiteral("2")}));
+    EXPECT_EQ(QueryRowTexts(db.Session, "SELECT Car, Class, LapTime IS NULL FROM temp.Laps_1 ORDER BY rowid"),
+              (QStringList{"1|GT|0", "3|GT'A|1"}));
+}
+
 TEST_F(ReportTableTest, FillCommitsOnceAndKeepsItsRowsWhenItEndsWithAnError)
 {
     ASSERT_EQ(db.Session.transactionDepth(), 0);

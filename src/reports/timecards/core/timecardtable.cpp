@@ -19,6 +19,7 @@
 #include <cmath>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -410,15 +411,16 @@ int TimeCardTable::addModelLaps(const QString& number)
 {
     std::array<int32_t, kCardMaxEntries> entries{};
     const int count = std::min(FindCompetitorEntries(model_, number, entries), kCardMaxEntries);
-    SqlTable& t = table_->table();
-    const std::array<int, CardFixedColumnCount>& col = columns_->fixed.of(t);
+    const std::array<int, CardFixedColumnCount>& col = columns_->fixed.of(table_->table());
     const std::vector<SectionColumn> sections =
         model_.TrackModel.SectorCount > 1 ? sectionColumns() : std::vector<SectionColumn>();
     const int divisor = CardTimeDivisor(model_);
     auto& known = rowKeys_[number];
+    // Made at the first row to write: a refresh with nothing new prepares nothing.
+    std::optional<ReportTable::RowWriter> writer;
     auto set = [&](int fixed, const auto& value) {
         if (col[size_t(fixed)] >= 0)
-            t.setField(col[size_t(fixed)], value);
+            writer->set(col[size_t(fixed)], value);
     };
     int last = -1;
     for (int e = 0; e < count; ++e) {
@@ -466,59 +468,44 @@ int TimeCardTable::addModelLaps(const QString& number)
                 const uint64_t key = CardElapsedKey(elapsed);
                 const uint64_t print = CardLapPrint(*lap, pitBefore, sections, carPrint);
                 auto found = known.find(key);
-                bool editing = false;
-                if (found != known.end()) {
-                    if (found->second.print == print)
-                        continue;
-                    // The lap changed since it was written (a late section time, an invalidation):
-                    // its row is written again in place.
-                    editing = t.locate(QStringLiteral("Car;ElapsedTime"), {number, elapsed});
-                }
+                // A lap whose values changed since its row was written (a late section time, an
+                // invalidation) has its row written again in place.
+                if (found != known.end() && found->second.print == print)
+                    continue;
                 const TCompetitorInfo& car = model_.CompetitorList.at(index);
-                if (editing)
-                    t.edit();
-                else
-                    t.insert();
-                set(CardColP, int(lap->Position));
+                if (!writer)
+                    writer.emplace(*table_);
+                writer->start(found != known.end() ? found->second.row : -1);
+                set(CardColP, int64_t(lap->Position));
                 set(CardColCar, number);
                 set(CardColClass, car.ClassName);
-                set(CardColPIC, int(lap->ClassPosition));
+                set(CardColPIC, int64_t(lap->ClassPosition));
                 set(CardColDriver, CardDriverOf(*lap, car));
-                set(CardColLap, int(i));
+                set(CardColLap, int64_t(i));
                 set(CardColLapTime, CardSeconds(lap->LapTime, divisor));
                 set(CardColDiff, lap->DiffText);
                 set(CardColGap, lap->GapText);
                 set(CardColStatus, lap->Status);
                 set(CardColSpeed, CardLapSpeed(model_, lap->LapTime));
-                set(CardColLSP, int(i) - pitBefore);
+                set(CardColLSP, int64_t(int(i) - pitBefore));
                 set(CardColTeam, car.TeamName);
                 set(CardColEngine, car.Engine);
                 set(CardColFlag, lap->TrackStatus);
                 set(CardColElapsedTime, elapsed);
                 set(CardColGapOnTrack, CardSeconds(lap->GapOnTrack, divisor));
-                set(CardColLeaderLap, int(lap->ClassLeaderLap > 0 ? lap->ClassLeaderLap : lap->LeaderLap));
+                set(CardColLeaderLap, int64_t(lap->ClassLeaderLap > 0 ? lap->ClassLeaderLap : lap->LeaderLap));
                 set(CardColTOD, CardSeconds(lap->TimeOfDay, divisor));
-                // A failure within the sections leaves the rest of them empty.
-                try {
-                    double value = 0;
-                    for (const SectionColumn& s : sections) {
-                        if (s.section >= 0 && s.section < lap->Sections.size() &&
-                            s.value(lap->Sections.at(s.section).SectionTime, divisor, value))
-                            t.setField(s.column, value);
-                        else if (editing)
-                            t.setField(s.column, QVariant());
-                    }
-                } catch (const SqlError&) {
-                }
-                t.post();
-                known[key] = {t.rowId(), print};
+                double value = 0;
+                for (const SectionColumn& s : sections)
+                    if (s.section >= 0 && s.section < lap->Sections.size() &&
+                        s.value(lap->Sections.at(s.section).SectionTime, divisor, value))
+                        writer->set(s.column, value);
+                known[key] = {writer->post(), print};
             }
             look = {resume, resumePit, ticks_};
             if (size_t(index) < changedEntries_.size())
                 changedEntries_[size_t(index)] = 0;
         } catch (const SqlError& e) {
-            if (t.state() != SqlTable::State::Browse)
-                t.cancel();
             qWarning("*** Error in RefreshTimeCard: car %s: %s", qPrintable(number), qPrintable(e.text()));
         }
     }
