@@ -227,18 +227,38 @@ struct TimeCardTable::SectionColumn
 
 namespace {
 
+// Fingerprints: numbers go through a plain mixer, texts through Qt's seeded hash (a seed makes
+// it take its fast path where the processor has one).
+constexpr size_t kCardPrintSeed = 0x5bd1e995;
+
+uint64_t CardMix(uint64_t print, uint64_t value)
+{
+    print = (print ^ value) * 0x9e3779b97f4a7c15ULL;
+    return print ^ (print >> 29);
+}
+
+uint64_t CardMix(uint64_t print, const QString& text)
+{
+    return CardMix(print, qHash(QStringView(text), kCardPrintSeed));
+}
+
 // A fingerprint of what a lap row shows (never 0): a lap already on the card whose fingerprint
 // changed is written again.
 uint64_t CardLapPrint(const TLapTimes& lap, int pitBefore, const std::vector<TimeCardTable::SectionColumn>& sections,
-                      size_t carPrint)
+                      uint64_t carPrint)
 {
-    size_t h = qHashMulti(carPrint, lap.Position, lap.ClassPosition, lap.LapTime, lap.TimeOfDay, lap.GapOnTrack,
-                          lap.LeaderLap, lap.ClassLeaderLap, pitBefore, lap.DiffText, lap.GapText, lap.Status,
-                          lap.TrackStatus, lap.DriverName);
+    uint64_t h = carPrint;
+    for (const int64_t value :
+         {int64_t(lap.Position), int64_t(lap.ClassPosition), lap.LapTime, lap.TimeOfDay, int64_t(lap.GapOnTrack),
+          int64_t(lap.LeaderLap), int64_t(lap.ClassLeaderLap), int64_t(pitBefore)})
+        h = CardMix(h, uint64_t(value));
+    for (const QString* text : {&lap.DiffText, &lap.GapText, &lap.Status, &lap.TrackStatus, &lap.DriverName})
+        h = CardMix(h, *text);
     for (const TimeCardTable::SectionColumn& s : sections)
-        h = qHashMulti(h,
-                       s.section >= 0 && s.section < lap.Sections.size() ? lap.Sections.at(s.section).SectionTime : -1);
-    return uint64_t(h) | 1;
+        h = CardMix(
+            h,
+            uint64_t(s.section >= 0 && s.section < lap.Sections.size() ? lap.Sections.at(s.section).SectionTime : -1));
+    return h | 1;
 }
 
 } // namespace
@@ -433,8 +453,10 @@ int TimeCardTable::addModelLaps(const QString& number)
         EntryLook& look = looked_[size_t(index)];
         try {
             const TCompetitorInfo& entry = model_.CompetitorList.at(index);
-            const size_t carPrint =
-                qHashMulti(0, entry.ClassName, entry.TeamName, entry.Engine, entry.FirstName, entry.LastName);
+            uint64_t carPrint = 0;
+            for (const QString* text :
+                 {&entry.ClassName, &entry.TeamName, &entry.Engine, &entry.FirstName, &entry.LastName})
+                carPrint = CardMix(carPrint, *text);
             const qsizetype lapCount = model_.CompetitorList.at(index).LapTimes.size();
             // An entry no change set named since its laps were looked at (with at least one set
             // handed in since) only gained laps: those are read, the others stay as written.
