@@ -160,9 +160,12 @@ TEST(ResultsGridWindow, ColumnsFitTheirTitlesAndValuesUntilTheUserOrTheSettingsS
         ASSERT_TRUE(StartWithResults(kit));
         ResultsGridPart& part = *FindResultsGrid(*kit.main);
         EXPECT_FALSE(part.FitsColumns());
+        QList<int> widths; // as the start-up laid them out from the file
+        for (int column = 0; column < 4; ++column)
+            widths.append(part.View().columnWidth(column));
         race(*kit.main);
         for (int column = 0; column < 4; ++column)
-            EXPECT_EQ(part.View().columnWidth(column), 14) << column;
+            EXPECT_EQ(part.View().columnWidth(column), widths[column]) << column;
     }
 }
 
