@@ -23,6 +23,8 @@
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
 #include "shared/optionset.h"
+#include "ui/columntitlepress.h"
+#include "ui/gridautosize.h"
 #include "ui/gridcells.h"
 #include "ui/gridclipboard.h"
 #include "ui/menuchecks.h"
@@ -67,7 +69,12 @@ ResultsGridPart::ResultsGridPart(TfrmMain& main)
 
     // The user's column changes reach the settings at once.
     QHeaderView* header = view_->horizontalHeader();
-    connect(header, &QHeaderView::sectionResized, this, [this] { StoreColumns(); });
+    titlePress_ = new ColumnTitlePress(*header);
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (titlePress_->Pressed() && !applying_)
+            userSizedColumns_ = true;
+        StoreColumns();
+    });
     connect(header, &QHeaderView::sectionMoved, this, [this] { StoreColumns(); });
 
     // The results popup on the grid.
@@ -145,7 +152,27 @@ void ResultsGridPart::UpdateScoreboard()
     RebuildStyles();
     model_->Publish();
     view_->WidenColumnsForPictures();
+    FitColumns();
     ShowStatusLines(before);
+}
+
+bool ResultsGridPart::FitsColumns() const
+{
+    return !userSizedColumns_ && !main_.Settings().ResultsWidthsFromFile;
+}
+
+void ResultsGridPart::FitColumns()
+{
+    if (!FitsColumns() || grid_.RowCount() < 2)
+        return;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        WidenGridColumnToContent(*view_, column);
+}
+
+void ResultsGridPart::FitColumn(int column)
+{
+    if (column >= 0 && column < model_->columnCount())
+        WidenGridColumnToContent(*view_, column);
 }
 
 void ResultsGridPart::RebuildStyles()

@@ -20,6 +20,7 @@
 
 #include <memory>
 
+class ColumnTitlePress;
 class GridStyler;
 class QLabel;
 class ResultsGridView;
@@ -59,8 +60,14 @@ public:
     // The titles the column editor offers, sorted when "Sort Column Titles" is checked.
     const QStringList& FieldList() const { return fieldList_; }
     void FillFieldList(bool sorted);
+    // A column whose title was just chosen: as wide as its title and values (never narrower).
+    void FitColumn(int column);
+    // Until the user sizes a column by hand or the settings bring widths, every refresh widens the
+    // columns that are narrower than their title or a value (FitColumns).
+    bool FitsColumns() const;
 
 private:
+    void FitColumns();
     void RebuildStyles();
     ResultsStatusLines ReadStatusLines() const;
     void ShowStatusLines(const ResultsStatusLines& before);
@@ -74,6 +81,8 @@ private:
     QPointer<QLabel> carsInPit_;
     QStringList fieldList_;
     bool applying_ = false;
+    ColumnTitlePress* titlePress_ = nullptr;
+    bool userSizedColumns_ = false;
 };
 
 // Builds the results grid on the main window (the program wiring calls it once).

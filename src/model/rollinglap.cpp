@@ -32,6 +32,7 @@ struct LapProgress
     int64_t ownBest = 0;       // the car's best lap
     int64_t referenceLap = 0;  // the session's reference lap (LeaderLastLap)
     int64_t referenceBest = 0; // the reference car's best lap
+    bool ownMeasured = false;  // ownBest was measured on the best lap itself
 };
 
 template <class List> bool Holds(const List& list, qsizetype index)
@@ -93,6 +94,7 @@ LapProgress MeasureBySections(const RaceModel& model, TCompetitorInfo& car, cons
         }
     }
     car.LapElapsed = elapsed;
+    p.ownMeasured = p.ownBest > 0;
     car.OwnSectionDelta = ClampToInt32(ownDelta);
     car.ReferenceDelta = ClampToInt32(referenceDelta);
     return p;
@@ -107,7 +109,8 @@ LapProgress MeasureByCrossings(const RaceModel& model, TCompetitorInfo& car, con
     p.referenceLap = std::max<int64_t>(CrossingElapsed(model.LeaderLastLap, line), 0);
     const TLapTimes& best = car.BestLap;
     const int64_t own = CrossingElapsed(best, line);
-    p.ownBest = best.LapTime >= 1 && best.ElapsedTime >= 1 && own > 0 ? IntoLap(best, own) : car.LapElapsed;
+    p.ownMeasured = best.LapTime >= 1 && best.ElapsedTime >= 1 && own > 0;
+    p.ownBest = p.ownMeasured ? IntoLap(best, own) : car.LapElapsed;
     const int64_t other = reference ? CrossingElapsed(reference->BestLap, line) : -1;
     if (other > 0) {
         p.referenceBest = IntoLap(reference->BestLap, other);
@@ -241,6 +244,7 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrd
         car.OwnSectionDelta = 0;
         car.ReferenceDelta = 0;
         car.LiveDelta = 0;
+        car.LiveDeltaKnown = false;
         car.ProjectedBestTime = ClampToInt32(car.FastTime);
         rank();
         return;
@@ -255,6 +259,8 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrd
 
     if (p.ownBest > 0)
         car.LiveDelta = ClampToInt32(car.LapElapsed - p.ownBest);
+    // Without the own best lap at the same point there is nothing to compare: the delta is unknown.
+    car.LiveDeltaKnown = p.ownMeasured;
     car.ProjectedLapTime = 0;
     if (car.LiveDelta == 0 && car.OwnSectionDelta != 0)
         car.LiveDelta = car.OwnSectionDelta;

@@ -14,6 +14,7 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/optionset.h"
 #include "support/testsupport.h"
+#include "ui/gridautosize.h"
 #include "ui/gridcells.h"
 #include "ui/gridclipboard.h"
 #include "ui/gridcsv.h"
@@ -98,6 +99,74 @@ TEST(ResultsGridWindow, FollowsAGeneratedRaceUnderTheModelTester)
     EXPECT_TRUE(part->CarsInPitLabel().text().endsWith(" cars on track]"));
     // The titles are the default set of the session kind at start-up (none yet: not a race).
     EXPECT_EQ(part->Grid().Titles(), ColumnCatalogue::DefaultColumns(QString()));
+}
+
+TEST(ResultsGridWindow, ColumnsFitTheirTitlesAndValuesUntilTheUserOrTheSettingsSizeThem)
+{
+    // A press on the column titles, a width set meanwhile, the release: the user sizing a column.
+    const auto sizeByHand = [](QTableView& view, int column, int width) {
+        QWidget* titles = view.horizontalHeader()->viewport();
+        const QPoint at(titles->width() - 2, titles->height() / 2);
+        QTest::mousePress(titles, Qt::LeftButton, {}, at);
+        view.horizontalHeader()->resizeSection(column, width);
+        QTest::mouseRelease(titles, Qt::LeftButton, {}, at);
+    };
+    const auto race = [](TfrmMain& main) {
+        FeedBuffer buffer(ShortRace(12));
+        TTallyrig& rig = *main.Decoder();
+        for (int32_t result = rig.ProcessMessage(buffer); result != -1; result = rig.ProcessMessage(buffer)) {
+        }
+        main.triggerUpdateDisplays();
+    };
+    {
+        ProgramKit kit;
+        ASSERT_TRUE(StartWithResults(kit));
+        ResultsGridPart& part = *FindResultsGrid(*kit.main);
+        kit.main->resize(1200, 800);
+        kit.main->show();
+        race(*kit.main);
+        ASSERT_GT(part.Grid().RowCount(), 10);
+        int shown = 0;
+        for (int column = 0; column < part.Model().columnCount(); ++column) {
+            if (GridColumnHidden(part.View(), column))
+                continue;
+            ++shown;
+            EXPECT_GE(part.View().columnWidth(column), GridColumnContentWidth(part.View(), column))
+                << part.Grid().Title(column).toStdString();
+        }
+        EXPECT_GT(shown, 5);
+        EXPECT_TRUE(part.FitsColumns());
+
+        // A width the user sets stays, also when a wider value comes.
+        const int laps = int(part.Grid().Titles().indexOf(QStringLiteral("Laps")));
+        ASSERT_GE(laps, 0);
+        sizeByHand(part.View(), laps, 12);
+        EXPECT_FALSE(part.FitsColumns());
+        kit.main->triggerUpdateDisplays();
+        EXPECT_EQ(part.View().columnWidth(laps), 12);
+    }
+    {
+        // Widths the settings file brings stay as they are.
+        ProgramKit kit;
+        {
+            IniFile ini(kit.SettingsFile());
+            const char* titles[] = {"P", "Nr", "Name", "Laps"};
+            for (int i = 0; i < 4; ++i) {
+                ini.WriteString(SettingsSection::SessionResults, QStringLiteral("ColumnTitle_%1").arg(i), titles[i]);
+                ini.WriteString(SettingsSection::SessionResults, QStringLiteral("ColumnWidth_%1").arg(i), "14");
+            }
+            ini.UpdateFile();
+        }
+        ASSERT_TRUE(StartWithResults(kit));
+        ResultsGridPart& part = *FindResultsGrid(*kit.main);
+        EXPECT_FALSE(part.FitsColumns());
+        QList<int> widths; // as the start-up laid them out from the file
+        for (int column = 0; column < 4; ++column)
+            widths.append(part.View().columnWidth(column));
+        race(*kit.main);
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(part.View().columnWidth(column), widths[column]) << column;
+    }
 }
 
 TEST(ResultsGridWindow, SettingsWithoutColumnsGetTheDefaultSetOfTheSessionKind)

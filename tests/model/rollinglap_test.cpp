@@ -139,6 +139,7 @@ TEST_F(RollingLap, WithoutABestLapThereIsNoLiveDelta)
     Pass(car, {"L1", 31000});
     EXPECT_EQ(car.LapElapsed, 30000);
     EXPECT_EQ(car.LiveDelta, 0);
+    EXPECT_FALSE(car.LiveDeltaKnown);
 }
 
 TEST_F(RollingLap, LiveDeltaAndProjectionFromTheOwnBestLap)
@@ -146,10 +147,12 @@ TEST_F(RollingLap, LiveDeltaAndProjectionFromTheOwnBestLap)
     TCompetitorInfo& car = TwoLaps();
     Pass(car, {"L1", 210500}); // 30.5 s into lap 3; lap 2 was 29 s there
     EXPECT_EQ(car.LiveDelta, 1500);
+    EXPECT_TRUE(car.LiveDeltaKnown);
     EXPECT_EQ(car.ProjectedLapTime, 90500);
     EXPECT_EQ(car.ProjectedBestTime, 89000);
     Pass(car, {"L2", 238000}); // 58 s in; no L2 on the best lap: no delta
     EXPECT_EQ(car.LiveDelta, 0);
+    EXPECT_FALSE(car.LiveDeltaKnown);
     EXPECT_EQ(car.ProjectedLapTime, 89000);
 }
 
@@ -184,6 +187,7 @@ TEST_F(RollingLap, SectionModeAddsTheCompletedSectors)
     EXPECT_EQ(car.LapElapsed, 31000);
     EXPECT_EQ(car.OwnSectionDelta, 2000);
     EXPECT_EQ(car.LiveDelta, 2000);
+    EXPECT_TRUE(car.LiveDeltaKnown);
 }
 
 TEST_F(RollingLap, ProjectedRankOutsideRaces)
