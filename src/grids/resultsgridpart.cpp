@@ -60,10 +60,10 @@ ResultsGridPart::ResultsGridPart(TfrmMain& main)
     view_->Delegate().setFailureCaption([this](const QString& caption) { main_.SetCaption(caption); });
 
     // The cars-in-pit line and feed warning, on top of the track map panel.
-    carsInPit_ = new QLabel(main.pnlTrackMap);
+    // A long list of cars wraps onto more lines rather than being cut at the panel's edge.
+    carsInPit_ = new WrappingListLabel(main.pnlTrackMap);
     carsInPit_->setObjectName(QStringLiteral("txtCarsInPit"));
     carsInPit_->setAutoFillBackground(true);
-    carsInPit_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     if (auto* box = qobject_cast<QBoxLayout*>(main.pnlTrackMap->layout()))
         box->insertWidget(0, carsInPit_);
 
@@ -194,7 +194,7 @@ void ResultsGridPart::Restyle()
 ResultsStatusLines ResultsGridPart::ReadStatusLines() const
 {
     ResultsStatusLines s = refresh_.StatusLines;
-    s.CarsInPit = carsInPit_ ? carsInPit_->text() : QString();
+    s.CarsInPit = carsInPit_ ? carsInPit_->Line() : QString();
     const AnnouncementBoard& board = main_.Announcements();
     s.Announcement = board.BarVisible() ? board.BarText() : QString();
     return s;
@@ -204,8 +204,7 @@ void ResultsGridPart::ShowStatusLines(const ResultsStatusLines& before)
 {
     const ResultsStatusLines& now = refresh_.StatusLines;
     if (carsInPit_) {
-        if (carsInPit_->text() != now.CarsInPit)
-            carsInPit_->setText(now.CarsInPit);
+        carsInPit_->SetLine(now.CarsInPit);
         if (now.CarsInPitColour != before.CarsInPitColour || now.CarsInPitColour >= 0) {
             QPalette palette = carsInPit_->palette();
             palette.setColor(QPalette::Window, now.CarsInPitColour < 0 ? main_.palette().color(QPalette::Button)

@@ -12,8 +12,8 @@
 
 #include "grids/core/resultsgrid.h"
 #include "grids/core/resultsrefresh.h"
+#include "ui/wrappinglistlabel.h"
 
-#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -22,7 +22,6 @@
 
 class ColumnTitlePress;
 class GridStyler;
-class QLabel;
 class ResultsGridView;
 class ResultsModel;
 class TfrmMain;
@@ -40,7 +39,7 @@ public:
     ResultsModel& Model() { return *model_; }
     ResultsGridView& View() { return *view_; }
     ResultsRefresh& Refresh() { return refresh_; }
-    QLabel& CarsInPitLabel() { return *carsInPit_; }
+    WrappingListLabel& CarsInPitLabel() { return *carsInPit_; }
 
     // One refresh: the grid, the texts under the track map and the timing windows.
     void UpdateScoreboard();
@@ -78,7 +77,7 @@ private:
     std::unique_ptr<GridStyler> styler_;
     ResultsModel* model_ = nullptr;
     ResultsGridView* view_ = nullptr;
-    QPointer<QLabel> carsInPit_;
+    QPointer<WrappingListLabel> carsInPit_;
     QStringList fieldList_;
     bool applying_ = false;
     ColumnTitlePress* titlePress_ = nullptr;

@@ -21,10 +21,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,10 +97,41 @@ TEST(ResultsGridWindow, FollowsAGeneratedRaceUnderTheModelTester)
     }
     main.triggerUpdateDisplays();
     EXPECT_EQ(mostRows, 13);
-    EXPECT_TRUE(part->CarsInPitLabel().text().startsWith("IN PIT: ")) << part->CarsInPitLabel().text().toStdString();
-    EXPECT_TRUE(part->CarsInPitLabel().text().endsWith(" cars on track]"));
+    EXPECT_TRUE(part->CarsInPitLabel().Line().startsWith("IN PIT: ")) << part->CarsInPitLabel().Line().toStdString();
+    EXPECT_TRUE(part->CarsInPitLabel().Line().endsWith(" cars on track]"));
     // The titles are the default set of the session kind at start-up (none yet: not a race).
     EXPECT_EQ(part->Grid().Titles(), ColumnCatalogue::DefaultColumns(QString()));
+}
+
+TEST(ResultsGridWindow, ALongCarsInPitLineWrapsOnTheTrackMapPanelInsteadOfBeingCut)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(StartWithResults(kit));
+    TfrmMain& main = *kit.main;
+    ResultsGridPart* part = FindResultsGrid(main);
+    ASSERT_NE(part, nullptr);
+    main.resize(1200, 800);
+    main.show();
+    // The track map panel as wide as a map shows.
+    auto* middle = main.findChild<QSplitter*>(QStringLiteral("splSessionResults"));
+    ASSERT_NE(middle, nullptr);
+    middle->setSizes({300, 900});
+    QString line = QStringLiteral("IN PIT: ");
+    for (int car = 1; car <= 60; ++car)
+        line += QString::number(car * 7) + (car < 60 ? QStringLiteral(",") : QString());
+    line += QStringLiteral(" [3 cars on track]");
+    WrappingListLabel& label = part->CarsInPitLabel();
+    label.SetLine(line);
+    QApplication::processEvents();
+
+    EXPECT_EQ(label.Line(), line);
+    ASSERT_GE(label.width(), 200);
+    // The text as drawn at the label's width: within its width, and all its lines within its height.
+    const QRect drawn = label.fontMetrics().boundingRect(QRect(0, 0, label.contentsRect().width(), 100000),
+                                                         Qt::TextWordWrap, label.text());
+    EXPECT_LE(drawn.width(), label.contentsRect().width());
+    EXPECT_GE(drawn.height(), 2 * label.fontMetrics().height()) << "the line does not need wrapping at this width";
+    EXPECT_GE(label.contentsRect().height(), drawn.height());
 }
 
 TEST(ResultsGridWindow, ColumnsFitTheirTitlesAndValuesUntilTheUserOrTheSettingsSizeThem)
