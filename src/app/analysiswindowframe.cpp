@@ -34,17 +34,17 @@ QString ReportPrintHeader()
     return ApplicationTitle + QStringLiteral(" - live timing analysis");
 }
 
-AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowSpec spec, AnalysisFrameServices services, QWidget* parent)
-    : QMainWindow(parent, (parent ? Qt::Tool : Qt::Window) | Qt::WindowStaysOnTopHint), spec_(std::move(spec)),
+AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowDesign design, AnalysisFrameServices services, QWidget* parent)
+    : QMainWindow(parent, (parent ? Qt::Tool : Qt::Window) | Qt::WindowStaysOnTopHint), design_(std::move(design)),
       services_(std::move(services))
 {
-    setObjectName(spec_.Name);
-    setWindowTitle(spec_.Caption);
+    setObjectName(design_.Name);
+    setWindowTitle(design_.Caption);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
-    if (spec_.ClientSize.isValid())
-        resize(spec_.ClientSize);
+    if (design_.ClientSize.isValid())
+        resize(design_.ClientSize);
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("ppmMenu"));
     AddItem(QStringLiteral("mnuRefresh"), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), [this] { Rebuild(); });
@@ -55,9 +55,9 @@ AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowSpec spec, AnalysisFrameS
     AddItem(QStringLiteral("mnuCopyGraphicToClipboard"), QStringLiteral("Copy Graphic to Clipboard"),
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { CopyGraphic(); });
     AddItem(QStringLiteral("mnuSetFont"), QStringLiteral("Set Font"), {}, [this] { SetContentFont(); });
-    AddItem(QStringLiteral("mnuClose"), QStringLiteral("Close"), spec_.CloseKey, [this] { CloseWindow(); });
+    AddItem(QStringLiteral("mnuClose"), QStringLiteral("Close"), design_.CloseKey, [this] { CloseWindow(); });
     if (services_.DockLocks)
-        services_.DockLocks->Register(this, spec_.Name, [this](bool allowed) { dockingAllowed_ = allowed; });
+        services_.DockLocks->Register(this, design_.Name, [this](bool allowed) { dockingAllowed_ = allowed; });
 }
 
 AnalysisWindowFrame::~AnalysisWindowFrame() = default;
@@ -123,14 +123,14 @@ void AnalysisWindowFrame::Refresh(RefreshEvent event)
 
 bool AnalysisWindowFrame::Reads(const ModelChangeSet& changes) const
 {
-    if (changes.sessionChanges() & spec_.SessionKinds)
+    if (changes.sessionChanges() & design_.SessionKinds)
         return true;
-    if (spec_.CarKinds == 0)
+    if (design_.CarKinds == 0)
         return false;
-    if (changes.allCarChanges() & spec_.CarKinds)
+    if (changes.allCarChanges() & design_.CarKinds)
         return true;
     for (const int32_t car : changes.changedCars())
-        if (changes.carChanges(car) & spec_.CarKinds)
+        if (changes.carChanges(car) & design_.CarKinds)
             return true;
     return false;
 }
@@ -188,7 +188,7 @@ void AnalysisWindowFrame::hideEvent(QHideEvent* event)
     // A docked window hidden with its tab is not closed.
     if (event->spontaneous() || !isWindow())
         return;
-    if (spec_.SaveWhenHidden && services_.SettingsFile) {
+    if (design_.SaveWhenHidden && services_.SettingsFile) {
         IniFile ini(services_.SettingsFile());
         SaveSettings(ini, QString(), nullptr);
         ini.UpdateFile();
@@ -206,7 +206,7 @@ void AnalysisWindowFrame::FocusMainWindow()
 
 bool AnalysisWindowFrame::IsDockSite() const
 {
-    return isWindow() && (dockingAllowed_ || spec_.DockSiteWhenLocked);
+    return isWindow() && (dockingAllowed_ || design_.DockSiteWhenLocked);
 }
 
 bool AnalysisWindowFrame::DockClient(QWidget* dropped)
@@ -246,7 +246,7 @@ void AnalysisWindowFrame::SaveOwnKeys(IniFile& ini, const QString& section)
 bool AnalysisWindowFrame::SaveSettings(IniFile& ini, const QString& section, QString* error)
 {
     const QString own = section.isEmpty() ? objectName() : section;
-    if (spec_.SettingsStyle == AnalysisWindowSpec::Settings::OwnKeysFirst) {
+    if (design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnKeysFirst) {
         SaveOwnKeys(ini, own);
         return SaveFormSettingsToIniFile(this, ini, true, false, {}, error);
     }
@@ -258,7 +258,7 @@ bool AnalysisWindowFrame::SaveSettings(IniFile& ini, const QString& section, QSt
 void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& section)
 {
     const QString own = section.isEmpty() ? objectName() : section;
-    if (spec_.SettingsStyle == AnalysisWindowSpec::Settings::OwnPlacement) {
+    if (design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnPlacement) {
         move(ini.ReadInteger(own, QStringLiteral("Left"), 0), ini.ReadInteger(own, QStringLiteral("Top"), 0));
         resize(ini.ReadInteger(own, QStringLiteral("Width"), width()),
                ini.ReadInteger(own, QStringLiteral("Height"), height()));
@@ -284,7 +284,7 @@ void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& sectio
         UnDock();
         setVisible(ini.ReadBool(own, QStringLiteral("Visible"), false));
     }
-    if (spec_.KeepOnDesktopAfterLoad || spec_.SettingsStyle == AnalysisWindowSpec::Settings::OwnPlacement)
+    if (design_.KeepOnDesktopAfterLoad || design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnPlacement)
         KeepFormOnDesktop(this);
 }
 
@@ -320,8 +320,8 @@ void AnalysisWindowFrame::SaveCsv()
     if (!output_)
         return;
     FileDialogRequest request;
-    request.title = spec_.CsvTitle;
-    request.filter = spec_.CsvFilter;
+    request.title = design_.CsvTitle;
+    request.filter = design_.CsvFilter;
     request.defaultSuffix = QStringLiteral("csv");
     request.save = true;
     const QString file = PickFile(request, this);

@@ -6,7 +6,7 @@
 // saves its settings section and puts its content out (print, CSV, clipboard, image).
 //
 // The frame knows nothing of the report in it. The report gives
-// - the window's fixed values (AnalysisWindowSpec: name, caption, size, close key, the kinds of
+// - the window's fixed values (AnalysisWindowDesign: name, caption, size, close key, the kinds of
 //   the display tick's change set it reads, how its settings section differs);
 // - its content: any widget behind the small output interface AnalysisOutput;
 // - its calls (AnalysisReportCalls): the rebuild from the model, the update with a tick's change
@@ -64,7 +64,7 @@ public:
     virtual void SetContentFont(const QFont& font) = 0;
 };
 
-struct AnalysisWindowSpec
+struct AnalysisWindowDesign
 {
     QString Name;    // "F1": object name, settings section and registry key
     QString Caption; // "F1 -  Split Analysis (Fastest Splits)"
@@ -125,10 +125,10 @@ class AnalysisWindowFrame : public QMainWindow, public AnalysisWindow, public Re
 
 public:
     // `parent` null: a top-level window of its own ("detach"); else a tool window of the parent.
-    AnalysisWindowFrame(AnalysisWindowSpec spec, AnalysisFrameServices services, QWidget* parent);
+    AnalysisWindowFrame(AnalysisWindowDesign design, AnalysisFrameServices services, QWidget* parent);
     ~AnalysisWindowFrame() override;
 
-    const AnalysisWindowSpec& Spec() const { return spec_; }
+    const AnalysisWindowDesign& Design() const { return design_; }
     // The content (the frame does not own the output object; the widget becomes its child).
     void SetContent(AnalysisOutput* output);
     AnalysisOutput* Content() const { return output_; }
@@ -182,7 +182,7 @@ private:
     void SaveOwnKeys(IniFile& ini, const QString& section);
     void FocusMainWindow();
 
-    AnalysisWindowSpec spec_;
+    AnalysisWindowDesign design_;
     AnalysisFrameServices services_;
     AnalysisOutput* output_ = nullptr;
     QMenu* popup_ = nullptr;

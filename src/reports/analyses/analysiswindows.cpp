@@ -56,33 +56,33 @@ const GridDesign& DesignOf(const QString& name)
 
 } // namespace
 
-AnalysisWindowSpec AnalysisWindowSpecOf(const QString& name)
+AnalysisWindowDesign AnalysisWindowDesignOf(const QString& name)
 {
-    const GridDesign& design = DesignOf(name);
-    AnalysisWindowSpec spec;
-    spec.Name = QString::fromLatin1(design.name);
-    spec.Caption = QString::fromLatin1(design.caption);
-    spec.ClientSize = QSize(design.width, design.height);
-    spec.CloseKey = QKeySequence(design.closeKey);
-    if (spec.Name == QLatin1String("F3")) {
-        spec.CarKinds = CarChangeLaps;
-        spec.DockSiteWhenLocked = true;
-        spec.SettingsStyle = AnalysisWindowSpec::Settings::OwnPlacement;
-        spec.SaveWhenHidden = true;
-        spec.CsvTitle = QStringLiteral("Save LapTimes as CSV file");
-        spec.CsvFilter = QStringLiteral("CSV file|*.csv|All Files|*.*");
-    } else if (spec.Name == QLatin1String("F4")) {
-        spec.CarKinds = CarChangeLaps;
-        spec.SettingsStyle = AnalysisWindowSpec::Settings::OwnKeysFirst;
-        spec.KeepOnDesktopAfterLoad = true;
+    const GridDesign& grid = DesignOf(name);
+    AnalysisWindowDesign design;
+    design.Name = QString::fromLatin1(grid.name);
+    design.Caption = QString::fromLatin1(grid.caption);
+    design.ClientSize = QSize(grid.width, grid.height);
+    design.CloseKey = QKeySequence(grid.closeKey);
+    if (design.Name == QLatin1String("F3")) {
+        design.CarKinds = CarChangeLaps;
+        design.DockSiteWhenLocked = true;
+        design.SettingsStyle = AnalysisWindowDesign::Settings::OwnPlacement;
+        design.SaveWhenHidden = true;
+        design.CsvTitle = QStringLiteral("Save LapTimes as CSV file");
+        design.CsvFilter = QStringLiteral("CSV file|*.csv|All Files|*.*");
+    } else if (design.Name == QLatin1String("F4")) {
+        design.CarKinds = CarChangeLaps;
+        design.SettingsStyle = AnalysisWindowDesign::Settings::OwnKeysFirst;
+        design.KeepOnDesktopAfterLoad = true;
     } else {
-        spec.CarKinds = CarChangeSections;
+        design.CarKinds = CarChangeSections;
     }
-    return spec;
+    return design;
 }
 
 TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices services, QWidget* parent)
-    : AnalysisWindowFrame(AnalysisWindowSpecOf(name), std::move(services), parent)
+    : AnalysisWindowFrame(AnalysisWindowDesignOf(name), std::move(services), parent)
 {
     const GridDesign& design = DesignOf(name);
     results_ = new ReportGrid(design.columns, design.fixedColumns);

@@ -17,7 +17,7 @@ class ReportGrid;
 class TfrmMain;
 
 // The fixed values of "F1" to "F4" (caption, size, close key, settings differences).
-AnalysisWindowSpec AnalysisWindowSpecOf(const QString& name);
+AnalysisWindowDesign AnalysisWindowDesignOf(const QString& name);
 
 class TAnalysisWindow : public AnalysisWindowFrame
 {

@@ -116,12 +116,12 @@ struct StubReportFrame
 {
     explicit StubReportFrame(AnalysisKit& kit, const QString& name = QStringLiteral("frmStubReport"))
     {
-        AnalysisWindowSpec spec;
-        spec.Name = name;
-        spec.Caption = QStringLiteral("Stub Report");
-        spec.ClientSize = QSize(300, 200);
-        spec.CarKinds = CarChangeSections;
-        frame = new AnalysisWindowFrame(spec, kit.Services(), kit.main.get());
+        AnalysisWindowDesign design;
+        design.Name = name;
+        design.Caption = QStringLiteral("Stub Report");
+        design.ClientSize = QSize(300, 200);
+        design.CarKinds = CarChangeSections;
+        frame = new AnalysisWindowFrame(design, kit.Services(), kit.main.get());
         frame->SetContent(&chart);
         frame->report.rebuild = [this] { ++rebuilds; };
         frame->report.update = [this](const ModelChangeSet&) { ++updates; };
@@ -319,7 +319,7 @@ TEST(AnalysisWindows, SettingsRoundTripByWindow)
     for (const char* name : {"F1", "F2", "F3", "F4"}) {
         TAnalysisWindow* window = kit.Window(name);
         ASSERT_TRUE(window) << name;
-        EXPECT_EQ(window->windowTitle(), AnalysisWindowSpecOf(QString::fromLatin1(name)).Caption);
+        EXPECT_EQ(window->windowTitle(), AnalysisWindowDesignOf(QString::fromLatin1(name)).Caption);
         EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_FALSE(window->isVisible());
         window->move(120, 140);
