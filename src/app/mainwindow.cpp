@@ -180,7 +180,8 @@ void TfrmMain::BuildPanels()
     splLinearMap->addWidget(imgTrackmap);
     splLinearMap->addWidget(pnlRightSide);
     splLinearMap->setStretchFactor(0, 1);
-    pnlTrackMap->layout()->addWidget(splLinearMap);
+    // The map takes the height the texts above it leave.
+    static_cast<QVBoxLayout*>(pnlTrackMap->layout())->addWidget(splLinearMap, 1);
     pnlSessionResults = Panel(QStringLiteral("pnlSessionResults"), middle);
     middle->addWidget(pnlTrackMap);
     middle->addWidget(pnlSessionResults);

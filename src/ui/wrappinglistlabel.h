@@ -15,6 +15,7 @@ public:
     explicit WrappingListLabel(QWidget* parent = nullptr) : QLabel(parent)
     {
         setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

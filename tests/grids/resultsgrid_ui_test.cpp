@@ -132,6 +132,8 @@ TEST(ResultsGridWindow, ALongCarsInPitLineWrapsOnTheTrackMapPanelInsteadOfBeingC
     EXPECT_LE(drawn.width(), label.contentsRect().width());
     EXPECT_GE(drawn.height(), 2 * label.fontMetrics().height()) << "the line does not need wrapping at this width";
     EXPECT_GE(label.contentsRect().height(), drawn.height());
+    // No taller than its lines: the map below keeps the rest of the panel.
+    EXPECT_LE(label.contentsRect().height(), drawn.height() + label.fontMetrics().height());
 }
 
 TEST(ResultsGridWindow, ColumnsFitTheirTitlesAndValuesUntilTheUserOrTheSettingsSizeThem)
