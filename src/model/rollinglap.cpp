@@ -33,6 +33,7 @@ struct LapProgress
     int64_t referenceLap = 0;  // the session's reference lap (LeaderLastLap)
     int64_t referenceBest = 0; // the reference car's best lap
     bool ownMeasured = false;  // ownBest was measured on the best lap itself
+    bool lapMeasured = true;   // the lap in progress was measured from its start
 };
 
 template <class List> bool Holds(const List& list, qsizetype index)
@@ -104,6 +105,13 @@ LapProgress MeasureBySections(const RaceModel& model, TCompetitorInfo& car, cons
 LapProgress MeasureByCrossings(const RaceModel& model, TCompetitorInfo& car, const TCompetitorInfo* reference)
 {
     LapProgress p;
+    // A car with laps (from the scoreboard) that has not crossed a start/finish line since the
+    // program joined: the start of its lap is unknown, so is how far into the lap it is.
+    if (car.LapStartElapsed <= 0 && car.Laps > 0) {
+        car.LapElapsed = 0;
+        p.lapMeasured = false;
+        return p;
+    }
     const qsizetype line = car.Telemetry.CurrentTimeLine;
     car.LapElapsed = car.SectionEntryElapsed - car.LapStartElapsed;
     p.referenceLap = std::max<int64_t>(CrossingElapsed(model.LeaderLastLap, line), 0);
@@ -210,7 +218,12 @@ void ProjectLap(const RaceModel& model, TCompetitorInfo& car, const LapProgress&
     const int64_t noTime = int64_t(SessionTimeDivisor(model.CurrentSession)) * 3600000;
     const TCompetitorInfo* leader = CarAtPlace(model, model.MainOrder, 1);
     int64_t projected = -1;
-    if (Holds(car.LapTimes, car.FastLap) && car.LapTimes.at(car.FastLap).LapTime > 0)
+    if (!p.lapMeasured) {
+        // Nothing of the lap in progress was measured: only a rolling lap (one lap length between
+        // two crossings of the same line) tells its pace.
+        if (car.RollingLapTime > 0)
+            projected = car.RollingLapTime;
+    } else if (Holds(car.LapTimes, car.FastLap) && car.LapTimes.at(car.FastLap).LapTime > 0)
         projected = car.LapTimes.at(car.FastLap).LapTime + car.LiveDelta;
     else if (car.BestLap.LapTime > 0 && car.BestLap.LapTime < noTime)
         projected = car.BestLap.LapTime + car.LiveDelta;
