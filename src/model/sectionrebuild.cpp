@@ -6,6 +6,8 @@
 #include "model/tracklookups.h"
 #include "shared/rounding.h"
 
+#include <algorithm>
+
 namespace crossing_detail {
 
 namespace {
@@ -19,6 +21,31 @@ const TCrossingInfo* CrossingAt(const TCompetitorInfo& car, qsizetype lap, int l
     return line >= 0 && line < lineSlots.size() ? &lineSlots.at(line) : nullptr;
 }
 
+int64_t ElapsedAt(const TCompetitorInfo& car, qsizetype lap, int line)
+{
+    const TCrossingInfo* crossing = CrossingAt(car, lap, line);
+    return crossing ? crossing->ElapsedTime : 0;
+}
+
+// The end of a section that lap `lap` entered at `start` and did not end after it, when the car
+// crossed a start/finish line (the track's or the pit lane's: `finishLines`) inside the section,
+// as on the pit lane's "PIT" section across its own start/finish line: the decoder then stored the
+// end on the next lap. It is the next lap's end crossing when that lap was opened after `start`,
+// the end crossing follows the opening and the lap has no start crossing of its own before it (the
+// live path completes the entered section with it likewise). Else none.
+const TCrossingInfo* EndOnTheNextLap(const TCompetitorInfo& car, qsizetype lap, int startLine, int endLine,
+                                     int64_t start, const int (&finishLines)[2])
+{
+    const TCrossingInfo* end = CrossingAt(car, lap + 1, endLine);
+    if (!end || end->ElapsedTime <= start)
+        return nullptr;
+    const int64_t opened = std::max(ElapsedAt(car, lap + 1, finishLines[0]), ElapsedAt(car, lap + 1, finishLines[1]));
+    if (opened <= start || opened >= end->ElapsedTime)
+        return nullptr;
+    const int64_t ownStart = ElapsedAt(car, lap + 1, startLine);
+    return ownStart > 0 && ownStart <= end->ElapsedTime ? nullptr : end;
+}
+
 } // namespace
 
 void RebuildCompetitorSections(RaceModel& model, TCompetitorInfo& car)
@@ -28,6 +55,8 @@ void RebuildCompetitorSections(RaceModel& model, TCompetitorInfo& car)
     const qsizetype n = sections.size();
     QList<TSectionTimes>& bests = car.BestSections.Sections;
     bests.resize(n);
+    const TTrackData& track = model.TrackModel;
+    const int finishLines[2] = {FindTimeLine(model, track.SFLine, false), FindTimeLine(model, track.PitSFLine, false)};
     for (qsizetype i = 0; i < n; ++i) {
         const TSectionData& section = sections.at(i);
         bests[i].SectionTime = 0;
@@ -38,12 +67,24 @@ void RebuildCompetitorSections(RaceModel& model, TCompetitorInfo& car)
         // A section that ends at a start/finish line, the track's or the pit lane's, ends with the
         // crossing that opened the next lap: the decoder stores it there.
         const int endLapOffset = IsStartFinishLine(model.TrackModel, section.EndLine) ? 1 : 0;
+        qsizetype endTakenFrom = -1; // the lap whose end crossing the lap before it took
         for (qsizetype j = 0; j < car.LapTimes.size(); ++j) {
             const TCrossingInfo* startCrossing = CrossingAt(car, j, startLine);
             const TCrossingInfo* endCrossing = CrossingAt(car, j + endLapOffset, endLine);
             const int64_t start = startCrossing ? startCrossing->ElapsedTime : -1;
+            if (endLapOffset == 0 && start > 0 && !(endCrossing && endCrossing->ElapsedTime > start)) {
+                if (const TCrossingInfo* later = EndOnTheNextLap(car, j, startLine, endLine, start, finishLines)) {
+                    endCrossing = later;
+                    endTakenFrom = j + 1;
+                }
+            }
             const int64_t end = endCrossing ? endCrossing->ElapsedTime : -1;
-            if (end <= 0 || (start <= 0 && j != 1))
+            if (end <= 0 || (start <= 0 && (j != 1 || j == endTakenFrom)))
+                continue;
+            // An end crossed before the start belongs to an earlier pass (the pit-out crossing of
+            // the stop on the lap before, say): this lap has no end yet, and a time of 0 would
+            // become the car's best section.
+            if (end < start)
                 continue;
             // Copies: the lap's own lists are written below.
             const TCrossingInfo entry = startCrossing ? *startCrossing : TCrossingInfo();
@@ -56,7 +97,7 @@ void RebuildCompetitorSections(RaceModel& model, TCompetitorInfo& car)
             TSectionTimes& s = lap.Sections[i];
             s.Lap = static_cast<int32_t>(j);
             s.SectionName = section.Name;
-            s.SectionTime = ClampToInt32(std::max<int64_t>(end - entryMark, 0));
+            s.SectionTime = ClampToInt32(end - entryMark);
             s.EntryTime = ClampToInt32(entryMark);
             s.EntryDateTime = entry.CrossingTime;
             s.ExitTime = ClampToInt32(end);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -114,7 +115,8 @@ namespace {
 
 // One car over four laps of the seeded track with a pit lane that has its own start/finish line
 // ("SFP", between the pit-in and the pit-out line): laps 2 and 3 end there, in the pit lane. The
-// section "PF" runs from the pit-in line to the pit start/finish line.
+// section "PF" runs from the pit-in line to the pit start/finish line, "PIT" across it to the pit-out
+// line, and "FL" from L2 across the start/finish line (or, on the pit laps, the pit lane's) to L1.
 struct PitFinishLaps
 {
     FeedSession feed{false};
@@ -133,12 +135,14 @@ struct PitFinishLaps
         track.TimeLines.append(pitFinish);
         track.PitSFLine = QStringLiteral("SFP");
         track.PitSFLineIndex = 6;
-        TSectionData section;
-        section.Name = section.Alias = QStringLiteral("PF");
-        section.StartLine = QStringLiteral("PI");
-        section.EndLine = QStringLiteral("SFP");
-        section.Active = true;
-        track.Sections.append(section);
+        for (const auto& [name, from, to] : {std::tuple("PF", "PI", "SFP"), std::tuple("FL", "L2", "L1")}) {
+            TSectionData section;
+            section.Name = section.Alias = QString::fromLatin1(name);
+            section.StartLine = QString::fromLatin1(from);
+            section.EndLine = QString::fromLatin1(to);
+            section.Active = true;
+            track.Sections.append(section);
+        }
         track.SectionCount = static_cast<int32_t>(track.Sections.size());
         model.DatabaseLoggingEnabled = false;
         TSessionInfo& session = model.CurrentSession;
@@ -191,17 +195,25 @@ TEST(DecodedCrossingLaps, SectionsEndingAtThePitStartFinishLineEndWithTheCrossin
     EXPECT_EQ(car.LapTimes.at(3).Crossings.value(6).Lap, 3);
     EXPECT_EQ(car.LapTimes.at(2).Crossings.value(6).ElapsedTime, 0);
 
-    const SectionCase live[] = {{"PF", 2, 15000}, {"PF", 3, 15000}, {"S4", 1, 22500}, {"S4", 4, 22500}};
+    // "PIT" and "FL" cross a start/finish line: each ends on the next lap, and on lap 3 that lap's own
+    // pit-out crossing (of the stop on lap 2) lies before its pit-in.
+    const SectionCase live[] = {{"PF", 2, 15000}, {"PF", 3, 15000},  {"S4", 1, 22500},  {"S4", 4, 22500},
+                                {"PIT", 1, 0},    {"PIT", 2, 30000}, {"PIT", 3, 30000}, {"PIT", 4, 0},
+                                {"FL", 1, 67500}, {"FL", 2, 86000},  {"FL", 3, 85500},  {"FL", 4, 0}};
     for (const SectionCase& c : live)
         EXPECT_EQ(race.SectionTime(c.section, c.lap), c.time) << "live " << c.section << " lap " << c.lap;
 
-    // The sections rebuilt from the stored crossings give the same times.
+    // The sections rebuilt from the stored crossings give the same times, and the best ones.
     for (TLapTimes& lap : car.LapTimes)
         for (TSectionTimes& section : lap.Sections)
             section.SectionTime = 0;
     UpdateCompetitorSections(race.model, car, true);
     for (const SectionCase& c : live)
         EXPECT_EQ(race.SectionTime(c.section, c.lap), c.time) << "rebuilt " << c.section << " lap " << c.lap;
+    const QList<TSectionTimes>& bests = car.BestSections.Sections;
+    ASSERT_EQ(bests.size(), race.model.TrackModel.Sections.size());
+    EXPECT_EQ(bests.at(FindSection(race.model, QStringLiteral("PIT"))).SectionTime, 30000);
+    EXPECT_EQ(bests.at(FindSection(race.model, QStringLiteral("FL"))).SectionTime, 67500);
 
     // A combined section from L3 to the pit start/finish line (the pit-in line gone quiet).
     InsertCombinedSection(race.model, 3, 6);

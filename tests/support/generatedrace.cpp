@@ -5,7 +5,8 @@
 
 #include <string>
 
-ReplayCounts ReplayGeneratedRace(const RaceFeedSettings& settings, const AfterGeneratedLine& afterLine)
+ReplayCounts ReplayGeneratedRace(const RaceFeedSettings& settings, const AfterGeneratedLine& afterLine,
+                                 const AtGeneratedRaceEnd& atEnd)
 {
     const std::string feed = GenerateRaceFeedText(settings);
     ReplayOptions options;
@@ -17,5 +18,7 @@ ReplayCounts ReplayGeneratedRace(const RaceFeedSettings& settings, const AfterGe
             return replayer.Counts();
     }
     replayer.Finish();
+    if (atEnd)
+        atEnd(replayer.Model());
     return replayer.Counts();
 }

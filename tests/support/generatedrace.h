@@ -15,6 +15,11 @@ class RaceModel;
 // Called after each line with the model and the line; false ends the replay there.
 using AfterGeneratedLine = std::function<bool(RaceModel& model, std::string_view line)>;
 
+// Called with the model once the replay ran to its end (the last drain done).
+using AtGeneratedRaceEnd = std::function<void(RaceModel& model)>;
+
 // Generates the race of `settings` and feeds it one line at a time, calling `afterLine` after
-// each. Returns the replay's counts (the last drain done when the replay ran to its end).
-ReplayCounts ReplayGeneratedRace(const RaceFeedSettings& settings, const AfterGeneratedLine& afterLine);
+// each and `atEnd`, when given, after the last. Returns the replay's counts (the last drain done
+// when the replay ran to its end).
+ReplayCounts ReplayGeneratedRace(const RaceFeedSettings& settings, const AfterGeneratedLine& afterLine,
+                                 const AtGeneratedRaceEnd& atEnd = {});

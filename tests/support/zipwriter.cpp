@@ -64,3 +64,23 @@ bool WriteZip(const QString& path, const ZipEntries& entries)
         bytes.replace(QByteArray::fromStdString(standIn), QByteArray::fromStdString(name));
     return file.seek(0) && file.write(bytes) == bytes.size();
 }
+
+bool StateZipEntrySize(const QString& path, int entry, quint32 statedSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    // The uncompressed size: offset 22 of a local header, offset 24 of a central directory record.
+    for (const auto& [signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 22}, {QByteArray("PK\x01\x02"), 24}}) {
+        qsizetype at = -1;
+        for (int i = 0; i <= entry; ++i)
+            if ((at = bytes.indexOf(signature, at + 1)) < 0)
+                return false;
+        if (at + offset + 4 > bytes.size())
+            return false;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + offset + i] = char((statedSize >> (8 * i)) & 0xff);
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}

@@ -16,10 +16,15 @@
 #include "model/tracklookups.h"
 #include "reports/analyses/core/sectionhint.h"
 #include "reports/analyses/reportgrid.h"
+#include "sessiondb/reporttable.h"
+#include "sessiondb/sqlite.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
 
@@ -109,6 +114,18 @@ TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices serv
     }
 
     if (name == QLatin1String("F3")) {
+        // Printed with the title row alone fixed; afterwards the car rows above the laps are fixed
+        // again (up to 8 rows).
+        report.printing = [this](bool printing) {
+            results_->SetFixedRows(printing ? 1 : std::min(results_->Grid().RowCount() - 1, 8));
+        };
+        // Its own key beside the frame's, between the placement and the font.
+        report.loadSettings = [this](const IniFile& ini, const QString& section) {
+            TowLapColor = uint32_t(ini.ReadInteger(section, QStringLiteral("TowLapColor"), int(TowLapColor)));
+        };
+        report.saveSettings = [this](IniFile& ini, const QString& section) {
+            ini.WriteInteger(section, QStringLiteral("TowLapColor"), int(TowLapColor));
+        };
         hooks.trimTimeCardText = false;
         hooks.timeCardCell = [this](int column, int) {
             return column > 0 ? std::optional<QPoint>(QPoint(column, CarNumberRow)) : std::nullopt;
@@ -135,13 +152,20 @@ TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices serv
                 item->setChecked(false);
             if (QAction* item = Item(QStringLiteral("mnuHideSectionRank")))
                 item->setChecked(false);
-            if (hooks.setColumnWidths)
-                hooks.setColumnWidths();
-            else
-                for (int column = 0; column < Results().Grid().ColumnCount(); ++column)
-                    Results().View().SetWidth(column, Results().View().horizontalHeader()->defaultSectionSize());
+            SetColumnWidths();
         });
     }
+    // A new font: F3 takes the default width for it, F2 also rebuilds, the others take their
+    // report's widths.
+    report.fontChanged = [this, name] {
+        if (name == QLatin1String("F3")) {
+            SetDefaultColumnWidth();
+            return;
+        }
+        SetColumnWidths();
+        if (name == QLatin1String("F2"))
+            Rebuild();
+    };
 }
 
 TAnalysisWindow::~TAnalysisWindow()
@@ -172,11 +196,12 @@ void TAnalysisWindow::TitleDoubleClick(int column)
     if (key.isEmpty())
         return;
     SortOrder = NextSortOrder(SortOrder, key);
-    // A key that names no field of the table leaves its order as it was.
-    if (hooks.sortBy) {
+    // The table's sort index on the key, then the one before it; a key that names no field of the
+    // table leaves its order as it was.
+    if (ResultsTable) {
         try {
-            hooks.sortBy(SortOrder.First, SortOrder.Previous);
-        } catch (...) {
+            ResultsTable->sortBy(SortOrder.First, SortOrder.Previous);
+        } catch (const SqlError&) {
         }
     }
     if (QAction* byTime = Item(QStringLiteral("mnuSortByTime")))
@@ -200,6 +225,41 @@ void TAnalysisWindow::RowDoubleClick(int column, int row)
     } catch (...) {
         // A time card that cannot open leaves the window as it is.
     }
+}
+
+void TAnalysisWindow::SetDefaultColumnWidth()
+{
+    LiveSectionsView& view = Results().View();
+    const int width = QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("0:00.0000")) + 10;
+    view.horizontalHeader()->setDefaultSectionSize(width);
+    for (int column = 0; column < Results().Grid().ColumnCount(); ++column)
+        view.SetWidth(column, width);
+}
+
+void TAnalysisWindow::SetColumnWidths()
+{
+    if (hooks.setColumnWidths) {
+        hooks.setColumnWidths();
+        return;
+    }
+    LiveSectionsView& view = Results().View();
+    for (int column = 0; column < Results().Grid().ColumnCount(); ++column)
+        view.SetWidth(column, view.horizontalHeader()->defaultSectionSize());
+}
+
+void TAnalysisWindow::LoadSettings(const IniFile& ini, const QString& section)
+{
+    AnalysisWindowFrame::LoadSettings(ini, section);
+    if (objectName() == QLatin1String("F4"))
+        SetColumnWidths();
+    else
+        SetDefaultColumnWidth();
+}
+
+void TAnalysisWindow::SetHighlightColor()
+{
+    if (const std::optional<QColor> chosen = PickColour(ColourToQColor(TowLapColor), this))
+        TowLapColor = QColorToColour(*chosen);
 }
 
 void TAnalysisWindow::HideColumn()
@@ -228,8 +288,12 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
     };
     const auto titles = [self] { return self->Results().Grid().Titles(); };
     if (name == QLatin1String("F1")) {
-        window.hooks.sortKey = [titles](int column) { return SplitSortKey(column, titles()); };
-        window.AddItem(QStringLiteral("mnuRecalculate"), QStringLiteral("Recalculate"), {}, [owner, self] {
+        // The layout sorted by individual sections keeps its own order.
+        window.hooks.sortKey = [titles, self](int column) {
+            const QAction* bySections = self->Item(QStringLiteral("mnuSortbyIndividualSections"));
+            return bySections && bySections->isChecked() ? QString() : SplitSortKey(column, titles());
+        };
+        window.AddItem(QStringLiteral("mnuRecalculate"), QStringLiteral("Recalculate"), {}, [owner] {
             if (!owner)
                 return;
             RaceModel& model = owner->Model();
@@ -239,7 +303,8 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
                     RecalculateBestSections(model, car, -1);
                 RankBestSections(model);
             }
-            self->Rebuild();
+            // The window follows at its next refresh (the recalculation marks the best sections
+            // changed).
         });
         // The section hint: where the car set its best time of the clicked section (memory mode,
         // without Average Times).
@@ -307,7 +372,10 @@ void InstallAnalysisWindows(TfrmMain& main)
                 return MadeWindow{};
             auto* window = new TAnalysisWindow(name, ServicesOf(*owner), parent);
             WireReport(*window, *owner);
-            window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+            // F3 reads the program settings file itself, without the program file's own ini.
+            const QString file =
+                name == QLatin1String("F3") ? SettingsFile(QStringLiteral(".ini")) : ProgramSettingsToRead();
+            window->LoadSettings(IniFile(file), QString());
             return MadeWindow{window, window};
         });
     }

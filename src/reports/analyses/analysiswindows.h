@@ -7,13 +7,17 @@
 
 #include "app/analysiswindowframe.h"
 #include "reports/analyses/core/analysiskeys.h"
+#include "shared/colours.h"
 
 #include <QPoint>
+
+#include <cstdint>
 
 #include <functional>
 #include <optional>
 
 class ReportGrid;
+class ReportTable;
 class TfrmMain;
 
 // The fixed values of "F1" to "F4" (caption, size, close key, settings differences).
@@ -34,21 +38,23 @@ public:
     int ActiveCol = -1;
     int ActiveRow = -1;
     ReportSortOrder SortOrder;
+    // The report's result table (set by the report; the report keeps it). A title double-click
+    // orders it by SortOrder.
+    ReportTable* ResultsTable = nullptr;
     // F1's layout sorted by individual sections: groups of columns from the first section column.
     int FirstSectionColumn = 5;
     int SectionColumnCount = 6;
     // F3: the grid row that holds the car numbers.
     int CarNumberRow = 0;
+    // F3: the colour of the towed laps' text ("TowLapColor" of its settings section).
+    uint32_t TowLapColor = RgbColour(128, 128, 128);
 
     // What the report supplies. Each may be unset.
     struct Hooks
     {
         // The sort key of a title double-click on a column (set per window; empty: none).
         std::function<QString(int column)> sortKey;
-        // Orders the report's table by the first key, then the second (each a field name, " DESC"
-        // for descending); false when a key names no field: the table keeps its order.
-        std::function<bool(const QString& first, const QString& second)> sortBy;
-        // Refills the rows below the title row in the table's order.
+        // Refills the rows below the title row in the order of the result table.
         std::function<void()> displayResults;
         // The grid cell holding the car of a double-click on (column, row); none: no time card.
         std::function<std::optional<QPoint>(int column, int row)> timeCardCell;
@@ -70,6 +76,19 @@ public:
     void HideColumn();
     // A mouse press on a cell (row 0: a title).
     void CellPressed(int column, int row);
+    // The grid's default column width becomes that of "0:00.0000" and a margin in the grid's
+    // font; every column takes it.
+    void SetDefaultColumnWidth();
+    // The report's column widths (hooks.setColumnWidths); without them every column takes the
+    // default width.
+    void SetColumnWidths();
+
+    // After the frame's keys: the default column width (F1 to F3) or the report's widths (F4).
+    void LoadSettings(const IniFile& ini, const QString& section) override;
+
+    // F3's "Set Highlight Color": the colour dialog starts with TowLapColor, a chosen colour
+    // replaces it (used at the next drawing).
+    void SetHighlightColor();
 
 private:
     ReportGrid* results_ = nullptr;

@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QPixmap>
 
+#include <algorithm>
+
 ReportGrid::ReportGrid(int columns, int fixedColumns)
 {
     QStringList titles;
@@ -26,10 +28,10 @@ ReportGrid::ReportGrid(int columns, int fixedColumns)
     view_->setFont(font);
     model_->SetFont(font);
     // Until the report colours its cells: the fixed cells yellow, the others plain.
-    model_->SetCellStyler([fixedColumns](const ResultsGrid& grid, int column, int row) {
+    model_->SetCellStyler([this, fixedColumns](const ResultsGrid& grid, int column, int row) {
         GridCellStyle style;
         style.Text = grid.Cell(column, row);
-        if (row == 0 || column < fixedColumns)
+        if (row == 0 || row < fixedRows_ || column < fixedColumns)
             style.Background = int32_t(RgbColour(255, 255, 0));
         return style;
     });
@@ -43,6 +45,15 @@ ReportGrid::~ReportGrid()
     // The view goes with the frame; without one it is still ours.
     if (view_ && !view_->parent())
         delete view_.data();
+}
+
+void ReportGrid::SetFixedRows(int rows)
+{
+    rows = std::max(rows, 0);
+    if (rows == fixedRows_)
+        return;
+    fixedRows_ = rows;
+    model_->Restyle();
 }
 
 QWidget* ReportGrid::Widget()

@@ -24,6 +24,9 @@ public:
     ResultsGrid& Grid() { return grid_; }
     ResultsModel& Model() { return *model_; }
     LiveSectionsView& View() { return *view_; }
+    // The rows at the top drawn in the fixed colour, the title row included (1: the titles alone).
+    int FixedRows() const { return fixedRows_; }
+    void SetFixedRows(int rows);
 
     // The title a column shows in a copy to the clipboard (a section's alias); unset or an empty
     // answer: its own. The grid's titles are put back afterwards.
@@ -41,4 +44,5 @@ private:
     ResultsGrid grid_;
     QPointer<LiveSectionsView> view_; // owned by the frame once shown in it
     ResultsModel* model_ = nullptr;   // a child of the view
+    int fixedRows_ = 1;
 };

@@ -185,6 +185,43 @@ TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
     EXPECT_EQ(race.Replayed(n).Telemetry.LastLine, QStringLiteral("L2"));
 }
 
+TEST(ReplayRebuild, ACarWhoseLapsHoldOnlyAPitStartFinishCrossingStandsOnItOrOnNoLineBeforeIt)
+{
+    Race race;
+    TTrackData& track = race.model.TrackModel;
+    TTimeLine pitFinish;
+    pitFinish.Name = pitFinish.TrackLine = QStringLiteral("SFP");
+    pitFinish.IsPitLine = true;
+    track.TimeLines.append(pitFinish);
+    track.PitSFLine = pitFinish.Name;
+    track.PitSFLineIndex = 6;
+    TCompetitorInfo& live = race.Live(2);
+    live.Telemetry.LastLine = QStringLiteral("L2");
+    for (TLapTimes& lap : live.LapTimes)
+        for (TCrossingInfo& crossing : lap.Crossings)
+            crossing.ElapsedTime = 0;
+    // Lap 4 was opened at the pit lane's start/finish line, and that is the only crossing kept.
+    const int64_t lapStart = race.LapEnd(2, 3);
+    QList<TCrossingInfo>& crossings = live.LapTimes[4].Crossings;
+    crossings.resize(7);
+    crossings[6].TimeLine = pitFinish.Name;
+    crossings[6].ElapsedTime = lapStart;
+    crossings[6].Lap = 4;
+
+    ReplayOutcome outcome = race.At(lapStart + 500);
+    EXPECT_FALSE(outcome.CarsWithoutCrossing.contains(live.Number));
+    EXPECT_EQ(race.Replayed(2).CurrentLapIndex, 4);
+    EXPECT_EQ(race.Replayed(2).Telemetry.CurrentTimeLine, 6);
+    EXPECT_EQ(race.Replayed(2).Telemetry.LastLine, QStringLiteral("SFP"));
+    EXPECT_EQ(race.Replayed(2).Telemetry.LineElapsed, lapStart);
+
+    // Before it the car crossed nothing: it keeps its live position fields and is named.
+    outcome = race.At(lapStart - 500);
+    EXPECT_TRUE(outcome.CarsWithoutCrossing.contains(live.Number));
+    EXPECT_EQ(race.Replayed(2).CurrentLapIndex, 3);
+    EXPECT_EQ(race.Replayed(2).Telemetry.LastLine, QStringLiteral("L2"));
+}
+
 TEST(ReplayRebuild, ACrossingOfALineTheTrackDoesNotHaveKeepsTheLivePositionFields)
 {
     Race race;
@@ -521,10 +558,6 @@ int64_t CrossingLineElapsed(std::string_view line)
 
 TEST(ReplayRebuild, EveryCarStandsOnTheLineAndLapTheLiveModelHeldAtThatMomentOfADecodedRace)
 {
-    RaceFeedSettings settings;
-    settings.cars = 20;
-    settings.hours = 1;
-    settings.seed = 4;
     // 20 moments from 100 s on, every 170 s (time units of a divisor of 1, as the generator writes).
     std::vector<int64_t> targets;
     for (int i = 0; i < 20; ++i)
@@ -533,7 +566,7 @@ TEST(ReplayRebuild, EveryCarStandsOnTheLineAndLapTheLiveModelHeldAtThatMomentOfA
     std::vector<CarPlace> beforeLine;
     size_t next = 0;
     bool compared = false;
-    ReplayGeneratedRace(settings, [&](RaceModel& model, std::string_view line) {
+    ReplayGeneratedRace({.cars = 20, .hours = 1, .seed = 4}, [&](RaceModel& model, std::string_view line) {
         // The views show the live data, as the program's display tick points them: the track order
         // is then kept over the live cars with every crossing, as over the replayed ones.
         if (model.viewSource() == ViewSource::None)

@@ -2,6 +2,7 @@
 #include "shared/inifile.h"
 #include "shared/zipreader.h"
 #include "shared/zipwriter.h"
+#include "support/zipwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,19 +249,7 @@ TEST(SettingsArchive, ImportStopsReadingAtTheCapWhenTheArchiveUnderstatesASize)
     ASSERT_TRUE(data.isValid() && out.isValid());
     const QString path =
         SettingsTestArchive(out, {{"bomb.tee", QByteArray(qsizetype(SettingsArchiveMaxEntryBytes) * 2, 'z')}});
-    // The stated uncompressed size (local header and central directory) rewritten to 10 bytes.
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    for (const auto& [signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 22}, {QByteArray("PK\x01\x02"), 24}}) {
-        const qsizetype at = bytes.indexOf(signature);
-        ASSERT_GE(at, 0);
-        bytes[at + offset] = 10;
-        bytes[at + offset + 1] = bytes[at + offset + 2] = bytes[at + offset + 3] = 0;
-    }
-    file.seek(0);
-    file.write(bytes);
-    file.close();
+    ASSERT_TRUE(StateZipEntrySize(path, 0, 10));
     const SettingsArchiveResult result = ImportSettingsArchive(data.path(), path);
     EXPECT_FALSE(result.Ok);
     EXPECT_TRUE(FolderTree(data.path()).isEmpty()) << FolderTree(data.path()).join(' ').toStdString();

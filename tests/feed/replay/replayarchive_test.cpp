@@ -147,19 +147,7 @@ TEST(ReplayArchive, TheReadingStopsAtTheCapWhenTheArchiveUnderstatesASize)
     ASSERT_TRUE(dir.isValid());
     const QString zip = dir.filePath(QStringLiteral("race.zip"));
     ASSERT_TRUE(WriteZip(zip, {{"first.txt", "1"}, {"sub/race.log", std::string(100000, 'z')}}));
-    // The stated uncompressed size of race.log (local header and central directory) set to 10.
-    QFile file(zip);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    for (const auto& [signature, offset] : {std::pair{QByteArray("PK\x03\x04"), 22}, {QByteArray("PK\x01\x02"), 24}}) {
-        const qsizetype at = bytes.indexOf(signature, bytes.indexOf(signature) + 1);
-        ASSERT_GE(at, 0);
-        bytes[at + offset] = 10;
-        bytes[at + offset + 1] = bytes[at + offset + 2] = bytes[at + offset + 3] = 0;
-    }
-    file.seek(0);
-    file.write(bytes);
-    file.close();
+    ASSERT_TRUE(StateZipEntrySize(zip, 1, 10)); // race.log
     const ReplayArchiveExtraction result = ExtractReplayArchive(zip, {10, 1000, 100000});
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"race.zip"});

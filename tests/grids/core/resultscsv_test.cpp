@@ -2,10 +2,8 @@
 
 #include "grids/core/resultscsv.h"
 #include "model/racemodel.h"
-#include "racefeedgen/racefeedgenerator.h"
-#include "replaystat/feedreplayer.h"
 #include "shared/gaptext.h"
-#include "support/feedtext.h"
+#include "support/generatedrace.h"
 #include "support/modelbuilder.h"
 
 #include <QDate>
@@ -187,34 +185,24 @@ TEST(ResultsCsv, TimeFieldsMatchTheGeneralFixedPointText)
 
 TEST(ResultsCsv, EveryLapOfAGeneratedRaceNamesTheDriverTheFeedGaveForItAndUntimedSectionsStayEmpty)
 {
-    // Pit stops every two minutes: a driver change at every other stop.
-    RaceFeedSettings settings;
-    settings.cars = 6;
-    settings.hours = 0.2;
-    settings.baseLapMs = 40000;
-    settings.lines = 8;
-    settings.sections = 6;
-    settings.pitEveryMinutes = 2;
-    const std::string feed = GenerateRaceFeedText(settings);
-
-    // The driver of each completed lap as the feed sent it: car 5, laps completed 7, driver 25.
+    // Pit stops every two minutes: a driver change at every other stop. The driver of each completed
+    // lap as the feed sent it: car 5, laps completed 7, driver 25.
     std::map<std::pair<QString, int>, QString> fed;
-    ReplayOptions options;
-    options.databaseLogging = false;
-    FeedReplayer replayer(options);
-    for (const std::string_view line : FeedTextLines(feed)) {
-        replayer.Feed(line);
-        if (!line.starts_with("$C"))
-            continue;
-        const QList<QByteArray> fields = QByteArray(line.data(), qsizetype(line.size())).trimmed().split('\xA6');
-        if (fields.size() > 25 && fields[1].isEmpty())
-            fed[{QString::fromLatin1(fields[5]), fields[7].toInt(nullptr, 16)}] = QString::fromLatin1(fields[25]);
-    }
-    replayer.Finish();
-
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("race.csv"));
-    ASSERT_TRUE(WriteResultsCsv(replayer.Model(), file, false));
+    bool written = false;
+    ReplayGeneratedRace(
+        {.cars = 6, .hours = 0.2, .lines = 8, .sections = 6, .pitEveryMinutes = 2, .baseLapMs = 40000},
+        [&](RaceModel&, std::string_view line) {
+            if (!line.starts_with("$C"))
+                return true;
+            const QList<QByteArray> fields = QByteArray(line.data(), qsizetype(line.size())).trimmed().split('\xA6');
+            if (fields.size() > 25 && fields[1].isEmpty())
+                fed[{QString::fromLatin1(fields[5]), fields[7].toInt(nullptr, 16)}] = QString::fromLatin1(fields[25]);
+            return true;
+        },
+        [&](RaceModel& model) { written = WriteResultsCsv(model, file, false); });
+    ASSERT_TRUE(written);
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = in.readAll().split('\n');

@@ -16,7 +16,10 @@
 #include "model/racemodel.h"
 #include "reports/analyses/analysiswindows.h"
 #include "reports/analyses/reportgrid.h"
+#include "sessiondb/reporttable.h"
+#include "sessiondb/sqlite.h"
 #include "shared/inifile.h"
+#include "support/modelbuilder.h"
 #include "support/testsupport.h"
 #include "ui/gridprint.h"
 #include "ui/pickdialogs.h"
@@ -26,6 +29,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -35,6 +39,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -376,6 +382,47 @@ TEST(AnalysisWindows, F4WritesItsOwnKeysFirstAndF3KeepsItsPlacementKeysAndSavesW
     EXPECT_EQ(IniFile(kit.SettingsFile()).ReadInteger(QStringLiteral("F3"), QStringLiteral("Left"), -1), 60);
 }
 
+// F3 keeps the colour of its towed laps in its section, between its placement and its font; the
+// colour dialog of "Set Highlight Color" starts with it and changes nothing when cancelled.
+TEST(AnalysisWindows, LapTimesKeepTheirTowLapColourAndACancelledColourDialogChangesNothing)
+{
+    AnalysisKit kit;
+    ASSERT_TRUE(kit.started);
+    TAnalysisWindow* f3 = kit.Window("F3");
+    EXPECT_EQ(f3->TowLapColor, 8421504u); // grey
+    QColor offered;
+    std::optional<QColor> answer;
+    PickDialogHandlers handlers;
+    handlers.colour = [&](const QColor& initial) {
+        offered = initial;
+        return answer;
+    };
+    ScopedPickDialogHandlers scoped(handlers);
+    f3->SetHighlightColor();
+    EXPECT_EQ(offered, QColor(128, 128, 128));
+    EXPECT_EQ(f3->TowLapColor, 8421504u);
+    answer = QColor(255, 0, 0);
+    f3->SetHighlightColor();
+    EXPECT_EQ(f3->TowLapColor, RgbColour(255, 0, 0));
+
+    IniFile ini(kit.folders.Path(QStringLiteral("tow.ini")), IniFile::Mode::Buffered);
+    ASSERT_TRUE(f3->SaveSettings(ini, QString(), nullptr));
+    ASSERT_TRUE(kit.Window("F1")->SaveSettings(ini, QString(), nullptr));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("F3"), QStringLiteral("TowLapColor"), -1), 255);
+    const QStringList keys = ini.ReadSection(QStringLiteral("F3"));
+    EXPECT_LT(keys.indexOf(QStringLiteral("Height")), keys.indexOf(QStringLiteral("TowLapColor")));
+    EXPECT_LT(keys.indexOf(QStringLiteral("TowLapColor")), keys.indexOf(QStringLiteral("Font")));
+    EXPECT_FALSE(ini.ReadSection(QStringLiteral("F1")).contains(QStringLiteral("TowLapColor")));
+
+    f3->TowLapColor = RgbColour(0, 0, 255);
+    f3->LoadSettings(ini, QString());
+    EXPECT_EQ(f3->TowLapColor, RgbColour(255, 0, 0));
+    // A section without the key keeps the colour.
+    IniFile empty(kit.folders.Path(QStringLiteral("none.ini")), IniFile::Mode::Buffered);
+    f3->LoadSettings(empty, QString());
+    EXPECT_EQ(f3->TowLapColor, RgbColour(255, 0, 0));
+}
+
 TEST(AnalysisWindows, ASavedPositionOffTheDesktopIsClamped)
 {
     AnalysisKit kit;
@@ -597,6 +644,60 @@ TEST(AnalysisWindows, CancelledFontDialogChangesNothingAndAChosenFontReachesTheG
     EXPECT_EQ(f2->Results().ContentFont().pointSize(), 14);
 }
 
+// Read settings give F1 to F3 the default column width of their font, F4 its report's widths; a
+// new font gives F3 that default width, F1, F2 and F4 their report's widths, and F2 rebuilds.
+TEST(AnalysisWindows, SettingsAndANewFontGiveTheColumnWidthsByWindow)
+{
+    AnalysisKit kit;
+    ASSERT_TRUE(kit.started);
+    struct Case
+    {
+        const char* window;
+        bool defaultWidthOnLoad;
+        bool defaultWidthOnFont;
+        int rebuildsOnFont;
+    };
+    const Case cases[] = {
+        {"F1", true, false, 0}, {"F2", true, false, 1}, {"F3", true, true, 0}, {"F4", false, false, 0}};
+    for (const Case& c : cases) {
+        TAnalysisWindow* window = kit.Window(c.window);
+        FillFixture(window->Results());
+        LiveSectionsView& view = window->Results().View();
+        const auto defaultWidth = [&view] {
+            return QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("0:00.0000")) + 10;
+        };
+        int reportWidths = 0;
+        int rebuilds = 0;
+        window->hooks.setColumnWidths = [&] {
+            ++reportWidths;
+            view.SetWidth(3, 77);
+        };
+        window->report.rebuild = [&] { ++rebuilds; };
+        window->show();
+        rebuilds = 0;
+
+        view.SetWidth(3, 0); // a hidden column
+        IniFile ini(kit.folders.Path(QStringLiteral("widths.ini")), IniFile::Mode::Buffered);
+        ini.WriteInteger(QString::fromLatin1(c.window), QStringLiteral("FontSize"), 12);
+        window->LoadSettings(ini, QString());
+        EXPECT_EQ(view.columnWidth(3), c.defaultWidthOnLoad ? defaultWidth() : 77) << c.window;
+        EXPECT_EQ(reportWidths, c.defaultWidthOnLoad ? 0 : 1) << c.window;
+
+        view.SetWidth(3, 0);
+        reportWidths = 0;
+        QFont chosen = view.font();
+        chosen.setPointSize(16);
+        PickDialogHandlers handlers;
+        handlers.font = [&](const QFont&) { return std::optional<QFont>(chosen); };
+        ScopedPickDialogHandlers scoped(handlers);
+        window->Item(QStringLiteral("mnuSetFont"))->trigger();
+        EXPECT_EQ(view.columnWidth(3), c.defaultWidthOnFont ? defaultWidth() : 77) << c.window;
+        EXPECT_EQ(reportWidths, c.defaultWidthOnFont ? 0 : 1) << c.window;
+        EXPECT_EQ(rebuilds, c.rebuildsOnFont) << c.window;
+        window->hide();
+    }
+}
+
 TEST(AnalysisWindows, EachWindowsOwnFunctionKeyClosesItAndHideColumnHidesTheActiveOne)
 {
     AnalysisKit kit;
@@ -622,27 +723,140 @@ TEST(AnalysisWindows, EachWindowsOwnFunctionKeyClosesItAndHideColumnHidesTheActi
 
 // --- Sort and drill-down ----------------------------------------------------------------------------
 
-TEST(AnalysisWindows, TitleDoubleClicksSortThroughTheReportAndABadKeyRedisplays)
+// A result table of four cars in two classes and the report's refill of the grid from it.
+struct SortedResults
+{
+    explicit SortedResults(AnalysisKit& kit, TAnalysisWindow& window)
+    {
+        db.open(kit.folders.Path(QStringLiteral("results.db")));
+        SqlTableSchema schema;
+        schema.name = QStringLiteral("F1Results");
+        schema.columns = {{QStringLiteral("Rank"), QStringLiteral("INTEGER")},
+                          {QStringLiteral("No"), QStringLiteral("VARCHAR(6)")},
+                          {QStringLiteral("Class"), QStringLiteral("VARCHAR(20)")}};
+        table = std::make_unique<ReportTable>(db, schema);
+        const struct
+        {
+            int rank;
+            const char* car;
+            const char* cls;
+        } rows[] = {{1, "7", "GT"}, {2, "21", "P"}, {3, "14", "GT"}, {4, "3", "P"}};
+        for (const auto& row : rows) {
+            SqlTable& t = table->table();
+            t.insert();
+            t.setField(u"Rank", row.rank);
+            t.setField(u"No", QString::fromLatin1(row.car));
+            t.setField(u"Class", QString::fromLatin1(row.cls));
+            t.post();
+        }
+        window.ResultsTable = table.get();
+        window.hooks.displayResults = [this, &window] {
+            ++displays;
+            ResultsGrid& grid = window.Results().Grid();
+            int row = 0;
+            for (bool more = table->first(); more; more = table->next()) {
+                grid.SetCell(1, ++row, table->field(u"Rank").toString());
+                grid.SetCell(2, row, table->field(u"No").toString());
+                grid.SetCell(3, row, table->field(u"Class").toString());
+            }
+            window.Results().Model().Publish();
+        };
+    }
+    // The grid's cars from the top.
+    static QStringList Shown(TAnalysisWindow& window)
+    {
+        QStringList cars;
+        for (int row = 1; row < window.Results().Grid().RowCount(); ++row)
+            cars.append(window.Results().Grid().Cell(2, row).trimmed());
+        return cars;
+    }
+
+    SqlDatabase db;
+    std::unique_ptr<ReportTable> table;
+    int displays = 0;
+};
+
+TEST(AnalysisWindows, TitleDoubleClicksSortTheResultTableAndAKeyNamingNoFieldKeepsItsOrder)
 {
     AnalysisKit kit;
     ASSERT_TRUE(kit.started);
     TAnalysisWindow* f1 = kit.Window("F1");
-    FillFixture(f1->Results());
-    QStringList sorts;
-    int displays = 0;
-    f1->hooks.sortBy = [&](const QString& first, const QString& second) {
-        if (first.startsWith(QStringLiteral("S1")))
-            throw std::runtime_error("no such field");
-        sorts.append(first + QLatin1Char('|') + second);
+    FillFixture(f1->Results(), 4);
+    SortedResults results(kit, *f1);
+    struct Step
+    {
+        int column;
+        const char* cars; // the grid's cars after the double-click
+        int displays;     // refills so far
+    };
+    const Step steps[] = {
+        {1, "3 14 21 7", 1}, // "Pos": the table starts on "Rank", so descending first
+        {1, "7 21 14 3", 2}, // and ascending again
+        {1, "3 14 21 7", 3}, // descending once more
+        {3, "14 7 3 21", 4}, // "Class", then "Rank DESC" as the second key
+        {3, "3 21 14 7", 5}, // "Class DESC", still "Rank DESC" second
+        {9, "3 21 14 7", 6}, // the section "S1" names no field: the order stays, the grid refills
+        {0, "3 21 14 7", 6}, // column 0 sorts nothing
+        {7, "3 21 14 7", 6}, // nor column 7
+        {2, "3 21 14 7", 7}, // "No" with "S1" as the second key: no such index either
+        {3, "14 7 21 3", 8}, // "Class", then "No" (texts) as the second key
+    };
+    for (const Step& step : steps) {
+        f1->TitleDoubleClick(step.column);
+        EXPECT_EQ(SortedResults::Shown(*f1).join(QLatin1Char(' ')), QString::fromLatin1(step.cars)) << step.column;
+        EXPECT_EQ(results.displays, step.displays) << step.column;
+    }
+
+    // The layout sorted by individual sections keeps its order.
+    QAction* bySections = f1->AddItem(QStringLiteral("mnuSortbyIndividualSections"), QStringLiteral("Sort"), {}, {});
+    bySections->setCheckable(true);
+    bySections->setChecked(true);
+    f1->TitleDoubleClick(1);
+    EXPECT_EQ(results.displays, 8);
+    EXPECT_EQ(f1->SortOrder, (ReportSortOrder{"Class", "No"}));
+}
+
+// F3 prints its grid with the title row alone fixed, so the car rows print in their own colours,
+// and fixes the rows above the laps again afterwards (up to 8 rows).
+TEST(AnalysisWindows, LapTimesPrintWithOneFixedRowAndFixUpToEightRowsAfterwards)
+{
+    AnalysisKit kit;
+    ASSERT_TRUE(kit.started);
+    TAnalysisWindow* f3 = kit.Window("F3");
+    PickDialogHandlers handlers;
+    handlers.print = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(kit.folders.Path(QStringLiteral("f3.pdf")));
         return true;
     };
-    f1->hooks.displayResults = [&] { ++displays; };
-    for (const int column : {1, 1, 2, 0, 7, 9})
-        f1->TitleDoubleClick(column);
-    EXPECT_EQ(sorts, (QStringList{"Rank DESC|", "Rank|", "No|Rank"}));
-    // Columns 0 and 7 sort nothing; the section key names no field and still redisplays.
-    EXPECT_EQ(displays, 4);
-    EXPECT_EQ(f1->SortOrder, (ReportSortOrder{"S1", "No"}));
+    ScopedPickDialogHandlers scoped(handlers);
+    const QColor fixed(255, 255, 0);
+    ResultsModel& model = f3->Results().Model();
+    const auto isFixed = [&](int gridRow) {
+        return model.data(model.index(gridRow - 1, 2), Qt::BackgroundRole).value<QBrush>().color() == fixed;
+    };
+    struct Case
+    {
+        int cars;
+        int fixedAfter;
+    };
+    for (const Case c : {Case{10, 8}, Case{2, 2}}) {
+        FillFixture(f3->Results(), c.cars);
+        f3->Results().SetFixedRows(c.fixedAfter);
+        ASSERT_TRUE(isFixed(1));
+        QList<bool> secondRowFixed; // at each restyle
+        const QMetaObject::Connection watch =
+            QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { secondRowFixed.append(isFixed(1)); });
+        f3->Item(QStringLiteral("mnuPrint"))->trigger();
+        QObject::disconnect(watch);
+        EXPECT_EQ(secondRowFixed, (QList<bool>{false, true})) << c.cars;
+        EXPECT_EQ(f3->Results().FixedRows(), c.fixedAfter) << c.cars;
+        EXPECT_TRUE(isFixed(c.fixedAfter - 1)) << c.cars;
+        if (c.fixedAfter <= c.cars) {
+            EXPECT_FALSE(isFixed(c.fixedAfter)) << c.cars;
+        }
+    }
+    EXPECT_TRUE(QFile::exists(kit.folders.Path(QStringLiteral("f3.pdf"))));
 }
 
 TEST(AnalysisWindows, RowDoubleClicksOpenTheCarsTimeCardAndAFailingCardIsIgnored)
@@ -690,6 +904,50 @@ TEST(AnalysisWindows, TheCellModelPassesTheModelTesterWhileAFixtureRefillsIt)
         FillFixture(f1->Results(), cars);
         EXPECT_EQ(f1->Results().Model().rowCount(), cars);
     }
+}
+
+// "Recalculate" finds every car's best sections again from its laps and ranks them; the window
+// follows at its next refresh.
+TEST(AnalysisWindows, RecalculateFindsEveryCarsBestSectionsAgainAndRanksThem)
+{
+    AnalysisKit kit;
+    ASSERT_TRUE(kit.started);
+    ModelBuildParams params;
+    params.cars = 3;
+    params.laps = 5;
+    params.pitStops = 0;
+    params.yellowPeriods = 0;
+    BuildRaceModel(kit.model, params);
+    PointViews(kit.model);
+    const qsizetype sectors = kit.model.TrackModel.Sections.size() - 1; // the pit lane last
+    std::vector<QList<int32_t>> built;
+    for (TCompetitorInfo& car : kit.model.CompetitorList) {
+        QList<int32_t> times;
+        for (qsizetype k = 0; k < sectors; ++k)
+            times.append(car.BestSections.Sections.at(k).SectionTime);
+        built.push_back(times);
+        car.BestSections = TLapTimes();
+    }
+    kit.model.Changes.BestSectionsChanged = false;
+    TAnalysisWindow* f1 = kit.Window("F1");
+    int rebuilds = 0;
+    f1->report.rebuild = [&] { ++rebuilds; };
+    f1->show();
+    rebuilds = 0;
+
+    f1->Item(QStringLiteral("mnuRecalculate"))->trigger();
+    QList<int32_t> firstSectionRanks;
+    for (qsizetype n = 0; n < kit.model.CompetitorList.size(); ++n) {
+        const TLapTimes& best = kit.model.CompetitorList.at(n).BestSections;
+        ASSERT_GE(best.Sections.size(), sectors) << n;
+        for (qsizetype k = 0; k < sectors; ++k)
+            EXPECT_EQ(best.Sections.at(k).SectionTime, built.at(size_t(n)).at(k)) << n << " " << k;
+        firstSectionRanks.append(best.Sections.at(0).SectionRank);
+    }
+    std::sort(firstSectionRanks.begin(), firstSectionRanks.end());
+    EXPECT_EQ(firstSectionRanks, (QList<int32_t>{1, 2, 3}));
+    EXPECT_TRUE(kit.model.Changes.BestSectionsChanged);
+    EXPECT_EQ(rebuilds, 0);
 }
 
 TEST(AnalysisWindows, PressingASectionCellOfTheSplitAnalysisShowsWhereTheCarSetItsBest)
