@@ -79,6 +79,17 @@ struct CardKit : ProgramKit
     ~CardKit() { WindowSet::ClearFactories(); }
 
     TfrmTimeCard* Show(const QString& list) { return ShowTimeCard(*main, list); }
+    // Feeds the text as it arrives live, then drains what a drain left for the next one (a busy
+    // machine cuts drains short).
+    void Feed(const std::string& feed, int linesPerChunk)
+    {
+        FeedInChunks(feed, linesPerChunk);
+        for (int n = 0; n < 10000 && main->Input().Size() > 0; ++n) {
+            main->Loop().ProcessFeedInput();
+            QCoreApplication::processEvents();
+        }
+        main->triggerUpdateDisplays();
+    }
     QList<TfrmTimeCard*> Cards() const
     {
         QList<TfrmTimeCard*> cards;
@@ -117,7 +128,7 @@ TEST(TimeCardWindow, CardsOpenCascadedAndAClosedListOpensANewCard)
 {
     CardKit kit;
     ASSERT_TRUE(kit.started);
-    kit.FeedInChunks(CardRace().feed, 200);
+    kit.Feed(CardRace().feed, 200);
     const QString a = CardRace().cars.at(0);
     const QString b = CardRace().cars.at(1);
     ASSERT_NE(kit.Holder(), nullptr);
@@ -206,7 +217,7 @@ TEST(TimeCardWindow, ColumnsFollowTheirItems)
 {
     CardKit kit;
     ASSERT_TRUE(kit.started);
-    kit.FeedInChunks(CardRace().feed, 200);
+    kit.Feed(CardRace().feed, 200);
     TfrmTimeCard* card = kit.Show(CardRace().cars.at(0));
     ASSERT_NE(card, nullptr);
     DBGrid& grid = card->Grid();
@@ -263,7 +274,7 @@ TEST(TimeCardWindow, LayoutFilesSaveLoadAndFallBackToResetColumns)
 {
     CardKit kit;
     ASSERT_TRUE(kit.started);
-    kit.FeedInChunks(CardRace().first, 200);
+    kit.Feed(CardRace().first, 200);
     TfrmTimeCard* card = kit.Show(CardRace().cars.at(0));
     ASSERT_NE(card, nullptr);
     DBGrid& grid = card->Grid();
@@ -375,7 +386,7 @@ TEST(TimeCardWindow, CarListCommandsChangeTheCars)
 {
     CardKit kit;
     ASSERT_TRUE(kit.started);
-    kit.FeedInChunks(CardRace().feed, 200);
+    kit.Feed(CardRace().feed, 200);
     const QString a = CardRace().cars.at(0);
     const QString b = CardRace().cars.at(1);
     TfrmTimeCard* card = kit.Show(a + "," + b);
@@ -407,7 +418,7 @@ TEST(TimeCardWindow, LiveUpdateReachesEveryCardShowingTheCar)
 {
     CardKit kit;
     ASSERT_TRUE(kit.started);
-    kit.FeedInChunks(CardRace().first, 200);
+    kit.Feed(CardRace().first, 200);
     const QString a = CardRace().cars.at(0);
     const QString b = CardRace().cars.at(1);
     TfrmTimeCard* one = kit.Show(a);
@@ -420,7 +431,7 @@ TEST(TimeCardWindow, LiveUpdateReachesEveryCardShowingTheCar)
     const int before = one->Model().rowCount();
     const int pausedBefore = paused->Model().rowCount();
 
-    kit.FeedInChunks(CardRace().second, 50);
+    kit.Feed(CardRace().second, 50);
     for (int tick = 0; tick < 20; ++tick)
         kit.main->triggerUpdateDisplays();
     EXPECT_GT(kit.Laps(a), before);
@@ -442,7 +453,7 @@ TEST(TimeCardWindow, ACardWhoseRefreshFailedRefreshesAfterTheDatabaseReopens)
 {
     CardKit kit;
     ASSERT_TRUE(kit.started);
-    kit.FeedInChunks(CardRace().first, 200);
+    kit.Feed(CardRace().first, 200);
     const QString a = CardRace().cars.at(0);
     TfrmTimeCard* card = kit.Show(a);
     ASSERT_NE(card, nullptr);
@@ -453,7 +464,7 @@ TEST(TimeCardWindow, ACardWhoseRefreshFailedRefreshesAfterTheDatabaseReopens)
     EXPECT_FALSE(card->Refreshing());
 
     CreateSessionDatabase(kit.model, file, false);
-    kit.FeedInChunks(CardRace().second, 50);
+    kit.Feed(CardRace().second, 50);
     for (int tick = 0; tick < 10; ++tick)
         kit.main->triggerUpdateDisplays();
     EXPECT_TRUE(card->HasResult());
@@ -472,7 +483,7 @@ TEST(TimeCardWindow, ModelHoldsWhileAGeneratedRaceArrives)
     one->Item("mnuIncludeSessionSummary")->trigger();
     QAbstractItemModelTester allTester(&all->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester oneTester(&one->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    kit.FeedInChunks(CardRace().feed, 40);
+    kit.Feed(CardRace().feed, 40);
     for (int tick = 0; tick < 10; ++tick)
         kit.main->triggerUpdateDisplays();
     int laps = 0;
@@ -490,7 +501,7 @@ TEST(TimeCardWindow, OutputCommandsPrintSaveAndCopy)
 {
     CardKit kit;
     ASSERT_TRUE(kit.started);
-    kit.FeedInChunks(CardRace().first, 200);
+    kit.Feed(CardRace().first, 200);
     kit.model.CurrentSession.EventName = "Autumn Cup";
     kit.model.CurrentSession.TrackName = "Harbour Park";
     TfrmTimeCard* card = kit.Show(CardRace().cars.at(0));
