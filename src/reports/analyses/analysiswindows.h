@@ -12,7 +12,6 @@
 #include <QPoint>
 
 #include <cstdint>
-
 #include <functional>
 #include <optional>
 
