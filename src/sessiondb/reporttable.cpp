@@ -273,6 +273,27 @@ int64_t ReportTable::rowCount()
     return count;
 }
 
+std::vector<std::pair<int64_t, QVariantList>> ReportTable::readRows()
+{
+    ensure();
+    QVariantList values;
+    const QString where = whereClause(values);
+    SqlStatement& q = db_->cached(
+        ("SELECT rowid, * FROM " + qualifiedName() + where + " ORDER BY " + table_->orderByClause()).toUtf8());
+    BindReportValues(q, values);
+    std::vector<std::pair<int64_t, QVariantList>> rows;
+    const int columns = q.columnCount();
+    while (q.step()) {
+        QVariantList row;
+        row.reserve(columns - 1);
+        for (int c = 1; c < columns; ++c)
+            row << q.value(c);
+        rows.emplace_back(q.int64(0), std::move(row));
+    }
+    q.reset();
+    return rows;
+}
+
 int64_t ReportTable::findRow(const QStringList& columns, const QVariantList& values)
 {
     if (columns.size() != values.size())

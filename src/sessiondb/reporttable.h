@@ -112,6 +112,9 @@ public:
 
     // Rows under the filter.
     int64_t rowCount();
+    // Every row under the filter in current index order, read through one statement: its number
+    // and the values of its columns in table order.
+    std::vector<std::pair<int64_t, QVariantList>> readRows();
     // The number of the first row (in current index order) whose columns equal the values
     // exactly (a null value matches null), under no filter; -1 when there is none.
     int64_t findRow(const QStringList& columns, const QVariantList& values);

@@ -290,6 +290,13 @@ QStringList TimeCardCarNumbers(const QString& carList)
     return numbers;
 }
 
+bool TimeCardTable::OpenTable()
+{
+    const bool made = !table_;
+    ensureTable();
+    return made;
+}
+
 void TimeCardTable::ensureTable()
 {
     if (!table_) {

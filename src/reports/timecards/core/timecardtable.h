@@ -64,6 +64,8 @@ public:
     void SetCaption(const QString& caption) { caption_ = caption; }
     // The table, made by the first refresh; null before and after DropTable().
     ReportTable* Table() { return table_.get(); }
+    // Makes the table when the card has none, without adding rows; true when it was made.
+    bool OpenTable();
 
     // Adds the laps of the cars of the list ("12,34", "12 34"; empty: every car whose number does
     // not start with "P", and Show All Cars becomes checked).
