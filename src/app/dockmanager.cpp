@@ -46,6 +46,11 @@ void DockManager::AddSplitterSite(QSplitter* splitter)
     sites_.append({splitter->objectName(), Kind::Splitter, splitter, splitter, nullptr});
 }
 
+TfrmDockHost* DockManager::Host() const
+{
+    return host_;
+}
+
 void DockManager::SetHost(TfrmDockHost* host)
 {
     host_ = host;

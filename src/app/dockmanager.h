@@ -41,7 +41,7 @@ public:
     void AddSplitterSite(QSplitter* splitter);
     // The dock host; its page control becomes a site.
     void SetHost(TfrmDockHost* host);
-    TfrmDockHost* Host() const { return host_; }
+    TfrmDockHost* Host() const;
     QStringList SiteNames() const;
 
     // Docks a window into a site; false (nothing changes) while locked, for an unknown site, a
