@@ -111,7 +111,12 @@ QVariant TimeCardModel::data(const QModelIndex& index, int role) const
             return QVariant(int(value.toLongLong()));
         return value;
     case Qt::DisplayRole:
-        return value.isNull() ? QString() : value.toString();
+        if (value.isNull())
+            return QString();
+        // Times, speeds and section values to the thousandth until the card paints its cells.
+        if (value.typeId() == QMetaType::Double)
+            return QString::number(value.toDouble(), 'f', 3);
+        return value.toString();
     default:
         return {};
     }

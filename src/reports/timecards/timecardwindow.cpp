@@ -387,7 +387,9 @@ int TfrmTimeCard::ColumnWidth(const QString& sample) const
 
 void TfrmTimeCard::FitFirstColumns()
 {
-    grid_->ResetColumns();
+    // The table is empty when it is made: the columns start from Reset Columns rather than from
+    // their titles' widths.
+    ResetColumns();
     for (int column = 0; column < grid_->FieldCount(); ++column) {
         const std::optional<QString> sample = TimeCardFirstSample(grid_->DisplayLabel(column));
         if (!sample)
