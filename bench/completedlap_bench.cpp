@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr int Cars = 60;
+constexpr int CompletedLapCars = 60;
 constexpr int64_t LapTime = 90000;
 
 // A race of 60 cars on a track of six sections and eight timing lines, car 5 the team car; the
 // decoder writes no rows, so what is measured is the race model's work.
-std::unique_ptr<FeedSession> Race()
+std::unique_ptr<FeedSession> CompletedLapRace()
 {
     auto feed = std::make_unique<FeedSession>(false);
     RaceModel& model = feed->Model;
@@ -54,7 +54,7 @@ std::string Line(int car, int lap)
 
 void FeedLap(FeedSession& feed, int lap)
 {
-    for (int car = 0; car < Cars; ++car)
+    for (int car = 0; car < CompletedLapCars; ++car)
         if (feed.Feed(Line(car, lap)) < FeedResult::LapCompletedBase)
             throw std::runtime_error("a completed lap was not applied");
 }
@@ -66,12 +66,12 @@ void FeedLap(FeedSession& feed, int lap)
 static void BM_CompletedLapAtLap(benchmark::State& state)
 {
     const int start = static_cast<int>(state.range(0));
-    std::unique_ptr<FeedSession> feed = Race();
+    std::unique_ptr<FeedSession> feed = CompletedLapRace();
     for (int lap = 1; lap <= start; ++lap)
         FeedLap(*feed, lap);
     int lap = start;
     for (auto _ : state)
         FeedLap(*feed, ++lap);
-    state.SetItemsProcessed(state.iterations() * Cars);
+    state.SetItemsProcessed(state.iterations() * CompletedLapCars);
 }
 BENCHMARK(BM_CompletedLapAtLap)->Arg(10)->Arg(900)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -15,7 +15,7 @@ namespace {
 
 // 100 cars at lap 1000 on a track of 30 sections, the team car set and a session filter, as the
 // display tick sees a long race.
-RaceModel& LongRace()
+RaceModel& DisplayLongRace()
 {
     static RaceModel* model = [] {
         auto* m = new RaceModel;
@@ -74,7 +74,7 @@ template <class Tick> void TimeTicks(benchmark::State& state, Tick tick)
 // own steps are filled by their windows and are not part of this figure.
 static void BM_DisplayTick100Cars1000Laps(benchmark::State& state)
 {
-    RaceModel& model = LongRace();
+    RaceModel& model = DisplayLongRace();
     WindowRegistry windows;
     DisplayLoop loop(model, windows);
     AnnouncementBoard board(model);
@@ -111,7 +111,7 @@ BENCHMARK(BM_DisplayTick100Cars1000Laps)->Unit(benchmark::kMicrosecond);
 // One status tick: the team car's copy taken again.
 static void BM_StatusTick100Cars1000Laps(benchmark::State& state)
 {
-    RaceModel& model = LongRace();
+    RaceModel& model = DisplayLongRace();
     WindowRegistry windows;
     DisplayLoop loop(model, windows);
     TimeTicks(state, [&] { loop.StatusTick(); });
@@ -121,7 +121,7 @@ BENCHMARK(BM_StatusTick100Cars1000Laps)->Unit(benchmark::kMicrosecond);
 // The crossing dispatcher with no windows open: the safety-car search over the track order.
 static void BM_CrossingDispatch100Cars(benchmark::State& state)
 {
-    RaceModel& model = LongRace();
+    RaceModel& model = DisplayLongRace();
     WindowRegistry windows;
     RefreshDispatchers dispatchers(model, windows);
     TimeTicks(state, [&] { dispatchers.RefreshLivePopups(); });

@@ -54,15 +54,15 @@ int64_t g_allocations = 0;
 
 namespace {
 
-constexpr int kCars = 60;
+constexpr int kEngineCars = 60;
 constexpr int kStartLap = 700;
 
-struct LongRace
+struct EngineLongRace
 {
-    LongRace()
+    EngineLongRace()
     {
         CrossingStreamParams params;
-        params.cars = kCars;
+        params.cars = kEngineCars;
         params.laps = kStartLap + 80;
         params.sections = 20;
         params.lines = 25;
@@ -86,9 +86,9 @@ struct LongRace
     std::unique_ptr<CrossingStream> stream;
 };
 
-LongRace& Race()
+EngineLongRace& EngineRace()
 {
-    static LongRace race;
+    static EngineLongRace race;
     return race;
 }
 
@@ -114,7 +114,7 @@ double Mean(const std::vector<double>& values)
 // of crossings elsewhere on the lap.
 void BM_LapEngineCrossing(benchmark::State& state)
 {
-    LongRace& race = Race();
+    EngineLongRace& race = EngineRace();
     std::vector<double> micros;
     std::vector<double> finishLine;
     micros.reserve(size_t(state.max_iterations));
@@ -157,8 +157,8 @@ BENCHMARK(BM_LapEngineCrossing)->UseManualTime()->Iterations(30000)->Unit(benchm
 // Section-log and crossing-log rows as far as lap 700, written straight into the tables.
 void FillLogs(SessionDatabase& db)
 {
-    const int64_t crossings = int64_t(kCars) * kStartLap * 25;
-    const int64_t sections = int64_t(kCars) * kStartLap * 20;
+    const int64_t crossings = int64_t(kEngineCars) * kStartLap * 25;
+    const int64_t sections = int64_t(kEngineCars) * kStartLap * 20;
     db.Session.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                     QByteArray::number(sections - 1) +
                     ") INSERT INTO SectionLog (SessionCode, Number, Driver, TransponderID, Section, ElapsedTime, TOD, "
@@ -175,21 +175,21 @@ void FillLogs(SessionDatabase& db)
         "i % 90000, 46172.5 FROM n");
 }
 
-struct LoggedRace
+struct EngineLoggedRace
 {
-    LoggedRace()
+    EngineLoggedRace()
     {
         OpenTestSessionDatabase(db, dir.path(), QStringLiteral("race.abs"));
         FillLogs(db);
-        Race().model.Database = &db;
+        EngineRace().model.Database = &db;
     }
     QTemporaryDir dir;
     SessionDatabase db;
 };
 
-LoggedRace& Logged()
+EngineLoggedRace& Logged()
 {
-    static LoggedRace logged;
+    static EngineLoggedRace logged;
     return logged;
 }
 
@@ -197,8 +197,8 @@ LoggedRace& Logged()
 // with its SectionLog and Stints rows, the completed laps, one commit.
 void BM_LapEngineWithRows(benchmark::State& state)
 {
-    LoggedRace& logged = Logged();
-    LongRace& race = Race();
+    EngineLoggedRace& logged = Logged();
+    EngineLongRace& race = EngineRace();
     const int64_t batch = state.range(0);
     CrossingEvent e;
     for (auto _ : state) {
@@ -221,7 +221,7 @@ BENCHMARK(BM_LapEngineWithRows)->Arg(5000)->Iterations(4)->Unit(benchmark::kMill
 // then again, every row found and updated ("again_s").
 void BM_SaveLineCrossings(benchmark::State& state)
 {
-    LongRace& race = Race();
+    EngineLongRace& race = EngineRace();
     QTemporaryDir dir;
     SessionDatabase db;
     OpenTestSessionDatabase(db, dir.path(), QStringLiteral("save.abs"));

@@ -17,17 +17,17 @@ namespace {
 
 // A generated race of 60 cars (25 timing lines, 20 sections) a little longer than a day, so that
 // it passes a million line crossings with room to spare, split into lines.
-struct RaceFeed
+struct CrossingRaceFeed
 {
     RaceFeedSettings settings;
     std::string text;
     std::vector<std::string_view> lines; // each with its CR LF
 };
 
-const RaceFeed& MillionCrossingRace()
+const CrossingRaceFeed& MillionCrossingRace()
 {
-    static const RaceFeed feed = [] {
-        RaceFeed f;
+    static const CrossingRaceFeed feed = [] {
+        CrossingRaceFeed f;
         f.settings.hours = 26;
         f.text = GenerateRaceFeedText(f.settings);
         size_t at = 0;
@@ -61,7 +61,7 @@ struct DecodedRace
     {
         feed->Model.DatabaseLoggingEnabled = false;
         PointViews(feed->Model);
-        const RaceFeed& race = MillionCrossingRace();
+        const CrossingRaceFeed& race = MillionCrossingRace();
         // The local clock at the green flag: the heartbeats are not refused as dated ahead of it.
         feed->Now = UnixSecondsToDateTime(static_cast<int32_t>(race.settings.startUnixSeconds));
         while (crossings < upTo && next < race.lines.size())
@@ -93,7 +93,7 @@ DecodedRace& RaceAt(int64_t crossings)
 static void BM_LineCrossingAtCrossing(benchmark::State& state)
 {
     DecodedRace& race = RaceAt(state.range(0));
-    const RaceFeed& feed = MillionCrossingRace();
+    const CrossingRaceFeed& feed = MillionCrossingRace();
     int64_t timed = 0;
     for (auto _ : state) {
         std::chrono::nanoseconds spent{0};

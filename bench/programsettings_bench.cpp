@@ -16,7 +16,7 @@
 // and 30 live-sections columns, and the sections of many other windows, 3000 keys in all.
 namespace {
 
-constexpr int kKeys = 3000;
+constexpr int kSettingsKeys = 3000;
 
 struct BenchSettings
 {
@@ -38,7 +38,7 @@ struct BenchSettings
             settings.LiveSectionColumns.append({QStringLiteral("S") + QString::number(i), 30 + i});
         store.saveProgramSettings();
 
-        FillWithWindowSections(ProgramSettingsFile(), kKeys);
+        FillWithWindowSections(ProgramSettingsFile(), kSettingsKeys);
     }
 };
 

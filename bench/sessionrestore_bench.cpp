@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr int kCars = 60;
+constexpr int kRestoreCars = 60;
 constexpr int kLaps = 700;
 constexpr int kSections = 20;
-constexpr int kLines = 24;
+constexpr int kRestoreLines = 24;
 constexpr int kLapTime = 96000;
 
 void SetBenchTrack(RaceModel& model)
 {
     model.TrackModel.Sections.clear();
     model.TrackModel.TimeLines.clear();
-    for (int l = 0; l < kLines; ++l) {
+    for (int l = 0; l < kRestoreLines; ++l) {
         TTimeLine line;
         line.Name = l == 0 ? QStringLiteral("SF") : QStringLiteral("L%1").arg(l);
         model.TrackModel.TimeLines << line;
@@ -37,12 +37,12 @@ void SetBenchTrack(RaceModel& model)
     model.CurrentSession.TimeDivisor = 1;
 }
 
-struct RaceDatabase
+struct RestoreRaceDatabase
 {
     QTemporaryDir dir;
     SessionDatabase db;
 
-    RaceDatabase()
+    RestoreRaceDatabase()
     {
         OpenTestSessionDatabase(db, dir.path(), QStringLiteral("24h_race.abs"));
         SqlDatabase& s = db.Session;
@@ -61,7 +61,7 @@ struct RaceDatabase
         SqlStatement crossing = s.prepare("INSERT INTO LineCrossingLog (SessionCode, Number, Lap, TimeLine, "
                                           "ElapsedTime, TOD, TrackStatus, CrossingStatus) "
                                           "VALUES ('R', ?, ?, ?, ?, ?, 'G', 'T')");
-        for (int c = 0; c < kCars; ++c) {
+        for (int c = 0; c < kRestoreCars; ++c) {
             const QString number = QString::number(c + 1);
             const int lapTime = kLapTime + c * 50;
             car.bindText(1, number);
@@ -95,8 +95,8 @@ struct RaceDatabase
                     section.bindInt64(6, at + 43200000);
                     section.execute();
                 }
-                for (int t = 0; t < kLines; ++t) {
-                    const int64_t at = end - lapTime + int64_t(lapTime) * t / kLines;
+                for (int t = 0; t < kRestoreLines; ++t) {
+                    const int64_t at = end - lapTime + int64_t(lapTime) * t / kRestoreLines;
                     crossing.bindText(1, number);
                     crossing.bindInt64(2, l);
                     crossing.bindText(3, t == 0 ? QStringLiteral("SF") : QStringLiteral("L%1").arg(t));
@@ -109,15 +109,15 @@ struct RaceDatabase
     }
 };
 
-RaceDatabase& DayDatabase()
+RestoreRaceDatabase& DayDatabase()
 {
-    static RaceDatabase race;
+    static RestoreRaceDatabase race;
     return race;
 }
 
 void RestoreDay(benchmark::State& state)
 {
-    RaceDatabase& race = DayDatabase();
+    RestoreRaceDatabase& race = DayDatabase();
     for (auto _ : state) {
         RaceModel model;
         model.Database = &race.db;

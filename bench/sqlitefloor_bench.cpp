@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sessiondb/sessiondatabase.h"
+#include "sqliteexec.h"
 #include "support/sessiondbsupport.h"
 
 #include <QTemporaryDir>
@@ -22,19 +23,9 @@
 
 namespace {
 
-constexpr int kCars = 60;
-constexpr int kLines = 25;
+constexpr int kFloorCars = 60;
+constexpr int kFloorLines = 25;
 constexpr int kCommitEvery = 5000;
-
-void Exec(sqlite3* db, const std::string& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string text = error ? error : "?";
-        sqlite3_free(error);
-        throw std::runtime_error(text + ": " + sql);
-    }
-}
 
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql)
 {
@@ -102,12 +93,12 @@ struct FloorDatabase
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open");
         for (const auto& s : schema.settings)
-            Exec(db, s);
+            SqliteExec(db, s);
         for (const auto& s : schema.tables)
-            Exec(db, s);
+            SqliteExec(db, s);
         if (withIndexes)
             for (const auto& s : schema.indexes)
-                Exec(db, s);
+                SqliteExec(db, s);
         insertSection = Prepare(db, "INSERT INTO SectionLog (SessionCode, Number, Driver, TransponderID, Section, "
                                     "ElapsedTime, TOD, SectionTime, Lap, TrackStatus, Status, GapOnTrack, PriorCar, "
                                     "LapStatus) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 'G', 'T', ?10, ?11, 'T')");
@@ -132,16 +123,16 @@ struct FloorDatabase
     // The rows of the n-th crossing; returns the number of rows written.
     int writeCrossing(int64_t n)
     {
-        const int car = int(n % kCars);
-        const int64_t perCar = n / kCars;
-        const int lap = int(perCar / kLines) + 1;
-        const int line = int(perCar % kLines);
+        const int car = int(n % kFloorCars);
+        const int64_t perCar = n / kFloorCars;
+        const int lap = int(perCar / kFloorLines) + 1;
+        const int line = int(perCar % kFloorLines);
         const int elapsed = int(perCar * 3600 + car * 37);
         const int sectionTime = 3000 + int((n * 7919) % 2000);
         const std::string number = std::to_string(car + 1);
         const std::string driver = "Driver " + number;
         const std::string lineName = "L" + std::to_string(line + 1);
-        const std::string prior = std::to_string((car + 59) % kCars + 1);
+        const std::string prior = std::to_string((car + 59) % kFloorCars + 1);
 
         sqlite3_stmt* c = insertCrossing;
         sqlite3_bind_text(c, 1, "R", 1, SQLITE_STATIC);
@@ -208,13 +199,13 @@ void BM_LogRowsSqliteFloor(benchmark::State& state)
         state.PauseTiming();
         auto floor = std::make_unique<FloorDatabase>(schema, withIndexes);
         state.ResumeTiming();
-        Exec(floor->db, "BEGIN");
+        SqliteExec(floor->db, "BEGIN");
         for (int64_t n = 0; n < crossings; ++n) {
             rows += floor->writeCrossing(n);
             if ((n + 1) % kCommitEvery == 0)
-                Exec(floor->db, "COMMIT; BEGIN");
+                SqliteExec(floor->db, "COMMIT; BEGIN");
         }
-        Exec(floor->db, "COMMIT");
+        SqliteExec(floor->db, "COMMIT");
         state.PauseTiming();
         floor.reset();
         state.ResumeTiming();

@@ -6,7 +6,7 @@
 namespace {
 
 // A 24-hour race at its end: 60 cars × 700 laps, 6 sections and 10 timing lines, three classes.
-RaceModel& DayLongRace()
+RaceModel& RebuildDayLongRace()
 {
     static RaceModel* model = [] {
         auto* m = new RaceModel;
@@ -23,7 +23,7 @@ RaceModel& DayLongRace()
 // sections. The crossing decoder's partial rebuild (`/0`) does the same work.
 static void BM_RebuildTrack(benchmark::State& state)
 {
-    RaceModel& model = DayLongRace();
+    RaceModel& model = RebuildDayLongRace();
     const bool full = state.range(0) != 0;
     for (auto _ : state)
         RebuildTrack(model, full);

@@ -47,6 +47,14 @@ AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowDesign design, AnalysisFr
         resize(design_.ClientSize);
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("ppmMenu"));
+    if (design_.StandardItems)
+        AddStandardItems();
+    if (services_.DockLocks)
+        services_.DockLocks->Register(this, design_.Name, [this](bool allowed) { dockingAllowed_ = allowed; });
+}
+
+void AnalysisWindowFrame::AddStandardItems()
+{
     AddItem(QStringLiteral("mnuRefresh"), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), [this] { Rebuild(); });
     AddItem(QStringLiteral("mnuPrint"), QStringLiteral("Print"), {}, [this] { PrintContent(); });
     AddItem(QStringLiteral("mnuSaveCSV"), QStringLiteral("Save CSV"), {}, [this] { SaveCsv(); });
@@ -56,8 +64,6 @@ AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowDesign design, AnalysisFr
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { CopyGraphic(); });
     AddItem(QStringLiteral("mnuSetFont"), QStringLiteral("Set Font"), {}, [this] { SetContentFont(); });
     AddItem(QStringLiteral("mnuClose"), QStringLiteral("Close"), design_.CloseKey, [this] { CloseWindow(); });
-    if (services_.DockLocks)
-        services_.DockLocks->Register(this, design_.Name, [this](bool allowed) { dockingAllowed_ = allowed; });
 }
 
 AnalysisWindowFrame::~AnalysisWindowFrame() = default;
@@ -222,8 +228,17 @@ void AnalysisWindowFrame::UnDock()
 
 // --- Settings --------------------------------------------------------------------------------------
 
+QString AnalysisWindowFrame::PlacementSectionFor(const QString& own) const
+{
+    return design_.SettingsStyle == AnalysisWindowDesign::Settings::PlacementSection &&
+                   !design_.PlacementSection.isEmpty()
+               ? design_.PlacementSection
+               : own;
+}
+
 void AnalysisWindowFrame::SaveOwnKeys(IniFile& ini, const QString& section)
 {
+    const QString place = PlacementSectionFor(section);
     if (Docked()) {
         ini.WriteBool(section, QStringLiteral("Docked"), true);
         const QString site = services_.Docks ? services_.Docks->SiteOf(this) : QString();
@@ -231,21 +246,27 @@ void AnalysisWindowFrame::SaveOwnKeys(IniFile& ini, const QString& section)
             ini.WriteString(section, QStringLiteral("DockSite"), site);
     } else {
         ini.WriteBool(section, QStringLiteral("Docked"), false);
-        ini.WriteInteger(section, QStringLiteral("Left"), x());
-        ini.WriteInteger(section, QStringLiteral("Top"), y());
-        ini.WriteInteger(section, QStringLiteral("Width"), width());
-        ini.WriteInteger(section, QStringLiteral("Height"), height());
+        ini.WriteInteger(place, QStringLiteral("Left"), x());
+        ini.WriteInteger(place, QStringLiteral("Top"), y());
+        ini.WriteInteger(place, QStringLiteral("Width"), width());
+        ini.WriteInteger(place, QStringLiteral("Height"), height());
     }
     if (report.saveSettings)
         report.saveSettings(ini, section);
-    ini.WriteString(section, QStringLiteral("Font"), font().family());
-    ini.WriteInteger(section, QStringLiteral("FontSize"), font().pointSize());
-    ini.WriteBool(section, QStringLiteral("Visible"), isVisible());
+    ini.WriteString(place, QStringLiteral("Font"), font().family());
+    ini.WriteInteger(place, QStringLiteral("FontSize"), font().pointSize());
+    ini.WriteBool(place, QStringLiteral("Visible"), isVisible());
+    if (design_.SettingsStyle == AnalysisWindowDesign::Settings::PlacementSection)
+        SaveMenuChecks(popup_, ini, section);
 }
 
 bool AnalysisWindowFrame::SaveSettings(IniFile& ini, const QString& section, QString* error)
 {
     const QString own = section.isEmpty() ? objectName() : section;
+    if (design_.SettingsStyle == AnalysisWindowDesign::Settings::PlacementSection) {
+        SaveOwnKeys(ini, own);
+        return true;
+    }
     if (design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnKeysFirst) {
         SaveOwnKeys(ini, own);
         return SaveFormSettingsToIniFile(this, ini, true, false, {}, error);
@@ -258,10 +279,12 @@ bool AnalysisWindowFrame::SaveSettings(IniFile& ini, const QString& section, QSt
 void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& section)
 {
     const QString own = section.isEmpty() ? objectName() : section;
-    if (design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnPlacement) {
-        move(ini.ReadInteger(own, QStringLiteral("Left"), 0), ini.ReadInteger(own, QStringLiteral("Top"), 0));
-        resize(ini.ReadInteger(own, QStringLiteral("Width"), width()),
-               ini.ReadInteger(own, QStringLiteral("Height"), height()));
+    const QString place = PlacementSectionFor(own);
+    if (design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnPlacement ||
+        design_.SettingsStyle == AnalysisWindowDesign::Settings::PlacementSection) {
+        move(ini.ReadInteger(place, QStringLiteral("Left"), 0), ini.ReadInteger(place, QStringLiteral("Top"), 0));
+        resize(ini.ReadInteger(place, QStringLiteral("Width"), width()),
+               ini.ReadInteger(place, QStringLiteral("Height"), height()));
         KeepFormOnDesktop(this);
         LoadMenuChecks(popup_, ini, own);
     } else {
@@ -271,8 +294,8 @@ void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& sectio
         report.loadSettings(ini, own);
     // The window's font is its content's font.
     QFont font = output_ ? output_->ContentFont() : this->font();
-    font.setFamily(ini.ReadString(own, QStringLiteral("Font"), font.family()));
-    if (const int size = ini.ReadInteger(own, QStringLiteral("FontSize"), font.pointSize()); size > 0)
+    font.setFamily(ini.ReadString(place, QStringLiteral("Font"), font.family()));
+    if (const int size = ini.ReadInteger(place, QStringLiteral("FontSize"), font.pointSize()); size > 0)
         font.setPointSize(size);
     setFont(font);
     if (output_)

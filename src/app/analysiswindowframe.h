@@ -79,8 +79,15 @@ struct AnalysisWindowDesign
         Standard,     // the form settings with placement, then the frame's keys
         OwnPlacement, // "Left", "Top", "Width", "Height" and the menu checks read by the frame itself
         OwnKeysFirst, // the frame's keys written before the form settings, which prevail
+        // No form settings: "Left", "Top", "Width", "Height", "Font", "FontSize" and "Visible" in
+        // PlacementSection (shared by every window of the kind), "Docked", "DockSite" and the menu
+        // checks in the window's own section.
+        PlacementSection,
     };
     Settings SettingsStyle = Settings::Standard;
+    QString PlacementSection; // Settings::PlacementSection
+    // The popup starts with the frame's items (Refresh ... Close); false: the report adds its own.
+    bool StandardItems = true;
     // Saves its settings into the program settings file whenever it is hidden.
     bool SaveWhenHidden = false;
     // Kept on the desktop after its settings are read.
@@ -177,6 +184,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void AddStandardItems();
+    // The section of the placement and font keys.
+    QString PlacementSectionFor(const QString& own) const;
     bool Reads(const ModelChangeSet& changes) const;
     void ShowPopup(const QPoint& at);
     void SaveOwnKeys(IniFile& ini, const QString& section);

@@ -3,10 +3,10 @@
 #include "app/announcementpanel.h"
 #include "app/core/announcementboard.h"
 #include "app/core/classfilter.h"
+#include "app/core/displayloop.h"
 #include "app/core/docksites.h"
 #include "app/core/optioncommands.h"
 #include "app/core/optiontoggle.h"
-#include "app/core/displayloop.h"
 #include "app/core/refreshdispatchers.h"
 #include "app/core/startupwindows.h"
 #include "app/core/statuspanelmodel.h"
@@ -152,6 +152,10 @@ void TfrmMain::BuildPanels()
     topRow->addWidget(imgPitStatus);
     lstAnnouncements = new QListWidget(pnlTop);
     lstAnnouncements->setObjectName(QStringLiteral("lstAnnouncements"));
+    // A long announcement wraps onto more lines instead of running out of the box.
+    lstAnnouncements->setWordWrap(true);
+    lstAnnouncements->setResizeMode(QListView::Adjust);
+    lstAnnouncements->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     topRow->addWidget(lstAnnouncements, 1);
 
     // Middle: the track map beside the results.
@@ -176,7 +180,8 @@ void TfrmMain::BuildPanels()
     splLinearMap->addWidget(imgTrackmap);
     splLinearMap->addWidget(pnlRightSide);
     splLinearMap->setStretchFactor(0, 1);
-    pnlTrackMap->layout()->addWidget(splLinearMap);
+    // The map takes the height the texts above it leave.
+    static_cast<QVBoxLayout*>(pnlTrackMap->layout())->addWidget(splLinearMap, 1);
     pnlSessionResults = Panel(QStringLiteral("pnlSessionResults"), middle);
     middle->addWidget(pnlTrackMap);
     middle->addWidget(pnlSessionResults);

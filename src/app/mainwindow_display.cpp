@@ -55,6 +55,9 @@ void TfrmMain::BuildDisplayLoop()
         }
         for (const QString& car : completed)
             timeCards_->AddPendingCar(car);
+        // The decoding worker reports no lap results: the tick's change set names the cars.
+        if (loop_->WorkerActive())
+            timeCards_->AddCarsWithChangedLaps(display_->TickChanges());
         return timeCards_->HasPendingCars();
     };
     hooks.replayMenuCaption = [this] { return menus_->menu(QStringLiteral("mnuReplay"))->title(); };

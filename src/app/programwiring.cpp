@@ -28,6 +28,7 @@
 #include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
 #include "reports/analyses/analysiswindows.h"
+#include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
 
 #include <QPointer>
@@ -130,6 +131,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     RegisterWindowManager();
     RegisterReplayRemote(main);
     InstallAnalysisWindows(main);
+    InstallTimeCards(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -78,6 +79,11 @@ void PitStatusImage::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), ColourToQColor(background_));
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
+    // A word wider than the picture ("[REPLAY] CHECKERED") is drawn smaller, never cut.
+    const int room = width() - 4;
+    const int wide = QFontMetrics(font).horizontalAdvance(word_);
+    if (room > 0 && wide > room)
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() * room / wide));
     painter.setFont(font);
     const QFontMetrics metrics(font);
     painter.setPen(ColourToQColor(StatusTextColour(background_)));

@@ -198,6 +198,11 @@ bool DatabaseCommands::RestoreSession()
     try {
         const InputBusyScope busy(loop_.Input());
         OpenDatabase(file, false);
+        // The restore adds to the model it finds: nothing of the session shown before may stay.
+        {
+            const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
+            loop_.ClearModel();
+        }
         RestoreProgressSink* sink = hooks.progressSink ? hooks.progressSink() : nullptr;
         const RestoreResult result = LoadSessionFromDatabase(model, sink, true, 0);
         restored = result.Restored;

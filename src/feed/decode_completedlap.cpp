@@ -4,10 +4,12 @@
 #include "feed/lapcheck.h"
 #include "feed/sharedfeedtext.h"
 #include "feed/tallyrig.h"
+#include "model/classpositions.h"
 #include "model/competitorregistry.h"
 #include "model/lapscans.h"
 #include "model/lapsled.h"
 #include "model/lapspeed.h"
+#include "model/lapvalues.h"
 #include "model/leadingfields.h"
 #include "model/rankrules.h"
 #include "model/teamcarwrite.h"
@@ -70,20 +72,6 @@ bool CompletesLap(const CompletedLap& m, int32_t laps)
     const std::string_view id = m.Fields[2];
     return car.Laps < laps || car.LastCompletedId != QLatin1String(id.data(), qsizetype(id.size())) ||
            car.ElapsedTime < ParseFeedInt(m.Elapsed, true) || car.LastLapTime != ParseFeedInt(m.LastLap, true);
-}
-
-// The position before this lap: the one stored in lap L (the laps before this message), else in
-// lap L - 1, else the position the car held before the message.
-int32_t PositionBeforeLap(const TCompetitorInfo& car, int32_t oldPosition)
-{
-    const int32_t laps = car.Laps;
-    if (car.LapTimes.size() <= laps)
-        return oldPosition;
-    if (laps >= 0 && car.LapTimes.at(laps).Position > 0)
-        return car.LapTimes.at(laps).Position;
-    if (laps > 0 && car.LapTimes.at(laps - 1).Position > 0)
-        return car.LapTimes.at(laps - 1).Position;
-    return oldPosition;
 }
 
 void SetSpeeds(CompletedLap& m)
@@ -352,7 +340,7 @@ int32_t DecodeCompletedLap(FeedContext& context)
 
     m.NewLap = CompletesLap(m, laps);
     if (m.NewLap)
-        car.PreviousPosition = PositionBeforeLap(car, oldPosition);
+        car.PreviousPosition = PositionBeforeLap(car, car.Laps, oldPosition);
     car.LastCompletedId = FeedText(fields[2]);
     // A car going back in laps has laps rewritten that the lap scans may remember.
     if (laps < car.Laps)
@@ -385,6 +373,10 @@ int32_t DecodeCompletedLap(FeedContext& context)
         RefreshGaps(m);
 
     SetOrders(m, usesOverallRank);
+    // The class places were counted before the car took its new place in the order: counted
+    // again, the car is not left without one.
+    if (m.NewLap)
+        ComputeClassPositions(model);
     if (IsTeamCar(model, car))
         TakeReferenceCopy(model, car);
     KeepLapWithSection(car, model.TrackModel.PitInSection, car.LastPitInLap);

@@ -4,7 +4,10 @@
 #include "feed/flagperiods.h"
 #include "feed/sharedfeedtext.h"
 #include "feed/tallyrig.h"
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessioninforows.h"
 #include "sessiondb/sqltable.h"
 #include "shared/timetext.h"
 
@@ -113,6 +116,16 @@ void UpdateFlagState(FeedContext& context, std::string_view status)
     session.TrackStatus = FeedTextLike(status, current);
 }
 
+// The clock of the session's database row, which the database keeps for a restore.
+void KeepSessionClock(const FeedContext& context)
+{
+    if (!context.Database || !context.Model.DatabaseLoggingEnabled || !context.Database->SessionInfoTable)
+        return;
+    const TSessionInfo& session = context.Model.CurrentSession;
+    WriteSessionClock(*context.Database->SessionInfoTable, session.SessionCode, session.TimeOfDay,
+                      session.ElapsedSeconds);
+}
+
 // Applies the heartbeat to the session. False when it is refused: the feed's date lies ahead of
 // the local clock, or the session filter does not let its session through.
 bool ApplyHeartbeat(FeedContext& context)
@@ -170,28 +183,15 @@ bool ApplyHeartbeat(FeedContext& context)
         UpdateRemaining(fields, session);
     session.TimeRemainingText = FormatSeconds(std::max(session.RemainingSeconds, 0.0), true, 0);
 
-    if (!status.empty()) {
-        switch (status.front()) {
-        case 'R':
-        case 'G':
-        case 'K':
-        case 'W':
-        case 'Y':
-            session.SessionState = QStringLiteral("In Progress");
-            break;
-        case 'C':
-            session.SessionState = QStringLiteral("FINISHED");
-            break;
-        default:
-            break;
-        }
-    }
+    if (!status.empty())
+        SetSessionStateOfFlag(session, QLatin1Char(status.front()));
 
     UpdateFlagState(context, status);
 
     const QString code = FeedTextLike(fields[3], session.SessionCode);
     if (model.SessionFilter.isEmpty() && !code.isEmpty() && code != session.SessionCode)
         session.SessionCode = code;
+    KeepSessionClock(context);
     return true;
 }
 

@@ -13,51 +13,10 @@
 
 namespace {
 
-bool IsTimeLine(RaceModel& model, const QString& name)
-{
-    return FindTimeLine(model, name, false) >= 0;
-}
-
-bool IsSection(const RaceModel& model, const QString& name)
-{
-    return FindNamedSection(model, name) >= 0;
-}
-
 void Rebuild(RaceModel& model)
 {
     RebuildTrack(model, true);
     LoadCustomSections(model);
-}
-
-// Sets a name; true when it changed.
-bool SetName(QString& name, const QString& value)
-{
-    if (name == value)
-        return false;
-    name = value;
-    return true;
-}
-
-// Control-line and section names the track does not have are replaced by the defaults. True when
-// a name changed (a missing name that already is its default changes nothing).
-bool ApplyDefaultNames(RaceModel& model)
-{
-    TTrackData& track = model.TrackModel;
-    bool changed = false;
-    // A "_PQ" map keeps the names of its own lines.
-    if (!IsTimeLine(model, track.SFLine) && !model.MapFileName.contains(QLatin1String("_PQ")))
-        changed |= SetName(track.SFLine, QStringLiteral("SF"));
-    if (!IsTimeLine(model, track.PitSFLine))
-        changed |= SetName(track.PitSFLine, QStringLiteral("SFPit"));
-    if (!IsTimeLine(model, track.StartLine))
-        changed |= SetName(track.StartLine, track.SFLine);
-    if (!IsSection(model, model.PitSectionName))
-        changed |= SetName(model.PitSectionName, QStringLiteral("PIT"));
-    if (!IsSection(model, track.PitOutName))
-        changed |= SetName(track.PitOutName, QStringLiteral("OL"));
-    if (!IsSection(model, track.PitInName))
-        changed |= SetName(track.PitInName, QStringLiteral("IL"));
-    return changed;
 }
 
 void SplitBytes(FeedFields& fields, const QByteArray& bytes)
@@ -117,7 +76,7 @@ void ApplyTrackMessage(RaceModel& model, const QString& text, const TrackMessage
     track.SectorCount = message.Counts.SSections;
 
     Rebuild(model);
-    const bool namesChanged = ApplyDefaultNames(model);
+    const bool namesChanged = ApplyDefaultControlNames(model);
     // Without a section at the start/finish line, or when default names took the place of others,
     // the placement is redone from the names now in force.
     if (!message.Placed || namesChanged)

@@ -331,7 +331,8 @@ void InputLoop::ProcessFeedInput()
     int32_t result = FeedResult::NoMessage;
     size_t remaining = 0;
     stoppedAtSlice_ = false;
-    const auto sliceEnd = std::chrono::steady_clock::now() + drainSlice_;
+    const auto sliceEnd =
+        drainSlice_.count() > 0 ? SliceClock() + drainSlice_ : std::chrono::steady_clock::time_point();
     DrainLock lock(input_.InputLock);
     do {
         lock.Hold();
@@ -389,8 +390,7 @@ void InputLoop::ProcessFeedInput()
         lock.ReleaseWhenDue();
         // Text appended meanwhile is left to the next drain; so is the rest of a backlog once the
         // slice is used up.
-        if (result != FeedResult::NoMessage && remaining > 4 && drainSlice_.count() > 0 &&
-            std::chrono::steady_clock::now() >= sliceEnd) {
+        if (result != FeedResult::NoMessage && remaining > 4 && drainSlice_.count() > 0 && SliceClock() >= sliceEnd) {
             stoppedAtSlice_ = true;
             break;
         }

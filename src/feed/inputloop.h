@@ -141,6 +141,8 @@ public:
 
     // The local time of the debug and raw-log lines; tests set their own.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    // The clock a drain's slice is measured on; tests that are about slices set their own.
+    std::function<std::chrono::steady_clock::time_point()> SliceClock = [] { return std::chrono::steady_clock::now(); };
 
     // --- State read by the shell and the display ------------------------------------------------
     // Set the first time the track status begins with "G" or "Y"; read when the window closes,
@@ -203,6 +205,10 @@ public:
     // announcement list and opens the emptied default session database; waits for a running
     // decoding or display copy first and holds InputBusy and InputLock meanwhile.
     void ClearData(bool fromCommand);
+    // The model side of ClearData alone (the session database stays open): every car, ordering
+    // and lap list, the session record, the flag periods and the track's sections. The caller
+    // holds InputLock.
+    void ClearModel();
     // The track message changed: switches the session database to the session's own file
     // (emptied when `emptyDatabase`), checks the control lines, stores the track definition.
     // Throws what it cannot do (the drain reports it).
@@ -312,7 +318,6 @@ private:
     void ReportStepError(const QString& step, const QString& detail, const QString& captionStep = QString());
     // One pass of the decoding worker; false when it found nothing to do.
     bool RunWorkerPass();
-    void ClearModel();
     void CheckControlLines();
     // The session database files, through the hooks when they are set.
     QString DefaultDatabaseFileName() const;

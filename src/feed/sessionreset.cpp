@@ -10,7 +10,9 @@
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
 #include "model/trackrebuild.h"
+#include "sessiondb/databasehelpers.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
 #include "sessiondb/trackdefinition.h"
 #include "shared/apppaths.h"
 #include "shared/filenames.h"
@@ -43,6 +45,28 @@ void ClearLap(TLapTimes& lap)
 {
     lap.LapTime = 0;
     lap.Sections.clear();
+}
+
+// The session's own database takes over from the open default one: a new or emptied file starts
+// as a copy of it, so that the rows of the session's first messages, written before its track
+// message named the session (its event, run and start among them), stay with the session. True
+// when the file now holds them (it is then opened as it is); false when it is to be opened as
+// asked, the copy having failed (logged) or not being wanted.
+bool CarryRowsToSessionFile(RaceModel& model, const QString& fileName, bool empty)
+{
+    SessionDatabase* database = model.Database;
+    if (!database || !database->Session.isOpen() || database->InMemory || (!empty && QFileInfo::exists(fileName)) ||
+        SameFile(database->Session.fileName(), fileName))
+        return false;
+    const QString from = database->Session.fileName();
+    database->Session.close(); // commits what the drain wrote so far
+    try {
+        CopyDatabaseFile(from, fileName);
+        return true;
+    } catch (const SqlError& error) {
+        model.DebugLog.writeLine(QStringLiteral("*** Error in UpdateTrackDefinition: ") + error.text());
+        return false;
+    }
 }
 
 } // namespace
@@ -189,8 +213,10 @@ void InputLoop::UpdateTrackDefinition(bool emptyDatabase)
         empty = true;
     }
     emit sessionDatabaseNamed(file);
-    if (SameFile(OpenDatabaseFileName(), DefaultDatabaseFileName()))
-        OpenSessionDatabase(file, empty);
+    if (SameFile(OpenDatabaseFileName(), DefaultDatabaseFileName())) {
+        const bool carried = !hooks.openSessionDatabase && CarryRowsToSessionFile(model_, file, empty);
+        OpenSessionDatabase(file, empty && !carried);
+    }
 
     if (!track.SectionLinesComplete) {
         try {

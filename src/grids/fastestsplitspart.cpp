@@ -13,6 +13,7 @@
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
 #include "shared/optionset.h"
+#include "ui/gridautosize.h"
 #include "ui/gridcells.h"
 #include "ui/gridclipboard.h"
 
@@ -81,6 +82,7 @@ FastestSplitsPart::FastestSplitsPart(TfrmMain& main, LiveSectionsPart& live)
         view_->horizontalScrollBar()->setValue(position);
     };
     live.fontChanged = [this](const QFont&) { LayOut(); };
+    live.fastestSplitsContentWidth = [this](int column) { return GridColumnContentWidth(*view_, column); };
     main.ValueCommands().hooks.layOutFastestSplits = [this] { LayOut(); };
 
     UpdateTitles();

@@ -13,6 +13,8 @@
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
 #include "shared/optionset.h"
+#include "ui/columntitlepress.h"
+#include "ui/gridautosize.h"
 #include "ui/gridclipboard.h"
 
 #include <QAction>
@@ -25,6 +27,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,6 +89,7 @@ LiveSectionsPart::LiveSectionsPart(TfrmMain& main)
 
     // The user's column changes reach the layout and the settings at once.
     QHeaderView* header = view_->horizontalHeader();
+    titlePress_ = new ColumnTitlePress(*header);
     connect(header, &QHeaderView::sectionMoved, this,
             [this](int, int fromVisual, int toVisual) { ColumnMoved(fromVisual, toVisual); });
     connect(header, &QHeaderView::sectionResized, this,
@@ -162,6 +167,37 @@ void LiveSectionsPart::RefreshLiveSections()
         refreshRows();
     RebuildStyles();
     model_->Publish();
+    FitColumns();
+}
+
+bool LiveSectionsPart::FitsColumns() const
+{
+    return !userSizedColumns_ && !main_.Settings().LiveSectionWidthsFromFile;
+}
+
+void LiveSectionsPart::FitColumns()
+{
+    if (!FitsColumns() || cells_.RowCount() < 2)
+        return;
+    bool widened = false;
+    for (int column = 0; column < layout_.ColumnCount() && column < model_->columnCount(); ++column) {
+        const int width = layout_.Width(column);
+        if (width <= 0)
+            continue;
+        int needed = GridColumnContentWidth(*view_, column);
+        if (fastestSplitsContentWidth)
+            needed = std::max(needed, fastestSplitsContentWidth(column));
+        if (needed > width) {
+            layout_.SetWidth(column, needed);
+            widened = true;
+        }
+    }
+    if (!widened)
+        return;
+    // The strip takes the new widths with its titles; its values are written again at once.
+    ShowLayout();
+    if (updateFastestSplits)
+        updateFastestSplits();
 }
 
 void LiveSectionsPart::RebuildStyles()
@@ -237,6 +273,8 @@ void LiveSectionsPart::ColumnResized(int column, int width)
 {
     if (showing_)
         return;
+    if (titlePress_->Pressed())
+        userSizedColumns_ = true;
     layout_.SetWidth(column, width);
     StoreColumns();
     if (updateFastestSplitsTitles)

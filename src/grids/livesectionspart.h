@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class ColumnTitlePress;
 class GridStyler;
 class LiveSectionsView;
 class QFont;
@@ -72,9 +73,14 @@ public:
     std::function<void(int frozenColumns, int scrollPosition)> topLeftChanged;
     // The grid font changed: the fastest-splits strip takes it too.
     std::function<void(const QFont& font)> fontChanged;
+    // The width that shows the fastest-splits strip's texts of a column whole (0: none).
+    std::function<int(int column)> fastestSplitsContentWidth;
 
-    // RefreshLiveSections: the rows, then the model and the colours (the display tick and a click).
+    // RefreshLiveSections: the rows, then the model and the colours (the display tick and a click);
+    // then, until the user sizes a column by hand or the settings bring widths, every shown column
+    // narrower than its title or a value of this grid or of the fastest-splits strip is widened.
     void RefreshLiveSections();
+    bool FitsColumns() const;
 
     // UpdateLiveSectionTitles and SetLiveSectionColumnWidths for a sender.
     void UpdateTitles(LiveSectionsSender sender);
@@ -107,6 +113,7 @@ private:
     void RebuildStyles();
     void ColumnMoved(int fromVisual, int toVisual);
     void ColumnResized(int column, int width);
+    void FitColumns();
     void OpenPopup(const QPoint& at);
     void ConnectItems();
 
@@ -119,6 +126,8 @@ private:
     int popupColumn_ = -1;
     int popupRow_ = -1;
     bool showing_ = false;
+    ColumnTitlePress* titlePress_ = nullptr;
+    bool userSizedColumns_ = false;
 };
 
 // Builds the live sections grid on the main window (the program wiring calls it once).

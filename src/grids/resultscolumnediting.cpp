@@ -116,6 +116,8 @@ void ResultsGridCommands::changeResultsField()
     results_.Model().SetTitle(EditColumnIndex, title);
     results_.StoreColumns();
     results_.UpdateScoreboard();
+    // The column shows its new title and values whole (an inserted column starts at a time's width).
+    results_.FitColumn(EditColumnIndex);
 }
 
 void ResultsGridCommands::InsertColumn()

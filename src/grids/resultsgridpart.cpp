@@ -23,6 +23,8 @@
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
 #include "shared/optionset.h"
+#include "ui/columntitlepress.h"
+#include "ui/gridautosize.h"
 #include "ui/gridcells.h"
 #include "ui/gridclipboard.h"
 #include "ui/menuchecks.h"
@@ -58,16 +60,21 @@ ResultsGridPart::ResultsGridPart(TfrmMain& main)
     view_->Delegate().setFailureCaption([this](const QString& caption) { main_.SetCaption(caption); });
 
     // The cars-in-pit line and feed warning, on top of the track map panel.
-    carsInPit_ = new QLabel(main.pnlTrackMap);
+    // A long list of cars wraps onto more lines rather than being cut at the panel's edge.
+    carsInPit_ = new WrappingListLabel(main.pnlTrackMap);
     carsInPit_->setObjectName(QStringLiteral("txtCarsInPit"));
     carsInPit_->setAutoFillBackground(true);
-    carsInPit_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     if (auto* box = qobject_cast<QBoxLayout*>(main.pnlTrackMap->layout()))
         box->insertWidget(0, carsInPit_);
 
     // The user's column changes reach the settings at once.
     QHeaderView* header = view_->horizontalHeader();
-    connect(header, &QHeaderView::sectionResized, this, [this] { StoreColumns(); });
+    titlePress_ = new ColumnTitlePress(*header);
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (titlePress_->Pressed() && !applying_)
+            userSizedColumns_ = true;
+        StoreColumns();
+    });
     connect(header, &QHeaderView::sectionMoved, this, [this] { StoreColumns(); });
 
     // The results popup on the grid.
@@ -145,7 +152,27 @@ void ResultsGridPart::UpdateScoreboard()
     RebuildStyles();
     model_->Publish();
     view_->WidenColumnsForPictures();
+    FitColumns();
     ShowStatusLines(before);
+}
+
+bool ResultsGridPart::FitsColumns() const
+{
+    return !userSizedColumns_ && !main_.Settings().ResultsWidthsFromFile;
+}
+
+void ResultsGridPart::FitColumns()
+{
+    if (!FitsColumns() || grid_.RowCount() < 2)
+        return;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        WidenGridColumnToContent(*view_, column);
+}
+
+void ResultsGridPart::FitColumn(int column)
+{
+    if (column >= 0 && column < model_->columnCount())
+        WidenGridColumnToContent(*view_, column);
 }
 
 void ResultsGridPart::RebuildStyles()
@@ -167,7 +194,7 @@ void ResultsGridPart::Restyle()
 ResultsStatusLines ResultsGridPart::ReadStatusLines() const
 {
     ResultsStatusLines s = refresh_.StatusLines;
-    s.CarsInPit = carsInPit_ ? carsInPit_->text() : QString();
+    s.CarsInPit = carsInPit_ ? carsInPit_->Line() : QString();
     const AnnouncementBoard& board = main_.Announcements();
     s.Announcement = board.BarVisible() ? board.BarText() : QString();
     return s;
@@ -177,8 +204,7 @@ void ResultsGridPart::ShowStatusLines(const ResultsStatusLines& before)
 {
     const ResultsStatusLines& now = refresh_.StatusLines;
     if (carsInPit_) {
-        if (carsInPit_->text() != now.CarsInPit)
-            carsInPit_->setText(now.CarsInPit);
+        carsInPit_->SetLine(now.CarsInPit);
         if (now.CarsInPitColour != before.CarsInPitColour || now.CarsInPitColour >= 0) {
             QPalette palette = carsInPit_->palette();
             palette.setColor(QPalette::Window, now.CarsInPitColour < 0 ? main_.palette().color(QPalette::Button)

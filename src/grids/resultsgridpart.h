@@ -12,16 +12,16 @@
 
 #include "grids/core/resultsgrid.h"
 #include "grids/core/resultsrefresh.h"
+#include "ui/wrappinglistlabel.h"
 
-#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
+class ColumnTitlePress;
 class GridStyler;
-class QLabel;
 class ResultsGridView;
 class ResultsModel;
 class TfrmMain;
@@ -39,7 +39,7 @@ public:
     ResultsModel& Model() { return *model_; }
     ResultsGridView& View() { return *view_; }
     ResultsRefresh& Refresh() { return refresh_; }
-    QLabel& CarsInPitLabel() { return *carsInPit_; }
+    WrappingListLabel& CarsInPitLabel() { return *carsInPit_; }
 
     // One refresh: the grid, the texts under the track map and the timing windows.
     void UpdateScoreboard();
@@ -59,8 +59,14 @@ public:
     // The titles the column editor offers, sorted when "Sort Column Titles" is checked.
     const QStringList& FieldList() const { return fieldList_; }
     void FillFieldList(bool sorted);
+    // A column whose title was just chosen: as wide as its title and values (never narrower).
+    void FitColumn(int column);
+    // Until the user sizes a column by hand or the settings bring widths, every refresh widens the
+    // columns that are narrower than their title or a value (FitColumns).
+    bool FitsColumns() const;
 
 private:
+    void FitColumns();
     void RebuildStyles();
     ResultsStatusLines ReadStatusLines() const;
     void ShowStatusLines(const ResultsStatusLines& before);
@@ -71,9 +77,11 @@ private:
     std::unique_ptr<GridStyler> styler_;
     ResultsModel* model_ = nullptr;
     ResultsGridView* view_ = nullptr;
-    QPointer<QLabel> carsInPit_;
+    QPointer<WrappingListLabel> carsInPit_;
     QStringList fieldList_;
     bool applying_ = false;
+    ColumnTitlePress* titlePress_ = nullptr;
+    bool userSizedColumns_ = false;
 };
 
 // Builds the results grid on the main window (the program wiring calls it once).

@@ -244,6 +244,7 @@ struct TCompetitorInfo
     int32_t ReferenceDelta = 0;   // lap in progress minus the reference car's best lap up to the same point
     int32_t OwnSectionDelta = 0;  // sections of the lap in progress minus the same sections of the car's BestLap
     int32_t LiveDelta = 0;        // lap in progress minus the car's own best lap up to the same point
+    bool LiveDeltaKnown = false;  // LiveDelta was measured: the own best lap reached the same point
     int32_t ProjectedLapTime = 0; // projected time of the lap in progress; -1 none
     int32_t ProjectedQualifyingTotal = 0; // projected total time of the qualifying run
     int32_t RollingLapTime = 0;           // time since the car crossed its current timing line one lap earlier

@@ -123,6 +123,24 @@ void ClearCompetitors(RaceModel& model)
     model.ClassTable.clear();
 }
 
+void SetSessionStateOfFlag(TSessionInfo& session, QChar flag)
+{
+    switch (flag.unicode()) {
+    case u'R':
+    case u'G':
+    case u'K':
+    case u'W':
+    case u'Y':
+        session.SessionState = QStringLiteral("In Progress");
+        break;
+    case u'C':
+        session.SessionState = QStringLiteral("FINISHED");
+        break;
+    default:
+        break;
+    }
+}
+
 void ResetSessionInfo(RaceModel& model)
 {
     TSessionInfo& s = model.CurrentSession;

@@ -50,3 +50,7 @@ void ClearCompetitors(RaceModel& model);
 // Sets CurrentSession back to the empty session (a series name and a time divisor other than 0
 // survive), MostLapsLed to 0 and empties the class table.
 void ResetSessionInfo(RaceModel& model);
+
+// The session state a flag letter stands for: "In Progress" under R, G, K, W and Y, "FINISHED"
+// under C; other letters leave it as it is.
+void SetSessionStateOfFlag(TSessionInfo& session, QChar flag);

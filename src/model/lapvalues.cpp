@@ -18,3 +18,14 @@ void RecomputeLapValues(const RaceModel& model, TCompetitorInfo& car, SecondFast
     car.SecondFastLap = second.Lap;
     car.SecondFastTime = second.LapTime;
 }
+
+int32_t PositionBeforeLap(const TCompetitorInfo& car, int32_t laps, int32_t otherwise)
+{
+    if (laps < 0 || car.LapTimes.size() <= laps)
+        return otherwise;
+    if (car.LapTimes.at(laps).Position > 0)
+        return car.LapTimes.at(laps).Position;
+    if (laps > 0 && car.LapTimes.at(laps - 1).Position > 0)
+        return car.LapTimes.at(laps - 1).Position;
+    return otherwise;
+}

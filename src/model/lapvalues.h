@@ -16,3 +16,7 @@ enum class SecondFastRule { AnyLap, TimedLapOnly };
 // Rebuilds LapsByTime, sets AverageLap (threshold 0, no filters) and the second fastest lap. A car
 // without laps is left as it is.
 void RecomputeLapValues(const RaceModel& model, TCompetitorInfo& car, SecondFastRule rule);
+
+// The position a car held before its lap `laps` + 1 was completed: the one stored on lap `laps`,
+// else on lap `laps` - 1, else `otherwise`.
+int32_t PositionBeforeLap(const TCompetitorInfo& car, int32_t laps, int32_t otherwise);

@@ -32,6 +32,8 @@ struct LapProgress
     int64_t ownBest = 0;       // the car's best lap
     int64_t referenceLap = 0;  // the session's reference lap (LeaderLastLap)
     int64_t referenceBest = 0; // the reference car's best lap
+    bool ownMeasured = false;  // ownBest was measured on the best lap itself
+    bool lapMeasured = true;   // the lap in progress was measured from its start
 };
 
 template <class List> bool Holds(const List& list, qsizetype index)
@@ -93,6 +95,7 @@ LapProgress MeasureBySections(const RaceModel& model, TCompetitorInfo& car, cons
         }
     }
     car.LapElapsed = elapsed;
+    p.ownMeasured = p.ownBest > 0;
     car.OwnSectionDelta = ClampToInt32(ownDelta);
     car.ReferenceDelta = ClampToInt32(referenceDelta);
     return p;
@@ -102,12 +105,20 @@ LapProgress MeasureBySections(const RaceModel& model, TCompetitorInfo& car, cons
 LapProgress MeasureByCrossings(const RaceModel& model, TCompetitorInfo& car, const TCompetitorInfo* reference)
 {
     LapProgress p;
+    // A car with laps (from the scoreboard) that has not crossed a start/finish line since the
+    // program joined: the start of its lap is unknown, so is how far into the lap it is.
+    if (car.LapStartElapsed <= 0 && car.Laps > 0) {
+        car.LapElapsed = 0;
+        p.lapMeasured = false;
+        return p;
+    }
     const qsizetype line = car.Telemetry.CurrentTimeLine;
     car.LapElapsed = car.SectionEntryElapsed - car.LapStartElapsed;
     p.referenceLap = std::max<int64_t>(CrossingElapsed(model.LeaderLastLap, line), 0);
     const TLapTimes& best = car.BestLap;
     const int64_t own = CrossingElapsed(best, line);
-    p.ownBest = best.LapTime >= 1 && best.ElapsedTime >= 1 && own > 0 ? IntoLap(best, own) : car.LapElapsed;
+    p.ownMeasured = best.LapTime >= 1 && best.ElapsedTime >= 1 && own > 0;
+    p.ownBest = p.ownMeasured ? IntoLap(best, own) : car.LapElapsed;
     const int64_t other = reference ? CrossingElapsed(reference->BestLap, line) : -1;
     if (other > 0) {
         p.referenceBest = IntoLap(reference->BestLap, other);
@@ -207,7 +218,12 @@ void ProjectLap(const RaceModel& model, TCompetitorInfo& car, const LapProgress&
     const int64_t noTime = int64_t(SessionTimeDivisor(model.CurrentSession)) * 3600000;
     const TCompetitorInfo* leader = CarAtPlace(model, model.MainOrder, 1);
     int64_t projected = -1;
-    if (Holds(car.LapTimes, car.FastLap) && car.LapTimes.at(car.FastLap).LapTime > 0)
+    if (!p.lapMeasured) {
+        // Nothing of the lap in progress was measured: only a rolling lap (one lap length between
+        // two crossings of the same line) tells its pace.
+        if (car.RollingLapTime > 0)
+            projected = car.RollingLapTime;
+    } else if (Holds(car.LapTimes, car.FastLap) && car.LapTimes.at(car.FastLap).LapTime > 0)
         projected = car.LapTimes.at(car.FastLap).LapTime + car.LiveDelta;
     else if (car.BestLap.LapTime > 0 && car.BestLap.LapTime < noTime)
         projected = car.BestLap.LapTime + car.LiveDelta;
@@ -241,6 +257,7 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrd
         car.OwnSectionDelta = 0;
         car.ReferenceDelta = 0;
         car.LiveDelta = 0;
+        car.LiveDeltaKnown = false;
         car.ProjectedBestTime = ClampToInt32(car.FastTime);
         rank();
         return;
@@ -255,6 +272,8 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrd
 
     if (p.ownBest > 0)
         car.LiveDelta = ClampToInt32(car.LapElapsed - p.ownBest);
+    // Without the own best lap at the same point there is nothing to compare: the delta is unknown.
+    car.LiveDeltaKnown = p.ownMeasured;
     car.ProjectedLapTime = 0;
     if (car.LiveDelta == 0 && car.OwnSectionDelta != 0)
         car.LiveDelta = car.OwnSectionDelta;

@@ -5,6 +5,7 @@
 #include "model/trackrebuildsteps.h"
 
 #include "model/tracklookups.h"
+#include "model/trackrebuild.h"
 #include "shared/rounding.h"
 
 namespace {
@@ -31,7 +32,40 @@ QString FacingTrackLine(const QString& pitLine)
     return name;
 }
 
+bool IsTimeLine(RaceModel& model, const QString& name)
+{
+    return FindTimeLine(model, name, false) >= 0;
+}
+
+// Sets a name; true when it changed.
+bool SetName(QString& name, const QString& value)
+{
+    if (name == value)
+        return false;
+    name = value;
+    return true;
+}
+
 } // namespace
+
+bool ApplyDefaultControlNames(RaceModel& model)
+{
+    TTrackData& track = model.TrackModel;
+    bool changed = false;
+    if (!IsTimeLine(model, track.SFLine) && !model.MapFileName.contains(QLatin1String("_PQ")))
+        changed |= SetName(track.SFLine, QStringLiteral("SF"));
+    if (!IsTimeLine(model, track.PitSFLine))
+        changed |= SetName(track.PitSFLine, QStringLiteral("SFPit"));
+    if (!IsTimeLine(model, track.StartLine))
+        changed |= SetName(track.StartLine, track.SFLine);
+    if (FindNamedSection(model, model.PitSectionName) < 0)
+        changed |= SetName(model.PitSectionName, QStringLiteral("PIT"));
+    if (FindNamedSection(model, track.PitOutName) < 0)
+        changed |= SetName(track.PitOutName, QStringLiteral("OL"));
+    if (FindNamedSection(model, track.PitInName) < 0)
+        changed |= SetName(track.PitInName, QStringLiteral("IL"));
+    return changed;
+}
 
 int FindNamedSection(const RaceModel& model, const QString& name)
 {

@@ -32,3 +32,10 @@ bool SectionNamesPitLane(const TSectionData& section);
 // at 0); a length that comes out negative or longer than the track is 0. Nothing changes when a
 // line is missing.
 void MeasureCombinedSection(RaceModel& model, TSectionData& section);
+
+// Control-line and section names the track does not have are replaced by the defaults: the
+// start/finish line "SF" (a "_PQ" map keeps the names of its own lines), the pit start/finish line
+// "SFPit", the start line the start/finish line, the pit section "PIT", the pit-out and pit-in
+// sections "OL" and "IL". True when a name changed (a missing name that already is its default
+// changes nothing); the track is then to be rebuilt with the names now in force.
+bool ApplyDefaultControlNames(RaceModel& model);

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 namespace {
 
 const QString kCopySchema = QStringLiteral("corvalo_copy");
@@ -64,6 +66,26 @@ void CopyDatabase(const QString& targetFile, SqlDatabase& source)
                         .toUtf8());
         transaction.commit();
     }
+}
+
+void CopyDatabaseFile(const QString& sourceFile, const QString& targetFile)
+{
+    SqlDatabase::OpenOptions existing;
+    existing.create = false;
+    SqlDatabase source;
+    source.open(sourceFile, existing);
+    SqlDatabase target;
+    target.open(targetFile);
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+    if (!backup)
+        throw SqlError(QStringLiteral("Copy of %1 to %2 failed: %3")
+                           .arg(sourceFile, targetFile, QString::fromUtf8(sqlite3_errmsg(target.handle()))));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+        throw SqlError(QStringLiteral("Copy of %1 to %2 failed: %3")
+                           .arg(sourceFile, targetFile,
+                                QString::fromUtf8(sqlite3_errstr(finished != SQLITE_OK ? finished : stepped))));
 }
 
 QString FindOrCreateSortIndex(const QString& firstField, const QString& secondField, SqlTable& table)

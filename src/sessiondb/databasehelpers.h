@@ -15,6 +15,11 @@ class SqlTable;
 // (SqlError); the tables copied before it stay. Copying a database onto its own file is refused.
 void CopyDatabase(const QString& targetFile, SqlDatabase& source);
 
+// Makes the database file `targetFile` (created when it does not exist) a copy of the database
+// file `sourceFile` as its last commit left it: every table, index and row, page by page. What the
+// target held before is replaced; a copy that fails leaves it as it was and is thrown (SqlError).
+void CopyDatabaseFile(const QString& sourceFile, const QString& targetFile);
+
 // Returns the name of an index of the open table that sorts by the fields (each a column name,
 // optionally followed by " DESC"), comparing texts without regard to case; the index is created
 // when the table has none. The second field may be empty. The name is the same for the same

@@ -76,10 +76,17 @@ bool ReportTable::ensure()
         table_ = std::make_unique<SqlTable>(*db_, schema_.name, true);
     else
         table_->close();
-    if (!table_->exists())
-        table_->create(schema_);
+    if (!table_->exists()) {
+        SqlTableSchema made = schema_;
+        made.indexes.removeIf([&](const SqlIndex& index) {
+            return onDemand_.contains(TableIndexName(schema_.name, index.name), Qt::CaseInsensitive);
+        });
+        table_->create(made);
+    }
     table_->setCurrentIndex(currentIndex_);
     table_->open(); // an index the table lacks (a sort index of a table made again) orders by row number
+    if (makeIndexOnDemand(currentIndex_))
+        table_->setCurrentIndex(currentIndex_);
     if (!sortFirst_.isEmpty()) {
         try {
             currentIndex_ = FindOrCreateSortIndex(sortFirst_, sortSecond_, *table_);
@@ -117,9 +124,28 @@ SqlTable& ReportTable::table()
     return *table_;
 }
 
+void ReportTable::setIndexesOnDemand(QStringList indexes)
+{
+    onDemand_ = std::move(indexes);
+}
+
+bool ReportTable::makeIndexOnDemand(const QString& index)
+{
+    if (!onDemand_.contains(index, Qt::CaseInsensitive) || table_->indexNames().contains(index, Qt::CaseInsensitive))
+        return false;
+    for (const SqlIndex& wanted : std::as_const(schema_.indexes))
+        if (TableIndexName(schema_.name, wanted.name).compare(index, Qt::CaseInsensitive) == 0) {
+            db_->exec(CreateIndexSql(wanted, schema_.name, kReportSchema));
+            table_->refreshIndexes();
+            return true;
+        }
+    return false;
+}
+
 void ReportTable::setCurrentIndex(const QString& index)
 {
     ensure();
+    makeIndexOnDemand(index);
     table_->setCurrentIndex(index);
     currentIndex_ = index;
     sortFirst_.clear();
@@ -247,6 +273,27 @@ int64_t ReportTable::rowCount()
     return count;
 }
 
+std::vector<std::pair<int64_t, QVariantList>> ReportTable::readRows()
+{
+    ensure();
+    QVariantList values;
+    const QString where = whereClause(values);
+    SqlStatement& q = db_->cached(
+        ("SELECT rowid, * FROM " + qualifiedName() + where + " ORDER BY " + table_->orderByClause()).toUtf8());
+    BindReportValues(q, values);
+    std::vector<std::pair<int64_t, QVariantList>> rows;
+    const int columns = q.columnCount();
+    while (q.step()) {
+        QVariantList row;
+        row.reserve(columns - 1);
+        for (int c = 1; c < columns; ++c)
+            row << q.value(c);
+        rows.emplace_back(q.int64(0), std::move(row));
+    }
+    q.reset();
+    return rows;
+}
+
 int64_t ReportTable::findRow(const QStringList& columns, const QVariantList& values)
 {
     if (columns.size() != values.size())
@@ -287,6 +334,51 @@ bool ReportTable::updateRow(int64_t rowId, const QStringList& columns, const QVa
         loadedRow_ = -1;
     return db_->totalChanges() != before;
 }
+
+ReportTable::RowWriter::RowWriter(ReportTable& table) : table_(table), columns_(int(table.table().columnNames().size()))
+{
+    QByteArray marks;
+    QByteArray sets;
+    const QStringList& names = table_.table_->columnNames();
+    for (int c = 0; c < columns_; ++c) {
+        const QByteArray number = QByteArray::number(c + 1);
+        marks += (c ? ",?" : "?") + number;
+        sets += (c ? ", " : "") + QuoteSqlName(names[c]).toUtf8() + " = ?" + number;
+    }
+    const QByteArray name = table_.qualifiedName().toUtf8();
+    insert_ = &table_.db_->cached("INSERT INTO " + name + " VALUES (" + marks + ")");
+    update_ =
+        &table_.db_->cached("UPDATE " + name + " SET " + sets + " WHERE rowid = ?" + QByteArray::number(columns_ + 1));
+    current_ = insert_;
+}
+
+void ReportTable::RowWriter::start(int64_t rowId)
+{
+    rowId_ = rowId;
+    current_ = rowId < 0 ? insert_ : update_;
+    current_->reset();
+}
+
+int64_t ReportTable::RowWriter::post()
+{
+    if (rowId_ >= 0)
+        current_->bindInt64(columns_ + 1, rowId_);
+    current_->execute();
+    // The handle and the cursor learn that the table changed without them.
+    table_.table_->tableChangedElsewhere(false);
+    if (table_.loadedRow_ == rowId_)
+        table_.loadedRow_ = -1;
+    return rowId_ >= 0 ? rowId_ : table_.db_->lastInsertRowId();
+}
+
+ReportWriteBatch::ReportWriteBatch(ReportTable& table)
+{
+    SqlDatabase& db = table.database();
+    if (db.isOpen() && db.transactionDepth() == 0)
+        batch_.emplace(db);
+}
+
+ReportWriteBatch::~ReportWriteBatch() = default;
 
 QString SessionLogCarIndexName(const QString& sessionLogTable)
 {

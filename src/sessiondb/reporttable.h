@@ -11,10 +11,12 @@
 // rather than a closed handle.
 //
 // Rows are written through table() (the SqlTable handle: locate, insert, edit, post with bound
-// values) and by updateRow(); they are read in order through the cursor, which walks the rows
-// under the filter in the order of the current index, rows of equal keys by row number.
+// values), by updateRow(), and many at once by a RowWriter inside a ReportWriteBatch; they are
+// read in order through the cursor, which walks the rows under the filter in the order of the
+// current index, rows of equal keys by row number. Indexes of the schema may be made on demand.
 // Filters are lists of conditions on columns with bound values: no value reaches SQL text.
 
+#include "sessiondb/sqlite.h"
 #include "sessiondb/sqlschema.h"
 #include "sessiondb/sqltable.h"
 
@@ -25,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SqlDatabase;
@@ -76,6 +79,14 @@ public:
     // The open handle (ensure()d).
     SqlTable& table();
 
+    // Indexes of the schema (by the table's own names, "LapTime") made when first needed rather
+    // than with the table: when one becomes the current index (setCurrentIndex, or as the current
+    // index when the table is made). Rows written meanwhile update the other indexes only, which
+    // makes a table filled in one go and seldom ordered by most of its indexes much cheaper to
+    // fill. Set before the first use.
+    void setIndexesOnDemand(QStringList indexes);
+    const QStringList& indexesOnDemand() const { return onDemand_; }
+
     // Orders the cursor by one of the table's indexes ("Primary": by row number).
     void setCurrentIndex(const QString& index);
     const QString& currentIndex() const { return currentIndex_; }
@@ -101,16 +112,51 @@ public:
 
     // Rows under the filter.
     int64_t rowCount();
+    // Every row under the filter in current index order, read through one statement: its number
+    // and the values of its columns in table order.
+    std::vector<std::pair<int64_t, QVariantList>> readRows();
     // The number of the first row (in current index order) whose columns equal the values
     // exactly (a null value matches null), under no filter; -1 when there is none.
     int64_t findRow(const QStringList& columns, const QVariantList& values);
     // Sets columns of the row with this number; false when there is no such row (or no column).
     bool updateRow(int64_t rowId, const QStringList& columns, const QVariantList& values);
 
+    // Writes whole rows, every column by its number in table order, through one prepared INSERT
+    // (or one UPDATE by row number): what a fill that writes many rows uses rather than the
+    // table handle's insert and post. A column given no value is written null. The handle
+    // forgets what it knew of the stored rows at each row, as it does for any SQL that changes
+    // its table, so locates through table() stay right. Lives within one use of the table.
+    class RowWriter
+    {
+    public:
+        explicit RowWriter(ReportTable& table); // ensure()s the table
+        RowWriter(const RowWriter&) = delete;
+        RowWriter& operator=(const RowWriter&) = delete;
+
+        // Starts a new row (-1) or the rewrite of the row with this number.
+        void start(int64_t rowId = -1);
+        void set(int column, int64_t value) { current_->bindInt64(column + 1, value); }
+        void set(int column, double value) { current_->bindDouble(column + 1, value); }
+        void set(int column, const QString& value) { current_->bindText(column + 1, value); }
+        void set(int column, const QVariant& value) { current_->bind(column + 1, value); }
+        // Writes the row; returns its number.
+        int64_t post();
+
+    private:
+        ReportTable& table_;
+        SqlStatement* insert_;
+        SqlStatement* update_;
+        SqlStatement* current_;
+        int64_t rowId_ = -1;
+        int columns_;
+    };
+
 private:
     // Quoted name of a column of the table; throws SqlError for an unknown one.
     QString columnSql(const QString& column);
     QString qualifiedName() const;
+    // Makes the index when it is one made on demand and the table lacks it; true when made.
+    bool makeIndexOnDemand(const QString& index);
     // " WHERE ..." of the filter (empty for none) and its values in parameter order.
     QString whereClause(QVariantList& values);
     void forgetCursor();
@@ -120,6 +166,7 @@ private:
     QString currentIndex_;
     QString sortFirst_; // the fields of sortBy(), empty when the index was set by name
     QString sortSecond_;
+    QStringList onDemand_;
     std::unique_ptr<SqlTable> table_;
     ReportFilter filter_;
     std::vector<int64_t> rows_; // the cursor's rows
@@ -127,6 +174,22 @@ private:
     int64_t loadedRow_ = -1; // the row whose values are in loaded_
     QVariantList loaded_;
     QStringList loadedColumns_;
+};
+
+// Groups the writes of one fill of a report table into one transaction when the connection has
+// none open: each row written on its own would be a commit of its own. Inside an open transaction
+// (a drain's) the writes simply join it. What was written stays written when the scope is left
+// early (an error): the rows a refresh wrote before a failure stay, as with single commits.
+class ReportWriteBatch
+{
+public:
+    explicit ReportWriteBatch(ReportTable& table);
+    ~ReportWriteBatch();
+    ReportWriteBatch(const ReportWriteBatch&) = delete;
+    ReportWriteBatch& operator=(const ReportWriteBatch&) = delete;
+
+private:
+    std::optional<SqlBatch> batch_;
 };
 
 // Makes the index SessionLog(Number, Laps) that a report reading one car's rows of SessionLog

@@ -22,14 +22,18 @@ double Seconds(const RaceModel& model, int64_t time)
 }
 
 // The gap text of a result row: "<laps> L" in a race when the car is laps behind, else the time
-// in seconds.
+// in seconds; a time of 0 (the leader's, or none sent) has no text, as the feed's lap shows it.
 void ReadGapText(const RaceModel& model, const SqlStatement& q, int lapsColumn, int timeColumn, QString& text)
 {
     if (model.CurrentSession.RunType == QLatin1String("R") && HasValue(q, lapsColumn) && q.int64(lapsColumn) > 0) {
         text = QString::number(q.int64(lapsColumn)) + QStringLiteral(" L");
         return;
     }
-    if (HasValue(q, timeColumn))
+    if (!HasValue(q, timeColumn))
+        return;
+    if (q.int64(timeColumn) == 0)
+        text.clear();
+    else
         text = FormatFixedPoint(Seconds(model, q.int64(timeColumn)), 7,
                                 std::min(model.ResultsDigits, model.CurrentSession.TimeDigits));
 }
@@ -143,8 +147,14 @@ void RestoreResultRow(RestoreContext& c, int32_t competitor, const QString& sess
     ReadInt(q, cols["OverallRank"], car->OverallRank);
     ReadInt64(q, cols["OverallBestTime"], car->OverallBestTime);
     ReadText(q, cols["Status"], car->Status);
-    ReadInt64(q, cols["PitStops"], car->PitStops);
-    ReadInt64(q, cols["LastPitLap"], car->LastPitLap);
+    // The stops as the feed counted them; the pit-section rows of phase 3 do not replace them.
+    StoredPitStops stops;
+    if (ReadInt64(q, cols["PitStops"], car->PitStops))
+        stops.PitStops = car->PitStops;
+    if (ReadInt64(q, cols["LastPitLap"], car->LastPitLap))
+        stops.LastPitLap = car->LastPitLap;
+    if (stops.PitStops || stops.LastPitLap)
+        c.PitStopsOfResultRows.insert(competitor, stops);
     ReadInt64(q, cols["StartPosition"], car->StartPosition);
     const int64_t lapsLedBefore = car->LapsLed;
     ReadInt64(q, cols["LapsLed"], car->LapsLed);
@@ -188,4 +198,7 @@ void RestoreStints(RestoreContext& c, int32_t competitor, const QString& stintsT
         s.StintDuration = s.EndTime > s.StartTime ? s.EndTime - s.StartTime : 0;
     }
     q.reset();
+    // The driver in the car is the one of its last stint.
+    if (n > 0 && car.DriverName.isEmpty())
+        car.DriverName = car.Stints[n - 1].DriverName;
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 struct SessionDatabase;
 
@@ -47,6 +48,13 @@ inline bool HasValue(const SqlStatement& q, int column)
     return column >= 0 && !q.isNull(column);
 }
 
+// A car's pit stops as its result row holds them; a column without a value is not set.
+struct StoredPitStops
+{
+    std::optional<int64_t> PitStops;
+    std::optional<int64_t> LastPitLap;
+};
+
 struct RestoreContext
 {
     using Clock = std::chrono::steady_clock;
@@ -69,6 +77,8 @@ struct RestoreContext
     QString SectionLogName;
     QString CrossingLogName;
     RestoreResult Result;
+    // The stops of each car whose result row holds them (by competitor index).
+    QHash<int32_t, StoredPitStops> PitStopsOfResultRows;
 
     double SecondsSince(Clock::time_point t) const;
     QString PercentText() const;

@@ -1,5 +1,6 @@
 #include "sessiondb/sessioninforows.h"
 
+#include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
 
 namespace {
@@ -44,4 +45,16 @@ void WriteSessionInfoRow(SqlTable& table, const SessionInfoRow& row)
         table.cancel();
         throw;
     }
+}
+
+void WriteSessionClock(SqlTable& table, const QString& sessionCode, double timeOfDay, double elapsedSeconds)
+{
+    if (sessionCode.isEmpty() || !table.isOpen() || !table.hasColumn(u"ClockTOD") || !table.hasColumn(u"ClockElapsed"))
+        return;
+    SqlStatement& update = table.database().cached("UPDATE " + QuoteSqlName(table.tableName()).toUtf8() +
+                                                   " SET ClockTOD = ?, ClockElapsed = ? WHERE SessionCode = ?");
+    update.bindDouble(1, timeOfDay);
+    update.bindDouble(2, elapsedSeconds);
+    update.bindText(3, sessionCode);
+    update.execute();
 }

@@ -3,7 +3,8 @@
 // The SessionInfo table: one row per session, found by its session code, holding what is known
 // of the session and its track. The run-information decoder (the event and run), the track
 // definition (the track) and the import of a whole session (all of it) write it through
-// WriteSessionInfoRow, each with the columns it knows; nothing else writes the table.
+// WriteSessionInfoRow, each with the columns it knows; the heartbeat keeps the session clock in
+// it through WriteSessionClock; nothing else writes the table.
 
 #include <QString>
 
@@ -40,3 +41,9 @@ struct SessionInfoRow
 // columns with a value, and posts it. `table` is the SessionInfo table, open. A failure drops the
 // unposted row and is thrown.
 void WriteSessionInfoRow(SqlTable& table, const SessionInfoRow& row);
+
+// The session clock as the last heartbeat set it: its time of day (a date-time) into "ClockTOD"
+// and the session's elapsed seconds into "ClockElapsed" of the session's row, so that a restore
+// shows the clock the live screen showed last. Only an existing row is written, and only when the
+// table has these columns (a database of an older layout is left as it is).
+void WriteSessionClock(SqlTable& table, const QString& sessionCode, double timeOfDay, double elapsedSeconds);

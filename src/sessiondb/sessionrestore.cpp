@@ -12,10 +12,14 @@
 #include "sessiondb/sqltable.h"
 #include "sessiondb/trackdefinition.h"
 #include "shared/gaptext.h"
+#include "shared/rounding.h"
 #include "shared/timetext.h"
 
 #include <QFileInfo>
 #include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -77,14 +81,31 @@ void ShowEndText(RestoreContext& c)
 }
 
 // Moves the handle to the session to restore: the one that started at `sessionStart`, else the
-// latest. False when the table holds no session.
-bool ChooseSession(SqlTable& sessionInfo, double sessionStart)
+// latest. False when the table holds no session; `latest` tells whether the latest was taken.
+bool ChooseSession(SqlTable& sessionInfo, double sessionStart, bool& latest)
 {
     sessionInfo.open();
     sessionInfo.setCurrentIndex(FindOrCreateSortIndex(QStringLiteral("StartDateTime"), QString(), sessionInfo));
-    if (sessionStart > 0 && sessionInfo.locate(QStringLiteral("StartDateTime"), {sessionStart}))
-        return true;
-    return sessionInfo.last();
+    latest = !(sessionStart > 0 && sessionInfo.locate(QStringLiteral("StartDateTime"), {sessionStart}));
+    return !latest || sessionInfo.last();
+}
+
+// The clock of the session's last heartbeat, when the row holds it (a database of an older layout
+// does not: the clock then follows the cars' rows). A time of day before 1900 is none.
+void ReadSessionClock(TSessionInfo& session, SqlTable& sessionInfo)
+{
+    if (!sessionInfo.hasColumn(u"ClockTOD") || !sessionInfo.hasColumn(u"ClockElapsed"))
+        return;
+    const QVariant timeOfDay = sessionInfo.field(u"ClockTOD");
+    const QVariant elapsed = sessionInfo.field(u"ClockElapsed");
+    if (!timeOfDay.isNull() && timeOfDay.toDouble() >= 1) {
+        session.TimeOfDay = timeOfDay.toDouble();
+        session.TimeOfDayText = FormatClockTime(session.TimeOfDay + session.TimeOfDayOffsetHours / 24.0);
+        const double secondsOfDay = std::round((session.TimeOfDay - std::floor(session.TimeOfDay)) * 86400.0);
+        session.TimeOfDayMs = int64_t(secondsOfDay) % 86400 * 1000 * std::max(1, session.TimeDivisor);
+    }
+    if (!elapsed.isNull() && elapsed.toDouble() > 0)
+        session.ElapsedSeconds = elapsed.toDouble();
 }
 
 void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
@@ -111,6 +132,44 @@ void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
     }
     session.TimeDivisor = divisor;
     session.TimeDigits = divisor == 10 ? 4 : 3;
+    ReadSessionClock(session, sessionInfo);
+}
+
+// The flag in force and the session's flag totals as the last flag period's row holds them (every
+// flag message of a period rewrites its row), and the clock texts of the elapsed time the cars'
+// rows gave. The flag rows name no session: only the database's latest session takes them.
+void RestoreFlagState(RestoreContext& c, const QString& flagTable)
+{
+    TSessionInfo& session = c.Model.CurrentSession;
+    if (c.Db.tableExists(flagTable)) {
+        SqlStatement q = c.Db.prepare("SELECT * FROM " + TableName(flagTable) + " ORDER BY IDX DESC LIMIT 1");
+        const RowColumns cols(q);
+        if (q.step()) {
+            const double unitsPerSecond = 1000.0 * std::max(1, session.TimeDivisor);
+            const auto seconds = [&](const char* column, double& field) {
+                int64_t units = 0;
+                if (ReadInt64(q, cols[column], units))
+                    field = double(units) / unitsPerSecond;
+            };
+            ReadText(q, cols["TrackStatus"], session.TrackStatus);
+            seconds("GreenTime", session.GreenTime);
+            seconds("YellowTime", session.YellowTime);
+            seconds("RedTime", session.RedTime);
+            ReadInt(q, cols["GreenLaps"], session.GreenLaps);
+            ReadInt(q, cols["YellowLaps"], session.YellowLaps);
+            ReadInt(q, cols["NumYellows"], session.NumYellows);
+            ReadInt(q, cols["LeadChanges"], session.LeadChanges);
+            ReadDouble(q, cols["AverageSpeed"], session.AverageSpeed);
+            // The totals run up to the end of what was recorded.
+            session.LastFlagChangeElapsed = session.ElapsedSeconds;
+        }
+    }
+    if (!session.TrackStatus.isEmpty()) {
+        SetSessionStateOfFlag(session, session.TrackStatus.front());
+        if (session.TrackStatus.front() == QLatin1Char('G') || session.TrackStatus.front() == QLatin1Char('Y'))
+            session.LastFlag = session.TrackStatus;
+    }
+    session.ElapsedText = FormatSeconds(session.ElapsedSeconds, true, 0);
 }
 
 // Phase 1: every car of the session with its entry, result and stints.
@@ -171,6 +230,21 @@ void ComputeCarValues(RestoreContext& c, TCompetitorInfo& car)
     }
 
     RecomputeLapValues(model, car, SecondFastRule::AnyLap);
+    // The place it held before its last lap, which the position's change marker shows.
+    car.PreviousPosition = PositionBeforeLap(car, car.Laps - 1, ClampToInt32(car.StartPosition));
+}
+
+// The stops of the result row stand over those counted from the pit-section rows: the feed counts
+// a stop at the pit-in line, the rows count pit-section times.
+void KeepStoredPitStops(const RestoreContext& c, int32_t competitor, TCompetitorInfo& car)
+{
+    const auto stored = c.PitStopsOfResultRows.constFind(competitor);
+    if (stored == c.PitStopsOfResultRows.cend())
+        return;
+    if (stored->PitStops)
+        car.PitStops = *stored->PitStops;
+    if (stored->LastPitLap)
+        car.LastPitLap = *stored->LastPitLap;
 }
 
 void WarnSkipped(RestoreContext& c)
@@ -212,7 +286,8 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
 
     // The session and its track.
     SqlTable sessionInfo(db->Session, HandleName(db->SessionInfoTable, "SessionInfo"));
-    if (!ChooseSession(sessionInfo, sessionStart)) {
+    bool latest = true;
+    if (!ChooseSession(sessionInfo, sessionStart, latest)) {
         c.Result.Warnings << QStringLiteral("The session database holds no session");
         ShowEndText(c);
         return c.Result;
@@ -224,6 +299,8 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
 
     // Phase 1.
     RestoreCompetitors(c, *db);
+    if (latest)
+        RestoreFlagState(c, HandleName(db->FlagTimesTable, "FlagTimes"));
 
     // Between phase 1 and phase 2: class places, the lap total and the team car.
     PointViews(model);
@@ -265,6 +342,7 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
         if (i != teamCar && !model.AbortRestore)
             RestoreSectionTimes(c, i);
         ComputeCarValues(c, model.CompetitorList[i]);
+        KeepStoredPitStops(c, i, model.CompetitorList[i]);
     }
 
     // End.

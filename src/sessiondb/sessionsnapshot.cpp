@@ -122,6 +122,42 @@ void RecomputePerCar(RaceModel& staged)
     }
 }
 
+// A car's gaps to the leader and to the car ahead as the session file holds them: the feed's,
+// which the running order's recount from elapsed times does not give again.
+struct SavedGaps
+{
+    QString DiffText;
+    QString GapText;
+    int32_t LapsBehindLeader = 0;
+    int64_t TimeBehindLeader = 0;
+    int32_t LapsBehindNext = 0;
+    int64_t TimeBehindNext = 0;
+};
+
+QList<SavedGaps> TakeGaps(const ArrayOfCompetitors& cars)
+{
+    QList<SavedGaps> gaps;
+    gaps.reserve(cars.size());
+    for (const TCompetitorInfo& car : cars)
+        gaps.append({car.DiffText, car.GapText, car.LapsBehindLeader, car.TimeBehindLeader, car.LapsBehindNext,
+                     car.TimeBehindNext});
+    return gaps;
+}
+
+void PutBackGaps(ArrayOfCompetitors& cars, const QList<SavedGaps>& gaps)
+{
+    for (qsizetype i = 0; i < cars.size() && i < gaps.size(); ++i) {
+        TCompetitorInfo& car = cars[i];
+        const SavedGaps& saved = gaps.at(i);
+        car.DiffText = saved.DiffText;
+        car.GapText = saved.GapText;
+        car.LapsBehindLeader = saved.LapsBehindLeader;
+        car.TimeBehindLeader = saved.TimeBehindLeader;
+        car.LapsBehindNext = saved.LapsBehindNext;
+        car.TimeBehindNext = saved.TimeBehindNext;
+    }
+}
+
 // Everything derived from the laps, on the copy; `step` names the step that is running.
 void Recompute(RaceModel& staged, RaceModel& log, const char*& step)
 {
@@ -130,7 +166,9 @@ void Recompute(RaceModel& staged, RaceModel& log, const char*& step)
     Guarded(log, "UpdateClassRank", [&] { UpdateClassRank(staged); });
     staged.setViewSource(ViewSource::Live);
     staged.ViewSession = staged.CurrentSession;
+    const QList<SavedGaps> gaps = TakeGaps(staged.CompetitorList);
     Guarded(log, "ComputeRunningOrder", [&] { ComputeRunningOrder(staged); });
+    PutBackGaps(staged.CompetitorList, gaps);
     Guarded(log, "ComputeOverallRank", [&] { ComputeOverallRank(staged); });
     Guarded(log, "ComputeClassPositions", [&] { ComputeClassPositions(staged); });
     step = "UpdateLapChartOrders";

@@ -37,6 +37,14 @@ void WriteTrackColumns(RaceModel& model, SqlTable& table)
     row.Sections = track.SectionCount;
     row.TrackName = track.TrackName;
     row.TimeDivisor = SessionTimeDivisor(model.CurrentSession);
+    // The session's own database is made when its track becomes known, after the run's message
+    // wrote the run into the database open before: the row takes the run the model holds.
+    const TSessionInfo& session = model.CurrentSession;
+    const auto known = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
+    row.EventName = known(session.EventName);
+    row.EventShortName = known(session.EventShortName);
+    row.RunName = known(session.RunName);
+    row.RunType = known(session.RunType);
     WriteSessionInfoRow(table, row);
 }
 
@@ -238,6 +246,10 @@ void RestoreTrackDefinition(RaceModel& model, SqlTable& table)
         ApplySectionRows(model, rows);
         try {
             RebuildTrack(model, true);
+            // The lines are those the stored sections name: control lines of other names give way
+            // to the defaults, as for the feed's track, and the track is placed again with them.
+            if (ApplyDefaultControlNames(model))
+                RebuildTrack(model, true);
         } catch (const std::exception&) {
             // The sections are read; a track that cannot be rebuilt is left as read.
         }

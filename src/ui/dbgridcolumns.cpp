@@ -90,7 +90,7 @@ bool SaveDBGridColumns(const DBGrid& grid, const QString& path, QString* error)
     return true;
 }
 
-bool LoadDBGridColumns(DBGrid& grid, const QString& path)
+bool LoadDBGridColumns(DBGrid& grid, const QString& path, QStringList* unknownFields)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -104,8 +104,11 @@ bool LoadDBGridColumns(DBGrid& grid, const QString& path)
     int visual = 0;
     for (const StoredColumn& stored : columns) {
         const int column = grid.FindField(stored.fieldName);
-        if (column < 0)
+        if (column < 0) {
+            if (unknownFields)
+                unknownFields->append(stored.fieldName);
             continue;
+        }
         const int from = header->visualIndex(column);
         if (from != visual)
             header->moveSection(from, visual);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class DBGrid;
 
@@ -17,6 +18,6 @@ QString DBGridColumnFilePath(const QString& folder, const QString& windowName, c
 bool SaveDBGridColumns(const DBGrid& grid, const QString& path, QString* error);
 
 // Applies the file to the grid: order, widths, visibility and titles of the fields it names
-// (fields the dataset no longer has are skipped). False, with the grid unchanged, when the file
-// cannot be read or is not a column file.
-bool LoadDBGridColumns(DBGrid& grid, const QString& path);
+// (fields the dataset no longer has are skipped, and listed in `unknownFields` when given). False,
+// with the grid unchanged, when the file cannot be read or is not a column file.
+bool LoadDBGridColumns(DBGrid& grid, const QString& path, QStringList* unknownFields = nullptr);

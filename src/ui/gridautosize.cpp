@@ -1,6 +1,8 @@
 #include "ui/gridautosize.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QTableView>
 
 #include <algorithm>
@@ -21,6 +23,36 @@ void AutoSizeGridColumns(QTableView* grid, int margin, bool recompute, bool incl
             width = std::max(width, metrics.horizontalAdvance(GridCell(*grid, row, column)));
         SetGridColumnWidth(*grid, column, width <= 0 ? 0 : width + margin);
     }
+}
+
+int GridColumnContentWidth(const QTableView& grid, int column, int margin)
+{
+    const QAbstractItemModel* model = grid.model();
+    if (!model || column < 0 || column >= model->columnCount())
+        return 0;
+    int widest = 0;
+    const auto measure = [&widest](const QString& text, const QVariant& font, const QFont& fallback) {
+        if (text.isEmpty())
+            return;
+        const QFontMetrics metrics(font.typeId() == QMetaType::QFont ? font.value<QFont>() : fallback);
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    };
+    measure(GridShownCell(grid, 0, column), model->headerData(column, Qt::Horizontal, Qt::FontRole),
+            grid.horizontalHeader()->font());
+    for (int row = 1; row < GridRowCount(grid); ++row)
+        measure(GridShownCell(grid, row, column), model->index(row - 1, column).data(Qt::FontRole), grid.font());
+    return widest > 0 ? widest + margin : 0;
+}
+
+bool WidenGridColumnToContent(QTableView& grid, int column, int margin)
+{
+    if (GridColumnHidden(grid, column))
+        return false;
+    const int width = GridColumnContentWidth(grid, column, margin);
+    if (width <= grid.columnWidth(column))
+        return false;
+    SetGridColumnWidth(grid, column, width);
+    return true;
 }
 
 void AutoSizeDBGridColumns(DBGrid* grid, int margin, bool recompute, bool includeTitles)

@@ -244,6 +244,27 @@ TEST_F(DatabaseCommandsTest, RestoreSessionCaptionMarksTheResolutionTheSessionWa
     }
 }
 
+TEST_F(DatabaseCommandsTest, RestoreSessionKeepsNothingOfTheSessionShownBefore)
+{
+    QTemporaryDir fixtures;
+    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"));
+    commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
+    FindCompetitor(kit.Model, QStringLiteral("99"), true);
+    kit.Model.CurrentSession.TotalLaps = 35;
+    kit.Model.CurrentSession.RunName = QStringLiteral("Sprint");
+    TFlagInfo period;
+    period.TrackStatus = QStringLiteral("Y");
+    kit.Model.FlagHistory.append(period);
+
+    EXPECT_TRUE(commands.RestoreSession());
+
+    EXPECT_LT(FindCompetitor(kit.Model, QStringLiteral("99"), false), 0);
+    EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("7"), false), 0);
+    EXPECT_EQ(kit.Model.CurrentSession.TotalLaps, 0);
+    EXPECT_EQ(kit.Model.CurrentSession.RunName, QStringLiteral("Race 1"));
+    EXPECT_TRUE(kit.Model.FlagHistory.isEmpty());
+}
+
 TEST_F(DatabaseCommandsTest, RestoreSessionThatFailsIsReportedAndEndsEveryPause)
 {
     commands.hooks.chooseRestoreFile = [](const QString&) { return QStringLiteral("/x/broken.abs"); };

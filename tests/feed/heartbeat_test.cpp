@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "feed/feedresult.h"
+#include "sessiondb/sessioninforows.h"
 #include "shared/timetext.h"
 #include "support/feedsession.h"
 
@@ -359,6 +360,30 @@ TEST_F(HeartbeatTest, GreenToYellowStartsOneFlagPeriodAndRow)
     Feed(hb);
     EXPECT_EQ(feed.Model.FlagHistory.size(), 1);
     EXPECT_EQ(feed.Rows(QStringLiteral("FlagTimes")).size(), 1);
+}
+
+TEST_F(HeartbeatTest, TheSessionsRowKeepsTheClockOfTheLastHeartbeat)
+{
+    SessionInfoRow row;
+    row.SessionCode = QStringLiteral("R1");
+    WriteSessionInfoRow(*feed.Database.SessionInfoTable, row);
+    for (double elapsed : {100.0, 101.5}) {
+        Heartbeat hb;
+        hb.Elapsed = Ms(elapsed);
+        hb.Time = HexText(FeedSession::StartUnixSeconds + int64_t(elapsed));
+        Feed(hb);
+    }
+    const QList<QVariantMap> rows = feed.Rows(QStringLiteral("SessionInfo"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_DOUBLE_EQ(rows[0]["ClockElapsed"].toDouble(), 101.5);
+    EXPECT_DOUBLE_EQ(rows[0]["ClockTOD"].toDouble(), UnixSecondsToDateTime(FeedSession::StartUnixSeconds + 101));
+
+    // A heartbeat of a session without a row adds none.
+    Heartbeat other;
+    other.Code = "R2";
+    feed.Model.CurrentSession.SessionCode.clear();
+    Feed(other);
+    EXPECT_EQ(feed.Rows(QStringLiteral("SessionInfo")).size(), 1);
 }
 
 TEST_F(HeartbeatTest, DurationIsTheLengthOfThePeriodThatEnded)

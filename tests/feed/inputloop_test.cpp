@@ -97,26 +97,27 @@ TEST_F(InputLoopTest, DrainStopsWhenFourBytesOrFewerRemain)
 
 TEST_F(InputLoopTest, ABacklogIsDecodedInSlicesWithTheEventsRunningBetweenThem)
 {
-    // Each message lasts until a whole slice has passed: a drain stops after one of them.
+    // Each message takes a whole slice on the loop's clock: a drain stops after one of them.
     int decoded = 0;
+    std::chrono::steady_clock::time_point now;
+    kit.Loop.SliceClock = [&] { return now; };
     const FakeDecoder fake(kit, 'M', [&](FeedContext&) {
         ++decoded;
-        const auto sliceOver = std::chrono::steady_clock::now() + kit.Loop.DrainSlice();
-        while (std::chrono::steady_clock::now() <= sliceOver)
-            std::this_thread::yield();
+        now += kit.Loop.DrainSlice();
         return FeedResult::None;
     });
-    kit.Loop.SetDrainSlice(std::chrono::milliseconds(1));
+    kit.Loop.SetDrainSlice(std::chrono::milliseconds(50));
     kit.Append({SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G")});
     kit.Loop.ProcessInputTimer();
     EXPECT_EQ(decoded, 1);
     EXPECT_TRUE(kit.Loop.DrainStoppedAtSlice());
     EXPECT_FALSE(kit.Input.IsBusy());
     // The rest follows slice by slice once the event loop turns, without waiting for the tick.
-    bool eventRan = false;
-    QTimer::singleShot(0, [&] { eventRan = true; });
+    int decodedWhenTheEventRan = -1;
+    QTimer::singleShot(0, [&] { decodedWhenTheEventRan = decoded; });
     EXPECT_TRUE(WaitFor([&] { return kit.Input.Size() == 0; }));
-    EXPECT_TRUE(eventRan);
+    EXPECT_GE(decodedWhenTheEventRan, 1);
+    EXPECT_LT(decodedWhenTheEventRan, 4); // it did not wait for the whole backlog
     EXPECT_EQ(decoded, 4);
     EXPECT_FALSE(kit.Loop.DrainStoppedAtSlice());
 

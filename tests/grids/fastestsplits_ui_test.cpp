@@ -7,15 +7,18 @@
 #include "grids/core/fastestsplits.h"
 #include "grids/fastestsplitspart.h"
 #include "grids/livesectionspart.h"
+#include "grids/livesectionsrowspart.h"
 #include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/optionset.h"
+#include "ui/gridautosize.h"
 #include "ui/gridcells.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -29,10 +32,13 @@ struct SplitsWindow
     LiveSectionsPart* live = nullptr;
     FastestSplitsPart* splits = nullptr;
 
-    bool Start()
+    // With `rows` the live sections rows write the grid; else a stand-in only fills the strip.
+    bool Start(bool rows = false)
     {
-        if (!kit.Start([](TfrmMain& main) {
+        if (!kit.Start([rows](TfrmMain& main) {
                 InstallLiveSections(main);
+                if (rows)
+                    InstallLiveSectionsRows(main);
                 InstallFastestSplits(main);
             }))
             return false;
@@ -42,10 +48,11 @@ struct SplitsWindow
         kit.main->pgMain->setCurrentWidget(kit.main->tabPQ);
         QCoreApplication::processEvents();
         // A stand-in for the rows: the refresh ends with the fastest-splits fill.
-        live->refreshRows = [this] {
-            if (live->updateFastestSplits)
-                live->updateFastestSplits();
-        };
+        if (!rows)
+            live->refreshRows = [this] {
+                if (live->updateFastestSplits)
+                    live->updateFastestSplits();
+            };
         return live && splits;
     }
     // The strip shows the live grid's columns: same count, widths and titles of shown columns.
@@ -113,6 +120,44 @@ TEST(FastestSplitsWindow, FollowsAGeneratedRaceWithATeamCarUnderTheModelTester)
         EXPECT_FALSE(w.splits->View().isRowHidden(row - 1)) << row;
     // The cells are coloured by the shared grid colouring.
     EXPECT_TRUE(w.splits->Model().data(w.splits->Model().index(0, name), CellStyleRole).isValid());
+}
+
+TEST(FastestSplitsWindow, LiveColumnsWidenToTheTextsOfBothGridsUntilTheUserSizesOne)
+{
+    SplitsWindow w;
+    ASSERT_TRUE(w.Start(true));
+    FeedSplitsRace(w, 8);
+    ASSERT_GT(w.live->Cells().RowCount(), 5);
+    const LiveSectionsLayout& layout = w.live->Layout();
+    int shown = 0;
+    for (int c = 0; c < layout.ColumnCount(); ++c) {
+        if (layout.Width(c) <= 0)
+            continue;
+        ++shown;
+        const std::string title = layout.Title(c).toStdString();
+        EXPECT_GE(w.live->View().columnWidth(c), GridColumnContentWidth(w.live->View(), c)) << title;
+        EXPECT_GE(w.splits->View().columnWidth(c), GridColumnContentWidth(w.splits->View(), c)) << title;
+    }
+    EXPECT_GT(shown, 5);
+    w.ExpectSameColumns();
+    // "± P1" holds the strip's "P1 Time".
+    const int p1 = layout.FindColumn(QStringLiteral("± P1"));
+    ASSERT_GE(p1, 0);
+    EXPECT_EQ(w.splits->Splits().Grid().Cell(p1, 0), "P1 Time");
+    EXPECT_GT(w.live->View().columnWidth(p1),
+              QFontMetrics(w.splits->View().horizontalHeader()->font()).horizontalAdvance(QStringLiteral("P1 Time")));
+
+    // A width the user sets stays.
+    const int name = layout.FindColumn(QStringLiteral("Name"));
+    QWidget* titles = w.live->View().horizontalHeader()->viewport();
+    const QPoint at(titles->width() - 2, titles->height() / 2);
+    QTest::mousePress(titles, Qt::LeftButton, {}, at);
+    w.live->View().horizontalHeader()->resizeSection(name, 15);
+    QTest::mouseRelease(titles, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(w.live->FitsColumns());
+    w.live->RefreshLiveSections();
+    EXPECT_EQ(w.live->View().columnWidth(name), 15);
+    EXPECT_EQ(layout.Width(name), 15);
 }
 
 TEST(FastestSplitsWindow, RowsColumnsAndScrollingFollowTheLiveGrid)

@@ -14,16 +14,19 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/optionset.h"
 #include "support/testsupport.h"
+#include "ui/gridautosize.h"
 #include "ui/gridcells.h"
 #include "ui/gridclipboard.h"
 #include "ui/gridcsv.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,10 +97,111 @@ TEST(ResultsGridWindow, FollowsAGeneratedRaceUnderTheModelTester)
     }
     main.triggerUpdateDisplays();
     EXPECT_EQ(mostRows, 13);
-    EXPECT_TRUE(part->CarsInPitLabel().text().startsWith("IN PIT: ")) << part->CarsInPitLabel().text().toStdString();
-    EXPECT_TRUE(part->CarsInPitLabel().text().endsWith(" cars on track]"));
+    EXPECT_TRUE(part->CarsInPitLabel().Line().startsWith("IN PIT: ")) << part->CarsInPitLabel().Line().toStdString();
+    EXPECT_TRUE(part->CarsInPitLabel().Line().endsWith(" cars on track]"));
     // The titles are the default set of the session kind at start-up (none yet: not a race).
     EXPECT_EQ(part->Grid().Titles(), ColumnCatalogue::DefaultColumns(QString()));
+}
+
+TEST(ResultsGridWindow, ALongCarsInPitLineWrapsOnTheTrackMapPanelInsteadOfBeingCut)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(StartWithResults(kit));
+    TfrmMain& main = *kit.main;
+    ResultsGridPart* part = FindResultsGrid(main);
+    ASSERT_NE(part, nullptr);
+    main.resize(1200, 800);
+    main.show();
+    // The track map panel as wide as a map shows.
+    auto* middle = main.findChild<QSplitter*>(QStringLiteral("splSessionResults"));
+    ASSERT_NE(middle, nullptr);
+    middle->setSizes({300, 900});
+    QString line = QStringLiteral("IN PIT: ");
+    for (int car = 1; car <= 60; ++car)
+        line += QString::number(car * 7) + (car < 60 ? QStringLiteral(",") : QString());
+    line += QStringLiteral(" [3 cars on track]");
+    WrappingListLabel& label = part->CarsInPitLabel();
+    label.SetLine(line);
+    QApplication::processEvents();
+
+    EXPECT_EQ(label.Line(), line);
+    ASSERT_GE(label.width(), 200);
+    // The text as drawn at the label's width: within its width, and all its lines within its height.
+    const QRect drawn = label.fontMetrics().boundingRect(QRect(0, 0, label.contentsRect().width(), 100000),
+                                                         Qt::TextWordWrap, label.text());
+    EXPECT_LE(drawn.width(), label.contentsRect().width());
+    EXPECT_GE(drawn.height(), 2 * label.fontMetrics().height()) << "the line does not need wrapping at this width";
+    EXPECT_GE(label.contentsRect().height(), drawn.height());
+    // No taller than its lines: the map below keeps the rest of the panel.
+    EXPECT_LE(label.contentsRect().height(), drawn.height() + label.fontMetrics().height());
+}
+
+TEST(ResultsGridWindow, ColumnsFitTheirTitlesAndValuesUntilTheUserOrTheSettingsSizeThem)
+{
+    // A press on the column titles, a width set meanwhile, the release: the user sizing a column.
+    const auto sizeByHand = [](QTableView& view, int column, int width) {
+        QWidget* titles = view.horizontalHeader()->viewport();
+        const QPoint at(titles->width() - 2, titles->height() / 2);
+        QTest::mousePress(titles, Qt::LeftButton, {}, at);
+        view.horizontalHeader()->resizeSection(column, width);
+        QTest::mouseRelease(titles, Qt::LeftButton, {}, at);
+    };
+    const auto race = [](TfrmMain& main) {
+        FeedBuffer buffer(ShortRace(12));
+        TTallyrig& rig = *main.Decoder();
+        for (int32_t result = rig.ProcessMessage(buffer); result != -1; result = rig.ProcessMessage(buffer)) {
+        }
+        main.triggerUpdateDisplays();
+    };
+    {
+        ProgramKit kit;
+        ASSERT_TRUE(StartWithResults(kit));
+        ResultsGridPart& part = *FindResultsGrid(*kit.main);
+        kit.main->resize(1200, 800);
+        kit.main->show();
+        race(*kit.main);
+        ASSERT_GT(part.Grid().RowCount(), 10);
+        int shown = 0;
+        for (int column = 0; column < part.Model().columnCount(); ++column) {
+            if (GridColumnHidden(part.View(), column))
+                continue;
+            ++shown;
+            EXPECT_GE(part.View().columnWidth(column), GridColumnContentWidth(part.View(), column))
+                << part.Grid().Title(column).toStdString();
+        }
+        EXPECT_GT(shown, 5);
+        EXPECT_TRUE(part.FitsColumns());
+
+        // A width the user sets stays, also when a wider value comes.
+        const int laps = int(part.Grid().Titles().indexOf(QStringLiteral("Laps")));
+        ASSERT_GE(laps, 0);
+        sizeByHand(part.View(), laps, 12);
+        EXPECT_FALSE(part.FitsColumns());
+        kit.main->triggerUpdateDisplays();
+        EXPECT_EQ(part.View().columnWidth(laps), 12);
+    }
+    {
+        // Widths the settings file brings stay as they are.
+        ProgramKit kit;
+        {
+            IniFile ini(kit.SettingsFile());
+            const char* titles[] = {"P", "Nr", "Name", "Laps"};
+            for (int i = 0; i < 4; ++i) {
+                ini.WriteString(SettingsSection::SessionResults, QStringLiteral("ColumnTitle_%1").arg(i), titles[i]);
+                ini.WriteString(SettingsSection::SessionResults, QStringLiteral("ColumnWidth_%1").arg(i), "14");
+            }
+            ini.UpdateFile();
+        }
+        ASSERT_TRUE(StartWithResults(kit));
+        ResultsGridPart& part = *FindResultsGrid(*kit.main);
+        EXPECT_FALSE(part.FitsColumns());
+        QList<int> widths; // as the start-up laid them out from the file
+        for (int column = 0; column < 4; ++column)
+            widths.append(part.View().columnWidth(column));
+        race(*kit.main);
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(part.View().columnWidth(column), widths[column]) << column;
+    }
 }
 
 TEST(ResultsGridWindow, SettingsWithoutColumnsGetTheDefaultSetOfTheSessionKind)

@@ -22,6 +22,7 @@
 #include "support/modelbuilder.h"
 #include "support/testsupport.h"
 #include "ui/filedialogtypes.h"
+#include "ui/gridautosize.h"
 #include "ui/gridcells.h"
 
 #include <QAbstractItemModelTester>
@@ -198,6 +199,9 @@ TEST(ResultsGridCommands, ColumnsAreInsertedEditedAndDeletedAroundTheNumberColum
     EXPECT_FALSE(combo.isVisible());
     EXPECT_EQ(rig.part->Grid().Title(1), "LapTime"); // the offered title's own spelling
     EXPECT_EQ(settings.ResultsColumns[1].Title, "LapTime");
+    // It came as wide as "CK"; now its title shows whole.
+    EXPECT_GE(rig.View().columnWidth(1), GridColumnContentWidth(rig.View(), 1));
+    EXPECT_GT(GridColumnContentWidth(rig.View(), 1), GridColumnContentWidth(rig.View(), 0));
 
     // An emptied title deletes the column; so does "Delete Column".
     rig.Press(1, 0);

@@ -139,6 +139,7 @@ TEST_F(RollingLap, WithoutABestLapThereIsNoLiveDelta)
     Pass(car, {"L1", 31000});
     EXPECT_EQ(car.LapElapsed, 30000);
     EXPECT_EQ(car.LiveDelta, 0);
+    EXPECT_FALSE(car.LiveDeltaKnown);
 }
 
 TEST_F(RollingLap, LiveDeltaAndProjectionFromTheOwnBestLap)
@@ -146,11 +147,39 @@ TEST_F(RollingLap, LiveDeltaAndProjectionFromTheOwnBestLap)
     TCompetitorInfo& car = TwoLaps();
     Pass(car, {"L1", 210500}); // 30.5 s into lap 3; lap 2 was 29 s there
     EXPECT_EQ(car.LiveDelta, 1500);
+    EXPECT_TRUE(car.LiveDeltaKnown);
     EXPECT_EQ(car.ProjectedLapTime, 90500);
     EXPECT_EQ(car.ProjectedBestTime, 89000);
     Pass(car, {"L2", 238000}); // 58 s in; no L2 on the best lap: no delta
     EXPECT_EQ(car.LiveDelta, 0);
+    EXPECT_FALSE(car.LiveDeltaKnown);
     EXPECT_EQ(car.ProjectedLapTime, 89000);
+}
+
+TEST_F(RollingLap, ALapWhoseStartWasNotSeenIsNeitherComparedNorProjected)
+{
+    model.CurrentSession.RunType = QStringLiteral("P");
+    TwoLaps(QStringLiteral("1"));
+    // Joined late: the scoreboard gave 12 laps and a best lap, no start/finish crossing was seen.
+    TCompetitorInfo& car = AddCar(model, QStringLiteral("7"), 1);
+    Order(model.MainOrder, {0, 1});
+    car.Laps = 12;
+    car.FastTime = 88000;
+    car.BestLap.LapTime = 88000;
+    car.BestLap.Lap = 12;
+    Pass(car, {"L1", 5000000});
+    EXPECT_EQ(car.LapElapsed, 0);
+    EXPECT_FALSE(car.LiveDeltaKnown);
+    EXPECT_EQ(car.ReferenceDelta, 0);
+    EXPECT_EQ(car.ProjectedLapTime, -1); // none
+    EXPECT_EQ(car.ProjectedBestTime, 88000);
+
+    // From its next start/finish crossing on the lap is measured again.
+    Pass(car, {"SF", 5060000});
+    Pass(car, {"L1", 5091000});
+    EXPECT_EQ(car.LapElapsed, 31000);
+    EXPECT_EQ(car.ReferenceDelta, 2000);
+    EXPECT_GT(car.ProjectedLapTime, 0);
 }
 
 TEST_F(RollingLap, ReferenceDeltaAgainstTheLeadersBestLap)
@@ -184,6 +213,7 @@ TEST_F(RollingLap, SectionModeAddsTheCompletedSectors)
     EXPECT_EQ(car.LapElapsed, 31000);
     EXPECT_EQ(car.OwnSectionDelta, 2000);
     EXPECT_EQ(car.LiveDelta, 2000);
+    EXPECT_TRUE(car.LiveDeltaKnown);
 }
 
 TEST_F(RollingLap, ProjectedRankOutsideRaces)

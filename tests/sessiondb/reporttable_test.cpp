@@ -172,6 +172,95 @@ TEST_F(ReportTableTest, QueryJoinsReportTableWithSessionLog)
 }
 
 // The program's own session database, opened again by the program's call.
+TEST_F(ReportTableTest, IndexOnDemandIsMadeWhenTheCursorFirstOrdersByIt)
+{
+    auto indexes = [&] {
+        return QueryRowTexts(db.Session, "SELECT name FROM temp.sqlite_master WHERE type = 'index' AND "
+                                         "tbl_name = 'Laps_2' ORDER BY name");
+    };
+    ReportTable report(db.Session, ReportLapSchema(QStringLiteral("Laps_2")), QStringLiteral("LapTime"));
+    report.setIndexesOnDemand({QStringLiteral("LapTime"), kReportOddSection});
+    // The current index is made with the table, the other one waits.
+    EXPECT_EQ(report.rowCount(), 0);
+    EXPECT_EQ(indexes(), QStringList{"Laps_2_LapTime"});
+    SqlTable& t = report.table();
+    for (const auto& [car, section] : {std::pair{"1", 3.0}, {"2", 1.0}, {"3", 2.0}}) {
+        t.insert();
+        t.setField(u"Car", QString::fromLatin1(car));
+        t.setField(kReportOddSection, section);
+        t.post();
+    }
+    EXPECT_EQ(indexes(), QStringList{"Laps_2_LapTime"});
+
+    report.setCurrentIndex(kReportOddSection);
+    EXPECT_EQ(indexes(), (QStringList{"Laps_2_LapTime", "Laps_2_S\"1]"}));
+    QStringList cars;
+    for (bool more = report.first(); more; more = report.next())
+        cars << report.field(u"Car").toString();
+    EXPECT_EQ(cars, (QStringList{"2", "3", "1"}));
+
+    // Made again with the table after the connection was opened again.
+    ASSERT_TRUE(OpenTestSessionDatabase(db, dir.path(), QStringLiteral("report.abs")));
+    EXPECT_TRUE(report.ensure());
+    EXPECT_EQ(indexes(), QStringList{"Laps_2_S\"1]"});
+    EXPECT_EQ(report.currentIndex(), kReportOddSection);
+}
+
+TEST_F(ReportTableTest, RowWriterWritesWholeRowsThatTheHandleThenFinds)
+{
+    // Inside a write transaction the handle answers locates from what it knows of the rows.
+    const ReportWriteBatch batch(*table);
+    addRow(QStringLiteral("1"), QStringLiteral("GT"), 90.0, 1.0);
+    SqlTable& t = table->table();
+    ASSERT_FALSE(t.locate(QStringLiteral("Car"), {QStringLiteral("2")}));
+
+    ReportTable::RowWriter writer(*table);
+    writer.start();
+    writer.set(t.columnIndex(u"Car"), QStringLiteral("2"));
+    writer.set(t.columnIndex(u"LapTime"), 91.5);
+    writer.set(t.columnIndex(kReportOddSection), int64_t(3));
+    const int64_t second = writer.post();
+    EXPECT_TRUE(t.locate(QStringLiteral("Car"), {QStringLiteral("2")}));
+    EXPECT_EQ(t.rowId(), second);
+
+    // A rewrite sets every column: those given no value become null.
+    writer.start(second);
+    writer.set(t.columnIndex(u"Car"), QStringLiteral("3"));
+    writer.set(t.columnIndex(u"Class"), QStringLiteral("GT'A"));
+    EXPECT_EQ(writer.post(), second);
+    EXPECT_FALSE(t.locate(QStringLiteral("Car"), {QStringLiteral("2")}));
+    EXPECT_EQ(QueryRowTexts(db.Session, "SELECT Car, Class, LapTime IS NULL FROM temp.Laps_1 ORDER BY rowid"),
+              (QStringList{"1|GT|0", "3|GT'A|1"}));
+}
+
+TEST_F(ReportTableTest, FillCommitsOnceAndKeepsItsRowsWhenItEndsWithAnError)
+{
+    ASSERT_EQ(db.Session.transactionDepth(), 0);
+    try {
+        const ReportWriteBatch batch(*table);
+        addRow(QStringLiteral("1"), QStringLiteral("GT"), 90.0, 1.0);
+        EXPECT_EQ(db.Session.transactionDepth(), 1);
+        addRow(QStringLiteral("2"), QStringLiteral("GT"), 91.0, 1.0);
+        table->setFilter({{QStringLiteral("NoSuchColumn"), ReportCondition::Op::Equal, 1}});
+        table->rowCount();
+        ADD_FAILURE() << "an unknown column is an error";
+    } catch (const SqlError&) {
+    }
+    EXPECT_EQ(db.Session.transactionDepth(), 0);
+    table->clearFilter();
+    EXPECT_EQ(walk(), (QStringList{"1:90", "2:91"}));
+
+    // Inside a transaction already open the fill joins it.
+    db.Session.begin();
+    {
+        const ReportWriteBatch batch(*table);
+        addRow(QStringLiteral("3"), QStringLiteral("GT"), 92.0, 1.0);
+        EXPECT_EQ(db.Session.transactionDepth(), 1);
+    }
+    db.Session.rollback();
+    EXPECT_EQ(table->rowCount(), 2);
+}
+
 class ReopenedReportTableTest : public ::testing::Test
 {
 protected:

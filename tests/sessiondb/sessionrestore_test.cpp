@@ -3,6 +3,7 @@
 #include "sessiondb/sessionrestore.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/trackdefinition.h"
+#include "shared/timetext.h"
 
 #include "restoretestdb.h"
 
@@ -170,8 +171,14 @@ TEST_F(SessionRestore, DifferenceTextIsLapsInARaceElseSeconds)
     {
         const char* runType;
         int lapsBehind;
+        int timeBehind;
         const char* diff;
-    } cases[] = {{"R", 2, "2 L"}, {"R", 0, "12.345"}, {"P", 2, "12.345"}};
+    } cases[] = {{"R", 2, 12345, "2 L"},
+                 {"R", 0, 12345, "12.345"},
+                 {"P", 2, 12345, "12.345"},
+                 // The leader: no text, as on the live screen.
+                 {"R", 0, 0, ""},
+                 {"P", 0, 0, ""}};
     for (const auto& c : cases) {
         RestoreTestDatabase other;
         ASSERT_TRUE(other.Open());
@@ -181,7 +188,7 @@ TEST_F(SessionRestore, DifferenceTextIsLapsInARaceElseSeconds)
                                                             {"Number", "7"},
                                                             {"Rank", 2},
                                                             {"LapsBLeader", c.lapsBehind},
-                                                            {"TimeBLeader", 12345},
+                                                            {"TimeBLeader", c.timeBehind},
                                                             {"TimeBPrec", 1500}});
         RaceModel fresh;
         fresh.Database = &other.db;
@@ -231,6 +238,79 @@ TEST_F(SessionRestore, TimesAreReadInTheUnitsTheSessionWasRecordedWith)
     }
 }
 
+TEST_F(SessionRestore, TheLatestSessionTakesTheFlagAndItsTotalsFromTheLastFlagPeriod)
+{
+    // The last period's row holds the totals of the last flag message. The flag rows name no
+    // session, so an earlier session of the database keeps what its cars' rows give.
+    store.Session(QStringLiteral("E"), 45000.25);
+    store.Session(QStringLiteral("R1"), 45001.5);
+    Car(QStringLiteral("R1"), {{"Number", "7"}});
+    Result(QStringLiteral("R1"), QStringLiteral("7"),
+           {{"Rank", 1}, {"Laps", 12}, {"ElapsedTime", 754000}, {"TrackStatus", "G"}});
+    RestoreTestDatabase::Insert(store.db.FlagTimesTable, {{"TrackStatus", "G"}, {"GreenTime", 300000}});
+    RestoreTestDatabase::Insert(store.db.FlagTimesTable, {{"TrackStatus", "K"},
+                                                          {"GreenTime", 690500},
+                                                          {"YellowTime", 64000},
+                                                          {"RedTime", 0},
+                                                          {"GreenLaps", 11},
+                                                          {"YellowLaps", 2},
+                                                          {"NumYellows", 1},
+                                                          {"LeadChanges", 3}});
+
+    for (const double start : {0.0, 45000.25}) {
+        RaceModel fresh;
+        fresh.Database = &store.db;
+        ResetSessionInfo(fresh); // as a program that has shown no session yet
+        LoadSessionFromDatabase(fresh, nullptr, false, start);
+        const TSessionInfo& s = fresh.CurrentSession;
+        if (start > 0) {
+            EXPECT_EQ(s.SessionCode, QStringLiteral("E"));
+            EXPECT_EQ(s.TrackStatus, QStringLiteral("U"));
+            EXPECT_EQ(s.GreenTime, 0);
+            continue;
+        }
+        EXPECT_EQ(s.TrackStatus, QStringLiteral("K"));
+        EXPECT_EQ(s.SessionState, QStringLiteral("In Progress"));
+        EXPECT_DOUBLE_EQ(s.GreenTime, 690.5);
+        EXPECT_DOUBLE_EQ(s.YellowTime, 64);
+        EXPECT_DOUBLE_EQ(s.RedTime, 0);
+        EXPECT_EQ(s.GreenLaps, 11);
+        EXPECT_EQ(s.YellowLaps, 2);
+        EXPECT_EQ(s.NumYellows, 1);
+        EXPECT_EQ(s.LeadChanges, 3);
+        EXPECT_DOUBLE_EQ(s.ElapsedSeconds, 754);
+        EXPECT_EQ(s.ElapsedText, FormatSeconds(754, true, 0));
+    }
+}
+
+TEST_F(SessionRestore, TheClockIsTheLastHeartbeatsElseTheLastCrossings)
+{
+    const double timeOfDay = 46000.0 + 13.0 / 24 + 18.0 / 1440 + 14.0 / 86400; // 13:18:14
+    const struct
+    {
+        QVariant clockTod;
+        QVariant clockElapsed;
+        const char* text;
+        double elapsed;
+    } cases[] = {{timeOfDay, 1094.0, "13:18:14", 1094.0}, {QVariant(), QVariant(), "", 1090.355}};
+    for (const auto& c : cases) {
+        RestoreTestDatabase other;
+        ASSERT_TRUE(other.Open());
+        RestoreTestDatabase::Insert(
+            other.db.SessionInfoTable,
+            {{"SessionCode", "R1"}, {"RunType", "R"}, {"ClockTOD", c.clockTod}, {"ClockElapsed", c.clockElapsed}});
+        RestoreTestDatabase::Insert(other.db.CompetitorsTable, {{"SessionCode", "R1"}, {"Number", "7"}});
+        RestoreTestDatabase::Insert(
+            other.db.SessionTable,
+            {{"SessionCode", "R1"}, {"Number", "7"}, {"Rank", 1}, {"Laps", 13}, {"ElapsedTime", 1090355}});
+        RaceModel fresh;
+        fresh.Database = &other.db;
+        LoadSessionFromDatabase(fresh, nullptr, false, 0);
+        EXPECT_EQ(fresh.CurrentSession.TimeOfDayText, QString::fromLatin1(c.text));
+        EXPECT_DOUBLE_EQ(fresh.CurrentSession.ElapsedSeconds, c.elapsed);
+    }
+}
+
 TEST(SessionInfoRows, TheTrackDefinitionStoresTheSessionsTimeDivisor)
 {
     for (const int divisor : {1, 10}) {
@@ -268,6 +348,10 @@ TEST_F(SessionRestore, PositionsAndOverallBestFromTheLapRows)
     EXPECT_EQ(Restored("1").OverallBestLap, -1);
     EXPECT_EQ(Restored("2").OverallBestTime, 90000);
     EXPECT_EQ(Restored("2").OverallBestLap, 2);
+    // The place before the last lap, as the change marker of the position shows it: lap 2's rank;
+    // a car with one lap has its start position.
+    EXPECT_EQ(Restored("1").PreviousPosition, 3);
+    EXPECT_EQ(Restored("2").PreviousPosition, 1);
     // No TOD: the elapsed time after the session's start time of day.
     ASSERT_GT(Restored("2").LapTimes.size(), 1);
     EXPECT_EQ(Restored("2").LapTimes.at(1).TimeOfDay, 36000000 + 60000);
@@ -322,6 +406,29 @@ TEST_F(SessionRestore, PitSectionOnACheckeredLapAddsNoStop)
     EXPECT_EQ(car.LastPitLap, 2);
 }
 
+TEST_F(SessionRestore, StopsOfTheResultRowStandOverThePitSectionCount)
+{
+    store.Session(QStringLiteral("R1"), 45000);
+    Car(QStringLiteral("R1"), {{"Number", "1"}});
+    Car(QStringLiteral("R1"), {{"Number", "2"}});
+    Result(QStringLiteral("R1"), QStringLiteral("1"), {{"Rank", 1}, {"Laps", 3}, {"PitStops", 1}, {"LastPitLap", 3}});
+    Result(QStringLiteral("R1"), QStringLiteral("2"), {{"Rank", 2}, {"Laps", 3}});
+    for (const char* number : {"1", "2"})
+        for (int lap = 1; lap <= 3; ++lap) {
+            Lap(QString::fromLatin1(number), {{"Laps", lap}, {"LapTime", 90000}, {"ElapsedTime", lap * 90000}});
+            if (lap != 2)
+                SectionRow(QString::fromLatin1(number), lap, "PIT", 30000 + lap);
+        }
+    Restore();
+    // The feed counted one stop, on lap 3; the rows hold two pit-lane times.
+    EXPECT_EQ(Restored("1").PitStops, 1);
+    EXPECT_EQ(Restored("1").LastPitLap, 3);
+    EXPECT_EQ(Restored("1").PitLaneTimes.size(), 2);
+    // A result row without stops: they are counted from the pit-section rows.
+    EXPECT_EQ(Restored("2").PitStops, 2);
+    EXPECT_EQ(Restored("2").LastPitLap, 3);
+}
+
 TEST_F(SessionRestore, DamagedLapRowsAreSkippedAndCounted)
 {
     store.Session(QStringLiteral("R1"), 45000);
@@ -366,13 +473,15 @@ TEST_F(SessionRestore, TwoSessionsKeepTheirStintsApart)
     EXPECT_EQ(car.Stints[0].StartRank, 3);
     EXPECT_EQ(car.Stints[1].DriverName, QStringLiteral("Second"));
     EXPECT_EQ(car.Stints[1].StintDuration, 4000);
+    EXPECT_EQ(car.DriverName, QStringLiteral("Second")); // the driver of its last stint
 }
 
 TEST_F(SessionRestore, DatabaseWithoutTheLaterColumnsRestores)
 {
     SqlDatabase& db = store.db.Session;
     for (const char* drop :
-         {"SessionInfo DROP COLUMN Series", "SessionInfo DROP COLUMN TimeDivisor", "SessionLog DROP COLUMN GapOnTrack",
+         {"SessionInfo DROP COLUMN Series", "SessionInfo DROP COLUMN TimeDivisor", "SessionInfo DROP COLUMN ClockTOD",
+          "SessionInfo DROP COLUMN ClockElapsed", "SessionLog DROP COLUMN GapOnTrack",
           "SessionLog DROP COLUMN MinGapOnStraights", "SessionLog DROP COLUMN TrackTemp",
           "SectionLog DROP COLUMN GapOnTrack", "SectionLog DROP COLUMN TOD", "Stints DROP COLUMN StartTOD",
           "Stints DROP COLUMN StartRank"})

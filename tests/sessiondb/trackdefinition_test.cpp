@@ -108,6 +108,24 @@ TEST_F(TrackDefinitionTest, StoreWritesTheSessionRowTheSectionRowsAndTheAliases)
     EXPECT_TRUE(model.TrackModel.SectionLinesComplete);
 }
 
+TEST_F(TrackDefinitionTest, StoreInAFreshSessionFileKeepsTheRunTheModelHolds)
+{
+    // The session's own file is made when the track is known, after the run's message was written
+    // into the database open before; a run text the model does not know leaves the column as it is.
+    model.CurrentSession.EventName = QStringLiteral("Summer Cup");
+    model.CurrentSession.RunName = QStringLiteral("Race 1");
+    model.CurrentSession.RunType = QStringLiteral("R");
+    setTrack(model, {TrackSection("S1", 1.0, "SF", "")});
+
+    StoreTrackDefinition(model);
+    EXPECT_EQ(rows("SELECT EventName, EventShortName, RunName, RunType FROM SessionInfo"),
+              QStringList({"Summer Cup|-|Race 1|R"}));
+
+    model.CurrentSession.RunName.clear();
+    StoreTrackDefinition(model);
+    EXPECT_EQ(rows("SELECT RunName FROM SessionInfo"), QStringList({"Race 1"}));
+}
+
 TEST_F(TrackDefinitionTest, StoreAndRestoreSeeOnlyTheSessionsOwnRows)
 {
     setTrack(model, {TrackSection("S1", 1.0, "SF", "A"), TrackSection("S2", 1.5, "A", "SF")});
@@ -199,6 +217,29 @@ TEST_F(TrackDefinitionTest, RestoreGivesTheStoredSectionsTheirKindsAndRebuilds)
     // The rebuild ran: lines made from the sections and placed.
     EXPECT_NEAR(LineNamed(restored, "T1").Distance, 1609.344, 1e-6);
     EXPECT_TRUE(track.SectionLinesComplete);
+}
+
+TEST_F(TrackDefinitionTest, RestoredPitLaneOfTheDefaultLineNamesLiesWhereTheFeedsTrackPutIt)
+{
+    // The pit lane crosses the start/finish line at "SFPit", a line the fresh program does not
+    // know as its pit start/finish line: the sections lie along the lap as the live track had them.
+    insertSessionInfo(QStringLiteral("R1"), 2.5, QStringLiteral("R"));
+    insertSection("R1", 0, "OL", 0.1, "SFPit", "PitOut");
+    insertSection("R1", 1, "S1", 1.0, "SF", "T1");
+    insertSection("R1", 2, "S2", 1.5, "T1", "SF");
+    insertSection("R1", 3, "IL", 0.2, "PitIn", "SFPit");
+    insertSection("R1", 4, "PIT", 0.3, "PitIn", "PitOut");
+
+    RaceModel restored;
+    restored.TrackModel.SFLine = QStringLiteral("SF");
+    restored.TrackModel.PitSFLine = QStringLiteral("SFP");
+    RestoreTrackDefinition(restored, sessionInfoRow(QStringLiteral("R1")));
+
+    QStringList order;
+    for (const TSectionData& section : restored.TrackModel.Sections)
+        order << section.Name;
+    EXPECT_EQ(order, QStringList({"OL", "S1", "S2", "IL", "PIT"}));
+    EXPECT_EQ(restored.TrackModel.PitSFLine, QStringLiteral("SFPit"));
 }
 
 TEST_F(TrackDefinitionTest, RestoreWithoutSectionRowsKeepsTheSectionsAndDoesNotRebuild)

@@ -15,7 +15,8 @@ namespace {
 // so a repeated name is written under its stand-in and put back into the finished archive.
 std::string StandIn(const std::string& name, int number)
 {
-    std::string text = "`" + std::to_string(number);
+    std::string text(1, '`');
+    text += std::to_string(number);
     if (text.size() > name.size())
         return std::string();
     text.resize(name.size(), '`');

@@ -123,6 +123,9 @@ struct AppSettings
 
     // --- SessionResults (MaxLapTime, MaxTrackTime, Digits and TowThreshold are in RaceModel)
     ColumnLayout ResultsColumns;
+    // The last read of the settings or a template found results column widths in the file: the
+    // grid keeps them instead of fitting its columns to their texts.
+    bool ResultsWidthsFromFile = false;
     int NumberColumn = -1; // index of the column titled "Nr", -1 none
     int LapFactor = 5;
     double HoldTime = 5000;
@@ -131,6 +134,8 @@ struct AppSettings
 
     // --- LiveSections (Digits is RaceModel::LiveSectionDigits), Reports
     ColumnLayout LiveSectionColumns;
+    // As ResultsWidthsFromFile, for the live sections grid.
+    bool LiveSectionWidthsFromFile = false;
     FontSettings LiveSectionFont;
     int ReportDigits = 4;
 

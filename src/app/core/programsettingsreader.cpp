@@ -106,6 +106,7 @@ int ReadColumns(const IniFile& ini, const QString& section, ColumnLayout& column
 
 int ReadResultsColumns(const IniFile& ini, AppSettings& settings, ColumnRead rule)
 {
+    settings.ResultsWidthsFromFile = ini.ValueExists(S::SessionResults, K::ColumnWidthPrefix + QLatin1Char('0'));
     return ReadColumns(ini, S::SessionResults, settings.ResultsColumns, rule, [&](ColumnSetting& column, int index) {
         if (column.Title == QLatin1String("LastTime"))
             column.Title = QStringLiteral("LapTime");
@@ -116,6 +117,7 @@ int ReadResultsColumns(const IniFile& ini, AppSettings& settings, ColumnRead rul
 
 int ReadLiveSectionColumns(const IniFile& ini, AppSettings& settings, ColumnRead rule)
 {
+    settings.LiveSectionWidthsFromFile = ini.ValueExists(S::LiveSections, K::ColumnWidthPrefix + QLatin1Char('0'));
     return ReadColumns(ini, S::LiveSections, settings.LiveSectionColumns, rule, [](ColumnSetting& column, int) {
         if (column.Title == QLatin1String("Laps"))
             column.Title = QStringLiteral("Lap");

@@ -1,5 +1,6 @@
 #include "app/core/timecarddispatch.h"
 
+#include "model/changeset.h"
 #include "model/racemodel.h"
 
 TimeCardDispatch::TimeCardDispatch(RaceModel& model, WindowRegistry& windows, QStringList& pending)
@@ -11,6 +12,19 @@ void TimeCardDispatch::AddPendingCar(const QString& number)
 {
     if (!number.isEmpty() && !pending_.contains(number))
         pending_.append(number);
+}
+
+void TimeCardDispatch::AddCarsWithChangedLaps(const ModelChangeSet& changes)
+{
+    const QList<TCompetitorInfo>& list = model_.CompetitorList;
+    if (changes.allCarChanges() & CarChangeLaps) {
+        for (const TCompetitorInfo& car : list)
+            AddPendingCar(car.ActiveNumber);
+        return;
+    }
+    for (const int32_t index : changes.changedCars())
+        if ((changes.carChanges(index) & CarChangeLaps) && index < list.size())
+            AddPendingCar(list.at(index).ActiveNumber);
 }
 
 QList<std::pair<AnalysisWindow*, TimeCardTarget*>> TimeCardDispatch::Cards() const
@@ -49,6 +63,10 @@ void TimeCardDispatch::DisplayTimeCard(TimeCardSender sender)
     }
 
     bool tookPart = false;
+    // What the pass took from the pending list goes when every card had its turn: a second card
+    // showing the same car refreshes in the same pass.
+    QStringList consumed;
+    bool takeAll = false;
     for (const auto& [window, card] : cards) {
         if (!window->IsVisible() || card->Refreshing() || !card->HasResult())
             continue;
@@ -59,14 +77,15 @@ void TimeCardDispatch::DisplayTimeCard(TimeCardSender sender)
         tookPart = true;
         if (card->ShowAll()) {
             card->RefreshTimeCard();
-            pending_.clear();
+            takeAll = true;
         } else if (!pending_.isEmpty()) {
             // One pending car of this card per tick: the first one it lists.
             const QStringList listed = card->Cars();
-            for (qsizetype i = 0; i < pending_.size(); ++i) {
-                if (listed.contains(pending_.at(i))) {
+            for (const QString& car : std::as_const(pending_)) {
+                if (listed.contains(car)) {
                     card->RefreshCars();
-                    pending_.removeAt(i);
+                    if (!consumed.contains(car))
+                        consumed.append(car);
                     break;
                 }
             }
@@ -74,6 +93,11 @@ void TimeCardDispatch::DisplayTimeCard(TimeCardSender sender)
             card->RefreshCars();
         }
     }
+    if (takeAll)
+        pending_.clear();
+    else
+        for (const QString& car : std::as_const(consumed))
+            pending_.removeOne(car);
 
     if (sender == TimeCardSender::TimeCardCommand && !tookPart)
         AskAndOpen();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class ModelChangeSet;
 class RaceModel;
 
 // What the dispatch asks of a time card window.
@@ -74,6 +75,9 @@ public:
 
     // Adds a car that completed a lap, unless it is pending already.
     void AddPendingCar(const QString& number);
+    // Adds the cars whose laps a display tick's change set names: the decoding worker ("Use
+    // ProcessInputThread") reports no completed laps of its own.
+    void AddCarsWithChangedLaps(const ModelChangeSet& changes);
     bool HasPendingCars() const { return !pending_.isEmpty(); }
 
     void DisplayTimeCard(TimeCardSender sender);

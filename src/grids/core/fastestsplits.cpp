@@ -582,7 +582,8 @@ void FastestSplits::Fill(RaceModel& model, const OptionSet& options, const Faste
         const double projected = now.ProjectedLapTime;
         const double fast = double(now.BestLap.LapTime);
         QString value;
-        if (projected >= 1) {
+        // Without a measured delta the projection is the best lap itself: nothing to show.
+        if (projected >= 1 && now.LiveDeltaKnown) {
             if (options.isChecked(ProgramOption::FLTAsPercentage)) {
                 if (fast != 0)
                     value = FormatFixedPoint((projected - fast) / fast * 100.0, kSplitsPrecision, 2) + QLatin1Char('%');

@@ -479,7 +479,10 @@ void LiveSectionsRows::WriteProjection(const Pass& pass, TCompetitorInfo& car, i
             Clear(column, row);
         return;
     }
-    Write(c.Flt, row, prefix + LiveFixedText(pass, car.LiveDelta));
+    if (car.LiveDeltaKnown)
+        Write(c.Flt, row, prefix + LiveFixedText(pass, car.LiveDelta));
+    else
+        Clear(c.Flt, row);
     if (pass.UseProjTimeForP1 && leader && leader->FastTime > 0)
         Write(c.P1, row, LiveTimeText(pass, projected - leader->FastTime));
     else

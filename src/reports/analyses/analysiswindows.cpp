@@ -1,5 +1,6 @@
 #include "reports/analyses/analysiswindows.h"
 
+#include "app/analysisframeservices.h"
 #include "app/core/appsettings.h"
 #include "app/core/docksites.h"
 #include "app/core/timecarddispatch.h"
@@ -283,20 +284,7 @@ namespace {
 
 AnalysisFrameServices ServicesOf(TfrmMain& main)
 {
-    AnalysisFrameServices services;
-    if (WindowManagement* management = FindWindowManagement(main))
-        services.Docks = &management->Docks();
-    services.DockLocks = &main.Docks();
-    services.MainWindow = &main;
-    QPointer<TfrmMain> owner(&main);
-    services.EventAndTrack = [owner] {
-        if (!owner)
-            return QString();
-        const TSessionInfo& session = owner->Model().CurrentSession;
-        return session.EventName + QLatin1Char('-') + session.TrackName;
-    };
-    services.SettingsFile = [] { return SettingsFile(QStringLiteral(".ini")); };
-    return services;
+    return MainWindowFrameServices(main);
 }
 
 void WireReport(TAnalysisWindow& window, TfrmMain& main)

@@ -13,7 +13,6 @@
 #include <QPoint>
 
 #include <cstdint>
-
 #include <functional>
 #include <mutex>
 #include <optional>

@@ -336,6 +336,40 @@ TEST(ProgramSettingsReader, ResultsColumnsTakeTheirIndexAndKeepColumnsWithoutTit
     EXPECT_EQ(packed.ResultsColumns, expectedPacked);
 }
 
+TEST(ProgramSettingsReader, ColumnWidthsFoundInTheFileAreMarkedAsTheFilesToKeep)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray text;
+        bool resultsFromFile, liveFromFile;
+    };
+    const Case cases[] = {
+        {"widths of both grids",
+         "[SessionResults]\nColumnTitle_0=Pos\nColumnWidth_0=30\n"
+         "[LiveSections]\nColumnTitle_0=Car\nColumnWidth_0=40\n",
+         true, true},
+        {"titles only", "[SessionResults]\nColumnTitle_0=Pos\n[LiveSections]\nColumnTitle_0=Car\n", false, false},
+        {"results widths only", "[SessionResults]\nColumnTitle_0=Pos\nColumnWidth_0=30\n", true, false},
+        {"no columns", "[Layout]\nRowsToShade=2\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFolders folders;
+        ASSERT_TRUE(folders.IsValid());
+        ASSERT_TRUE(SettingsFolders::Write(folders.SettingsFile(), c.text));
+        const IniFile ini(folders.SettingsFile());
+        // A read starts from the marks of the read before, which it replaces.
+        AppSettings settings;
+        settings.ResultsWidthsFromFile = !c.resultsFromFile;
+        settings.LiveSectionWidthsFromFile = !c.liveFromFile;
+        ReadResultsColumns(ini, settings, ColumnRead::Positional);
+        ReadLiveSectionColumns(ini, settings, ColumnRead::Sequential);
+        EXPECT_EQ(settings.ResultsWidthsFromFile, c.resultsFromFile);
+        EXPECT_EQ(settings.LiveSectionWidthsFromFile, c.liveFromFile);
+    }
+}
+
 TEST(ProgramSettingsReader, ColumnListsStopAtTheColumnCap)
 {
     SettingsFolders folders;

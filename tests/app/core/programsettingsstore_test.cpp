@@ -245,12 +245,14 @@ void FillEverySetting(AppSettings& s, RaceModel& m, const SettingsFolders& folde
     s.QRankLap = 4;
     s.AnnouncementHeight = 77;
     s.ResultsColumns = {{QStringLiteral("Pos"), 31}, {QStringLiteral("Nr"), 32}, {QStringLiteral("Gap"), 33}};
+    s.ResultsWidthsFromFile = true; // the widths are written, so the read finds them in the file
     s.NumberColumn = 1;
     s.LapFactor = 6;
     s.HoldTime = 4321.5;
     s.LTRThreshold = 0.1; // read only
     s.DiffThreshold = 1.05;
     s.LiveSectionColumns = {{QStringLiteral("Car"), 41}, {QStringLiteral("S1"), 42}};
+    s.LiveSectionWidthsFromFile = true;
     s.ReportDigits = 1;
     s.TimingWindows = 0;
     s.Maps = 0;

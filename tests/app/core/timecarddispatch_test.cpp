@@ -2,6 +2,7 @@
 
 #include "app/core/timecarddispatch.h"
 #include "dispatchstubs.h"
+#include "model/changeset.h"
 #include "model/racemodel.h"
 
 #include <stdexcept>
@@ -148,4 +149,62 @@ TEST(TimeCardDispatch, CompareTwoLapsRunsOnTheLastCardWithoutLiveUpdate)
     other.dispatch.DisplayTimeCard(TimeCardSender::Compare2LapsCommand);
     EXPECT_EQ(other.opened, QStringList{"X"});
     EXPECT_EQ(opened.comparisons, 1);
+}
+
+TEST(TimeCardDispatch, EveryLiveCardShowingACarRefreshesOnItsLap)
+{
+    CardRig rig;
+    StubTimeCard first({"12"}), second({"34", "12"}), other({"5"}), all({"9"});
+    all.showAll = true;
+    for (StubTimeCard* card : {&first, &second, &other, &all})
+        rig.windows.AddToGroup(WindowGroup::TimeCards, card);
+    rig.dispatch.AddPendingCar("12");
+    rig.dispatch.AddPendingCar("77");
+    rig.dispatch.DisplayTimeCard(TimeCardSender::DisplayLoop);
+    EXPECT_EQ(first.carRefreshes, 1);
+    EXPECT_EQ(second.carRefreshes, 1);
+    EXPECT_EQ(other.carRefreshes, 0);
+    EXPECT_EQ(all.fullRefreshes, 1);
+    // The all-cars card took every car, after the pass.
+    EXPECT_TRUE(rig.pending.isEmpty());
+
+    // Without an all-cars card a car that no card shows stays pending.
+    CardRig plain;
+    StubTimeCard card({"12"}), paused({"34"});
+    paused.liveUpdate = false;
+    plain.windows.AddToGroup(WindowGroup::TimeCards, &card);
+    plain.windows.AddToGroup(WindowGroup::TimeCards, &paused);
+    plain.dispatch.AddPendingCar("34");
+    plain.dispatch.AddPendingCar("12");
+    plain.dispatch.AddPendingCar("77");
+    plain.dispatch.DisplayTimeCard(TimeCardSender::DisplayLoop);
+    EXPECT_EQ(card.carRefreshes, 1);
+    EXPECT_EQ(paused.carRefreshes, 0);
+    EXPECT_EQ(plain.pending, (QStringList{"34", "77"}));
+    // The command refreshes the card whose live update is off.
+    plain.dispatch.DisplayTimeCard(TimeCardSender::TimeCardCommand);
+    EXPECT_EQ(paused.carRefreshes, 1);
+    EXPECT_EQ(plain.pending, QStringList{"77"});
+}
+
+TEST(TimeCardDispatch, CarsWhoseLapsTheChangeSetNamesBecomePending)
+{
+    CardRig rig;
+    for (const char* number : {"3", "12", "40"}) {
+        TCompetitorInfo car;
+        car.Number = car.ActiveNumber = QString::fromLatin1(number);
+        rig.model.CompetitorList.append(car);
+    }
+    ModelChangeSet changes;
+    changes.markCar(1, CarChangeLaps | CarChangeStanding);
+    changes.markCar(0, CarChangeStanding);
+    changes.markCar(7, CarChangeLaps); // no such car
+    rig.dispatch.AddPendingCar("40");
+    rig.dispatch.AddCarsWithChangedLaps(changes);
+    EXPECT_EQ(rig.pending, (QStringList{"40", "12"}));
+
+    ModelChangeSet everyCar;
+    everyCar.markAllCars(CarChangeLaps);
+    rig.dispatch.AddCarsWithChangedLaps(everyCar);
+    EXPECT_EQ(rig.pending, (QStringList{"40", "12", "3"}));
 }

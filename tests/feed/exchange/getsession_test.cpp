@@ -223,16 +223,16 @@ TEST_F(GetSessionTest, ARefusedConnectionNamesTheServerAndTheReason)
 
 TEST_F(GetSessionTest, NoSizeLineInTimeOrInTheFirstMebibyteEndsTheDownload)
 {
-    client_.SizeLineTimeoutMs = 800;
     struct Case
     {
         const char* name;
+        int timeoutMs;
         std::function<void(ScriptedRelay&)> feed;
         const char* reason;
     };
     const Case cases[] = {
         // A feed line now and then keeps the connection busy, but never answers.
-        {"trickle",
+        {"trickle", 800,
          [this](ScriptedRelay& relay) {
              while (!WaitUntil([&] { return !outcomes_.isEmpty(); }, 100ms))
                  relay.Packet("$F\xA6"
@@ -240,12 +240,14 @@ TEST_F(GetSessionTest, NoSizeLineInTimeOrInTheFirstMebibyteEndsTheDownload)
                               "00:00:00\r\n");
          },
          "no size line within 0.8 s"},
-        // Megabytes of empty lines.
-        {"line-end flood", [](ScriptedRelay& relay) { relay.Packet(QByteArray(2 << 20, '\n')); },
+        // Megabytes of empty lines: the byte bound ends it, however long a loaded machine takes to
+        // deliver them.
+        {"line-end flood", 60000, [](ScriptedRelay& relay) { relay.Packet(QByteArray(2 << 20, '\n')); },
          "no size line in the first 1048576 bytes"},
     };
     for (const Case& c : cases) {
         outcomes_.clear();
+        client_.SizeLineTimeoutMs = c.timeoutMs;
         ScriptedRelay relay;
         StartFrom(relay);
         c.feed(relay);

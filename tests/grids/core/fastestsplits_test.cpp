@@ -212,6 +212,23 @@ TEST_F(SplitsFixture, DeltaP1RowOneIsAlwaysSecondsAndRowFourFollowsTheClockSwitc
     EXPECT_EQ(Cell("\u00B1 P1", 4), "1:35.123");
 }
 
+TEST_F(SplitsFixture, LiveFltRowShowsAMeasuredDeltaOnly)
+{
+    const int team = AddCar("7", 90000);
+    TCompetitorInfo& car = model.CompetitorList[team];
+    car.Laps = 3;
+    car.ProjectedLapTime = 91500;
+    car.LiveDeltaKnown = true;
+    SetTeam(team);
+    Run();
+    EXPECT_EQ(Cell("\u00B1 FLT", 7), "1.500");
+    // Not measured against the own best lap: the projection is that lap, the delta unknown.
+    model.CompetitorList[team].ProjectedLapTime = 90000;
+    model.CompetitorList[team].LiveDeltaKnown = false;
+    Run();
+    EXPECT_EQ(Cell("\u00B1 FLT", 7), "");
+}
+
 TEST_F(SplitsFixture, TeamSectionValueIsHeldForAQuarterLapThenBlank)
 {
     AddSection("S1", "S");

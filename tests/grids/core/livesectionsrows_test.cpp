@@ -286,6 +286,7 @@ TEST(LiveSectionsRows, ProjectionWritesPaceRatioAndDeltas)
     TCompetitorInfo& car = w.AddCar("7", 3);
     car.ProjectedLapTime = 88000;
     car.LiveDelta = -2000;
+    car.LiveDeltaKnown = true;
     car.ReferenceDelta = 500;
     w.options.setChecked(P::UseProjTimeForP1, false);
     w.Time(0, 0, 29000, 1009000);
@@ -293,6 +294,10 @@ TEST(LiveSectionsRows, ProjectionWritesPaceRatioAndDeltas)
     EXPECT_EQ(w.Cell("Proj."), "**88.000"); // below the leader's (its own) fast lap of 120 s
     EXPECT_EQ(w.Cell("± FLT"), "**-2.000");
     EXPECT_EQ(w.Cell("± P1"), "0.500");
+    // A delta not measured against the own best lap is unknown: an empty cell, not 0.000.
+    w.model.CompetitorList[0].LiveDeltaKnown = false;
+    w.Refresh();
+    EXPECT_EQ(w.Cell("± FLT"), "");
     EXPECT_DOUBLE_EQ(w.model.CompetitorList[0].Telemetry.PaceRatio, 120000.0 / 88000.0);
 }
 
@@ -306,6 +311,7 @@ TEST(LiveSectionsRows, ProjectionMarkersAndP1AndP6)
     TCompetitorInfo& car = w.AddCar("7", 3);
     car.ProjectedLapTime = 86000;
     car.LiveDelta = -1000;
+    car.LiveDeltaKnown = true;
     car.Telemetry.EstimatedDistance = 2000; // beyond a third of the lap
     w.settings.FastLapMargin = 2000;
     w.Time(6, 0, 29000, 1009000);

@@ -1,4 +1,5 @@
 #include "feed/feedinput.h"
+#include "model/changeset.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
@@ -367,6 +368,10 @@ TEST_F(SessionLogCardTest, LoggedLapsFollowTheSessionLogRules)
     EXPECT_EQ(rows(t, "Car, Lap, Status"), (QStringList{"12|1|P", "12|2|I"}));
 }
 
+// Two all-cars cards refreshed every 400 lines of a replayed race: one refreshed alone (each
+// refresh looks at every lap), one handed the model's change set every 100 lines as the display
+// tick does (a refresh looks again only at the cars named since). Both end with the rows of a
+// card rebuilt once at the end.
 TEST_F(TimeCardTableTest, IncrementalRefreshesHoldTheRowsOfOneRebuild)
 {
     RaceFeedSettings settings;
@@ -375,33 +380,83 @@ TEST_F(TimeCardTableTest, IncrementalRefreshesHoldTheRowsOfOneRebuild)
     settings.seed = 1;
     const size_t total = FeedTextLines(GenerateRaceFeedText(settings)).size();
     std::unique_ptr<TimeCardTable> live;
+    std::unique_ptr<TimeCardTable> ticked;
     size_t lines = 0;
     QStringList liveRows;
+    QStringList tickedRows;
     QStringList rebuiltRows;
     ReplayGeneratedRace(settings, [&](RaceModel& model, std::string_view) {
-        if (!live)
+        if (!live) {
             live = std::make_unique<TimeCardTable>(model, fixture.db, input, 1);
-        if (++lines % 400 == 0 || lines == total)
+            ticked = std::make_unique<TimeCardTable>(model, fixture.db, input, 3);
+        }
+        ++lines;
+        if (lines % 100 == 0 || lines == total)
+            ticked->TickChanges(model.Changes.takeMarks());
+        if (lines % 400 == 0 || lines == total) {
             live->RefreshTimeCard(QString());
+            ticked->RefreshTimeCard(QString());
+        }
         if (lines == total) {
             TimeCardTable rebuilt(model, fixture.db, input, 2);
             rebuilt.Rebuild();
             liveRows = rows(*live, "*");
+            tickedRows = rows(*ticked, "*");
             rebuiltRows = rows(rebuilt, "*");
         }
         return true;
     });
     live.reset();
+    ticked.reset();
     EXPECT_EQ(lines, total);
-    EXPECT_GT(liveRows.size(), 20 * 50);
-    ASSERT_EQ(liveRows.size(), rebuiltRows.size());
-    int shown = 0;
-    for (qsizetype i = 0; i < liveRows.size() && shown < 5; ++i)
-        if (liveRows[i] != rebuiltRows[i]) {
-            ++shown;
-            ADD_FAILURE() << "incremental " << liveRows[i].toStdString() << "\nrebuilt     "
-                          << rebuiltRows[i].toStdString();
-        }
+    EXPECT_GT(rebuiltRows.size(), 20 * 50);
+    for (const QStringList* incremental : {&liveRows, &tickedRows}) {
+        const char* which = incremental == &liveRows ? "refreshed alone" : "handed the change sets";
+        ASSERT_EQ(incremental->size(), rebuiltRows.size()) << which;
+        int shown = 0;
+        for (qsizetype i = 0; i < incremental->size() && shown < 5; ++i)
+            if ((*incremental)[i] != rebuiltRows[i]) {
+                ++shown;
+                ADD_FAILURE() << which << ": incremental " << (*incremental)[i].toStdString() << "\nrebuilt     "
+                              << rebuiltRows[i].toStdString();
+            }
+    }
+}
+
+// A card handed the display's change sets reads every new lap, and looks again at the laps
+// already on it only for a car a set named since (or when no set came since its last refresh).
+TEST_F(TimeCardTableTest, ChangeSetsNameTheCarsWhoseLapsAreReadAgain)
+{
+    build(2, 3);
+    TimeCardTable& t = card();
+    t.RefreshTimeCard(QStringLiteral("1,2"));
+    const int one = FindCompetitor(fixture.model, QStringLiteral("1"), false);
+    auto driverOfLap2 = [&] { return value(t, QStringLiteral("1"), 2, QStringLiteral("Driver")).toString(); };
+
+    // A lap added to car 2 and a driver changed on lap 2 of car 1, with a set that names neither.
+    QList<TLapTimes>& laps = car(QStringLiteral("2")).LapTimes;
+    TLapTimes fourth = laps[3];
+    fourth.Lap = 4;
+    fourth.ElapsedTime += fourth.LapTime;
+    laps.insert(4, fourth);
+    car(QStringLiteral("1")).LapTimes[2].DriverName = QStringLiteral("Second Driver");
+    t.TickChanges(ModelChangeSet());
+    t.RefreshTimeCard(QStringLiteral("1,2"));
+    EXPECT_EQ(rows(t).size(), 7);
+    EXPECT_NE(driverOfLap2(), QStringLiteral("Second Driver"));
+
+    // The set of the next tick names car 1.
+    ModelChangeSet named;
+    named.markCar(one, CarChangeLaps);
+    t.TickChanges(named);
+    t.RefreshTimeCard(QStringLiteral("1,2"));
+    EXPECT_EQ(driverOfLap2(), QStringLiteral("Second Driver"));
+
+    // No set since the last refresh: every lap is looked at.
+    car(QStringLiteral("1")).LapTimes[2].DriverName = QStringLiteral("Third Driver");
+    t.RefreshTimeCard(QStringLiteral("1,2"));
+    EXPECT_EQ(driverOfLap2(), QStringLiteral("Third Driver"));
+    EXPECT_EQ(rows(t).size(), 7);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -26,6 +27,9 @@ namespace {
 constexpr double kCardKilometresPerMile = 1.609344;
 constexpr double kCardMillisecondsPerHour = 3600000.0;
 constexpr int kCardMaxEntries = 10; // competitor entries of one number
+// The kinds of a car's changes that may change its lap rows.
+constexpr CarChanges kCardLapChanges = CarChangeLaps | CarChangeSections | CarChangeEntry;
+const QString kCardIdentityIndex = QStringLiteral("CarElapsed");
 const QString kCardLapSection = QStringLiteral("LAP");
 
 // The fixed columns, in table order around the section columns.
@@ -152,7 +156,7 @@ SqlTableSchema TimeCardSchema(const QString& name, const RaceModel& model)
     for (const QString& section : sections)
         index(section, {section});
     // The look-up of a lap row by its identity.
-    index(QStringLiteral("CarElapsed"), {QStringLiteral("Car"), QStringLiteral("ElapsedTime")});
+    index(kCardIdentityIndex, {QStringLiteral("Car"), QStringLiteral("ElapsedTime")});
     return schema;
 }
 
@@ -223,18 +227,38 @@ struct TimeCardTable::SectionColumn
 
 namespace {
 
+// Fingerprints: numbers go through a plain mixer, texts through Qt's seeded hash (a seed makes
+// it take its fast path where the processor has one).
+constexpr size_t kCardPrintSeed = 0x5bd1e995;
+
+uint64_t CardMix(uint64_t print, uint64_t value)
+{
+    print = (print ^ value) * 0x9e3779b97f4a7c15ULL;
+    return print ^ (print >> 29);
+}
+
+uint64_t CardMix(uint64_t print, const QString& text)
+{
+    return CardMix(print, qHash(QStringView(text), kCardPrintSeed));
+}
+
 // A fingerprint of what a lap row shows (never 0): a lap already on the card whose fingerprint
 // changed is written again.
 uint64_t CardLapPrint(const TLapTimes& lap, int pitBefore, const std::vector<TimeCardTable::SectionColumn>& sections,
-                      size_t carPrint)
+                      uint64_t carPrint)
 {
-    size_t h = qHashMulti(carPrint, lap.Position, lap.ClassPosition, lap.LapTime, lap.TimeOfDay, lap.GapOnTrack,
-                          lap.LeaderLap, lap.ClassLeaderLap, pitBefore, lap.DiffText, lap.GapText, lap.Status,
-                          lap.TrackStatus, lap.DriverName);
+    uint64_t h = carPrint;
+    for (const int64_t value :
+         {int64_t(lap.Position), int64_t(lap.ClassPosition), lap.LapTime, lap.TimeOfDay, int64_t(lap.GapOnTrack),
+          int64_t(lap.LeaderLap), int64_t(lap.ClassLeaderLap), int64_t(pitBefore)})
+        h = CardMix(h, uint64_t(value));
+    for (const QString* text : {&lap.DiffText, &lap.GapText, &lap.Status, &lap.TrackStatus, &lap.DriverName})
+        h = CardMix(h, *text);
     for (const TimeCardTable::SectionColumn& s : sections)
-        h = qHashMulti(h,
-                       s.section >= 0 && s.section < lap.Sections.size() ? lap.Sections.at(s.section).SectionTime : -1);
-    return uint64_t(h) | 1;
+        h = CardMix(
+            h,
+            uint64_t(s.section >= 0 && s.section < lap.Sections.size() ? lap.Sections.at(s.section).SectionTime : -1));
+    return h | 1;
 }
 
 } // namespace
@@ -266,6 +290,13 @@ QStringList TimeCardCarNumbers(const QString& carList)
     return numbers;
 }
 
+bool TimeCardTable::OpenTable()
+{
+    const bool made = !table_;
+    ensureTable();
+    return made;
+}
+
 void TimeCardTable::ensureTable()
 {
     if (!table_) {
@@ -273,6 +304,16 @@ void TimeCardTable::ensureTable()
             tableName_ = ReportTable::FreeName(db_.Session, TableBaseName(tag_));
         table_ = std::make_unique<ReportTable>(db_.Session, TimeCardSchema(tableName_, model_),
                                                QStringLiteral("ElapsedTime"));
+        // The index of each field is made when the card is first ordered by it (the shown order,
+        // "ElapsedTime", at once): a first fill of every lap of a long race would otherwise write
+        // each row into twenty-odd indexes. The identity look-up's index is kept from the start.
+        QStringList onDemand;
+        for (const SqlIndex& index : table_->schema().indexes) {
+            const QString name = TableIndexName(tableName_, index.name);
+            if (name != kCardIdentityIndex)
+                onDemand << name;
+        }
+        table_->setIndexesOnDemand(onDemand);
     }
     if (table_->ensure())
         readRowKeys();
@@ -281,6 +322,7 @@ void TimeCardTable::ensureTable()
 void TimeCardTable::readRowKeys()
 {
     rowKeys_.clear();
+    forgetLooks();
     SqlStatement& q =
         db_.Session.cached(("SELECT rowid, Car, ElapsedTime FROM " + QuoteSqlName(QStringLiteral("temp")) +
                             QLatin1Char('.') + QuoteSqlName(table_->name()) + " WHERE ElapsedTime IS NOT NULL")
@@ -336,6 +378,7 @@ void TimeCardTable::RefreshTimeCard(const QString& carList)
         qWarning("*** Error in RefreshTimeCard: %s", qPrintable(e.text()));
         return;
     }
+    const ReportWriteBatch batch(*table_);
     int car = -1;
     for (const QString& number : TimeCardCarNumbers(carList)) {
         try {
@@ -369,6 +412,7 @@ void TimeCardTable::refreshAllCars()
         if (!car.Number.isEmpty() && !car.Number.startsWith(QLatin1Char('P')))
             numbers << car.Number;
     numbers.removeDuplicates();
+    const ReportWriteBatch batch(*table_);
     for (const QString& number : numbers) {
         try {
             refreshCar(number);
@@ -394,15 +438,16 @@ int TimeCardTable::addModelLaps(const QString& number)
 {
     std::array<int32_t, kCardMaxEntries> entries{};
     const int count = std::min(FindCompetitorEntries(model_, number, entries), kCardMaxEntries);
-    SqlTable& t = table_->table();
-    const std::array<int, CardFixedColumnCount>& col = columns_->fixed.of(t);
+    const std::array<int, CardFixedColumnCount>& col = columns_->fixed.of(table_->table());
     const std::vector<SectionColumn> sections =
         model_.TrackModel.SectorCount > 1 ? sectionColumns() : std::vector<SectionColumn>();
     const int divisor = CardTimeDivisor(model_);
     auto& known = rowKeys_[number];
+    // Made at the first row to write: a refresh with nothing new prepares nothing.
+    std::optional<ReportTable::RowWriter> writer;
     auto set = [&](int fixed, const auto& value) {
         if (col[size_t(fixed)] >= 0)
-            t.setField(col[size_t(fixed)], value);
+            writer->set(col[size_t(fixed)], value);
     };
     int last = -1;
     for (int e = 0; e < count; ++e) {
@@ -410,13 +455,26 @@ int TimeCardTable::addModelLaps(const QString& number)
         if (index < 0 || index >= model_.CompetitorList.size())
             continue;
         last = index;
+        if (size_t(index) >= looked_.size())
+            looked_.resize(size_t(index) + 1);
+        EntryLook& look = looked_[size_t(index)];
         try {
             const TCompetitorInfo& entry = model_.CompetitorList.at(index);
-            const size_t carPrint =
-                qHashMulti(0, entry.ClassName, entry.TeamName, entry.Engine, entry.FirstName, entry.LastName);
-            int lastPit = 0;
+            uint64_t carPrint = 0;
+            for (const QString* text :
+                 {&entry.ClassName, &entry.TeamName, &entry.Engine, &entry.FirstName, &entry.LastName})
+                carPrint = CardMix(carPrint, *text);
             const qsizetype lapCount = model_.CompetitorList.at(index).LapTimes.size();
-            for (qsizetype i = 0; i < lapCount; ++i) {
+            // An entry no change set named since its laps were looked at (with at least one set
+            // handed in since) only gained laps: those are read, the others stay as written.
+            const bool changed = size_t(index) < changedEntries_.size() && changedEntries_[size_t(index)];
+            const bool onlyNew = look.laps >= 0 && look.laps <= lapCount && look.tick < ticks_ && !changed;
+            int lastPit = onlyNew ? look.lastPit : 0;
+            // Where the next look may start: after the last completed lap.
+            qsizetype resume = onlyNew ? look.laps : 0;
+            int resumePit = lastPit;
+            look.laps = -1; // until this look completes
+            for (qsizetype i = resume; i < lapCount; ++i) {
                 const TLapTimes* lap = &model_.CompetitorList.at(index).LapTimes.at(i);
                 if (lap->Lap <= 0)
                     continue;
@@ -431,60 +489,52 @@ int TimeCardTable::addModelLaps(const QString& number)
                 // Every lap counts for the laps since the pits, also one already on the card.
                 if (lap->Status == QLatin1String("P"))
                     lastPit = int(i);
+                if (lap->ElapsedTime > 0) {
+                    resume = i + 1;
+                    resumePit = lastPit;
+                }
                 const double elapsed = CardSeconds(lap->ElapsedTime, divisor);
                 const uint64_t key = CardElapsedKey(elapsed);
                 const uint64_t print = CardLapPrint(*lap, pitBefore, sections, carPrint);
                 auto found = known.find(key);
-                bool editing = false;
-                if (found != known.end()) {
-                    if (found->second.print == print)
-                        continue;
-                    // The lap changed since it was written (a late section time, an invalidation):
-                    // its row is written again in place.
-                    editing = t.locate(QStringLiteral("Car;ElapsedTime"), {number, elapsed});
-                }
+                // A lap whose values changed since its row was written (a late section time, an
+                // invalidation) has its row written again in place.
+                if (found != known.end() && found->second.print == print)
+                    continue;
                 const TCompetitorInfo& car = model_.CompetitorList.at(index);
-                if (editing)
-                    t.edit();
-                else
-                    t.insert();
-                set(CardColP, int(lap->Position));
+                if (!writer)
+                    writer.emplace(*table_);
+                writer->start(found != known.end() ? found->second.row : -1);
+                set(CardColP, int64_t(lap->Position));
                 set(CardColCar, number);
                 set(CardColClass, car.ClassName);
-                set(CardColPIC, int(lap->ClassPosition));
+                set(CardColPIC, int64_t(lap->ClassPosition));
                 set(CardColDriver, CardDriverOf(*lap, car));
-                set(CardColLap, int(i));
+                set(CardColLap, int64_t(i));
                 set(CardColLapTime, CardSeconds(lap->LapTime, divisor));
                 set(CardColDiff, lap->DiffText);
                 set(CardColGap, lap->GapText);
                 set(CardColStatus, lap->Status);
                 set(CardColSpeed, CardLapSpeed(model_, lap->LapTime));
-                set(CardColLSP, int(i) - pitBefore);
+                set(CardColLSP, int64_t(int(i) - pitBefore));
                 set(CardColTeam, car.TeamName);
                 set(CardColEngine, car.Engine);
                 set(CardColFlag, lap->TrackStatus);
                 set(CardColElapsedTime, elapsed);
                 set(CardColGapOnTrack, CardSeconds(lap->GapOnTrack, divisor));
-                set(CardColLeaderLap, int(lap->ClassLeaderLap > 0 ? lap->ClassLeaderLap : lap->LeaderLap));
+                set(CardColLeaderLap, int64_t(lap->ClassLeaderLap > 0 ? lap->ClassLeaderLap : lap->LeaderLap));
                 set(CardColTOD, CardSeconds(lap->TimeOfDay, divisor));
-                // A failure within the sections leaves the rest of them empty.
-                try {
-                    double value = 0;
-                    for (const SectionColumn& s : sections) {
-                        if (s.section >= 0 && s.section < lap->Sections.size() &&
-                            s.value(lap->Sections.at(s.section).SectionTime, divisor, value))
-                            t.setField(s.column, value);
-                        else if (editing)
-                            t.setField(s.column, QVariant());
-                    }
-                } catch (const SqlError&) {
-                }
-                t.post();
-                known[key] = {t.rowId(), print};
+                double value = 0;
+                for (const SectionColumn& s : sections)
+                    if (s.section >= 0 && s.section < lap->Sections.size() &&
+                        s.value(lap->Sections.at(s.section).SectionTime, divisor, value))
+                        writer->set(s.column, value);
+                known[key] = {writer->post(), print};
             }
+            look = {resume, resumePit, ticks_};
+            if (size_t(index) < changedEntries_.size())
+                changedEntries_[size_t(index)] = 0;
         } catch (const SqlError& e) {
-            if (t.state() != SqlTable::State::Browse)
-                t.cancel();
             qWarning("*** Error in RefreshTimeCard: car %s: %s", qPrintable(number), qPrintable(e.text()));
         }
     }
@@ -761,6 +811,7 @@ void TimeCardTable::UpdateCarList(const QString& carList)
         }
     }
     rowKeys_.clear();
+    forgetLooks();
     cars_.clear();
     RefreshTimeCard(carList);
 }
@@ -776,10 +827,29 @@ void TimeCardTable::DropTable()
     }
     table_.reset();
     rowKeys_.clear();
+    forgetLooks();
+}
+
+void TimeCardTable::forgetLooks()
+{
+    looked_.clear();
+    changedEntries_.clear();
 }
 
 void TimeCardTable::TickChanges(const ModelChangeSet& changes)
 {
+    ++ticks_;
+    if (changes.allCarChanges() & kCardLapChanges) {
+        changedEntries_.assign(std::max(changedEntries_.size(), size_t(model_.CompetitorList.size())), 1);
+    } else {
+        for (const int32_t index : changes.changedCars()) {
+            if (!(changes.carChanges(index) & kCardLapChanges))
+                continue;
+            if (size_t(index) >= changedEntries_.size())
+                changedEntries_.resize(size_t(index) + 1, 0);
+            changedEntries_[size_t(index)] = 1;
+        }
+    }
     if (!table_ || !changes.hasSession(SessionChangeDatabaseReopened | SessionChangeReset))
         return;
     // The old connection took the table with it: nothing to drop, the handle is let go.

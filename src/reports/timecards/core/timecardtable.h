@@ -64,6 +64,8 @@ public:
     void SetCaption(const QString& caption) { caption_ = caption; }
     // The table, made by the first refresh; null before and after DropTable().
     ReportTable* Table() { return table_.get(); }
+    // Makes the table when the card has none, without adding rows; true when it was made.
+    bool OpenTable();
 
     // Adds the laps of the cars of the list ("12,34", "12 34"; empty: every car whose number does
     // not start with "P", and Show All Cars becomes checked).
@@ -79,6 +81,9 @@ public:
     // The card was hidden or an option changed: the table is removed.
     void DropTable();
     // The change set of a display tick: a reopened database or a new session rebuilds the card.
+    // The cars it names are those whose laps the next refresh looks at again: a card handed
+    // every tick's set reads, of a car named in none since it last looked, only the laps added
+    // since (a refresh with no set since the last one looks at every lap of its cars).
     void TickChanges(const ModelChangeSet& changes);
 
     // The name the card's table gets: "TimeCard_<process id>_<tag>".
@@ -94,6 +99,15 @@ private:
     {
         int64_t row = -1;
         uint64_t print = 0; // 0: not known (the row is written again at the next refresh)
+    };
+
+    // What the card knows of one competitor entry's laps (by competitor index): how many it
+    // looked at last, the last pit lap among them, and the change set it had seen by then.
+    struct EntryLook
+    {
+        qsizetype laps = -1; // -1: never looked at
+        int lastPit = 0;
+        uint64_t tick = 0;
     };
 
     // Makes the table when the card has none, opens it; reads the lap rows it holds when it was
@@ -121,6 +135,12 @@ private:
     std::unique_ptr<Columns> columns_;
     // The lap rows of the table: per car text, by the bits of their elapsed seconds.
     std::unordered_map<QString, std::unordered_map<uint64_t, KnownRow>> rowKeys_;
+    // The change sets handed in: how many, and the entries they named since each was looked at.
+    uint64_t ticks_ = 0;
+    std::vector<uint8_t> changedEntries_; // by competitor index
+    std::vector<EntryLook> looked_;       // by competitor index
+    // Forgets what the card knows of the entries' laps: the next refresh looks at every lap.
+    void forgetLooks();
 };
 
 // The car numbers of a car-list text: blanks separate like commas, empty entries are skipped.

@@ -1,0 +1,74 @@
+#include <benchmark/benchmark.h>
+
+#include "generatedrace.h"
+#include "replaystat/feedreplayer.h"
+#include "sessiondb/sessionfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
+
+// The memory of closing after a 24-hour race (60 cars): the race is decoded into the model and a
+// session database as the program does, and the highest resident size of the process so far is
+// the running peak; the peak is then reset and the session file written as at close. The close
+// must not hold a second copy of the model: its peak within 1.2 times the running peak.
+
+namespace {
+
+// A line "<key>: <n> kB" of /proc/self/status, in megabytes; -1 when it is not there.
+double StatusMegabytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return -1.0;
+}
+
+// Lets the highest resident size start again from the present one.
+bool ResetPeak()
+{
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    return bool(refs.flush());
+}
+
+void BM_CloseTimePeakOfADayLongRace(benchmark::State& state)
+{
+    const std::string& feed = GeneratedRace(24.0);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        ReplayOptions options;
+        options.databaseFile = dir.filePath(QStringLiteral("race.abs")).toStdString();
+        QFile::remove(QString::fromStdString(options.databaseFile));
+        FeedReplayer replayer(options);
+        replayer.Feed(feed);
+        replayer.Finish();
+        const double running = StatusMegabytes("VmHWM");
+        const double before = StatusMegabytes("VmRSS");
+        if (!ResetPeak()) {
+            state.SkipWithError("the peak cannot be reset (/proc/self/clear_refs)");
+            return;
+        }
+        const QString file = dir.filePath(QStringLiteral("race.bin"));
+        QString reason;
+        if (!SaveSessionFile(replayer.Model(), file, &reason)) {
+            state.SkipWithError(qPrintable(reason));
+            return;
+        }
+        const double closing = StatusMegabytes("VmHWM");
+        state.counters["running_peak_MB"] = running;
+        state.counters["rss_before_save_MB"] = before;
+        state.counters["close_peak_MB"] = closing;
+        state.counters["close_over_running"] = closing / running;
+        state.counters["save_growth_MB"] = closing - before;
+        state.counters["file_MB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_CloseTimePeakOfADayLongRace)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+// Opening the time cards: the factory of "TfrmTimeCard" (the settings holder "frmTimeCard" made at
+// start-up, and every card), ShowTimeCard behind the main window's time-card hook, which the
+// results grid, the analysis windows and the "Time Card" command call, and the settings dialog's
+// one call that changes an option of every card.
+
+#include <QString>
+
+class TfrmMain;
+class TfrmTimeCard;
+
+// Registers the factory and fills the main window's ShowTimeCard hook.
+void InstallTimeCards(TfrmMain& main);
+
+// Opens the card of a car-list text ("12", "12,34"), or brings forward the card opened for
+// exactly that text. Returns the card; null when none could be made.
+TfrmTimeCard* ShowTimeCard(TfrmMain& main, const QString& carList);
+
+// The settings dialog's card option `itemName` (a popup item's name) for the settings holder and
+// every card. Live Update and Show as Speed rebuild the visible cards; a hidden card only takes the
+// state. The column options reset every card's columns.
+void SetTimeCardOption(TfrmMain& main, const QString& itemName, bool checked);

@@ -1,0 +1,641 @@
+#include "reports/timecards/timecardwindow.h"
+
+#include "model/racemodel.h"
+#include "model/tracklookups.h"
+#include "reports/timecards/core/timecardtable.h"
+#include "reports/timecards/timecardmodel.h"
+#include "sessiondb/sqlite.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "ui/dbgrid.h"
+#include "ui/dbgridcolumns.h"
+#include "ui/dialogs.h"
+#include "ui/gridclipboard.h"
+#include "ui/gridcsv.h"
+#include "ui/gridprint.h"
+#include "ui/uicolours.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+AnalysisWindowDesign TimeCardDesign()
+{
+    AnalysisWindowDesign design;
+    design.Name = QStringLiteral("frmTimeCard");
+    design.Caption = QStringLiteral("Time Card");
+    // The size a card takes when the settings hold none.
+    design.ClientSize = QSize(640, 480);
+    design.StandardItems = false;
+    design.SettingsStyle = AnalysisWindowDesign::Settings::PlacementSection;
+    design.PlacementSection = TimeCardSettingsSection;
+    design.KeepOnDesktopAfterLoad = true;
+    design.CsvTitle = QStringLiteral("Save CSV File");
+    design.CsvFilter = QStringLiteral("CSV files|*.csv|All Files|*.*");
+    return design;
+}
+
+// Cleared however the scope is left.
+struct ClearOnExit
+{
+    bool& flag;
+    ~ClearOnExit() { flag = false; }
+};
+
+} // namespace
+
+// The grid as the frame's content.
+class TfrmTimeCard::Output : public AnalysisOutput
+{
+public:
+    explicit Output(TfrmTimeCard& card) : card_(card) {}
+
+    QWidget* Widget() override { return card_.grid_; }
+    void Print(PrintCanvas& canvas, const QString& title, int top) override
+    {
+        PrintDBGrid(canvas, card_.grid_, title, top, 0, ShowMinutes(), Digits(), false);
+    }
+    bool SaveCsv(const QString& fileName, QString* error) override
+    {
+        return ExportDataSetToCsv(card_.model_, fileName, error);
+    }
+    QString ClipboardText() override { return DBGridText(*card_.grid_, ShowMinutes(), Digits()); }
+    QImage Image() override { return card_.grid_->grab().toImage(); }
+    QFont ContentFont() const override { return card_.grid_->font(); }
+    void SetContentFont(const QFont& font) override
+    {
+        card_.grid_->setFont(font);
+        card_.grid_->horizontalHeader()->setFont(font);
+    }
+
+private:
+    bool ShowMinutes() const
+    {
+        return card_.services_.mainItemChecked && card_.services_.mainItemChecked(QStringLiteral("mnuShowMinutes"));
+    }
+    int Digits() const { return card_.services_.Model ? card_.services_.Model->CurrentSession.TimeDigits : 3; }
+
+    TfrmTimeCard& card_;
+};
+
+TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices services, QWidget* parent)
+    : AnalysisWindowFrame(TimeCardDesign(), std::move(frame), parent), services_(std::move(services))
+{
+    model_ = new TimeCardModel(this);
+    grid_ = new DBGrid;
+    grid_->setObjectName(QStringLiteral("dbgResults"));
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
+    grid_->viewport()->installEventFilter(this);
+    grid_->horizontalHeader()->viewport()->installEventFilter(this);
+    grid_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { Popup()->popup(grid_->horizontalHeader()->mapToGlobal(at)); });
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    output_ = std::make_unique<Output>(*this);
+    SetContent(output_.get());
+    BuildPopup();
+
+    report.rebuild = [this] { FormShow(std::exchange(showReason_, TimeCardShowReason::Refresh)); };
+    report.follows = [](RefreshEvent) { return false; };
+    report.fontChanged = [this] { FormShow(TimeCardShowReason::Font); };
+    report.loadSettings = [this](const IniFile& ini, const QString&) {
+        QPalette colours = grid_->palette();
+        const QColor current = colours.color(QPalette::Text);
+        const int saved =
+            ini.ReadInteger(TimeCardSettingsSection, QStringLiteral("FontColor"), int(QColorToColour(current)));
+        colours.setColor(QPalette::Text, ColourToQColor(uint32_t(saved)));
+        grid_->setPalette(colours);
+    };
+    report.saveSettings = [this](IniFile& ini, const QString&) {
+        ini.WriteInteger(TimeCardSettingsSection, QStringLiteral("FontColor"),
+                         int(QColorToColour(grid_->palette().color(QPalette::Text))));
+    };
+
+    card_ = std::make_unique<TimeCardTable>(*services_.Model, *services_.Database, *services_.Input, tag_);
+}
+
+TfrmTimeCard::~TfrmTimeCard()
+{
+    try {
+        card_->DropTable();
+    } catch (...) {
+        // The connection may be gone with the program.
+    }
+    // The grid goes first, while the model it shows still exists.
+    delete takeCentralWidget();
+}
+
+void TfrmTimeCard::SetTag(int tag)
+{
+    if (tag == tag_)
+        return;
+    tag_ = tag;
+    card_ = std::make_unique<TimeCardTable>(*services_.Model, *services_.Database, *services_.Input, tag_);
+}
+
+// --- Popup ----------------------------------------------------------------------------------------
+
+void TfrmTimeCard::BuildPopup()
+{
+    const auto add = [this](const char* name, const char* caption, const QKeySequence& key,
+                            std::function<void()> handler) {
+        if (!handler)
+            return AddItem(QString::fromLatin1(name), QString::fromLatin1(caption), key, {});
+        // A command that fails says why and leaves the card as it is.
+        return AddItem(QString::fromLatin1(name), QString::fromLatin1(caption), key, [handler = std::move(handler)] {
+            try {
+                handler();
+            } catch (const std::exception& e) {
+                ShowMessageBox(QString::fromUtf8(e.what()), MessageIcon::Error);
+            }
+        });
+    };
+    const auto option = [&](const char* name, const char* caption, bool checked, std::function<void()> handler) {
+        QAction* item = add(name, caption, {}, std::move(handler));
+        item->setCheckable(true);
+        item->setChecked(checked);
+        return item;
+    };
+    add("mnuAddtoLaptimeChart", "Add to Laptime Chart", {}, {})->setVisible(false);
+    add("mnuRefresh", "Refresh", QKeySequence(Qt::Key_F6), [this] { FormShow(TimeCardShowReason::Refresh); });
+    add("mnuUpdateCarList", "Update Car List", {}, [this] { UpdateCarList(); });
+    add("mnuPrint", "Print", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintContent(); });
+    add("mnuSaveCSV", "Save CSV", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveCsv(); });
+    add("mnuCopyToClipboard", "Copy To Clipboard", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { CopyToClipboard(); });
+    add("mnuCopyImageToClipboard", "Copy Image To Clipboard", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+        [this] { CopyGraphic(); });
+    add("mnuClose", "Close", QKeySequence(Qt::Key_Escape), [this] { CloseCard(); });
+    add("mnuHideColumn", "Hide Column", {}, [this] { HideColumn(); });
+    add("mnuResetColumns", "Reset Columns", {}, [this] { ResetColumns(); });
+    // The comparison and the filters are handled with the card's painting and sorting.
+    add("mnuCompare2Laps", "Compare 2 Laps", QKeySequence(Qt::SHIFT | Qt::Key_F6), {});
+    Popup()->addSeparator();
+    option("mnuAllSections", "All Sections", false, [this] { ToggleAllSections(); });
+    const auto resetColumns = [this] { ResetColumns(); };
+    option("mnuTrackSections", "Track Sections (Snn)", true, resetColumns);
+    option("mnuTrackTrapSections", "Track Trap Sections (Tnn)", false, resetColumns);
+    option("mnuPitSections", "Pit Sections (Pnn)", false, resetColumns);
+    option("mnuLogicalSections", "Logical Sections (Ln)", false, resetColumns);
+    option("mnuIntermediateSections", "Intermediate Sections (In)", false, resetColumns);
+    option("mnuCustomSections", "Custom Sections", false, resetColumns);
+    option("mnuWeather", "Weather (Temp/Humidity)", false, resetColumns);
+    option("mnuEngine", "Engine", false, resetColumns);
+    option("mnuTeam", "Team", false, resetColumns);
+    Popup()->addSeparator();
+    const auto rebuild = [this] { UpdateMenuItem(); };
+    option("mnuLiveUpdate", "Live Update", false, rebuild);
+    option("mnuShowSpeed", "Show as Speed", false, rebuild);
+    option("mnuExcludeTowLaps", "Exclude Tow Laps", false, rebuild);
+    option("mnuIncludeInvalid", "Include Invalidated Laps", false, rebuild);
+    option("mnuShowAll", "Show All Cars", false, rebuild);
+    option("mnuCarColorRows", "Car Color Row", false, rebuild);
+    option("mnuMPG", "MPG", false, [this] { FormShow(TimeCardShowReason::Mpg); })->setVisible(false);
+    option("mnuStintFuel", "Stint Fuel", true, {});
+    option("mnuIncludeSessionSummary", "Include Session Summary", false, rebuild);
+    Popup()->addSeparator();
+    add("mnuCustomQuery", "Custom Query", {}, {})->setCheckable(true);
+    add("mnuTopLapsFilter", "Top Laps Filter", {}, {});
+    add("mnuP2PLaps", "P2P Laps", {}, {});
+    add("mnuNonP2PLaps", "Non-P2P Laps", {}, {});
+    add("mnuGreenLaps", "Green Laps", {}, {});
+    add("mnuNonGreenLaps", "Non-Green Laps", {}, {});
+    Popup()->addSeparator();
+    add("Savelayout1", "Save layout", {}, [this] { SaveLayout(); });
+    add("LoadLayout1", "Load Layout", {}, [this] { LoadLayout(); });
+    add("mnuSetFont", "Set Font", {}, [this] { SetContentFont(); });
+}
+
+bool TfrmTimeCard::Checked(const QString& itemName) const
+{
+    const QAction* item = Item(itemName);
+    return item && item->isChecked();
+}
+
+void TfrmTimeCard::SetChecked(const QString& itemName, bool checked)
+{
+    if (QAction* item = Item(itemName))
+        item->setChecked(checked);
+}
+
+void TfrmTimeCard::SyncOptions()
+{
+    TimeCardOptions& options = card_->Options;
+    options.ShowAsSpeed = Checked(QStringLiteral("mnuShowSpeed"));
+    options.IncludeInvalidatedLaps = Checked(QStringLiteral("mnuIncludeInvalid"));
+    options.ShowAllCars = Checked(QStringLiteral("mnuShowAll"));
+    options.IncludeSessionSummary = Checked(QStringLiteral("mnuIncludeSessionSummary"));
+    options.Floating = !Docked();
+}
+
+// --- Show and refresh -----------------------------------------------------------------------------
+
+namespace {
+
+// Where the grid stands before a refresh: at its last rows (it follows new rows), else on a row.
+struct GridPosition
+{
+    bool last = true;
+    int64_t rowId = -1;
+    int column = 0;
+};
+
+GridPosition RememberPosition(const DBGrid& grid, const TimeCardModel& model)
+{
+    GridPosition at;
+    const QModelIndex current = grid.currentIndex();
+    at.column = current.isValid() ? current.column() : 0;
+    const int number = current.isValid() ? current.row() + 1 : 0;
+    at.last = number > model.rowCount() - 10;
+    if (!at.last)
+        at.rowId = model.RowId(current.row());
+    return at;
+}
+
+void RestorePosition(DBGrid& grid, const TimeCardModel& model, const GridPosition& at)
+{
+    if (model.rowCount() == 0 || model.columnCount() == 0)
+        return;
+    const int column = std::min(at.column, model.columnCount() - 1);
+    int row = at.last ? -1 : model.RowOf(at.rowId);
+    if (row < 0) {
+        if (!at.last)
+            return;
+        row = model.rowCount() - 1;
+    }
+    const QModelIndex index = model.index(row, column);
+    grid.setCurrentIndex(index);
+    grid.scrollTo(index);
+}
+
+} // namespace
+
+void TfrmTimeCard::showEvent(QShowEvent* event)
+{
+    // The frame's rebuild on show is the show handler without a refill.
+    showReason_ = TimeCardShowReason::Show;
+    try {
+        AnalysisWindowFrame::showEvent(event);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MessageIcon::Error);
+    }
+    showReason_ = TimeCardShowReason::Refresh;
+}
+
+void TfrmTimeCard::FormShow(TimeCardShowReason reason)
+{
+    // A docked card shows only while its page does.
+    if (Docked() && !isVisible())
+        return;
+    if (services_.windowColour) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, services_.windowColour());
+        setPalette(palette);
+    }
+    if (tag_ < 0)
+        return;
+    // Cleared on every exit: a refresh that failed does not keep the live update away for good.
+    refreshing_ = true;
+    const ClearOnExit done{refreshing_};
+    grid_->setEnabled(false);
+    struct Enable
+    {
+        DBGrid* grid;
+        ~Enable() { grid->setEnabled(true); }
+    } enable{grid_};
+
+    const bool made = card_->OpenTable();
+    if (services_.titleColour) {
+        QPalette palette = grid_->horizontalHeader()->palette();
+        palette.setColor(QPalette::Button, services_.titleColour());
+        palette.setColor(QPalette::Window, services_.titleColour());
+        grid_->horizontalHeader()->setPalette(palette);
+    }
+    if (reason == TimeCardShowReason::Refresh) {
+        const GridPosition at = RememberPosition(*grid_, *model_);
+        SyncOptions();
+        card_->SetCaption(windowTitle());
+        card_->Refresh();
+        SetChecked(QStringLiteral("mnuShowAll"), card_->Options.ShowAllCars);
+        FollowCaption();
+        ShowRows(made);
+        RestorePosition(*grid_, *model_, at);
+    } else {
+        ShowRows(made);
+    }
+    RetitleColumns();
+}
+
+void TfrmTimeCard::RefreshTimeCard(const QString& carList)
+{
+    if (tag_ < 0)
+        return;
+    const GridPosition at = RememberPosition(*grid_, *model_);
+    SyncOptions();
+    card_->SetCaption(windowTitle());
+    const bool made = !card_->Table();
+    card_->RefreshTimeCard(carList);
+    SetChecked(QStringLiteral("mnuShowAll"), card_->Options.ShowAllCars);
+    FollowCaption();
+    // A table made here gets the columns of Reset Columns rather than those of the show handler.
+    if (made)
+        shownFields_.clear();
+    ShowRows(false);
+    RestorePosition(*grid_, *model_, at);
+    RetitleColumns();
+}
+
+void TfrmTimeCard::ShowRows(bool fromShow)
+{
+    model_->Load(card_->Table());
+    if (model_->Fields() == shownFields_)
+        return;
+    shownFields_ = model_->Fields();
+    if (fromShow)
+        FitFirstColumns();
+    else
+        ResetColumns();
+    ApplyLayoutFile();
+}
+
+void TfrmTimeCard::FollowCaption()
+{
+    if (!Docked() && !card_->Caption().isEmpty())
+        setWindowTitle(card_->Caption());
+}
+
+int TfrmTimeCard::ColumnWidth(const QString& sample) const
+{
+    return QFontMetrics(grid_->font()).horizontalAdvance(sample) + 10;
+}
+
+void TfrmTimeCard::FitFirstColumns()
+{
+    grid_->ResetColumns();
+    for (int column = 0; column < grid_->FieldCount(); ++column) {
+        const std::optional<QString> sample = TimeCardFirstSample(grid_->DisplayLabel(column));
+        if (!sample)
+            continue;
+        grid_->setColumnHidden(column, sample->isEmpty());
+        if (!sample->isEmpty())
+            grid_->setColumnWidth(column, ColumnWidth(*sample));
+    }
+}
+
+void TfrmTimeCard::ResetColumns()
+{
+    grid_->ResetColumns();
+    TimeCardColumnChecks checks;
+    checks.TrackSections = Checked(QStringLiteral("mnuTrackSections"));
+    checks.TrackTrapSections = Checked(QStringLiteral("mnuTrackTrapSections"));
+    checks.PitSections = Checked(QStringLiteral("mnuPitSections"));
+    checks.LogicalSections = Checked(QStringLiteral("mnuLogicalSections"));
+    checks.IntermediateSections = Checked(QStringLiteral("mnuIntermediateSections"));
+    checks.CustomSections = Checked(QStringLiteral("mnuCustomSections"));
+    checks.Weather = Checked(QStringLiteral("mnuWeather"));
+    checks.Engine = Checked(QStringLiteral("mnuEngine"));
+    checks.Team = Checked(QStringLiteral("mnuTeam"));
+    for (int column = 0; column < grid_->FieldCount(); ++column) {
+        const QString title = grid_->DisplayLabel(column);
+        std::optional<QString> kind;
+        if (services_.Model)
+            if (const int s = FindSection(*services_.Model, title); s >= 0)
+                kind = services_.Model->TrackModel.Sections.at(s).Kind;
+        const QString sample = TimeCardResetSample(title, grid_->FieldName(column), kind, checks);
+        grid_->setColumnHidden(column, sample.isEmpty());
+        if (!sample.isEmpty())
+            grid_->setColumnWidth(column, ColumnWidth(sample));
+    }
+}
+
+void TfrmTimeCard::ApplyLayoutFile()
+{
+    const QString path = SettingsFile(QStringLiteral(".dbg"));
+    if (!QFile::exists(path))
+        return;
+    // A file that cannot be read, or that names fields the table lacks, leaves the columns reset;
+    // the file stays as it is.
+    QStringList unknown;
+    const bool loaded = LoadDBGridColumns(*grid_, path, &unknown);
+    int shown = 0;
+    for (int column = 0; column < grid_->FieldCount(); ++column)
+        if (!grid_->isColumnHidden(column))
+            ++shown;
+    if (!loaded || !unknown.isEmpty() || shown < 6)
+        ResetColumns();
+}
+
+void TfrmTimeCard::RetitleColumns()
+{
+    if (!services_.Model)
+        return;
+    const RaceModel& model = *services_.Model;
+    const bool alternate =
+        services_.mainItemChecked && services_.mainItemChecked(QStringLiteral("mnuUseAlternateSectionNames"));
+    const bool metric = model.CurrentSession.Metric;
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        const QString field = model_->Fields().at(column);
+        if (const int s = FindSection(model, field); s >= 0) {
+            const QString& alias = model.TrackModel.Sections.at(s).Alias;
+            model_->setHeaderData(column, Qt::Horizontal, alternate && !alias.isEmpty() ? alias : field);
+        } else if (field == QLatin1String("LapFuelUsed")) {
+            if (QAction* mpg = Item(QStringLiteral("mnuMPG")))
+                mpg->setText(metric ? QStringLiteral("L/100Km") : QStringLiteral("MPG"));
+            const QString title = Checked(QStringLiteral("mnuMPG"))
+                                      ? (metric ? QStringLiteral("Lap L/100Km") : QStringLiteral("Lap MPG"))
+                                      : (metric ? QStringLiteral("L/lap") : QStringLiteral("gal/lap"));
+            model_->setHeaderData(column, Qt::Horizontal, title);
+        }
+    }
+}
+
+// --- Commands -------------------------------------------------------------------------------------
+
+void TfrmTimeCard::AddCarToTimeCard(const QString& carNumber)
+{
+    QString list;
+    for (const QString& car : card_->Cars())
+        list += car + QLatin1Char(',');
+    RefreshTimeCard(list + carNumber);
+    if (!isVisible())
+        show();
+}
+
+void TfrmTimeCard::UpdateCarList()
+{
+    QString list;
+    for (const QString& car : card_->Cars())
+        list += car + QLatin1Char(',');
+    const std::optional<QString> answer =
+        InputQuery(QStringLiteral("Time Card"), QStringLiteral("Cars to display"), list);
+    if (!answer)
+        return;
+    const GridPosition at = RememberPosition(*grid_, *model_);
+    SyncOptions();
+    card_->SetCaption(windowTitle());
+    card_->UpdateCarList(*answer);
+    SetChecked(QStringLiteral("mnuShowAll"), card_->Options.ShowAllCars);
+    FollowCaption();
+    ShowRows(false);
+    RestorePosition(*grid_, *model_, at);
+}
+
+void TfrmTimeCard::UpdateMenuItem()
+{
+    SaveSettingsTo(QString());
+    card_->DropTable();
+    FormShow(TimeCardShowReason::Refresh);
+    if (services_.tabF6Show)
+        services_.tabF6Show();
+}
+
+void TfrmTimeCard::ToggleAllSections()
+{
+    for (const char* name : {"mnuTrackSections", "mnuTrackTrapSections", "mnuPitSections", "mnuLogicalSections",
+                             "mnuIntermediateSections"})
+        SetChecked(QString::fromLatin1(name), true);
+    ResetColumns();
+}
+
+void TfrmTimeCard::HideColumn()
+{
+    if (ActiveCol >= 0 && ActiveCol < grid_->FieldCount())
+        grid_->setColumnHidden(ActiveCol, true);
+}
+
+void TfrmTimeCard::SetActiveCol(int column, bool rightButton)
+{
+    if (QAction* hide = Item(QStringLiteral("mnuHideColumn")))
+        hide->setEnabled(column >= 0 && rightButton);
+    ActiveCol = column;
+}
+
+bool TfrmTimeCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = press->position().toPoint();
+        int column = -1;
+        if (watched == grid_->viewport()) {
+            if (grid_->rowAt(at.y()) >= 0)
+                column = grid_->columnAt(at.x());
+        } else if (watched == grid_->horizontalHeader()->viewport()) {
+            column = grid_->horizontalHeader()->logicalIndexAt(at);
+        }
+        SetActiveCol(column, press->button() == Qt::RightButton);
+    }
+    return AnalysisWindowFrame::eventFilter(watched, event);
+}
+
+void TfrmTimeCard::CloseCard()
+{
+    // A docked card stays where it is.
+    if (!Docked())
+        hide();
+}
+
+void TfrmTimeCard::hideEvent(QHideEvent* event)
+{
+    AnalysisWindowFrame::hideEvent(event);
+    // Minimised, or docked on a tab that is not showing: the card stays as it is.
+    if (event->spontaneous() || !isWindow())
+        return;
+    // Closed: its cars and its table go; it answers only an empty car list from now on.
+    CarListText.clear();
+    try {
+        card_->DropTable();
+    } catch (const SqlError&) {
+        // The table goes with the connection.
+    }
+    card_ = std::make_unique<TimeCardTable>(*services_.Model, *services_.Database, *services_.Input, tag_);
+    model_->Load(nullptr);
+    shownFields_.clear();
+}
+
+void TfrmTimeCard::TickChanges(const ModelChangeSet& changes)
+{
+    // The table keeps track of the laps the set names, and makes itself again after a reopen.
+    card_->TickChanges(changes);
+    AnalysisWindowFrame::TickChanges(changes);
+}
+
+// --- Settings -------------------------------------------------------------------------------------
+
+void TfrmTimeCard::LoadSettings(const IniFile& ini, const QString& section)
+{
+    AnalysisWindowFrame::LoadSettings(ini, section);
+    ResetColumns();
+}
+
+void TfrmTimeCard::LoadSettingsFrom(const QString& fileName)
+{
+    const IniFile ini(fileName.isEmpty() ? ProgramSettingsToRead() : fileName);
+    LoadSettings(ini, QString());
+}
+
+bool TfrmTimeCard::SaveSettingsTo(const QString& fileName)
+{
+    const QString file = fileName.isEmpty() ? SettingsFile(QStringLiteral(".ini")) : fileName;
+    IniFile ini(file);
+    QString error;
+    bool saved = SaveSettings(ini, QString(), &error) && ini.UpdateFile();
+    if (grid_->FieldCount() > 2) {
+        const QFileInfo info(file);
+        const QString layout = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dbg");
+        saved = SaveDBGridColumns(*grid_, layout, &error) && saved;
+    }
+    return saved;
+}
+
+void TfrmTimeCard::SaveLayout()
+{
+    SaveSettingsTo(QString());
+}
+
+void TfrmTimeCard::LoadLayout()
+{
+    ApplyLayoutFile();
+}
+
+// --- TimeCardTarget -------------------------------------------------------------------------------
+
+bool TfrmTimeCard::HasResult() const
+{
+    return card_->Table() != nullptr;
+}
+
+bool TfrmTimeCard::LiveUpdate() const
+{
+    return Checked(QStringLiteral("mnuLiveUpdate"));
+}
+
+void TfrmTimeCard::SetLiveUpdate(bool checked)
+{
+    SetChecked(QStringLiteral("mnuLiveUpdate"), checked);
+}
+
+bool TfrmTimeCard::ShowAll() const
+{
+    return Checked(QStringLiteral("mnuShowAll"));
+}
+
+QStringList TfrmTimeCard::Cars() const
+{
+    return card_->Cars();
+}

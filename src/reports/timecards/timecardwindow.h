@@ -1,0 +1,150 @@
+#pragma once
+
+// A time card window: the laps of one car or a list of cars, one row per lap, in a data-aware grid
+// over the card's table (reports/timecards/core/timecardtable.h), kept up to date by the
+// main window's time-card pass. Any number of cards may be open; the program's first instance,
+// "frmTimeCard" (Tag -1), is never shown and only holds the cards' settings (section "F6").
+//
+// The card sits in the analysis window frame (docking, settings, output commands), with a popup
+// menu of its own. Its show handler FormShow takes a reason: only Refresh fills the card; any
+// other reason only prepares the window, the table and the grid's columns.
+
+#include "app/analysiswindowframe.h"
+#include "app/core/timecarddispatch.h"
+#include "reports/timecards/core/timecardcolumns.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class DBGrid;
+class FeedInput;
+class RaceModel;
+class TimeCardModel;
+class TimeCardTable;
+struct SessionDatabase;
+
+// The section of the program settings that holds the placement and font of every card.
+inline const QString TimeCardSettingsSection = QStringLiteral("F6");
+
+// Why FormShow runs.
+enum class TimeCardShowReason {
+    Show,    // shown, or its tab brought forward
+    Refresh, // "Refresh" (F6), the live update, an option change
+    Font,    // "Set Font"
+    Mpg,     // the hidden "MPG" item
+};
+
+// What a card reads of the main window; each may be unset.
+struct TimeCardServices
+{
+    RaceModel* Model = nullptr;
+    SessionDatabase* Database = nullptr;
+    FeedInput* Input = nullptr;
+    // The main window's colour and its grid title colour.
+    std::function<QColor()> windowColour;
+    std::function<QColor()> titleColour;
+    // "Use Alternate Section Names", "m:ss.nnn" (Show Minutes), "Docking Locked".
+    std::function<bool(const QString& itemName)> mainItemChecked;
+    // Brings a window forward wherever it is (the main window's show-or-toggle).
+    std::function<void(QWidget* window)> revealWindow;
+    // The settings dialog's F6 tab is shown again after an option changed.
+    std::function<void()> tabF6Show;
+};
+
+class TfrmTimeCard : public AnalysisWindowFrame, public TimeCardTarget
+{
+    Q_OBJECT
+
+public:
+    TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices services, QWidget* parent);
+    ~TfrmTimeCard() override;
+
+    // The card's number: 1 for the first card, -1 for the settings holder. Set once, before the
+    // card is first shown.
+    int Tag() const { return tag_; }
+    void SetTag(int tag);
+    // The car-list text the card was opened for; empty once it was closed.
+    QString CarListText;
+
+    DBGrid& Grid() const { return *grid_; }
+    TimeCardModel& Model() const { return *model_; }
+    TimeCardTable& Card() const { return *card_; }
+
+    // The show handler (also Refresh, the live update's refresh and the option changes' rebuild).
+    void FormShow(TimeCardShowReason reason);
+    // Adds the laps of the listed cars (empty: every car).
+    void RefreshTimeCard(const QString& carList);
+    // "AddCarToTimeCard": one more car on the card.
+    void AddCarToTimeCard(const QString& carNumber);
+    // "Update Car List": asks for the cars to display.
+    void UpdateCarList();
+    // The seven rebuild options: the settings saved, the table dropped and refilled.
+    void UpdateMenuItem();
+    // "Reset Columns".
+    void ResetColumns();
+    // "All Sections".
+    void ToggleAllSections();
+    // "Hide Column": the column of the last right click.
+    void HideColumn();
+    // "Save layout" and "Load Layout" (the program settings file and its ".dbg" layout file).
+    void SaveLayout();
+    void LoadLayout();
+    // Loads the settings from the ini file named (empty: the program settings file to read).
+    void LoadSettingsFrom(const QString& fileName);
+    // Saves the settings into the ini file named (empty: the program settings file), and the
+    // grid's column layout beside it.
+    bool SaveSettingsTo(const QString& fileName);
+    // The column under the last mouse press in the grid; -1 when it was outside the columns.
+    int ActiveCol = -1;
+
+    // --- AnalysisWindow
+    void LoadSettings(const IniFile& ini, const QString& section) override;
+
+    // --- RefreshTarget
+    void TickChanges(const ModelChangeSet& changes) override;
+
+    // --- TimeCardTarget
+    bool Refreshing() const override { return refreshing_; }
+    bool HasResult() const override;
+    bool LiveUpdate() const override;
+    void SetLiveUpdate(bool checked) override;
+    bool ShowAll() const override;
+    QStringList Cars() const override;
+    void RefreshTimeCard() override { RefreshTimeCard(QString()); }
+    void RefreshCars() override { FormShow(TimeCardShowReason::Refresh); }
+    void Compare2Laps() override {}
+
+    bool Checked(const QString& itemName) const;
+    void SetChecked(const QString& itemName, bool checked);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Output;
+    void BuildPopup();
+    void SyncOptions();
+    // Shows the table's rows; when its columns changed, fits their widths and loads the layout.
+    void ShowRows(bool fitColumns);
+    void FitFirstColumns();
+    void ApplyLayoutFile();
+    void RetitleColumns();
+    void FollowCaption();
+    void CloseCard();
+    void SetActiveCol(int column, bool rightButton);
+    int ColumnWidth(const QString& sample) const;
+
+    TimeCardServices services_;
+    std::unique_ptr<Output> output_;
+    DBGrid* grid_ = nullptr;
+    TimeCardModel* model_ = nullptr;
+    std::unique_ptr<TimeCardTable> card_;
+    int tag_ = -1;
+    bool refreshing_ = false;
+    TimeCardShowReason showReason_ = TimeCardShowReason::Refresh;
+    QStringList shownFields_; // the fields whose columns were last fitted
+};
