@@ -25,6 +25,7 @@
 #include "ui/uicolours.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
