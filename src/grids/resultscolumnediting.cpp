@@ -8,6 +8,7 @@
 #include "app/core/appsettings.h"
 #include "app/core/classfilter.h"
 #include "app/core/optiontoggle.h"
+#include "app/core/startupwindows.h"
 #include "app/mainwindow.h"
 #include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
@@ -15,6 +16,7 @@
 #include "grids/resultsmodel.h"
 #include "model/classes.h"
 #include "model/racemodel.h"
+#include "ui/classitems.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,8 +28,6 @@
 #include <algorithm>
 
 namespace {
-
-const char* const kClassItemProperty = "className";
 
 bool IsFixedClassItem(const QAction* item)
 {
@@ -172,42 +172,8 @@ QMenu* ResultsGridCommands::ClassesMenuOf(QMenu* popup) const
 
 void ResultsGridCommands::FillClassesSubMenu(QMenu* popup)
 {
-    QMenu* classes = ClassesMenuOf(popup);
-    if (!classes)
-        return;
-    RaceModel& model = main_.Model();
-    if (model.ClassTable.size() < 2) {
-        classes->menuAction()->setVisible(false);
-        return;
-    }
-    classes->menuAction()->setVisible(true);
-    const QList<QAction*> items = classes->actions();
-    for (QAction* item : items)
-        if (!IsFixedClassItem(item) && !item->isSeparator())
-            item->setVisible(FindClassIn(model.ClassTable, item->property(kClassItemProperty).toString()) >= 0);
-
-    ClassFilter& filter = main_.Classes();
-    filter.Fill(model, ClassFilter::FileName());
-    for (const TClassLeader& leader : model.ClassTable) {
-        if (leader.ClassName.isEmpty())
-            continue;
-        const auto existing = std::find_if(items.cbegin(), items.cend(), [&](const QAction* item) {
-            return item->property(kClassItemProperty).toString() == leader.ClassName;
-        });
-        if (existing != items.cend()) {
-            (*existing)->setVisible(true);
-            continue;
-        }
-        QString caption = leader.ClassName;
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        auto* item = new QAction(caption, classes);
-        item->setObjectName(ClassFilter::ItemName(leader.ClassName));
-        item->setProperty(kClassItemProperty, leader.ClassName);
-        item->setCheckable(true);
-        item->setChecked(filter.IsShown(leader.ClassName));
-        connect(item, &QAction::triggered, &main_, [this, item] { main_.toggleMenuItem(item); });
-        classes->addAction(item);
-    }
+    FillClassItems(ClassesMenuOf(popup), main_.Classes(), main_.Model().ClassTable, ClassFilter::FileName(),
+                   MainWindowName, [this](QAction* item) { main_.toggleMenuItem(item); });
 }
 
 void ResultsGridCommands::ClearClassesSubMenu(QMenu* popup)

@@ -15,7 +15,19 @@ QString ClassFilter::ItemName(const QString& className)
     QString name = className;
     name.replace(QLatin1Char('-'), QLatin1Char('_'));
     name.remove(QLatin1Char(' '));
-    return QStringLiteral("mnu") + SafeFileName(name);
+    name = SafeFileName(name);
+    // A character that no menu item name or ini key may hold becomes "_", its code in hex and "_",
+    // so "GT3.Pro" and "GT3=Pro" keep keys of their own; a name that fits keeps its key.
+    QString key;
+    key.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_')
+            key.append(c);
+        else
+            key += QLatin1Char('_') + QString::number(u, 16).toUpper() + QLatin1Char('_');
+    }
+    return QStringLiteral("mnu") + key;
 }
 
 QString ClassFilter::FileName()
@@ -23,10 +35,16 @@ QString ClassFilter::FileName()
     return DataFolder + QStringLiteral("ClassMenus.ini");
 }
 
-void ClassFilter::Fill(const RaceModel& model, const QString& file)
+void ClassFilter::Fill(const RaceModel& model, const QString& file, const QString& section)
+{
+    Fill(model.ClassTable, file, section);
+}
+
+void ClassFilter::Fill(const ArrayOfLeaders& classes, const QString& file, const QString& section)
 {
     const IniFile ini(file);
-    for (const TClassLeader& leader : model.ClassTable) {
+    const QString from = !section.isEmpty() && ini.SectionExists(section) ? section : MainWindowName;
+    for (const TClassLeader& leader : classes) {
         if (leader.ClassName.isEmpty())
             continue;
         const bool known = std::any_of(items_.cbegin(), items_.cend(),
@@ -34,7 +52,7 @@ void ClassFilter::Fill(const RaceModel& model, const QString& file)
         if (known)
             continue;
         ClassFilterItem item{leader.ClassName, ItemName(leader.ClassName), true};
-        item.Checked = ini.ReadBool(MainWindowName, item.ItemName, true);
+        item.Checked = ini.ReadBool(from, item.ItemName, true);
         items_.append(item);
     }
 }

@@ -7,6 +7,8 @@
 // The results grid shows a car when its class has no item or the item is checked. With no item
 // checked the filter would hide the whole field, so it checks them all again ("All").
 
+#include "model/classrecords.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,14 +29,19 @@ class ClassFilter : public QObject
 public:
     explicit ClassFilter(QObject* parent = nullptr);
 
-    // The item name of a class: "mnu" + the name with "-" made "_", blanks removed, made safe.
+    // The item name of a class (also its key): "mnu" + the name with "-" made "_", blanks removed,
+    // made safe; any character left that is no letter, digit or "_" is written as "_" + its code
+    // in hex + "_".
     static QString ItemName(const QString& className);
     // The file the states are kept in: "ClassMenus.ini" in the data folder.
     static QString FileName();
 
     // Adds an item for every named class of the model's class table that has none yet, checked as
-    // `file` says (default checked); existing items keep their state.
-    void Fill(const RaceModel& model, const QString& file);
+    // `file` says in `section`, or in the main window's section "frmMain" when the file has no
+    // such section (default checked); existing items keep their state.
+    void Fill(const RaceModel& model, const QString& file, const QString& section = QString());
+    // The same from a class table (the one of the viewed cars).
+    void Fill(const ArrayOfLeaders& classes, const QString& file, const QString& section = QString());
     const QList<ClassFilterItem>& Items() const { return items_; }
     bool IsEmpty() const { return items_.isEmpty(); }
 

@@ -8,6 +8,7 @@
 #include "app/windowmanagement.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
+#include "feed/inputloop.h"
 #include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
 #include "model/bestsections.h"
@@ -24,6 +25,7 @@
 #include "ui/uicolours.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
@@ -155,6 +157,7 @@ TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices serv
             SetColumnWidths();
         });
     }
+    BuildMenu();
     // A new font: F3 takes the default width for it, F2 also rebuilds, the others take their
     // report's widths.
     report.fontChanged = [this, name] {
@@ -256,6 +259,14 @@ void TAnalysisWindow::LoadSettings(const IniFile& ini, const QString& section)
         SetDefaultColumnWidth();
 }
 
+void TAnalysisWindow::changeEvent(QEvent* event)
+{
+    AnalysisWindowFrame::changeEvent(event);
+    // F1 makes its class items current when it becomes the active window.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && objectName() == QLatin1String("F1"))
+        ppmMenuPopup();
+}
+
 void TAnalysisWindow::SetHighlightColor()
 {
     if (const std::optional<QColor> chosen = PickColour(ColourToQColor(TowLapColor), this))
@@ -282,6 +293,10 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
     QPointer<TfrmMain> owner(&main);
     const QString name = window.objectName();
     TAnalysisWindow* self = &window;
+    window.Model = &main.Model();
+    window.InputLock = &main.Input().InputLock;
+    // A session load or the feed brought other classes.
+    QObject::connect(&main.Loop(), &InputLoop::classesChanged, &window, [self] { self->ppmMenuPopup(); });
     window.hooks.showTimeCard = [owner](const QString& car) {
         if (owner && owner->TimeCards().hooks.showTimeCard)
             owner->TimeCards().hooks.showTimeCard(car);
@@ -293,7 +308,8 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
             const QAction* bySections = self->Item(QStringLiteral("mnuSortbyIndividualSections"));
             return bySections && bySections->isChecked() ? QString() : SplitSortKey(column, titles());
         };
-        window.AddItem(QStringLiteral("mnuRecalculate"), QStringLiteral("Recalculate"), {}, [owner] {
+        QAction* recalculate = window.Item(QStringLiteral("mnuRecalculate"));
+        QObject::connect(recalculate, &QAction::triggered, &window, [owner] {
             if (!owner)
                 return;
             RaceModel& model = owner->Model();

@@ -6,6 +6,7 @@
 // the double-click to a car's time card and the grid commands the windows share.
 
 #include "app/analysiswindowframe.h"
+#include "app/core/classfilter.h"
 #include "reports/analyses/core/analysiskeys.h"
 #include "shared/colours.h"
 
@@ -13,8 +14,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 
+class QAction;
+class QMenu;
+class RaceModel;
 class ReportGrid;
 class ReportTable;
 class TfrmMain;
@@ -65,6 +70,10 @@ public:
         std::function<void()> setColumnWidths;
         // A mouse press on a cell (after ActiveCol and ActiveRow were recorded).
         std::function<void(int column, int row)> cellPressed;
+        // After an option toggle: the settings dialog refills this window's tab.
+        std::function<void()> settingsTab;
+        // The class states could not be written to `file`.
+        std::function<void(const QString& file, const QString& error)> saveFailed;
     };
     Hooks hooks;
 
@@ -89,8 +98,57 @@ public:
     // replaces it (used at the next drawing).
     void SetHighlightColor();
 
+    // --- The popup menu "ppmMenu" and the options
+    // The model whose class table and sections make the run-time items, and the input lock held
+    // while best sections are computed again (set by the program; may be null).
+    RaceModel* Model = nullptr;
+    std::mutex* InputLock = nullptr;
+    // The driver ratings file ("Drivers.txt"): the rating items' states, in "BestSplits" (F1, F2)
+    // or "BestLap" (F4); null: none kept.
+    IniFile* Ratings = nullptr;
+    // F1: the car of "Vs. Car #", and the count of "Average Times" (a fraction when 0 < count <= 1).
+    QString CompareCarNumber;
+    double AverageCount = 0;
+
+    // The window's class filter: its own section of "ClassMenus.ini" (else "frmMain").
+    const ClassFilter& Classes() const { return classes_; }
+    QMenu* SubMenu(const QString& name) const;
+    // The class items, F3's section items.
+    QList<QAction*> ClassItems() const;
+    QList<QAction*> SectionItems() const;
+    // The rating item of a driver rating, made when missing (checked as Ratings says).
+    QAction* RatingItem(const QString& rating);
+    // Makes the run-time items current (section, rating visibility, class items); runs when the
+    // popup opens, and is called when the classes change.
+    void ppmMenuPopup();
+    // An option item was clicked (its state already changed when it checks itself).
+    void toggleMenuItem(QAction* sender);
+    // F3's "My Class" and "All Classes".
+    void SelectOnlyMyClass();
+    void mnuAllClassesClick();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void BuildMenu();
+    void OptionClicked(QAction* item);
+    bool On(const char* name) const;
+    void SetOn(const char* name, bool on);
+    void SetItemEnabled(const char* name, bool enabled);
+    QString RatingsSection() const;
+    void FillSectionItems();
+    void ShowIncludeItems();
+    void SaveRatingState(const QAction* sender);
+    void SaveClassStates(QAction* sender);
+    void ToggleF1(QAction* sender);
+    void ToggleF2(QAction* sender);
+    void ToggleF3(QAction* sender);
+    void ToggleF4(QAction* sender);
+    void Finish();
+
     ReportGrid* results_ = nullptr;
+    ClassFilter classes_;
 };
 
 // Registers the factories of TF1 to TF4 with the window set.

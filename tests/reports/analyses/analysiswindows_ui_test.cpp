@@ -615,7 +615,7 @@ TEST(AnalysisWindows, ACopyWithAlternateSectionNamesLeavesTheGridTitlesAsTheyWer
     TAnalysisWindow* f1 = kit.Window("F1");
     FillFixture(f1->Results());
     kit.main->Item(QStringLiteral("mnuUseAlternateSectionNames"))->setChecked(true);
-    f1->Item(QStringLiteral("mnuCopyToClipboard"))->trigger();
+    f1->Item(QStringLiteral("mnuCopytoClipboard"))->trigger();
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.section(QStringLiteral("\r\n"), 0, 0).contains(QStringLiteral("Esses"))) << copied.toStdString();
     EXPECT_FALSE(copied.section(QStringLiteral("\r\n"), 0, 0).contains(QStringLiteral("S1")));
@@ -809,8 +809,8 @@ TEST(AnalysisWindows, TitleDoubleClicksSortTheResultTableAndAKeyNamingNoFieldKee
     }
 
     // The layout sorted by individual sections keeps its order.
-    QAction* bySections = f1->AddItem(QStringLiteral("mnuSortbyIndividualSections"), QStringLiteral("Sort"), {}, {});
-    bySections->setCheckable(true);
+    QAction* bySections = f1->Item(QStringLiteral("mnuSortbyIndividualSections"));
+    ASSERT_TRUE(bySections);
     bySections->setChecked(true);
     f1->TitleDoubleClick(1);
     EXPECT_EQ(results.displays, 8);
@@ -879,8 +879,8 @@ TEST(AnalysisWindows, RowDoubleClicksOpenTheCarsTimeCardAndAFailingCardIsIgnored
     EXPECT_EQ(opened, (QStringList{"14", " 14 ", " 14 "}));
 
     // F1 sorted by individual sections: the clicked group's car column.
-    QAction* bySections = f1->AddItem(QStringLiteral("mnuSortbyIndividualSections"), QStringLiteral("Sort"), {}, {});
-    bySections->setCheckable(true);
+    QAction* bySections = f1->Item(QStringLiteral("mnuSortbyIndividualSections"));
+    ASSERT_TRUE(bySections);
     bySections->setChecked(true);
     f1->FirstSectionColumn = 2;
     f1->SectionColumnCount = 2;
