@@ -59,7 +59,8 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
 {
     ChooseCarList(menu, state, model);
     const ChartBuildInput input{model, menu, state};
-    built_ = true;
+    // A builder that throws leaves the chart to be built again from the start.
+    built_ = false;
     type_ = BuilderType(menu, model.CurrentSession.RunType);
     cars_ = state.CarList;
     blocks_.clear();
@@ -76,6 +77,7 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
         }
     }
     Assemble(input);
+    built_ = true;
 }
 
 bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& state, const ModelChangeSet& changes)
@@ -116,10 +118,12 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
     }
     if (changed.empty() && !overlays)
         return false;
+    built_ = false;
     if (!changed.empty() && builder->frame)
         builder->frame(input, spec_);
     for (const size_t i : changed)
         BuildCar(input, *builder, model, static_cast<int>(i), blocks_[i]);
     Assemble(input);
+    built_ = true;
     return true;
 }
