@@ -193,7 +193,8 @@ QTemporaryDir* SessionViews::folder_ = nullptr;
 PlayedRace* SessionViews::played_ = nullptr;
 
 // Both ways show the results grid, the session's clock, flag word, laps to go and flag totals, and
-// its title; a loaded session file shows the live sections as well. Not yet the same: the
+// its title; a loaded session file shows the live sections as well (a "± FLT" the live session
+// measured, 0.000 at the start/finish line too, and none that it did not). Not yet the same: the
 // fastest-splits strip's fastest car, and after a restore the live sections rows and the projected
 // laps of the results grid's Q set (the database holds no lap in progress).
 TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
