@@ -108,13 +108,13 @@ struct CardKit : ProgramKit
                     laps += lap.Lap > 0 ? 1 : 0;
         return laps;
     }
-    // The values of a field on the card, top to bottom.
+    // The values of a field on the card, top to bottom, as stored.
     static QStringList Column(const TfrmTimeCard& card, const QString& field)
     {
         QStringList values;
         const int column = int(card.Model().Fields().indexOf(field));
         for (int row = 0; row < card.Model().rowCount(); ++row)
-            values << card.Model().index(row, column).data().toString();
+            values << card.Model().index(row, column).data(Qt::EditRole).toString();
         return values;
     }
 
