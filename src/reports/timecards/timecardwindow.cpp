@@ -849,8 +849,7 @@ void TfrmTimeCard::Compare2Laps()
             return nullptr;
         }
         const QList<TLapTimes>& laps = race.CompetitorList.at(index).LapTimes;
-        // Entry 0 is the state before the first lap.
-        if (laps.size() < 2) {
+        if (CompletedLapCount(laps) == 0) {
             ShowMessageBox(QStringLiteral("Car ") + number + QStringLiteral(" has no lap data."));
             return nullptr;
         }

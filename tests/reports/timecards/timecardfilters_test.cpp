@@ -65,10 +65,15 @@ TEST(TimeCardFilters, CompareAnswersNameTwoCarsAndATime)
 
 TEST(TimeCardFilters, CompareMomentIsTheFirstLapEndingAtOrAfterTheTime)
 {
-    // Entry 0 is the state before the first lap; laps end at 100, 200, 300 and 400.
-    QList<TLapTimes> laps(5);
-    for (int i = 1; i < 5; ++i)
+    // Entry 0 is the state before the first lap; laps end at 100, 200, 300 and 400; the lap in
+    // progress is no lap yet.
+    QList<TLapTimes> laps(6);
+    for (int i = 1; i < 5; ++i) {
+        laps[i].Lap = i;
         laps[i].ElapsedTime = 100 * i;
+    }
+    EXPECT_EQ(CompletedLapCount(laps), 4);
+    EXPECT_EQ(CompletedLapCount(laps.mid(0, 1)), 0);
     const struct
     {
         int64_t time;

@@ -70,12 +70,25 @@ void SplitCompareRest(CompareCarsAnswer& answer, const QString& rest)
 
 int64_t CompareMoment(const QList<TLapTimes>& laps, int64_t time)
 {
-    qsizetype i = 0;
-    while (i < laps.size() && laps[i].ElapsedTime < time)
+    std::vector<int64_t> ends;
+    ends.reserve(size_t(laps.size()));
+    for (qsizetype i = 0; i < laps.size(); ++i)
+        if (i == 0 || laps[i].Lap > 0)
+            ends.push_back(laps[i].ElapsedTime);
+    size_t i = 0;
+    while (i < ends.size() && ends[i] < time)
         ++i;
-    if (i >= 1 && i < laps.size() - 1)
-        return laps[i].ElapsedTime;
-    return laps.isEmpty() ? 0 : laps.last().ElapsedTime;
+    if (i >= 1 && i + 1 < ends.size())
+        return ends[i];
+    return ends.empty() ? 0 : ends.back();
+}
+
+int CompletedLapCount(const QList<TLapTimes>& laps)
+{
+    int count = 0;
+    for (qsizetype i = 1; i < laps.size(); ++i)
+        count += laps[i].Lap > 0 ? 1 : 0;
+    return count;
 }
 
 namespace {

@@ -43,9 +43,12 @@ void SplitCompareRest(CompareCarsAnswer& answer, const QString& rest);
 
 // The moment of a car for the comparison at `time` (time units): the end of the car's first lap
 // that ends at or after it; the end of its last lap when that is the last lap, when there is none,
-// or when the time is at or before the first entry of the list. `laps` is the car's lap list
-// (entry 0 the state before the first lap) and holds at least one lap.
+// or when the time is at or before the first entry of the list. `laps` is the car's lap list:
+// entry 0 the state before the first lap, then its laps (entries that are no lap, such as the lap
+// in progress, are passed over).
 int64_t CompareMoment(const QList<TLapTimes>& laps, int64_t time);
+// The number of laps in a car's lap list (the entries that CompareMoment counts as laps).
+int CompletedLapCount(const QList<TLapTimes>& laps);
 
 // Orders the rows of a query (values in the order of `columns`) by `first`, then `second`: each a
 // field name, optionally followed by " DESC"; a name the rows lack is left out. Values compare as
