@@ -297,6 +297,7 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
     TAnalysisWindow* self = &window;
     window.Model = &main.Model();
     window.InputLock = &main.Input().InputLock;
+    window.Ratings = main.DriverRatings();
     // A session load or the feed brought other classes.
     QObject::connect(&main.Loop(), &InputLoop::classesChanged, &window, [self] { self->ppmMenuPopup(); });
     window.hooks.showTimeCard = [owner](const QString& car) {
