@@ -21,6 +21,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QEvent>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -122,7 +123,9 @@ TEST(ResultsGridWindow, ALongCarsInPitLineWrapsOnTheTrackMapPanelInsteadOfBeingC
     line += QStringLiteral(" [3 cars on track]");
     WrappingListLabel& label = part->CarsInPitLabel();
     label.SetLine(line);
-    QApplication::processEvents();
+    // Only the layout requests: a display tick in between would put the model's own line back.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
     EXPECT_EQ(label.Line(), line);
     ASSERT_GE(label.width(), 200);
