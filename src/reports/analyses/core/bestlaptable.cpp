@@ -512,8 +512,8 @@ QList<QStringList> BestLapTable::PlainRows()
     const QStringList& names = table_->table().columnNames();
     const auto at = [&](const QString& name) { return BestLapColumnAt(names, name); };
     const auto fixed = [&](BestLapColumn c) { return at(BestLapColumnName(c)); };
-    for (const auto& [rowId, values] : table_->readRows()) {
-        (void)rowId;
+    for (const auto& rowEntry : table_->readRows()) {
+        const auto& values = rowEntry.second;
         const auto value = [&](int column) { return column >= 0 ? values[column] : QVariant(); };
         if (value(fixed(BestLapColumn::BestTime)).toLongLong() <= 0)
             continue;
