@@ -121,6 +121,8 @@ TEST(ResultsGridWindow, ALongCarsInPitLineWrapsOnTheTrackMapPanelInsteadOfBeingC
         line += QString::number(car * 7) + (car < 60 ? QStringLiteral(",") : QString());
     line += QStringLiteral(" [3 cars on track]");
     WrappingListLabel& label = part->CarsInPitLabel();
+    // No display tick may write the session's own (empty) line over this one meanwhile.
+    main.tmrDisplay.stop();
     label.SetLine(line);
     QApplication::processEvents();
 
