@@ -149,14 +149,16 @@ const InternedText& Latest(InternedText& latest, const QString& text)
     return latest;
 }
 
-// Gap on track to the line's previous car, and the tow measure at the straight-line lines.
+// Gap on track to the line's previous car, and the tow measure at the straight-line lines. The
+// first crossing of a line (since the program joined the session, or since Unstick Cars) has no car
+// ahead to measure from: no gap, rather than the whole session time since 0.
 void TakeGap(CrossingMessage& m, const QString& prior)
 {
     RaceModel& model = m.Context.Model;
     TCompetitorInfo& car = *m.Car;
     const TTimeLine& line = model.TrackModel.TimeLines.at(m.Line);
     int64_t gap = 0;
-    if (m.Elapsed >= line.LastCrossingElapsed) {
+    if (line.LastCrossingElapsed > 0 && m.Elapsed >= line.LastCrossingElapsed) {
         gap = m.Elapsed - line.LastCrossingElapsed;
         m.Crossing.PriorCar = Latest(At(LatestTexts().LastCars, m.Line), prior);
     }

@@ -1,5 +1,6 @@
 #include "model/rankorders.h"
 
+#include "model/classes.h"
 #include "model/keptkeyedorder.h"
 #include "model/leadingfields.h"
 #include "model/orderinginsertion.h"
@@ -847,4 +848,19 @@ void ComputeOverallRank(RaceModel& model)
         cars[index].OverallRank = static_cast<int32_t>(k);
         order[k].Value = cars.at(index).Laps;
     }
+}
+
+bool PlaceByOverallRank(RaceModel& model)
+{
+    TArrayOfScoreboard& order = model.OverallRankOrder;
+    ResetOrdering(order);
+    bool placed = false;
+    for (qsizetype i = 0; i < model.CompetitorList.size(); ++i) {
+        const TCompetitorInfo& car = model.CompetitorList.at(i);
+        if (car.ActiveNumber.isEmpty() || car.OverallRank < 1 || car.OverallRank > kMaxTableIndex)
+            continue;
+        SetOrderingEntry(order, car.OverallRank, int32_t(i), car.Laps);
+        placed = true;
+    }
+    return placed;
 }

@@ -33,3 +33,9 @@ void ComputeNonTowRank(RaceModel& model);
 
 // OverallRankOrder and OverallRank, by OverallBestTime; the entry values are the cars' laps.
 void ComputeOverallRank(RaceModel& model);
+
+// OverallRankOrder as the cars' own OverallRank places them (entry values their laps): a session
+// read back keeps the overall order the live program had, which the feed may have given and
+// which a recount can only guess where overall best times are equal. False, with the order left
+// empty, when no car holds a rank.
+bool PlaceByOverallRank(RaceModel& model);

@@ -5,6 +5,7 @@
 #include "model/competitorregistry.h"
 #include "model/lapchart.h"
 #include "model/lapvalues.h"
+#include "model/rankorders.h"
 #include "model/tracklookups.h"
 #include "sessiondb/databasehelpers.h"
 #include "sessiondb/restorecontext.h"
@@ -348,6 +349,9 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
     // End.
     PointViews(model);
     RecalculateBests(model);
+    // The overall order the live program had, from the ranks of the result rows.
+    if (!PlaceByOverallRank(model))
+        ComputeOverallRank(model);
     if (model.TeamCarIndex >= 0 && model.TeamCarIndex < model.CompetitorList.size())
         model.ReferenceCompetitor = model.CompetitorList[model.TeamCarIndex];
     c.Result.Aborted = model.AbortRestore;

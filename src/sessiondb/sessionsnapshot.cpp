@@ -171,7 +171,11 @@ void Recompute(RaceModel& staged, RaceModel& log, const char*& step)
     const QList<SavedGaps> gaps = TakeGaps(staged.CompetitorList);
     Guarded(log, "ComputeRunningOrder", [&] { ComputeRunningOrder(staged); });
     PutBackGaps(staged.CompetitorList, gaps);
-    Guarded(log, "ComputeOverallRank", [&] { ComputeOverallRank(staged); });
+    // The overall order of the live program where the file holds its ranks.
+    Guarded(log, "ComputeOverallRank", [&] {
+        if (!PlaceByOverallRank(staged))
+            ComputeOverallRank(staged);
+    });
     Guarded(log, "ComputeClassPositions", [&] { ComputeClassPositions(staged); });
     step = "UpdateLapChartOrders";
     UpdateLapChartOrders(staged, true); // sized for the session's laps, every lap rebuilt

@@ -3,6 +3,7 @@
 #include "feed/crossingmessage.h"
 #include "feed/crossingtrack.h"
 #include "feed/feedresult.h"
+#include "model/trackorder.h"
 #include "support/elementat.h"
 #include "support/feedsession.h"
 
@@ -101,8 +102,30 @@ TEST_F(LineCrossingTest, CrossingEarlierThanTheLinesLastHasNoGapAndLeavesTheLine
     ASSERT_EQ(Cross("7", "T2", 400750), FeedResult::LineCrossed(0));
     EXPECT_EQ(car(0).GapOnTrack, 750);
     EXPECT_EQ(car(0).PriorCar, "8");
-    // T1 is one of the straight-line lines of the tow measure, T2 is not.
-    EXPECT_EQ(car(0).MinGapOnStraights, 380000);
+    // T1 is one of the straight-line lines of the tow measure, T2 is not: the measure stays what
+    // the first crossing of T1 gave (none), where T2's 750 would have replaced it.
+    EXPECT_EQ(car(0).MinGapOnStraights, 0);
+}
+
+// Joining a session two and a half hours in, the first car at each line has no car ahead that the
+// program saw: its gap is none, not the session time, and the next car's gap is measured from it.
+TEST_F(LineCrossingTest, FirstCrossingOfALineHasNoGapToMeasure)
+{
+    const int64_t joined = (2 * 3600 + 27 * 60 + 27) * 1000 + 126; // 2:27:27.126
+    RunningCar(feed.Model, "109", 40, joined - 90000);
+    RunningCar(feed.Model, "8", 40, joined - 90000);
+    for (const char* name : {"T1", "T2"}) {
+        SCOPED_TRACE(name);
+        const int at = std::string(name) == "T1" ? 0 : 10000;
+        ASSERT_EQ(Cross("109", name, joined + at), FeedResult::LineCrossed(0));
+        EXPECT_EQ(car(0).GapOnTrack, 0);
+        EXPECT_TRUE(car(0).PriorCar.isEmpty());
+        UpdateGapOnTrackText(feed.Model, car(0));
+        EXPECT_EQ(car(0).GapOnTrackText, QString());
+        ASSERT_EQ(Cross("8", name, joined + at + 1500), FeedResult::LineCrossed(1));
+        EXPECT_EQ(car(1).GapOnTrack, 1500);
+        EXPECT_EQ(car(1).PriorCar, "109");
+    }
 }
 
 TEST_F(LineCrossingTest, StartFinishCrossingCountsTheLapAndAdvancesTheLapInProgress)

@@ -122,6 +122,8 @@ TEST(ResultsGridWindow, ALongCarsInPitLineWrapsOnTheTrackMapPanelInsteadOfBeingC
         line += QString::number(car * 7) + (car < 60 ? QStringLiteral(",") : QString());
     line += QStringLiteral(" [3 cars on track]");
     WrappingListLabel& label = part->CarsInPitLabel();
+    // No display tick may write the session's own (empty) line over this one meanwhile.
+    main.tmrDisplay.stop();
     label.SetLine(line);
     // Only the layout requests: a display tick in between would put the model's own line back.
     for (int pass = 0; pass < 3; ++pass)

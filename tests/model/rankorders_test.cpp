@@ -402,6 +402,34 @@ TEST(OverallRank, OrdersByOverallBestTimeWithLapsAsValues)
     EXPECT_EQ(model.CompetitorList[0].OverallRank, 3);
 }
 
+// A session read back keeps the overall order its ranks give, also where the overall best times
+// are equal (a recount would place those cars in list order, which the read-back list need not
+// share with the live one).
+TEST(OverallRank, ASessionReadBackPlacesTheCarsByTheirOwnRanks)
+{
+    RaceModel model;
+    ArrayOfCompetitors cars{RaceCar("a", 12, 900000), RaceCar("b", 13, 950000), RaceCar("c", 13, 940000),
+                            RaceCar("gone", 2, 100000)};
+    for (TCompetitorInfo& car : cars)
+        car.OverallBestTime = 59519;
+    cars[0].OverallRank = 3;
+    cars[1].OverallRank = 1;
+    cars[2].OverallRank = 2;
+    cars[3].OverallRank = 4;
+    cars[3].ActiveNumber.clear();
+    StartSession(model, cars);
+    ASSERT_TRUE(PlaceByOverallRank(model));
+    EXPECT_EQ(OrderedNumbers(model.CompetitorList, model.OverallRankOrder), (QStringList{"b", "c", "a"}));
+    ASSERT_EQ(model.OverallRankOrder.size(), 4);
+    EXPECT_EQ(model.OverallRankOrder[1].Value, 13);
+
+    // Without any rank there is nothing to keep: the order is left empty for the recount.
+    for (TCompetitorInfo& car : model.CompetitorList)
+        car.OverallRank = 0;
+    EXPECT_FALSE(PlaceByOverallRank(model));
+    EXPECT_EQ(model.OverallRankOrder.size(), 1);
+}
+
 TEST(NonTowRank, RebuiltAfterEveryLapEqualsStableInsertion)
 {
     // After each lap one car's laps and elapsed time change and now and then its non-tow time
