@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -197,6 +198,12 @@ bool DatabaseCommands::RestoreSession()
     bool restored = false;
     try {
         const InputBusyScope busy(loop_.Input());
+        // What the feed brought since the program started in the middle of a session went to the
+        // default database and into a model that knew nothing of the session before. Unless it
+        // named another session, it is decoded again on top of the restore, into its database,
+        // as the lines that follow it will be.
+        const QString liveSession = model.CurrentSession.SessionCode;
+        std::string decodedBefore = loop_.TakeTextDecodedIntoDefault();
         OpenDatabase(file, false);
         // The restore adds to the model it finds: nothing of the session shown before may stay.
         {
@@ -209,6 +216,8 @@ bool DatabaseCommands::RestoreSession()
         for (const QString& warning : result.Warnings)
             emit announcement(warning);
         loop_.UpdateTrackDefinition(false);
+        if (liveSession.isEmpty() || liveSession.compare(model.CurrentSession.SessionCode, Qt::CaseInsensitive) == 0)
+            loop_.FeedAgain(decodedBefore);
         if (model.MainOrder.size() > 1) {
             const int32_t leader = model.MainOrder.at(1).CompetitorIndex;
             if (leader >= 0 && leader < model.CompetitorList.size())

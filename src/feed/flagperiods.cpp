@@ -48,6 +48,7 @@ void TakeSessionTotals(TFlagInfo& period, const TSessionInfo& session)
     period.NumYellows = session.NumYellows;
     period.LeadChanges = session.LeadChanges;
     period.AverageSpeed = session.AverageSpeed;
+    period.Elapsed = TimeUnits(session.LastFlagChangeElapsed, units);
 }
 
 std::optional<int32_t> RunningLeaderLap(const RaceModel& model)
@@ -95,4 +96,5 @@ void SetFlagTotalColumns(SqlTable& table, const TFlagInfo& period)
     table.setField(u"NumYellows", period.NumYellows);
     table.setField(u"LeadChanges", period.LeadChanges);
     table.setField(u"AverageSpeed", period.AverageSpeed);
+    table.setField(u"ElapsedTime", period.Elapsed);
 }

@@ -28,7 +28,7 @@ int32_t SessionTimeUnits(const TSessionInfo& session);
 
 // Copies the session's running totals into a period: the green, yellow and red times (seconds in
 // the session) as rounded time units, the green and yellow laps, yellow periods, lead changes and
-// average speed.
+// average speed, and the period's start (the session's last flag change) in time units.
 void TakeSessionTotals(TFlagInfo& period, const TSessionInfo& session);
 
 // The lap the leader of the running order is on (its CurrentLapIndex), when the running order
@@ -44,5 +44,6 @@ SqlTable* WritableFlagTimes(const FeedContext& context);
 void BeginFlagRow(SqlTable& table, bool newPeriod);
 
 // Writes the period's totals to the row being written: "TrackStatus", "GreenTime", "GreenLaps",
-// "YellowTime", "YellowLaps", "RedTime", "NumYellows", "LeadChanges" and "AverageSpeed".
+// "YellowTime", "YellowLaps", "RedTime", "NumYellows", "LeadChanges", "AverageSpeed" and the
+// period's start, "ElapsedTime" (a restored session goes on with the period from there).
 void SetFlagTotalColumns(SqlTable& table, const TFlagInfo& period);

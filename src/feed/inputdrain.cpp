@@ -237,7 +237,11 @@ int32_t InputLoop::DecodeLocked(size_t& remaining, bool& raised, QString& failur
         input_.InputBuffer.Clear();
         result = FeedResult::None;
     } else {
+        // Consuming a message only moves the buffer's start: the view stays valid.
+        const std::string_view front = input_.InputBuffer.View();
         result = CallDecoder(raised, failure);
+        if (keepDecodedText_)
+            KeepDecodedText(front.substr(0, front.size() - input_.InputBuffer.Size()));
         // The observer is told of every message taken off the buffer.
         if (OnMessage && (rig_.LastTaken.Taken || raised)) {
             DrainedMessage seen;
@@ -326,6 +330,7 @@ void InputLoop::ProcessFeedInput()
         state.withoutDisplay = ReplayingWithoutDisplay();
     }
     teamLapExportPending_ = false;
+    FollowDefaultDatabase();
 
     DrainTransaction transaction(rig_, model_);
     int32_t result = FeedResult::NoMessage;
@@ -364,6 +369,7 @@ void InputLoop::ProcessFeedInput()
                 if (!SameText(model_.TrackModel.LastTrackMessage, state.previousTrackMessage)) {
                     lock.Release();
                     HandleTrackDefinition(state, result);
+                    FollowDefaultDatabase();
                 }
                 const QString& status = session.TrackStatus;
                 if (!GreenFlagSeen && (status.startsWith(QLatin1Char('G')) || status.startsWith(QLatin1Char('Y'))))

@@ -55,6 +55,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -185,6 +187,17 @@ public:
     void SetDrainSlice(std::chrono::milliseconds slice) { drainSlice_ = slice; }
     // Whether the last drain stopped at its slice with whole messages still waiting.
     bool DrainStoppedAtSlice() const { return stoppedAtSlice_; }
+
+    // --- Text decoded into the default database ------------------------------------------------
+    // While the default ("between sessions") database is open, a drain keeps the text it decoded
+    // (up to KeptTextLimit; a new session or the switch to another database drops it). A program
+    // started again in the middle of a session writes what it takes up of the feed there until
+    // the user restores the session's own database; the restore takes the text
+    // (TakeTextDecodedIntoDefault) and has it decoded again into the restored session (FeedAgain).
+    static constexpr size_t KeptTextLimit = 64u << 20;
+    std::string TakeTextDecodedIntoDefault();
+    // Puts `text` in front of what waits in the input buffer, for the next drain.
+    void FeedAgain(std::string_view text);
 
     // --- The decoding worker ("Use ProcessInputThread") -----------------------------------------
     // Started by the tick, it runs until StopWorker() or the loop's end: whenever nothing is busy
@@ -326,6 +339,9 @@ private:
     QString DefaultDatabaseFileName() const;
     QString OpenDatabaseFileName() const;
     void OpenSessionDatabase(const QString& fileName, bool empty);
+    // Keeps decoded text while the default database is open, and drops what was kept otherwise.
+    void FollowDefaultDatabase();
+    void KeepDecodedText(std::string_view text);
 
     FeedInput& input_;
     TTallyrig& rig_;
@@ -338,4 +354,6 @@ private:
     std::chrono::milliseconds drainSlice_ = DefaultDrainSlice;
     bool stoppedAtSlice_ = false;
     bool nextSliceQueued_ = false; // the tick's next slice waits in the event queue
+    bool keepDecodedText_ = false;
+    std::string keptText_;
 };

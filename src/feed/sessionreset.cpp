@@ -142,6 +142,45 @@ void InputLoop::ClearModel()
                                SessionChangeAnnouncements);
 }
 
+void InputLoop::FollowDefaultDatabase()
+{
+    keepDecodedText_ = SameFile(OpenDatabaseFileName(), DefaultDatabaseFileName());
+    if (!keepDecodedText_)
+        std::string().swap(keptText_);
+}
+
+void InputLoop::KeepDecodedText(std::string_view text)
+{
+    if (keptText_.size() + text.size() > KeptTextLimit) {
+        model_.DebugLog.writeLine(QStringLiteral("*** Text decoded into the default database is no longer kept: "
+                                                 "more than %1 MB")
+                                      .arg(KeptTextLimit >> 20));
+        keepDecodedText_ = false;
+        std::string().swap(keptText_);
+        return;
+    }
+    keptText_.append(text);
+}
+
+std::string InputLoop::TakeTextDecodedIntoDefault()
+{
+    std::string text;
+    text.swap(keptText_);
+    return text;
+}
+
+void InputLoop::FeedAgain(std::string_view text)
+{
+    if (text.empty())
+        return;
+    const std::lock_guard<std::mutex> lock(input_.InputLock);
+    FeedBuffer& buffer = input_.InputBuffer;
+    const std::string waiting(buffer.View());
+    buffer.Clear();
+    buffer.Append(text);
+    buffer.Append(waiting);
+}
+
 void InputLoop::ClearData(bool fromCommand)
 {
     // Waits for a decoding on the worker to end; from inside a drain the drain's own turn counts.
@@ -159,6 +198,9 @@ void InputLoop::ClearData(bool fromCommand)
         model_.DebugLog.writeLine(QStringLiteral("*** Error in ClearData: ") + error.text());
         ShowPromptMessage(Prompts, CouldNotCreateDatabaseMessage(), PromptMessageKind::Error);
     }
+    // What was kept belongs to the session before.
+    std::string().swap(keptText_);
+    FollowDefaultDatabase();
 
     if (options_.isChecked(ProgramOption::ResetOnNewSession)) {
         LiveSectionColumns = 12;

@@ -73,6 +73,9 @@ void RestoreEntryRow(RestoreContext& c, int32_t competitor, const SqlStatement& 
     ReadText(q, cols["LastName"], car.LastName);
     if (car.FirstName.isEmpty() && car.LastName.isEmpty())
         ReadText(q, cols["ShortName"], car.LastName);
+    // The rows the car's crossings write carry its transponder: the section-time message finds
+    // the row of its section by it, instead of writing a second one.
+    ReadInt(q, cols["TransponderID"], car.TransponderID);
     ReadInt64(q, cols["StartPosition"], car.StartPosition);
     car.BestPosition = ClampToInt32(car.StartPosition);
     car.WorstPosition = car.BestPosition;

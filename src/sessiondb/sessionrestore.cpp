@@ -136,6 +136,32 @@ void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
     ReadSessionClock(session, sessionInfo);
 }
 
+// The flag periods, one per row: the flag decoders go on with the last one (a repeat of its flag
+// rewrites its row) instead of opening a period, and a row, a second time.
+void RestoreFlagHistory(RestoreContext& c, const QString& flagTable)
+{
+    SqlStatement q = c.Db.prepare("SELECT * FROM " + TableName(flagTable) + " ORDER BY IDX");
+    const RowColumns cols(q);
+    ArrayOfFlagInfo& history = c.Model.FlagHistory;
+    history.clear();
+    while (q.step()) {
+        TFlagInfo period;
+        ReadText(q, cols["TrackStatus"], period.TrackStatus);
+        ReadText(q, cols["Leader"], period.Leader);
+        ReadInt(q, cols["ElapsedTime"], period.Elapsed);
+        ReadInt(q, cols["LeaderLap"], period.LeaderLap);
+        ReadInt(q, cols["GreenTime"], period.GreenTime);
+        ReadInt(q, cols["GreenLaps"], period.GreenLaps);
+        ReadInt(q, cols["YellowTime"], period.YellowTime);
+        ReadInt(q, cols["YellowLaps"], period.YellowLaps);
+        ReadInt(q, cols["RedTime"], period.RedTime);
+        ReadInt(q, cols["NumYellows"], period.NumYellows);
+        ReadInt(q, cols["LeadChanges"], period.LeadChanges);
+        ReadDouble(q, cols["AverageSpeed"], period.AverageSpeed);
+        history.append(period);
+    }
+}
+
 // The flag in force and the session's flag totals as the last flag period's row holds them (every
 // flag message of a period rewrites its row), and the clock texts of the elapsed time the cars'
 // rows gave. The flag rows name no session: only the database's latest session takes them.
@@ -143,6 +169,7 @@ void RestoreFlagState(RestoreContext& c, const QString& flagTable)
 {
     TSessionInfo& session = c.Model.CurrentSession;
     if (c.Db.tableExists(flagTable)) {
+        RestoreFlagHistory(c, flagTable);
         SqlStatement q = c.Db.prepare("SELECT * FROM " + TableName(flagTable) + " ORDER BY IDX DESC LIMIT 1");
         const RowColumns cols(q);
         if (q.step()) {
@@ -161,8 +188,10 @@ void RestoreFlagState(RestoreContext& c, const QString& flagTable)
             ReadInt(q, cols["NumYellows"], session.NumYellows);
             ReadInt(q, cols["LeadChanges"], session.LeadChanges);
             ReadDouble(q, cols["AverageSpeed"], session.AverageSpeed);
-            // The totals run up to the end of what was recorded.
+            // The period in force began at its row's elapsed time; a row without one (an older
+            // database) has the totals run up to the end of what was recorded.
             session.LastFlagChangeElapsed = session.ElapsedSeconds;
+            seconds("ElapsedTime", session.LastFlagChangeElapsed);
         }
     }
     if (!session.TrackStatus.isEmpty()) {
