@@ -385,18 +385,42 @@ QString SessionLogCarIndexName(const QString& sessionLogTable)
     return SqlIndexName(sessionLogTable, QStringLiteral("CarLaps"));
 }
 
-void EnsureSessionLogCarIndex(SessionDatabase& db)
+namespace {
+
+// Makes an index of a session table in the table's own schema, once per connection generation
+// (kept in `generation`).
+void EnsureLogIndex(SessionDatabase& db, const SqlTable* table, const QString& indexName, const char* columns,
+                    uint64_t& generation)
 {
     SqlDatabase& session = db.Session;
-    if (!session.isOpen() || db.SessionLogCarIndexGeneration == session.generation() || !db.SessionLogTable)
+    if (!session.isOpen() || generation == session.generation() || !table)
         return;
-    const SqlTable& log = *db.SessionLogTable;
-    const QString schema = log.schemaName();
-    if (!session.tableExists(log.tableName(), schema))
+    const QString schema = table->schemaName();
+    if (!session.tableExists(table->tableName(), schema))
         return;
-    session.exec(("CREATE INDEX IF NOT EXISTS " + QuoteSqlName(schema) + QLatin1Char('.') +
-                  QuoteSqlName(SessionLogCarIndexName(log.tableName())) + " ON " + QuoteSqlName(log.tableName()) +
-                  " (\"Number\", \"Laps\")")
+    session.exec(("CREATE INDEX IF NOT EXISTS " + QuoteSqlName(schema) + QLatin1Char('.') + QuoteSqlName(indexName) +
+                  " ON " + QuoteSqlName(table->tableName()) + " (" + QLatin1String(columns) + ")")
                      .toUtf8());
-    db.SessionLogCarIndexGeneration = session.generation();
+    generation = session.generation();
+}
+
+} // namespace
+
+void EnsureSessionLogCarIndex(SessionDatabase& db)
+{
+    const SqlTable* log = db.SessionLogTable.get();
+    EnsureLogIndex(db, log, log ? SessionLogCarIndexName(log->tableName()) : QString(), "\"Number\", \"Laps\"",
+                   db.SessionLogCarIndexGeneration);
+}
+
+QString SectionLogTimeIndexName(const QString& sectionLogTable)
+{
+    return SqlIndexName(sectionLogTable, QStringLiteral("CarSectionTimes"));
+}
+
+void EnsureSectionLogTimeIndex(SessionDatabase& db)
+{
+    const SqlTable* log = db.SectionLogTable.get();
+    EnsureLogIndex(db, log, log ? SectionLogTimeIndexName(log->tableName()) : QString(),
+                   "\"Number\", \"Section\", \"TrackStatus\", \"SectionTime\"", db.SectionLogTimeIndexGeneration);
 }
