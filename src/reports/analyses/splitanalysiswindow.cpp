@@ -133,7 +133,11 @@ void DisplayRows(TAnalysisWindow& window, SplitAnalysisTable& split, const RaceM
         for (const QString& name : sectionColumns) {
             if (name.isEmpty())
                 continue;
-            const auto section = [&](int offset) { return at(tableColumn + offset); };
+            // A section without a time shows neither a gap nor a rank.
+            const bool timed = TimeText(at(tableColumn), divisor).size() > 0;
+            const auto section = [&](int offset) {
+                return offset == 0 || timed ? at(tableColumn + offset) : QVariant();
+            };
             if (bySections) {
                 grid.SetCell(column, gridRow, at(2).toString());
                 grid.SetCell(column + 1, gridRow, TimeText(section(0), divisor));

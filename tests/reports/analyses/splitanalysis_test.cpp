@@ -304,6 +304,10 @@ TEST(SplitAnalysis, BestSplitsRowsTakeEachCarsBestSectionsAndRankThem)
     race.AddCar(QStringLiteral("1"), QStringLiteral("GT"), 1, {{30000, 32000, 0}, {30400, 31000, 0}});
     race.AddCar(QStringLiteral("2"), QStringLiteral("GT"), 2, {{29500, 31800, 0}});
     race.model.SessionBestSections.LapTime = 29500 + 31000;
+    // The lap engine's "no time yet" of a best section: an hour.
+    race.AddCar(QStringLiteral("3"), QStringLiteral("GT"), 3, {{29900, 32500, 0}})
+        .BestSections.Sections[1]
+        .SectionTime = 3600000;
     SplitAnalysisTable& split = race.Split();
     split.Refresh(SplitRefresh::Rebuild);
     EXPECT_EQ(split.Titles(), (QStringList{"",      "Pos",   "Nr",    "Class",   "Driver",  "Theoretical", "Delta",
@@ -315,7 +319,7 @@ TEST(SplitAnalysis, BestSplitsRowsTakeEachCarsBestSectionsAndRankThem)
     EXPECT_EQ(race.Cell("1", "DeltaFL2OL"), "400");
     EXPECT_EQ(race.Cell("1", "Driver"), "Car1");
     EXPECT_EQ(race.Cell("1", "S1"), "30000");
-    EXPECT_EQ(race.Cell("1", "SR0"), "2");
+    EXPECT_EQ(race.Cell("1", "SR0"), "3");
     EXPECT_EQ(race.Cell("1", "Delta0"), "500");
     EXPECT_EQ(race.Cell("1", "S0_Lap"), "1");
     EXPECT_EQ(race.Cell("1", "S2"), "31000");
@@ -327,6 +331,8 @@ TEST(SplitAnalysis, BestSplitsRowsTakeEachCarsBestSectionsAndRankThem)
     EXPECT_EQ(race.Cell("2", "PIT"), "999999");
     EXPECT_EQ(race.Cell("2", "S2_Lap"), "0");
     EXPECT_EQ(race.Cell("2", "S2_TOD"), "0");
+    EXPECT_EQ(race.Cell("3", "S2"), "999999");
+    EXPECT_EQ(race.Cell("3", "S1_Lap"), "0");
     EXPECT_EQ(split.Caption(), "F1 - Best Splits Analysis");
     EXPECT_EQ(race.captions.first(), "F1 - Best Splits Analysis");
 
@@ -388,6 +394,40 @@ TEST(SplitAnalysis, TheoreticalAndRankPassesWithAMissingSectionAndTheReferences)
     split.Refresh(SplitRefresh::Refill);
     EXPECT_EQ(race.Cell("3", "Delta0"), "0");
     EXPECT_EQ(race.Cell("2", "Delta0"), "-1600");
+}
+
+// The tick's update refills for laps or sections of a car the table lists (or will list once it
+// has laps), an entry change of any car, or any session-wide change; not for other cars' laps.
+TEST(SplitAnalysis, RefillsForListedCarsEntriesAndSessionChangesOnly)
+{
+    SplitRace race;
+    ASSERT_TRUE(race.opened);
+    FillThreeCars(race);
+    race.model.CompetitorList[1].Number = QStringLiteral("P2");
+    race.model.CompetitorList[2].Laps = 0;
+    SplitAnalysisTable& split = race.Split();
+    split.Refresh(SplitRefresh::Rebuild);
+    struct Case
+    {
+        const char* name;
+        std::function<void(ModelChangeSet&)> mark;
+        bool refill;
+    };
+    const Case cases[] = {
+        {"nothing", [](ModelChangeSet&) {}, false},
+        {"laps of a listed car", [](ModelChangeSet& c) { c.markCar(0, CarChangeLaps); }, true},
+        {"sections of a car without laps yet", [](ModelChangeSet& c) { c.markCar(2, CarChangeSections); }, true},
+        {"laps of a pit car", [](ModelChangeSet& c) { c.markCar(1, CarChangeLaps | CarChangeSections); }, false},
+        {"standing of a listed car", [](ModelChangeSet& c) { c.markCar(0, CarChangeStanding); }, false},
+        {"entry of a pit car", [](ModelChangeSet& c) { c.markCar(1, CarChangeEntry); }, true},
+        {"sections of every car", [](ModelChangeSet& c) { c.markAllCars(CarChangeSections); }, true},
+        {"session clock", [](ModelChangeSet& c) { c.markSession(SessionChangeInfo); }, true},
+    };
+    for (const Case& c : cases) {
+        ModelChangeSet changes;
+        c.mark(changes);
+        EXPECT_EQ(split.NeedsRefill(changes), c.refill) << c.name;
+    }
 }
 
 // Names with quotes and brackets are values like any other; a section whose name is a column of the
@@ -562,9 +602,10 @@ TEST(SplitAnalysis, DatabaseModeListsTheCarsOfEverySessionAndMakesTheUnknownOnes
     EXPECT_EQ(race.Numbers(), (QStringList{"7", "9"}));
 }
 
-// A generated race fed drain by drain, the table refilled after every drain, ends with the rows of
-// one rebuild at the end; with Average Times the database mode then gives the same section values,
-// ranks and theoretical laps as the memory rows.
+// A generated race fed drain by drain, the table refilled after every drain that asks for it, ends
+// with the rows of one rebuild at the end, in best-splits mode and with Average Times; with Average
+// Times the database mode then gives the same section values, ranks and theoretical laps as the
+// memory rows.
 TEST(SplitAnalysis, RefillsAfterEveryDrainEndWithTheRowsOfOneRebuild)
 {
     RaceFeedSettings settings;
@@ -573,37 +614,52 @@ TEST(SplitAnalysis, RefillsAfterEveryDrainEndWithTheRowsOfOneRebuild)
     settings.seed = 1;
     const std::string feed = GenerateRaceFeedText(settings);
     const std::vector<std::string_view> lines = FeedTextLines(feed);
-    for (const bool average : {false, true}) {
-        InputLoopKit kit;
-        SplitAnalysisTable split(kit.Model, kit.Feed.Database, kit.Input);
-        split.Options.ShowAll = true;
-        split.Options.ExcludeOtherClasses = false;
-        split.Options.AverageTimes = average;
-        split.Options.AverageCount = 3;
-        int refills = 0;
-        for (size_t at = 0; at < lines.size(); at += 1500) {
-            std::string chunk;
-            for (size_t n = at; n < std::min(lines.size(), at + 1500); ++n) {
-                chunk += lines[n];
-                chunk += "\r\n";
-            }
-            kit.AppendRaw(chunk);
-            kit.Loop.ProcessFeedInput();
-            PointViews(kit.Model);
-            if (refills == 0 || split.NeedsRefill(kit.Model.Changes))
-                split.Refresh(refills == 0 ? SplitRefresh::Rebuild : SplitRefresh::Refill);
-            kit.Model.Changes.clear();
-            ++refills;
+    InputLoopKit kit;
+    SessionDatabase& db = kit.Feed.Database;
+    // Best splits read no session table: that table lives on a connection of its own, so one feed
+    // serves both modes.
+    TestDatabaseModel elsewhere;
+    ASSERT_TRUE(elsewhere.OpenModelDatabase(QStringLiteral("best.abs")));
+    SplitAnalysisTable best(kit.Model, elsewhere.db, kit.Input);
+    SplitAnalysisTable average(kit.Model, db, kit.Input);
+    for (SplitAnalysisTable* split : {&best, &average}) {
+        split->Options.ShowAll = true;
+        split->Options.ExcludeOtherClasses = false;
+    }
+    average.Options.AverageTimes = true;
+    average.Options.AverageCount = 3;
+    // The generated feed's crossings carry no flag: its section rows are made green as they come,
+    // so that Average Times has times to take.
+    const QByteArray green = "UPDATE " + QuoteSqlName(db.SectionLogTable->tableName()).toUtf8() +
+                             " SET TrackStatus = 'G' WHERE IFNULL(TrackStatus, '') = ''";
+    int drains = 0;
+    for (size_t at = 0; at < lines.size(); at += 1500) {
+        std::string chunk;
+        for (size_t n = at; n < std::min(lines.size(), at + 1500); ++n) {
+            chunk += lines[n];
+            chunk += "\r\n";
         }
-        const QStringList refilled = split.RowTexts();
-        split.Refresh(SplitRefresh::Rebuild);
-        const QStringList rebuilt = split.RowTexts();
-        EXPECT_GT(refills, 20) << average;
-        EXPECT_EQ(rebuilt.size(), 20) << average;
-        EXPECT_EQ(refilled, rebuilt) << average;
-        if (!average)
-            continue;
-
+        kit.AppendRaw(chunk);
+        kit.Loop.ProcessFeedInput();
+        db.Session.exec(green);
+        PointViews(kit.Model);
+        for (SplitAnalysisTable* split : {&best, &average})
+            if (drains == 0 || split->NeedsRefill(kit.Model.Changes))
+                split->Refresh(drains == 0 ? SplitRefresh::Rebuild : SplitRefresh::Refill);
+        kit.Model.Changes.clear();
+        ++drains;
+    }
+    EXPECT_GT(drains, 20);
+    for (SplitAnalysisTable* split : {&best, &average}) {
+        const char* mode = split == &best ? "best splits" : "average times";
+        const QStringList refilled = split->RowTexts();
+        split->Refresh(SplitRefresh::Rebuild);
+        const QStringList rebuilt = split->RowTexts();
+        EXPECT_EQ(rebuilt.size(), 20) << mode;
+        EXPECT_EQ(refilled, rebuilt) << mode;
+    }
+    {
+        SplitAnalysisTable& split = average;
         // Memory and database rows of Average Times: the columns both write.
         const auto columns = [&](const QByteArray& order) {
             QByteArray list = "No, Class, Rank, LapTime, DeltaLap";
@@ -617,12 +673,6 @@ TEST(SplitAnalysis, RefillsAfterEveryDrainEndWithTheRowsOfOneRebuild)
             return QueryRowTexts(kit.Feed.Database.Session,
                                  "SELECT " + list + " FROM temp.\"FastestSplits\" ORDER BY " + order);
         };
-        // The generated feed's crossings carry no flag: its section rows are made green here, so
-        // that both modes have times to average.
-        kit.Feed.Database.Session.exec("UPDATE " +
-                                       QuoteSqlName(kit.Feed.Database.SectionLogTable->tableName()).toUtf8() +
-                                       " SET TrackStatus = 'G' WHERE IFNULL(TrackStatus, '') = ''");
-        split.Refresh(SplitRefresh::Refill);
         const QStringList memory = columns("No");
         EXPECT_FALSE(memory.first().contains(QLatin1String("999999"))) << memory.first().toStdString();
         split.Options.UseDatabase = true;

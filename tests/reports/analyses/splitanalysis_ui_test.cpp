@@ -11,9 +11,12 @@
 #include "reports/analyses/core/splitanalysis.h"
 #include "reports/analyses/reportgrid.h"
 #include "sessiondb/reporttable.h"
+#include "shared/inifile.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -96,4 +99,34 @@ TEST(SplitAnalysisWindow, FollowsAGeneratedRaceUnderTheModelTester)
     EXPECT_TRUE(kit.f1->windowTitle().startsWith(QLatin1String("F1 - Average Best 3 Splits Analysis [")))
         << kit.f1->windowTitle().toStdString();
     EXPECT_EQ(model.rowCount(), 8);
+
+    // A dispatcher's call refills at the next tick whatever the tick's set holds.
+    kit.f1->Item(QStringLiteral("mnuAverageTimes"))->setChecked(false);
+    kit.f1->ResultsTable->empty();
+    kit.f1->Refresh(RefreshEvent::BestSections);
+    kit.f1->TickChanges(ModelChangeSet());
+    EXPECT_EQ(kit.f1->ResultsTable->rowCount(), 8);
+
+    // By drivers: a rating item for each rating as its drivers appear; a rating unchecked (and
+    // "All" with it) leaves its drivers out.
+    QTemporaryDir folder;
+    IniFile ratings(folder.filePath(QStringLiteral("Drivers.txt")));
+    const QString rated = kit.model.CompetitorList.at(0).LapTimes.at(1).DriverName;
+    ASSERT_FALSE(rated.isEmpty());
+    ratings.WriteString(QStringLiteral("Driver Classification"), rated, QStringLiteral("Gold"));
+    kit.f1->Ratings = &ratings;
+    kit.f1->Item(QStringLiteral("mnuShowbyDrivers"))->trigger();
+    const QStringList drivers = kit.Column(4);
+    EXPECT_TRUE(drivers.contains(rated));
+    QAction* gold = nullptr;
+    for (QAction* item : kit.f1->SubMenu(QStringLiteral("mnuRatings"))->actions())
+        if (item->text() == QLatin1String("Gold"))
+            gold = item;
+    ASSERT_NE(gold, nullptr);
+    EXPECT_TRUE(gold->isChecked());
+    kit.f1->Item(QStringLiteral("mnuAllRatings"))->setChecked(false);
+    gold->trigger();
+    EXPECT_FALSE(kit.Column(4).contains(rated));
+    EXPECT_EQ(kit.Column(4).size(), drivers.size() - 1);
+    kit.f1->Ratings = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "reports/analyses/core/splitrows.h"
 
 #include "feed/feedinput.h"
+#include "model/bestsections.h"
 #include "model/classpositions.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
@@ -111,6 +112,7 @@ void SplitAnalysisTable::carRow(const TCompetitorInfo& car, std::vector<Row>& ro
 
     const SqlTable* log = db_.SectionLogTable.get();
     const bool limited = Options.AverageCount > 1;
+    const int32_t noTime = OneHourTime(model_.ViewSession);
     for (size_t s = 0; s < sections_.size(); ++s) {
         const Section& section = sections_[s];
         SplitSectionValues& values = row.sections[s];
@@ -129,8 +131,9 @@ void SplitAnalysisTable::carRow(const TCompetitorInfo& car, std::vector<Row>& ro
         const TLapTimes& record = ModeRecord(car, rolling);
         if (k < 0 || k >= record.Sections.size())
             continue;
+        // The lap engine keeps an hour in a best section that has no time yet.
         const TSectionTimes& best = record.Sections.at(k);
-        if (best.SectionTime >= 1) {
+        if (best.SectionTime >= 1 && best.SectionTime < noTime) {
             values.value = best.SectionTime;
             values.lap = best.Lap;
             values.elapsed = best.ElapsedTime;
