@@ -21,30 +21,30 @@
 
 namespace {
 
-bool Checked(const TAnalysisWindow& window, const char* name)
+bool SplitItemChecked(const TAnalysisWindow& window, const char* name)
 {
     const QAction* item = window.Item(QString::fromLatin1(name));
     return item && item->isChecked();
 }
 
 // The options of the window's items as the table reads them.
-void ReadOptions(TAnalysisWindow& window, SplitAnalysisOptions& options)
+void ReadSplitOptions(TAnalysisWindow& window, SplitAnalysisOptions& options)
 {
-    options.ShowAll = Checked(window, "mnuShowAll");
-    options.ShowByDrivers = Checked(window, "mnuShowbyDrivers");
-    options.ExcludeOtherClasses = Checked(window, "mnuExcludeOtherClasses");
-    options.VsP1 = Checked(window, "mnuVsP1");
-    options.VsCar = Checked(window, "mnuVsCar");
-    options.AverageTimes = Checked(window, "mnuAverageTimes");
-    options.BestRollingLap = Checked(window, "mnuBestRollingLap");
-    options.UseDatabase = Checked(window, "mnuUseDatabase");
-    options.SortByIndividualSections = Checked(window, "mnuSortbyIndividualSections");
+    options.ShowAll = SplitItemChecked(window, "mnuShowAll");
+    options.ShowByDrivers = SplitItemChecked(window, "mnuShowbyDrivers");
+    options.ExcludeOtherClasses = SplitItemChecked(window, "mnuExcludeOtherClasses");
+    options.VsP1 = SplitItemChecked(window, "mnuVsP1");
+    options.VsCar = SplitItemChecked(window, "mnuVsCar");
+    options.AverageTimes = SplitItemChecked(window, "mnuAverageTimes");
+    options.BestRollingLap = SplitItemChecked(window, "mnuBestRollingLap");
+    options.UseDatabase = SplitItemChecked(window, "mnuUseDatabase");
+    options.SortByIndividualSections = SplitItemChecked(window, "mnuSortbyIndividualSections");
     options.Docked = window.Docked();
     options.AverageCount = window.AverageCount;
     options.CompareCarNumber = window.CompareCarNumber;
 }
 
-SplitAnalysisServices ServicesOf(TAnalysisWindow& window)
+SplitAnalysisServices SplitServicesOf(TAnalysisWindow& window)
 {
     QPointer<TAnalysisWindow> self(&window);
     SplitAnalysisServices services;
@@ -66,7 +66,7 @@ SplitAnalysisServices ServicesOf(TAnalysisWindow& window)
             return true;
         // The rating's item is made as its first driver appears.
         const QAction* item = self->RatingItem(rating);
-        return Checked(*self, "mnuAllRatings") || (item && item->isChecked());
+        return SplitItemChecked(*self, "mnuAllRatings") || (item && item->isChecked());
     };
     services.captionChanged = [self](const QString& caption) {
         if (self)
@@ -76,7 +76,7 @@ SplitAnalysisServices ServicesOf(TAnalysisWindow& window)
 }
 
 // The texts of one cell kind.
-QString TimeText(const QVariant& value, int divisor)
+QString SplitTimeText(const QVariant& value, int divisor)
 {
     if (value.isNull())
         return QString();
@@ -86,20 +86,20 @@ QString TimeText(const QVariant& value, int divisor)
     return FormatSeconds(double(time) / (1000.0 * divisor), true, 3);
 }
 
-QString DeltaText(const QVariant& value, int divisor)
+QString SplitDeltaText(const QVariant& value, int divisor)
 {
     if (value.isNull())
         return QString();
     return QString::number(double(value.toLongLong()) / (1000.0 * divisor), 'f', 3);
 }
 
-QString NumberText(const QVariant& value)
+QString SplitNumberText(const QVariant& value)
 {
     return value.isNull() || value.toLongLong() == 0 ? QString() : QString::number(value.toLongLong());
 }
 
 // Fills the grid's rows from the table in its current order: the plain texts of every column.
-void DisplayRows(TAnalysisWindow& window, SplitAnalysisTable& split, const RaceModel& model)
+void DisplaySplitRows(TAnalysisWindow& window, SplitAnalysisTable& split, const RaceModel& model)
 {
     ResultsGrid& grid = window.Results().Grid();
     ReportTable* table = split.Table();
@@ -121,41 +121,41 @@ void DisplayRows(TAnalysisWindow& window, SplitAnalysisTable& split, const RaceM
         const auto at = [&values](int column) { return column < values.size() ? values.at(column) : QVariant(); };
         for (int column = 0; column < grid.ColumnCount(); ++column)
             grid.SetCell(column, gridRow, QString());
-        grid.SetCell(1, gridRow, NumberText(at(1)));
+        grid.SetCell(1, gridRow, SplitNumberText(at(1)));
         grid.SetCell(2, gridRow, at(2).toString());
         grid.SetCell(3, gridRow, at(3).toString());
         grid.SetCell(4, gridRow, at(5).toString());
-        grid.SetCell(5, gridRow, TimeText(at(6), divisor));
-        grid.SetCell(6, gridRow, DeltaText(at(8), divisor));
-        grid.SetCell(7, gridRow, DeltaText(at(9), divisor));
+        grid.SetCell(5, gridRow, SplitTimeText(at(6), divisor));
+        grid.SetCell(6, gridRow, SplitDeltaText(at(8), divisor));
+        grid.SetCell(7, gridRow, SplitDeltaText(at(9), divisor));
         int column = split.FirstSectionColumn();
         int tableColumn = 11;
         for (const QString& name : sectionColumns) {
             if (name.isEmpty())
                 continue;
             // A section without a time shows neither a gap nor a rank.
-            const bool timed = TimeText(at(tableColumn), divisor).size() > 0;
+            const bool timed = SplitTimeText(at(tableColumn), divisor).size() > 0;
             const auto section = [&](int offset) {
                 return offset == 0 || timed ? at(tableColumn + offset) : QVariant();
             };
             if (bySections) {
                 grid.SetCell(column, gridRow, at(2).toString());
-                grid.SetCell(column + 1, gridRow, TimeText(section(0), divisor));
-                grid.SetCell(column + 2, gridRow, DeltaText(section(1), divisor));
+                grid.SetCell(column + 1, gridRow, SplitTimeText(section(0), divisor));
+                grid.SetCell(column + 2, gridRow, SplitDeltaText(section(1), divisor));
             } else {
-                grid.SetCell(column, gridRow, TimeText(section(0), divisor));
-                grid.SetCell(column + 1, gridRow, DeltaText(section(1), divisor));
-                grid.SetCell(column + 2, gridRow, NumberText(section(2)));
+                grid.SetCell(column, gridRow, SplitTimeText(section(0), divisor));
+                grid.SetCell(column + 1, gridRow, SplitDeltaText(section(1), divisor));
+                grid.SetCell(column + 2, gridRow, SplitNumberText(section(2)));
             }
             if (average) {
-                grid.SetCell(column + 3, gridRow, TimeText(section(7), divisor));
-                grid.SetCell(column + 4, gridRow, TimeText(section(6), divisor));
-                grid.SetCell(column + 5, gridRow, DeltaText(section(8), divisor));
-                grid.SetCell(column + 6, gridRow, TimeText(section(9), divisor));
+                grid.SetCell(column + 3, gridRow, SplitTimeText(section(7), divisor));
+                grid.SetCell(column + 4, gridRow, SplitTimeText(section(6), divisor));
+                grid.SetCell(column + 5, gridRow, SplitDeltaText(section(8), divisor));
+                grid.SetCell(column + 6, gridRow, SplitTimeText(section(9), divisor));
             } else {
-                grid.SetCell(column + 3, gridRow, NumberText(section(3)));
-                grid.SetCell(column + 4, gridRow, TimeText(section(4), divisor));
-                grid.SetCell(column + 5, gridRow, TimeText(section(5), divisor));
+                grid.SetCell(column + 3, gridRow, SplitNumberText(section(3)));
+                grid.SetCell(column + 4, gridRow, SplitTimeText(section(4), divisor));
+                grid.SetCell(column + 5, gridRow, SplitTimeText(section(5), divisor));
             }
             column += split.SectionColumnCount();
             tableColumn += 11;
@@ -174,13 +174,13 @@ void DisplayRows(TAnalysisWindow& window, SplitAnalysisTable& split, const RaceM
 void WireSplitAnalysis(TAnalysisWindow& window, TfrmMain& main)
 {
     auto split = std::make_shared<SplitAnalysisTable>(main.Model(), TheSessionDatabase(), main.Input());
-    split->Services = ServicesOf(window);
+    split->Services = SplitServicesOf(window);
     TAnalysisWindow* self = &window;
     RaceModel* model = &main.Model();
-    const auto display = [self, split, model] { DisplayRows(*self, *split, *model); };
+    const auto display = [self, split, model] { DisplaySplitRows(*self, *split, *model); };
     window.hooks.displayResults = display;
     const auto run = [self, split, display](SplitRefresh reason) {
-        ReadOptions(*self, split->Options);
+        ReadSplitOptions(*self, split->Options);
         split->Refresh(reason);
         self->AverageCount = split->Options.AverageCount;
         if (split->ShowAllTurnedOn())

@@ -143,7 +143,7 @@ public:
 };
 
 // Three cars of class "GT" and one of "LM", two standard sections.
-void FillThreeCars(SplitRace& race)
+void SplitFillThreeCars(SplitRace& race)
 {
     race.AddSection(QStringLiteral("S1"), QStringLiteral("S"));
     race.AddSection(QStringLiteral("S2"), QStringLiteral("S"));
@@ -189,7 +189,7 @@ TEST(SplitAnalysis, SkipsPitAndUnknownNumbersCarsWithoutLapsUnselectedUncheckedC
     for (const Case& c : cases) {
         SplitRace race;
         ASSERT_TRUE(race.opened);
-        FillThreeCars(race);
+        SplitFillThreeCars(race);
         race.Split();
         c.change(race, race.model.CompetitorList[2]);
         race.Split().Refresh(SplitRefresh::Rebuild);
@@ -199,7 +199,7 @@ TEST(SplitAnalysis, SkipsPitAndUnknownNumbersCarsWithoutLapsUnselectedUncheckedC
 
     // With one class the class items are not asked; with nobody selected every car is listed.
     SplitRace race;
-    FillThreeCars(race);
+    SplitFillThreeCars(race);
     race.model.ClassTable.removeLast();
     race.Split().Services.classItem = [](const QString&) { return std::optional<bool>(false); };
     race.Split().Options.ShowAll = false;
@@ -336,6 +336,25 @@ TEST(SplitAnalysis, BestSplitsRowsTakeEachCarsBestSectionsAndRankThem)
     EXPECT_EQ(split.Caption(), "F1 - Best Splits Analysis");
     EXPECT_EQ(race.captions.first(), "F1 - Best Splits Analysis");
 
+    // Best Rolling Lap: the rolling lap's record, a section without time left without lap.
+    TLapTimes& rolling = race.model.CompetitorList[0].BestRollingLap;
+    rolling.LapTime = 60900;
+    rolling.Sections.resize(2);
+    rolling.Sections[0].SectionTime = 30100;
+    rolling.Sections[0].Lap = 2;
+    race.model.CompetitorList[1].BestRollingLap.LapTime = 61500;
+    split.Options.BestRollingLap = true;
+    split.Refresh(SplitRefresh::Refill);
+    EXPECT_EQ(race.Cell("1", "LapTime"), "60900");
+    EXPECT_EQ(race.Cell("1", "DeltaFL2OL"), "500");
+    EXPECT_EQ(race.Cell("1", "S1"), "30100");
+    EXPECT_EQ(race.Cell("1", "S0_Lap"), "2");
+    EXPECT_EQ(race.Cell("1", "S2"), "999999");
+    EXPECT_EQ(race.Cell("1", "S1_Lap"), "-");
+    EXPECT_EQ(race.Cell("1", "PIT"), "-");
+    EXPECT_EQ(split.Caption(), "F1 - Best Rolling Lap Analysis");
+    split.Options.BestRollingLap = false;
+
     // Delta percentages rename the titles in place.
     race.model.DeltaPercentage = true;
     split.Refresh(SplitRefresh::Refill);
@@ -402,7 +421,7 @@ TEST(SplitAnalysis, RefillsForListedCarsEntriesAndSessionChangesOnly)
 {
     SplitRace race;
     ASSERT_TRUE(race.opened);
-    FillThreeCars(race);
+    SplitFillThreeCars(race);
     race.model.CompetitorList[1].Number = QStringLiteral("P2");
     race.model.CompetitorList[2].Laps = 0;
     SplitAnalysisTable& split = race.Split();
@@ -465,7 +484,7 @@ TEST(SplitAnalysis, QuotedNamesAreValuesClashingSectionsAreSkippedAndAFailedTabl
 
 namespace {
 
-void AddRow(SessionDatabase& db, const SqlTable& table, const QStringList& columns, const QVariantList& values)
+void SplitAddRow(SessionDatabase& db, const SqlTable& table, const QStringList& columns, const QVariantList& values)
 {
     QStringList marks;
     QStringList quoted;
@@ -484,7 +503,7 @@ void AddRow(SessionDatabase& db, const SqlTable& table, const QStringList& colum
 
 // Two sessions in one database: cars 7 (GT, two drivers, one with an apostrophe, one with double
 // quotes) and 8 (LM), car 9 known only to the database, rows without a number, a pit car.
-void FillTwoSessions(SplitRace& race)
+void SplitFillTwoSessions(SplitRace& race)
 {
     SessionDatabase& db = race.base.db;
     const QStringList competitor{"SessionCode", "Number", "Class", "Engine"};
@@ -494,13 +513,13 @@ void FillTwoSessions(SplitRace& race)
                                                        {"R2", "9", "GT", "V10"},
                                                        {"R2", "P1", "GT", "V6"},
                                                        {"R2", "", "GT", "V6"}})
-        AddRow(db, *db.CompetitorsTable, competitor, row);
+        SplitAddRow(db, *db.CompetitorsTable, competitor, row);
     const QString obrien = QStringLiteral("O'Brien");
     const QString ace = QStringLiteral("Ann \"Ace\" Lee");
     const QStringList log{"SessionCode", "Number", "Driver", "Class", "Laps"};
     for (const QVariantList& row :
          QList<QVariantList>{{"R1", "7", obrien, "GT", 1}, {"R2", "7", ace, "GT", 1}, {"R1", "8", "Bo", "LM", 1}})
-        AddRow(db, *db.SessionLogTable, log, row);
+        SplitAddRow(db, *db.SessionLogTable, log, row);
     const QStringList section{"SessionCode", "Number",      "Driver", "Section",    "SectionTime",
                               "Lap",         "ElapsedTime", "TOD",    "TrackStatus"};
     for (const QVariantList& row : QList<QVariantList>{
@@ -517,7 +536,7 @@ void FillTwoSessions(SplitRace& race)
              {"R1", "8", "Bo", "S2", 66000, 1, 101000, 6101000, "G"},
              {"R2", "9", "Di", "S1", 33000, 1, 33000, 6033000, "G"},
          })
-        AddRow(db, *db.SectionLogTable, section, row);
+        SplitAddRow(db, *db.SectionLogTable, section, row);
 }
 
 } // namespace
@@ -534,7 +553,7 @@ TEST(SplitAnalysis, DatabaseModeListsTheCarsOfEverySessionAndMakesTheUnknownOnes
     race.model.CompetitorList[0].Drivers[0].FullName = QStringLiteral("O'Brien");
     race.model.CompetitorList[0].Drivers[1].FullName = QStringLiteral("Ann \"Ace\" Lee");
     race.model.CompetitorList[1].DriverName = QStringLiteral("Bo");
-    FillTwoSessions(race);
+    SplitFillTwoSessions(race);
     ASSERT_LT(FindCompetitor(race.model, QStringLiteral("9"), false), 0);
 
     SplitAnalysisTable& split = race.Split();

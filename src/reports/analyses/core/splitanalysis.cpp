@@ -15,15 +15,15 @@
 
 namespace {
 
-const QString kTableName = QStringLiteral("FastestSplits");
-const char* const kFixedColumns[][2] = {
+const QString kSplitTableName = QStringLiteral("FastestSplits");
+const char* const kSplitFixedColumns[][2] = {
     {"IDX", "INTEGER"},        {"Rank", "INTEGER"},       {"No", "VARCHAR(4)"},      {"Class", "VARCHAR(20)"},
     {"Rating", "VARCHAR(10)"}, {"Driver", "VARCHAR(80)"}, {"LapTime", "INTEGER"},    {"FLapTime", "INTEGER"},
     {"DeltaLap", "INTEGER"},   {"DeltaFL2OL", "INTEGER"}, {"Engine", "VARCHAR(20)"},
 };
 
 // The ten companion columns of section n, in table order after the section's own.
-QStringList CompanionColumns(int n)
+QStringList SplitCompanionColumns(int n)
 {
     const QString s = QStringLiteral("S") + QString::number(n);
     return {QStringLiteral("Delta") + QString::number(n),
@@ -38,18 +38,18 @@ QStringList CompanionColumns(int n)
             s + QStringLiteral("_Mean")};
 }
 
-void AddIndex(SqlTableSchema& schema, const QString& name, const QString& column)
+void AddSplitIndex(SqlTableSchema& schema, const QString& name, const QString& column)
 {
     schema.indexes.append(SqlIndex{SqlIndexName(schema.name, name), {SqlIndexColumn{column}}, false});
 }
 
-void SetValue(ReportTable::RowWriter& writer, int column, const SplitValue& value)
+void SetSplitValue(ReportTable::RowWriter& writer, int column, const SplitValue& value)
 {
     if (value)
         writer.set(column, int64_t(*value));
 }
 
-void SetText(ReportTable::RowWriter& writer, int column, const QString& text)
+void SetSplitText(ReportTable::RowWriter& writer, int column, const QString& text)
 {
     if (!text.isNull())
         writer.set(column, text);
@@ -119,16 +119,16 @@ bool SplitAnalysisTable::makeTable(bool drop)
         return true;
     }
     SqlTableSchema schema;
-    schema.name = kTableName;
+    schema.name = kSplitTableName;
     QSet<QString> taken;
-    for (const auto& column : kFixedColumns) {
+    for (const auto& column : kSplitFixedColumns) {
         schema.columns.append({QString::fromLatin1(column[0]), QString::fromLatin1(column[1])});
         taken.insert(QString::fromLatin1(column[0]).toLower());
     }
     schema.columns.first().primaryKey = true;
     const QList<TSectionData>& track = model_.TrackModel.Sections;
     for (int n = 0; n < int(track.size()); ++n)
-        for (const QString& companion : CompanionColumns(n))
+        for (const QString& companion : SplitCompanionColumns(n))
             taken.insert(companion.toLower());
     sections_.clear();
     sectionColumns_.clear();
@@ -143,15 +143,15 @@ bool SplitAnalysisTable::makeTable(bool drop)
         sections_.push_back(Section{n, name, int(schema.columns.size()), track.at(n).Kind});
         sectionColumns_.append(name);
         schema.columns.append({name, QStringLiteral("INTEGER")});
-        const QStringList companions = CompanionColumns(n);
+        const QStringList companions = SplitCompanionColumns(n);
         for (const QString& companion : companions)
             schema.columns.append({companion, QStringLiteral("INTEGER")});
     }
-    AddIndex(schema, QStringLiteral("Rank"), QStringLiteral("Rank"));
-    AddIndex(schema, QStringLiteral("LapTime"), QStringLiteral("LapTime"));
+    AddSplitIndex(schema, QStringLiteral("Rank"), QStringLiteral("Rank"));
+    AddSplitIndex(schema, QStringLiteral("LapTime"), QStringLiteral("LapTime"));
     QStringList onDemand{QStringLiteral("LapTime")};
     for (const Section& section : sections_) {
-        AddIndex(schema, section.name, section.name);
+        AddSplitIndex(schema, section.name, section.name);
         onDemand << section.name;
     }
     auto table = std::make_unique<ReportTable>(db_.Session, std::move(schema), QStringLiteral("Rank"));
@@ -411,23 +411,23 @@ void SplitAnalysisTable::writeRows(const std::vector<Row>& rows)
     ReportTable::RowWriter writer(*table_);
     for (const Row& row : rows) {
         writer.start();
-        SetValue(writer, 1, row.rank);
-        SetText(writer, 2, row.no);
-        SetText(writer, 3, row.cls);
-        SetText(writer, 4, row.rating);
-        SetText(writer, 5, row.driver);
-        SetValue(writer, 6, row.lapTime);
-        SetValue(writer, 7, row.fLapTime);
-        SetValue(writer, 8, row.deltaLap);
-        SetValue(writer, 9, row.deltaFL2OL);
-        SetText(writer, 10, row.engine);
+        SetSplitValue(writer, 1, row.rank);
+        SetSplitText(writer, 2, row.no);
+        SetSplitText(writer, 3, row.cls);
+        SetSplitText(writer, 4, row.rating);
+        SetSplitText(writer, 5, row.driver);
+        SetSplitValue(writer, 6, row.lapTime);
+        SetSplitValue(writer, 7, row.fLapTime);
+        SetSplitValue(writer, 8, row.deltaLap);
+        SetSplitValue(writer, 9, row.deltaFL2OL);
+        SetSplitText(writer, 10, row.engine);
         for (size_t s = 0; s < sections_.size(); ++s) {
             const SplitSectionValues& values = row.sections[s];
             const int at = sections_[s].column;
             int offset = 0;
             for (const SplitValue* value : {&values.value, &values.delta, &values.sr, &values.lap, &values.elapsed,
                                             &values.tod, &values.t10, &values.t05, &values.sd, &values.median})
-                SetValue(writer, at + offset++, *value);
+                SetSplitValue(writer, at + offset++, *value);
         }
         writer.post();
     }

@@ -18,7 +18,7 @@
 namespace {
 
 // "Number, Section" of a SectionLog query, each a bound value; the rest by mode.
-QByteArray SectionTimesSql(const SqlTable& log, bool database, bool byDriver, bool limited)
+QByteArray SplitSectionTimesSql(const SqlTable& log, bool database, bool byDriver, bool limited)
 {
     QByteArray sql = database ? "SELECT SectionTime, Lap, ElapsedTime, TOD FROM " : "SELECT SectionTime FROM ";
     sql += QuoteSqlName(log.tableName()).toUtf8();
@@ -34,12 +34,12 @@ QByteArray SectionTimesSql(const SqlTable& log, bool database, bool byDriver, bo
     return sql;
 }
 
-const TLapTimes& ModeRecord(const TCompetitorInfo& car, bool rolling)
+const TLapTimes& SplitModeRecord(const TCompetitorInfo& car, bool rolling)
 {
     return rolling ? car.BestRollingLap : car.BestSections;
 }
 
-QString CarRowDriver(const TCompetitorInfo& car)
+QString SplitCarRowDriver(const TCompetitorInfo& car)
 {
     if (car.LastName.isEmpty() || (car.FirstName + car.LastName).contains(QLatin1Char('/')))
         return car.FirstName + QLatin1Char(' ') + car.LastName;
@@ -47,7 +47,7 @@ QString CarRowDriver(const TCompetitorInfo& car)
 }
 
 // The car's driver in a row of the database mode: its driver now, or all of them.
-QString CarDrivers(const TCompetitorInfo& car)
+QString SplitCarDrivers(const TCompetitorInfo& car)
 {
     if (car.Drivers.size() < 2)
         return car.DriverName;
@@ -83,7 +83,7 @@ void SplitAnalysisTable::carRow(const TCompetitorInfo& car, std::vector<Row>& ro
     row.no = car.Number;
     row.cls = car.ClassName;
     row.engine = car.Engine;
-    row.driver = CarRowDriver(car);
+    row.driver = SplitCarRowDriver(car);
     const bool rolling = Options.BestRollingLap;
     const bool average = !rolling && Options.AverageTimes;
     if (average)
@@ -95,16 +95,16 @@ void SplitAnalysisTable::carRow(const TCompetitorInfo& car, std::vector<Row>& ro
         int64_t reference = 0;
         const int32_t referenceClass = model_.ReferenceCompetitor.ClassIndex;
         if (Options.VsP1 && referenceIndex_ >= 0 && referenceIndex_ < cars.size())
-            reference = ModeRecord(cars.at(referenceIndex_), rolling).LapTime;
+            reference = SplitModeRecord(cars.at(referenceIndex_), rolling).LapTime;
         else if (Options.VsCar && compareCarIndex_ >= 0)
-            reference = ModeRecord(cars.at(compareCarIndex_), rolling).LapTime;
+            reference = SplitModeRecord(cars.at(compareCarIndex_), rolling).LapTime;
         else if (Options.ExcludeOtherClasses && referenceClass >= 0 && referenceClass < classes.size() &&
                  car.ClassIndex >= 0 && car.ClassIndex < classes.size())
             reference = classes.at(car.ClassIndex).BestSections.LapTime;
         else
             reference = model_.viewSource() == ViewSource::Replay ? model_.ReplayState.SessionBestSections.LapTime
                                                                   : model_.SessionBestSections.LapTime;
-        const TLapTimes& record = ModeRecord(car, rolling);
+        const TLapTimes& record = SplitModeRecord(car, rolling);
         row.lapTime = record.LapTime;
         row.deltaLap = record.LapTime - reference;
         row.deltaFL2OL = car.BestLap.LapTime - record.LapTime;
@@ -119,7 +119,7 @@ void SplitAnalysisTable::carRow(const TCompetitorInfo& car, std::vector<Row>& ro
         if (average) {
             if (!log || !db_.Session.isOpen())
                 continue;
-            SqlStatement& query = db_.Session.cached(SectionTimesSql(*log, false, false, limited));
+            SqlStatement& query = db_.Session.cached(SplitSectionTimesSql(*log, false, false, limited));
             query.bindText(1, car.Number);
             query.bindText(2, section.name);
             if (limited)
@@ -128,7 +128,7 @@ void SplitAnalysisTable::carRow(const TCompetitorInfo& car, std::vector<Row>& ro
             continue;
         }
         const int k = FindSection(model_, section.name);
-        const TLapTimes& record = ModeRecord(car, rolling);
+        const TLapTimes& record = SplitModeRecord(car, rolling);
         if (k < 0 || k >= record.Sections.size())
             continue;
         // The lap engine keeps an hour in a best section that has no time yet.
@@ -325,9 +325,9 @@ void SplitAnalysisTable::databaseRows(std::vector<Row>& rows)
             row.driver = entry.driver;
             row.rating = Services.rating ? Services.rating(entry.driver) : QString();
         } else if (car >= 0)
-            row.driver = CarDrivers(cars.at(car));
+            row.driver = SplitCarDrivers(cars.at(car));
         for (size_t s = 0; s < sections_.size(); ++s) {
-            SqlStatement& query = db_.Session.cached(SectionTimesSql(*log, true, Options.ShowByDrivers, limited));
+            SqlStatement& query = db_.Session.cached(SplitSectionTimesSql(*log, true, Options.ShowByDrivers, limited));
             int parameter = 1;
             query.bindText(parameter++, entry.number);
             query.bindText(parameter++, sections_[s].name);

@@ -1,23 +1,14 @@
 #include "reports/analyses/core/splitanalysis.h"
 
+#include "shared/rounding.h"
 #include "shared/timetext.h"
 
 #include <cmath>
 #include <numeric>
 
-namespace {
-
-// Round with halves to the even number (the rounding of the averages and of the shown counts).
-int64_t RoundHalfEven(double value)
-{
-    return int64_t(std::nearbyint(value));
-}
-
-} // namespace
-
 int64_t SplitAverageNumber(double averageCount)
 {
-    return RoundHalfEven(averageCount <= 1 ? averageCount * 100 : averageCount);
+    return RoundToInt64(averageCount <= 1 ? averageCount * 100 : averageCount);
 }
 
 SplitSectionStatistics TakeSplitTimes(std::span<const int64_t> fastestFirst, bool averageTimes, double averageCount)
@@ -40,17 +31,17 @@ SplitSectionStatistics TakeSplitTimes(std::span<const int64_t> fastestFirst, boo
     const int count = result.taken;
     if (count == 0)
         return result;
-    result.value = RoundHalfEven(double(sum) / count);
+    result.value = RoundToInt64(double(sum) / count);
     if (count > 1) {
         const double mean = double(sum) / count;
         double squares = 0;
         for (int at = 0; at < count; ++at)
             squares += (double(fastestFirst[size_t(at)]) - mean) * (double(fastestFirst[size_t(at)]) - mean);
-        result.sd = int64_t(std::trunc(std::sqrt(squares / (count - 1))));
+        result.sd = TruncToInt64(std::sqrt(squares / (count - 1)));
         const size_t middle = size_t(count / 2);
-        result.median =
-            count % 2 == 1 ? fastestFirst[middle]
-                           : int64_t(std::trunc((double(fastestFirst[middle - 1]) + double(fastestFirst[middle])) / 2));
+        result.median = count % 2 == 1
+                            ? fastestFirst[middle]
+                            : TruncToInt64((double(fastestFirst[middle - 1]) + double(fastestFirst[middle])) / 2);
     }
     return result;
 }
