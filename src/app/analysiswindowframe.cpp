@@ -162,8 +162,11 @@ void AnalysisWindowFrame::TickChanges(const ModelChangeSet& changes)
         Rebuild();
         return;
     }
-    if ((due || Reads(changes)) && report.update)
+    if ((due || Reads(changes)) && report.update) {
+        updateAsked_ = due;
         report.update(changes);
+        updateAsked_ = false;
+    }
 }
 
 void AnalysisWindowFrame::Rebuild()

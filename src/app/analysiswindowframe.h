@@ -163,6 +163,9 @@ public:
     void Rebuild();
     // Visible, and when docked on the tab that is showing.
     bool CanBeSeen() const;
+    // During the report's update: a dispatcher called the frame since the last tick (the update
+    // runs for that whatever the change set holds).
+    bool UpdateAskedByDispatcher() const { return updateAsked_; }
     bool Docked() const { return !isWindow(); }
     // Whether a window dropped onto this one would dock with it.
     bool IsDockSite() const;
@@ -197,9 +200,10 @@ private:
     AnalysisOutput* output_ = nullptr;
     QMenu* popup_ = nullptr;
     bool dockingAllowed_ = false;
-    bool updateDue_ = false;  // a dispatcher called since the last tick
-    bool rebuildDue_ = true;  // the content is stale until the next rebuild
-    bool rebuilding_ = false; // inside the report's rebuild
+    bool updateDue_ = false;   // a dispatcher called since the last tick
+    bool updateAsked_ = false; // updateDue_ as the running tick took it
+    bool rebuildDue_ = true;   // the content is stale until the next rebuild
+    bool rebuilding_ = false;  // inside the report's rebuild
 };
 
 // Line printed at the head and foot of a report's pages after the application title.

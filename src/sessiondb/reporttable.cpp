@@ -409,3 +409,16 @@ void EnsureSessionLogCarIndex(SessionDatabase& db)
     EnsureSessionTableIndex(db.Session, db.SessionLogTable.get(), QStringLiteral("CarLaps"),
                             {QStringLiteral("Number"), QStringLiteral("Laps")}, db.SessionLogCarIndexGeneration);
 }
+
+QString SectionLogTimeIndexName(const QString& sectionLogTable)
+{
+    return SqlIndexName(sectionLogTable, QStringLiteral("CarSectionTimes"));
+}
+
+void EnsureSectionLogTimeIndex(SessionDatabase& db)
+{
+    EnsureSessionTableIndex(db.Session, db.SectionLogTable.get(), QStringLiteral("CarSectionTimes"),
+                            {QStringLiteral("Number"), QStringLiteral("Section"), QStringLiteral("TrackStatus"),
+                             QStringLiteral("SectionTime")},
+                            db.SectionLogTimeIndexGeneration);
+}

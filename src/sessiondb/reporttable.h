@@ -210,3 +210,10 @@ bool EnsureSessionTableIndex(SqlDatabase& session, const SqlTable* table, const 
 void EnsureSessionLogCarIndex(SessionDatabase& db);
 // The index's name in the database.
 QString SessionLogCarIndexName(const QString& sessionLogTable);
+
+// Makes the index SectionLog(Number, Section, TrackStatus, SectionTime) that a report reading a
+// car's fastest green-flag times of one section needs, the same way: at the first call on a
+// connection (and after it was opened again), never at the session start, so the decoder writes
+// SectionLog without it until such a report runs. Does nothing while the table is missing.
+void EnsureSectionLogTimeIndex(SessionDatabase& db);
+QString SectionLogTimeIndexName(const QString& sectionLogTable);

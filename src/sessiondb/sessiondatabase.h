@@ -59,6 +59,9 @@ struct SessionDatabase
     // The connection generation under which the index SessionLog(Number, Laps) was last made
     // (EnsureSessionLogCarIndex, reporttable.h); 0 for never.
     uint64_t SessionLogCarIndexGeneration = 0;
+    // The same for the index SectionLog(Number, Section, TrackStatus, SectionTime)
+    // (EnsureSectionLogTimeIndex).
+    uint64_t SectionLogTimeIndexGeneration = 0;
 
     // The lap engine's rows into this database: a model whose Database points here writes them.
     SessionLapEngineRows LapRows{*this};

@@ -18,6 +18,7 @@
 #include "reports/analyses/bestlapreport.h"
 #include "reports/analyses/core/sectionhint.h"
 #include "reports/analyses/reportgrid.h"
+#include "reports/analyses/splitanalysiswindow.h"
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
@@ -85,6 +86,11 @@ AnalysisWindowDesign AnalysisWindowDesignOf(const QString& name)
         design.CarKinds = CarChangeLaps;
         design.SettingsStyle = AnalysisWindowDesign::Settings::OwnKeysFirst;
         design.KeepOnDesktopAfterLoad = true;
+    } else if (design.Name == QLatin1String("F1")) {
+        // Laps and sections of the listed cars (the report looks closer), any car's entry (a class
+        // may have changed), any session-wide change.
+        design.CarKinds = CarChangeLaps | CarChangeSections | CarChangeEntry;
+        design.SessionKinds = SessionChanges(0x7F);
     } else {
         design.CarKinds = CarChangeSections;
     }
@@ -325,6 +331,7 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
             // The window follows at its next refresh (the recalculation marks the best sections
             // changed).
         });
+        WireSplitAnalysis(window, main);
         // The section hint: where the car set its best time of the clicked section (memory mode,
         // without Average Times).
         window.hooks.cellPressed = [owner, self](int column, int row) {
