@@ -22,23 +22,20 @@ FeedReplayer& BestLapRace()
     return *replayer;
 }
 
-// Every car shown, one row per car (argument 0) or per driver (argument 1).
-void BestLapOptionsFor(BestLapTable& table, const benchmark::State& state, bool database)
+} // namespace
+
+// The update of F4: the table emptied and filled again, one row per car (first argument 0) or per
+// driver (1), from the model (second argument 0) or from the session database (1: each car's or
+// driver's best lap read from SessionLog and its sections from SectionLog; the SessionLog index is
+// made at the first refresh, before timing).
+static void BM_BestLapRefresh(benchmark::State& state)
 {
+    FeedReplayer& race = BestLapRace();
+    BestLapTable table(race.Model(), race.Database(), nullptr);
     table.Options.ShowAll = true;
     table.Options.ExcludeOtherClasses = false;
     table.Options.ShowByDrivers = state.range(0) != 0;
-    table.Options.UseDatabase = database;
-}
-
-} // namespace
-
-// The update of F4 in memory mode: the table emptied and filled again from the model.
-static void BM_BestLapMemoryRefresh(benchmark::State& state)
-{
-    FeedReplayer& race = BestLapRace();
-    BestLapTable table(race.Model(), race.Database(), nullptr);
-    BestLapOptionsFor(table, state, false);
+    table.Options.UseDatabase = state.range(1) != 0;
     table.Rebuild();
     for (auto _ : state)
         table.Refill();
@@ -46,20 +43,4 @@ static void BM_BestLapMemoryRefresh(benchmark::State& state)
     if (!table.Error().isEmpty())
         state.SkipWithError(table.Error().toStdString().c_str());
 }
-BENCHMARK(BM_BestLapMemoryRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// The update of F4 in database mode: each car's (or driver's) best lap read from SessionLog and
-// its sections from SectionLog (the SessionLog index made at the first refresh, before timing).
-static void BM_BestLapDatabaseRefresh(benchmark::State& state)
-{
-    FeedReplayer& race = BestLapRace();
-    BestLapTable table(race.Model(), race.Database(), nullptr);
-    BestLapOptionsFor(table, state, true);
-    table.Rebuild();
-    for (auto _ : state)
-        table.Refill();
-    state.counters["rows"] = double(table.Table()->rowCount());
-    if (!table.Error().isEmpty())
-        state.SkipWithError(table.Error().toStdString().c_str());
-}
-BENCHMARK(BM_BestLapDatabaseRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BestLapRefresh)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
