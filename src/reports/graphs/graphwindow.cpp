@@ -14,6 +14,7 @@
 #include "ui/menuchecks.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QMenu>
 #include <QSaveFile>
@@ -25,6 +26,11 @@
 namespace {
 
 const QString kMainGraphName = QStringLiteral("frmGraphAnalysis");
+// The first items of the menu's groups (x axis and options, car selection, channels, display
+// options, commands).
+const QStringList kSeparatedItems{QStringLiteral("mnuVsLap"), QStringLiteral("mnuSynchronizeCarList"),
+                                  QStringLiteral("mnuTelemetryChannels"), QStringLiteral("mnuLeaderOnTop"),
+                                  QStringLiteral("mnuPause")};
 constexpr int kUpdateInterval = 30000;
 
 // Restores the chart's repaint and trims the series to what the refresh left, also when a
@@ -116,6 +122,16 @@ QAction* TfrmGraphAnalysis::MakeAction(const ChartMenuItem& item)
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     if (!action->shortcut().isEmpty())
         addAction(action);
+    // Radio items show as such; the menu state decides which one is checked.
+    if (item.Group != 0) {
+        const QString key = item.Parent + QLatin1Char('/') + QString::number(item.Group);
+        QActionGroup*& group = radioGroups_[key];
+        if (!group)
+            group = new QActionGroup(parent);
+        group->addAction(action);
+    }
+    if (item.Parent.isEmpty() && kSeparatedItems.contains(item.Name))
+        parent->addSeparator();
     parent->addAction(action);
     const QString name = item.Name;
     connect(action, &QAction::triggered, this, [this, name] { ClickItem(name); });
@@ -144,9 +160,9 @@ void TfrmGraphAnalysis::BuildMenu()
     commands.insert(QStringLiteral("CopyImageToClipboard1"), [this] { CopyGraphic(); });
 }
 
-void TfrmGraphAnalysis::MirrorMenu()
+void TfrmGraphAnalysis::MirrorMenu(bool always)
 {
-    if (!menu_.TakeChanged())
+    if (!menu_.TakeChanged() && !always)
         return;
     for (const ChartMenuItem& item : menu_.Items()) {
         QAction* action = actions_.value(item.Name);
@@ -166,29 +182,33 @@ void TfrmGraphAnalysis::ClickItem(const QString& name)
     const ChartMenuItem* item = menu_.Find(name);
     if (!item)
         return;
+    const ChartItemHandler handler = item->Handler;
+    const bool checkable = item->Checkable;
     menu_.ApplyOwnClick(name);
-    switch (item->Handler) {
+    switch (handler) {
     case ChartItemHandler::Toggle:
         toggleChartMenuItem(name);
-        return;
+        break;
     case ChartItemHandler::TimeRange: {
         ChartMenuContext context{menu_, State, Model(), services_.Prompts, services_.InputLock};
         const ChartMenuEffects effects = TimeRangeClick(context);
         MirrorMenu();
+        setWindowTitle(State.Caption);
         ApplyEffects(effects, true);
-        return;
+        break;
     }
     case ChartItemHandler::Other:
         MirrorMenu();
         if (const auto command = commands.value(name))
             command();
-        else if (item->Checkable)
+        else if (checkable)
             RefreshChart(true);
-        return;
+        break;
     case ChartItemHandler::None:
-        MirrorMenu();
-        return;
+        break;
     }
+    // The menu toggled its own item on the click: it shows the menu state again in any case.
+    MirrorMenu(true);
 }
 
 void TfrmGraphAnalysis::toggleChartMenuItem(const QString& sender)

@@ -23,6 +23,7 @@
 #include <mutex>
 
 class GraphChart;
+class QActionGroup;
 class QTimer;
 class RaceModel;
 class TfrmMain;
@@ -83,7 +84,8 @@ public:
 private:
     void BuildMenu();
     QAction* MakeAction(const ChartMenuItem& item);
-    void MirrorMenu();
+    // Shows the menu state in the QMenu (when it changed, or `always`).
+    void MirrorMenu(bool always = false);
     void ApplyEffects(const ChartMenuEffects& effects, bool withSender);
     void UpdateChart(const ModelChangeSet& changes);
     // Hidden: no; without a sender while paused: the caption marked, no.
@@ -104,6 +106,7 @@ private:
     ChartRefresh refresh_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> subMenus_;
+    QHash<QString, QActionGroup*> radioGroups_;
     QTimer* tmrUpdate_ = nullptr;
     bool senderDue_ = false; // a dispatcher passed its own sender since the last tick
     std::unique_ptr<RaceModel> noModel_;

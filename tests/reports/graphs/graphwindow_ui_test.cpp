@@ -111,6 +111,22 @@ struct GraphRig
     std::unique_ptr<TfrmGraphAnalysis> window;
 };
 
+// The QMenu's items as the menu state says: checks, visibility, enabled state (a hidden action is
+// always disabled) and captions.
+QStringList Mismatches(const TfrmGraphAnalysis& window)
+{
+    QStringList wrong;
+    for (const ChartMenuItem& item : window.Menu().Items()) {
+        const QAction* action = window.MenuItem(item.Name);
+        const bool same = action && (!item.Checkable || action->isChecked() == item.Checked) &&
+                          action->isVisible() == item.Visible &&
+                          (!item.Visible || action->isEnabled() == item.Enabled) && action->text() == item.Caption;
+        if (!same)
+            wrong.append(item.Name);
+    }
+    return wrong;
+}
+
 } // namespace
 
 TEST(GraphWindow, AClickTogglesItsItemOnceAndTheMenuMirrorsTheState)
@@ -136,6 +152,34 @@ TEST(GraphWindow, AClickTogglesItsItemOnceAndTheMenuMirrorsTheState)
     rig.answers = {G("15")};
     rig.Click("mnuMaxLaps");
     EXPECT_EQ(window.MenuItem(G("mnuMaxLaps"))->text(), "Max Laps [15]");
+
+    // A checked radio item clicked again stays checked; items left without a check in their group.
+    for (const char* item : {"mnuvsElapsedTime", "mnuvsElapsedTime", "mnuSelectAllCars", "mnuClearAllCars",
+                             "mnuGapAnalysis", "mnuSectionAnalysis", "mnuLapAnalysis", "mnuTimeRange"}) {
+        rig.Click(item);
+        EXPECT_EQ(Mismatches(window), QStringList()) << item;
+    }
+    EXPECT_FALSE(window.MenuItem(G("mnuSelectAllCars"))->isChecked());
+}
+
+TEST(GraphWindow, ASavedTypeWhoseItemIsHiddenStillDraws)
+{
+    GraphRig rig;
+    CountingBuilder tow;
+    rig.builders.Register(ChartType::TowAnalysis, tow.Builder());
+    for (TCompetitorInfo& car : rig.model.CompetitorList)
+        car.Selected = true;
+    PointViews(rig.model);
+    IniFile ini(rig.folder.Path(G("saved.ini")));
+    ini.WriteBool(G("frmGraphAnalysis"), G("mnuLapTimeAnalysis"), false);
+    ini.WriteBool(G("frmGraphAnalysis"), G("mnuTowAnalysis"), true);
+    ini.WriteBool(G("frmGraphAnalysis"), G("Visible"), true);
+    rig.window->LoadSettings(ini, QString());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.window->Menu().On(G("mnuTowAnalysis")));
+    EXPECT_FALSE(rig.window->MenuItem(G("mnuTowAnalysis"))->isVisible());
+    EXPECT_EQ(tow.calls, rig.model.CompetitorList.size());
+    EXPECT_EQ(rig.window->Chart().SeriesCount(), rig.model.CompetitorList.size());
 }
 
 TEST(GraphWindow, PauseMarksTheCaptionOnceAndARefreshWithASenderStillRuns)
