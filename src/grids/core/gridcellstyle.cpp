@@ -11,6 +11,11 @@ QString GridComponentName(GridKind grid)
         return QStringLiteral("sgdLiveSections");
     case GridKind::FastestSplits:
         return QStringLiteral("sgdFastestSplits");
+    case GridKind::TimingWindow:
+    case GridKind::RunningOrder:
+    case GridKind::PitLaneMonitor:
+    case GridKind::LineChart:
+        return QStringLiteral("sgdResults");
     }
     return {};
 }

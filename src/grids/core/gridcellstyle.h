@@ -15,9 +15,21 @@
 
 #include <cstdint>
 
-enum class GridKind : uint8_t { Results, LiveSections, FastestSplits };
+// The grids painted from cell styles: the main window's three and the live windows' string grids
+// (the timing windows, the running order, the pit-lane monitor, the line chart), which colour their
+// cells by rules of their own.
+enum class GridKind : uint8_t {
+    Results,
+    LiveSections,
+    FastestSplits,
+    TimingWindow,
+    RunningOrder,
+    PitLaneMonitor,
+    LineChart
+};
 
-// The grid's component name, as the failure caption names it ("sgdSessionResults", ...).
+// The grid's component name, as the failure caption names it ("sgdSessionResults", ...; every
+// live window's grid is its "sgdResults").
 QString GridComponentName(GridKind grid);
 
 // Where the text stands in the cell (the whole cell is filled first, the text clipped to it):

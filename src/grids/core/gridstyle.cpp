@@ -329,6 +329,10 @@ GridColumnStyle DescribeColumn(const RaceModel& model, const GridStyleSettings& 
         column.Section = FindSection(model, shown);
         break;
     case GridKind::LiveSections:
+    case GridKind::TimingWindow:
+    case GridKind::RunningOrder:
+    case GridKind::PitLaneMonitor:
+    case GridKind::LineChart:
         break;
     }
     return column;
@@ -386,6 +390,10 @@ GridCellStyle StyleGridCell(const GridStyleEnv& env, const GridColumnStyle& colu
         ApplyFastestSplitsRow(env, column, rowIndex, text, draft);
         break;
     case GridKind::LiveSections:
+    case GridKind::TimingWindow:
+    case GridKind::RunningOrder:
+    case GridKind::PitLaneMonitor:
+    case GridKind::LineChart:
         break;
     }
     return StyleSectionsGridCell(env, column, row, text, draft);
