@@ -1,6 +1,7 @@
 #include "app/analysiswindowframe.h"
 
 #include "app/core/docksites.h"
+#include "app/core/windowrules.h"
 #include "app/dockmanager.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
@@ -35,9 +36,20 @@ QString ReportPrintHeader()
     return ApplicationTitle + QStringLiteral(" - live timing analysis");
 }
 
+namespace {
+
+// Under "detach" the window set gives no parent; some windows stay tool windows of the main window.
+QWidget* ParentOf(const AnalysisWindowDesign& design, const AnalysisFrameServices& services, QWidget* parent)
+{
+    return !parent && design.ToolWindowUnderDetach ? services.MainWindow.data() : parent;
+}
+
+} // namespace
+
 AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowDesign design, AnalysisFrameServices services, QWidget* parent)
-    : QMainWindow(parent, (parent ? Qt::Tool : Qt::Window) | Qt::WindowStaysOnTopHint), design_(std::move(design)),
-      services_(std::move(services))
+    : QMainWindow(ParentOf(design, services, parent),
+                  (ParentOf(design, services, parent) ? Qt::Tool : Qt::Window) | Qt::WindowStaysOnTopHint),
+      design_(std::move(design)), services_(std::move(services))
 {
     setObjectName(design_.Name);
     setWindowTitle(design_.Caption);
@@ -50,6 +62,12 @@ AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowDesign design, AnalysisFr
     popup_->setObjectName(QStringLiteral("ppmMenu"));
     if (design_.StandardItems)
         AddStandardItems();
+    if (design_.CopyImageItem) {
+        QAction* copyImage =
+            AddItem(QStringLiteral("mnuCopyImageToClipboard"), QStringLiteral("Copy Image To Clipboard"),
+                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), {});
+        connect(copyImage, &QAction::triggered, this, [copyImage] { CopyImageToClipboard(copyImage); });
+    }
     if (services_.DockLocks)
         services_.DockLocks->Register(this, design_.Name, [this](bool allowed) { dockingAllowed_ = allowed; });
 }
@@ -68,6 +86,15 @@ void AnalysisWindowFrame::AddStandardItems()
 }
 
 AnalysisWindowFrame::~AnalysisWindowFrame() = default;
+
+void AnalysisWindowFrame::SaveToProgramSettings()
+{
+    if (!services_.SettingsFile)
+        return;
+    IniFile ini(services_.SettingsFile());
+    SaveSettings(ini, QString(), nullptr);
+    ini.UpdateFile();
+}
 
 void AnalysisWindowFrame::SetContent(AnalysisOutput* output)
 {
@@ -190,6 +217,7 @@ void AnalysisWindowFrame::Rebuild()
 void AnalysisWindowFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    dockSiteFlag_ = isWindow() && dockingAllowed_;
     // Shown again, or its tab brought forward: it catches up on what it skipped.
     rebuildDue_ = true;
     Rebuild();
@@ -201,11 +229,8 @@ void AnalysisWindowFrame::hideEvent(QHideEvent* event)
     // A docked window hidden with its tab is not closed.
     if (event->spontaneous() || !isWindow())
         return;
-    if (design_.SaveWhenHidden && services_.SettingsFile) {
-        IniFile ini(services_.SettingsFile());
-        SaveSettings(ini, QString(), nullptr);
-        ini.UpdateFile();
-    }
+    if (design_.SaveWhenHidden)
+        SaveToProgramSettings();
     FocusMainWindow();
 }
 
@@ -219,12 +244,19 @@ void AnalysisWindowFrame::FocusMainWindow()
 
 bool AnalysisWindowFrame::IsDockSite() const
 {
-    return isWindow() && (dockingAllowed_ || design_.DockSiteWhenLocked);
+    if (!isWindow())
+        return false;
+    if (design_.DockSiteSetOnShow)
+        return dockSiteFlag_;
+    return dockingAllowed_ || design_.DockSiteWhenLocked;
 }
 
 bool AnalysisWindowFrame::DockClient(QWidget* dropped)
 {
-    return services_.Docks && services_.Docks->DockOnto(this, dropped);
+    if (!design_.TakesDrops || !services_.Docks || !services_.Docks->DockOnto(this, dropped))
+        return false;
+    dockSiteFlag_ = false;
+    return true;
 }
 
 void AnalysisWindowFrame::UnDock()
@@ -248,9 +280,15 @@ void AnalysisWindowFrame::SaveOwnKeys(IniFile& ini, const QString& section)
     const QString place = PlacementSectionFor(section);
     if (Docked()) {
         ini.WriteBool(section, QStringLiteral("Docked"), true);
-        const QString site = services_.Docks ? services_.Docks->SiteOf(this) : QString();
+        QString site = services_.Docks ? services_.Docks->SiteOf(this) : QString();
+        if (design_.RunningOrderDocking && site == DockSiteName::RunningOrder)
+            site = RunningOrderSavedSite;
         if (!site.isEmpty())
             ini.WriteString(section, QStringLiteral("DockSite"), site);
+        if (design_.RunningOrderDocking) {
+            ini.WriteInteger(place, QStringLiteral("Width"), width());
+            ini.WriteInteger(place, QStringLiteral("Height"), height());
+        }
     } else {
         ini.WriteBool(section, QStringLiteral("Docked"), false);
         ini.WriteInteger(place, QStringLiteral("Left"), x());
@@ -308,7 +346,7 @@ void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& sectio
     if (output_)
         output_->SetContentFont(font);
     if (ini.ReadBool(own, QStringLiteral("Docked"), false)) {
-        if (services_.Docks && services_.Docks->RestoreDock(this, ini))
+        if (services_.Docks && services_.Docks->RestoreDock(this, ini, own))
             show();
     } else if (Docked()) {
         UnDock();
@@ -390,6 +428,8 @@ void AnalysisWindowFrame::SetContentFont()
 void AnalysisWindowFrame::CloseWindow()
 {
     const bool docked = Docked();
+    if (docked && design_.ClosesOnlyFloating)
+        return;
     hide();
     if (docked)
         FocusMainWindow();

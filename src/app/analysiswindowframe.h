@@ -94,6 +94,27 @@ struct AnalysisWindowDesign
     bool KeepOnDesktopAfterLoad = false;
     QString CsvTitle = QStringLiteral("Save CSV");
     QString CsvFilter = QStringLiteral("CSV|*.csv|All Files|*.*");
+
+    // How the live windows (the timing windows, the running order, the pit-lane monitor, the line
+    // chart, the time-line audit, the flag-times window, the custom windows) differ:
+    // A tool window of the main window under "detach" too (no taskbar entry of its own).
+    bool ToolWindowUnderDetach = false;
+    // A window dropped onto it while it floats takes both into the dock host (its docking
+    // handler); false: it docks only by being dragged onto a dock site.
+    bool TakesDrops = true;
+    // Whether it is a dock site is settled each time it shows (floating and docking not locked)
+    // rather than followed as "Docking Locked" changes.
+    bool DockSiteSetOnShow = false;
+    // The running order: saved as docked into "frmMain" or "pnlTop" it docks into the running-order
+    // site, and there it writes "pnlTop"; while docked anywhere it writes its size too.
+    bool RunningOrderDocking = false;
+    // The popup item "Copy Image To Clipboard" (Ctrl+Shift+C): a picture of the control the popup
+    // was opened on.
+    bool CopyImageItem = false;
+    // "Close" hides it only while it floats.
+    bool ClosesOnlyFloating = false;
+    // Saves its settings into the program settings file when it is destroyed (SaveOnDestroy).
+    bool SaveWhenDestroyed = false;
 };
 
 // What the report does for the frame; every member may be unset.
@@ -173,6 +194,10 @@ public:
     bool DockClient(QWidget* dropped);
     // Floats a docked window back to where it was before it docked.
     void UnDock();
+    // Writes its settings into the program settings file (hide, destruction).
+    void SaveToProgramSettings();
+    // Cleared when the user chose not to save the settings at shut-down (SaveWhenDestroyed).
+    bool SaveOnDestroy = true;
 
     // The popup commands.
     void PrintContent();
@@ -200,10 +225,11 @@ private:
     AnalysisOutput* output_ = nullptr;
     QMenu* popup_ = nullptr;
     bool dockingAllowed_ = false;
-    bool updateDue_ = false;   // a dispatcher called since the last tick
-    bool updateAsked_ = false; // updateDue_ as the running tick took it
-    bool rebuildDue_ = true;   // the content is stale until the next rebuild
-    bool rebuilding_ = false;  // inside the report's rebuild
+    bool dockSiteFlag_ = false; // DockSiteSetOnShow: settled at the last show
+    bool updateDue_ = false;    // a dispatcher called since the last tick
+    bool updateAsked_ = false;  // updateDue_ as the running tick took it
+    bool rebuildDue_ = true;    // the content is stale until the next rebuild
+    bool rebuilding_ = false;   // inside the report's rebuild
 };
 
 // Line printed at the head and foot of a report's pages after the application title.

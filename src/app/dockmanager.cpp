@@ -152,13 +152,20 @@ bool DockManager::Dock(QWidget* window, const QString& siteName)
     return true;
 }
 
+TfrmDockHost* DockManager::EnsureHost()
+{
+    if (!host_ && makeHost)
+        makeHost();
+    return host_;
+}
+
 bool DockManager::DockOnto(QWidget* target, QWidget* dropped)
 {
-    if (!host_ || !target || !dropped || target == dropped || locked_)
+    if (!target || !dropped || target == dropped || locked_)
         return false;
     // Only a floating window takes a dropped one: a window docked in the host or in a main-window
     // site is no dock site.
-    if (!target->isWindow())
+    if (!target->isWindow() || !EnsureHost())
         return false;
     QTabWidget* pages = host_->pgPageControl;
     if (pages->count() == 0)
@@ -250,17 +257,19 @@ bool DockManager::Float(QWidget* window)
     return floated;
 }
 
-bool DockManager::RestoreDock(QWidget* window, const IniFile& ini)
+bool DockManager::RestoreDock(QWidget* window, const IniFile& ini, const QString& ownSection)
 {
     if (!window)
         return false;
-    const QString section = window->objectName();
+    const QString section = ownSection.isEmpty() ? window->objectName() : ownSection;
     if (!ini.ReadBool(section, QStringLiteral("Docked"), false))
         return false;
-    QString site = ini.ReadString(section, QStringLiteral("DockSite"), QString());
-    // The dock host's pages before the host exists: the window stays floating. Any name that is
-    // none of the sites (an old layout's, or none) means the main window's outer tabs.
-    if (site == DockSiteName::Host && !host_)
+    QString site =
+        RestoredDockSite(window->objectName(), ini.ReadString(section, QStringLiteral("DockSite"), QString()));
+    // The dock host's pages before the host exists: the host is made, else the window stays
+    // floating. Any name that is none of the sites (an old layout's, or none) means the main
+    // window's outer tabs.
+    if (site == DockSiteName::Host && !EnsureHost())
         return false;
     if (!FindSite(site))
         site = DockSiteName::MainTabs;

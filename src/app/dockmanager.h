@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 class IniFile;
 class QSplitter;
 class QTabWidget;
@@ -56,16 +58,22 @@ public:
     bool Undock(QWidget* window);
     // Floats a docked window whatever "Docking Locked" says (the "Undock All" command).
     bool Float(QWidget* window);
-    // Puts a window back where its saved form settings say it sat (its section's "Docked" and
-    // "DockSite"); a saved layout is restored whatever "Docking Locked" says. A site name that
-    // names none of the sites docks into the main window's outer tabs (pgMaster); the dock host's
-    // pages saved before the host exists leave the window floating. False when it stays floating.
-    bool RestoreDock(QWidget* window, const IniFile& ini);
+    // Puts a window back where its saved form settings say it sat ("Docked" and "DockSite" of
+    // `section`, else of the section named after the window); a saved layout is restored whatever
+    // "Docking Locked" says. A site name that names none of the sites docks into the main window's
+    // outer tabs (pgMaster); the running order's "frmMain" and "pnlTop" are its running-order site.
+    // The dock host's pages saved before the host exists make the host (makeHost), else leave the
+    // window floating. False when it stays floating.
+    bool RestoreDock(QWidget* window, const IniFile& ini, const QString& section = {});
     // The site a window sits in; empty when it floats.
     QString SiteOf(const QWidget* window) const;
 
     bool Locked() const { return locked_; }
     void SetLocked(bool locked);
+
+    // Makes the dock host when a window needs it before start-up made it (a window docked into
+    // it by its settings, or dropped onto another); it calls SetHost. Unset: no host is made.
+    std::function<void()> makeHost;
 
     // Width of the linear map when it last docked into the right-side panel.
     int LinearMapDockWidth = 0;
@@ -93,6 +101,8 @@ private:
     };
 
     bool Blocked() const { return locked_ && !overrideLock_; }
+    // The dock host, made when it is missing (makeHost); null when it cannot be made.
+    TfrmDockHost* EnsureHost();
     const Site* FindSite(const QString& name) const;
     const Site* SiteHolding(const QWidget* window) const;
     void AfterTabsChanged(const Site& site);

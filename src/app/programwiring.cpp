@@ -29,6 +29,7 @@
 #include "grids/resultsgridpart.h"
 #include "reports/analyses/analysiswindows.h"
 #include "reports/graphs/graphwindow.h"
+#include "reports/live/livewindows.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
 
@@ -147,6 +148,8 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallLayoutTemplates(main);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);
+    // After the web-socket client: the live windows add to its shut-down step.
+    InstallLiveWindows(main);
     ReplayLoop& replay = InstallReplay(main, main.Loop());
     // Logged JSON lines of a web-socket session go to the client (without the input lock).
     replay.hooks.webSocketLine = [&windows](QByteArrayView line) {

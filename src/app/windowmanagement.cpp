@@ -125,6 +125,12 @@ WindowManagement::WindowManagement(TfrmMain& main, WindowSet& windows)
         host->FormCreate();
         return MadeWindow{host, host};
     });
+    // A window docked into the host by its settings before start-up made the host makes it then.
+    docks_->makeHost = [this] {
+        for (const StartupWindowEntry& entry : RemainingStartupWindows())
+            if (entry.ClassName == QLatin1String("TfrmDockHost"))
+                windows_.Create(entry);
+    };
     main.steps.enableTrackMap = [this] { EnableTrackMap(); };
     if (!main.steps.reloadExtraWindows)
         main.steps.reloadExtraWindows = [this](const IniFile& ini) { ReloadExtraWindows(ini); };

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QTableView>
 
 ResultsModel::ResultsModel(ResultsGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid)
 {
@@ -41,6 +42,7 @@ void ResultsModel::SetTitles(const QStringList& titles)
     columns_ = grid_.ColumnCount();
     ResetStyles();
     endResetModel();
+    emit columnWidthsChanged();
 }
 
 void ResultsModel::SetTitle(int column, const QString& title)
@@ -52,6 +54,38 @@ void ResultsModel::SetTitle(int column, const QString& title)
     emit headerDataChanged(Qt::Horizontal, column, column);
     if (rows_ > 0)
         emit dataChanged(index(0, column), index(rows_ - 1, column));
+}
+
+bool ResultsModel::MoveColumn(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= columns_ || to >= columns_)
+        return false;
+    if (from == to)
+        return true;
+    beginMoveColumns({}, from, from, {}, to > from ? to + 1 : to);
+    grid_.MoveColumn(from, to);
+    ResetStyles();
+    endMoveColumns();
+    emit columnWidthsChanged();
+    return true;
+}
+
+void ResultsModel::SetColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= columns_ || grid_.ColumnWidth(column) == std::max(width, 0))
+        return;
+    grid_.SetColumnWidth(column, width);
+    emit columnWidthsChanged();
+}
+
+void ApplyColumnWidths(QTableView& view, const ResultsGrid& grid)
+{
+    for (int c = 0; c < grid.ColumnCount(); ++c) {
+        const int width = grid.ColumnWidth(c);
+        view.setColumnHidden(c, width == 0);
+        if (width > 0)
+            view.setColumnWidth(c, width);
+    }
 }
 
 void ResultsModel::Publish()
@@ -87,7 +121,7 @@ void ResultsModel::Publish()
         const int last = std::clamp(changed.Last - 1, 0, rows_ - 1);
         emit dataChanged(index(first, 0), index(last, columns_ - 1));
     }
-    if (styler_)
+    if (styler_ && stylesFollowClock_)
         emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole, Qt::TextAlignmentRole, CellStyleRole,
                           ShownTextRole});

@@ -14,6 +14,10 @@
 // match the grid's row count, one dataChanged over the rows whose texts changed, and one over the
 // whole grid for the style roles (the colours follow the clock). Titles change only through
 // SetTitles/SetTitle, which reset the model or announce the header.
+//
+// It also shows the live windows' grids (the timing windows, the running order, the pit-lane
+// monitor): their columns carry widths (0: hidden) and move with their data (MoveColumn), and
+// their rebuild entry alone resets the model (SetTitles); a fill between rebuilds only publishes.
 
 #include "grids/core/gridcellstyle.h"
 
@@ -26,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+class QTableView;
 class ResultsGrid;
 
 class ResultsModel : public QAbstractTableModel
@@ -47,8 +52,17 @@ public:
     void SetTitles(const QStringList& titles);
     // Renames one column.
     void SetTitle(int column, const QString& title);
+    // Moves a column with its title, cells and width (its title was dragged); false when either
+    // place is outside the grid.
+    bool MoveColumn(int from, int to);
+    // Sets a column's width in the grid (0 hides it) and tells the views.
+    void SetColumnWidth(int column, int width);
     // Brings the views up to date with the grid after a refresh wrote it.
     void Publish();
+    // Whether a cell's look may change while its text stays (the results grid's colours follow
+    // the clock): Publish then announces the style roles of the whole grid too. Off, only the
+    // changed rows are announced; a window whose look changes otherwise calls Restyle().
+    void SetStylesFollowTheClock(bool follow) { stylesFollowClock_ = follow; }
     // Forgets every remembered style (a colour or option change) and repaints.
     void Restyle();
     // The picture a cell shows instead of its text ("Make", "Engine"); null for a text cell.
@@ -62,6 +76,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // A column's width or place changed: the views take the grid's widths again.
+    void columnWidthsChanged();
+
 private:
     const GridCellStyle& Style(int column, int gridRow) const;
     QVariant StyleRole(const GridCellStyle& style, int role) const;
@@ -70,7 +88,11 @@ private:
     ResultsGrid& grid_;
     CellStyler styler_;
     QFont font_;
+    bool stylesFollowClock_ = true;
     int rows_ = 0;                                             // published data rows
     int columns_ = 0;                                          // published columns
     mutable std::vector<std::optional<GridCellStyle>> styles_; // by grid row, then column
 };
+
+// Gives the view's columns the grid's widths; a column of width 0 is hidden.
+void ApplyColumnWidths(QTableView& view, const ResultsGrid& grid);

@@ -108,6 +108,8 @@ DialogButton AskChoice(const QString& caption, const QString& text, const QList<
             return QMessageBox::Cancel;
         case DialogButton::All:
             return QMessageBox::YesToAll;
+        case DialogButton::Abort:
+            return QMessageBox::Abort;
         }
         return QMessageBox::NoButton;
     };
@@ -123,7 +125,10 @@ DialogButton AskChoice(const QString& caption, const QString& text, const QList<
     for (DialogButton button : buttons)
         if (pressed && pressed == box.button(standard(button)))
             return button;
-    return buttons.contains(DialogButton::Cancel) ? DialogButton::Cancel : defaultButton;
+    for (DialogButton closing : {DialogButton::Cancel, DialogButton::Abort})
+        if (buttons.contains(closing))
+            return closing;
+    return defaultButton;
 }
 
 void AutoCloseTimerProc(QWidget* fallback)
@@ -152,6 +157,7 @@ UserPrompts DialogUserPrompts()
             return PromptAnswer::No;
         case DialogButton::Cancel:
         case DialogButton::All:
+        case DialogButton::Abort:
             break;
         }
         return PromptAnswer::Cancel;

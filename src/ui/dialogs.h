@@ -15,8 +15,9 @@ class QWidget;
 
 enum class MessageIcon { None, Information, Warning, Error };
 
-// The buttons of a question with a choice of answers.
-enum class DialogButton { Yes, No, Cancel, All };
+// The buttons of a question with a choice of answers. Abort stops what the question would start
+// (a Yes/Abort confirmation: only Yes goes on).
+enum class DialogButton { Yes, No, Cancel, All, Abort };
 
 struct DialogHandlers
 {
@@ -67,7 +68,8 @@ bool AskYesNo(const QString& caption, const QString& text,
               std::chrono::milliseconds autoClose = std::chrono::milliseconds::zero());
 
 // A question with the buttons given (in the order shown) and the default button (the one Enter
-// presses). Closing the box without a button gives Cancel when it is offered, else the default.
+// presses). Closing the box without a button gives Cancel when it is offered, else Abort when it
+// is offered, else the default.
 DialogButton AskChoice(const QString& caption, const QString& text, const QList<DialogButton>& buttons,
                        DialogButton defaultButton);
 

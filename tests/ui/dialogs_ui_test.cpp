@@ -5,6 +5,11 @@
 #include "shared/userprompts.h"
 #include "ui/dialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 using namespace std::chrono_literals;
 
 TEST(Dialogs, UnansweredQuestionClosesItselfAndIsNotYes)
@@ -71,4 +76,36 @@ TEST(Dialogs, CorePromptsGoThroughTheDialogsAndTellCancelApart)
     ShowPromptMessage(prompts, "Unable to open file:", PromptMessageKind::Error);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first().second, MessageIcon::Error);
+}
+
+// A Yes/Abort confirmation in the real box: the pressed button, and Abort for a box closed
+// without one.
+TEST(Dialogs, AYesAbortConfirmationAnswersThePressedButtonAndAbortWhenClosed)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<QMessageBox::StandardButton> press; // none: the box is closed
+        DialogButton answer;
+    };
+    const Case cases[] = {
+        {"yes", QMessageBox::Yes, DialogButton::Yes},
+        {"abort", QMessageBox::Abort, DialogButton::Abort},
+        {"closed", std::nullopt, DialogButton::Abort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer::singleShot(0, [press = c.press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(box->button(QMessageBox::Abort));
+            if (press)
+                box->button(*press)->click();
+            else
+                box->close();
+        });
+        EXPECT_EQ(AskChoice(QStringLiteral("Corvalo"), QStringLiteral("Hide Car 7?"),
+                            {DialogButton::Yes, DialogButton::Abort}, DialogButton::Yes),
+                  c.answer);
+    }
 }

@@ -126,6 +126,13 @@ QString WindowNamedBy(const QString& itemCaption, const QStringList& windowNames
     return {};
 }
 
+QString RestoredDockSite(const QString& windowName, const QString& saved)
+{
+    if (windowName == RunningOrderWindowName && (saved == QLatin1String("frmMain") || saved == RunningOrderSavedSite))
+        return DockSiteName::RunningOrder;
+    return saved;
+}
+
 bool DockSiteAccepts(const QString& site, const QString& windowName, bool locked)
 {
     if (locked || windowName.isEmpty())

@@ -67,6 +67,13 @@ inline const QString Host = QStringLiteral("pgPageControl");
 
 inline const QString LinearMapWindowName = QStringLiteral("frmLinearMap");
 inline const QString RunningOrderWindowName = QStringLiteral("frmRunningOrder");
+// What the running order writes as its site while it sits in the running-order site.
+inline const QString RunningOrderSavedSite = QStringLiteral("pnlTop");
+
+// The site a window saved as docked into `saved` goes back to: for the running order "frmMain"
+// and "pnlTop" (the places it had beside the results) are the running-order site; any other
+// name stays as it is.
+QString RestoredDockSite(const QString& windowName, const QString& saved);
 
 // Whether `site` takes the window named `windowName`: nothing docks while docking is locked; the
 // right-side panel takes only the linear map, the running-order splitter only the running order;

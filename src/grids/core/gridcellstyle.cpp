@@ -14,6 +14,10 @@ QString GridComponentName(GridKind grid)
     case GridKind::TimeCard:
         return QStringLiteral("dbgResults");
     case GridKind::AnalysisReport:
+    case GridKind::TimingWindow:
+    case GridKind::RunningOrder:
+    case GridKind::PitLaneMonitor:
+    case GridKind::LineChart:
         return QStringLiteral("sgdResults");
     }
     return {};

@@ -15,11 +15,23 @@
 
 #include <cstdint>
 
-// The grids that paint from cell styles: the main window's three, the time cards' "dbgResults"
-// and the analysis windows' "sgdResults".
-enum class GridKind : uint8_t { Results, LiveSections, FastestSplits, TimeCard, AnalysisReport };
+// The grids painted from cell styles: the main window's three, the time cards' "dbgResults", the
+// analysis windows' "sgdResults" and the live windows' string grids (the timing windows, the
+// running order, the pit-lane monitor, the line chart), which colour their cells by rules of their own.
+enum class GridKind : uint8_t {
+    Results,
+    LiveSections,
+    FastestSplits,
+    TimeCard,
+    AnalysisReport,
+    TimingWindow,
+    RunningOrder,
+    PitLaneMonitor,
+    LineChart
+};
 
-// The grid's component name, as the failure caption names it ("sgdSessionResults", ...).
+// The grid's component name, as the failure caption names it ("sgdSessionResults", ...; every
+// live window's grid is its "sgdResults").
 QString GridComponentName(GridKind grid);
 
 // Where the text stands in the cell (the whole cell is filled first, the text clipped to it):

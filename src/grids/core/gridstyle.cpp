@@ -331,6 +331,10 @@ GridColumnStyle DescribeColumn(const RaceModel& model, const GridStyleSettings& 
     case GridKind::LiveSections:
     case GridKind::TimeCard:
     case GridKind::AnalysisReport:
+    case GridKind::TimingWindow:
+    case GridKind::RunningOrder:
+    case GridKind::PitLaneMonitor:
+    case GridKind::LineChart:
         break;
     }
     return column;
@@ -390,6 +394,10 @@ GridCellStyle StyleGridCell(const GridStyleEnv& env, const GridColumnStyle& colu
     case GridKind::LiveSections:
     case GridKind::TimeCard:
     case GridKind::AnalysisReport:
+    case GridKind::TimingWindow:
+    case GridKind::RunningOrder:
+    case GridKind::PitLaneMonitor:
+    case GridKind::LineChart:
         break;
     }
     return StyleSectionsGridCell(env, column, row, text, draft);

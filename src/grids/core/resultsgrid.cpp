@@ -1,6 +1,7 @@
 #include "grids/core/resultsgrid.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 const QString kEmpty;
@@ -34,6 +35,7 @@ void ResultsGrid::SetTitles(const QStringList& titles)
             }
         cells_ = std::move(cells);
         pictures_ = std::move(pictures);
+        widths_.resize(size_t(columns), DefaultColumnWidth);
         columns_ = columns;
     }
     for (int c = 0; c < columns_; ++c)
@@ -64,6 +66,54 @@ int ResultsGrid::FindTitle(const QString& title) const
         if (cells_[Index(c, 0)].compare(title, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
+}
+
+int ResultsGrid::FindExactTitle(const QString& title) const
+{
+    for (int c = 0; c < columns_; ++c)
+        if (cells_[Index(c, 0)] == title)
+            return c;
+    return -1;
+}
+
+int ResultsGrid::FillColumn(const QString& title) const
+{
+    const int column = FindExactTitle(title);
+    return column > 0 && widths_[size_t(column)] > 0 ? column : -1;
+}
+
+int ResultsGrid::ColumnWidth(int column) const
+{
+    return column >= 0 && column < columns_ ? widths_[size_t(column)] : 0;
+}
+
+void ResultsGrid::SetColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < columns_)
+        widths_[size_t(column)] = std::max(width, 0);
+}
+
+bool ResultsGrid::MoveColumn(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= columns_ || to >= columns_)
+        return false;
+    if (from == to)
+        return true;
+    // Each row's run of cells between the two places turns by one.
+    const auto turn = [from, to](auto first) {
+        if (from < to)
+            std::rotate(first + from, first + from + 1, first + to + 1);
+        else
+            std::rotate(first + to, first + from, first + from + 1);
+    };
+    for (int r = 0; r < rows_; ++r) {
+        turn(cells_.begin() + std::ptrdiff_t(Index(0, r)));
+        if (!pictures_.empty())
+            turn(pictures_.begin() + std::ptrdiff_t(Index(0, r)));
+    }
+    turn(widths_.begin());
+    ++layoutVersion_;
+    return true;
 }
 
 const QString& ResultsGrid::Cell(int column, int row) const

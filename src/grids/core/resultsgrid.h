@@ -13,6 +13,10 @@
 // The grid remembers which data rows changed since the window last looked (TakeChangedRows) and
 // counts its layout changes (LayoutVersion), so the window model notifies only what changed and
 // the column catalogue resolves the titles only when they changed.
+//
+// The same table serves the live windows (the timing windows, the running order, the pit-lane
+// monitor): beside the cells it keeps each column's width, where a width of 0 is a hidden column
+// that their fills leave alone, and a column moves with its title, cells and width.
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +43,20 @@ public:
     void SetTitle(int column, const QString& title);
     // The first column whose title equals `title` without regard to case, or -1.
     int FindTitle(const QString& title) const;
+    // The first column whose title equals `title` exactly, or -1.
+    int FindExactTitle(const QString& title) const;
+    // The column a live window's fill writes the values of `title` into: found by its exact title,
+    // right of column 0 and not hidden; -1 otherwise.
+    int FillColumn(const QString& title) const;
+
+    // Column widths in pixels; a new column starts at DefaultColumnWidth. 0: a hidden column.
+    static constexpr int DefaultColumnWidth = 64;
+    int ColumnWidth(int column) const;
+    // Nothing for a column outside the grid; a negative width is 0.
+    void SetColumnWidth(int column, int width);
+    // Moves a column with its title, cells, pictures and width to the place `to`; the columns
+    // between close up. False (nothing moves) when either place is outside the grid.
+    bool MoveColumn(int from, int to);
 
     // The text of a cell; empty outside the grid.
     const QString& Cell(int column, int row) const;
@@ -72,6 +90,7 @@ private:
     int rows_ = 1;
     std::vector<QString> cells_;
     std::vector<QString> pictures_; // empty until a picture is set
+    std::vector<int> widths_;       // one per column
     uint64_t layoutVersion_ = 0;
     RowRange changed_;
 };

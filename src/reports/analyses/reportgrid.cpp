@@ -10,17 +10,18 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
-ReportGrid::ReportGrid(int columns, int fixedColumns)
+ReportGrid::ReportGrid(int columns, int fixedColumns, GridKind kind)
 {
     QStringList titles;
     for (int i = 0; i < columns; ++i)
         titles.append(QString());
     grid_.SetTitles(titles);
     grid_.SetRowCount(2);
-    view_ = new LiveSectionsView(nullptr, GridKind::AnalysisReport);
+    view_ = new LiveSectionsView(nullptr, kind);
     view_->setObjectName(QStringLiteral("sgdResults"));
     model_ = new ResultsModel(grid_, view_);
     QFont font(QStringLiteral("Tahoma"));
@@ -45,6 +46,28 @@ ReportGrid::~ReportGrid()
     // The view goes with the frame; without one it is still ours.
     if (view_ && !view_->parent())
         delete view_.data();
+}
+
+void ReportGrid::FollowGridLayout()
+{
+    // Their cells change their look with their texts.
+    model_->SetStylesFollowTheClock(false);
+    QObject::connect(model_, &ResultsModel::columnWidthsChanged, view_, [this] { ApplyColumnWidths(*view_, grid_); });
+    ApplyColumnWidths(*view_, grid_);
+    QHeaderView* header = view_->horizontalHeader();
+    header->setSectionsMovable(true);
+    QObject::connect(header, &QHeaderView::sectionMoved, view_, [this, header](int, int from, int to) {
+        // The view's order stays the grid's: the drag is undone in the header and done in the grid.
+        {
+            const QSignalBlocker blocker(header);
+            header->moveSection(to, from);
+        }
+        model_->MoveColumn(from, to);
+    });
+    QObject::connect(header, &QHeaderView::sectionResized, view_, [this](int column, int, int width) {
+        if (width > 0)
+            grid_.SetColumnWidth(column, width);
+    });
 }
 
 void ReportGrid::SetFixedRows(int rows)

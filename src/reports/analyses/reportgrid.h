@@ -5,6 +5,7 @@
 // overlay (LiveSectionsView), with the frame's output commands: print, CSV, clipboard, image.
 
 #include "app/analysiswindowframe.h"
+#include "grids/core/gridcellstyle.h"
 #include "grids/core/resultsgrid.h"
 
 #include <QPointer>
@@ -17,8 +18,9 @@ class ResultsModel;
 class ReportGrid : public AnalysisOutput
 {
 public:
-    // A grid named "sgdResults" with `columns` columns, of which `fixedColumns` stay at the left.
-    ReportGrid(int columns, int fixedColumns);
+    // A grid named "sgdResults" with `columns` columns, of which `fixedColumns` stay at the left;
+    // `kind` names the grid in the caption of a cell that cannot be drawn.
+    ReportGrid(int columns, int fixedColumns, GridKind kind = GridKind::AnalysisReport);
     ~ReportGrid() override;
 
     ResultsGrid& Grid() { return grid_; }
@@ -27,6 +29,9 @@ public:
     // The rows at the top drawn in the fixed colour, the title row included (1: the titles alone).
     int FixedRows() const { return fixedRows_; }
     void SetFixedRows(int rows);
+    // The live windows' grids: the view's columns take the grid's widths (0: hidden), and a
+    // column whose title is dragged moves with its data, so the grid's order is the one shown.
+    void FollowGridLayout();
 
     // The title a column shows in a copy to the clipboard (a section's alias); unset or an empty
     // answer: its own. The grid's titles are put back afterwards.

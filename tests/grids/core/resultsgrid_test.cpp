@@ -73,3 +73,66 @@ TEST(ResultsGrid, NewTitlesKeepTheCellsOfRemainingColumns)
     EXPECT_EQ(grid.FindTitle("nr"), 1);
     EXPECT_EQ(grid.FindTitle("Name"), -1);
 }
+
+TEST(ResultsGrid, AColumnMovesWithItsTitleCellsPicturesAndWidth)
+{
+    ResultsGrid grid;
+    grid.SetTitles({"", "Pos", "Nr", "Make", "Laps"});
+    grid.SetRowCount(3);
+    for (int row = 1; row <= 2; ++row) {
+        grid.SetCell(1, row, QString::number(row));
+        grid.SetCell(2, row, QStringLiteral("#%1").arg(row));
+        grid.SetCell(4, row, QStringLiteral("L%1").arg(row));
+    }
+    grid.SetPicture(3, 2, QStringLiteral("make.jpg"));
+    grid.SetColumnWidth(4, 40);
+    grid.SetColumnWidth(3, 0);
+    const uint64_t layout = grid.LayoutVersion();
+
+    struct Case
+    {
+        int from, to;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {4, 1, {"", "Laps", "Pos", "Nr", "Make"}}, // right to left
+        {1, 4, {"", "Pos", "Nr", "Make", "Laps"}}, // and back
+        {2, 3, {"", "Pos", "Make", "Nr", "Laps"}}, // neighbours
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(grid.MoveColumn(c.from, c.to));
+        ASSERT_EQ(grid.Titles(), c.titles);
+        for (int column = 0; column < grid.ColumnCount(); ++column) {
+            const QString title = grid.Title(column);
+            EXPECT_EQ(grid.ColumnWidth(column), title == "Laps" ? 40 : title == "Make" ? 0 : 64) << title.toStdString();
+            const QString nr = title == "Nr" ? "#2" : title == "Laps" ? "L1" : title == "Pos" ? "2" : "";
+            EXPECT_EQ(grid.Cell(column, title == "Laps" ? 1 : 2), nr) << title.toStdString();
+            EXPECT_EQ(grid.Picture(column, 2), title == "Make" ? "make.jpg" : "") << title.toStdString();
+        }
+    }
+    EXPECT_GT(grid.LayoutVersion(), layout);
+    EXPECT_FALSE(grid.MoveColumn(0, 5));
+    EXPECT_FALSE(grid.MoveColumn(-1, 2));
+    EXPECT_EQ(grid.Titles(), (QStringList{"", "Pos", "Make", "Nr", "Laps"}));
+}
+
+TEST(ResultsGrid, AFillFindsItsColumnByTheExactTitleRightOfColumnZeroAndNotHidden)
+{
+    ResultsGrid grid;
+    grid.SetTitles({"Nr", "POS", "Pos", "Gap", "Nr"});
+    grid.SetColumnWidth(3, 0);
+    EXPECT_EQ(grid.FindTitle("pos"), 1);
+    EXPECT_EQ(grid.FindExactTitle("Pos"), 2);
+    EXPECT_EQ(grid.FillColumn("Pos"), 2);
+    EXPECT_EQ(grid.FillColumn("pos"), -1); // no exact title
+    EXPECT_EQ(grid.FillColumn("Gap"), -1); // hidden
+    EXPECT_EQ(grid.FillColumn("Nr"), -1);  // column 0 is the first "Nr"
+    grid.SetColumnWidth(3, -5);
+    EXPECT_EQ(grid.ColumnWidth(3), 0);
+    EXPECT_EQ(grid.ColumnWidth(9), 0);
+    // New columns start at the default width; the kept ones keep theirs.
+    grid.SetColumnWidth(1, 25);
+    grid.SetTitles({"Nr", "POS", "Pos", "Gap", "Nr", "Laps"});
+    EXPECT_EQ(grid.ColumnWidth(1), 25);
+    EXPECT_EQ(grid.ColumnWidth(5), ResultsGrid::DefaultColumnWidth);
+}

@@ -1,0 +1,137 @@
+#include "reports/live/livewindows.h"
+
+#include "app/analysisframeservices.h"
+#include "app/mainwindow.h"
+#include "app/windowset.h"
+#include "reports/analyses/reportgrid.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+
+#include <QPointer>
+
+#include <optional>
+
+namespace {
+
+struct LiveVariant
+{
+    const char* className;
+    QSize size;
+    int columns;                      // grid columns at creation; 0: no grid
+    std::optional<GridKind> gridKind; // the grid's kind in a drawing failure's caption
+    bool detachesToo;                 // its own taskbar entry under "detach"
+    bool takesDrops;                  // its docking handler takes a window dropped onto it
+    bool dockSiteOnShow;              // the show guard settles the dock-site flag
+    bool copyImage;                   // "Copy Image To Clipboard"
+    bool savesWhenHidden;
+    bool savesWhenDestroyed;
+};
+
+// Which window has which variant of the frame.
+const LiveVariant kVariants[] = {
+    {"TF7", {640, 300}, 5, GridKind::TimingWindow, true, true, false, false, true, true},
+    {"TfrmRunningOrder", {300, 500}, 2, GridKind::RunningOrder, true, true, true, true, true, false},
+    {"TfrmPitLaneMonitor", {500, 250}, 2, GridKind::PitLaneMonitor, true, true, true, true, true, true},
+    {"TfrmLineChart", {640, 400}, 2, GridKind::LineChart, false, false, false, false, false, true},
+    {"TfrmTimeLineAudit", {640, 400}, 0, std::nullopt, true, true, true, true, false, true},
+    {"TfrmFlagTimes", {400, 250}, 2, std::nullopt, false, false, true, true, false, false},
+    {"TfrmCustomWindow", {200, 100}, 0, std::nullopt, false, false, false, false, false, false},
+};
+
+const LiveVariant* VariantOf(const QString& className)
+{
+    for (const LiveVariant& variant : kVariants)
+        if (className == QLatin1String(variant.className))
+            return &variant;
+    return nullptr;
+}
+
+const QString kFlagTimesClass = QStringLiteral("TfrmFlagTimes");
+const QString kRunningOrderClass = QStringLiteral("TfrmRunningOrder");
+
+} // namespace
+
+const QStringList& LiveWindowClasses()
+{
+    static const QStringList classes = [] {
+        QStringList names;
+        for (const LiveVariant& variant : kVariants)
+            names.append(QString::fromLatin1(variant.className));
+        return names;
+    }();
+    return classes;
+}
+
+AnalysisWindowDesign LiveWindowDesign(const StartupWindowEntry& entry)
+{
+    AnalysisWindowDesign design;
+    design.Name = entry.ObjectName;
+    design.Caption = entry.Caption;
+    design.StandardItems = false;
+    const LiveVariant* variant = VariantOf(entry.ClassName);
+    if (!variant)
+        return design;
+    design.ClientSize = variant->size;
+    design.ToolWindowUnderDetach = !variant->detachesToo;
+    design.TakesDrops = variant->takesDrops;
+    design.DockSiteSetOnShow = variant->dockSiteOnShow;
+    design.CopyImageItem = variant->copyImage;
+    design.SaveWhenHidden = variant->savesWhenHidden;
+    design.SaveWhenDestroyed = variant->savesWhenDestroyed;
+    design.RunningOrderDocking = entry.ClassName == kRunningOrderClass;
+    design.ClosesOnlyFloating = entry.ClassName == kFlagTimesClass;
+    return design;
+}
+
+TLiveWindow::TLiveWindow(const StartupWindowEntry& entry, AnalysisFrameServices services, QWidget* parent)
+    : AnalysisWindowFrame(LiveWindowDesign(entry), std::move(services), parent), className_(entry.ClassName)
+{
+    const LiveVariant* variant = VariantOf(entry.ClassName);
+    if (variant && variant->columns > 0) {
+        results_ =
+            std::make_unique<ReportGrid>(variant->columns, 0, variant->gridKind.value_or(GridKind::LiveSections));
+        results_->FollowGridLayout();
+        SetContent(results_.get());
+    }
+    if (entry.ClassName == kFlagTimesClass)
+        AddItem(QStringLiteral("mnuClose"), QStringLiteral("Close"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
+                [this] { CloseWindow(); });
+}
+
+TLiveWindow::~TLiveWindow()
+{
+    // Not before start-up named the settings file.
+    if (Design().SaveWhenDestroyed && SaveOnDestroy && !SettingsPath.isEmpty())
+        SaveToProgramSettings();
+    // The grid's view (and its model) go first, while the grid they show still exists.
+    if (results_)
+        delete takeCentralWidget();
+}
+
+void InstallLiveWindows(TfrmMain& main)
+{
+    QPointer<TfrmMain> owner(&main);
+    // The live windows made so far, for the shut-down without saving.
+    auto made = std::make_shared<QList<QPointer<TLiveWindow>>>();
+    for (const QString& className : LiveWindowClasses()) {
+        WindowSet::SetFactory(className, [owner, made](const StartupWindowEntry& entry, QWidget* parent) {
+            if (!owner)
+                return MadeWindow{};
+            auto* window = new TLiveWindow(entry, MainWindowFrameServices(*owner), parent);
+            made->append(window);
+            // The windows made at start-up read their settings now; the timing and custom windows
+            // read theirs from the section their maker names.
+            if (entry.ClassName != QLatin1String("TF7") && entry.ClassName != QLatin1String("TfrmCustomWindow"))
+                window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+            return MadeWindow{window, window};
+        });
+    }
+    std::function<void()> previous = main.steps.keepSettingsFile;
+    main.steps.keepSettingsFile = [previous, made] {
+        if (previous)
+            previous();
+        for (const QPointer<TLiveWindow>& window : *made)
+            if (window)
+                window->SaveOnDestroy = false;
+    };
+}
