@@ -8,10 +8,12 @@
 // archive with more entries than the caller takes, and ExtractTo() stops reading at a byte limit
 // whatever the stated size, so a small archive cannot fill the disk or the memory.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct zip;
@@ -47,9 +49,21 @@ public:
     // the extraction itself.
     QString ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes = 0, uint64_t* written = nullptr,
                       bool synced = true) const;
+    // Reads the entry's bytes into `bytes`. The reason when it could not; empty on success. More
+    // than `maxBytes` bytes (0: no limit) end the reading with `bytes` left empty, whatever size the
+    // archive states.
+    QString Read(const Entry& entry, QByteArray* bytes, uint64_t maxBytes) const;
+    // The entry of that name as stored, or nullptr.
+    const Entry* Find(const QString& name) const;
     const QString& Error() const { return error_; }
 
 private:
+    // Hands the entry's bytes in chunks to `sink` (false from it ends the reading with its reason
+    // in `*sinkError`). `total` gets the bytes read, or a count above `maxBytes` when the limit
+    // ended it.
+    QString ReadChunks(const Entry& entry, uint64_t maxBytes, uint64_t* total,
+                       const std::function<bool(const char*, qint64)>& sink) const;
+
     struct zip* archive_ = nullptr;
     QList<Entry> entries_;
     QString error_;
