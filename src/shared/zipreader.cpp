@@ -27,7 +27,7 @@ ZipReader::~ZipReader()
         zip_discard(archive_);
 }
 
-bool ZipReader::Open(const QString& path, uint64_t maxEntries)
+bool ZipReader::Open(const QString& path, uint64_t maxEntries, bool checked)
 {
     if (archive_) {
         zip_discard(archive_);
@@ -36,7 +36,7 @@ bool ZipReader::Open(const QString& path, uint64_t maxEntries)
     entries_.clear();
     error_.clear();
     int code = 0;
-    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | (checked ? ZIP_CHECKCONS : 0), &code);
     if (!archive_) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -117,8 +117,8 @@ private:
 
 } // namespace
 
-QString ZipReader::ReadChunks(const Entry& entry, uint64_t maxBytes, uint64_t* total,
-                              const std::function<bool(const char*, qint64)>& sink) const
+QString ZipReader::Stream(const Entry& entry, uint64_t maxBytes, uint64_t* total,
+                          const std::function<bool(const char*, qint64)>& sink) const
 {
     *total = 0;
     if (!archive_)
@@ -161,7 +161,7 @@ QString ZipReader::ExtractTo(const Entry& entry, const QString& target, uint64_t
     QFileDevice& out = file.Device();
     QString writeError;
     uint64_t total = 0;
-    const QString error = ReadChunks(entry, maxBytes, &total, [&out, &writeError](const char* data, qint64 size) {
+    const QString error = Stream(entry, maxBytes, &total, [&out, &writeError](const char* data, qint64 size) {
         if (out.write(data, size) == size)
             return true;
         writeError = out.errorString();
@@ -186,7 +186,7 @@ QString ZipReader::Read(const Entry& entry, QByteArray* bytes, uint64_t maxBytes
     if (entry.Size && *entry.Size <= uint64_t{64} << 20)
         bytes->reserve(static_cast<qsizetype>(maxBytes > 0 ? std::min(*entry.Size, maxBytes) : *entry.Size));
     uint64_t total = 0;
-    const QString error = ReadChunks(entry, maxBytes, &total, [bytes](const char* data, qint64 size) {
+    const QString error = Stream(entry, maxBytes, &total, [bytes](const char* data, qint64 size) {
         bytes->append(data, size);
         return true;
     });

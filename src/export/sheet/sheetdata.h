@@ -121,7 +121,8 @@ public:
     struct Row
     {
         std::vector<Cell> Cells; // sorted by column
-        uint16_t Style = 0;      // the whole row's style; new cells of the row take it
+        int Number = 0;
+        uint16_t Style = 0; // the whole row's style; new cells of the row take it
     };
 
     SheetData();
@@ -144,7 +145,8 @@ public:
     void SetColumnWidth(int column, double width) { widths_[column] = width; }
     const std::map<int, double>& ColumnWidths() const { return widths_; }
 
-    const std::vector<Row>& Rows() const { return rows_; } // rows_[r - 1] is row r
+    // The rows that hold cells or a row style, by number (and rows emptied since).
+    const std::vector<Row>& Rows() const { return rows_; }
     std::string_view Text(uint32_t index) const { return texts_.At(index); }
     const SheetFormula& Formula(uint32_t index) const { return formulas_[index]; }
     const SheetStyle& Style(uint16_t id) const { return styles_[id]; }
@@ -154,6 +156,8 @@ public:
 
 private:
     Cell& Touch(int row, int column);
+    Row& TouchRow(int row);
+    const Row* FindRow(int row) const;
     uint16_t StyleId(const SheetStyle& style);
     uint16_t Restyled(uint16_t id, const SheetStyleChange& change);
 

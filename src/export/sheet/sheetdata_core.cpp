@@ -65,11 +65,31 @@ SheetData::SheetData()
     styles_.emplace_back();
 }
 
+SheetData::Row& SheetData::TouchRow(int row)
+{
+    if (rows_.empty() || rows_.back().Number < row) {
+        rows_.emplace_back().Number = row;
+        return rows_.back();
+    }
+    const auto at =
+        std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row& r, int number) { return r.Number < number; });
+    if (at != rows_.end() && at->Number == row)
+        return *at;
+    Row made;
+    made.Number = row;
+    return *rows_.insert(at, std::move(made));
+}
+
+const SheetData::Row* SheetData::FindRow(int row) const
+{
+    const auto at =
+        std::lower_bound(rows_.begin(), rows_.end(), row, [](const Row& r, int number) { return r.Number < number; });
+    return at != rows_.end() && at->Number == row ? &*at : nullptr;
+}
+
 SheetData::Cell& SheetData::Touch(int row, int column)
 {
-    if (static_cast<size_t>(row) > rows_.size())
-        rows_.resize(static_cast<size_t>(row));
-    Row& r = rows_[static_cast<size_t>(row - 1)];
+    Row& r = TouchRow(row);
     std::vector<Cell>& cells = r.Cells;
     if (cells.empty() || cells.back().Column() < column) {
         if (cells.capacity() == 0 && lastRowWidth_ > 0)
@@ -87,9 +107,10 @@ SheetData::Cell& SheetData::Touch(int row, int column)
 
 const SheetData::Cell* SheetData::Find(int row, int column) const
 {
-    if (row < 1 || static_cast<size_t>(row) > rows_.size())
+    const Row* r = FindRow(row);
+    if (!r)
         return nullptr;
-    const std::vector<Cell>& cells = rows_[static_cast<size_t>(row - 1)].Cells;
+    const std::vector<Cell>& cells = r->Cells;
     const auto at =
         std::lower_bound(cells.begin(), cells.end(), column, [](const Cell& cell, int c) { return cell.Column() < c; });
     return at != cells.end() && at->Column() == column ? &*at : nullptr;
@@ -160,17 +181,18 @@ SheetStyle SheetData::CellStyle(int row, int column) const
 {
     if (const Cell* cell = Find(row, column))
         return styles_[cell->Style()];
-    if (row >= 1 && static_cast<size_t>(row) <= rows_.size())
-        return styles_[rows_[static_cast<size_t>(row - 1)].Style];
+    if (const Row* r = FindRow(row))
+        return styles_[r->Style];
     return SheetStyle();
 }
 
 void SheetData::Clear(int top, int left, int bottom, int right)
 {
     const bool wholeRows = left == 1 && right == SheetMaxColumns;
-    const size_t last = std::min(rows_.size(), static_cast<size_t>(bottom));
-    for (size_t r = static_cast<size_t>(top); r <= last; ++r) {
-        Row& row = rows_[r - 1];
+    const auto first =
+        std::lower_bound(rows_.begin(), rows_.end(), top, [](const Row& r, int number) { return r.Number < number; });
+    for (auto at = first; at != rows_.end() && at->Number <= bottom; ++at) {
+        Row& row = *at;
         std::vector<Cell>& cells = row.Cells;
         cells.erase(std::remove_if(cells.begin(), cells.end(),
                                    [left, right](const Cell& c) { return c.Column() >= left && c.Column() <= right; }),
@@ -214,8 +236,6 @@ void SheetData::Restyle(int top, int left, int bottom, int right, const SheetSty
 
 void SheetData::RestyleRows(int first, int last, const SheetStyleChange& change)
 {
-    if (static_cast<size_t>(last) > rows_.size())
-        rows_.resize(static_cast<size_t>(last));
     std::unordered_map<uint16_t, uint16_t> restyled;
     const auto newStyle = [&](uint16_t id) {
         const auto known = restyled.find(id);
@@ -224,7 +244,7 @@ void SheetData::RestyleRows(int first, int last, const SheetStyleChange& change)
         return restyled[id] = Restyled(id, change);
     };
     for (int r = first; r <= last; ++r) {
-        Row& row = rows_[static_cast<size_t>(r - 1)];
+        Row& row = TouchRow(r);
         row.Style = newStyle(row.Style);
         for (Cell& cell : row.Cells)
             cell.SetStyle(newStyle(cell.Style()));

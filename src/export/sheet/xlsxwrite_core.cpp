@@ -7,6 +7,7 @@
 #include "export/sheet/xlsxtext.h"
 #include "shared/colours.h"
 #include "shared/version.h"
+#include "shared/zipreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,8 +15,8 @@
 #include <QFileInfo>
 
 #include <xlsxwriter.h>
-#include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -83,9 +84,8 @@ QString WriteXlsxSheet(lxw_worksheet* sheet, const SheetData& data, XlsxFormats&
                              nullptr);
     const std::vector<SheetData::Row>& rows = data.Rows();
     std::string text;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const SheetData::Row& row = rows[r];
-        const auto at = static_cast<lxw_row_t>(r);
+    for (const SheetData::Row& row : rows) {
+        const auto at = static_cast<lxw_row_t>(row.Number - 1);
         if (row.Style != 0)
             worksheet_set_row(sheet, at, LXW_DEF_ROW_HEIGHT, styleFormats[row.Style]);
         for (const SheetData::Cell& cell : row.Cells) {
@@ -123,21 +123,59 @@ QString WriteXlsxSheet(lxw_worksheet* sheet, const SheetData& data, XlsxFormats&
             }
             if (error != LXW_NO_ERROR)
                 return QStringLiteral("cell %1: %2")
-                    .arg(SheetCellName(static_cast<int>(r) + 1, cell.Column()), XlsxErrorText(error));
+                    .arg(SheetCellName(row.Number, cell.Column()), XlsxErrorText(error));
         }
     }
     return QString();
 }
 
-// Whether the archive's directory and local headers agree.
-bool ConsistentArchive(const QString& path)
+// The last row the writer puts out: one with a value, a formatted cell or a row format.
+int LastWrittenRow(const SheetData& data)
 {
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!archive)
-        return false;
-    zip_discard(archive);
-    return true;
+    const std::vector<SheetData::Row>& rows = data.Rows();
+    for (size_t r = rows.size(); r > 0; --r) {
+        const SheetData::Row& row = rows[r - 1];
+        if (row.Style != 0)
+            return row.Number;
+        for (const SheetData::Cell& cell : row.Cells)
+            if (cell.Kind() != SheetCellKind::Blank || cell.Style() != 0)
+                return row.Number;
+    }
+    return 0;
+}
+
+// Checks the file just written: the archive is consistent, and each sheet's part is complete up
+// to its last row and its closing tag. (The writer library does not notice every failed write of
+// its own temporary files, and would leave a sheet cut short in a file it reports as written.)
+QString CheckWrittenFile(const QString& path, const SheetWorkbookSnapshot& book)
+{
+    ZipReader zip;
+    if (!zip.Open(path, 0, true))
+        return QStringLiteral("the file written is damaged (%1)").arg(zip.Error());
+    for (size_t i = 0; i < book.Sheets.size(); ++i) {
+        const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
+        const ZipReader::Entry* entry = zip.Find(part);
+        if (!entry)
+            return QStringLiteral("the file written lacks %1").arg(part);
+        const int lastRow = LastWrittenRow(*book.Sheets[i].Data);
+        const QByteArray rowTag = lastRow > 0 ? "<row r=\"" + QByteArray::number(lastRow) + '"' : QByteArray();
+        const QByteArray endTag = "</worksheet>";
+        QByteArray carry; // the end of the previous chunk, for a tag split between two
+        bool rowSeen = rowTag.isEmpty();
+        uint64_t total = 0;
+        const QString error = zip.Stream(*entry, 0, &total, [&](const char* data, qint64 size) {
+            QByteArray window = carry + QByteArray::fromRawData(data, size);
+            if (!rowSeen && window.contains(rowTag))
+                rowSeen = true;
+            carry = window.right(std::max(rowTag.size(), endTag.size()));
+            return true;
+        });
+        if (!error.isEmpty())
+            return QStringLiteral("the file written cannot be read back (%1)").arg(error);
+        if (!rowSeen || !carry.trimmed().endsWith(endTag))
+            return QStringLiteral("the sheet \"%1\" was not written whole").arg(book.Sheets[i].Name);
+    }
+    return QString();
 }
 
 // Flushes the file (or folder) to the disk.
@@ -201,8 +239,8 @@ QString WriteXlsxFile(const SheetWorkbookSnapshot& book, const QString& target)
                     (closeErrno == 0 ? QString()
                                      : QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(closeErrno)) +
                                            QLatin1Char(')')));
-    if (!ConsistentArchive(temporary))
-        return fail(QStringLiteral("the file written is incomplete"));
+    if (const QString damage = CheckWrittenFile(temporary, book); !damage.isEmpty())
+        return fail(damage);
     if (info.exists())
         QFile::setPermissions(temporary, QFile::permissions(target));
     if (!SyncPath(temporary, O_RDONLY))
