@@ -213,6 +213,9 @@ public:
     // (emptied when `emptyDatabase`), checks the control lines, stores the track definition.
     // Throws what it cannot do (the drain reports it).
     void UpdateTrackDefinition(bool emptyDatabase);
+    // The live sections grid laid out for the track in force: its section columns and titles (the
+    // part of UpdateTrackDefinition that a loaded session needs as well).
+    void LayOutLiveSections();
     // Options > "Filter Session" (askForFilter true) and the settings dialog (false): the session
     // filter, the item's caption and [Tallyrig] SessionFilter of `settingsFile` (the program
     // settings file when empty), kept only for a filter with "*" and only when the user says so.

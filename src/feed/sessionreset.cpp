@@ -168,6 +168,30 @@ void InputLoop::ClearData(bool fromCommand)
     emit dataCleared(fromCommand);
 }
 
+void InputLoop::LayOutLiveSections()
+{
+    const TTrackData& track = model_.TrackModel;
+    if (track.LapSectionCount + track.SpeedTrapCount > 0) {
+        const int columns = 2 * track.SectionCount + 12;
+        if (LiveSectionColumns != columns) {
+            LiveSectionColumns = columns;
+            emit liveSectionColumnsRequested(columns);
+            if (hooks.trackMapExists && hooks.trackMapExists())
+                CheckControlLines();
+        }
+    }
+    if (options_.isChecked(ProgramOption::ResetOnNewSession)) {
+        const int columns = std::max(12, 2 * track.SectionCount + 12);
+        if (LiveSectionColumns != columns) {
+            LiveSectionColumns = columns;
+            emit liveSectionColumnsRequested(columns);
+        }
+        emit liveSectionLayoutRequested(true);
+    } else {
+        emit liveSectionLayoutRequested(false);
+    }
+}
+
 void InputLoop::UpdateTrackDefinition(bool emptyDatabase)
 {
     model_.assertWriter();
@@ -180,25 +204,7 @@ void InputLoop::UpdateTrackDefinition(bool emptyDatabase)
     const bool replaying = ReplayLoaded() || (hooks.replayRemoteVisible && hooks.replayRemoteVisible());
 
     if (!session.SessionCode.isEmpty() && session.SessionCode != QLatin1String("new")) {
-        if (track.LapSectionCount + track.SpeedTrapCount > 0) {
-            const int columns = 2 * track.SectionCount + 12;
-            if (LiveSectionColumns != columns) {
-                LiveSectionColumns = columns;
-                emit liveSectionColumnsRequested(columns);
-                if (hooks.trackMapExists && hooks.trackMapExists())
-                    CheckControlLines();
-            }
-        }
-        if (options_.isChecked(ProgramOption::ResetOnNewSession)) {
-            const int columns = std::max(12, 2 * track.SectionCount + 12);
-            if (LiveSectionColumns != columns) {
-                LiveSectionColumns = columns;
-                emit liveSectionColumnsRequested(columns);
-            }
-            emit liveSectionLayoutRequested(true);
-        } else {
-            emit liveSectionLayoutRequested(false);
-        }
+        LayOutLiveSections();
         emit captionRequested(SessionWindowCaption(track, session, replaying));
     }
 

@@ -285,3 +285,16 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrd
         UpdateProjectedRank(model, car);
     rank();
 }
+
+void DeriveLiveDeltaKnown(const RaceModel& model, TCompetitorInfo& car)
+{
+    if (!IsActiveStatus(car)) {
+        car.LiveDeltaKnown = false;
+        return;
+    }
+    // The measure writes the lap-in-progress figures; the car keeps the ones it came with.
+    TCompetitorInfo scratch = car;
+    const LapProgress p =
+        model.UseSectionTime ? MeasureBySections(model, scratch, nullptr) : MeasureByCrossings(model, scratch, nullptr);
+    car.LiveDeltaKnown = p.ownMeasured;
+}

@@ -22,3 +22,8 @@
 // other car than this one was written since, so that the live projected order compares only this
 // car (ComputeLiveProjectedRankAfterTrackOrder).
 void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrder = false);
+
+// Sets LiveDeltaKnown as UpdateRollingLap would from the car's laps as they stand, and nothing
+// else: for a car read back with its live figures (a session file keeps LiveDelta but not whether
+// it was measured).
+void DeriveLiveDeltaKnown(const RaceModel& model, TCompetitorInfo& car);

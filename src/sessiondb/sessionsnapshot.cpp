@@ -11,6 +11,7 @@
 #include "model/lapsled.h"
 #include "model/lapvalues.h"
 #include "model/rankorders.h"
+#include "model/rollinglap.h"
 #include "model/runningorder.h"
 #include "model/trackrebuild.h"
 #include "sessiondb/linecrossinglog.h"
@@ -119,6 +120,7 @@ void RecomputePerCar(RaceModel& staged)
         // A car with no other timed lap than its fast lap keeps its second fastest lap.
         RecomputeLapValues(staged, car, SecondFastRule::TimedLapOnly);
         RecalculateBestSections(staged, car, -1);
+        DeriveLiveDeltaKnown(staged, car);
     }
 }
 

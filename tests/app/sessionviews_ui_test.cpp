@@ -193,8 +193,10 @@ QTemporaryDir* SessionViews::folder_ = nullptr;
 PlayedRace* SessionViews::played_ = nullptr;
 
 // Both ways show the results grid, the session's clock, flag word, laps to go and flag totals, and
-// its title. Not yet the same: the live sections cells and the fastest-splits strip, and after a
-// restore the projected laps of the results grid's Q set (the database holds no lap in progress).
+// its title; a loaded session file shows the live sections as well (a "± FLT" the live session
+// measured, 0.000 at the start/finish line too, and none that it did not). Not yet the same: the
+// fastest-splits strip's fastest car, and after a restore the live sections rows and the projected
+// laps of the results grid's Q set (the database holds no lap in progress).
 TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
     ExpectSameParts(
@@ -213,8 +215,9 @@ TEST_F(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
 {
     ASSERT_FALSE(played_->SessionFile.isEmpty());
     ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); },
-                    {QStringLiteral("results R"), QStringLiteral("results Q"), QStringLiteral("status flag"),
-                     QStringLiteral("status clock"), QStringLiteral("status totals"), QStringLiteral("title")});
+                    {QStringLiteral("results R"), QStringLiteral("results Q"), QStringLiteral("live sections"),
+                     QStringLiteral("status flag"), QStringLiteral("status clock"), QStringLiteral("status totals"),
+                     QStringLiteral("title")});
 }
 
 } // namespace

@@ -216,6 +216,42 @@ TEST_F(RollingLap, SectionModeAddsTheCompletedSectors)
     EXPECT_TRUE(car.LiveDeltaKnown);
 }
 
+// A car read back from a session file has its LiveDelta but not whether it was measured: the mark
+// is derived again from the laps, and gives what the crossing gave live.
+TEST_F(RollingLap, TheMeasuredMarkOfTheLiveDeltaIsDerivedAgainFromTheLaps)
+{
+    const auto expectDerivedAsLive = [&](const TCompetitorInfo& live, const char* where) {
+        for (const bool start : {false, true}) {
+            TCompetitorInfo read = live;
+            read.LiveDeltaKnown = start;
+            const TCompetitorInfo before = read;
+            DeriveLiveDeltaKnown(model, read);
+            EXPECT_EQ(read.LiveDeltaKnown, live.LiveDeltaKnown) << where;
+            read.LiveDeltaKnown = before.LiveDeltaKnown;
+            EXPECT_EQ(read, before) << where << ": nothing else changes";
+        }
+    };
+    for (const bool sections : {false, true}) {
+        model.UseSectionTime = sections;
+        TCompetitorInfo& car = TwoLaps(sections ? QStringLiteral("8") : QStringLiteral("7"));
+        expectDerivedAsLive(car, "at the start/finish line, level with the best lap");
+        Pass(car, {"L1", 210500});
+        expectDerivedAsLive(car, "at a line the best lap crossed");
+        Pass(car, {"L2", 238000});
+        expectDerivedAsLive(car, "at a line the best lap has no crossing of");
+        car.Status = QStringLiteral("In Pit");
+        Pass(car, {"L1", 300000});
+        expectDerivedAsLive(car, "in the pit");
+    }
+    model.UseSectionTime = false;
+    TCompetitorInfo& late = AddCar(model, QStringLiteral("9"), 1);
+    late.Laps = 12;
+    late.BestLap.LapTime = 88000;
+    late.BestLap.Lap = 12;
+    Pass(late, {"L1", 5000000});
+    expectDerivedAsLive(late, "a lap whose start was not seen");
+}
+
 TEST_F(RollingLap, ProjectedRankOutsideRaces)
 {
     model.CurrentSession.RunType = QStringLiteral("P");

@@ -1,5 +1,5 @@
-#include "shared/timetext.h"
 #include "feed/exchange/sessionfilecommands.h"
+#include "shared/timetext.h"
 
 #include "feed/inputloop.h"
 #include "model/racemodel.h"
@@ -79,8 +79,8 @@ bool SessionFileCommands::SaveAutomatic()
         timing.start();
         loop_.Model().DebugLog.writeLine(QStringLiteral("*** Session file not saved: the session's names give no "
                                                         "usable file name"));
-        Announce(QStringLiteral("ERROR: Session NOT Saved ") + DatabaseFolder + QStringLiteral(" (") + ElapsedSecondsText(timing) +
-                 QStringLiteral("s) @ ") + DateText());
+        Announce(QStringLiteral("ERROR: Session NOT Saved ") + DatabaseFolder + QStringLiteral(" (") +
+                 ElapsedSecondsText(timing) + QStringLiteral("s) @ ") + DateText());
         return false;
     }
     return SaveTo(file);
@@ -98,7 +98,8 @@ bool SessionFileCommands::SaveTo(const QString& file)
         const InputBusyScope busy(loop_.Input());
         saved = SaveSessionFile(loop_.Model(), file, &reason, &failure);
     }
-    const QString tail = file + QStringLiteral(" (") + ElapsedSecondsText(timing) + QStringLiteral("s) @ ") + DateText();
+    const QString tail =
+        file + QStringLiteral(" (") + ElapsedSecondsText(timing) + QStringLiteral("s) @ ") + DateText();
     if (!saved) {
         loop_.Model().DebugLog.writeLine(QStringLiteral("*** Session file not saved: ") + reason);
         Announce((failure == SessionFileFailure::Snapshot ? QStringLiteral("ERROR: Session NOT Saved ")
@@ -171,6 +172,8 @@ bool SessionFileCommands::LoadFrom(const QString& file)
     }
     Announce(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (") + ElapsedSecondsText(timing) +
              QStringLiteral("s) @ ") + DateText());
+    // The loaded session's track: the live sections show its section columns.
+    loop_.LayOutLiveSections();
     if (hooks.setTeamCar)
         hooks.setTeamCar();
     emit classesChanged();
