@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,7 +27,7 @@ ZipReader::~ZipReader()
         zip_discard(archive_);
 }
 
-bool ZipReader::Open(const QString& path, uint64_t maxEntries)
+bool ZipReader::Open(const QString& path, uint64_t maxEntries, bool checked)
 {
     if (archive_) {
         zip_discard(archive_);
@@ -35,7 +36,7 @@ bool ZipReader::Open(const QString& path, uint64_t maxEntries)
     entries_.clear();
     error_.clear();
     int code = 0;
-    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | (checked ? ZIP_CHECKCONS : 0), &code);
     if (!archive_) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -116,6 +117,34 @@ private:
 
 } // namespace
 
+QString ZipReader::Stream(const Entry& entry, uint64_t maxBytes, uint64_t* total,
+                          const std::function<bool(const char*, qint64)>& sink) const
+{
+    *total = 0;
+    if (!archive_)
+        return QStringLiteral("no archive is open");
+    if (maxBytes > 0 && entry.Size && *entry.Size > maxBytes) {
+        *total = *entry.Size;
+        return QStringLiteral("%1 bytes, more than the %2 allowed").arg(*entry.Size).arg(maxBytes);
+    }
+    std::unique_ptr<zip_file_t, ZipReaderFileCloser> source(zip_fopen_index(archive_, entry.Index, 0));
+    if (!source)
+        return QString::fromUtf8(zip_strerror(archive_));
+    std::vector<char> chunk(static_cast<size_t>(ZipReaderChunk));
+    for (;;) {
+        const zip_int64_t got = zip_fread(source.get(), chunk.data(), zip_uint64_t(chunk.size()));
+        if (got < 0)
+            return QString::fromUtf8(zip_file_strerror(source.get()));
+        if (got == 0)
+            return QString();
+        *total += uint64_t(got);
+        if (maxBytes > 0 && *total > maxBytes)
+            return QStringLiteral("more than the %1 bytes allowed").arg(maxBytes);
+        if (!sink(chunk.data(), got))
+            return QStringLiteral("the bytes could not be stored");
+    }
+}
+
 QString ZipReader::ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes, uint64_t* written,
                              bool synced) const
 {
@@ -126,39 +155,50 @@ QString ZipReader::ExtractTo(const Entry& entry, const QString& target, uint64_t
             *written = *entry.Size;
         return QStringLiteral("%1 bytes, more than the %2 allowed").arg(*entry.Size).arg(maxBytes);
     }
-    std::unique_ptr<zip_file_t, ZipReaderFileCloser> source(zip_fopen_index(archive_, entry.Index, 0));
-    if (!source)
-        return QString::fromUtf8(zip_strerror(archive_));
     EntryFile file(target, synced);
     if (!file.Open())
         return file.ErrorString();
     QFileDevice& out = file.Device();
-    std::vector<char> chunk(static_cast<size_t>(ZipReaderChunk));
+    QString writeError;
     uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t got = zip_fread(source.get(), chunk.data(), zip_uint64_t(chunk.size()));
-        if (got < 0) {
-            file.Cancel();
-            return QString::fromUtf8(zip_file_strerror(source.get()));
-        }
-        if (got == 0)
-            break;
-        total += uint64_t(got);
-        if (maxBytes > 0 && total > maxBytes) {
-            if (written)
-                *written = total;
-            file.Cancel();
-            return QStringLiteral("more than the %1 bytes allowed").arg(maxBytes);
-        }
-        if (out.write(chunk.data(), got) != got) {
-            const QString reason = out.errorString();
-            file.Cancel();
-            return reason;
-        }
+    const QString error = Stream(entry, maxBytes, &total, [&out, &writeError](const char* data, qint64 size) {
+        if (out.write(data, size) == size)
+            return true;
+        writeError = out.errorString();
+        return false;
+    });
+    if (!error.isEmpty()) {
+        if (written && maxBytes > 0 && total > maxBytes)
+            *written = total;
+        file.Cancel();
+        return writeError.isEmpty() ? error : writeError;
     }
     if (!file.Commit())
         return file.ErrorString();
     if (written)
         *written = total;
     return QString();
+}
+
+QString ZipReader::Read(const Entry& entry, QByteArray* bytes, uint64_t maxBytes) const
+{
+    bytes->clear();
+    if (entry.Size && *entry.Size <= uint64_t{64} << 20)
+        bytes->reserve(static_cast<qsizetype>(maxBytes > 0 ? std::min(*entry.Size, maxBytes) : *entry.Size));
+    uint64_t total = 0;
+    const QString error = Stream(entry, maxBytes, &total, [bytes](const char* data, qint64 size) {
+        bytes->append(data, size);
+        return true;
+    });
+    if (!error.isEmpty())
+        *bytes = QByteArray();
+    return error;
+}
+
+const ZipReader::Entry* ZipReader::Find(const QString& name) const
+{
+    for (const Entry& entry : entries_)
+        if (entry.Name == name)
+            return &entry;
+    return nullptr;
 }

@@ -8,10 +8,12 @@
 // archive with more entries than the caller takes, and ExtractTo() stops reading at a byte limit
 // whatever the stated size, so a small archive cannot fill the disk or the memory.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct zip;
@@ -34,8 +36,9 @@ public:
     ZipReader& operator=(const ZipReader&) = delete;
 
     // Opens the archive and lists its entries. False with the reason in Error(), also when it
-    // holds more than `maxEntries` entries (0: no limit).
-    bool Open(const QString& path, uint64_t maxEntries = 0);
+    // holds more than `maxEntries` entries (0: no limit). `checked`: the local headers must agree
+    // with the directory (a file just written).
+    bool Open(const QString& path, uint64_t maxEntries = 0, bool checked = false);
     const QList<Entry>& Entries() const { return entries_; }
     // Writes the entry's bytes to `target` (created or replaced only when complete). The reason
     // when it could not; empty on success. More than `maxBytes` bytes (0: no limit) end the
@@ -47,6 +50,17 @@ public:
     // the extraction itself.
     QString ExtractTo(const Entry& entry, const QString& target, uint64_t maxBytes = 0, uint64_t* written = nullptr,
                       bool synced = true) const;
+    // Reads the entry's bytes into `bytes`. The reason when it could not; empty on success. More
+    // than `maxBytes` bytes (0: no limit) end the reading with `bytes` left empty, whatever size the
+    // archive states.
+    QString Read(const Entry& entry, QByteArray* bytes, uint64_t maxBytes) const;
+    // Hands the entry's bytes in chunks to `sink`; false from it ends the reading. The reason when
+    // the reading ended early; empty on success. `total` gets the bytes read, or a count above
+    // `maxBytes` (0: no limit) when the limit ended it.
+    QString Stream(const Entry& entry, uint64_t maxBytes, uint64_t* total,
+                   const std::function<bool(const char*, qint64)>& sink) const;
+    // The entry of that name as stored, or nullptr.
+    const Entry* Find(const QString& name) const;
     const QString& Error() const { return error_; }
 
 private:
