@@ -529,6 +529,8 @@ void TfrmTimeCard::UpdateMenuItem()
 {
     SaveSettingsTo(QString());
     card_->DropTable();
+    // The table made anew is in its first order.
+    tableSort_ = FirstTableSort();
     FormShow(TimeCardShowReason::Refresh);
     if (services_.tabF6Show)
         services_.tabF6Show();
@@ -595,6 +597,7 @@ void TfrmTimeCard::hideEvent(QHideEvent* event)
         // The table goes with the connection.
     }
     card_ = std::make_unique<TimeCardTable>(*services_.Model, *services_.Database, *services_.Input, tag_);
+    tableSort_ = FirstTableSort();
     model_->Load(nullptr);
     shownFields_.clear();
 }

@@ -178,7 +178,9 @@ private:
     QStringList shownFields_;                     // the fields whose columns were last fitted
     Qt::MouseButton headerButton_ = Qt::NoButton; // of the last press on the column titles
     // The sorts of the card's table and of the query shown.
-    ReportSortOrder tableSort_{QStringLiteral("ElapsedTime"), QString()};
+    // The order a table is made in.
+    static ReportSortOrder FirstTableSort() { return {QStringLiteral("ElapsedTime"), QString()}; }
+    ReportSortOrder tableSort_ = FirstTableSort();
     ReportSortOrder querySort_{QString(), QString()};
     // The query: the text last asked for, the text of the rows shown, and those rows as read.
     QString querySql_;

@@ -313,6 +313,15 @@ TEST_F(TimeCardOfTwoCars, TitleClicksSortTheTableAndAQueryAlike)
         EXPECT_TRUE(byLapThenSlowest()) << query;
         EXPECT_EQ(card->Model().rowCount(), rows) << query;
     }
+    // A rebuild makes the table anew, in its first order.
+    prompts.Answer({QString()});
+    card->Item("mnuCustomQuery")->trigger();
+    ASSERT_FALSE(card->FilterShown());
+    card->Item("mnuExcludeTowLaps")->trigger();
+    EXPECT_EQ(card->SortOrder().First, "ElapsedTime");
+    ClickTitle(*card, "LapTime");
+    EXPECT_EQ(card->SortOrder().Previous, "ElapsedTime");
+    EXPECT_TRUE(lapTimesAscending());
     // A right click on a title sorts nothing.
     const ReportSortOrder before = card->SortOrder();
     QHeaderView* header = card->Grid().horizontalHeader();
