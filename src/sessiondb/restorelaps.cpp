@@ -29,8 +29,9 @@ QString Elapsed(const RestoreContext& c)
 void SetPhase2Text(RestoreContext& c)
 {
     if (c.PercentDone > 0)
-        c.ProgressText = QStringLiteral("Loading Session") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak + c.PercentText() +
-                         QStringLiteral("%") + kRestoreLineBreak + QStringLiteral("Phase 2 - Restore LapTimes") + kRestoreLineBreak +
+        c.ProgressText = QStringLiteral("Loading Session") + kRestoreLineBreak + c.DisplayName + kRestoreLineBreak +
+                         c.PercentText() + QStringLiteral("%") + kRestoreLineBreak +
+                         QStringLiteral("Phase 2 - Restore LapTimes") + kRestoreLineBreak +
                          QStringLiteral("Elapsed: ") + Elapsed(c) + kRestoreLineBreak + QStringLiteral(" Estimated: ") +
                          PhaseEstimate(c);
     else
@@ -148,6 +149,7 @@ void ApplyCrossingRow(RestoreContext& c, TCompetitorInfo& car, int32_t lap, cons
     ReadText(q, cols["TrackStatus"], x.TrackStatus);
     ReadText(q, cols["CrossingStatus"], x.CrossingStatus);
     ReadInt64(q, cols["GapOnTrack"], x.GapOnTrack);
+    ReadText(q, cols["PriorCar"], x.PriorCar);
     ReadText(q, cols["TimeLine"], x.TimeLine);
 }
 
@@ -379,17 +381,23 @@ void RestoreSectionTimes(RestoreContext& c, int32_t competitor)
 {
     TCompetitorInfo& car = c.Model.CompetitorList[competitor];
     const int32_t last = std::min(car.Laps, kMaxRestoredLap);
-    LapRows sections(LapRowsQuery(c, c.SectionLogName, car, 0, last));
+    // The completed laps and the lap in progress, whose sections and crossings the live screen
+    // showed (its rows follow the completed laps' in lap order).
+    const int32_t inProgress = std::min(car.Laps + 1, kMaxRestoredLap);
+    LapRows sections(LapRowsQuery(c, c.SectionLogName, car, 0, inProgress));
     // The crossing rows come through a statement of their own, so both run side by side.
     std::optional<LapRows> crossings;
     if (!c.CrossingLogName.isEmpty())
-        crossings.emplace(LapRowsQuery(c, c.CrossingLogName, car, 0, last));
-    for (int32_t lap = 0; lap <= last; ++lap) {
+        crossings.emplace(LapRowsQuery(c, c.CrossingLogName, car, 0, inProgress));
+    for (int32_t lap = 0; lap <= inProgress; ++lap) {
         c.PercentDone = c.LapTotal > 0 ? double(c.LapsDone) / c.LapTotal * 100.0 : 0.0;
         SetPhase3Text(c);
         ShowRestoreProgress(c);
+        if (lap > last && sections.lap != lap && (!crossings || crossings->lap != lap))
+            break; // no row of the lap in progress: no lap record for it
         ApplyLap(c, car, lap, sections, crossings ? &*crossings : nullptr);
-        ++c.LapsDone;
+        if (lap <= last)
+            ++c.LapsDone;
     }
     Drain(sections);
     if (crossings)

@@ -3,10 +3,13 @@
 #include "model/bests.h"
 #include "model/classpositions.h"
 #include "model/competitorregistry.h"
+#include "model/crossingprocessing.h"
 #include "model/lapchart.h"
 #include "model/lapvalues.h"
 #include "model/rankorders.h"
+#include "model/rollinglap.h"
 #include "model/tracklookups.h"
+#include "model/trackorder.h"
 #include "sessiondb/databasehelpers.h"
 #include "sessiondb/restorecontext.h"
 #include "sessiondb/sessiondatabase.h"
@@ -264,6 +267,69 @@ void ComputeCarValues(RestoreContext& c, TCompetitorInfo& car)
     car.PreviousPosition = PositionBeforeLap(car, car.Laps - 1, ClampToInt32(car.StartPosition));
 }
 
+// The latest crossing of the car's lap in progress, else of its last completed lap: lap and
+// timing-line index, or -1 and -1.
+std::pair<qsizetype, qsizetype> LastCrossing(const TCompetitorInfo& car, qsizetype lines)
+{
+    const qsizetype inProgress = qsizetype(car.Laps) + 1;
+    for (const qsizetype lap : {inProgress, inProgress - 1}) {
+        if (lap < 0 || lap >= car.LapTimes.size())
+            continue;
+        const QList<TCrossingInfo>& crossings = car.LapTimes.at(lap).Crossings;
+        qsizetype found = -1;
+        for (qsizetype j = 0; j < crossings.size() && j < lines; ++j)
+            if (crossings.at(j).ElapsedTime > 0 &&
+                (found < 0 || crossings.at(j).ElapsedTime > crossings.at(found).ElapsedTime))
+                found = j;
+        if (found >= 0)
+            return {lap, found};
+    }
+    return {-1, -1};
+}
+
+// Where the car was at the end: its lap in progress and the last timing line it crossed, as the
+// crossing decoder leaves them (the lap's start at its latest start/finish crossing, the section
+// entered, the gap on track and the car ahead there).
+void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
+{
+    const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+    const auto [lap, line] = LastCrossing(car, lines.size());
+    if (line < 0)
+        return;
+    car.CurrentLapIndex = car.Laps + 1;
+    // A lap the car has crossed a line of holds every section, timed or not, as the crossings
+    // left it.
+    if (lap == car.CurrentLapIndex) {
+        TLapTimes& current = car.LapTimes[lap];
+        if (current.Sections.size() < model.TrackModel.Sections.size())
+            current.Sections.resize(model.TrackModel.Sections.size());
+    }
+    const TCrossingInfo& crossing = car.LapTimes.at(lap).Crossings.at(line);
+    TTelemetryData& position = car.Telemetry;
+    position.CurrentTimeLine = ClampToInt32(line);
+    position.CurrentGroupLine = FindTimeLine(model, lines.at(line).TrackLine, false);
+    position.LastLine = lines.at(line).Name;
+    position.LineElapsed = ClampToInt32(crossing.ElapsedTime);
+    position.LineTrackStatus = crossing.TrackStatus.text();
+    car.SectionEntryElapsed = crossing.ElapsedTime;
+    car.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
+    car.PriorCar = crossing.PriorCar;
+    const TTrackData& track = model.TrackModel;
+    for (const qsizetype l : {lap - 1, lap}) {
+        if (l < 0)
+            continue;
+        const QList<TCrossingInfo>& crossings = car.LapTimes.at(l).Crossings;
+        for (const int32_t start : {track.SFLineIndex, track.PitSFLineIndex}) {
+            const bool startLine = start == track.SFLineIndex || !track.PitSFLine.isEmpty();
+            if (startLine && start >= 0 && start < crossings.size() &&
+                crossings.at(start).ElapsedTime > car.LapStartElapsed)
+                car.LapStartElapsed = crossings.at(start).ElapsedTime;
+        }
+    }
+    car.LapElapsed = car.SectionEntryElapsed - car.LapStartElapsed;
+    UpdateTrackPosition(model, car);
+}
+
 // The stops of the result row stand over those counted from the pit-section rows: the feed counts
 // a stop at the pit-in line, the rows count pit-section times.
 void KeepStoredPitStops(const RestoreContext& c, int32_t competitor, TCompetitorInfo& car)
@@ -381,6 +447,13 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
     // The overall order the live program had, from the ranks of the result rows.
     if (!PlaceByOverallRank(model))
         ComputeOverallRank(model);
+    // The lap in progress of every car and its live figures, which compare it with the others'.
+    for (TCompetitorInfo& car : model.CompetitorList)
+        PlaceAtLastCrossing(model, car);
+    for (TCompetitorInfo& car : model.CompetitorList) {
+        UpdateRollingLap(model, car);
+        UpdateGapOnTrackText(model, car);
+    }
     if (model.TeamCarIndex >= 0 && model.TeamCarIndex < model.CompetitorList.size())
         model.ReferenceCompetitor = model.CompetitorList[model.TeamCarIndex];
     c.Result.Aborted = model.AbortRestore;

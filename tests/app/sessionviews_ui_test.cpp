@@ -170,17 +170,33 @@ protected:
     }
 
     // Brings the played race back in a fresh program and compares the parts named.
-    static void ExpectSameParts(const std::function<bool(TfrmMain&)>& bringBack, const QStringList& parts)
+    // `columns`: columns (by their title in row 0) of every part that are left out of the comparison.
+    static void ExpectSameParts(const std::function<bool(TfrmMain&)>& bringBack, const QStringList& parts,
+                                const QStringList& columns = {})
     {
         const ViewFactories factories;
         ASSERT_FALSE(played_->End.empty());
         ProgramKit kit({QStringLiteral("-offline")});
         ASSERT_TRUE(StartProgram(kit));
         ASSERT_TRUE(bringBack(*kit.main));
-        const Screen got = Capture(*kit.main);
+        Screen got = Capture(*kit.main);
+        Screen want = played_->End;
+        for (Screen* screen : {&want, &got})
+            for (auto& [part, rows] : *screen) {
+                if (rows.isEmpty())
+                    continue;
+                const QStringList titles = rows.first().split(QLatin1Char('|'));
+                for (QString& row : rows) {
+                    QStringList cells = row.split(QLatin1Char('|'));
+                    for (const QString& title : columns)
+                        if (const qsizetype c = titles.indexOf(title); c >= 0 && c < cells.size())
+                            cells[c].clear();
+                    row = cells.join(QLatin1Char('|'));
+                }
+            }
         for (const QString& part : parts) {
             ASSERT_FALSE(played_->End.at(part).isEmpty()) << part.toStdString();
-            const QStringList differences = Differences(part, played_->End, got);
+            const QStringList differences = Differences(part, want, got);
             EXPECT_TRUE(differences.isEmpty()) << Report(differences);
         }
     }
@@ -192,12 +208,12 @@ protected:
 QTemporaryDir* SessionViews::folder_ = nullptr;
 PlayedRace* SessionViews::played_ = nullptr;
 
-// Both ways show the results grid, the fastest-splits strip (its best-lap row is the best lap of
-// the car the live overall order had first), the session's clock, flag word, laps to go and flag
-// totals, and its title; a loaded session file shows the live sections as well (a "± FLT" the live
-// session measured, 0.000 at the start/finish line too, and none that it did not). Not yet the
-// same after a restore: the live sections rows and the projected laps of the results grid's Q set
-// (the database holds no lap in progress).
+// Both ways show the results grid with both column sets, the live sections rows (a "± FLT" the
+// live session measured, 0.000 at the start/finish line too, and none that it did not), the
+// fastest-splits strip (its best-lap row is the best lap of the car the live overall order had
+// first), the session's clock, flag word, laps to go and flag totals, and its title. Not the same
+// after a restore: the projection of a lap in progress that started just after the car's fastest
+// lap (see the restore's case).
 TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
     ExpectSameParts(
@@ -208,8 +224,13 @@ TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
             commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
             return commands->RestoreSession();
         },
-        {QStringLiteral("results R"), QStringLiteral("fastest splits"), QStringLiteral("status flag"),
-         QStringLiteral("status clock"), QStringLiteral("status totals"), QStringLiteral("title")});
+        {QStringLiteral("results R"), QStringLiteral("results Q"), QStringLiteral("live sections"),
+         QStringLiteral("fastest splits"), QStringLiteral("status flag"), QStringLiteral("status clock"),
+         QStringLiteral("status totals"), QStringLiteral("title")},
+        // The live program projected the lap in progress at the start/finish crossing, before the
+        // completed lap's message made the lap just run the car's fastest; the restore projects
+        // from the fastest lap the car ended with (two cars of the race differ there).
+        {QStringLiteral("Proj."), QStringLiteral("± P1")});
 }
 
 TEST_F(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
