@@ -11,6 +11,9 @@ QString GridComponentName(GridKind grid)
         return QStringLiteral("sgdLiveSections");
     case GridKind::FastestSplits:
         return QStringLiteral("sgdFastestSplits");
+    case GridKind::TimeCard:
+        return QStringLiteral("dbgResults");
+    case GridKind::AnalysisReport:
     case GridKind::TimingWindow:
     case GridKind::RunningOrder:
     case GridKind::PitLaneMonitor:

@@ -15,13 +15,15 @@
 
 #include <cstdint>
 
-// The grids painted from cell styles: the main window's three and the live windows' string grids
-// (the timing windows, the running order, the pit-lane monitor, the line chart), which colour their
-// cells by rules of their own.
+// The grids that paint from cell styles: the main window's three, the time cards' "dbgResults",
+// the analysis windows' "sgdResults" and the live windows' string grids (the timing windows, the
+// running order, the pit-lane monitor, the line chart), which colour their cells by rules of their own.
 enum class GridKind : uint8_t {
     Results,
     LiveSections,
     FastestSplits,
+    TimeCard,
+    AnalysisReport,
     TimingWindow,
     RunningOrder,
     PitLaneMonitor,

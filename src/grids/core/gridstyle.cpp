@@ -329,6 +329,8 @@ GridColumnStyle DescribeColumn(const RaceModel& model, const GridStyleSettings& 
         column.Section = FindSection(model, shown);
         break;
     case GridKind::LiveSections:
+    case GridKind::TimeCard:
+    case GridKind::AnalysisReport:
     case GridKind::TimingWindow:
     case GridKind::RunningOrder:
     case GridKind::PitLaneMonitor:
@@ -390,6 +392,8 @@ GridCellStyle StyleGridCell(const GridStyleEnv& env, const GridColumnStyle& colu
         ApplyFastestSplitsRow(env, column, rowIndex, text, draft);
         break;
     case GridKind::LiveSections:
+    case GridKind::TimeCard:
+    case GridKind::AnalysisReport:
     case GridKind::TimingWindow:
     case GridKind::RunningOrder:
     case GridKind::PitLaneMonitor:

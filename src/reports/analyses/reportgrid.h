@@ -20,7 +20,7 @@ class ReportGrid : public AnalysisOutput
 public:
     // A grid named "sgdResults" with `columns` columns, of which `fixedColumns` stay at the left;
     // `kind` names the grid in the caption of a cell that cannot be drawn.
-    ReportGrid(int columns, int fixedColumns, GridKind kind = GridKind::FastestSplits);
+    ReportGrid(int columns, int fixedColumns, GridKind kind = GridKind::AnalysisReport);
     ~ReportGrid() override;
 
     ResultsGrid& Grid() { return grid_; }
