@@ -17,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMenu>
@@ -314,11 +315,18 @@ bool AnalysisWindowFrame::SaveSettings(IniFile& ini, const QString& section, QSt
     }
     if (design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnKeysFirst) {
         SaveOwnKeys(ini, own);
-        return SaveFormSettingsToIniFile(this, ini, true, false, {}, error);
+        return SaveFormSettingsToIniFile(this, ini, true, false, ColumnFolder(), error);
     }
-    const bool saved = SaveFormSettingsToIniFile(this, ini, true, false, {}, error);
+    const bool saved = SaveFormSettingsToIniFile(this, ini, true, false, ColumnFolder(), error);
     SaveOwnKeys(ini, own);
     return saved;
+}
+
+QString AnalysisWindowFrame::ColumnFolder() const
+{
+    if (!design_.ColumnFilesInSettingsFolder || SettingsPath.isEmpty())
+        return {};
+    return QFileInfo(SettingsPath).absolutePath() + QLatin1Char('/');
 }
 
 void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& section)
@@ -333,7 +341,7 @@ void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& sectio
         KeepFormOnDesktop(this);
         LoadMenuChecks(popup_, ini, own);
     } else {
-        LoadFormSettings(this, ini, true, false);
+        LoadFormSettings(this, ini, true, false, ColumnFolder());
     }
     if (report.loadSettings)
         report.loadSettings(ini, own);

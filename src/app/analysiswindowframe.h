@@ -115,6 +115,9 @@ struct AnalysisWindowDesign
     bool ClosesOnlyFloating = false;
     // Saves its settings into the program settings file when it is destroyed (SaveOnDestroy).
     bool SaveWhenDestroyed = false;
+    // Its form settings keep the column files of data-aware grids in the settings folder (the
+    // folder of SettingsPath), named by path; else in the process's current folder.
+    bool ColumnFilesInSettingsFolder = false;
 };
 
 // What the report does for the frame; every member may be unset.
@@ -219,6 +222,8 @@ private:
     void ShowPopup(const QPoint& at);
     void SaveOwnKeys(IniFile& ini, const QString& section);
     void FocusMainWindow();
+    // Where the form settings keep grid column files (ColumnFilesInSettingsFolder).
+    QString ColumnFolder() const;
 
     AnalysisWindowDesign design_;
     AnalysisFrameServices services_;

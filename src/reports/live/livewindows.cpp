@@ -80,6 +80,11 @@ AnalysisWindowDesign LiveWindowDesign(const StartupWindowEntry& entry)
     design.SaveWhenDestroyed = variant->savesWhenDestroyed;
     design.RunningOrderDocking = entry.ClassName == kRunningOrderClass;
     design.ClosesOnlyFloating = entry.ClassName == kFlagTimesClass;
+    // Every one but the running order, the line chart and the custom windows keeps its grid
+    // column files beside the settings.
+    design.ColumnFilesInSettingsFolder = entry.ClassName != kRunningOrderClass &&
+                                         entry.ClassName != QLatin1String("TfrmLineChart") &&
+                                         entry.ClassName != QLatin1String("TfrmCustomWindow");
     return design;
 }
 

@@ -15,15 +15,20 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/reportgrid.h"
 #include "reports/live/livewindows.h"
+#include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "ui/dbgrid.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTabWidget>
 
 namespace {
@@ -300,6 +305,24 @@ TEST(LiveWindows, CopyImageToClipboardCopiesTheGridThePopupWasOpenedOn)
         EXPECT_FALSE(image.isNull());
     }
     EXPECT_FALSE(kit.Window("frmLineChart")->Item(QStringLiteral("mnuCopyImageToClipboard")));
+}
+
+// The column files of data-aware grids go beside the settings by path, whatever the current folder.
+TEST(LiveWindows, GridColumnFilesAreWrittenIntoTheSettingsFolder)
+{
+    LiveKit kit;
+    ASSERT_TRUE(kit.started);
+    TLiveWindow* flags = kit.Window("frmFlagTimes");
+    auto* grid = new DBGrid(flags);
+    grid->setObjectName(QStringLiteral("dbgFlags"));
+    auto* fields = new QStandardItemModel(2, 2, grid);
+    fields->setHorizontalHeaderLabels({QStringLiteral("Flag"), QStringLiteral("Time")});
+    grid->setModel(fields);
+    IniFile ini(kit.SettingsFile());
+    ASSERT_TRUE(flags->SaveSettings(ini, QString(), nullptr));
+    const QString settingsFolder = QFileInfo(SettingsPath).absolutePath();
+    EXPECT_TRUE(QFileInfo::exists(settingsFolder + QStringLiteral("/frmFlagTimes_dbgFlags.dbg")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("frmFlagTimes_dbgFlags.dbg"))));
 }
 
 // --- The string table ---------------------------------------------------------------------------------------
