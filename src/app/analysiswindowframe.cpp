@@ -13,6 +13,7 @@
 #include "ui/pickdialogs.h"
 #include "ui/printcanvas.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -76,8 +77,11 @@ void AnalysisWindowFrame::SetContent(AnalysisOutput* output)
     QWidget* widget = output->Widget();
     setCentralWidget(widget);
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A scrolling view (a grid) reports the place in its viewport.
+    auto* scrolling = qobject_cast<QAbstractScrollArea*>(widget);
+    QWidget* origin = scrolling ? scrolling->viewport() : widget;
     connect(widget, &QWidget::customContextMenuRequested, this,
-            [this, widget](const QPoint& at) { ShowPopup(widget->mapToGlobal(at)); });
+            [this, origin](const QPoint& at) { ShowPopup(origin->mapToGlobal(at)); });
     SetPopupComponent(popup_, widget);
 }
 

@@ -23,6 +23,7 @@
 #include "feed/timingserverconnection.h"
 #include "grids/core/heatmapscale.h"
 #include "model/racemodel.h"
+#include "shared/inifile.h"
 #include "shared/optionset.h"
 #include "shared/platform/windowraise.h"
 #include "ui/dialogs.h"
@@ -114,6 +115,9 @@ TfrmMain::~TfrmMain()
     loop_->StopWorker();
     if (decoder_)
         decoder_->FreeSwitches();
+    // The rating items' states and any rating written since start-up.
+    if (driverRatings_ && !driverRatings_->UpdateFile())
+        qWarning("Drivers.txt could not be written: %s", qPrintable(driverRatings_->ErrorString()));
 }
 
 void TfrmMain::BuildPanels()

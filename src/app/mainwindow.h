@@ -47,6 +47,7 @@
 #include <optional>
 
 class FeedInput;
+class IniFile;
 class InputLoop;
 class GetSessionClient;
 class LogUploader;
@@ -112,6 +113,11 @@ public:
     QStringList PendingTimeCardCars;
     // Connecting to the timing server is wanted (no offline switch).
     bool ConnectionWanted = true;
+    // The driver ratings ("Drivers.txt" in the data folder, buffered): section "Driver
+    // Classification" maps a driver's name to a rating, "BestSplits" (F1, F2) and "BestLap" (F4)
+    // hold the states of the windows' rating items. Read at start-up once the data folder is known,
+    // written out when the window goes; null before.
+    IniFile* DriverRatings() { return driverRatings_.get(); }
 
     RaceModel& Model() { return model_; }
     WindowRegistry& Windows() { return windows_; }
@@ -300,6 +306,7 @@ private:
     std::unique_ptr<RelayServer> relay_;
     std::unique_ptr<GetSessionClient> getSession_;
     std::unique_ptr<WindowRaiseListener> raiseListener_;
+    std::unique_ptr<IniFile> driverRatings_;
     std::unique_ptr<DisplayLoop> display_;
     std::unique_ptr<RefreshDispatchers> dispatchers_;
     std::unique_ptr<TimeCardDispatch> timeCards_;

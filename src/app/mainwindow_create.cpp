@@ -71,6 +71,7 @@ void TfrmMain::registerVersion()
     // 3. The start values of the folders (the settings may name others).
     LogFolder = DataFolder + QStringLiteral("Logfiles/");
     DatabaseFolder = DataFolder + QStringLiteral("Databases/");
+    driverRatings_ = std::make_unique<IniFile>(DataFolder + QStringLiteral("Drivers.txt"));
 
     // 4. The version, the window's form settings and menu check states, the QRank lap.
     {

@@ -28,6 +28,7 @@
 #include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
 #include "reports/analyses/analysiswindows.h"
+#include "reports/graphs/graphwindow.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
 
@@ -131,6 +132,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     RegisterWindowManager();
     RegisterReplayRemote(main);
     InstallAnalysisWindows(main);
+    InstallGraphWindows(main);
     InstallTimeCards(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <tuple>
 
 namespace {
 
@@ -163,7 +164,7 @@ void WindowManagement::ConnectItems()
             connect(item, &QAction::triggered, this, [this, name] { togglePopUps(name); });
     on("mnuScoreboard", [this] { OpenTimingWindow(); });
     on("mnuAddCustom", [this] { AddCustom(); });
-    on("mnuAddGraph", [this] { AddGraph(); });
+    on("mnuAddGraph", [this] { NewGraphWindow(); });
     on("mnuAddMap", [this] { AddMap(); });
     on("mnuBestLapMap", [this] { ShowAnalysisMap(QStringLiteral("BestLapMap"), true); });
     on("mnuFastestSplitsMap", [this] { ShowAnalysisMap(QStringLiteral("BestSplitsMap"), true); });
@@ -343,7 +344,7 @@ QWidget* WindowManagement::OpenTimingWindow()
 
 std::pair<QWidget*, AnalysisWindow*> WindowManagement::MakeInSlot(WindowGroup group, const QString& className,
                                                                   const QString& namePrefix, const QString& caption,
-                                                                  qsizetype slot)
+                                                                  qsizetype slot, bool show)
 {
     WindowRegistry& registry = main_.Windows();
     const MadeWindow made = windows_.Make(Entry(className, namePrefix + QString::number(slot), caption));
@@ -352,7 +353,8 @@ std::pair<QWidget*, AnalysisWindow*> WindowManagement::MakeInSlot(WindowGroup gr
         return {nullptr, nullptr};
     registry.SetGroupEntry(group, slot, made.Entry);
     window->setProperty("tag", QVariant::fromValue<qlonglong>(slot));
-    window->show();
+    if (show)
+        window->show();
     return {window, made.Entry};
 }
 
@@ -396,10 +398,27 @@ QWidget* WindowManagement::AddCustom()
     return AsWidget(entry);
 }
 
-QWidget* WindowManagement::AddGraph()
+QWidget* WindowManagement::NewGraphWindow()
 {
-    return AsWidget(
-        MakeGroupWindow(WindowGroup::GraphWindows, main_.Windows().Group(WindowGroup::GraphWindows).size()));
+    const QList<AnalysisWindow*>& group = main_.Windows().Group(WindowGroup::GraphWindows);
+    qsizetype slot = 0;
+    while (slot < group.size() && group.at(slot) && group.at(slot)->IsVisible())
+        ++slot;
+    AnalysisWindow* entry = slot < group.size() ? group.at(slot) : nullptr;
+    QWidget* window = AsWidget(entry);
+    if (!window) {
+        std::tie(window, entry) =
+            MakeInSlot(WindowGroup::GraphWindows, QStringLiteral("TfrmGraphAnalysis"),
+                       QStringLiteral("frmGraphAnalysis_"), QStringLiteral("Graphing Analysis"), slot, false);
+        if (!window)
+            return nullptr;
+    }
+    window->setProperty("tag", QVariant::fromValue<qlonglong>(slot));
+    // The slot's own file, read and never written.
+    const IniFile ini(DataFolder + QStringLiteral("Graph_") + QString::number(slot) + QStringLiteral(".ini"));
+    entry->LoadSettings(ini, QString());
+    window->show();
+    return window;
 }
 
 QWidget* WindowManagement::AddMap()

@@ -50,8 +50,11 @@ public:
     QWidget* OpenTimingWindow();
     // "Add Custom Popup": a new custom window in a new slot.
     QWidget* AddCustom();
-    // "Add Graph", "Add Map": a new graph or map window.
-    QWidget* AddGraph();
+    // "Add Graph": the first graph window slot that is empty or holds a hidden window (a hidden
+    // window is shown again with its chart and lists), else a new slot at the end; the window reads
+    // DataFolder + "Graph_" + slot + ".ini" (never written) and is shown.
+    QWidget* NewGraphWindow();
+    // "Add Map": a new map window.
     QWidget* AddMap();
     // The analysis maps; `command` false for a layout-template load (visibility from the settings).
     QWidget* ShowAnalysisMap(const QString& key, bool command);
@@ -102,7 +105,8 @@ private:
     void FreeGroup(WindowGroup group);
     // A new window of a group in `slot`, shown.
     std::pair<QWidget*, AnalysisWindow*> MakeInSlot(WindowGroup group, const QString& className,
-                                                    const QString& namePrefix, const QString& caption, qsizetype slot);
+                                                    const QString& namePrefix, const QString& caption, qsizetype slot,
+                                                    bool show = true);
     void SetMapItems(QWidget* map, const AnalysisMapInfo& info);
     QString CheckedTemplateItem() const;
     void OpenNextPopup(QStringList items);

@@ -4,6 +4,8 @@
 #include "ui/gridcells.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -48,6 +50,14 @@ LiveSectionsView::LiveSectionsView(QWidget* parent, GridKind grid) : QTableView(
     frozen_->setFrameShape(QFrame::NoFrame);
     frozen_->hide();
     viewport()->stackUnder(frozen_);
+    // A right-click on the frozen columns is one on the grid at the same place (a scroll area
+    // takes a mouse context menu only through its own viewport).
+    frozen_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frozen_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QPoint global = frozen_->viewport()->mapToGlobal(at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, viewport()->mapFromGlobal(global), global);
+        QCoreApplication::sendEvent(viewport(), &event);
+    });
 
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
             &QAbstractSlider::setValue);

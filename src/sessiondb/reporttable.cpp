@@ -385,18 +385,27 @@ QString SessionLogCarIndexName(const QString& sessionLogTable)
     return SqlIndexName(sessionLogTable, QStringLiteral("CarLaps"));
 }
 
+bool EnsureSessionTableIndex(SqlDatabase& session, const SqlTable* table, const QString& index,
+                             const QStringList& columns, uint64_t& madeUnder)
+{
+    if (!session.isOpen() || madeUnder == session.generation() || !table)
+        return false;
+    const QString schema = table->schemaName();
+    if (!session.tableExists(table->tableName(), schema))
+        return false;
+    QString columnList;
+    for (const QString& column : columns)
+        columnList += (columnList.isEmpty() ? QString() : QStringLiteral(", ")) + QuoteSqlName(column);
+    session.exec(("CREATE INDEX IF NOT EXISTS " + QuoteSqlName(schema) + QLatin1Char('.') +
+                  QuoteSqlName(SqlIndexName(table->tableName(), index)) + " ON " + QuoteSqlName(table->tableName()) +
+                  " (" + columnList + ")")
+                     .toUtf8());
+    madeUnder = session.generation();
+    return true;
+}
+
 void EnsureSessionLogCarIndex(SessionDatabase& db)
 {
-    SqlDatabase& session = db.Session;
-    if (!session.isOpen() || db.SessionLogCarIndexGeneration == session.generation() || !db.SessionLogTable)
-        return;
-    const SqlTable& log = *db.SessionLogTable;
-    const QString schema = log.schemaName();
-    if (!session.tableExists(log.tableName(), schema))
-        return;
-    session.exec(("CREATE INDEX IF NOT EXISTS " + QuoteSqlName(schema) + QLatin1Char('.') +
-                  QuoteSqlName(SessionLogCarIndexName(log.tableName())) + " ON " + QuoteSqlName(log.tableName()) +
-                  " (\"Number\", \"Laps\")")
-                     .toUtf8());
-    db.SessionLogCarIndexGeneration = session.generation();
+    EnsureSessionTableIndex(db.Session, db.SessionLogTable.get(), QStringLiteral("CarLaps"),
+                            {QStringLiteral("Number"), QStringLiteral("Laps")}, db.SessionLogCarIndexGeneration);
 }

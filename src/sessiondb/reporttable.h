@@ -192,6 +192,15 @@ private:
     std::optional<SqlBatch> batch_;
 };
 
+// Makes the index `index` (the table's own name of it) on the columns of a session table, in the
+// table's own schema (the temporary one when the session tables are temporary), when `madeUnder`
+// is not the connection's generation, and notes the generation there: a report that reads a
+// session table by columns no index of the catalogue serves makes its index at its first read on
+// each opened connection, never at session start. Does nothing (false) while the connection is
+// closed or the table is missing. Throws SqlError when the index cannot be made.
+bool EnsureSessionTableIndex(SqlDatabase& session, const SqlTable* table, const QString& index,
+                             const QStringList& columns, uint64_t& madeUnder);
+
 // Makes the index SessionLog(Number, Laps) that a report reading one car's rows of SessionLog
 // needs (SessionLog has none on Number), in the table's own schema (the temporary one when the
 // session tables are temporary). Made at the first call on a connection, and again at the first

@@ -26,6 +26,11 @@ DisplayLoop::ModelHold::~ModelHold()
     --depth_;
 }
 
+std::shared_ptr<void> DisplayLoop::HoldModel()
+{
+    return std::make_shared<ModelHold>(*this);
+}
+
 void DisplayLoop::RunHeld(const std::function<void()>& step)
 {
     if (!step)

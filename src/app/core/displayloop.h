@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -136,6 +137,9 @@ public:
     // Set by the session reset for the time it empties the lists: a refresh meanwhile does nothing.
     void SetUpdatingDisplays(bool updating) { updating_ = updating; }
     std::recursive_mutex& DisplayLock() { return lock_; }
+    // Holds the live model as the display's steps do (the holdModel hook's lock; nothing more
+    // inside a step of this thread that holds it already) for as long as the object lives.
+    std::shared_ptr<void> HoldModel();
 
 private:
     // The holdModel hook's lock, or an empty one while an outer step of this thread holds it.

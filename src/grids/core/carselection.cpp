@@ -22,6 +22,12 @@ int ToggleCarSelected(RaceModel& model, const QString& number, bool* saved)
 
 bool SetCarsSelected(RaceModel& model, const QList<QString>& numbers, bool selected)
 {
+    MarkCarsSelected(model, numbers, selected);
+    return SaveAllCarColours(model);
+}
+
+void MarkCarsSelected(RaceModel& model, const QList<QString>& numbers, bool selected)
+{
     for (const QString& number : numbers) {
         const int index = number.isEmpty() ? -1 : FindCompetitor(model, number, false);
         if (index >= 0) {
@@ -29,7 +35,6 @@ bool SetCarsSelected(RaceModel& model, const QList<QString>& numbers, bool selec
             model.Changes.markCar(index, CarChangeEntry);
         }
     }
-    return SaveAllCarColours(model);
 }
 
 std::optional<QString> HiddenStatus(const QString& status)

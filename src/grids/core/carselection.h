@@ -23,6 +23,10 @@ int ToggleCarSelected(RaceModel& model, const QString& number, bool* saved = nul
 // "CarColors.ini" once. False when the file could not be written.
 bool SetCarsSelected(RaceModel& model, const QList<QString>& numbers, bool selected);
 
+// The same without the file: each car named (looked up without creating one) gets the check mark
+// and is marked changed (CarChangeEntry). The caller holds the input lock where a worker decodes.
+void MarkCarsSelected(RaceModel& model, const QList<QString>& numbers, bool selected);
+
 // The status a hide command gives a car without asking: "(Active)" for exactly "Active" and for
 // "IN PIT" in any letter case; none for any other status (the user is asked then).
 std::optional<QString> HiddenStatus(const QString& status);

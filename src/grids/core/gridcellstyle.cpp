@@ -11,6 +11,10 @@ QString GridComponentName(GridKind grid)
         return QStringLiteral("sgdLiveSections");
     case GridKind::FastestSplits:
         return QStringLiteral("sgdFastestSplits");
+    case GridKind::TimeCard:
+        return QStringLiteral("dbgResults");
+    case GridKind::AnalysisReport:
+        return QStringLiteral("sgdResults");
     }
     return {};
 }

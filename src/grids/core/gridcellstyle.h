@@ -15,7 +15,9 @@
 
 #include <cstdint>
 
-enum class GridKind : uint8_t { Results, LiveSections, FastestSplits };
+// The grids that paint from cell styles: the main window's three, the time cards' "dbgResults"
+// and the analysis windows' "sgdResults".
+enum class GridKind : uint8_t { Results, LiveSections, FastestSplits, TimeCard, AnalysisReport };
 
 // The grid's component name, as the failure caption names it ("sgdSessionResults", ...).
 QString GridComponentName(GridKind grid);

@@ -329,6 +329,8 @@ GridColumnStyle DescribeColumn(const RaceModel& model, const GridStyleSettings& 
         column.Section = FindSection(model, shown);
         break;
     case GridKind::LiveSections:
+    case GridKind::TimeCard:
+    case GridKind::AnalysisReport:
         break;
     }
     return column;
@@ -386,6 +388,8 @@ GridCellStyle StyleGridCell(const GridStyleEnv& env, const GridColumnStyle& colu
         ApplyFastestSplitsRow(env, column, rowIndex, text, draft);
         break;
     case GridKind::LiveSections:
+    case GridKind::TimeCard:
+    case GridKind::AnalysisReport:
         break;
     }
     return StyleSectionsGridCell(env, column, row, text, draft);

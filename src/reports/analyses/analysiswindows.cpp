@@ -15,9 +15,11 @@
 #include "model/racemodel.h"
 #include "model/sectionranks.h"
 #include "model/tracklookups.h"
+#include "reports/analyses/bestlapreport.h"
 #include "reports/analyses/core/sectionhint.h"
 #include "reports/analyses/reportgrid.h"
 #include "sessiondb/reporttable.h"
+#include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
@@ -295,6 +297,7 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
     TAnalysisWindow* self = &window;
     window.Model = &main.Model();
     window.InputLock = &main.Input().InputLock;
+    window.Ratings = main.DriverRatings();
     // A session load or the feed brought other classes.
     QObject::connect(&main.Loop(), &InputLoop::classesChanged, &window, [self] { self->ppmMenuPopup(); });
     window.hooks.showTimeCard = [owner](const QString& car) {
@@ -354,6 +357,7 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
             return TrapSortKey(column, titles(), owner ? owner->Model().TrackModel.SpeedTrapCount : 0);
         };
     } else if (name == QLatin1String("F4")) {
+        new BestLapReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock);
         window.hooks.sortKey = [titles, owner](int column) {
             if (!owner)
                 return QString();

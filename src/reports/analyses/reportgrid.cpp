@@ -20,7 +20,7 @@ ReportGrid::ReportGrid(int columns, int fixedColumns)
         titles.append(QString());
     grid_.SetTitles(titles);
     grid_.SetRowCount(2);
-    view_ = new LiveSectionsView(nullptr, GridKind::FastestSplits);
+    view_ = new LiveSectionsView(nullptr, GridKind::AnalysisReport);
     view_->setObjectName(QStringLiteral("sgdResults"));
     model_ = new ResultsModel(grid_, view_);
     QFont font(QStringLiteral("Tahoma"));

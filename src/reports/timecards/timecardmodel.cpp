@@ -1,7 +1,10 @@
 #include "reports/timecards/timecardmodel.h"
 
+#include "sessiondb/readonlyquery.h"
 #include "sessiondb/reporttable.h"
 #include "ui/dbgrid.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -10,30 +13,65 @@ TimeCardModel::TimeCardModel(QObject* parent) : QAbstractTableModel(parent) {}
 void TimeCardModel::Load(ReportTable* table)
 {
     QStringList fields;
-    std::vector<std::pair<int64_t, QVariantList>> read;
-    if (table) {
-        read = table->readRows();
-        fields = table->table().columnNames();
-    }
+    QStringList types;
     std::vector<int64_t> ids;
-    ids.reserve(read.size());
-    for (const auto& row : read)
-        ids.push_back(row.first);
+    std::vector<QVariantList> rows;
+    if (table) {
+        auto read = table->readRows();
+        fields = table->table().columnNames();
+        for (const QString& field : fields) {
+            const auto& columns = table->schema().columns;
+            const auto at = std::find_if(columns.begin(), columns.end(),
+                                         [&field](const SqlColumn& column) { return column.name == field; });
+            types.append(at == columns.end() ? QString() : at->declaredType);
+        }
+        ids.reserve(read.size());
+        rows.reserve(read.size());
+        for (auto& row : read) {
+            ids.push_back(row.first);
+            rows.push_back(std::move(row.second));
+        }
+    }
+    Show(fields, types, std::move(ids), std::move(rows));
+}
+
+void TimeCardModel::LoadRows(const ReadOnlyQueryRows& rows)
+{
+    std::vector<int64_t> ids(rows.rows.size());
+    for (size_t r = 0; r < ids.size(); ++r)
+        ids[r] = int64_t(r);
+    Show(rows.columns, rows.declaredTypes, std::move(ids), rows.rows);
+}
+
+void TimeCardModel::Show(const QStringList& fields, const QStringList& declaredTypes, std::vector<int64_t> ids,
+                         std::vector<QVariantList> read)
+{
+    std::vector<TimeCardFieldKind> kinds;
+    for (int column = 0; column < fields.size(); ++column) {
+        QVariant first;
+        for (const QVariantList& row : read)
+            if (column < row.size() && !row[column].isNull()) {
+                first = row[column];
+                break;
+            }
+        kinds.push_back(TimeCardKindOf(declaredTypes.value(column), first));
+    }
 
     const size_t shown = ids_.size();
     const bool appended = ids.size() >= shown && std::equal(ids_.begin(), ids_.end(), ids.begin());
     const auto take = [&] {
         ids_ = std::move(ids);
-        rows_.clear();
-        rows_.reserve(read.size());
-        for (auto& row : read)
-            rows_.push_back(std::move(row.second));
+        rows_ = std::move(read);
+        kinds_ = kinds;
+        DescribeRows();
     };
     if (fields != fields_) {
         // Other columns: the grid lays its columns out anew.
         beginResetModel();
         fields_ = fields;
         titles_ = fields;
+        carColumn_ = int(fields_.indexOf(QStringLiteral("Car")));
+        lapColumn_ = int(fields_.indexOf(QStringLiteral("Lap")));
         take();
         endResetModel();
         return;
@@ -44,37 +82,77 @@ void TimeCardModel::Load(ReportTable* table)
             beginRemoveRows(QModelIndex(), 0, int(shown) - 1);
             ids_.clear();
             rows_.clear();
+            rowStyles_.clear();
             endRemoveRows();
         }
         if (!ids.empty()) {
             beginInsertRows(QModelIndex(), 0, int(ids.size()) - 1);
             take();
             endInsertRows();
+        } else {
+            kinds_ = kinds;
         }
         return;
     }
+    kinds_ = kinds;
     // Rows already shown may have been written again (a late section time).
     int firstChanged = -1;
     int lastChanged = -1;
     for (size_t r = 0; r < shown; ++r) {
-        if (rows_[r] != read[r].second) {
-            rows_[r] = std::move(read[r].second);
+        if (rows_[r] != read[r]) {
+            rows_[r] = std::move(read[r]);
             if (firstChanged < 0)
                 firstChanged = int(r);
             lastChanged = int(r);
         }
     }
-    if (firstChanged >= 0)
-        emit dataChanged(index(firstChanged, 0), index(lastChanged, columnCount() - 1),
-                         {Qt::DisplayRole, Qt::EditRole});
     if (ids.size() > shown) {
         beginInsertRows(QModelIndex(), int(shown), int(ids.size()) - 1);
         for (size_t r = shown; r < ids.size(); ++r) {
             ids_.push_back(ids[r]);
-            rows_.push_back(std::move(read[r].second));
+            rows_.push_back(std::move(read[r]));
         }
+        DescribeRows();
         endInsertRows();
+    } else {
+        DescribeRows();
     }
+    if (firstChanged >= 0)
+        emit dataChanged(index(firstChanged, 0), index(lastChanged, columnCount() - 1),
+                         {Qt::DisplayRole, Qt::EditRole, CellStyleRole});
+}
+
+void TimeCardModel::SetPaint(TimeCardPaint paint)
+{
+    paint_ = std::move(paint);
+    env_ = GridStyleEnv();
+    env_.Settings = paint_.Settings;
+    env_.Model = paint_.Model;
+    DescribeRows();
+}
+
+void TimeCardModel::DescribeRows()
+{
+    rowStyles_.assign(rows_.size(), GridRowStyle());
+    if (!paint_.Model || carColumn_ < 0)
+        return;
+    // Each car is looked up once per fill.
+    QHash<QString, GridRowStyle> cars;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        const QVariant car = carColumn_ < rows_[r].size() ? rows_[r][carColumn_] : QVariant();
+        if (car.isNull())
+            continue;
+        const QString number = car.toString();
+        auto at = cars.find(number);
+        if (at == cars.end())
+            at = cars.insert(number, DescribeTimeCardRow(*paint_.Model, paint_.Settings, car, paint_.TeamCars));
+        rowStyles_[r] = *at;
+    }
+}
+
+TimeCardFieldKind TimeCardModel::Kind(int column) const
+{
+    return column >= 0 && size_t(column) < kinds_.size() ? kinds_[size_t(column)] : TimeCardFieldKind::Text;
 }
 
 int64_t TimeCardModel::RowId(int row) const
@@ -98,6 +176,17 @@ int TimeCardModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(fields_.size());
 }
 
+QString TimeCardModel::Text(int row, int column) const
+{
+    const QVariantList& values = rows_[size_t(row)];
+    const QVariant value = column < values.size() ? values[column] : QVariant();
+    if (value.isNull())
+        return QString();
+    if (Kind(column) == TimeCardFieldKind::Float)
+        return TimeCardFloatText(fields_[column], value, paint_.Numbers);
+    return value.toString();
+}
+
 QVariant TimeCardModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -111,12 +200,19 @@ QVariant TimeCardModel::data(const QModelIndex& index, int role) const
             return QVariant(int(value.toLongLong()));
         return value;
     case Qt::DisplayRole:
-        if (value.isNull())
-            return QString();
-        // Times, speeds and section values to the thousandth until the card paints its cells.
-        if (value.typeId() == QMetaType::Double)
-            return QString::number(value.toDouble(), 'f', 3);
-        return value.toString();
+        return Text(index.row(), index.column());
+    case CellStyleRole: {
+        if (!env_.Model)
+            return {};
+        std::optional<int> lap;
+        if (lapColumn_ >= 0 && lapColumn_ < row.size() && !row[lapColumn_].isNull())
+            lap = row[lapColumn_].toInt();
+        const GridRowStyle none;
+        const GridRowStyle& style = size_t(index.row()) < rowStyles_.size() ? rowStyles_[size_t(index.row())] : none;
+        return QVariant::fromValue(StyleTimeCardCell(env_, style, index.row() + 1, lap, fields_[index.column()],
+                                                     Kind(index.column()), value.isNull(),
+                                                     Text(index.row(), index.column())));
+    }
     default:
         return {};
     }
@@ -130,6 +226,16 @@ QVariant TimeCardModel::headerData(int section, Qt::Orientation orientation, int
         return titles_[section];
     if (role == DBGrid::FieldNameRole)
         return fields_[section];
+    if (role == DBGrid::FieldTypeRole) {
+        switch (Kind(section)) {
+        case TimeCardFieldKind::Integer:
+            return int(QMetaType::Int);
+        case TimeCardFieldKind::Float:
+            return int(QMetaType::Double);
+        case TimeCardFieldKind::Text:
+            return int(QMetaType::QString);
+        }
+    }
     return {};
 }
 

@@ -1,10 +1,17 @@
 #pragma once
 
-// The rows of a time card's table for its grid (a DBGrid): one column per field of the table, in
-// table order, with the field name under DBGrid::FieldNameRole and its title as the header text;
-// the rows in the table's shown order. The model reads the table when told to (Load), in one
-// statement, and keeps what it read: rows that a refresh only added at the end arrive as inserted
-// rows, so the grid keeps its place; any other change of order resets it.
+// The rows of a time card for its grid (a DBGrid): one column per field, with the field name under
+// DBGrid::FieldNameRole, its type under DBGrid::FieldTypeRole and its title as the header text; the
+// rows in the shown order. The model shows the card's table or the rows of the card's query. It
+// reads when told to (Load, LoadRows), in one statement, and keeps what it read: rows that a refresh
+// only added at the end arrive as inserted rows, so the grid keeps its place; another order of rows
+// is removed and inserted again (the grid keeps its columns); other fields reset it.
+//
+// Cells are painted from the GridCellStyle under CellStyleRole once the card has set what its
+// painting reads (SetPaint); float values show as the card formats them.
+
+#include "grids/core/gridstyle.h"
+#include "reports/timecards/core/timecardcells.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -13,7 +20,18 @@
 #include <cstdint>
 #include <vector>
 
+class RaceModel;
 class ReportTable;
+struct ReadOnlyQueryRows;
+
+// What the card's painting reads; set before each fill.
+struct TimeCardPaint
+{
+    RaceModel* Model = nullptr; // null: cells are not styled
+    GridStyleSettings Settings;
+    TimeCardNumberFormat Numbers;
+    bool TeamCars = false; // the card shows two or more cars
+};
 
 class TimeCardModel : public QAbstractTableModel
 {
@@ -25,9 +43,14 @@ public:
     // Reads the table's rows again (null: no table, no rows and no columns). Throws SqlError when
     // the table cannot be read; the rows shown stay then.
     void Load(ReportTable* table);
+    // Shows the rows of a query, in their order; a row is known by its place.
+    void LoadRows(const ReadOnlyQueryRows& rows);
+    // What painting reads from the next fill on (the rows shown take it at once).
+    void SetPaint(TimeCardPaint paint);
     // The field names, in column order.
     const QStringList& Fields() const { return fields_; }
-    // The table's row number of a row; -1 outside the rows.
+    TimeCardFieldKind Kind(int column) const;
+    // The table's row number of a row (the place of a query's row); -1 outside the rows.
     int64_t RowId(int row) const;
     // The row showing the table's row `rowId`; -1 when none does.
     int RowOf(int64_t rowId) const;
@@ -41,8 +64,19 @@ public:
                        int role = Qt::EditRole) override;
 
 private:
+    void Show(const QStringList& fields, const QStringList& declaredTypes, std::vector<int64_t> ids,
+              std::vector<QVariantList> rows);
+    void DescribeRows();
+    QString Text(int row, int column) const;
+
     QStringList fields_;
     QStringList titles_;
+    std::vector<TimeCardFieldKind> kinds_;
     std::vector<int64_t> ids_;
     std::vector<QVariantList> rows_;
+    TimeCardPaint paint_;
+    GridStyleEnv env_;
+    std::vector<GridRowStyle> rowStyles_;
+    int carColumn_ = -1;
+    int lapColumn_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "reports/timecards/timecards.h"
 
 #include "app/analysisframeservices.h"
+#include "app/core/gridstylesettingsfill.h"
 #include "app/core/timecarddispatch.h"
 #include "app/mainwindow.h"
 #include "app/windowmanagement.h"
@@ -39,6 +40,10 @@ TimeCardServices CardServicesOf(TfrmMain& main)
     services.mainItemChecked = [owner](const QString& name) {
         const QAction* item = owner ? owner->Item(name) : nullptr;
         return item && item->isChecked();
+    };
+    services.gridStyle = [owner] {
+        return owner ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(), GridKind::TimeCard)
+                     : GridStyleSettings();
     };
     services.revealWindow = [owner](QWidget* window) {
         if (WindowManagement* management = owner ? FindWindowManagement(*owner) : nullptr)

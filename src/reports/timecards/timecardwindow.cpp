@@ -1,12 +1,17 @@
 #include "reports/timecards/timecardwindow.h"
 
+#include "grids/gridcelldelegate.h"
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
+#include "reports/timecards/core/timecardfilters.h"
 #include "reports/timecards/core/timecardtable.h"
 #include "reports/timecards/timecardmodel.h"
+#include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "shared/timetext.h"
 #include "ui/dbgrid.h"
 #include "ui/dbgridcolumns.h"
 #include "ui/dialogs.h"
@@ -26,6 +31,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -96,6 +102,7 @@ TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices service
     grid_ = new DBGrid;
     grid_->setObjectName(QStringLiteral("dbgResults"));
     grid_->setModel(model_);
+    grid_->setItemDelegate(new GridCellDelegate(GridKind::TimeCard, grid_));
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
@@ -105,6 +112,15 @@ TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices service
     grid_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { Popup()->popup(grid_->horizontalHeader()->mapToGlobal(at)); });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (headerButton_ != Qt::LeftButton)
+            return;
+        try {
+            SelectIndex(column);
+        } catch (const std::exception& e) {
+            ShowMessageBox(QString::fromUtf8(e.what()), MessageIcon::Error);
+        }
+    });
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
@@ -184,8 +200,7 @@ void TfrmTimeCard::BuildPopup()
     add("mnuClose", "Close", QKeySequence(Qt::Key_Escape), [this] { CloseCard(); });
     add("mnuHideColumn", "Hide Column", {}, [this] { HideColumn(); });
     add("mnuResetColumns", "Reset Columns", {}, [this] { ResetColumns(); });
-    // The comparison and the filters are handled with the card's painting and sorting.
-    add("mnuCompare2Laps", "Compare 2 Laps", QKeySequence(Qt::SHIFT | Qt::Key_F6), {});
+    add("mnuCompare2Laps", "Compare 2 Laps", QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { Compare2Laps(); });
     Popup()->addSeparator();
     option("mnuAllSections", "All Sections", false, [this] { ToggleAllSections(); });
     const auto resetColumns = [this] { ResetColumns(); };
@@ -210,12 +225,13 @@ void TfrmTimeCard::BuildPopup()
     option("mnuStintFuel", "Stint Fuel", true, {});
     option("mnuIncludeSessionSummary", "Include Session Summary", false, rebuild);
     Popup()->addSeparator();
-    add("mnuCustomQuery", "Custom Query", {}, {})->setCheckable(true);
-    add("mnuTopLapsFilter", "Top Laps Filter", {}, {});
-    add("mnuP2PLaps", "P2P Laps", {}, {});
-    add("mnuNonP2PLaps", "Non-P2P Laps", {}, {});
-    add("mnuGreenLaps", "Green Laps", {}, {});
-    add("mnuNonGreenLaps", "Non-Green Laps", {}, {});
+    add("mnuCustomQuery", "Custom Query", {}, [this] { SetCustomQuery(); })->setCheckable(true);
+    add("mnuTopLapsFilter", "Top Laps Filter", {}, [this] { TopLapsFilter(); });
+    // The card's table holds no push-to-pass use per lap: these two filters have nothing to select on.
+    add("mnuP2PLaps", "P2P Laps", {}, {})->setEnabled(false);
+    add("mnuNonP2PLaps", "Non-P2P Laps", {}, {})->setEnabled(false);
+    add("mnuGreenLaps", "Green Laps", {}, [this] { GreenLaps(); });
+    add("mnuNonGreenLaps", "Non-Green Laps", {}, [this] { NonGreenLaps(); });
     Popup()->addSeparator();
     add("Savelayout1", "Save layout", {}, [this] { SaveLayout(); });
     add("LoadLayout1", "Load Layout", {}, [this] { LoadLayout(); });
@@ -327,7 +343,13 @@ void TfrmTimeCard::FormShow(TimeCardShowReason reason)
         palette.setColor(QPalette::Window, services_.titleColour());
         grid_->horizontalHeader()->setPalette(palette);
     }
-    if (reason == TimeCardShowReason::Refresh) {
+    if (reason == TimeCardShowReason::Refresh && filterShown_) {
+        // A query shown is run again; the card's table is not refilled.
+        const GridPosition at = RememberPosition(*grid_, *model_);
+        RunQuery(shownSql_);
+        ShowRows(made);
+        RestorePosition(*grid_, *model_, at);
+    } else if (reason == TimeCardShowReason::Refresh) {
         const GridPosition at = RememberPosition(*grid_, *model_);
         SyncOptions();
         card_->SetCaption(windowTitle());
@@ -363,7 +385,12 @@ void TfrmTimeCard::RefreshTimeCard(const QString& carList)
 
 void TfrmTimeCard::ShowRows(bool fromShow)
 {
-    model_->Load(card_->Table());
+    ApplyPaint();
+    if (filterShown_)
+        ShowQueryRows();
+    else
+        model_->Load(card_->Table());
+    grid_->viewport()->update();
     if (model_->Fields() == shownFields_)
         return;
     shownFields_ = model_->Fields();
@@ -539,6 +566,7 @@ bool TfrmTimeCard::eventFilter(QObject* watched, QEvent* event)
                 column = grid_->columnAt(at.x());
         } else if (watched == grid_->horizontalHeader()->viewport()) {
             column = grid_->horizontalHeader()->logicalIndexAt(at);
+            headerButton_ = press->button();
         }
         SetActiveCol(column, press->button() == Qt::RightButton);
     }
@@ -558,8 +586,9 @@ void TfrmTimeCard::hideEvent(QHideEvent* event)
     // Minimised, or docked on a tab that is not showing: the card stays as it is.
     if (event->spontaneous() || !isWindow())
         return;
-    // Closed: its cars and its table go; it answers only an empty car list from now on.
+    // Closed: its cars, its query and its table go; it answers only an empty car list from now on.
     CarListText.clear();
+    LeaveQuery();
     try {
         card_->DropTable();
     } catch (const SqlError&) {
@@ -640,4 +669,241 @@ bool TfrmTimeCard::ShowAll() const
 QStringList TfrmTimeCard::Cars() const
 {
     return card_->Cars();
+}
+
+// --- Painting -------------------------------------------------------------------------------------
+
+void TfrmTimeCard::ApplyPaint()
+{
+    TimeCardPaint paint;
+    if (services_.Model) {
+        const RaceModel& race = *services_.Model;
+        paint.Model = services_.Model;
+        paint.Numbers.Metric = race.CurrentSession.Metric;
+        paint.Numbers.TrackLength = race.CurrentSession.TrackLength;
+        paint.Numbers.TimeDigits = race.CurrentSession.TimeDigits;
+    }
+    if (services_.gridStyle)
+        paint.Settings = services_.gridStyle();
+    // The card's own bands: every other row shaded, on the card's colour, in the grid font's colour.
+    paint.Settings.ShadeRows = true;
+    paint.Settings.RowsToShade = 1;
+    paint.Settings.GridColour = int32_t(QColorToColour(palette().color(QPalette::Window)));
+    paint.Settings.FontColour = int32_t(QColorToColour(grid_->palette().color(QPalette::Text)));
+    paint.Settings.CarColorRows = Checked(QStringLiteral("mnuCarColorRows"));
+    paint.Numbers.ShowMinutes =
+        services_.mainItemChecked && services_.mainItemChecked(QStringLiteral("mnuShowMinutes"));
+    paint.Numbers.ShowAsSpeed = Checked(QStringLiteral("mnuShowSpeed"));
+    paint.Numbers.Mpg = Checked(QStringLiteral("mnuMPG"));
+    paint.TeamCars = card_->Cars().size() >= 2;
+    model_->SetPaint(std::move(paint));
+}
+
+// --- Sorting --------------------------------------------------------------------------------------
+
+const ReportSortOrder& TfrmTimeCard::SortOrder() const
+{
+    return filterShown_ ? querySort_ : tableSort_;
+}
+
+void TfrmTimeCard::SelectIndex(int column)
+{
+    const QString field = grid_->FieldName(column);
+    if (field.isEmpty() || !model_->Fields().contains(field))
+        return;
+    if (filterShown_) {
+        querySort_ = NextSortOrder(querySort_, field);
+        ShowRows(false);
+        return;
+    }
+    ReportTable* table = card_->Table();
+    if (!table)
+        return;
+    tableSort_ = NextSortOrder(tableSort_, field);
+    try {
+        table->sortBy(tableSort_.First, tableSort_.Previous);
+    } catch (const SqlError&) {
+        // The previous field may be gone (another table made since): the clicked field alone.
+        table->sortBy(tableSort_.First);
+    }
+    ShowRows(false);
+}
+
+// --- Filters --------------------------------------------------------------------------------------
+
+QString TfrmTimeCard::TableName()
+{
+    card_->OpenTable();
+    return card_->Table() ? card_->Table()->name() : TimeCardTable::TableBaseName(tag_);
+}
+
+void TfrmTimeCard::RunQuery(const QString& sql)
+{
+    if (!services_.Database)
+        throw SqlError(QStringLiteral("Database is not open"));
+    ReadOnlyQueryRows rows = RunReadOnlyQuery(services_.Database->Session, sql);
+    queryRows_ = std::move(rows);
+}
+
+void TfrmTimeCard::ShowQueryRows()
+{
+    ReadOnlyQueryRows sorted = queryRows_;
+    SortQueryRows(sorted.columns, sorted.rows, querySort_.First, querySort_.Previous);
+    model_->LoadRows(sorted);
+}
+
+void TfrmTimeCard::LeaveQuery()
+{
+    filterShown_ = false;
+    shownSql_.clear();
+    queryRows_ = {};
+    querySort_ = {QString(), QString()};
+    SetChecked(QStringLiteral("mnuCustomQuery"), false);
+}
+
+void TfrmTimeCard::SetCustomQuery()
+{
+    // The check follows what the card shows, however the command ends.
+    struct Check
+    {
+        TfrmTimeCard& card;
+        ~Check() { card.SetChecked(QStringLiteral("mnuCustomQuery"), card.filterShown_); }
+    } check{*this};
+    const QString table = TableName();
+    if (querySql_.isEmpty())
+        querySql_ = TimeCardAllRowsSql(table);
+    const std::optional<QString> answer =
+        InputQuery(QStringLiteral("Custom Query (") + table + QLatin1Char(')'),
+                   QStringLiteral("Enter Query String, clear to disable Custom Query"), querySql_);
+    if (!answer)
+        return;
+    if (answer->trimmed().isEmpty()) {
+        querySql_ = TimeCardAllRowsSql(table);
+        LeaveQuery();
+        ShowRows(false);
+        return;
+    }
+    querySql_ = *answer;
+    // A query that is refused or fails leaves the card showing what it showed.
+    RunQuery(querySql_);
+    const bool sameQuery = filterShown_ && shownSql_ == querySql_;
+    filterShown_ = true;
+    shownSql_ = querySql_;
+    if (!sameQuery)
+        querySort_ = {QString(), QString()};
+    const GridPosition at = RememberPosition(*grid_, *model_);
+    ShowRows(false);
+    RestorePosition(*grid_, *model_, at);
+}
+
+void TfrmTimeCard::TopLapsFilter()
+{
+    const std::optional<QString> answer = InputQuery(QStringLiteral("Top Laps Filter"),
+                                                     QStringLiteral("Enter Number of Fast Laps to Include"), QString());
+    if (!answer)
+        return;
+    const std::optional<int> laps = ReadTopLapCount(*answer);
+    if (!laps) {
+        ShowMessageBox(InvalidTopLapCountMessage(*answer));
+        return;
+    }
+    querySql_ = TimeCardTopLapsSql(TableName(), *laps);
+    SetCustomQuery();
+}
+
+void TfrmTimeCard::GreenLaps()
+{
+    querySql_ = TimeCardGreenLapsSql(TableName());
+    SetCustomQuery();
+}
+
+void TfrmTimeCard::NonGreenLaps()
+{
+    querySql_ = TimeCardNonGreenLapsSql(TableName());
+    SetCustomQuery();
+}
+
+// --- Two-car comparison ---------------------------------------------------------------------------
+
+void TfrmTimeCard::Compare2Laps()
+{
+    if (tag_ < 0 || !services_.Model)
+        return;
+    RaceModel& race = *services_.Model;
+    // A card without a table (closed, reached through the main window's command) makes it first.
+    card_->OpenTable();
+    QString prefill;
+    for (const QString& car : card_->Cars().mid(0, 2))
+        if (car != QLatin1String("X"))
+            prefill += car + QLatin1Char(',');
+    const QString caption = QStringLiteral("Compare 2 Cars");
+    const std::optional<QString> answer = InputQuery(caption, QStringLiteral("Car 1[,Car 2[,ElapsedTime]]:"), prefill);
+    if (!answer)
+        return;
+    CompareCarsAnswer cars = SplitCompareCarsAnswer(*answer);
+    // Looked up, never created: a typed number is no new competitor.
+    const auto lapsOf = [&race](const QString& number) -> const QList<TLapTimes>* {
+        const int index = FindCompetitor(race, number, false);
+        if (index < 0 || index >= race.CompetitorList.size()) {
+            ShowMessageBox(QStringLiteral("Could not find Car ") + number);
+            return nullptr;
+        }
+        const QList<TLapTimes>& laps = race.CompetitorList.at(index).LapTimes;
+        if (CompletedLapCount(laps) == 0) {
+            ShowMessageBox(QStringLiteral("Car ") + number + QStringLiteral(" has no lap data."));
+            return nullptr;
+        }
+        return &laps;
+    };
+    if (!lapsOf(cars.Car1))
+        return;
+    if (!cars.Car2) {
+        const std::optional<QString> second = InputQuery(caption, QStringLiteral("Car 2:"), QString());
+        if (!second)
+            return;
+        cars.Car2 = second->trimmed();
+    }
+    if (!lapsOf(*cars.Car2))
+        return;
+
+    // The card shows the two cars' laps, on its own table.
+    LeaveQuery();
+    const GridPosition at = RememberPosition(*grid_, *model_);
+    SyncOptions();
+    card_->SetCaption(QString());
+    card_->UpdateCarList(cars.Car1 + QLatin1Char(',') + *cars.Car2);
+    SetChecked(QStringLiteral("mnuShowAll"), card_->Options.ShowAllCars);
+    FollowCaption();
+    ShowRows(false);
+    RestorePosition(*grid_, *model_, at);
+
+    QString timeText = cars.ElapsedText.value_or(QString());
+    if (timeText.trimmed().isEmpty()) {
+        const std::optional<QString> typed = InputQuery(caption, QStringLiteral("ElapsedTime"), QString());
+        if (!typed)
+            return;
+        timeText = *typed;
+    }
+    const std::optional<double> seconds = ReadTimeText(timeText.trimmed());
+    if (!seconds) {
+        ShowMessageBox(QStringLiteral("Could not calculate ElapsedTime:") + timeText);
+        return;
+    }
+    const int divisor = std::max(1, race.CurrentSession.TimeDivisor);
+    const auto time = int64_t(std::llround(*seconds * 1000.0 * divisor));
+    // The lap lists are read again: the refresh may have filled in elapsed times.
+    const QList<TLapTimes>* first = lapsOf(cars.Car1);
+    const QList<TLapTimes>* second = first ? lapsOf(*cars.Car2) : nullptr;
+    if (!second)
+        return;
+    const double a = TimeCardSeconds(race, CompareMoment(*first, time));
+    const double b = TimeCardSeconds(race, CompareMoment(*second, time));
+    ReportTable* table = card_->Table();
+    if (!table)
+        return;
+    using Op = ReportCondition::Op;
+    table->setFilter({{QStringLiteral("ElapsedTime"), Op::GreaterOrEqual, std::min(a, b)},
+                      {QStringLiteral("ElapsedTime"), Op::LessOrEqual, std::max(a, b)}});
+    ShowRows(false);
+    RestorePosition(*grid_, *model_, GridPosition{});
 }

@@ -11,7 +11,10 @@
 
 #include "app/analysiswindowframe.h"
 #include "app/core/timecarddispatch.h"
+#include "grids/core/gridstylesettings.h"
+#include "reports/analyses/core/analysiskeys.h"
 #include "reports/timecards/core/timecardcolumns.h"
+#include "sessiondb/readonlyquery.h"
 
 #include <QPointer>
 
@@ -51,6 +54,8 @@ struct TimeCardServices
     std::function<void(QWidget* window)> revealWindow;
     // The settings dialog's F6 tab is shown again after an option changed.
     std::function<void()> tabF6Show;
+    // The colours and options of the grid colouring (team cars, shaded rows, car colours).
+    std::function<GridStyleSettings()> gridStyle;
 };
 
 class TfrmTimeCard : public AnalysisWindowFrame, public TimeCardTarget
@@ -99,6 +104,26 @@ public:
     // The column under the last mouse press in the grid; -1 when it was outside the columns.
     int ActiveCol = -1;
 
+    // A click on a column title: sorts by its field, ascending, then descending on the next
+    // click; the field sorted by before comes second. On the card's table and on a query alike.
+    void SelectIndex(int column);
+    // The sort in force (the first field, " DESC" when descending, and the one before).
+    const ReportSortOrder& SortOrder() const;
+
+    // "Custom Query": asks for the query (prefilled with the last one) and shows its rows; a
+    // cleared text shows the card's table again. Only one statement that reads rows runs.
+    void SetCustomQuery();
+    // "Top Laps Filter", "Green Laps", "Non-Green Laps": the query of the filter, then SetCustomQuery.
+    void TopLapsFilter();
+    void GreenLaps();
+    void NonGreenLaps();
+    // A query's rows are shown (Custom Query checked).
+    bool FilterShown() const { return filterShown_; }
+    // The text of the last query asked for.
+    const QString& QueryText() const { return querySql_; }
+    // "Compare 2 Laps": the laps of two cars between the laps each ended at a moment.
+    void Compare2Laps() override;
+
     // --- AnalysisWindow
     void LoadSettings(const IniFile& ini, const QString& section) override;
 
@@ -114,7 +139,6 @@ public:
     QStringList Cars() const override;
     void RefreshTimeCard() override { RefreshTimeCard(QString()); }
     void RefreshCars() override { FormShow(TimeCardShowReason::Refresh); }
-    void Compare2Laps() override {}
 
     bool Checked(const QString& itemName) const;
     void SetChecked(const QString& itemName, bool checked);
@@ -137,6 +161,11 @@ private:
     void CloseCard();
     void SetActiveCol(int column, bool rightButton);
     int ColumnWidth(const QString& sample) const;
+    void ApplyPaint();
+    QString TableName();
+    void RunQuery(const QString& sql);
+    void ShowQueryRows();
+    void LeaveQuery();
 
     TimeCardServices services_;
     std::unique_ptr<Output> output_;
@@ -146,5 +175,14 @@ private:
     int tag_ = -1;
     bool refreshing_ = false;
     TimeCardShowReason showReason_ = TimeCardShowReason::Refresh;
-    QStringList shownFields_; // the fields whose columns were last fitted
+    QStringList shownFields_;                     // the fields whose columns were last fitted
+    Qt::MouseButton headerButton_ = Qt::NoButton; // of the last press on the column titles
+    // The sorts of the card's table and of the query shown.
+    ReportSortOrder tableSort_{QStringLiteral("ElapsedTime"), QString()};
+    ReportSortOrder querySort_{QString(), QString()};
+    // The query: the text last asked for, the text of the rows shown, and those rows as read.
+    QString querySql_;
+    QString shownSql_;
+    bool filterShown_ = false;
+    ReadOnlyQueryRows queryRows_;
 };

@@ -15,6 +15,7 @@
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/inifile.h"
+#include "timecardkit.h"
 #include "ui/dbgrid.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
@@ -32,97 +33,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-
-namespace {
-
-// A short generated race: its feed, cut in two at a line end, and its cars in finishing order.
-struct TimeCardRaceFeed
-{
-    TimeCardRaceFeed()
-    {
-        RaceFeedSettings settings;
-        settings.cars = 6;
-        settings.hours = 0.06;
-        settings.baseLapMs = 40000;
-        settings.lines = 8;
-        settings.sections = 6;
-        settings.pitEveryMinutes = 0;
-        RaceFeedSummary summary;
-        feed = GenerateRaceFeedText(settings, &summary);
-        for (const RaceFeedCarResult& car : summary.classification)
-            cars.append(QString::fromStdString(car.number));
-        const size_t half = feed.find("\r\n", feed.size() / 2) + 2;
-        first = feed.substr(0, half);
-        second = feed.substr(half);
-    }
-    std::string feed, first, second;
-    QStringList cars;
-};
-
-const TimeCardRaceFeed& CardRace()
-{
-    static const TimeCardRaceFeed race;
-    return race;
-}
-
-// The program started with its window management and the time cards.
-struct CardKit : ProgramKit
-{
-    CardKit()
-    {
-        started = Start([this](TfrmMain& m) {
-            RegisterAlertWindow(m);
-            management = &InstallWindowManagement(m, *windows);
-            InstallTimeCards(m);
-        });
-    }
-    ~CardKit() { WindowSet::ClearFactories(); }
-
-    TfrmTimeCard* Show(const QString& list) { return ShowTimeCard(*main, list); }
-    // Feeds the text as it arrives live, then drains what a drain left for the next one (a busy
-    // machine cuts drains short).
-    void Feed(const std::string& feed, int linesPerChunk)
-    {
-        FeedInChunks(feed, linesPerChunk);
-        for (int n = 0; n < 10000 && main->Input().Size() > 0; ++n) {
-            main->Loop().ProcessFeedInput();
-            QCoreApplication::processEvents();
-        }
-        main->triggerUpdateDisplays();
-    }
-    QList<TfrmTimeCard*> Cards() const
-    {
-        QList<TfrmTimeCard*> cards;
-        for (AnalysisWindow* window : registry.Group(WindowGroup::TimeCards))
-            cards.append(dynamic_cast<TfrmTimeCard*>(window));
-        return cards;
-    }
-    TfrmTimeCard* Holder() const { return dynamic_cast<TfrmTimeCard*>(windows->Find(QStringLiteral("frmTimeCard"))); }
-    // The laps of a car in the live model (those the card shows).
-    int Laps(const QString& number) const
-    {
-        int laps = 0;
-        for (const TCompetitorInfo& car : model.CompetitorList)
-            if (car.Number == number)
-                for (const TLapTimes& lap : car.LapTimes)
-                    laps += lap.Lap > 0 ? 1 : 0;
-        return laps;
-    }
-    // The values of a field on the card, top to bottom.
-    static QStringList Column(const TfrmTimeCard& card, const QString& field)
-    {
-        QStringList values;
-        const int column = int(card.Model().Fields().indexOf(field));
-        for (int row = 0; row < card.Model().rowCount(); ++row)
-            values << card.Model().index(row, column).data().toString();
-        return values;
-    }
-
-    bool started = false;
-    WindowManagement* management = nullptr;
-};
-
-} // namespace
 
 TEST(TimeCardWindow, CardsOpenCascadedAndAClosedListOpensANewCard)
 {

@@ -89,6 +89,15 @@ double CardSeconds(int64_t raw, int divisor)
     return double(raw) / 1000.0 / divisor;
 }
 
+} // namespace
+
+double TimeCardSeconds(const RaceModel& model, int64_t raw)
+{
+    return CardSeconds(raw, CardTimeDivisor(model));
+}
+
+namespace {
+
 // The identity of a lap row's elapsed seconds (0 and -0 alike).
 uint64_t CardElapsedKey(double seconds)
 {
@@ -368,6 +377,9 @@ void TimeCardTable::RefreshTimeCard(const QString& carList)
 {
     if (tag_ < 0)
         return;
+    // A comparison's time range goes with any refresh of the cars.
+    if (table_)
+        table_->clearFilter();
     if (carList.isEmpty()) {
         refreshAllCars();
         return;

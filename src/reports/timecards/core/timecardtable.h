@@ -143,5 +143,8 @@ private:
     void forgetLooks();
 };
 
+// A race time (time units) in seconds as the card's rows hold it ("ElapsedTime", "TOD").
+double TimeCardSeconds(const RaceModel& model, int64_t raw);
+
 // The car numbers of a car-list text: blanks separate like commas, empty entries are skipped.
 QStringList TimeCardCarNumbers(const QString& carList);

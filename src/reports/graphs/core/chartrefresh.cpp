@@ -1,0 +1,129 @@
+#include "reports/graphs/core/chartrefresh.h"
+
+#include "model/competitorregistry.h"
+#include "model/racemodel.h"
+
+ChartBuilderRegistry& ProgramChartBuilders()
+{
+    static ChartBuilderRegistry builders;
+    return builders;
+}
+
+void ChooseCarList(ChartMenu& menu, GraphWindowState& state, const RaceModel& model)
+{
+    if (menu.On(QStringLiteral("mnuCustomCarList")) && !state.CarList.isEmpty())
+        return;
+    const ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const auto choose = [&](const auto& chosen) {
+        state.CarList.clear();
+        for (const TCompetitorInfo& car : cars)
+            if (chosen(car))
+                state.CarList.append(car.Number);
+    };
+    const int myClass = UsableTeamCarClass(model);
+    if (menu.On(QStringLiteral("mnuSelectAllCars"))) {
+        choose([](const TCompetitorInfo& car) {
+            return !car.ClassName.isEmpty() && car.ClassName != QLatin1String("Safety");
+        });
+    } else if (menu.On(QStringLiteral("mnuMyClass")) && myClass >= 0) {
+        choose([myClass](const TCompetitorInfo& car) { return car.ClassIndex == myClass; });
+    } else if (menu.On(QStringLiteral("mnuCarsOnTrack"))) {
+        choose([](const TCompetitorInfo& car) { return car.Status == QLatin1String("Active"); });
+    } else {
+        menu.Check(QStringLiteral("mnuSynchronizeCarList"), true);
+        choose([](const TCompetitorInfo& car) { return car.Selected; });
+    }
+}
+
+void ChartRefresh::BuildCar(const ChartBuildInput& input, const ChartBuilder& builder, RaceModel& model, int listIndex,
+                            CarBlock& block) const
+{
+    block.Series.clear();
+    const int index = FindCompetitor(model, block.Car, false);
+    const ArrayOfCompetitors& view = model.ViewCompetitors();
+    if (index < 0 || index >= view.size() || !builder.carSeries)
+        return;
+    builder.carSeries(input, view.at(index), listIndex, block.Series);
+}
+
+void ChartRefresh::Assemble(const ChartBuildInput& input)
+{
+    spec_.Series.clear();
+    for (const CarBlock& block : blocks_)
+        spec_.Series.insert(spec_.Series.end(), block.Series.begin(), block.Series.end());
+    if (weatherOverlays && input.Menu.On(QStringLiteral("mnuvsTimeOfDay")))
+        weatherOverlays(input, spec_.Series);
+}
+
+void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& state)
+{
+    ChooseCarList(menu, state, model);
+    const ChartBuildInput input{model, menu, state};
+    // A builder that throws leaves the chart to be built again from the start.
+    built_ = false;
+    type_ = BuilderType(menu, model.CurrentSession.RunType);
+    cars_ = state.CarList;
+    blocks_.clear();
+    if (state.CarList.isEmpty()) {
+        spec_.Title = NoCarsTitle(menu);
+    } else if (const ChartBuilder* builder = builders_.Find(type_)) {
+        if (builder->frame)
+            builder->frame(input, spec_);
+        blocks_.resize(static_cast<size_t>(cars_.size()));
+        for (qsizetype i = 0; i < cars_.size(); ++i) {
+            CarBlock& block = blocks_[static_cast<size_t>(i)];
+            block.Car = cars_.at(i);
+            BuildCar(input, *builder, model, static_cast<int>(i), block);
+        }
+    }
+    Assemble(input);
+    built_ = true;
+}
+
+bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& state, const ModelChangeSet& changes)
+{
+    if (!built_) {
+        Rebuild(model, menu, state);
+        return true;
+    }
+    ChooseCarList(menu, state, model);
+    if (state.CarList != cars_ || BuilderType(menu, model.CurrentSession.RunType) != type_) {
+        Rebuild(model, menu, state);
+        return true;
+    }
+    const ChartBuildInput input{model, menu, state};
+    const bool overlays =
+        weatherOverlays && menu.On(QStringLiteral("mnuvsTimeOfDay")) && changes.hasSession(SessionChangeInfo);
+    const ChartBuilder* builder = cars_.isEmpty() ? nullptr : builders_.Find(type_);
+    if (!builder) {
+        if (overlays)
+            Assemble(input);
+        return overlays;
+    }
+    if (changes.hasSession(builder->SessionKinds)) {
+        Rebuild(model, menu, state);
+        return true;
+    }
+    bool all = false;
+    if (builder->SharedReference) {
+        all = (changes.allCarChanges() & CarChangeLaps) != 0;
+        for (const int32_t car : changes.changedCars())
+            all = all || (changes.carChanges(car) & CarChangeLaps) != 0;
+    }
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        const int index = FindCompetitor(model, blocks_[i].Car, false);
+        if (all || (index >= 0 && (changes.carChanges(index) & builder->CarKinds) != 0))
+            changed.push_back(i);
+    }
+    if (changed.empty() && !overlays)
+        return false;
+    built_ = false;
+    if (!changed.empty() && builder->frame)
+        builder->frame(input, spec_);
+    for (const size_t i : changed)
+        BuildCar(input, *builder, model, static_cast<int>(i), blocks_[i]);
+    Assemble(input);
+    built_ = true;
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// RefreshChart's work on the model: the car list by the selection mode, then one builder, the
+// weather overlays and the surplus series, as a ChartSpec. Rebuild() is the one "rebuild from the
+// model" entry; Update() brings the chart up to date with one display tick's change set and
+// rebuilds only the series of the listed cars that changed (all of them for a builder with a
+// shared reference), so that both give the same chart.
+//
+// A listed car is found by number in the live list without being created; its index names the
+// same car in the viewed list (a replay keeps the live order), and an index at or past the end of
+// the viewed list (a car added after the replay's rebuild) gives no series.
+
+#include "reports/graphs/core/chartspec.h"
+
+#include <QStringList>
+
+// RefreshChart's step 4: unless "Custom Car List" is checked with cars in the list, the car list
+// becomes the viewed competitors chosen by the first checked mode; "Synchronize Car List" is
+// checked when no mode applies.
+void ChooseCarList(ChartMenu& menu, GraphWindowState& state, const RaceModel& model);
+
+class ChartRefresh
+{
+public:
+    explicit ChartRefresh(const ChartBuilderRegistry& builders) : builders_(builders) {}
+
+    // The weather overlays under "vs Time Of Day": appends one series per checked channel.
+    std::function<void(const ChartBuildInput& input, std::vector<ChartSeries>& out)> weatherOverlays;
+
+    // Builds the whole chart from the model.
+    void Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& state);
+    // Brings the chart up to date with a tick's change set; false when nothing in it was touched.
+    bool Update(RaceModel& model, ChartMenu& menu, GraphWindowState& state, const ModelChangeSet& changes);
+
+    const ChartSpec& Spec() const { return spec_; }
+
+private:
+    struct CarBlock
+    {
+        QString Car;
+        std::vector<ChartSeries> Series;
+    };
+    void BuildCar(const ChartBuildInput& input, const ChartBuilder& builder, RaceModel& model, int listIndex,
+                  CarBlock& block) const;
+    void Assemble(const ChartBuildInput& input);
+
+    const ChartBuilderRegistry& builders_;
+    bool built_ = false;
+    ChartType type_ = ChartType::None;
+    QStringList cars_;
+    std::vector<CarBlock> blocks_;
+    ChartSpec spec_;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+// What a graph window draws, as plain values: titles, axes and series of points. The chart
+// builders (one per chart type) make it from the race model and the window's options; the window's
+// chart adapter only draws it.
+
+#include "model/changeset.h"
+#include "reports/graphs/core/charttoggle.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class RaceModel;
+struct TCompetitorInfo;
+
+struct ChartPoint
+{
+    double X = 0;
+    double Y = 0;
+    QString Label;
+    int32_t Colour = -1; // -1: the series' colour
+    bool operator==(const ChartPoint&) const = default;
+};
+
+enum class SeriesKind : uint8_t { Line, Points, Bars };
+
+struct ChartSeries
+{
+    QString Title;
+    QString Car; // the car number the series belongs to; empty for other series (weather)
+    SeriesKind Kind = SeriesKind::Line;
+    int32_t Colour = -1; // -1: automatic
+    int32_t LineWidth = 1;
+    int32_t PointSize = 3;
+    bool RightAxis = false;
+    std::vector<ChartPoint> Points;
+    bool operator==(const ChartSeries&) const = default;
+};
+
+struct ChartAxisSpec
+{
+    QString Title;
+    bool Automatic = true;
+    double Min = 0;
+    double Max = 0;
+    bool operator==(const ChartAxisSpec&) const = default;
+};
+
+struct ChartSpec
+{
+    QString Title = QStringLiteral("Lap Times");
+    QString SubTitle;
+    ChartAxisSpec Left;
+    ChartAxisSpec Bottom;
+    ChartAxisSpec Right;
+    std::vector<ChartSeries> Series;
+    bool operator==(const ChartSpec&) const = default;
+};
+
+// What a builder reads besides the car.
+struct ChartBuildInput
+{
+    const RaceModel& Model;
+    const ChartMenu& Menu;
+    const GraphWindowState& State;
+};
+
+// One chart type's builder.
+struct ChartBuilder
+{
+    // The kinds of a listed car's changes that make its series be built again, and the session
+    // kinds that make every series be built again.
+    CarChanges CarKinds = CarChangeLaps;
+    SessionChanges SessionKinds = 0;
+    // The series share a reference (the leader of a gap chart): a lap of any car rebuilds them all.
+    bool SharedReference = false;
+    // Titles, sub-title and axes of the chart type (may be unset).
+    std::function<void(const ChartBuildInput& input, ChartSpec& spec)> frame;
+    // The series of one listed car (`listIndex` its place in the car list), appended to `out`.
+    std::function<void(const ChartBuildInput& input, const TCompetitorInfo& car, int listIndex,
+                       std::vector<ChartSeries>& out)>
+        carSeries;
+};
+
+// The builders by chart type.
+class ChartBuilderRegistry
+{
+public:
+    void Register(ChartType type, ChartBuilder builder) { builders_[type] = std::move(builder); }
+    const ChartBuilder* Find(ChartType type) const
+    {
+        const auto found = builders_.find(type);
+        return found == builders_.end() ? nullptr : &found->second;
+    }
+    std::vector<ChartType> Types() const
+    {
+        std::vector<ChartType> types;
+        for (const auto& [type, builder] : builders_)
+            types.push_back(type);
+        return types;
+    }
+
+private:
+    std::map<ChartType, ChartBuilder> builders_;
+};
+
+// The program's builders (each chart type registers its own).
+ChartBuilderRegistry& ProgramChartBuilders();

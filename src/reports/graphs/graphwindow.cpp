@@ -1,0 +1,389 @@
+#include "reports/graphs/graphwindow.h"
+
+#include "app/analysisframeservices.h"
+#include "app/core/displayloop.h"
+#include "app/mainwindow.h"
+#include "app/windowset.h"
+#include "feed/feedinput.h"
+#include "model/racemodel.h"
+#include "reports/graphs/core/charttemplate.h"
+#include "reports/graphs/graphchart.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "ui/dialogs.h"
+#include "ui/menuchecks.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <qcustomplot.h>
+
+namespace {
+
+const QString kMainGraphName = QStringLiteral("frmGraphAnalysis");
+constexpr int kUpdateInterval = 30000;
+
+// Restores the chart's repaint and trims the series to what the refresh left, also when a
+// builder throws (the error goes on to the caller).
+struct RepaintAgain
+{
+    GraphChart& chart;
+    const ChartRefresh& refresh;
+    ~RepaintAgain()
+    {
+        chart.TrimSeries(int(refresh.Spec().Series.size()));
+        chart.Replot();
+    }
+};
+
+} // namespace
+
+AnalysisWindowDesign GraphWindowDesign(const QString& name)
+{
+    AnalysisWindowDesign design;
+    design.Name = name;
+    design.Caption = QStringLiteral("Graphing Analysis");
+    design.ClientSize = QSize(720, 480);
+    // Every change reaches the chart's refresh, which rebuilds only what its builder reads.
+    design.CarKinds = AllCarChanges;
+    design.SessionKinds = SessionChangeInfo | SessionChangeTrack;
+    // "Docked" first, the placement only when floating, then the window's own keys, the menu
+    // checks and "Visible" in the window's section.
+    design.SettingsStyle = AnalysisWindowDesign::Settings::PlacementSection;
+    design.StandardItems = false;
+    return design;
+}
+
+TfrmGraphAnalysis::TfrmGraphAnalysis(const QString& name, AnalysisFrameServices frame, GraphWindowServices services,
+                                     QWidget* parent)
+    : AnalysisWindowFrame(GraphWindowDesign(name), std::move(frame), parent), services_(std::move(services)),
+      chart_(std::make_unique<GraphChart>()),
+      refresh_(services_.Builders ? *services_.Builders : ProgramChartBuilders())
+{
+    if (!services_.Model)
+        noModel_ = std::make_unique<RaceModel>();
+    ppmChart()->setObjectName(QStringLiteral("ppmChart"));
+    SetContent(chart_.get());
+    BuildMenu();
+    tmrUpdate_ = new QTimer(this);
+    tmrUpdate_->setObjectName(QStringLiteral("tmrUpdate"));
+    connect(tmrUpdate_, &QTimer::timeout, this, [this] { RefreshChart(true); });
+    connect(ppmChart(), &QMenu::aboutToShow, this, [this] { ppmChartPopup(); });
+
+    report.rebuild = [this] {
+        // The show handler: "Extrapolate Laps" follows the count, then the chart is refreshed.
+        menu_.Check(QStringLiteral("mnuExtrapolateLaps"), State.ExtrapolateLaps > 0);
+        RefreshChart(true);
+    };
+    report.update = [this](const ModelChangeSet& changes) { UpdateChart(changes); };
+    report.follows = [this](RefreshEvent event) {
+        return event != RefreshEvent::Crossings || menu_.On(QStringLiteral("mnuCompareCurrentLap"));
+    };
+    report.loadSettings = [this](const IniFile& ini, const QString& section) { ReadOwnSettings(ini, section); };
+    report.saveSettings = [this](IniFile& ini, const QString& section) { SaveOwnSettings(ini, section); };
+
+    // The creation handler: the menu's start, the settings, then the handler without sender.
+    ArrangeMenuForCreation(menu_);
+    MirrorMenu();
+}
+
+// The chart widget belongs to the window; the output object only wraps it.
+TfrmGraphAnalysis::~TfrmGraphAnalysis() = default;
+
+RaceModel& TfrmGraphAnalysis::Model()
+{
+    return services_.Model ? *services_.Model : *noModel_;
+}
+
+// --- The menu ---------------------------------------------------------------------------------------
+
+QAction* TfrmGraphAnalysis::MakeAction(const ChartMenuItem& item)
+{
+    QMenu* parent = item.Parent.isEmpty() ? ppmChart() : subMenus_.value(item.Parent, ppmChart());
+    auto* action = new QAction(item.Caption, parent);
+    action->setObjectName(item.Name);
+    action->setCheckable(item.Checkable);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    if (item.Name == QLatin1String("mnuPause"))
+        action->setShortcut(QKeySequence(Qt::Key_Escape));
+    else if (item.Name == QLatin1String("mnuCopyDatatoClipboard"))
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    else if (item.Name == QLatin1String("CopyImageToClipboard1"))
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    if (!action->shortcut().isEmpty())
+        addAction(action);
+    parent->addAction(action);
+    const QString name = item.Name;
+    connect(action, &QAction::triggered, this, [this, name] { ClickItem(name); });
+    actions_.insert(item.Name, action);
+    return action;
+}
+
+void TfrmGraphAnalysis::BuildMenu()
+{
+    for (const ChartMenuItem& item : menu_.Items()) {
+        if (item.SubMenu) {
+            QMenu* parent = item.Parent.isEmpty() ? ppmChart() : subMenus_.value(item.Parent, ppmChart());
+            auto* sub = new QMenu(item.Caption, parent);
+            sub->setObjectName(item.Name);
+            parent->addMenu(sub);
+            subMenus_.insert(item.Name, sub);
+            actions_.insert(item.Name, sub->menuAction());
+            continue;
+        }
+        MakeAction(item);
+    }
+    // The built-in commands of the frame stand behind the menu's own output items.
+    commands.insert(QStringLiteral("mnuPrint"), [this] { PrintContent(); });
+    commands.insert(QStringLiteral("mnuSaveCSV"), [this] { SaveCsv(); });
+    commands.insert(QStringLiteral("mnuCopyDatatoClipboard"), [this] { CopyToClipboard(); });
+    commands.insert(QStringLiteral("CopyImageToClipboard1"), [this] { CopyGraphic(); });
+}
+
+void TfrmGraphAnalysis::MirrorMenu()
+{
+    if (!menu_.TakeChanged())
+        return;
+    for (const ChartMenuItem& item : menu_.Items()) {
+        QAction* action = actions_.value(item.Name);
+        if (!action)
+            action = MakeAction(item); // a section item made since
+        const QSignalBlocker block(action);
+        if (item.Checkable)
+            action->setChecked(item.Checked);
+        action->setVisible(item.Visible);
+        action->setEnabled(item.Enabled);
+        action->setText(item.Caption);
+    }
+}
+
+void TfrmGraphAnalysis::ClickItem(const QString& name)
+{
+    const ChartMenuItem* item = menu_.Find(name);
+    if (!item)
+        return;
+    menu_.ApplyOwnClick(name);
+    switch (item->Handler) {
+    case ChartItemHandler::Toggle:
+        toggleChartMenuItem(name);
+        return;
+    case ChartItemHandler::TimeRange: {
+        ChartMenuContext context{menu_, State, Model(), services_.Prompts, services_.InputLock};
+        const ChartMenuEffects effects = TimeRangeClick(context);
+        MirrorMenu();
+        ApplyEffects(effects, true);
+        return;
+    }
+    case ChartItemHandler::Other:
+        MirrorMenu();
+        if (const auto command = commands.value(name))
+            command();
+        else if (item->Checkable)
+            RefreshChart(true);
+        return;
+    case ChartItemHandler::None:
+        MirrorMenu();
+        return;
+    }
+}
+
+void TfrmGraphAnalysis::toggleChartMenuItem(const QString& sender)
+{
+    ChartMenuContext context{menu_, State, Model(), services_.Prompts, services_.InputLock};
+    const ChartMenuEffects effects = ToggleChartMenuItem(context, sender);
+    MirrorMenu();
+    setWindowTitle(State.Caption);
+    ApplyEffects(effects, !sender.isEmpty());
+}
+
+void TfrmGraphAnalysis::ApplyEffects(const ChartMenuEffects& effects, bool withSender)
+{
+    QCustomPlot* plot = chart_->Plot();
+    if (effects.ClearHint)
+        plot->setToolTip(QString());
+    if (effects.AutoScaleAxes || effects.AutoScaleBottom)
+        chart_->AutoScale(effects.AutoScaleAxes, true);
+    if (effects.WeatherTitles) {
+        ChartSpec titles;
+        titles.Title = QStringLiteral("Weather");
+        chart_->ApplyTitles(titles);
+    }
+    if (effects.TrimSeries)
+        TrimSurplusSeries();
+    if (effects.ClearSeries)
+        chart_->TrimSeries(0);
+    if (effects.Refresh)
+        RefreshChart(withSender);
+    if (effects.StartTimer) {
+        tmrUpdate_->setInterval(kUpdateInterval);
+        tmrUpdate_->start();
+    }
+}
+
+void TfrmGraphAnalysis::ppmChartPopup()
+{
+    ChartMenuPopup(menu_, Model());
+    MirrorMenu();
+}
+
+// --- Refresh ----------------------------------------------------------------------------------------
+
+bool TfrmGraphAnalysis::MarkPaused()
+{
+    if (!menu_.On(QStringLiteral("mnuPause")))
+        return false;
+    if (!State.Caption.contains(QLatin1String("PAUSED")))
+        State.Caption += QStringLiteral(" (PAUSED)");
+    setWindowTitle(State.Caption);
+    return true;
+}
+
+void TfrmGraphAnalysis::ShowChart()
+{
+    chart_->Apply(refresh_.Spec(), menu_.On(QStringLiteral("mnuLockScale")));
+    chart_->Plot()->legend->setIconSize(20, chart_->Plot()->legend->iconSize().height());
+}
+
+bool TfrmGraphAnalysis::RefreshAllowed(bool withSender)
+{
+    if (!CanBeSeen())
+        return false;
+    return withSender || !MarkPaused();
+}
+
+void TfrmGraphAnalysis::Redraw(const std::function<bool()>& refresh)
+{
+    const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+    chart_->HoldRepaint();
+    const RepaintAgain again{*chart_, refresh_};
+    if (!refresh())
+        return;
+    MirrorMenu();
+    ShowChart();
+}
+
+void TfrmGraphAnalysis::RefreshChart(bool withSender)
+{
+    if (RefreshAllowed(withSender))
+        Redraw([this] {
+            refresh_.Rebuild(Model(), menu_, State);
+            return true;
+        });
+}
+
+void TfrmGraphAnalysis::UpdateChart(const ModelChangeSet& changes)
+{
+    if (RefreshAllowed(std::exchange(senderDue_, false)))
+        Redraw([&] { return refresh_.Update(Model(), menu_, State, changes); });
+}
+
+void TfrmGraphAnalysis::Refresh(RefreshEvent event)
+{
+    // The crossing dispatcher passes its own sender to the main instance only.
+    if (event == RefreshEvent::Crossings && services_.MainInstance)
+        senderDue_ = true;
+    AnalysisWindowFrame::Refresh(event);
+}
+
+int TfrmGraphAnalysis::AddCarToGraphList(const QString& car)
+{
+    TrimSurplusSeries();
+    if (State.CarList.contains(car))
+        return 0;
+    State.CarList.append(car);
+    return int(State.CarList.size()) - 1;
+}
+
+void TfrmGraphAnalysis::TrimSurplusSeries()
+{
+    chart_->TrimSeries(int(State.CarList.size()));
+}
+
+// --- Settings ---------------------------------------------------------------------------------------
+
+void TfrmGraphAnalysis::LoadSettings(const IniFile& ini, const QString& section)
+{
+    LoadChartTemplate();
+    AnalysisWindowFrame::LoadSettings(ini, section);
+    if (!Docked())
+        setVisible(ini.ReadBool(section.isEmpty() ? objectName() : section, QStringLiteral("Visible"), false));
+}
+
+void TfrmGraphAnalysis::ReadOwnSettings(const IniFile& ini, const QString& section)
+{
+    State.GraphLineWidth = ini.ReadInteger(section, QStringLiteral("GraphLineWidth"), 1);
+    State.GraphPointSize = ini.ReadInteger(section, QStringLiteral("GraphPointSize"), 3);
+    State.MaxLapsToGraph = ini.ReadInteger(section, QStringLiteral("MaxLapsToGraph"), State.MaxLapsToGraph);
+    State.DisplayDuration = ini.ReadFloat(QStringLiteral("Telemetry"), QStringLiteral("DisplayDuration"), 300000);
+    State.TelemLaps = ini.ReadInteger(QStringLiteral("Telemetry"), QStringLiteral("TelemLaps"), 2);
+    State.BaseLapColor = uint32_t(ini.ReadInteger(QStringLiteral("BaseLap"), QStringLiteral("Color"), 8421504));
+    // The frame has read the check states into the menu's items; the menu takes those whose key
+    // is there, in menu order.
+    menu_.LoadChecks([&](const QString& name) -> std::optional<bool> {
+        const QAction* action = actions_.value(name);
+        if (!action || !ini.ValueExists(section, name))
+            return std::nullopt;
+        return action->isChecked();
+    });
+    MirrorMenu();
+}
+
+void TfrmGraphAnalysis::SaveOwnSettings(IniFile& ini, const QString& section)
+{
+    ini.WriteInteger(section, QStringLiteral("GraphLineWidth"), State.GraphLineWidth);
+    ini.WriteInteger(section, QStringLiteral("GraphPointSize"), State.GraphPointSize);
+    ini.WriteInteger(section, QStringLiteral("MaxLapsToGraph"), State.MaxLapsToGraph);
+    ini.WriteFloat(QStringLiteral("Telemetry"), QStringLiteral("DisplayDuration"), State.DisplayDuration);
+    ini.WriteInteger(QStringLiteral("Telemetry"), QStringLiteral("TelemLaps"), State.TelemLaps);
+    ini.WriteInteger(QStringLiteral("BaseLap"), QStringLiteral("Color"), int(State.BaseLapColor));
+    MirrorMenu();
+    SaveMenuChecks(ppmChart(), ini, section);
+    SaveChartTemplate();
+}
+
+void TfrmGraphAnalysis::LoadChartTemplate()
+{
+    QFile file(DataFolder + ChartTemplateFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A template that cannot be read is ignored: the chart keeps its look.
+    if (const std::optional<ChartSpec> spec = ReadChartTemplate(file.readAll()))
+        chart_->Apply(*spec, menu_.On(QStringLiteral("mnuLockScale")));
+}
+
+void TfrmGraphAnalysis::SaveChartTemplate()
+{
+    QSaveFile file(DataFolder + ChartTemplateFileName());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(WriteChartTemplate(refresh_.Spec()));
+        file.commit();
+    }
+}
+
+// --- The factory ------------------------------------------------------------------------------------
+
+void InstallGraphWindows(TfrmMain& main)
+{
+    QPointer<TfrmMain> owner(&main);
+    WindowSet::SetFactory(
+        QStringLiteral("TfrmGraphAnalysis"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
+            if (!owner)
+                return MadeWindow{};
+            GraphWindowServices services;
+            services.Model = &owner->Model();
+            services.InputLock = &owner->Input().InputLock;
+            services.holdModel = [owner]() -> std::shared_ptr<void> {
+                return owner ? owner->Display().HoldModel() : nullptr;
+            };
+            services.Prompts = DialogUserPrompts();
+            services.MainInstance = entry.ObjectName == kMainGraphName;
+            auto* window = new TfrmGraphAnalysis(entry.ObjectName, MainWindowFrameServices(*owner), services, parent);
+            window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+            window->toggleChartMenuItem(QString());
+            return MadeWindow{window, window};
+        });
+}

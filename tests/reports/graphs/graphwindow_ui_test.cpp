@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include "app/alertwindow.h"
+#include "app/core/windowrules.h"
+#include "app/dockmanager.h"
+#include "app/programkit.h"
+#include "app/windowmanagement.h"
+#include "model/competitorregistry.h"
+#include "model/racemodel.h"
+#include "reports/graphs/core/charttemplate.h"
+#include "reports/graphs/graphchart.h"
+#include "reports/graphs/graphwindow.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "support/modelbuilder.h"
+#include "support/scopeddatafolder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTimer>
+
+#include <qcustomplot.h>
+
+#include <stdexcept>
+
+namespace {
+
+QString G(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+// One series per listed car (its laps against lap number); counts the cars it was asked for.
+struct CountingBuilder
+{
+    int calls = 0;
+    QStringList cars;
+    bool fail = false;
+
+    ChartBuilder Builder()
+    {
+        ChartBuilder builder;
+        builder.frame = [](const ChartBuildInput&, ChartSpec& spec) { spec.Title = G("Lap Times"); };
+        builder.carSeries = [this](const ChartBuildInput&, const TCompetitorInfo& car, int,
+                                   std::vector<ChartSeries>& out) {
+            if (fail)
+                throw std::runtime_error("builder failed");
+            ++calls;
+            cars.append(car.Number);
+            ChartSeries series;
+            series.Title = car.Number;
+            series.Car = car.Number;
+            for (qsizetype lap = 1; lap < car.LapTimes.size(); ++lap)
+                series.Points.push_back({double(lap), double(car.LapTimes.at(lap).LapTime), QString(), -1});
+            out.push_back(std::move(series));
+        };
+        return builder;
+    }
+};
+
+// A graph window over a small race of its own, with scripted questions and a counting builder.
+struct GraphRig
+{
+    explicit GraphRig(AnalysisFrameServices frame = {}, const QString& name = G("frmGraphAnalysis"))
+    {
+        ModelBuildParams params;
+        params.cars = 6;
+        params.laps = 4;
+        BuildRaceModel(model, params);
+        PointViews(model);
+        builders.Register(ChartType::LapTimeAnalysis, counting.Builder());
+        GraphWindowServices services;
+        services.Model = &model;
+        services.InputLock = &lock;
+        services.Builders = &builders;
+        services.MainInstance = name == QLatin1String("frmGraphAnalysis");
+        services.holdModel = [this]() -> std::shared_ptr<void> {
+            ++holds;
+            return nullptr;
+        };
+        services.Prompts.input = [this](const QString&, const QString&, const QString& value) {
+            if (answers.isEmpty())
+                return std::optional<QString>(value);
+            return std::optional<QString>(answers.takeFirst());
+        };
+        services.Prompts.message = [this](const QString& text, PromptMessageKind) { messages.append(text); };
+        window = std::make_unique<TfrmGraphAnalysis>(name, frame, services, nullptr);
+        window->toggleChartMenuItem(QString());
+    }
+
+    void Click(const char* name) const { window->MenuItem(G(name))->trigger(); }
+    // Lists cars through the custom list and shows the window.
+    void ShowWith(const QStringList& cars)
+    {
+        Click("mnuCustomCarList");
+        window->State.CarList = cars;
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    ScopedDataFolder folder;
+    RaceModel model;
+    std::mutex lock;
+    CountingBuilder counting;
+    ChartBuilderRegistry builders;
+    QStringList answers;
+    QStringList messages;
+    int holds = 0;
+    std::unique_ptr<TfrmGraphAnalysis> window;
+};
+
+} // namespace
+
+TEST(GraphWindow, AClickTogglesItsItemOnceAndTheMenuMirrorsTheState)
+{
+    GraphRig rig;
+    TfrmGraphAnalysis& window = *rig.window;
+    EXPECT_EQ(window.ppmChart()->objectName(), "ppmChart");
+    EXPECT_EQ(window.windowTitle(), "Laptime Chart");
+    for (const char* item : {"mnuYellowLaps", "mnuPause", "mnuChartMake"}) {
+        rig.Click(item);
+        EXPECT_TRUE(window.Menu().On(G(item))) << item;
+        EXPECT_TRUE(window.MenuItem(G(item))->isChecked()) << item;
+        rig.Click(item);
+        EXPECT_FALSE(window.Menu().On(G(item))) << item;
+        EXPECT_FALSE(window.MenuItem(G(item))->isChecked()) << item;
+    }
+    // A radio item: the other x axes unchecked in the menu too.
+    rig.Click("mnuvsElapsedTime");
+    EXPECT_TRUE(window.MenuItem(G("mnuvsElapsedTime"))->isChecked());
+    EXPECT_FALSE(window.MenuItem(G("mnuVsLap"))->isChecked());
+    // Hidden and captioned as the menu says.
+    EXPECT_FALSE(window.MenuItem(G("mnuTowAnalysis"))->isVisible());
+    rig.answers = {G("15")};
+    rig.Click("mnuMaxLaps");
+    EXPECT_EQ(window.MenuItem(G("mnuMaxLaps"))->text(), "Max Laps [15]");
+}
+
+TEST(GraphWindow, PauseMarksTheCaptionOnceAndARefreshWithASenderStillRuns)
+{
+    GraphRig rig;
+    rig.ShowWith({G("2"), G("3")});
+    const int shown = rig.counting.calls;
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(rig.holds, 0);
+    rig.Click("mnuPause");
+    const int paused = rig.counting.calls;
+    ModelChangeSet changes;
+    changes.markCar(FindCompetitor(rig.model, G("2"), false), CarChangeLaps);
+    for (int i = 0; i < 2; ++i) {
+        rig.window->Refresh(RefreshEvent::Laps);
+        rig.window->TickChanges(changes);
+    }
+    EXPECT_EQ(rig.window->windowTitle(), "Laptime Chart (PAUSED)");
+    EXPECT_EQ(rig.counting.calls, paused);
+
+    // The timer, a command or the main instance's crossings come with a sender.
+    rig.window->RefreshChart(true);
+    EXPECT_GT(rig.counting.calls, paused);
+    const int before = rig.counting.calls;
+    rig.Click("mnuCompareCurrentLap");
+    EXPECT_TRUE(rig.window->Follows(RefreshEvent::Crossings));
+    const int clicked = rig.counting.calls;
+    EXPECT_GT(clicked, before);
+    rig.window->Refresh(RefreshEvent::Crossings);
+    rig.window->TickChanges(changes);
+    EXPECT_EQ(rig.counting.calls, clicked + 1);
+    EXPECT_EQ(rig.window->windowTitle().count(G("PAUSED")), 1);
+}
+
+TEST(GraphWindow, CrossingsReachAGraphOnlyWhileItComparesTheCurrentLap)
+{
+    GraphRig rig(AnalysisFrameServices{}, G("frmGraphAnalysis_0"));
+    EXPECT_FALSE(rig.window->Follows(RefreshEvent::Crossings));
+    EXPECT_TRUE(rig.window->Follows(RefreshEvent::Laps));
+    rig.Click("mnuCompareCurrentLap");
+    EXPECT_TRUE(rig.window->Follows(RefreshEvent::Crossings));
+
+    // On an extra window crossings come without a sender: paused, nothing is drawn.
+    rig.ShowWith({G("1")});
+    rig.Click("mnuPause");
+    const int calls = rig.counting.calls;
+    ModelChangeSet changes;
+    changes.markCar(FindCompetitor(rig.model, G("1"), false), CarChangeLaps);
+    rig.window->Refresh(RefreshEvent::Crossings);
+    rig.window->TickChanges(changes);
+    EXPECT_EQ(rig.counting.calls, calls);
+}
+
+TEST(GraphWindow, ATickRebuildsOnlyTheSeriesOfTheListedCarsThatChanged)
+{
+    GraphRig rig;
+    rig.ShowWith({G("2"), G("4"), G("5")});
+    ASSERT_EQ(rig.window->Chart().SeriesCount(), 3);
+    rig.counting.cars.clear();
+
+    ModelChangeSet unlisted;
+    unlisted.markCar(FindCompetitor(rig.model, G("1"), false), CarChangeLaps);
+    rig.window->TickChanges(unlisted);
+    EXPECT_TRUE(rig.counting.cars.isEmpty());
+
+    ModelChangeSet one;
+    one.markCar(FindCompetitor(rig.model, G("4"), false), CarChangeLaps);
+    rig.window->TickChanges(one);
+    EXPECT_EQ(rig.counting.cars, QStringList{G("4")});
+    EXPECT_EQ(rig.window->Chart().SeriesCount(), 3);
+
+    // A replaced view rebuilds every series.
+    rig.counting.cars.clear();
+    ModelChangeSet replaced;
+    replaced.markSession(SessionChangeViewReplaced);
+    rig.window->TickChanges(replaced);
+    EXPECT_EQ(rig.counting.cars, (QStringList{G("2"), G("4"), G("5")}));
+}
+
+TEST(GraphWindow, AThrowingBuilderLeavesTheChartRepaintingAndTheErrorReachesTheCaller)
+{
+    GraphRig rig;
+    rig.ShowWith({G("1"), G("2"), G("3")});
+    ASSERT_EQ(rig.window->Chart().SeriesCount(), 3);
+    rig.counting.fail = true;
+    rig.window->State.CarList = {G("1")};
+    EXPECT_THROW(rig.window->RefreshChart(true), std::runtime_error);
+    EXPECT_FALSE(rig.window->Chart().RepaintHeld());
+    EXPECT_LE(rig.window->Chart().SeriesCount(), 3);
+    rig.counting.fail = false;
+    rig.window->RefreshChart(true);
+    EXPECT_EQ(rig.window->Chart().SeriesCount(), 1);
+}
+
+TEST(GraphWindow, WeatherStartsTheTimerThatOutlivesTheType)
+{
+    GraphRig rig;
+    EXPECT_FALSE(rig.window->UpdateTimer()->isActive());
+    rig.window->ClickItem(G("mnuWeather"));
+    EXPECT_TRUE(rig.window->UpdateTimer()->isActive());
+    EXPECT_EQ(rig.window->UpdateTimer()->interval(), 30000);
+    EXPECT_EQ(rig.window->Chart().Title(), "Weather");
+    rig.Click("mnuLapTimeAnalysis");
+    EXPECT_TRUE(rig.window->UpdateTimer()->isActive());
+}
+
+TEST(GraphWindow, ClearAllCarsClearsTheGridsCheckMarks)
+{
+    GraphRig rig;
+    for (TCompetitorInfo& car : rig.model.CompetitorList)
+        car.Selected = true;
+    PointViews(rig.model);
+    rig.window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.window->State.CarList.size(), rig.model.CompetitorList.size());
+    rig.Click("mnuClearAllCars");
+    for (const TCompetitorInfo& car : rig.model.CompetitorList)
+        EXPECT_FALSE(car.Selected) << car.Number.toStdString();
+    EXPECT_EQ(rig.window->Chart().SeriesCount(), 0);
+    EXPECT_EQ(rig.window->Chart().Title(), "Lap Time Analysis - no cars selected.");
+}
+
+TEST(GraphWindow, SettingsKeepTheirOrderAndTheTemplateHasOneName)
+{
+    GraphRig rig;
+    TfrmGraphAnalysis& window = *rig.window;
+    rig.ShowWith({G("1")});
+    window.move(40, 50);
+    rig.Click("mnuYellowLaps");
+    window.State.GraphLineWidth = 2;
+    window.State.MaxLapsToGraph = 9;
+    const QString file = rig.folder.Path(G("graph.ini"));
+    {
+        IniFile ini(file);
+        window.SaveSettings(ini, QString(), nullptr);
+        ini.UpdateFile();
+    }
+    const QString text = QString::fromUtf8(rig.folder.Read(G("graph.ini")));
+    const QStringList keys{G("Docked=0"),         G("Left="),           G("GraphLineWidth=2"),
+                           G("MaxLapsToGraph=9"), G("mnuYellowLaps=1"), G("Visible=1")};
+    qsizetype at = 0;
+    for (const QString& key : keys) {
+        const qsizetype found = text.indexOf(key, at);
+        EXPECT_GE(found, at) << key.toStdString();
+        at = std::max(at, found);
+    }
+    EXPECT_TRUE(text.contains(G("[Telemetry]")));
+    EXPECT_TRUE(text.contains(G("[BaseLap]\r\nColor=8421504")) || text.contains(G("[BaseLap]\nColor=8421504")));
+    // One template file, of our own name and format.
+    EXPECT_EQ(QDir(rig.folder.Folder()).entryList({G("*.tee")}, QDir::Files, QDir::Name),
+              QStringList{ChartTemplateFileName()});
+    EXPECT_TRUE(ReadChartTemplate(rig.folder.Read(ChartTemplateFileName())).has_value());
+
+    // Read back into a new window.
+    GraphRig other;
+    other.window->LoadSettings(IniFile(file), G("frmGraphAnalysis"));
+    EXPECT_TRUE(other.window->Menu().On(G("mnuYellowLaps")));
+    EXPECT_TRUE(other.window->MenuItem(G("mnuYellowLaps"))->isChecked());
+    EXPECT_EQ(other.window->State.GraphLineWidth, 2);
+    EXPECT_EQ(other.window->State.MaxLapsToGraph, 9);
+    EXPECT_TRUE(other.window->isVisible());
+    // Shown, it lists its cars again: the custom list was not saved, so it synchronizes.
+    EXPECT_TRUE(other.window->Menu().On(G("mnuSynchronizeCarList")));
+}
+
+TEST(GraphWindow, ATemplateThatDoesNotParseIsIgnored)
+{
+    const struct
+    {
+        const char* bytes;
+        bool read;
+    } cases[] = {
+        {"CorvaloChart 1\nTitle=T\nSubTitle=\nLeftTitle=\nBottomTitle=\nSeries=0;-1;1;3;0;A\nPoint=1;2;-1;\n", true},
+        {"CorvaloChart 1\nTitle=T\nSubTitle=\nLeftTitle=\nBottomTitle=\nPoint=1;2;-1;\n", false},
+        {"CorvaloChart 1\nTitle=T\nSubTitle=\nLeftTitle=\nBottomTitle=\nSeries=9;-1;1;3;0;A\n", false},
+        {"CorvaloChart 1\nTitle=T\nSubTitle=\nLeftTitle=\nBottomTitle=\nSeries=0;-1;1;3;0;A\nPoint=x;2;-1;\n", false},
+        {"TPF0\x01\x02binary", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadChartTemplate(QByteArray(c.bytes)).has_value(), c.read) << c.bytes;
+        GraphRig reader;
+        ASSERT_TRUE(reader.folder.Write(ChartTemplateFileName(), QByteArray(c.bytes)));
+        reader.window->LoadSettings(IniFile(reader.folder.Path(G("none.ini"))), QString());
+        EXPECT_EQ(reader.window->Chart().SeriesCount(), c.read ? 1 : 0) << c.bytes;
+    }
+}
+
+// --- In the program ------------------------------------------------------------------------------------
+
+namespace {
+
+struct GraphKit : ProgramKit
+{
+    GraphKit()
+    {
+        started = Start([this](TfrmMain& m) {
+            RegisterAlertWindow(m);
+            management = &InstallWindowManagement(m, *windows);
+            InstallGraphWindows(m);
+        });
+    }
+    ~GraphKit() { WindowSet::ClearFactories(); }
+    TfrmGraphAnalysis* Slot(qsizetype slot) const
+    {
+        const QList<AnalysisWindow*>& group = registry.Group(WindowGroup::GraphWindows);
+        return slot < group.size() ? dynamic_cast<TfrmGraphAnalysis*>(group.at(slot)) : nullptr;
+    }
+    bool started = false;
+    WindowManagement* management = nullptr;
+};
+
+} // namespace
+
+TEST(GraphWindows, AddGraphReusesTheFirstHiddenSlotWithItsListThenAppends)
+{
+    GraphKit kit;
+    ASSERT_TRUE(kit.started);
+    EXPECT_TRUE(dynamic_cast<TfrmGraphAnalysis*>(kit.windows->Find(G("frmGraphAnalysis"))));
+    for (int i = 0; i < 3; ++i)
+        kit.main->Item(G("mnuAddGraph"))->trigger();
+    ASSERT_EQ(kit.registry.Group(WindowGroup::GraphWindows).size(), 3);
+    TfrmGraphAnalysis* second = kit.Slot(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->objectName(), "frmGraphAnalysis_1");
+    second->State.CarList = {G("7"), G("8")};
+    second->ClickItem(G("mnuCustomCarList"));
+    second->hide();
+    IniFile own(kit.DataFolderPath() + G("Graph_1.ini"));
+    own.WriteInteger(G("frmGraphAnalysis_1"), G("GraphLineWidth"), 4);
+    own.UpdateFile();
+    const auto slotFile = [&] {
+        QFile file(kit.DataFolderPath() + G("Graph_1.ini"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray written = slotFile();
+
+    kit.main->Item(G("mnuAddGraph"))->trigger();
+    EXPECT_EQ(kit.registry.Group(WindowGroup::GraphWindows).size(), 3);
+    EXPECT_EQ(kit.Slot(1), second);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->State.GraphLineWidth, 4);
+    EXPECT_EQ(second->State.CarList, (QStringList{G("7"), G("8")}));
+    EXPECT_EQ(second->property("tag").toLongLong(), 1);
+
+    kit.main->Item(G("mnuAddGraph"))->trigger();
+    ASSERT_EQ(kit.registry.Group(WindowGroup::GraphWindows).size(), 4);
+    EXPECT_EQ(kit.Slot(3)->objectName(), "frmGraphAnalysis_3");
+    EXPECT_TRUE(kit.Slot(3)->isVisible());
+    // No slot file was written.
+    EXPECT_FALSE(QFile::exists(kit.DataFolderPath() + G("Graph_3.ini")));
+    EXPECT_EQ(slotFile(), written);
+}
+
+TEST(GraphWindows, APageControlSiteDocksIntoTheHostOnlyWhenItExists)
+{
+    GraphKit kit;
+    ASSERT_TRUE(kit.started);
+    auto* graph = dynamic_cast<TfrmGraphAnalysis*>(kit.windows->Find(G("frmGraphAnalysis")));
+    ASSERT_TRUE(graph);
+    IniFile ini(kit.DataFolderPath() + G("dock.ini"), IniFile::Mode::Buffered);
+    ini.WriteBool(G("frmGraphAnalysis"), G("Docked"), true);
+    ini.WriteString(G("frmGraphAnalysis"), G("DockSite"), DockSiteName::Host);
+    graph->LoadSettings(ini, QString());
+    EXPECT_EQ(kit.management->Docks().SiteOf(graph), DockSiteName::Host);
+
+    // A window of a dock manager without the host stays floating.
+    DockManager bare;
+    AnalysisFrameServices services;
+    services.Docks = &bare;
+    GraphRig rig(services);
+    rig.window->LoadSettings(ini, G("frmGraphAnalysis"));
+    EXPECT_TRUE(rig.window->isWindow());
+    EXPECT_FALSE(rig.window->Docked());
+}
