@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "generatedrace.h"
+#include "processmemory.h"
 #include "replaystat/feedreplayer.h"
 #include "sessiondb/sessionfile.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <string>
 
 // The memory of closing after a 24-hour race (60 cars): the race is decoded into the model and a
@@ -17,25 +17,6 @@
 // must not hold a second copy of the model: its peak within 1.2 times the running peak.
 
 namespace {
-
-// A line "<key>: <n> kB" of /proc/self/status, in megabytes; -1 when it is not there.
-double StatusMegabytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    return -1.0;
-}
-
-// Lets the highest resident size start again from the present one.
-bool ResetPeak()
-{
-    std::ofstream refs("/proc/self/clear_refs");
-    refs << "5";
-    return bool(refs.flush());
-}
 
 void BM_CloseTimePeakOfADayLongRace(benchmark::State& state)
 {

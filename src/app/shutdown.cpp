@@ -1,6 +1,7 @@
 // The ordered shut-down of the main window, each step reported in the caption.
 
 #include "app/mainwindow.h"
+#include "export/sheet/sheetapp.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
 #include "model/defaultlap.h"
@@ -95,6 +96,9 @@ void TfrmMain::FormClose()
             SaveDefaultLap(model_);
         });
     }
+
+    // Spreadsheet saves still waiting or running are finished, so no exported workbook is cut short.
+    Guarded([] { TheSheetApp().Flush(); });
 
     // 9, 10. The display's and input's locks live with the process; the pending time cards go.
     PendingTimeCardCars.clear();
