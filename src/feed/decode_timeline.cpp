@@ -1,10 +1,13 @@
 #include "feed/decoders.h"
 
 #include "feed/feedresult.h"
-#include "feed/trackindexes.h"
 #include "model/racemodel.h"
+#include "model/trackindexes.h"
 #include "model/tracklookups.h"
 #include "model/trackrebuildsteps.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "sessiondb/trackdefinition.h"
 
 #include <QList>
 
@@ -104,6 +107,13 @@ int32_t DecodeTimelineLayout(FeedContext& context)
     }
     SortTimeLines(model);
     RefreshTrackIndexes(model);
+    if (context.Database && model.DatabaseLoggingEnabled && context.Database->SessionInfoTable) {
+        try {
+            StoreTimeLines(*context.Database->SessionInfoTable, model.CurrentSession.SessionCode, track);
+        } catch (const SqlError&) {
+            // The layout is placed; only a restore of the session would miss it.
+        }
+    }
 
     if (sfLine.isEmpty())
         sfLine = pitSfLine;

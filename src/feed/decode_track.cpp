@@ -1,7 +1,7 @@
 #include "feed/decoders.h"
 
 #include "feed/feedresult.h"
-#include "feed/trackindexes.h"
+#include "model/trackindexes.h"
 #include "feed/trackmessage.h"
 #include "model/customsections.h"
 #include "model/racemodel.h"

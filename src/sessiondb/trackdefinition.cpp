@@ -1,6 +1,8 @@
 #include "sessiondb/trackdefinition.h"
 
 #include "model/timeunits.h"
+#include "model/trackindexes.h"
+#include "model/tracklookups.h"
 #include "model/trackrebuild.h"
 #include "model/trackrebuildsteps.h"
 #include "sessiondb/sessiondatabase.h"
@@ -10,6 +12,7 @@
 #include "shared/inifile.h"
 #include "shared/rounding.h"
 
+#include <QStringList>
 #include <QVariant>
 
 #include <exception>
@@ -233,6 +236,55 @@ void StoreTrackDefinition(RaceModel& model)
         definition->UpdateFile();
 }
 
+QString TimeLinesText(const TTrackData& track)
+{
+    QStringList lines;
+    for (const TTimeLine& line : track.TimeLines)
+        lines << line.Name + QLatin1Char('=') + QString::number(line.Distance, 'g', 12);
+    return lines.join(QLatin1Char(';'));
+}
+
+void StoreTimeLines(SqlTable& sessionInfo, const QString& sessionCode, const TTrackData& track)
+{
+    if (sessionCode.isEmpty() || !sessionInfo.isOpen() || !sessionInfo.hasColumn(u"TimeLines"))
+        return;
+    SqlStatement& update = sessionInfo.database().cached("UPDATE " + QuoteSqlName(sessionInfo.tableName()).toUtf8() +
+                                                         " SET TimeLines = ? WHERE SessionCode = ?");
+    update.bindText(1, TimeLinesText(track));
+    update.bindText(2, sessionCode);
+    update.execute();
+}
+
+namespace {
+
+// Places the stored timing lines as the layout message placed them: lines the sections do not
+// name are added, every line gets its stored distance, and the lines are ordered along the lap.
+void PlaceStoredTimeLines(RaceModel& model, const QString& text)
+{
+    bool placed = false;
+    for (const QString& entry : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = entry.lastIndexOf(QLatin1Char('='));
+        bool ok = false;
+        const double metres = equals > 0 ? entry.mid(equals + 1).toDouble(&ok) : 0;
+        if (!ok)
+            continue;
+        const QString name = entry.left(equals);
+        const int index = FindTimeLine(model, name, true);
+        if (index < 0)
+            continue;
+        TTimeLine& line = model.TrackModel.TimeLines[index];
+        line.Name = name;
+        line.Distance = metres;
+        placed = true;
+    }
+    if (!placed)
+        return;
+    SortTimeLines(model);
+    RefreshTrackIndexes(model);
+}
+
+} // namespace
+
 void RestoreTrackDefinition(RaceModel& model, SqlTable& table)
 {
     if (!table.isOpen() || table.tableName() != kSessionInfo) {
@@ -253,6 +305,7 @@ void RestoreTrackDefinition(RaceModel& model, SqlTable& table)
         } catch (const std::exception&) {
             // The sections are read; a track that cannot be rebuilt is left as read.
         }
+        PlaceStoredTimeLines(model, ColumnValue(table, u"TimeLines").toString());
     }
     model.TrackModel.SectionLinesComplete = true;
 }

@@ -24,3 +24,10 @@ void StoreTrackDefinition(RaceModel& model);
 // they were and the track is not rebuilt. The handle stays on its SessionInfo row. Database
 // failures are thrown (SqlError).
 void RestoreTrackDefinition(RaceModel& model, SqlTable& table);
+
+// The timing lines of the feed's layout, "name=metres" joined with ";", in the track's order: the
+// session's SessionInfo row keeps them in "TimeLines" (a database of an older layout without that
+// column is left as it is), and a restore places them again, lines that bound no section
+// included, so that their crossings are taken and written on.
+QString TimeLinesText(const TTrackData& track);
+void StoreTimeLines(SqlTable& sessionInfo, const QString& sessionCode, const TTrackData& track);

@@ -6,7 +6,7 @@
 // 300 m (pit), "PIC" 3500 m. Sections: "S1" SF-T1, "S2" T1-T2, "S3" T2-SF, "PIT" PitIn-PitOut.
 // The session is race "R24" under green with a start time of day of 10:00.
 
-#include "feed/trackindexes.h"
+#include "model/trackindexes.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "support/completedlapline.h"

@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,26 @@ std::map<QString, QStringList> UninterruptedRows(const std::string& feed, const 
     replayer.Feed(feed);
     replayer.Finish();
     return TableRowTexts(replayer.Database().Session, WallClockColumns());
+}
+
+// The crossings the LineCrossingLog rows (TableRowTexts rows) hold, each once, counted by timing
+// line as "line: count": a crossing is its car, line and elapsed time.
+QStringList CrossingsByLine(const QStringList& rows)
+{
+    const int number = 2, line = 4, elapsed = 6;
+    QSet<QString> crossings;
+    for (const QString& row : rows) {
+        const QStringList columns = row.split(QLatin1Char('|'));
+        crossings.insert(columns.value(number) + QLatin1Char('|') + columns.value(line) + QLatin1Char('|') +
+                         columns.value(elapsed));
+    }
+    std::map<QString, int> counts;
+    for (const QString& crossing : crossings)
+        ++counts[crossing.section(QLatin1Char('|'), 1, 1)];
+    QStringList texts;
+    for (const auto& [value, count] : counts)
+        texts << QStringLiteral("%1: %2").arg(value).arg(count);
+    return texts;
 }
 
 // What the window shows of the session and of every car, as text: the session's names, flag and
@@ -158,9 +180,13 @@ TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
     EXPECT_EQ(QFileInfo(program.Session().fileName()).absoluteFilePath(), QFileInfo(sessionFile).absoluteFilePath());
     auto rows = TableRowTexts(program.Session(), WallClockColumns());
     auto expectedRows = expected;
-    // A restore does not yet go on exactly with these: the timing lines that bound no section are
-    // not stored (their crossings are lost), nor is the state of the lap under way (the section
-    // entered before the kill, the gap to the car ahead, the class positions of the lap rows).
+    // No crossing is lost: every timing line's are written on, those of lines that bound no
+    // section too. (Crossings fed again are not yet located: some are written twice.)
+    EXPECT_EQ(CrossingsByLine(rows[QStringLiteral("LineCrossingLog")]),
+              CrossingsByLine(expectedRows[QStringLiteral("LineCrossingLog")]));
+    // A restore does not yet go on exactly with these: the state of the lap under way is not
+    // stored (the section entered before the kill, the gap to the car ahead, the class positions
+    // of the lap rows).
     for (const char* table : {"LineCrossingLog", "SectionLog", "Session", "SessionLog"}) {
         rows.erase(QString::fromLatin1(table));
         expectedRows.erase(QString::fromLatin1(table));

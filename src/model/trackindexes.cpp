@@ -1,4 +1,4 @@
-#include "feed/trackindexes.h"
+#include "model/trackindexes.h"
 
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
