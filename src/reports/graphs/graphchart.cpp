@@ -47,13 +47,13 @@ QWidget* GraphChart::Widget()
     return plot_;
 }
 
-void GraphChart::ApplyTitles(const ChartSpec& spec)
+void GraphChart::ApplyTitles(const ChartPlan& plan)
 {
-    title_->setText(spec.Title);
-    subTitle_->setText(spec.SubTitle);
-    plot_->yAxis->setLabel(spec.Left.Title);
-    plot_->xAxis->setLabel(spec.Bottom.Title);
-    plot_->yAxis2->setLabel(spec.Right.Title);
+    title_->setText(plan.Title);
+    subTitle_->setText(plan.SubTitle);
+    plot_->yAxis->setLabel(plan.Left.Title);
+    plot_->xAxis->setLabel(plan.Bottom.Title);
+    plot_->yAxis2->setLabel(plan.Right.Title);
 }
 
 QString GraphChart::Title() const
@@ -66,12 +66,12 @@ QString GraphChart::SubTitle() const
     return subTitle_->text();
 }
 
-void GraphChart::Apply(const ChartSpec& spec, bool lockScale)
+void GraphChart::Apply(const ChartPlan& plan, bool lockScale)
 {
-    ApplyTitles(spec);
+    ApplyTitles(plan);
     bool right = false;
-    for (size_t i = 0; i < spec.Series.size(); ++i) {
-        const ChartSeries& series = spec.Series[i];
+    for (size_t i = 0; i < plan.Series.size(); ++i) {
+        const ChartSeries& series = plan.Series[i];
         const int index = int(i);
         QCPAxis* valueAxis = series.RightAxis ? plot_->yAxis2 : plot_->yAxis;
         right = right || series.RightAxis;
@@ -97,15 +97,15 @@ void GraphChart::Apply(const ChartSpec& spec, bool lockScale)
         graph->setScatterStyle(
             QCPScatterStyle(QCPScatterStyle::ssCircle, colour, colour, std::max(1, series.PointSize) * 2.0));
     }
-    TrimSeries(int(spec.Series.size()));
+    TrimSeries(int(plan.Series.size()));
     plot_->yAxis2->setVisible(right);
     if (!lockScale) {
-        for (const auto& [axis, spec_] : {std::pair{plot_->yAxis, &spec.Left}, std::pair{plot_->xAxis, &spec.Bottom},
-                                          std::pair{plot_->yAxis2, &spec.Right}}) {
-            if (spec_->Automatic)
+        for (const auto& [axis, plan_] : {std::pair{plot_->yAxis, &plan.Left}, std::pair{plot_->xAxis, &plan.Bottom},
+                                          std::pair{plot_->yAxis2, &plan.Right}}) {
+            if (plan_->Automatic)
                 axis->rescale(true);
             else
-                axis->setRange(spec_->Min, spec_->Max);
+                axis->setRange(plan_->Min, plan_->Max);
         }
     }
 }

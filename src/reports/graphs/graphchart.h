@@ -1,11 +1,11 @@
 #pragma once
 
-// The graph window's chart "dbcLapTimes": a QCustomPlot that draws a ChartSpec. The series stand
-// at the spec's indexes and are reused from one refresh to the next (data replaced, look set
+// The graph window's chart "dbcLapTimes": a QCustomPlot that draws a ChartPlan. The series stand
+// at the plan's indexes and are reused from one refresh to the next (data replaced, look set
 // again); the surplus is removed; one queued replot follows.
 
 #include "app/analysiswindowframe.h"
-#include "reports/graphs/core/chartspec.h"
+#include "reports/graphs/core/chartplan.h"
 
 class QCPTextElement;
 class QCustomPlot;
@@ -17,10 +17,10 @@ public:
     ~GraphChart() override;
 
     QCustomPlot* Plot() const { return plot_; }
-    // Draws the spec (titles, axes, series).
-    void Apply(const ChartSpec& spec, bool lockScale);
-    // Only the titles of the spec.
-    void ApplyTitles(const ChartSpec& spec);
+    // Draws the plan (titles, axes, series).
+    void Apply(const ChartPlan& plan, bool lockScale);
+    // Only the titles of the plan.
+    void ApplyTitles(const ChartPlan& plan);
     QString Title() const;
     QString SubTitle() const;
     int SeriesCount() const;

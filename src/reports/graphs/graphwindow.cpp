@@ -41,7 +41,7 @@ struct RepaintAgain
     const ChartRefresh& refresh;
     ~RepaintAgain()
     {
-        chart.TrimSeries(int(refresh.Spec().Series.size()));
+        chart.TrimSeries(int(refresh.Plan().Series.size()));
         chart.Replot();
     }
 };
@@ -228,7 +228,7 @@ void TfrmGraphAnalysis::ApplyEffects(const ChartMenuEffects& effects, bool withS
     if (effects.AutoScaleAxes || effects.AutoScaleBottom)
         chart_->AutoScale(effects.AutoScaleAxes, true);
     if (effects.WeatherTitles) {
-        ChartSpec titles;
+        ChartPlan titles;
         titles.Title = QStringLiteral("Weather");
         chart_->ApplyTitles(titles);
     }
@@ -264,7 +264,7 @@ bool TfrmGraphAnalysis::MarkPaused()
 
 void TfrmGraphAnalysis::ShowChart()
 {
-    chart_->Apply(refresh_.Spec(), menu_.On(QStringLiteral("mnuLockScale")));
+    chart_->Apply(refresh_.Plan(), menu_.On(QStringLiteral("mnuLockScale")));
     chart_->Plot()->legend->setIconSize(20, chart_->Plot()->legend->iconSize().height());
 }
 
@@ -371,15 +371,15 @@ void TfrmGraphAnalysis::LoadChartTemplate()
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A template that cannot be read is ignored: the chart keeps its look.
-    if (const std::optional<ChartSpec> spec = ReadChartTemplate(file.readAll()))
-        chart_->Apply(*spec, menu_.On(QStringLiteral("mnuLockScale")));
+    if (const std::optional<ChartPlan> plan = ReadChartTemplate(file.readAll()))
+        chart_->Apply(*plan, menu_.On(QStringLiteral("mnuLockScale")));
 }
 
 void TfrmGraphAnalysis::SaveChartTemplate()
 {
     QSaveFile file(DataFolder + ChartTemplateFileName());
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(WriteChartTemplate(refresh_.Spec()));
+        file.write(WriteChartTemplate(refresh_.Plan()));
         file.commit();
     }
 }

@@ -4,7 +4,7 @@
 // analysis window frame. The main instance "frmGraphAnalysis" is made at start-up; the extra
 // windows "frmGraphAnalysis_" + slot of the group GraphWindows by "Add Graph" and the layout
 // templates. Its options are the check items of its popup menu "ppmChart", kept as a ChartMenu
-// that the QMenu mirrors; its chart is drawn from the ChartSpec of the core's ChartRefresh.
+// that the QMenu mirrors; its chart is drawn from the ChartPlan of the core's ChartRefresh.
 //
 // Refresh: the frame's rebuild (shown, a dispatcher's Rebuild, a replaced view, a reset or a
 // reopened database) and every menu command rebuild the chart; the display tick's change set

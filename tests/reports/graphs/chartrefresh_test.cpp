@@ -21,9 +21,9 @@ QString ChartText(const char* text)
 ChartBuilder LapTimeBuilder(int* calls = nullptr)
 {
     ChartBuilder builder;
-    builder.frame = [](const ChartBuildInput&, ChartSpec& spec) {
-        spec.Title = ChartText("Lap Times");
-        spec.Bottom.Title = ChartText("Lap");
+    builder.frame = [](const ChartBuildInput&, ChartPlan& plan) {
+        plan.Title = ChartText("Lap Times");
+        plan.Bottom.Title = ChartText("Lap");
     };
     builder.carSeries = [calls](const ChartBuildInput&, const TCompetitorInfo& car, int listIndex,
                                 std::vector<ChartSeries>& out) {
@@ -130,9 +130,9 @@ TEST(ChartRefresh, IncrementalUpdatesGiveTheRebuiltChart)
             fresh.menu = window.menu;
             ChartRefresh rebuilt(builders);
             rebuilt.Rebuild(kit.Model, fresh.menu, fresh.state);
-            ASSERT_EQ(follower->refresh.Spec(), rebuilt.Spec())
+            ASSERT_EQ(follower->refresh.Plan(), rebuilt.Plan())
                 << "chart type " << int(follower->type) << " after drain " << drains;
-            if (follower->refresh.Spec().Series.size() > 1)
+            if (follower->refresh.Plan().Series.size() > 1)
                 ++partial;
         }
     }
@@ -156,7 +156,7 @@ TEST(ChartRefresh, RebuildsOnlyTheSeriesOfChangedListedCars)
     window.state.CarList = {ChartText("2"), ChartText("4")};
     ChartRefresh refresh(builders);
     refresh.Rebuild(model, window.menu, window.state);
-    ASSERT_EQ(refresh.Spec().Series.size(), 2u);
+    ASSERT_EQ(refresh.Plan().Series.size(), 2u);
     EXPECT_EQ(calls, 2);
 
     // A drain that touches no listed car leaves the chart alone.
@@ -173,7 +173,7 @@ TEST(ChartRefresh, RebuildsOnlyTheSeriesOfChangedListedCars)
     one.markCar(FindCompetitor(model, ChartText("4"), false), CarChangeLaps);
     EXPECT_TRUE(refresh.Update(model, window.menu, window.state, one));
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(refresh.Spec().Series.at(1).Points.front().Y, 1);
+    EXPECT_EQ(refresh.Plan().Series.at(1).Points.front().Y, 1);
 }
 
 TEST(ChartRefresh, TitlesAnEmptyListAndDrawsOnlyTheOverlays)
@@ -205,13 +205,13 @@ TEST(ChartRefresh, TitlesAnEmptyListAndDrawsOnlyTheOverlays)
         ChartWindowOptions window; // Synchronize, and no car is checked in the grid
         window.menu.Check(ChartText(c.type), true);
         refresh.Rebuild(model, window.menu, window.state);
-        EXPECT_EQ(refresh.Spec().Title, ChartText(c.title));
-        EXPECT_TRUE(refresh.Spec().Series.empty());
+        EXPECT_EQ(refresh.Plan().Title, ChartText(c.title));
+        EXPECT_TRUE(refresh.Plan().Series.empty());
         // Against time of day the overlays still draw.
         window.menu.Check(ChartText("mnuvsTimeOfDay"), true);
         refresh.Rebuild(model, window.menu, window.state);
-        ASSERT_EQ(refresh.Spec().Series.size(), 1u);
-        EXPECT_EQ(refresh.Spec().Series.front().Title, "Ambient Temp");
+        ASSERT_EQ(refresh.Plan().Series.size(), 1u);
+        EXPECT_EQ(refresh.Plan().Series.front().Title, "Ambient Temp");
     }
     EXPECT_EQ(overlays, 6);
 
@@ -221,12 +221,12 @@ TEST(ChartRefresh, TitlesAnEmptyListAndDrawsOnlyTheOverlays)
     window.menu.Check(ChartText("mnuSectionAnalysis"), true);
     window.state.CarList = {ChartText("1"), ChartText("2")};
     refresh.Rebuild(model, window.menu, window.state);
-    EXPECT_TRUE(refresh.Spec().Series.empty());
+    EXPECT_TRUE(refresh.Plan().Series.empty());
     window.menu.Check(ChartText("mnuLapTimeAnalysis"), true);
     model.ReplayState.Competitors = model.CompetitorList.mid(0, 1);
     model.ReplayState.Active = true;
     PointViews(model);
     refresh.Rebuild(model, window.menu, window.state);
-    ASSERT_EQ(refresh.Spec().Series.size(), 1u);
-    EXPECT_EQ(refresh.Spec().Series.front().Car, "1");
+    ASSERT_EQ(refresh.Plan().Series.size(), 1u);
+    EXPECT_EQ(refresh.Plan().Series.front().Car, "1");
 }

@@ -42,7 +42,7 @@ struct CountingBuilder
     ChartBuilder Builder()
     {
         ChartBuilder builder;
-        builder.frame = [](const ChartBuildInput&, ChartSpec& spec) { spec.Title = G("Lap Times"); };
+        builder.frame = [](const ChartBuildInput&, ChartPlan& plan) { plan.Title = G("Lap Times"); };
         builder.carSeries = [this](const ChartBuildInput&, const TCompetitorInfo& car, int,
                                    std::vector<ChartSeries>& out) {
             if (fail)

@@ -48,11 +48,11 @@ void ChartRefresh::BuildCar(const ChartBuildInput& input, const ChartBuilder& bu
 
 void ChartRefresh::Assemble(const ChartBuildInput& input)
 {
-    spec_.Series.clear();
+    plan_.Series.clear();
     for (const CarBlock& block : blocks_)
-        spec_.Series.insert(spec_.Series.end(), block.Series.begin(), block.Series.end());
+        plan_.Series.insert(plan_.Series.end(), block.Series.begin(), block.Series.end());
     if (weatherOverlays && input.Menu.On(QStringLiteral("mnuvsTimeOfDay")))
-        weatherOverlays(input, spec_.Series);
+        weatherOverlays(input, plan_.Series);
 }
 
 void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& state)
@@ -65,10 +65,10 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
     cars_ = state.CarList;
     blocks_.clear();
     if (state.CarList.isEmpty()) {
-        spec_.Title = NoCarsTitle(menu);
+        plan_.Title = NoCarsTitle(menu);
     } else if (const ChartBuilder* builder = builders_.Find(type_)) {
         if (builder->frame)
-            builder->frame(input, spec_);
+            builder->frame(input, plan_);
         blocks_.resize(static_cast<size_t>(cars_.size()));
         for (qsizetype i = 0; i < cars_.size(); ++i) {
             CarBlock& block = blocks_[static_cast<size_t>(i)];
@@ -120,7 +120,7 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
         return false;
     built_ = false;
     if (!changed.empty() && builder->frame)
-        builder->frame(input, spec_);
+        builder->frame(input, plan_);
     for (const size_t i : changed)
         BuildCar(input, *builder, model, static_cast<int>(i), blocks_[i]);
     Assemble(input);

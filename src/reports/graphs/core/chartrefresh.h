@@ -1,7 +1,7 @@
 #pragma once
 
 // RefreshChart's work on the model: the car list by the selection mode, then one builder, the
-// weather overlays and the surplus series, as a ChartSpec. Rebuild() is the one "rebuild from the
+// weather overlays and the surplus series, as a ChartPlan. Rebuild() is the one "rebuild from the
 // model" entry; Update() brings the chart up to date with one display tick's change set and
 // rebuilds only the series of the listed cars that changed (all of them for a builder with a
 // shared reference), so that both give the same chart.
@@ -10,7 +10,7 @@
 // same car in the viewed list (a replay keeps the live order), and an index at or past the end of
 // the viewed list (a car added after the replay's rebuild) gives no series.
 
-#include "reports/graphs/core/chartspec.h"
+#include "reports/graphs/core/chartplan.h"
 
 #include <QStringList>
 
@@ -32,7 +32,7 @@ public:
     // Brings the chart up to date with a tick's change set; false when nothing in it was touched.
     bool Update(RaceModel& model, ChartMenu& menu, GraphWindowState& state, const ModelChangeSet& changes);
 
-    const ChartSpec& Spec() const { return spec_; }
+    const ChartPlan& Plan() const { return plan_; }
 
 private:
     struct CarBlock
@@ -49,5 +49,5 @@ private:
     ChartType type_ = ChartType::None;
     QStringList cars_;
     std::vector<CarBlock> blocks_;
-    ChartSpec spec_;
+    ChartPlan plan_;
 };

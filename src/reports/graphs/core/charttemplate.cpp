@@ -37,13 +37,13 @@ QString ChartTemplateFileName()
     return QStringLiteral("PopUpGraph.tee");
 }
 
-QByteArray WriteChartTemplate(const ChartSpec& spec)
+QByteArray WriteChartTemplate(const ChartPlan& plan)
 {
     QString text = QString::fromLatin1(kTemplateHeader) + QLatin1Char('\n');
-    const QString titles[] = {spec.Title, spec.SubTitle, spec.Left.Title, spec.Bottom.Title};
+    const QString titles[] = {plan.Title, plan.SubTitle, plan.Left.Title, plan.Bottom.Title};
     for (size_t i = 0; i < std::size(titles); ++i)
         text += QString::fromLatin1(kTemplateTitles[i]) + OneLine(titles[i]) + QLatin1Char('\n');
-    for (const ChartSeries& series : spec.Series) {
+    for (const ChartSeries& series : plan.Series) {
         text += QStringLiteral("Series=%1;%2;%3;%4;%5;%6\n")
                     .arg(int(series.Kind))
                     .arg(series.Colour)
@@ -60,7 +60,7 @@ QByteArray WriteChartTemplate(const ChartSpec& spec)
     return text.toUtf8();
 }
 
-std::optional<ChartSpec> ReadChartTemplate(const QByteArray& bytes)
+std::optional<ChartPlan> ReadChartTemplate(const QByteArray& bytes)
 {
     const QString text = QString::fromUtf8(bytes);
     if (text.toUtf8() != bytes)
@@ -70,8 +70,8 @@ std::optional<ChartSpec> ReadChartTemplate(const QByteArray& bytes)
         lines.removeLast();
     if (lines.size() < 5 || lines.first() != QLatin1String(kTemplateHeader))
         return std::nullopt;
-    ChartSpec spec;
-    QString* titles[] = {&spec.Title, &spec.SubTitle, &spec.Left.Title, &spec.Bottom.Title};
+    ChartPlan plan;
+    QString* titles[] = {&plan.Title, &plan.SubTitle, &plan.Left.Title, &plan.Bottom.Title};
     for (size_t i = 0; i < std::size(titles); ++i) {
         const QString& line = lines.at(qsizetype(i) + 1);
         if (!line.startsWith(QLatin1String(kTemplateTitles[i])))
@@ -98,20 +98,20 @@ std::optional<ChartSpec> ReadChartTemplate(const QByteArray& bytes)
             series.PointSize = *size;
             series.RightAxis = *right == 1;
             series.Title = QStringList(fields.mid(5)).join(QLatin1Char(';'));
-            spec.Series.push_back(std::move(series));
+            plan.Series.push_back(std::move(series));
         } else if (line.startsWith(QLatin1String("Point="))) {
             const QStringList fields = line.mid(6).split(QLatin1Char(';'));
-            if (spec.Series.empty() || fields.size() < 4)
+            if (plan.Series.empty() || fields.size() < 4)
                 return std::nullopt;
             const std::optional<double> x = TemplateNumber(fields.at(0));
             const std::optional<double> y = TemplateNumber(fields.at(1));
             const std::optional<int> colour = TemplateInteger(fields.at(2), -1, 0x7fffffff);
             if (!x || !y || !colour)
                 return std::nullopt;
-            spec.Series.back().Points.push_back({*x, *y, QStringList(fields.mid(3)).join(QLatin1Char(';')), *colour});
+            plan.Series.back().Points.push_back({*x, *y, QStringList(fields.mid(3)).join(QLatin1Char(';')), *colour});
         } else {
             return std::nullopt;
         }
     }
-    return spec;
+    return plan;
 }

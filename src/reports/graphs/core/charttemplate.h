@@ -15,7 +15,7 @@
 // The four title lines come first, in that order; each "Point" belongs to the "Series" above it.
 // Texts are kept as they are except that line breaks become blanks.
 
-#include "reports/graphs/core/chartspec.h"
+#include "reports/graphs/core/chartplan.h"
 
 #include <QByteArray>
 
@@ -23,6 +23,6 @@
 
 QString ChartTemplateFileName();
 
-QByteArray WriteChartTemplate(const ChartSpec& spec);
+QByteArray WriteChartTemplate(const ChartPlan& plan);
 // None when the bytes are not such a template.
-std::optional<ChartSpec> ReadChartTemplate(const QByteArray& bytes);
+std::optional<ChartPlan> ReadChartTemplate(const QByteArray& bytes);

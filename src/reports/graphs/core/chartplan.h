@@ -41,24 +41,24 @@ struct ChartSeries
     bool operator==(const ChartSeries&) const = default;
 };
 
-struct ChartAxisSpec
+struct ChartAxisPlan
 {
     QString Title;
     bool Automatic = true;
     double Min = 0;
     double Max = 0;
-    bool operator==(const ChartAxisSpec&) const = default;
+    bool operator==(const ChartAxisPlan&) const = default;
 };
 
-struct ChartSpec
+struct ChartPlan
 {
     QString Title = QStringLiteral("Lap Times");
     QString SubTitle;
-    ChartAxisSpec Left;
-    ChartAxisSpec Bottom;
-    ChartAxisSpec Right;
+    ChartAxisPlan Left;
+    ChartAxisPlan Bottom;
+    ChartAxisPlan Right;
     std::vector<ChartSeries> Series;
-    bool operator==(const ChartSpec&) const = default;
+    bool operator==(const ChartPlan&) const = default;
 };
 
 // What a builder reads besides the car.
@@ -79,7 +79,7 @@ struct ChartBuilder
     // The series share a reference (the leader of a gap chart): a lap of any car rebuilds them all.
     bool SharedReference = false;
     // Titles, sub-title and axes of the chart type (may be unset).
-    std::function<void(const ChartBuildInput& input, ChartSpec& spec)> frame;
+    std::function<void(const ChartBuildInput& input, ChartPlan& plan)> frame;
     // The series of one listed car (`listIndex` its place in the car list), appended to `out`.
     std::function<void(const ChartBuildInput& input, const TCompetitorInfo& car, int listIndex,
                        std::vector<ChartSeries>& out)>
