@@ -7,8 +7,11 @@
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
+#include "feed/inputloop.h"
 #include "grids/core/resultsgrid.h"
 #include "reports/analyses/analysiswindows.h"
+
+#include <chrono>
 
 struct AnalysisWindowKit : ProgramKit
 {
@@ -19,6 +22,10 @@ struct AnalysisWindowKit : ProgramKit
             InstallWindowManagement(m, *m.Windows_);
             InstallAnalysisWindows(m);
         });
+        // Each drain decodes all that was fed: the windows see the whole chunk at its tick, however
+        // slow the machine.
+        if (started)
+            main->Loop().SetDrainSlice(std::chrono::milliseconds::zero());
     }
     ~AnalysisWindowKit() { WindowSet::ClearFactories(); }
 
