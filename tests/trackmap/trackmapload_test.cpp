@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kSamples = QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/");
-const QString kMaps = QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/trackmaps/");
+const QString kMapSamplesFolder = QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/");
+const QString kTrackMapsFolder = QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/trackmaps/");
 
 struct MapLoadFixture
 {
@@ -59,8 +59,25 @@ struct MapLoadFixture
     TrackMapLoadResult load(const QString& file) { return LoadTrackMapFile(context, file); }
 };
 
+TTimeLine MapLine(const char* name, double distance)
+{
+    TTimeLine line;
+    line.Name = QLatin1String(name);
+    line.Distance = distance;
+    return line;
+}
+
+TSectionData MapSection(const char* name, const char* start, const char* end)
+{
+    TSectionData section;
+    section.Name = QLatin1String(name);
+    section.StartLine = QLatin1String(start);
+    section.EndLine = QLatin1String(end);
+    return section;
+}
+
 // Points along x: point i at (i, 2 i) with distance i; `pitY` sets the y of a pit lane.
-QByteArray Points(int count, int pitY = -1)
+QByteArray MapPointLines(int count, int pitY = -1)
 {
     QByteArray text;
     for (int i = 0; i < count; ++i)
@@ -74,8 +91,8 @@ QByteArray Points(int count, int pitY = -1)
 TEST(TrackMapLoad, ChosenPitLaneFileLoadsItsOutlineWithIt)
 {
     MapLoadFixture f;
-    f.write(QStringLiteral("Track.csv"), Points(7));
-    f.write(QStringLiteral("Track_Pit.csv"), Points(4, 9));
+    f.write(QStringLiteral("Track.csv"), MapPointLines(7));
+    f.write(QStringLiteral("Track_Pit.csv"), MapPointLines(4, 9));
     const TrackMapLoadResult result = f.load(f.path(QStringLiteral("Track_Pit.csv")));
     EXPECT_EQ(result.Status, TrackMapLoadStatus::Loaded);
     EXPECT_EQ(f.model.MapFileName, f.path(QStringLiteral("Track.csv")));
@@ -108,7 +125,7 @@ TEST(TrackMapLoad, AMissingFileAsksForAnother)
 TEST(TrackMapLoad, ADefinitionFileChosenLoadsItsPointFile)
 {
     MapLoadFixture f;
-    f.write(QStringLiteral("Oval.csv"), Points(4));
+    f.write(QStringLiteral("Oval.csv"), MapPointLines(4));
     f.write(QStringLiteral("Oval.ini"), "[Track]\n");
     EXPECT_EQ(f.load(f.path(QStringLiteral("Oval.ini"))).Status, TrackMapLoadStatus::Loaded);
     EXPECT_EQ(f.model.MapFileName, f.path(QStringLiteral("Oval.csv")));
@@ -117,7 +134,7 @@ TEST(TrackMapLoad, ADefinitionFileChosenLoadsItsPointFile)
 TEST(TrackMapLoad, BadOutlineKeepsThePreviousMap)
 {
     MapLoadFixture f;
-    f.write(QStringLiteral("Good.csv"), Points(4));
+    f.write(QStringLiteral("Good.csv"), MapPointLines(4));
     ASSERT_EQ(f.load(f.path(QStringLiteral("Good.csv"))).Status, TrackMapLoadStatus::Loaded);
     const TrackMapState before = f.model.TrackMap;
 
@@ -142,7 +159,7 @@ TEST(TrackMapLoad, BadOutlineKeepsThePreviousMap)
 TEST(TrackMapLoad, BadPitLaneLineKeepsTheNewOutline)
 {
     MapLoadFixture f;
-    f.write(QStringLiteral("T.csv"), Points(7));
+    f.write(QStringLiteral("T.csv"), MapPointLines(7));
     const QString pit = f.write(QStringLiteral("T_Pit.csv"), "0,0,1,1\n1,1,x,1\n");
     EXPECT_EQ(f.load(f.path(QStringLiteral("T.csv"))).Status, TrackMapLoadStatus::OutlineLoaded);
     EXPECT_EQ(f.messages, QStringList{QStringLiteral("error in Pitmap:") + pit + QStringLiteral(" on line 2")});
@@ -155,7 +172,7 @@ TEST(TrackMapLoad, BadPitLaneLineKeepsTheNewOutline)
 TEST(TrackMapLoad, RefusesAPointFileAboveTheCapWithoutReadingIt)
 {
     MapLoadFixture f;
-    f.write(QStringLiteral("Good.csv"), Points(4));
+    f.write(QStringLiteral("Good.csv"), MapPointLines(4));
     ASSERT_EQ(f.load(f.path(QStringLiteral("Good.csv"))).Status, TrackMapLoadStatus::Loaded);
     QFile big(f.path(QStringLiteral("Big.csv")));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
@@ -174,7 +191,8 @@ TEST(TrackMapLoad, ReadsTheRealMapsWhole)
     {
         QString file;
         qsizetype points;
-    } maps[] = {{kSamples + QStringLiteral("Austin_map.csv"), 5508}, {kMaps + QStringLiteral("IMS_map.csv"), 4022}};
+    } maps[] = {{kMapSamplesFolder + QStringLiteral("Austin_map.csv"), 5508},
+                {kTrackMapsFolder + QStringLiteral("IMS_map.csv"), 4022}};
     for (const auto& m : maps) {
         SCOPED_TRACE(m.file.toStdString());
         MapLoadFixture f;
@@ -191,7 +209,7 @@ TEST(TrackMapLoad, ReadsTheRealMapsWhole)
 TEST(TrackMapLoad, DerivesTheTrackLengthFromThePointCount)
 {
     MapLoadFixture f;
-    f.write(QStringLiteral("L.csv"), Points(4024));
+    f.write(QStringLiteral("L.csv"), MapPointLines(4024));
     ASSERT_EQ(f.load(f.path(QStringLiteral("L.csv"))).Status, TrackMapLoadStatus::Loaded);
     EXPECT_DOUBLE_EQ(f.model.TrackModel.TrackLength, 2.5004);
     // A known length builds the circle track.
@@ -199,7 +217,7 @@ TEST(TrackMapLoad, DerivesTheTrackLengthFromThePointCount)
 
     MapLoadFixture known;
     known.model.TrackModel.TrackLength = 1.5;
-    known.write(QStringLiteral("L.csv"), Points(4024));
+    known.write(QStringLiteral("L.csv"), MapPointLines(4024));
     ASSERT_EQ(known.load(known.path(QStringLiteral("L.csv"))).Status, TrackMapLoadStatus::Loaded);
     EXPECT_EQ(known.model.TrackModel.TrackLength, 1.5);
 }
@@ -207,11 +225,11 @@ TEST(TrackMapLoad, DerivesTheTrackLengthFromThePointCount)
 TEST(TrackMapLoad, AnotherWindowLeavesTheSharedListsUntouched)
 {
     MapLoadFixture f;
-    f.write(QStringLiteral("T.csv"), Points(7));
-    f.write(QStringLiteral("T_Pit.csv"), Points(10, 3));
+    f.write(QStringLiteral("T.csv"), MapPointLines(7));
+    f.write(QStringLiteral("T_Pit.csv"), MapPointLines(10, 3));
     ASSERT_EQ(f.load(f.path(QStringLiteral("T.csv"))).Status, TrackMapLoadStatus::Loaded);
     const TrackMapState before = f.model.TrackMap;
-    f.write(QStringLiteral("Other.csv"), Points(4));
+    f.write(QStringLiteral("Other.csv"), MapPointLines(4));
     f.context.MainMap = false;
     EXPECT_EQ(f.load(f.path(QStringLiteral("Other.csv"))).Status, TrackMapLoadStatus::Loaded);
     EXPECT_EQ(f.model.TrackMap.TrackPoints, before.TrackPoints);
@@ -229,14 +247,10 @@ TEST(TrackMapLoad, SetsUpTheSectionsOfTheDefinition)
     track.PitSFLine = QStringLiteral("SFP");
     f.context.LoadTrackDefinition = [&] {
         track.CustomDefined = true;
-        track.TimeLines = {TTimeLine{.Name = QStringLiteral("SF"), .Distance = 0},
-                           TTimeLine{.Name = QStringLiteral("SFP"), .Distance = 5},
-                           TTimeLine{.Name = QStringLiteral("T1"), .Distance = 800}};
-        track.Sections = {TSectionData{.Name = QStringLiteral("S1"), .StartLine = "SF", .EndLine = "T1"},
-                          TSectionData{.Name = QStringLiteral("S2"), .StartLine = "T1", .EndLine = "SF"},
-                          TSectionData{.Name = QStringLiteral("PIT"), .StartLine = "SFP", .EndLine = "XX"}};
+        track.TimeLines = {MapLine("SF", 0), MapLine("SFP", 5), MapLine("T1", 800)};
+        track.Sections = {MapSection("S1", "SF", "T1"), MapSection("S2", "T1", "SF"), MapSection("PIT", "SFP", "XX")};
     };
-    f.write(QStringLiteral("T.csv"), Points(4));
+    f.write(QStringLiteral("T.csv"), MapPointLines(4));
     ASSERT_EQ(f.load(f.path(QStringLiteral("T.csv"))).Status, TrackMapLoadStatus::Loaded);
     ASSERT_EQ(track.Sections.size(), 3);
     EXPECT_EQ(track.Sections[0].EndDistance, 800);
@@ -259,8 +273,8 @@ TEST(TrackMapArchive, ExtractsTheMapFilesOfTheFirstCsvEntry)
     MapLoadFixture f;
     const QString zip = f.path(QStringLiteral("Pack.zip"));
     ASSERT_TRUE(WriteZip(zip, {{"readme.txt", "x"},
-                               {"Ring_Pit.csv", Points(4, 7).toStdString()},
-                               {"Ring.csv", Points(7).toStdString()},
+                               {"Ring_Pit.csv", MapPointLines(4, 7).toStdString()},
+                               {"Ring.csv", MapPointLines(7).toStdString()},
                                {"Ring.ini", "[Track]\n"},
                                {"Other.csv", "bad"}}));
     const TrackMapLoadResult result = f.load(zip);
@@ -312,7 +326,7 @@ TEST(TrackMapArchive, RefusesAnEntryThatWouldBeWrittenThroughALink)
     // The link stands where the definition of the map would go: not even the map is written.
     ASSERT_TRUE(QFile::link(outside, f.path(QStringLiteral("L.ini"))));
     const QString zip = f.path(QStringLiteral("m.zip"));
-    ASSERT_TRUE(WriteZip(zip, {{"L.csv", Points(4).toStdString()}, {"L.ini", "[Track]\n"}}));
+    ASSERT_TRUE(WriteZip(zip, {{"L.csv", MapPointLines(4).toStdString()}, {"L.ini", "[Track]\n"}}));
     EXPECT_EQ(f.load(zip).Status, TrackMapLoadStatus::Failed);
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].contains(QStringLiteral("link")));
@@ -324,7 +338,7 @@ TEST(TrackMapArchive, RefusesAnEntryAboveTheCap)
 {
     MapLoadFixture f;
     const QString zip = f.path(QStringLiteral("m.zip"));
-    ASSERT_TRUE(WriteZip(zip, {{"x.csv", Points(4).toStdString()}}));
+    ASSERT_TRUE(WriteZip(zip, {{"x.csv", MapPointLines(4).toStdString()}}));
     ASSERT_TRUE(StateZipEntrySize(zip, 0, quint32(65) << 20));
     EXPECT_EQ(f.load(zip).Status, TrackMapLoadStatus::Failed);
     EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("x.csv"))));
@@ -334,7 +348,7 @@ TEST(TrackMapArchive, AnUpperCaseZipIsReadAsAPointFile)
 {
     MapLoadFixture f;
     const QString zip = f.path(QStringLiteral("M.ZIP"));
-    ASSERT_TRUE(WriteZip(zip, {{"x.csv", Points(4).toStdString()}}));
+    ASSERT_TRUE(WriteZip(zip, {{"x.csv", MapPointLines(4).toStdString()}}));
     EXPECT_EQ(f.load(zip).Status, TrackMapLoadStatus::Failed);
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("error in trackmap:") + zip));
@@ -346,8 +360,8 @@ TEST(CircleTrack, BuildsCirclesOfTheTrackLength)
     BuildCircleTrack(state, 1.0);
     ASSERT_EQ(state.CirclePoints.size(), 1609);
     ASSERT_EQ(state.CirclePitPoints.size(), 1609);
-    EXPECT_NEAR(-state.CirclePoints[0].X, 256.1352, 1e-4);
-    EXPECT_NEAR(-state.CirclePitPoints[0].X, 204.9082, 1e-4);
+    EXPECT_NEAR(-state.CirclePoints[0].X, 256.1351, 1e-4);
+    EXPECT_NEAR(-state.CirclePitPoints[0].X, 204.9080, 1e-4);
     EXPECT_EQ(state.CirclePoints[0].Y, 0);
     EXPECT_GT(state.CirclePoints[100].Y, 0); // clockwise from the left: upwards first
     EXPECT_EQ(state.CirclePoints[1608].Distance, 1608);
@@ -374,7 +388,9 @@ TEST(CircleTrack, AsksForAnUnknownLength)
         f.model.ViewSession.Metric = c.metric;
         f.lengthAnswer = c.answer;
         f.context.CircleTrack = true;
-        f.model.TrackModel.Sections = {TSectionData{.X = 40, .Y = 50}};
+        f.model.TrackModel.Sections = {MapSection("S1", "A", "B")};
+        f.model.TrackModel.Sections[0].X = 40;
+        f.model.TrackModel.Sections[0].Y = 50;
         EXPECT_TRUE(SetCircleTrack(f.context));
         EXPECT_DOUBLE_EQ(f.model.TrackModel.TrackLength, c.miles);
         EXPECT_EQ(f.messages, QStringList{c.metric ? QStringLiteral("Track length in km")

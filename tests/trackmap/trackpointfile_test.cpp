@@ -43,8 +43,9 @@ TEST(TrackPointFile, ReadsPointLinesByTheFormatRules)
         SCOPED_TRACE(c.line);
         const std::optional<TTrackArray> point = ParsePointLine(c.line, c.kind);
         ASSERT_EQ(point.has_value(), c.good);
-        if (c.good)
+        if (c.good) {
             EXPECT_EQ(*point, c.point);
+        }
     }
 }
 
