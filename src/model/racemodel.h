@@ -25,6 +25,7 @@
 #include "model/replaystate.h"
 #include "model/sessionrecords.h"
 #include "model/telemetry.h"
+#include "model/trackmapstate.h"
 #include "model/trackrecords.h"
 #include "shared/sharedflag.h"
 
@@ -74,6 +75,7 @@ public:
     QString TeamCars;                    // comma-separated team-car numbers; the first is the team car
     TSessionInfo CurrentSession;         // the live session
     TTrackData TrackModel;
+    TrackMapState TrackMap; // the map's point lists, colours and GPS reference (not in session files)
 
     // Car number -> indexes in CompetitorList, kept by the registry (FindCompetitor).
     CompetitorNumberIndex CompetitorNumbers;

@@ -65,32 +65,36 @@ std::optional<int> ParseInt32Text(QStringView text)
     return static_cast<int>(*value);
 }
 
-std::optional<double> ParseDecimalText(QStringView text, const NumberFormat& format)
+namespace {
+
+// The rule of ParseDecimalText over any text of 16-bit or 8-bit units (`unit(i)` reads unit i).
+template <typename Unit> std::optional<double> ParseDecimalUnits(qsizetype size, char16_t separator, const Unit& unit)
 {
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
+    qsizetype end = size;
+    while (begin < end && unit(begin) == u' ')
         ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
+    while (end > begin && unit(end - 1) == u' ')
         --end;
 
     // Check the form and copy it in the "C" form that std::from_chars reads (no locale involved).
     std::string plain;
     plain.reserve(static_cast<size_t>(end - begin));
     qsizetype i = begin;
-    if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        if (text[i] == QLatin1Char('-'))
+    if (i < end && (unit(i) == u'+' || unit(i) == u'-')) {
+        if (unit(i) == u'-')
             plain += '-';
         ++i;
     }
     int digits = 0;
     bool separatorSeen = false;
     for (; i < end; ++i) {
-        const QChar c = text[i];
-        if (IsAsciiDigit(c)) {
-            plain += static_cast<char>(c.unicode());
+        const char16_t c = unit(i);
+        if (digit(c)) {
+            plain += static_cast<char>(c);
             ++digits;
-        } else if (c == format.decimalSeparator && !separatorSeen) {
+        } else if (c == separator && !separatorSeen) {
             plain += '.';
             separatorSeen = true;
         } else {
@@ -99,16 +103,16 @@ std::optional<double> ParseDecimalText(QStringView text, const NumberFormat& for
     }
     if (digits == 0)
         return std::nullopt;
-    if (i < end && (text[i] == QLatin1Char('E') || text[i] == QLatin1Char('e'))) {
+    if (i < end && (unit(i) == u'E' || unit(i) == u'e')) {
         plain += 'e';
         ++i;
-        if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-            plain += static_cast<char>(text[i].unicode());
+        if (i < end && (unit(i) == u'+' || unit(i) == u'-')) {
+            plain += static_cast<char>(unit(i));
             ++i;
         }
         int exponentDigits = 0;
-        for (; i < end && IsAsciiDigit(text[i]); ++i) {
-            plain += static_cast<char>(text[i].unicode());
+        for (; i < end && digit(unit(i)); ++i) {
+            plain += static_cast<char>(unit(i));
             ++exponentDigits;
         }
         if (exponentDigits == 0)
@@ -122,6 +126,21 @@ std::optional<double> ParseDecimalText(QStringView text, const NumberFormat& for
     if (error != std::errc() || last != plain.data() + plain.size())
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<double> ParseDecimalText(QStringView text, const NumberFormat& format)
+{
+    return ParseDecimalUnits(text.size(), format.decimalSeparator.unicode(),
+                             [text](qsizetype i) { return text[i].unicode(); });
+}
+
+std::optional<double> ParseDecimalBytes(std::string_view text, const NumberFormat& format)
+{
+    return ParseDecimalUnits(
+        static_cast<qsizetype>(text.size()), format.decimalSeparator.unicode(),
+        [text](qsizetype i) { return static_cast<char16_t>(static_cast<unsigned char>(text[size_t(i)])); });
 }
 
 QString StripDecimals(const QString& text, const NumberFormat& format)

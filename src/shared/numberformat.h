@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // How decimal numbers are written and read in texts. The program's format comes from the user's
 // locale; a routine that needs a fixed separator passes its own value instead of changing the
@@ -32,6 +33,9 @@ std::optional<int> ParseInt32Text(QStringView text);
 // sign, digits). No thousands separators. nullopt when the text is not such a number or its value
 // is out of the range of a double.
 std::optional<double> ParseDecimalText(QStringView text, const NumberFormat& format = ProgramNumberFormat());
+
+// The same over 8-bit text (file bytes read as Latin-1).
+std::optional<double> ParseDecimalBytes(std::string_view text, const NumberFormat& format = NumberFormat::Point());
 
 // The part of a number text before its first decimal separator, or the whole text when that part
 // is empty (no separator, or the separator comes first): "12.345" gives "12", ".5" gives ".5".

@@ -22,6 +22,8 @@ GridStyleSettings MakeGridStyleSettings(const AppSettings& settings, const RaceM
     style.Flash = colours.Flash;
 
     style.DefaultCarColor = model.DefaultCarColor;
+    style.PitColor = model.TrackMap.PitColor;
+    style.AlternateTireColor = model.TrackMap.AlternateTireColor;
 
     style.RowsToShade = settings.RowsToShade;
     style.GrowFont = settings.GrowFont;

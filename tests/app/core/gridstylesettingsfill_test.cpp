@@ -46,3 +46,13 @@ TEST(GridStyleSettingsFill, TakesColoursOptionsAndThresholdsOfTheMoment)
     EXPECT_EQ(results.FontColour, 7);
     EXPECT_EQ(MakeGridStyleSettings(settings, model, options, GridKind::LiveSections).FontColour, 8);
 }
+
+TEST(GridStyleSettingsFill, TakesPitAndAlternateTireColoursFromTheMap)
+{
+    RaceModel model;
+    model.TrackMap.PitColor = 111;
+    model.TrackMap.AlternateTireColor = 222;
+    const GridStyleSettings style = MakeGridStyleSettings(AppSettings{}, model, OptionSet{}, GridKind::Results);
+    EXPECT_EQ(style.PitColor, 111);
+    EXPECT_EQ(style.AlternateTireColor, 222);
+}
