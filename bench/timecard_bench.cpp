@@ -277,28 +277,12 @@ static void BM_TimeCardAllCarsReadRowsSqliteFloor(benchmark::State& state)
         "SELECT rowid, * FROM temp.\"" + card.Table()->name().toStdString() + "\" ORDER BY ElapsedTime, rowid";
     int64_t rows = 0;
     for (auto _ : state) {
-        sqlite3_stmt* q = nullptr;
-        sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr);
-        const int columns = sqlite3_column_count(q);
+        sqlite3_stmt* q = SqlitePrepare(db, sql);
         int64_t sum = 0;
         rows = 0;
         while (sqlite3_step(q) == SQLITE_ROW) {
             ++rows;
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(q, c)) {
-                case SQLITE_INTEGER:
-                    sum += sqlite3_column_int64(q, c);
-                    break;
-                case SQLITE_FLOAT:
-                    sum += int64_t(sqlite3_column_double(q, c));
-                    break;
-                case SQLITE_TEXT:
-                    sum += sqlite3_column_bytes(q, c);
-                    break;
-                default:
-                    break;
-                }
-            }
+            sum += SqliteTakeRow(q);
         }
         sqlite3_finalize(q);
         benchmark::DoNotOptimize(sum);
