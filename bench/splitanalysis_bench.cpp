@@ -103,6 +103,7 @@ static void BM_SplitAnalysisDatabaseThreeSessions(benchmark::State& state)
     for (auto _ : state)
         split->Refresh(SplitRefresh::Refill);
     state.counters["rows"] = double(split->Table()->rowCount());
+    state.counters["sectionlog_rows"] = double(db.SectionLogTable->recordCount());
     split->Table()->drop();
 }
 BENCHMARK(BM_SplitAnalysisDatabaseThreeSessions)->Unit(benchmark::kMillisecond);

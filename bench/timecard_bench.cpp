@@ -246,3 +246,48 @@ static void BM_TimeCardFirstBuildSqliteFloor(benchmark::State& state)
     state.counters["rows"] = double(floor.rows.size());
 }
 BENCHMARK(BM_TimeCardFirstBuildSqliteFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the card's grid reads after each refresh of an all-cars card: every row of its table in the
+// shown order, through one statement, each value as the grid keeps it.
+static void BM_TimeCardAllCarsReadRows(benchmark::State& state)
+{
+    FeedReplayer& race = TimeCardRace();
+    TimeCardTable card(race.Model(), race.Database(), TimeCardInput(), 4);
+    card.RefreshTimeCard(QString());
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto read = card.Table()->readRows();
+        rows = read.size();
+        benchmark::DoNotOptimize(read.data());
+    }
+    state.counters["rows"] = double(rows);
+    card.DropTable();
+}
+BENCHMARK(BM_TimeCardAllCarsReadRows)->Unit(benchmark::kMillisecond);
+
+// The floor of that read: SQLite alone stepping the same statement over the same table and taking
+// each value by its type (no copy of a text).
+static void BM_TimeCardAllCarsReadRowsSqliteFloor(benchmark::State& state)
+{
+    FeedReplayer& race = TimeCardRace();
+    TimeCardTable card(race.Model(), race.Database(), TimeCardInput(), 5);
+    card.RefreshTimeCard(QString());
+    sqlite3* db = race.Database().Session.handle();
+    const std::string sql =
+        "SELECT rowid, * FROM temp.\"" + card.Table()->name().toStdString() + "\" ORDER BY ElapsedTime, rowid";
+    int64_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* q = SqlitePrepare(db, sql);
+        int64_t sum = 0;
+        rows = 0;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            ++rows;
+            sum += SqliteTakeRow(q);
+        }
+        sqlite3_finalize(q);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = double(rows);
+    card.DropTable();
+}
+BENCHMARK(BM_TimeCardAllCarsReadRowsSqliteFloor)->Unit(benchmark::kMillisecond);
