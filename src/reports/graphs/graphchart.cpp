@@ -1,12 +1,19 @@
 #include "reports/graphs/graphchart.h"
 
+#include "reports/graphs/core/chartaxes.h"
+#include "reports/graphs/core/seriesstyle.h"
+#include "ui/pictureimages.h"
 #include "ui/printcanvas.h"
+#include "ui/uicolours.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QSaveFile>
 
 #include <qcustomplot.h>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -18,15 +25,233 @@ QColor AutomaticColour(int index)
     return kColours[index % int(std::size(kColours))];
 }
 
-// Colours are kept as 0x00BBGGRR.
-QColor FromStored(int32_t colour)
+QColor SeriesQColour(int32_t colour, int index)
 {
-    return QColor(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
+    return colour >= 0 ? ColourToQColor(uint32_t(colour)) : AutomaticColour(index);
 }
+
+// A time of day (or since the start) in days as h:mm:ss, as it stands: no time zone applies.
+QString AxisDayTimeText(double days)
+{
+    const qint64 seconds = ((qRound64(days * 86400) % 86400) + 86400) % 86400;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The shapes that the scatter styles lack, drawn in a 6 x 6 box around the point.
+QPainterPath CustomPointShape(PointShape shape)
+{
+    QPainterPath path;
+    switch (shape) {
+    case PointShape::LeftTriangle:
+        path.moveTo(-3, 0);
+        path.lineTo(3, -3);
+        path.lineTo(3, 3);
+        path.closeSubpath();
+        break;
+    case PointShape::RightTriangle:
+        path.moveTo(3, 0);
+        path.lineTo(-3, -3);
+        path.lineTo(-3, 3);
+        path.closeSubpath();
+        break;
+    case PointShape::Hexagon:
+        path.moveTo(-3, 0);
+        path.lineTo(-1.5, -2.6);
+        path.lineTo(1.5, -2.6);
+        path.lineTo(3, 0);
+        path.lineTo(1.5, 2.6);
+        path.lineTo(-1.5, 2.6);
+        path.closeSubpath();
+        break;
+    default: // the donut
+        path.setFillRule(Qt::OddEvenFill);
+        path.addEllipse(QPointF(0, 0), 3, 3);
+        path.addEllipse(QPointF(0, 0), 1.5, 1.5);
+        break;
+    }
+    return path;
+}
+
+QCPScatterStyle ScatterFor(const ChartSeries& series, int index, const QColor& colour, double size)
+{
+    if (const QImage* picture = PictureImage(series.Picture); picture && !picture->isNull())
+        return QCPScatterStyle(QPixmap::fromImage(picture->scaled(int(size), int(size), Qt::KeepAspectRatio)));
+    const PointShape shape = series.Shape.value_or(PointStyleForIndex(index));
+    QCPScatterStyle::ScatterShape scatter = QCPScatterStyle::ssCircle;
+    switch (shape) {
+    case PointShape::LeftTriangle:
+    case PointShape::RightTriangle:
+    case PointShape::Hexagon:
+    case PointShape::Donut:
+        return QCPScatterStyle(CustomPointShape(shape), QPen(colour), colour, size);
+    case PointShape::Rectangle:
+        scatter = QCPScatterStyle::ssSquare;
+        break;
+    case PointShape::Circle:
+        scatter = QCPScatterStyle::ssDisc;
+        break;
+    case PointShape::Triangle:
+        scatter = QCPScatterStyle::ssTriangle;
+        break;
+    case PointShape::DownTriangle:
+        scatter = QCPScatterStyle::ssTriangleInverted;
+        break;
+    case PointShape::Plus:
+        scatter = QCPScatterStyle::ssPlus;
+        break;
+    case PointShape::Cross:
+        scatter = QCPScatterStyle::ssCross;
+        break;
+    case PointShape::Star:
+        scatter = QCPScatterStyle::ssStar;
+        break;
+    case PointShape::Diamond:
+        scatter = QCPScatterStyle::ssDiamond;
+        break;
+    case PointShape::Dot:
+        scatter = QCPScatterStyle::ssDot;
+        break;
+    case PointShape::None:
+        scatter = QCPScatterStyle::ssNone;
+        break;
+    }
+    return QCPScatterStyle(scatter, colour, colour, size);
+}
+
+// A line or point series that draws the points of another colour than its own in their colour.
+class ChartGraph : public QCPGraph
+{
+public:
+    ChartGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+    struct Spot
+    {
+        double key;
+        double value;
+        QColor colour;
+    };
+    std::vector<Spot> spots;
+    bool transparent = false; // made while the window's line width was 0
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        QCPGraph::draw(painter);
+        if (spots.empty() || scatterStyle().isNone() || scatterStyle().shape() == QCPScatterStyle::ssPixmap)
+            return;
+        const QRect clip = clipRect();
+        applyScattersAntialiasingHint(painter);
+        QCPScatterStyle style = scatterStyle();
+        for (const Spot& spot : spots) {
+            const QPointF at = coordsToPixels(spot.key, spot.value);
+            if (!clip.contains(at.toPoint()))
+                continue;
+            style.setPen(QPen(spot.colour));
+            style.setBrush(spot.colour);
+            style.applyTo(painter, pen());
+            style.drawShape(painter, at);
+        }
+    }
+};
 
 } // namespace
 
-GraphChart::GraphChart() : plot_(new QCustomPlot)
+// The bottom axis' ticks: times of day (fractions of a day) as h:mm:ss on steps of whole seconds
+// and minutes, and the series' point labels between the axis' own labels where they fit.
+class ChartTicker : public QCPAxisTicker
+{
+public:
+    bool days = false;
+    QCPAxis* axis = nullptr;
+    std::vector<std::pair<double, QString>> pointLabels; // by x
+    QStringList shown;
+
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision, QVector<double>& ticks,
+                  QVector<double>* subTicks, QVector<QString>* tickLabels) override
+    {
+        QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+        shown.clear();
+        if (!tickLabels || !axis || pointLabels.empty())
+            return;
+        const QFontMetricsF metrics(axis->tickLabelFont());
+        std::vector<LabelBox> taken;
+        taken.reserve(size_t(ticks.size()));
+        for (qsizetype i = 0; i < ticks.size() && i < tickLabels->size(); ++i)
+            taken.push_back({axis->coordToPixel(ticks.at(i)), metrics.horizontalAdvance(tickLabels->at(i))});
+        const auto byX = [](const std::pair<double, QString>& label, double x) { return label.first < x; };
+        auto it = std::lower_bound(pointLabels.begin(), pointLabels.end(), range.lower, byX);
+        for (; it != pointLabels.end() && it->first <= range.upper; ++it) {
+            const LabelBox box{axis->coordToPixel(it->first), metrics.horizontalAdvance(it->second)};
+            if (!KeptPointLabels({box}, taken).front())
+                continue;
+            taken.push_back(box);
+            ticks.append(it->first);
+            tickLabels->append(it->second);
+            shown.append(it->second);
+        }
+    }
+
+protected:
+    double getTickStep(const QCPRange& range) override
+    {
+        if (!days)
+            return QCPAxisTicker::getTickStep(range);
+        static const double kSeconds[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                          600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+        const double wanted = range.size() * 86400 / std::max(1, tickCount());
+        for (const double step : kSeconds)
+            if (step >= wanted)
+                return step / 86400;
+        return QCPAxisTicker::getTickStep(range);
+    }
+
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
+    {
+        return days ? AxisDayTimeText(tick) : QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+    }
+};
+
+// The yellow bands and the position marker, over the plot area's height behind the grid.
+class ChartBackdropLayer : public QCPLayerable
+{
+public:
+    explicit ChartBackdropLayer(QCustomPlot* plot) : QCPLayerable(plot, QStringLiteral("backdrop")) {}
+    std::function<ChartBackdrop(double, double)> source;
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override
+    {
+        applyAntialiasingHint(painter, false, QCP::aeOther);
+    }
+
+    void draw(QCPPainter* painter) override
+    {
+        if (!source)
+            return;
+        QCPAxis* x = mParentPlot->xAxis;
+        const QRectF area = mParentPlot->axisRect()->rect();
+        const ChartBackdrop backdrop = source(x->range().lower, x->range().upper);
+        const auto span = [&](double from, double to, double widen) {
+            const double a = x->coordToPixel(from);
+            const double b = x->coordToPixel(to);
+            return QRectF(QPointF(std::min(a, b) - widen, area.top()), QPointF(std::max(a, b) + widen, area.bottom()));
+        };
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(255, 255, 0));
+        for (const ChartBand& band : backdrop.Yellow)
+            painter->drawRect(span(band.From, band.To, 0).intersected(area));
+        if (backdrop.Marker) {
+            painter->setPen(QPen(Qt::white));
+            painter->setBrush(Qt::black);
+            painter->drawRect(span(*backdrop.Marker, *backdrop.Marker, 2));
+        }
+    }
+};
+
+GraphChart::GraphChart() : plot_(new QCustomPlot), ticker_(new ChartTicker)
 {
     plot_->setObjectName(QStringLiteral("dbcLapTimes"));
     plot_->plotLayout()->insertRow(0);
@@ -38,6 +263,10 @@ GraphChart::GraphChart() : plot_(new QCustomPlot)
     plot_->legend->setVisible(true);
     plot_->legend->setBrush(Qt::NoBrush);
     plot_->yAxis2->setVisible(false);
+    ticker_->axis = plot_->xAxis;
+    plot_->xAxis->setTicker(ticker_);
+    plot_->addLayer(QStringLiteral("backdrop"), plot_->layer(QStringLiteral("grid")), QCustomPlot::limBelow);
+    backdrop_ = new ChartBackdropLayer(plot_);
 }
 
 GraphChart::~GraphChart() = default;
@@ -66,39 +295,134 @@ QString GraphChart::SubTitle() const
     return subTitle_->text();
 }
 
+QCPAbstractPlottable* GraphChart::MakeSeries(const ChartSeries& series, QCPAxis* valueAxis)
+{
+    if (series.Kind == SeriesKind::Bars)
+        return new QCPBars(plot_->xAxis, valueAxis);
+    auto* graph = new ChartGraph(plot_->xAxis, valueAxis);
+    graph->transparent = series.Transparent;
+    return graph;
+}
+
+void GraphChart::Restyle(int index, const ChartSeries& series, bool made)
+{
+    QCPAbstractPlottable* plottable = series_[size_t(index)];
+    plottable->setName(series.Title);
+    QColor colour = SeriesQColour(series.Colour, index);
+    QPen pen = plottable->pen();
+    // A line series keeps its pen width (a highlight stays); the other kinds take the car's own.
+    if (made || (series.OwnWidth && series.Kind != SeriesKind::Line))
+        pen.setWidthF(std::max(1, series.LineWidth));
+    if (auto* graph = dynamic_cast<ChartGraph*>(plottable)) {
+        if (graph->transparent)
+            colour.setAlpha(0);
+        pen.setColor(colour);
+        graph->setPen(pen);
+        graph->setLineStyle(series.Kind == SeriesKind::Points ? QCPGraph::lsNone : QCPGraph::lsLine);
+        const double size =
+            made || series.OwnPointSize ? std::max(1, series.PointSize) * 2.0 : graph->scatterStyle().size();
+        graph->setScatterStyle(ScatterFor(series, index, colour, size));
+    } else if (auto* bars = qobject_cast<QCPBars*>(plottable)) {
+        if (made && series.Transparent)
+            colour.setAlpha(0);
+        else
+            colour.setAlpha(bars->brush().color().alpha());
+        pen.setColor(colour.darker(130));
+        bars->setPen(pen);
+        bars->setBrush(colour);
+    }
+}
+
+namespace {
+
+// The series' points as key and value lists in x order.
+void SeriesKeysAndValues(const std::vector<ChartPoint>& points, QVector<double>& keys, QVector<double>& values)
+{
+    const qsizetype count = qsizetype(points.size());
+    keys.resize(count);
+    values.resize(count);
+    const bool sorted = std::is_sorted(points.begin(), points.end(),
+                                       [](const ChartPoint& a, const ChartPoint& b) { return a.X < b.X; });
+    if (sorted) {
+        for (qsizetype i = 0; i < count; ++i) {
+            keys[i] = points[size_t(i)].X;
+            values[i] = points[size_t(i)].Y;
+        }
+        return;
+    }
+    std::vector<size_t> order(points.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return points[a].X < points[b].X; });
+    for (qsizetype i = 0; i < count; ++i) {
+        keys[i] = points[order[size_t(i)]].X;
+        values[i] = points[order[size_t(i)]].Y;
+    }
+}
+
+} // namespace
+
 void GraphChart::Apply(const ChartPlan& plan, bool lockScale)
 {
     ApplyTitles(plan);
     bool right = false;
+    QVector<double> keys;
+    QVector<double> values;
     for (size_t i = 0; i < plan.Series.size(); ++i) {
         const ChartSeries& series = plan.Series[i];
         const int index = int(i);
         QCPAxis* valueAxis = series.RightAxis ? plot_->yAxis2 : plot_->yAxis;
         right = right || series.RightAxis;
-        // A series on the other axis is made again, with those after it.
-        if (index < plot_->graphCount() && plot_->graph(index)->valueAxis() != valueAxis)
-            TrimSeries(index);
-        QCPGraph* graph = index < plot_->graphCount() ? plot_->graph(index) : plot_->addGraph(plot_->xAxis, valueAxis);
-        QVector<double> keys;
-        QVector<double> values;
-        keys.reserve(qsizetype(series.Points.size()));
-        values.reserve(qsizetype(series.Points.size()));
-        for (const ChartPoint& point : series.Points) {
-            keys.append(point.X);
-            values.append(point.Y);
+        // A series of another kind or on the other axis is made again, with those after it.
+        if (i < series_.size()) {
+            const bool bars = qobject_cast<QCPBars*>(series_[i]) != nullptr;
+            if (bars != (series.Kind == SeriesKind::Bars) || series_[i]->valueAxis() != valueAxis)
+                TrimSeries(index);
         }
-        graph->setData(keys, values, true);
-        graph->setName(series.Title);
-        const QColor colour = series.Colour >= 0 ? FromStored(series.Colour) : AutomaticColour(index);
-        graph->setPen(QPen(colour, std::max(1, series.LineWidth)));
-        graph->setLineStyle(series.Kind == SeriesKind::Points ? QCPGraph::lsNone
-                            : series.Kind == SeriesKind::Bars ? QCPGraph::lsImpulse
-                                                              : QCPGraph::lsLine);
-        graph->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssCircle, colour, colour, std::max(1, series.PointSize) * 2.0));
+        const bool made = i >= series_.size();
+        if (made) {
+            series_.push_back(MakeSeries(series, valueAxis));
+            shown_.emplace_back();
+        } else if (shown_[i] == series) {
+            continue; // the refresh did not rebuild it
+        }
+        Restyle(index, series, made);
+        SeriesKeysAndValues(series.Points, keys, values);
+        if (auto* graph = dynamic_cast<ChartGraph*>(series_[i])) {
+            graph->setData(keys, values, true);
+            const int32_t own = series.Colour;
+            graph->spots.clear();
+            for (const ChartPoint& point : series.Points)
+                if (point.Colour >= 0 && point.Colour != own)
+                    graph->spots.push_back({point.X, point.Y, ColourToQColor(uint32_t(point.Colour))});
+        } else if (auto* bars = qobject_cast<QCPBars*>(series_[i])) {
+            bars->setData(keys, values, true);
+            double width = 1;
+            for (qsizetype k = 1; k < keys.size(); ++k)
+                if (const double step = keys[k] - keys[k - 1]; step > 0)
+                    width = k == 1 ? step : std::min(width, step);
+            bars->setWidthType(QCPBars::wtPlotCoords);
+            bars->setWidth(width * 0.7);
+        }
+        shown_[i] = series;
     }
     TrimSeries(int(plan.Series.size()));
     plot_->yAxis2->setVisible(right);
+
+    ticker_->days = plan.Bottom.Time;
+    ticker_->pointLabels.clear();
+    if (plan.Bottom.PointLabels) {
+        for (const ChartSeries& series : plan.Series)
+            for (const ChartPoint& point : series.Points)
+                if (!point.Label.isEmpty())
+                    ticker_->pointLabels.emplace_back(point.X, point.Label);
+        std::stable_sort(ticker_->pointLabels.begin(), ticker_->pointLabels.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        ticker_->pointLabels.erase(std::unique(ticker_->pointLabels.begin(), ticker_->pointLabels.end(),
+                                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                                   ticker_->pointLabels.end());
+    }
+    plot_->xAxis->setTickLabelRotation(plan.Bottom.LabelAngle);
+
     if (!lockScale) {
         for (const auto& [axis, plan_] : {std::pair{plot_->yAxis, &plan.Left}, std::pair{plot_->xAxis, &plan.Bottom},
                                           std::pair{plot_->yAxis2, &plan.Right}}) {
@@ -112,13 +436,79 @@ void GraphChart::Apply(const ChartPlan& plan, bool lockScale)
 
 int GraphChart::SeriesCount() const
 {
-    return plot_->graphCount();
+    return int(series_.size());
+}
+
+QCPAbstractPlottable* GraphChart::Series(int index) const
+{
+    return index >= 0 && size_t(index) < series_.size() ? series_[size_t(index)] : nullptr;
+}
+
+int GraphChart::IndexOf(const QCPAbstractPlottable* series) const
+{
+    const auto found = std::find(series_.begin(), series_.end(), series);
+    return found == series_.end() ? -1 : int(found - series_.begin());
+}
+
+QString GraphChart::SeriesTitle(int index) const
+{
+    const QCPAbstractPlottable* series = Series(index);
+    return series ? series->name() : QString();
+}
+
+bool GraphChart::IsLineSeries(int index) const
+{
+    const auto* graph = dynamic_cast<const QCPGraph*>(Series(index));
+    return graph && graph->lineStyle() != QCPGraph::lsNone;
 }
 
 void GraphChart::TrimSeries(int count)
 {
-    for (int i = plot_->graphCount() - 1; i >= std::max(0, count); --i)
-        plot_->removeGraph(i);
+    while (series_.size() > size_t(std::max(0, count))) {
+        plot_->removePlottable(series_.back());
+        series_.pop_back();
+        shown_.pop_back();
+    }
+}
+
+int GraphChart::PenWidth(int index) const
+{
+    const QCPAbstractPlottable* series = Series(index);
+    return series ? qRound(series->pen().widthF()) : 0;
+}
+
+void GraphChart::SetPenWidth(int index, int width)
+{
+    if (QCPAbstractPlottable* series = Series(index)) {
+        QPen pen = series->pen();
+        pen.setWidthF(std::max(1, width));
+        series->setPen(pen);
+    }
+}
+
+int GraphChart::PointSize(int index) const
+{
+    const auto* graph = dynamic_cast<const QCPGraph*>(Series(index));
+    return graph ? qRound(graph->scatterStyle().size() / 2) : 0;
+}
+
+void GraphChart::SetPointSize(int index, int size)
+{
+    if (auto* graph = dynamic_cast<QCPGraph*>(Series(index))) {
+        QCPScatterStyle style = graph->scatterStyle();
+        style.setSize(std::max(1, size) * 2.0);
+        graph->setScatterStyle(style);
+    }
+}
+
+void GraphChart::SetBackdropSource(std::function<ChartBackdrop(double, double)> source)
+{
+    backdrop_->source = std::move(source);
+}
+
+QStringList GraphChart::ShownPointLabels() const
+{
+    return ticker_->shown;
 }
 
 void GraphChart::AutoScale(bool left, bool bottom)
@@ -148,16 +538,16 @@ bool GraphChart::RepaintHeld() const
 QStringList GraphChart::DataRows() const
 {
     QStringList rows;
-    for (int i = 0; i < plot_->graphCount(); ++i) {
-        const QCPGraph* graph = plot_->graph(i);
-        QStringList row{graph->name()};
-        for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
-            row.append(QString::number(it->key, 'g', 12) + QLatin1Char(';') + QString::number(it->value, 'g', 12));
+    for (const QCPAbstractPlottable* series : series_) {
+        QStringList row{series->name()};
+        if (const QCPPlottableInterface1D* data = const_cast<QCPAbstractPlottable*>(series)->interface1D())
+            for (int i = 0; i < data->dataCount(); ++i)
+                row.append(QString::number(data->dataMainKey(i), 'g', 12) + QLatin1Char(';') +
+                           QString::number(data->dataMainValue(i), 'g', 12));
         rows.append(row.join(QLatin1Char(',')));
     }
     return rows;
 }
-
 void GraphChart::Print(PrintCanvas& canvas, const QString& title, int top)
 {
     QPainter& painter = canvas.Painter();

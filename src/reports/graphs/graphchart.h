@@ -1,12 +1,22 @@
 #pragma once
 
 // The graph window's chart "dbcLapTimes": a QCustomPlot that draws a ChartPlan. The series stand
-// at the plan's indexes and are reused from one refresh to the next (data replaced, look set
-// again); the surplus is removed; one queued replot follows.
+// at the plan's indexes and are reused from one refresh to the next while their kind and axis stay
+// (a series whose plan did not change is not touched); only the surplus is removed; one queued
+// replot follows. Behind the series it draws the yellow lap-status bands and the current-position
+// marker that its backdrop source gives for the bottom axis' range.
 
 #include "app/analysiswindowframe.h"
+#include "reports/graphs/core/chartbands.h"
 #include "reports/graphs/core/chartplan.h"
 
+#include <functional>
+#include <vector>
+
+class ChartBackdropLayer;
+class ChartTicker;
+class QCPAbstractPlottable;
+class QCPAxis;
 class QCPTextElement;
 class QCustomPlot;
 
@@ -17,6 +27,7 @@ public:
     ~GraphChart() override;
 
     QCustomPlot* Plot() const { return plot_; }
+    QCPTextElement* TitleElement() const { return title_; }
     // Draws the plan (titles, axes, series).
     void Apply(const ChartPlan& plan, bool lockScale);
     // Only the titles of the plan.
@@ -24,6 +35,10 @@ public:
     QString Title() const;
     QString SubTitle() const;
     int SeriesCount() const;
+    QCPAbstractPlottable* Series(int index) const;
+    int IndexOf(const QCPAbstractPlottable* series) const;
+    QString SeriesTitle(int index) const;
+    bool IsLineSeries(int index) const;
     // Removes every series at or beyond `count`.
     void TrimSeries(int count);
     // Automatic scaling of the left and bottom axes (or the bottom one alone).
@@ -35,6 +50,17 @@ public:
     // The series' values as text rows (title, then "x;y" pairs), for the copies.
     QStringList DataRows() const;
 
+    // The series' pen width and point size (the size only for series that draw points).
+    int PenWidth(int index) const;
+    void SetPenWidth(int index, int width);
+    int PointSize(int index) const;
+    void SetPointSize(int index, int size);
+
+    // The bands and marker for a bottom-axis range; asked again whenever the chart is drawn.
+    void SetBackdropSource(std::function<ChartBackdrop(double axisMin, double axisMax)> source);
+    // The point labels that the bottom axis showed at its last drawing.
+    QStringList ShownPointLabels() const;
+
     // --- AnalysisOutput
     QWidget* Widget() override;
     void Print(PrintCanvas& canvas, const QString& title, int top) override;
@@ -45,7 +71,15 @@ public:
     void SetContentFont(const QFont& font) override;
 
 private:
+    QCPAbstractPlottable* MakeSeries(const ChartSeries& series, QCPAxis* valueAxis);
+    void Restyle(int index, const ChartSeries& series, bool made);
+
     QCustomPlot* plot_ = nullptr;
     QCPTextElement* title_ = nullptr;
     QCPTextElement* subTitle_ = nullptr;
+    ChartBackdropLayer* backdrop_ = nullptr;
+    QSharedPointer<ChartTicker> ticker_;
+    // The series in plan order, with the plan each was last given.
+    std::vector<QCPAbstractPlottable*> series_;
+    std::vector<ChartSeries> shown_;
 };

@@ -6,7 +6,10 @@
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "model/racemodel.h"
+#include "reports/graphs/core/chartaxes.h"
+#include "reports/graphs/core/chartbands.h"
 #include "reports/graphs/core/charttemplate.h"
+#include "reports/graphs/core/seriesstyle.h"
 #include "reports/graphs/graphchart.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
@@ -20,6 +23,7 @@
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <qcustomplot.h>
 
@@ -79,6 +83,9 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(const QString& name, AnalysisFrameServices 
     tmrUpdate_->setObjectName(QStringLiteral("tmrUpdate"));
     connect(tmrUpdate_, &QTimer::timeout, this, [this] { RefreshChart(true); });
     connect(ppmChart(), &QMenu::aboutToShow, this, [this] { ppmChartPopup(); });
+    ppmEditCar_ = new QMenu(this);
+    ppmEditCar_->setObjectName(QStringLiteral("ppmEditCar"));
+    ConnectChart();
 
     report.rebuild = [this] {
         // The show handler: "Extrapolate Laps" follows the count, then the chart is refreshed.
@@ -248,6 +255,173 @@ void TfrmGraphAnalysis::ApplyEffects(const ChartMenuEffects& effects, bool withS
 void TfrmGraphAnalysis::ppmChartPopup()
 {
     ChartMenuPopup(menu_, Model());
+    MirrorMenu();
+}
+
+// --- The chart's mouse -----------------------------------------------------------------------------
+
+void TfrmGraphAnalysis::ConnectChart()
+{
+    QCustomPlot* plot = chart_->Plot();
+    // The chart pops up the per-car menu after a legend row was right-clicked.
+    disconnect(plot, &QWidget::customContextMenuRequested, this, nullptr);
+    connect(plot, &QWidget::customContextMenuRequested, this,
+            [this, plot](const QPoint& at) { ChartPopup()->popup(plot->mapToGlobal(at)); });
+    connect(plot, &QCustomPlot::legendClick, this, [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent* event) {
+        auto* row = qobject_cast<QCPPlottableLegendItem*>(item);
+        if (row)
+            ClickLegend(chart_->IndexOf(row->plottable()), event->button(), event->modifiers());
+    });
+    connect(plot, &QCustomPlot::plottableClick, this,
+            [this](QCPAbstractPlottable* series, int dataIndex, QMouseEvent* event) {
+                ClickSeries(chart_->IndexOf(series), dataIndex, event->modifiers());
+            });
+    connect(plot, &QCustomPlot::axisClick, this, [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent*) {
+        if (axis == chart_->Plot()->xAxis || axis == chart_->Plot()->yAxis)
+            ClickAxis(axis == chart_->Plot()->xAxis);
+    });
+    connect(chart_->TitleElement(), &QCPTextElement::clicked, this, [this](QMouseEvent*) { ClickTitle(); });
+    connect(plot, &QCustomPlot::mouseWheel, this, [this](QWheelEvent* event) {
+        if (WheelChart(event->position().y(), event->angleDelta().y() > 0, event->modifiers()))
+            event->accept();
+    });
+    connect(plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+        if (event->button() == Qt::LeftButton)
+            PlainChartClick();
+    });
+    plot->setSelectionRectMode(QCP::srmZoom);
+    connect(plot->selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect&, QMouseEvent*) { ChartZoomed(); });
+    chart_->SetBackdropSource([this](double axisMin, double axisMax) {
+        const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+        return LapStatusBackdrop(Model(), menu_, State, axisMin, axisMax);
+    });
+}
+
+QMenu* TfrmGraphAnalysis::ChartPopup() const
+{
+    return carPopup_ ? ppmEditCar_ : ppmChart();
+}
+
+void TfrmGraphAnalysis::PlainChartClick()
+{
+    carPopup_ = false;
+}
+
+void TfrmGraphAnalysis::RestoreSeries()
+{
+    const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+    for (int i = 0; i < chart_->SeriesCount(); ++i) {
+        const SeriesRestore look = RestoredSeriesLook(Model(), State, chart_->SeriesTitle(i));
+        if (chart_->PenWidth(i) > 1)
+            chart_->SetPenWidth(i, look.LineWidth);
+        if (chart_->IsLineSeries(i))
+            chart_->SetPointSize(i, look.PointSize);
+    }
+}
+
+void TfrmGraphAnalysis::Highlight(int index, Qt::KeyboardModifiers modifiers, const QString& hint, bool carPopup)
+{
+    QCustomPlot* plot = chart_->Plot();
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    if (!shift)
+        RestoreSeries();
+    const int width = State.GraphLineWidth;
+    if (shift && chart_->PenWidth(index) == std::max(1, 4 * width)) {
+        chart_->SetPenWidth(index, width);
+        if (chart_->IsLineSeries(index)) {
+            const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+            chart_->SetPointSize(index, RestoredSeriesLook(Model(), State, chart_->SeriesTitle(index)).PointSize);
+        }
+        State.SelectedSeriesTitle.clear();
+        plot->setToolTip(QString());
+    } else {
+        chart_->SetPenWidth(index, 4 * width);
+        if (chart_->IsLineSeries(index))
+            chart_->SetPointSize(index, 2 * State.GraphPointSize);
+        State.SelectedSeriesTitle = chart_->SeriesTitle(index);
+        plot->setToolTip(hint);
+        if (carPopup)
+            carPopup_ = true;
+    }
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TfrmGraphAnalysis::ClickLegend(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        if (const auto editor = commands.value(QStringLiteral("mnuChartEditor")))
+            editor();
+        return;
+    }
+    if (chart_->SeriesCount() < 2 || index < 0 || index >= chart_->SeriesCount())
+        return;
+    Highlight(index, modifiers, QLatin1Char('#') + chart_->SeriesTitle(index), button == Qt::RightButton);
+}
+
+void TfrmGraphAnalysis::ClickSeries(int index, int dataIndex, Qt::KeyboardModifiers modifiers)
+{
+    const QCPAbstractPlottable* series = chart_->Series(index);
+    if (!series)
+        return;
+    QString hint = QLatin1Char('#') + series->name();
+    if (const QCPPlottableInterface1D* data = const_cast<QCPAbstractPlottable*>(series)->interface1D();
+        data && dataIndex >= 0 && dataIndex < data->dataCount())
+        hint += QStringLiteral(" (%1,%2)")
+                    .arg(QString::number(data->dataMainKey(dataIndex), 'g', 15),
+                         QString::number(data->dataMainValue(dataIndex), 'g', 15));
+    Highlight(index, modifiers, hint, false);
+}
+
+void TfrmGraphAnalysis::ClickTitle()
+{
+    if (!menu_.On(QStringLiteral("mnuGapAnalysis")) || !menu_.On(QStringLiteral("mnuvsAverageLap")))
+        return;
+    ChartMenuContext context{menu_, State, Model(), services_.Prompts, services_.InputLock};
+    if (const std::optional<QString> unread = AskAverageLapOverride(context))
+        ShowPromptMessage(services_.Prompts,
+                          QStringLiteral("'%1' is not a valid floating point value").arg(unread->trimmed()),
+                          PromptMessageKind::Error);
+    RefreshChart(true);
+}
+
+void TfrmGraphAnalysis::ClickAxis(bool bottom)
+{
+    if (!bottom) {
+        if (const auto setMinMax = commands.value(QStringLiteral("mnuSetMinMax")))
+            setMinMax();
+        return;
+    }
+    QCPAxis* axis = chart_->Plot()->xAxis;
+    chart_->AutoScale(false, true);
+    const QCPRange automatic = axis->range();
+    const BottomAxisPick pick = AskBottomAxisRange(services_.Prompts, menu_, automatic.lower, automatic.upper);
+    if (pick.Min && !pick.Min->Automatic)
+        axis->setRangeLower(pick.Min->Value);
+    if (pick.Max && !pick.Max->Automatic)
+        axis->setRangeUpper(pick.Max->Value);
+    MirrorMenu();
+    chart_->Plot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TfrmGraphAnalysis::WheelChart(double y, bool forward, Qt::KeyboardModifiers modifiers)
+{
+    if (!modifiers.testFlag(Qt::ShiftModifier))
+        return false;
+    QCustomPlot* plot = chart_->Plot();
+    const QRect area = plot->axisRect()->rect();
+    const AxisSpan zoomed =
+        WheelZoom({plot->yAxis->range().lower, plot->yAxis->range().upper}, y - area.top(), area.height(), forward);
+    plot->yAxis->setRange(zoomed.Min, zoomed.Max);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    return true;
+}
+
+void TfrmGraphAnalysis::ChartZoomed()
+{
+    if (!menu_.On(QStringLiteral("mnuTelemetry")))
+        return;
+    menu_.Check(QStringLiteral("mnuPause"), true);
     MirrorMenu();
 }
 

@@ -77,6 +77,27 @@ public:
     // Runs when the popup menu opens (section items, "My Class" caption).
     void ppmChartPopup();
 
+    // --- The chart's mouse
+    // A click on legend row `index`: Ctrl opens the chart editor; Shift adds or takes away that
+    // series' highlight, a click without it highlights the series alone; the right button makes
+    // the next popup the per-car menu. Nothing with fewer than two series.
+    void ClickLegend(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // A click on point `dataIndex` of series `index`: its highlight with the point in the hint.
+    void ClickSeries(int index, int dataIndex, Qt::KeyboardModifiers modifiers);
+    // A click on the title: the average lap of the gap chart against the average lap.
+    void ClickTitle();
+    // A click on the left axis ("Set Min/Max") or the bottom one (its bounds asked for).
+    void ClickAxis(bool bottom);
+    // A wheel step at chart height `y`: with Shift it zooms the left axis (true).
+    bool WheelChart(double y, bool forward, Qt::KeyboardModifiers modifiers);
+    // The chart was zoomed: under "Telemetry" the window pauses.
+    void ChartZoomed();
+    // A plain click on the chart: the popup is the chart's menu again.
+    void PlainChartClick();
+    // The popup the chart shows next.
+    QMenu* ChartPopup() const;
+    QMenu* ppmEditCar() const { return ppmEditCar_; }
+
     // --- AnalysisWindow and RefreshTarget
     void LoadSettings(const IniFile& ini, const QString& section) override;
     void Refresh(RefreshEvent event) override;
@@ -99,6 +120,10 @@ private:
     void LoadChartTemplate();
     void SaveChartTemplate();
     RaceModel& Model();
+    void ConnectChart();
+    // Every series back to its own look before another is highlighted.
+    void RestoreSeries();
+    void Highlight(int index, Qt::KeyboardModifiers modifiers, const QString& hint, bool carPopup);
 
     GraphWindowServices services_;
     std::unique_ptr<GraphChart> chart_;
@@ -110,6 +135,8 @@ private:
     QTimer* tmrUpdate_ = nullptr;
     bool senderDue_ = false; // a dispatcher passed its own sender since the last tick
     int rebuilds_ = 0;       // the frame's rebuilds so far
+    QMenu* ppmEditCar_ = nullptr;
+    bool carPopup_ = false; // a legend row was right-clicked: the per-car menu pops up
     std::unique_ptr<RaceModel> noModel_;
 };
 

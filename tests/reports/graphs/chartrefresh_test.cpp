@@ -187,7 +187,10 @@ TEST(ChartRefresh, TitlesAnEmptyListAndDrawsOnlyTheOverlays)
     int overlays = 0;
     refresh.weatherOverlays = [&overlays](const ChartBuildInput&, std::vector<ChartSeries>& out) {
         ++overlays;
-        out.push_back(ChartSeries{ChartText("Ambient Temp"), {}, SeriesKind::Line, -1, 1, 3, true, {}});
+        ChartSeries series;
+        series.Title = ChartText("Ambient Temp");
+        series.RightAxis = true;
+        out.push_back(series);
     };
 
     struct Case

@@ -5,6 +5,7 @@
 // chart adapter only draws it.
 
 #include "model/changeset.h"
+#include "model/layout.h"
 #include "reports/graphs/core/charttoggle.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class RaceModel;
@@ -28,6 +30,28 @@ struct ChartPoint
 
 enum class SeriesKind : uint8_t { Line, Points, Bars };
 
+// Point shapes; the values are the shape numbers that the car-colour file stores.
+enum class PointShape : uint8_t {
+    Rectangle,
+    Circle,
+    Triangle,
+    DownTriangle,
+    Plus,
+    Cross,
+    Star,
+    Diamond,
+    Dot,
+    None,
+    LeftTriangle,
+    RightTriangle,
+    Hexagon,
+    Donut = 14,
+};
+
+// A series' look. A reused series takes it again, except: a line series keeps its pen width (a
+// highlight stays), and the other kinds take the width only when it is the car's own; a point
+// series keeps its point size unless it is the car's own; transparency is fixed when the series is
+// made.
 struct ChartSeries
 {
     QString Title;
@@ -36,8 +60,13 @@ struct ChartSeries
     int32_t Colour = -1; // -1: automatic
     int32_t LineWidth = 1;
     int32_t PointSize = 3;
+    bool OwnWidth = false;           // LineWidth is the car's own
+    bool OwnPointSize = true;        // PointSize applies to a reused series too
+    bool Transparent = false;        // made while the window's line width was 0
+    std::optional<PointShape> Shape; // none: by the series' place in the chart
+    ObjectHandle Picture;            // the car-number picture drawn as its points (when it decodes)
     bool RightAxis = false;
-    std::vector<ChartPoint> Points;
+    std::vector<ChartPoint> Points; // in x order
     bool operator==(const ChartSeries&) const = default;
 };
 
@@ -47,6 +76,9 @@ struct ChartAxisPlan
     bool Automatic = true;
     double Min = 0;
     double Max = 0;
+    bool Time = false;        // the values are fractions of a day, labelled h:mm:ss
+    bool PointLabels = false; // the series' point labels show between the axis' own labels
+    int LabelAngle = 0;       // degrees
     bool operator==(const ChartAxisPlan&) const = default;
 };
 

@@ -202,22 +202,35 @@ void TelemetryPrompts(ChartMenuContext& c, const QString& sender)
     }
 }
 
-void ClickPrompts(ChartMenuContext& c, const QString& sender, ChartMenuEffects& effects)
+} // namespace
+
+std::optional<QString> AskAverageLapOverride(ChartMenuContext& c)
 {
     GraphWindowState& state = c.State;
     const TSessionInfo& session = c.Model.CurrentSession;
     const double divisor = std::max(1, session.TimeDivisor);
+    if (state.AverageLapOverride <= 0)
+        state.AverageLapOverride = 0;
+    const double seconds = state.AverageLapOverride / 1000.0 / divisor;
+    QString proposed = QString::number(seconds, 'f', std::max(0, session.TimeDigits));
+    if (const std::optional<double> six = ParseDecimalText(QString::number(seconds, 'g', 6)))
+        proposed = QString::number(*six, 'f', std::max(0, session.TimeDigits));
+    const QString answer =
+        AskChartValue(c, "Set Average Laptime", MenuItemName("Average Laptime to use. Enter 0 to reset."), proposed);
+    const std::optional<double> value = ParseDecimalText(answer.trimmed());
+    if (!value)
+        return answer;
+    state.AverageLapOverride = RoundToInt(*value * 1000 * divisor);
+    return std::nullopt;
+}
+
+namespace {
+
+void ClickPrompts(ChartMenuContext& c, const QString& sender, ChartMenuEffects& effects)
+{
+    GraphWindowState& state = c.State;
     if (sender == QLatin1String("mnuvsAverageLap") && c.Menu.On(sender)) {
-        if (state.AverageLapOverride <= 0)
-            state.AverageLapOverride = 0;
-        const double seconds = state.AverageLapOverride / 1000.0 / divisor;
-        QString proposed = QString::number(seconds, 'f', std::max(0, session.TimeDigits));
-        if (const std::optional<double> six = ParseDecimalText(QString::number(seconds, 'g', 6)))
-            proposed = QString::number(*six, 'f', std::max(0, session.TimeDigits));
-        const QString answer = AskChartValue(c, "Set Average Laptime",
-                                             MenuItemName("Average Laptime to use. Enter 0 to reset."), proposed);
-        if (const std::optional<double> value = ParseDecimalText(answer.trimmed()))
-            state.AverageLapOverride = RoundToInt(*value * 1000 * divisor);
+        AskAverageLapOverride(c);
     } else if (sender == QLatin1String("mnuBaseLapSpecificLap")) {
         state.BaseLapCar = AskChartValue(c, "Base Lap Car Number",
                                          MenuItemName("Base Lap Car Number: ") + state.BaseLapCar, state.BaseLapCar);

@@ -73,6 +73,10 @@ struct ChartMenuEffects
 // (ChartMenu::ApplyOwnClick).
 ChartMenuEffects ToggleChartMenuItem(ChartMenuContext& context, const QString& sender);
 
+// The question of "vs Average Lap": the answer in seconds becomes AverageLapOverride. An answer
+// that cannot be read changes nothing and is returned.
+std::optional<QString> AskAverageLapOverride(ChartMenuContext& context);
+
 // "Time Range": asks for the two times, then the handler with the item as sender.
 ChartMenuEffects TimeRangeClick(ChartMenuContext& context);
 
