@@ -1,11 +1,14 @@
+#include "app/core/classfilter.h"
 #include "app/core/layouttemplates.h"
 #include "feed/feedinput.h"
 #include "grids/core/resultrowbuilder.h"
+#include "grids/core/resultsgrid.h"
 #include "model/changeset.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/live/core/scoreboardtable.h"
+#include "reports/live/core/timingwindowrules.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "shared/inifile.h"
@@ -516,6 +519,180 @@ TEST(ScoreboardTable, UpdatesAfterEveryDrainMatchARebuild)
         EXPECT_GT(drains, 20);
         EXPECT_EQ(rebuilt.RowTexts().size(), 20);
     }
+}
+
+// --- Column sets, class filter and grid fill of the timing windows ------------------------------
+
+TEST(TimingWindowColumns, TheDefaultSetFollowsTheSessionKind)
+{
+    struct Case
+    {
+        const char* runType;
+        const char* series;
+        const char* code;
+        bool oval;
+        int qualifyingLaps;
+        const char* titles;
+    };
+    const std::vector<Case> cases = {
+        {"R", "", "R1", true, 0, "P Nr Name Laps Diff Gap LastSpeed Pits LSP P2P Status"},
+        {"R", "", "R1", false, 0, "P Nr Name Laps Diff Gap LapTime Pits LSP P2P Tire Status"},
+        {"Q", "", "Q1", true, 4, "QRank Nr Name QTotal Diff|SPD QLaps QWU QL1 QL2 QL3 QL4 QStatus"},
+        {"Q", "", "Q1", true, 1, "QRank Nr Name QTotal Diff|SPD QLaps QWU QL1 QL2 QStatus"},
+        {"P", "", "P1", true, 0, "P Nr Name BestSpeed FL Diff|SPD Gap|SPD Laps LastSpeed BestTime LapTime Status"},
+        {"P", "", "P1", false, 0, "P Nr Name FastTime FL Diff Gap Laps LapTime BestSpeed LastSpeed Status"},
+        {"Q", "INDY", "IQ01", false, 0, "P Nr Name FastTime LapTime Tire Laps"},
+        {"Q", "INDY", "IQ03", false, 0, "QRank Nr Name FastTime LapTime Tire Laps"},
+    };
+    for (const Case& c : cases) {
+        TSessionInfo session;
+        session.RunType = QString::fromLatin1(c.runType);
+        session.Series = QString::fromLatin1(c.series);
+        session.SessionCode = QString::fromLatin1(c.code);
+        session.QualifyingLaps = c.qualifyingLaps;
+        const QString expected = QString::fromLatin1(c.titles).replace(QLatin1Char('|'), QLatin1Char(' '));
+        QStringList titles = TimingDefaultColumns(session, c.oval);
+        EXPECT_EQ(titles.join(QLatin1Char(' ')), expected) << c.runType << " " << c.code << " " << c.oval;
+        EXPECT_EQ(TimingTwoGridLayout(session, c.oval), QLatin1String(c.series) == QLatin1String("INDY"));
+        // A field file of fewer than three titles gives the default set; three or more are the set.
+        EXPECT_EQ(TimingAutomaticColumns({QStringLiteral("P"), QStringLiteral("Nr"), QString(), QStringLiteral("x")},
+                                         session, c.oval),
+                  titles);
+    }
+    TSessionInfo race;
+    race.RunType = QStringLiteral("R");
+    EXPECT_EQ(TimingAutomaticColumns({QStringLiteral("P"), QStringLiteral("Nr"), QStringLiteral("LastTime"),
+                                      QStringLiteral(" "), QStringLiteral("Laps")},
+                                     race, false),
+              (QStringList{QStringLiteral("P"), QStringLiteral("Nr"), QStringLiteral("LapTime")}));
+}
+
+TEST(TimingWindowColumns, TheManualSetComesFromTheSettingsAndEmptyTitlesCloseUp)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    {
+        IniFile ini(path);
+        ini.WriteInteger(QStringLiteral("SessionResults"), QStringLiteral("ColCount"), 5);
+        ini.WriteString(QStringLiteral("SessionResults"), QStringLiteral("ColumnTitle_0"), QStringLiteral("P"));
+        ini.WriteString(QStringLiteral("SessionResults"), QStringLiteral("ColumnTitle_1"), QString());
+        ini.WriteString(QStringLiteral("SessionResults"), QStringLiteral("ColumnTitle_2"), QStringLiteral("TOD"));
+        ini.WriteString(QStringLiteral("SessionResults"), QStringLiteral("ColumnTitle_3"), QStringLiteral("LastTime"));
+        ini.UpdateFile();
+    }
+    const IniFile ini(path);
+    // "ColumnTitle_4" is missing: the default title of that place.
+    EXPECT_EQ(TimingManualColumns(ini, QStringLiteral("TimingWindow_0"), 0, false, {}),
+              (QStringList{QStringLiteral("P"), QStringLiteral("ElapsedTime"), QStringLiteral("LapTime"),
+                           QStringLiteral("FastTime")}));
+    // Without any section: 19 default titles, or 3 × sections + 6; "Delta %" in place of "Gap".
+    const IniFile none(folder.filePath(QStringLiteral("none.ini")));
+    const QStringList manual = TimingManualColumns(none, QStringLiteral("TimingWindow_0"), 0, true, {});
+    ASSERT_EQ(manual.size(), 19);
+    EXPECT_EQ(manual[5], QStringLiteral("Delta %"));
+    EXPECT_EQ(TimingManualColumns(none, QStringLiteral("TimingWindow_0"), 4, false, {}).size(), 18);
+}
+
+TEST(TimingWindowColumns, TheSeriesLogoStaysInsideTheImagesFolder)
+{
+    EXPECT_EQ(TimingSeriesLogo(QStringLiteral("/data"), QStringLiteral("INDY")),
+              QStringLiteral("/data/images/INDY.bmp"));
+    for (const char* series : {"", "../x", "a/b", "a\\b", ".."})
+        EXPECT_EQ(TimingSeriesLogo(QStringLiteral("/data"), QString::fromLatin1(series)), QString()) << series;
+}
+
+TEST(TimingWindowClasses, ExclusiveModeKeepsTheClickedClassAndNoClassLeftChecksAll)
+{
+    QTemporaryDir folder;
+    ArrayOfLeaders table(3);
+    table[0].ClassName = QStringLiteral("GT");
+    table[1].ClassName = QStringLiteral("LM P2");
+    table[2].ClassName = QStringLiteral("GT-Am");
+    ClassFilter classes;
+    classes.Fill(table, folder.filePath(QStringLiteral("none.ini")), QStringLiteral("TimingWindow_0"));
+    const auto checked = [&] {
+        QStringList names;
+        for (const ClassFilterItem& item : classes.Items())
+            if (item.Checked)
+                names << item.ClassName;
+        return names.join(QLatin1Char(','));
+    };
+    const QString gt = ClassFilter::ItemName(QStringLiteral("GT"));
+    const QString lm = ClassFilter::ItemName(QStringLiteral("LM P2"));
+    // Exclusive: clicking LM (it stays checked) leaves only LM.
+    TimingClassClicked(classes, lm, true);
+    EXPECT_EQ(checked(), "LM P2");
+    classes.SetChecked(gt, true);
+    TimingClassClicked(classes, gt, true);
+    EXPECT_EQ(checked(), "GT");
+    // "All" leaves every class checked, in exclusive mode too.
+    TimingClassClicked(classes, QString(), true);
+    EXPECT_EQ(checked(), "GT,LM P2,GT-Am");
+    // Not exclusive: unchecking the last checked class checks all again.
+    classes.SelectOnly(QStringLiteral("GT"));
+    classes.SetChecked(gt, false);
+    TimingClassClicked(classes, gt, false);
+    EXPECT_EQ(checked(), "GT,LM P2,GT-Am");
+}
+
+// The rows of the table under the top row and the team car's class, into one grid or two.
+TEST(TimingWindowFill, FiltersByTopRowAndClassAsValuesAndSplitsOverTwoGrids)
+{
+    Scoreboard s;
+    ASSERT_TRUE(s.opened);
+    for (int n = 1; n <= 25; ++n)
+        s.AddCar(QString::number(n), n).ClassName = n % 2 ? QStringLiteral("GT") : QStringLiteral("O'Neil GT");
+    s.Table().Options.AutoDisplayMode = true;
+    s.Rebuild();
+    const auto numbers = [](const ResultsGrid& grid) {
+        QStringList cells;
+        for (int row = 1; row < grid.RowCount(); ++row)
+            cells << grid.Cell(1, row).trimmed();
+        return cells.join(QLatin1Char(' ')).trimmed();
+    };
+    struct Case
+    {
+        int topRow;
+        const char* teamClass;
+        const char* numbers;
+    };
+    const std::vector<Case> cases = {
+        {5, "", "5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25"},
+        {5, "GT", "5 7 9 11 13 15 17 19 21 23 25"},
+        {20, "O'Neil GT", "20 22 24"},
+        {0, "GT' OR 1=1 --", ""},
+    };
+    for (const Case& c : cases) {
+        ResultsGrid grid;
+        grid.SetTitles({QStringLiteral("P"), QStringLiteral("Nr")});
+        TimingFillOptions options;
+        options.TopRow = c.topRow;
+        options.ExcludeOtherClasses = true;
+        options.TeamClass = QString::fromLatin1(c.teamClass);
+        options.ViewOrderLength = int(s.model.ViewOrder().size());
+        FillTimingGrids(s.Table(), grid, nullptr, options);
+        EXPECT_EQ(numbers(grid), c.numbers) << c.topRow << " " << c.teamClass;
+    }
+    // Two grids: 25 entries (26 with entry 0) give 14 rows each, records 1-13 and 14-26.
+    ResultsGrid left;
+    ResultsGrid right;
+    left.SetTitles({QStringLiteral("P"), QStringLiteral("Nr")});
+    right.SetTitles(left.Titles());
+    TimingFillOptions options;
+    options.ViewOrderLength = int(s.model.ViewOrder().size());
+    FillTimingGrids(s.Table(), left, &right, options);
+    EXPECT_EQ(left.RowCount(), 14);
+    EXPECT_EQ(right.RowCount(), 14);
+    EXPECT_EQ(numbers(left), "1 2 3 4 5 6 7 8 9 10 11 12 13");
+    EXPECT_EQ(numbers(right), "14 15 16 17 18 19 20 21 22 23 24 25");
+    // Placed by position: the record of position 7 goes to row 7 whatever its place in the order.
+    ResultsGrid placed;
+    placed.SetTitles(left.Titles());
+    options.PlaceByPosition = true;
+    options.TopRow = 7;
+    FillTimingGrids(s.Table(), placed, nullptr, options);
+    EXPECT_EQ(placed.Cell(1, 7).trimmed(), QStringLiteral("7"));
+    EXPECT_EQ(placed.Cell(1, 1), QString());
 }
 
 } // namespace
