@@ -30,6 +30,7 @@
 #include "reports/analyses/analysiswindows.h"
 #include "reports/graphs/graphwindow.h"
 #include "reports/live/livewindows.h"
+#include "reports/live/timingwindow.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
 
@@ -150,6 +151,8 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     WireTimingServerConnection(main);
     // After the web-socket client: the live windows add to its shut-down step.
     InstallLiveWindows(main);
+    // After the live windows: the timing windows' own factory.
+    InstallTimingWindows(main);
     ReplayLoop& replay = InstallReplay(main, main.Loop());
     // Logged JSON lines of a web-socket session go to the client (without the input lock).
     replay.hooks.webSocketLine = [&windows](QByteArrayView line) {

@@ -45,10 +45,11 @@ QString ResultsMeanTimeText(const RaceModel& model, double value, const TSession
     return FormatFixedPoint(Seconds(value, session), FixedPrecision, decimals);
 }
 
-QString ResultsFixedTimeText(const RaceModel& model, int64_t value, const TSessionInfo& session)
+QString ResultsFixedTimeText(const RaceModel& model, int64_t value, const TSessionInfo& session, int decimals)
 {
-    return FormatFixedPoint(Seconds(static_cast<double>(value), session), FixedTimePrecision,
-                            ResultsTimeDecimals(model, session));
+    if (decimals < 0)
+        decimals = ResultsTimeDecimals(model, session);
+    return FormatFixedPoint(Seconds(static_cast<double>(value), session), FixedTimePrecision, decimals);
 }
 
 QString ResultsTrackSpeedText(const RaceModel& model, double time, const TSessionInfo& session)

@@ -35,8 +35,9 @@ QString ResultsClockText(const RaceModel& model, int64_t value, const TSessionIn
 QString ResultsMeanTimeText(const RaceModel& model, double value, const TSessionInfo& session);
 
 // The fixed time text of a value: seconds in fixed notation rounded to 7 significant digits, with
-// ResultsTimeDecimals decimals, never the clock form whatever "m:ss.nnn" says.
-QString ResultsFixedTimeText(const RaceModel& model, int64_t value, const TSessionInfo& session);
+// ResultsTimeDecimals decimals (or `decimals` when 0 or more), never the clock form whatever
+// "m:ss.nnn" says.
+QString ResultsFixedTimeText(const RaceModel& model, int64_t value, const TSessionInfo& session, int decimals = -1);
 
 // The track speed of a lap time: the speed of one lap of the session's TrackLength in `time`
 // (LapSpeed) as a cell text; "0.000" (with ResultsDigits below 3 fewer decimals) when the time or the

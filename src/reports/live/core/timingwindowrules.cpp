@@ -1,0 +1,177 @@
+#include "reports/live/core/timingwindowrules.h"
+
+#include "app/core/classfilter.h"
+#include "grids/core/resultsgrid.h"
+#include "model/sessionrecords.h"
+#include "shared/inifile.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+// The default titles of the manual set, by place.
+const char* const kTimingManualTitles[] = {
+    "CK",   "P",       "Nr",           "Name", "FastTime", "Gap",         "FL",
+    "Laps", "LapTime", "\xC2\xB1 FLT", "PTS",  "PTime",    "\xC2\xB1 PT", "ElapsedTime",
+    "Diff", "Gap2Us",  "Pits",         "LSP",  "Status",   "BestSpeed",   "LastSpeed",
+};
+
+QStringList TimingTitles(std::initializer_list<const char*> titles)
+{
+    QStringList list;
+    for (const char* title : titles)
+        list.append(QString::fromUtf8(title));
+    return list;
+}
+
+QString TimingStoredTitle(const QString& title)
+{
+    if (title == QLatin1String("LastTime"))
+        return QStringLiteral("LapTime");
+    if (title == QLatin1String("TOD"))
+        return QStringLiteral("ElapsedTime");
+    return title;
+}
+
+} // namespace
+
+bool TimingTwoGridLayout(const TSessionInfo& session, bool oval)
+{
+    return session.RunType == QLatin1String("Q") && session.Series == QLatin1String("INDY") && !oval;
+}
+
+QStringList TimingDefaultColumns(const TSessionInfo& session, bool oval)
+{
+    if (TimingTwoGridLayout(session, oval)) {
+        const bool byPosition =
+            session.SessionCode == QLatin1String("IQ01") || session.SessionCode == QLatin1String("IQ02");
+        return QStringList{byPosition ? QStringLiteral("P") : QStringLiteral("QRank")} +
+               TimingTitles({"Nr", "Name", "FastTime", "LapTime", "Tire", "Laps"});
+    }
+    if (session.RunType == QLatin1String("R"))
+        return oval ? TimingTitles(
+                          {"P", "Nr", "Name", "Laps", "Diff", "Gap", "LastSpeed", "Pits", "LSP", "P2P", "Status"})
+                    : TimingTitles({"P", "Nr", "Name", "Laps", "Diff", "Gap", "LapTime", "Pits", "LSP", "P2P", "Tire",
+                                    "Status"});
+    if (session.RunType == QLatin1String("Q") && oval) {
+        QStringList titles = TimingTitles({"QRank", "Nr", "Name", "QTotal", "Diff SPD", "QLaps", "QWU"});
+        const int laps = session.QualifyingLaps > 1 ? session.QualifyingLaps : 2;
+        for (int k = 1; k <= laps; ++k)
+            titles.append(QStringLiteral("QL") + QString::number(k));
+        titles.append(QStringLiteral("QStatus"));
+        return titles;
+    }
+    return oval ? TimingTitles({"P", "Nr", "Name", "BestSpeed", "FL", "Diff SPD", "Gap SPD", "Laps", "LastSpeed",
+                                "BestTime", "LapTime", "Status"})
+                : TimingTitles({"P", "Nr", "Name", "FastTime", "FL", "Diff", "Gap", "Laps", "LapTime", "BestSpeed",
+                                "LastSpeed", "Status"});
+}
+
+QStringList TimingAutomaticColumns(const QStringList& fieldFileTitles, const TSessionInfo& session, bool oval)
+{
+    QStringList titles;
+    for (const QString& title : fieldFileTitles) {
+        if (title.trimmed().isEmpty())
+            break;
+        titles.append(TimingStoredTitle(title));
+    }
+    return titles.size() < 3 ? TimingDefaultColumns(session, oval) : titles;
+}
+
+QStringList TimingManualColumns(const IniFile& ini, const QString& section, int sections, bool deltaPercent,
+                                const QStringList& current)
+{
+    const QString place = ini.SectionExists(section) ? section : QStringLiteral("SessionResults");
+    const int count = ini.ReadInteger(place, QStringLiteral("ColCount"), sections < 2 ? 19 : 3 * sections + 6);
+    QStringList titles;
+    for (int i = 0; i < count; ++i) {
+        QString fallback = i < current.size() ? current[i] : QString();
+        if (fallback.isEmpty() && i < int(std::size(kTimingManualTitles)))
+            fallback = i == 5 && deltaPercent ? QStringLiteral("Delta %") : QString::fromUtf8(kTimingManualTitles[i]);
+        const QString title = ini.ReadString(place, QStringLiteral("ColumnTitle_") + QString::number(i), fallback);
+        if (!title.isEmpty())
+            titles.append(TimingStoredTitle(title));
+    }
+    return titles;
+}
+
+QString TimingSeriesLogo(const QString& dataFolder, const QString& series)
+{
+    if (series.isEmpty() || series.contains(QLatin1Char('/')) || series.contains(QLatin1Char('\\')) ||
+        series.contains(QLatin1String("..")))
+        return {};
+    return QDir(dataFolder).filePath(QStringLiteral("images/") + series + QStringLiteral(".bmp"));
+}
+
+void TimingClassClicked(ClassFilter& classes, const QString& itemName, bool excludeOtherClasses)
+{
+    if (itemName.isEmpty()) {
+        classes.SelectAll();
+        return;
+    }
+    if (excludeOtherClasses)
+        for (const ClassFilterItem& item : classes.Items())
+            if (item.Checked && item.ItemName != itemName)
+                classes.SetChecked(item.ItemName, false);
+    if (!classes.AnyChecked())
+        classes.SelectAll();
+}
+
+void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* second, const TimingFillOptions& options)
+{
+    ReportTable* rows = table.Table();
+    const int n = options.ViewOrderLength;
+    if (second) {
+        first.SetRowCount(std::max((n + 1) / 2 + 1, 2));
+        second->SetRowCount(first.RowCount());
+    } else {
+        first.SetRowCount(std::max(n + 1, 2));
+    }
+    if (!rows || !rows->isOpen())
+        return;
+    const ReportFilter kept = rows->filter();
+    ReportFilter filter = kept;
+    if (options.TopRow > 0)
+        filter.append({QStringLiteral("P"), ReportCondition::Op::GreaterOrEqual, options.TopRow});
+    if (options.ExcludeOtherClasses && !options.TeamClass.isEmpty())
+        filter.append({QStringLiteral("CLASS"), ReportCondition::Op::Equal, options.TeamClass});
+    rows->setFilter(filter);
+    const auto records = rows->readRows();
+    rows->setFilter(kept);
+    const auto clearFirstRow = [&](ResultsGrid& grid) {
+        for (int c = 0; c < grid.ColumnCount(); ++c)
+            if (grid.RowCount() > 1)
+                grid.SetCell(c, 1, QString());
+    };
+    if (records.empty()) {
+        clearFirstRow(first);
+        if (second)
+            clearFirstRow(*second);
+        return;
+    }
+    const int r = first.RowCount();
+    int number = 0;
+    for (const auto& [id, values] : records) {
+        ++number;
+        int target = number;
+        const QVariant& position = values[int(ScoreboardField::P)];
+        if (options.PlaceByPosition && !position.isNull())
+            target = position.toInt();
+        ResultsGrid* grid = &first;
+        int row = target;
+        if (second) {
+            if (r <= 1 || target > 2 * (r - 1))
+                continue;
+            if (target >= r)
+                grid = second;
+            row = (target - 1) % (r - 1) + 1;
+        }
+        if (row <= 0 || row >= grid->RowCount())
+            continue;
+        const int competitor = table.RowCompetitor(values);
+        for (int c = 0; c < grid->ColumnCount(); ++c)
+            grid->SetCell(c, row, table.CellText(grid->Title(c), values, competitor, options.Text));
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The computing half of a timing window ("F7 - Scoreboard") beside its table
+// (scoreboardtable.h): which columns it shows, which cars its class items let through, the
+// series logo, and the fill of its one or two grids from the table.
+//
+// Column sets. Under "Auto Display Mode" the set follows the session kind: the session's field
+// file (fieldfile.h) when it names at least three columns, else the default set of the kind. In
+// qualifying of the series "INDY" on a road course the window shows two grids side by side (the
+// two-grid layout). Without "Auto Display Mode" the set is the window's own, read from its settings
+// section ("TimingWindow_" + n, or "SessionResults" when that is missing).
+
+#include "reports/live/core/scoreboardtable.h"
+
+#include <QString>
+#include <QStringList>
+
+class ClassFilter;
+class IniFile;
+class ResultsGrid;
+struct TSessionInfo;
+
+// Qualifying of the series "INDY" on a road course: two grids.
+bool TimingTwoGridLayout(const TSessionInfo& session, bool oval);
+// The default column set of the session kind.
+QStringList TimingDefaultColumns(const TSessionInfo& session, bool oval);
+// The automatic set: the field file's titles before the first blank one, or the default set of the
+// session kind when those are fewer than three.
+QStringList TimingAutomaticColumns(const QStringList& fieldFileTitles, const TSessionInfo& session, bool oval);
+// The manual set from `section` of `ini` ("SessionResults" when the ini lacks it): "ColCount"
+// titles (default 19, or 3 × sections + 6 on a track of two or more sections), each
+// "ColumnTitle_" + i defaulting to `current` at i, else to the default title of that place; empty
+// titles are left out, "TOD" becomes "ElapsedTime" and "LastTime" "LapTime". `deltaPercent`: the
+// main window's "Delta %" (the sixth default title).
+QStringList TimingManualColumns(const IniFile& ini, const QString& section, int sections, bool deltaPercent,
+                                const QStringList& current);
+// The series logo "images/<series>.bmp" of the data folder; empty when the series is empty or
+// holds a path separator or "..", so no logo comes from outside "images".
+QString TimingSeriesLogo(const QString& dataFolder, const QString& series);
+
+// A click on the Classes sub-menu: `itemName` the class item clicked (its state already toggled by
+// the click), or empty for "All". "All" checks every class. With "Exclude Other Classes" checked,
+// every other checked class is unchecked; a filter left with no class checked checks them all.
+void TimingClassClicked(ClassFilter& classes, const QString& itemName, bool excludeOtherClasses);
+
+// What one fill of the grids reads beside the table.
+struct TimingFillOptions
+{
+    int TopRow = 0;                   // the first position shown; 0: all
+    bool ExcludeOtherClasses = false; // with TeamClass: the team car's class alone
+    QString TeamClass;
+    bool AutoDisplayMode = true;
+    bool PlaceByPosition = false; // the two-grid layout under "Auto Display Mode": a record at row "P"
+    int ViewOrderLength = 0;      // ViewOrder's length (its entry 0 counted)
+    ScoreboardTextOptions Text;
+};
+
+// Writes the table's rows under the filter (P >= TopRow, CLASS = the team class) in the table's
+// order into `first`, or split over `first` and `second` (rows 1 .. R - 1 and R .. 2 (R - 1), R the
+// row count) when `second` is given. Rows no record reaches keep their text; with no record row 1
+// of the grids is cleared.
+void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* second, const TimingFillOptions& options);

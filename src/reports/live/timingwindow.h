@@ -1,0 +1,114 @@
+#pragma once
+
+// The timing window "F7 - Scoreboard" (class TF7): a large live scoreboard of chosen columns, one
+// row per car, in one grid or, in the two-grid qualifying layout, two grids side by side, beside a
+// session panel. Any number of them exist; the main window names each "F7_" + n and gives it its
+// settings section "TimingWindow_" + n.
+//
+// Its table and cell texts are computed in the core (live/core/scoreboardtable.h), its column sets,
+// class filter and grid fill too (live/core/timingwindowrules.h); the window holds the grids, the
+// popup menu and the settings. The results refresh calls RefreshShown() of every visible timing
+// window at each display tick, after the tick's change set was handed over (TickChanges).
+
+#include "app/core/classfilter.h"
+#include "grids/core/resultrenderer.h"
+#include "model/changeset.h"
+#include "reports/live/livewindows.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class RaceModel;
+class ReportGrid;
+class ScoreboardTable;
+struct SessionDatabase;
+
+// What a timing window takes from the main window; every function may be unset.
+struct TimingWindowServices
+{
+    RaceModel* Model = nullptr;
+    SessionDatabase* Database = nullptr;
+    // The inputs of the results grid's cells (the codes the table has no field for).
+    std::function<ResultRenderOptions()> renderOptions;
+    // The titles of the main window's results grid ("Copy Fields from Session Results").
+    std::function<QStringList()> resultsTitles;
+    // The main window's "Delta %" (a default title of the manual set).
+    std::function<bool()> deltaPercent;
+    // The other timing windows ("Apply To All").
+    std::function<QList<AnalysisWindow*>()> timingWindows;
+};
+
+class TTimingWindow : public TLiveWindow
+{
+    Q_OBJECT
+
+public:
+    TTimingWindow(const StartupWindowEntry& entry, AnalysisFrameServices services, TimingWindowServices timing,
+                  QWidget* parent);
+    ~TTimingWindow() override;
+
+    // The window number n ("F7_" + n).
+    int Tag() const { return tag_; }
+    ReportGrid& First() { return *Results(); }
+    ReportGrid& Second() { return *second_; }
+    bool SecondShown() const { return secondShown_; }
+    ScoreboardTable* Table() { return table_.get(); }
+    ClassFilter& Classes() { return classes_; }
+    int TopRow() const { return topRow_; }
+    void SetTopRow(int row);
+    int NumberColumn() const { return numberColumn_; }
+    // Asks the next refresh for the rebuild entry.
+    bool RebuildPending = true;
+
+    // --- the window's operations
+    // The refresh of a display tick (or of "Refresh"): the table, then the grids.
+    void RefreshShown() override;
+    void Refresh(RefreshEvent event) override;
+    void TickChanges(const ModelChangeSet& changes) override;
+    // The column set of the session kind or of the settings, the layout and the logo.
+    void LoadColumns();
+    // The grids from the table.
+    void FillGrids();
+    void FindNumberColumn();
+    void AutoSizeColumns();
+    // A click on a class item (`itemName`; empty: "All").
+    void ClassClicked(const QString& itemName);
+    // The popup opens: the class items follow the session's classes.
+    void PrepareClassItems();
+    void CopyFieldsFromSessionResults();
+    void ApplyToAll();
+    // The settings section "TimingWindow_" + n.
+    QString OwnSection() const;
+
+private:
+    void LoadOwnSettings(const IniFile& ini, const QString& section);
+    void SaveOwnSettings(IniFile& ini, const QString& section);
+    void SetTitles(const QStringList& titles);
+    void AddMenu();
+    QAction* AddCheck(const QString& name, const QString& caption, bool checked);
+    bool Checked(const QString& name) const;
+    void Save();
+
+    TimingWindowServices timing_;
+    int tag_ = 0;
+    std::unique_ptr<ReportGrid> second_;
+    std::unique_ptr<ScoreboardTable> table_;
+    ClassFilter classes_;
+    QMenu* classMenu_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QLabel* logo_ = nullptr;
+    bool secondShown_ = false;
+    int topRow_ = 0;
+    int numberColumn_ = -1;
+    int rowSpace_ = -2;
+    QString lastSessionCode_;
+    bool lastOval_ = false;
+    ModelChangeSet pending_;
+};
+
+// Registers the factory of class "TF7".
+void InstallTimingWindows(TfrmMain& main);
