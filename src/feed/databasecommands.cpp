@@ -216,8 +216,11 @@ bool DatabaseCommands::RestoreSession()
         for (const QString& warning : result.Warnings)
             emit announcement(warning);
         loop_.UpdateTrackDefinition(false);
-        if (liveSession.isEmpty() || liveSession.compare(model.CurrentSession.SessionCode, Qt::CaseInsensitive) == 0)
-            loop_.FeedAgain(decodedBefore);
+        if (!liveSession.isEmpty() && liveSession.compare(model.CurrentSession.SessionCode, Qt::CaseInsensitive) != 0)
+            decodedBefore.clear();
+        // Text the killed program had stored already (the feed taken up from before the kill) is
+        // not decoded a second time.
+        loop_.FeedAgain(decodedBefore, result.FeedTail);
         if (model.MainOrder.size() > 1) {
             const int32_t leader = model.MainOrder.at(1).CompetitorIndex;
             if (leader >= 0 && leader < model.CompetitorList.size())

@@ -155,3 +155,30 @@ std::string_view GetNextMessage(FeedBuffer& buffer)
         __builtin_prefetch(rest.data() + ReadAheadBytes);
     return span.Message;
 }
+
+void DecodedTail::Add(std::string_view text)
+{
+    // The text is cut back to its mark now and then rather than at every message.
+    if (text_.size() + text.size() > 4 * MarkBytes)
+        text_.erase(0, text_.size() - Mark().size());
+    text_.append(text);
+}
+
+void DecodedTail::Reset(std::string_view text)
+{
+    text_.assign(text);
+}
+
+std::string_view DecodedTail::Mark() const
+{
+    const std::string_view text(text_);
+    return text.substr(text.size() - std::min(text.size(), MarkBytes));
+}
+
+size_t StoredTextLength(std::string_view text, std::string_view mark)
+{
+    if (mark.empty())
+        return 0;
+    const size_t at = text.find(mark);
+    return at == std::string_view::npos ? 0 : at + mark.size();
+}

@@ -73,3 +73,30 @@ std::string_view GetNextMessage(FeedBuffer& buffer);
 // of bytes taking it would consume (stray text, the message and its CR LF), or 0 when the buffer
 // holds no complete message.
 std::string_view PeekNextMessage(const FeedBuffer& buffer, size_t& length);
+
+// The end of the text a drain decoded into the session database, stored with the drain's commit.
+// A program started again after it was killed mid-session may be fed again text that the killed
+// one had committed (the feed taken up from a little before the kill); the stored end of the
+// committed text shows where that text stops.
+class DecodedTail
+{
+public:
+    // The longest end kept: a run of feed lines this long (their times, cars and lines) occurs
+    // once in a session.
+    static constexpr size_t MarkBytes = 1024;
+
+    // Text taken off the input buffer, in the order it was decoded.
+    void Add(std::string_view text);
+    void Clear() { text_.clear(); }
+    // Replaces what was decoded with `text`, the end of what is known to come before the next text.
+    void Reset(std::string_view text);
+    // The last MarkBytes bytes decoded (all of them while there are fewer); empty when none.
+    std::string_view Mark() const;
+
+private:
+    std::string text_;
+};
+
+// How much of the front of `text` the session database already holds: the length up to the end
+// of the first place `mark` (a DecodedTail's Mark) is found, or 0 when it is empty or not found.
+size_t StoredTextLength(std::string_view text, std::string_view mark);

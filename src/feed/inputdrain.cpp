@@ -12,6 +12,7 @@
 #include "model/runningorder.h"
 #include "model/trackorder.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessioninforows.h"
 #include "shared/platform/heappages.h"
 #include "shared/texttokens.h"
 
@@ -228,6 +229,16 @@ int32_t InputLoop::CallDecoder(bool& raised, QString& failure)
     return FeedResult::NoMessage;
 }
 
+void InputLoop::StoreDecodedTail()
+{
+    if (!tailToStore_)
+        return;
+    tailToStore_ = false;
+    SessionDatabase* db = rig_.Database ? rig_.Database : model_.Database;
+    if (model_.DatabaseLoggingEnabled && db && db->SessionInfoTable)
+        WriteFeedTail(*db->SessionInfoTable, model_.CurrentSession.SessionCode, decodedTail_.Mark());
+}
+
 int32_t InputLoop::DecodeLocked(size_t& remaining, bool& raised, QString& failure)
 {
     int32_t result = FeedResult::NoMessage;
@@ -240,8 +251,11 @@ int32_t InputLoop::DecodeLocked(size_t& remaining, bool& raised, QString& failur
         // Consuming a message only moves the buffer's start: the view stays valid.
         const std::string_view front = input_.InputBuffer.View();
         result = CallDecoder(raised, failure);
+        const std::string_view decoded = front.substr(0, front.size() - input_.InputBuffer.Size());
+        decodedTail_.Add(decoded);
+        tailToStore_ = true;
         if (keepDecodedText_)
-            KeepDecodedText(front.substr(0, front.size() - input_.InputBuffer.Size()));
+            KeepDecodedText(decoded);
         // The observer is told of every message taken off the buffer.
         if (OnMessage && (rig_.LastTaken.Taken || raised)) {
             DrainedMessage seen;
@@ -390,8 +404,10 @@ void InputLoop::ProcessFeedInput()
             emit captionRequested(QStringLiteral("Error in ProcessFeedInput"));
             result = FeedResult::NoMessage;
         }
-        if (!transaction.Current())
+        if (!transaction.Current()) {
             lock.Release();
+            decodedTail_.Clear(); // what was decoded before went to the other database
+        }
         transaction.Renew();
         lock.ReleaseWhenDue();
         // Text appended meanwhile is left to the next drain; so is the rest of a backlog once the
@@ -405,6 +421,11 @@ void InputLoop::ProcessFeedInput()
 
     if (!model_.Changes.isEmpty())
         SessionChanged.store(true, std::memory_order_relaxed);
+    try {
+        StoreDecodedTail();
+    } catch (const std::exception& error) {
+        ReportStepError(QStringLiteral("ProcessInput"), QString::fromLocal8Bit(error.what()));
+    }
     try {
         transaction.Commit();
     } catch (const std::exception& error) {
@@ -757,8 +778,11 @@ bool InputLoop::RunWorkerPass()
                 break;
             const RaceModelWriterScope writer(model_);
             model_.assertWriter();
+            const std::string_view front = input_.InputBuffer.View();
             result = CallDecoder(raised, failure);
             remaining = input_.InputBuffer.Size();
+            decodedTail_.Add(front.substr(0, front.size() - remaining));
+            tailToStore_ = true;
             if (!model_.Changes.isEmpty())
                 SessionChanged.store(true, std::memory_order_relaxed);
         }
@@ -774,6 +798,10 @@ bool InputLoop::RunWorkerPass()
     } while (result != FeedResult::NoMessage && remaining > 4 && !input_.YieldRequested());
 
     try {
+        {
+            const std::lock_guard<std::mutex> lock(input_.InputLock);
+            StoreDecodedTail();
+        }
         transaction.Commit();
     } catch (const std::exception& error) {
         model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));

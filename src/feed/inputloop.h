@@ -35,6 +35,7 @@
 // decoding worker. Writers of the live model hold InputLock and call RaceModel::assertWriter().
 
 #include "feed/announcementlist.h"
+#include "feed/feedbuffer.h"
 #include "feed/feedinput.h"
 #include "model/changeset.h"
 #include "model/competitor.h"
@@ -196,8 +197,10 @@ public:
     // (TakeTextDecodedIntoDefault) and has it decoded again into the restored session (FeedAgain).
     static constexpr size_t KeptTextLimit = 64u << 20;
     std::string TakeTextDecodedIntoDefault();
-    // Puts `text` in front of what waits in the input buffer, for the next drain.
-    void FeedAgain(std::string_view text);
+    // Puts `text` in front of what waits in the input buffer, for the next drain, less what the
+    // restored session's database already holds: the front up to the end of its last commit's
+    // text (`storedTail`, the restore's FeedTail), when it is found there.
+    void FeedAgain(std::string_view text, std::string_view storedTail);
 
     // --- The decoding worker ("Use ProcessInputThread") -----------------------------------------
     // Started by the tick, it runs until StopWorker() or the loop's end: whenever nothing is busy
@@ -342,6 +345,9 @@ private:
     // Keeps decoded text while the default database is open, and drops what was kept otherwise.
     void FollowDefaultDatabase();
     void KeepDecodedText(std::string_view text);
+    // The end of the text the drain decoded into the open session database, written with its
+    // commit (WriteFeedTail) when the drain decoded any.
+    void StoreDecodedTail();
 
     FeedInput& input_;
     TTallyrig& rig_;
@@ -356,4 +362,6 @@ private:
     bool nextSliceQueued_ = false; // the tick's next slice waits in the event queue
     bool keepDecodedText_ = false;
     std::string keptText_;
+    DecodedTail decodedTail_;
+    bool tailToStore_ = false;
 };

@@ -102,6 +102,8 @@ void InputLoop::OpenSessionDatabase(const QString& fileName, bool empty)
 void InputLoop::ClearModel()
 {
     model_.assertWriter();
+    decodedTail_.Clear(); // the session's text ends here
+    tailToStore_ = false;
     ClearCompetitors(model_); // the cars, every ordering (the track and pit-lane orders too), the classes
     model_.TimeLineCrossings.clear();
     model_.CrossingHistory.Clear();
@@ -169,16 +171,21 @@ std::string InputLoop::TakeTextDecodedIntoDefault()
     return text;
 }
 
-void InputLoop::FeedAgain(std::string_view text)
+void InputLoop::FeedAgain(std::string_view text, std::string_view storedTail)
 {
-    if (text.empty())
-        return;
     const std::lock_guard<std::mutex> lock(input_.InputLock);
     FeedBuffer& buffer = input_.InputBuffer;
-    const std::string waiting(buffer.View());
+    std::string fed(text);
+    fed.append(buffer.View());
+    const size_t stored = StoredTextLength(fed, storedTail);
+    // What follows the stored text continues it; without it, nothing is known to come before.
+    decodedTail_.Reset(stored > 0 ? storedTail : std::string_view());
+    if (stored > 0)
+        model_.DebugLog.writeLine(QStringLiteral("Restore: %1 bytes of the feed fed again are already stored, "
+                                                 "skipped")
+                                      .arg(qulonglong(stored)));
     buffer.Clear();
-    buffer.Append(text);
-    buffer.Append(waiting);
+    buffer.Append(std::string_view(fed).substr(stored));
 }
 
 void InputLoop::ClearData(bool fromCommand)

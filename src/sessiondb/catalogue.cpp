@@ -168,7 +168,7 @@ QList<CatalogueTable> BuildSessionCatalogue()
                      "Series:S50",      "RunType:S1",     "RunNr:I",       "StartDate:L",        "StartTime:L",
                      "StartDateTime:D", "QLaps:I",        "PitLaps:I",     "TrackName:S80",      "Venue:S20",
                      "TrackLength:F",   "Sections:I",     "TimeDivisor:I", "ClockTOD:D",         "ClockElapsed:F",
-                     "TimeLines:S2000"},
+                     "TimeLines:S2000", "FeedTail:S1024"},
                     {"Primary=IDX"}, "Primary");
 
     tables << Table("SectionInfo", {"IDX:A", "SessionCode:S4", "ID:I", "Name:S4", "Length:I", "Start:S6", "End:S6"},

@@ -58,3 +58,14 @@ void WriteSessionClock(SqlTable& table, const QString& sessionCode, double timeO
     update.bindText(3, sessionCode);
     update.execute();
 }
+
+void WriteFeedTail(SqlTable& table, const QString& sessionCode, std::string_view tail)
+{
+    if (sessionCode.isEmpty() || !table.isOpen() || !table.hasColumn(u"FeedTail"))
+        return;
+    SqlStatement& update = table.database().cached("UPDATE " + QuoteSqlName(table.tableName()).toUtf8() +
+                                                   " SET FeedTail = ? WHERE SessionCode = ?");
+    update.bindText(1, QString::fromLatin1(tail.data(), qsizetype(tail.size())));
+    update.bindText(2, sessionCode);
+    update.execute();
+}

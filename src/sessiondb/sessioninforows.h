@@ -4,12 +4,14 @@
 // of the session and its track. The run-information decoder (the event and run), the track
 // definition (the track) and the import of a whole session (all of it) write it through
 // WriteSessionInfoRow, each with the columns it knows; the heartbeat keeps the session clock in
-// it through WriteSessionClock; nothing else writes the table.
+// it through WriteSessionClock and every drain the end of the feed text it committed through
+// WriteFeedTail; nothing else writes the table.
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 class SqlTable;
 
@@ -47,3 +49,9 @@ void WriteSessionInfoRow(SqlTable& table, const SessionInfoRow& row);
 // shows the clock the live screen showed last. Only an existing row is written, and only when the
 // table has these columns (a database of an older layout is left as it is).
 void WriteSessionClock(SqlTable& table, const QString& sessionCode, double timeOfDay, double elapsedSeconds);
+
+// The end of the feed text decoded into the session up to this commit (feed bytes, kept as Latin-1
+// text) into "FeedTail" of the session's row, so that a restore after a crash can tell which text
+// fed again the database already holds. Only an existing row is written, and only when the table
+// has the column.
+void WriteFeedTail(SqlTable& table, const QString& sessionCode, std::string_view tail);

@@ -389,6 +389,8 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
         return c.Result;
     }
     ReadSessionRow(model, sessionInfo);
+    if (latest && sessionInfo.hasColumn(u"FeedTail"))
+        c.Result.FeedTail = sessionInfo.field(u"FeedTail").toString().toLatin1().toStdString();
     RestoreTrackDefinition(model, sessionInfo);
     sessionInfo.close();
     c.Result.Restored = true;

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string>
 
 // Where the restore shows its progress. A label keeps the line breaks of the texts; a status-bar
 // panel shows them on one line, joined with " - ".
@@ -42,6 +43,9 @@ struct RestoreResult
     int32_t SkippedLapRows = 0; // lap, section and crossing rows with a lap number below 0 or above kMaxRestoredLap
     int32_t UntimedLapRows = 0; // lap rows with neither a time of day nor an elapsed time
     QStringList Warnings;       // what was skipped, one line each
+    // The end of the feed text the latest session's last commit held (feed bytes); empty when the
+    // database does not keep it or an earlier session was restored.
+    std::string FeedTail;
 };
 
 // Restores the session whose StartDateTime equals `sessionStart` (0 or less, or no such session:

@@ -10,6 +10,7 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "replaystat/feedreplayer.h"
 #include "sessiondb/sqlite.h"
+#include "shared/inifile.h"
 #include "support/programdecoding.h"
 #include "support/sessiondbsupport.h"
 
@@ -53,7 +54,7 @@ std::map<QString, QStringList> UninterruptedRows(const std::string& feed, const 
     FeedReplayer replayer(options);
     replayer.Feed(feed);
     replayer.Finish();
-    return TableRowTexts(replayer.Database().Session, WallClockColumns());
+    return TableRowTexts(replayer.Database().Session, ColumnsNotFromTheFeed());
 }
 
 // The crossings the LineCrossingLog rows (TableRowTexts rows) hold, each once, counted by timing
@@ -178,15 +179,17 @@ TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
     FeedInPieces(program.kit, text.substr(restoredAt), 16 * 1024);
 
     EXPECT_EQ(QFileInfo(program.Session().fileName()).absoluteFilePath(), QFileInfo(sessionFile).absoluteFilePath());
-    auto rows = TableRowTexts(program.Session(), WallClockColumns());
+    auto rows = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
     auto expectedRows = expected;
-    // No crossing is lost: every timing line's are written on, those of lines that bound no
-    // section too. (Crossings fed again are not yet located: some are written twice.)
+    // No crossing is lost and none is written twice: every timing line's are written on, those of
+    // lines that bound no section too, and the text fed again that the database already held is
+    // not decoded a second time.
     EXPECT_EQ(CrossingsByLine(rows[QStringLiteral("LineCrossingLog")]),
               CrossingsByLine(expectedRows[QStringLiteral("LineCrossingLog")]));
+    EXPECT_EQ(rows[QStringLiteral("LineCrossingLog")].size(), expectedRows[QStringLiteral("LineCrossingLog")].size());
     // A restore does not yet go on exactly with these: the state of the lap under way is not
-    // stored (the section entered before the kill, the gap to the car ahead, the class positions
-    // of the lap rows).
+    // stored (the section entered before the kill, the gap to the car ahead at each timing line,
+    // the session's start time of day in the crossing rows, the class positions of the lap rows).
     for (const char* table : {"LineCrossingLog", "SectionLog", "Session", "SessionLog"}) {
         rows.erase(QString::fromLatin1(table));
         expectedRows.erase(QString::fromLatin1(table));
@@ -195,7 +198,9 @@ TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
 }
 
 // Restored while no feed comes, the session shows what the killed program showed when it last
-// committed: its names, its flag and clock, and every time at the scale it was recorded with.
+// committed: its names, its flag and clock, and every time at the scale it was recorded with,
+// whether or not the program is set to "use 0.1ms" (which holds only until the first message: the
+// restored session's times are in milliseconds).
 TEST(RestoreAfterCrash, ARestoreWithoutAFeedShowsWhatWasRecorded)
 {
     const std::string feed = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
@@ -208,10 +213,21 @@ TEST(RestoreAfterCrash, ARestoreWithoutAFeedShowsWhatWasRecorded)
     const KilledRun killed = RunUntilKilled(root.path(), text.substr(0, killedDrain),
                                             text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy);
     ASSERT_FALSE(killed.SessionFile.isEmpty());
-    CopyDatabaseFiles(killedCopy, killed.SessionFile);
 
-    ProgramDecoding program(root.path());
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(RestoreSession(program.kit.Loop, killed.SessionFile));
-    EXPECT_EQ(ShownSession(program.kit.Model), killed.ShownAtLastCommit);
+    for (const bool tenthMs : {false, true}) {
+        SCOPED_TRACE(tenthMs ? "use 0.1ms" : "milliseconds");
+        CopyDatabaseFiles(killedCopy, killed.SessionFile);
+        ProgramDecoding program(root.path());
+        ASSERT_TRUE(program.Start());
+        const QString settings = root.filePath(QStringLiteral("settings.ini"));
+        QFile::remove(settings);
+        IniFile ini(settings);
+        ini.WriteBool(QStringLiteral("Tallyrig"), QStringLiteral("use 0.1ms"), tenthMs);
+        ini.UpdateFile();
+        program.kit.Feed.Rig.LoadSettings(settings);
+        ASSERT_EQ(program.kit.Model.CurrentSession.TimeDivisor, tenthMs ? 10 : 1);
+
+        ASSERT_TRUE(RestoreSession(program.kit.Loop, killed.SessionFile));
+        EXPECT_EQ(ShownSession(program.kit.Model), killed.ShownAtLastCommit);
+    }
 }

@@ -26,7 +26,7 @@ TEST(SessionDatabaseParity, TheProgramWritesTheSameRowsAsReplaystatForTheSameFee
     replayer.Feed(feed);
     replayer.Finish();
     ASSERT_TRUE(replayer.Counts().notes.empty()) << replayer.Counts().notes.front();
-    const auto expected = TableRowTexts(replayer.Database().Session, WallClockColumns());
+    const auto expected = TableRowTexts(replayer.Database().Session, ColumnsNotFromTheFeed());
     ASSERT_GT(expected.at(QStringLiteral("SectionLog")).size(), 100);
 
     ProgramDecoding program(root.path());
@@ -34,5 +34,5 @@ TEST(SessionDatabaseParity, TheProgramWritesTheSameRowsAsReplaystatForTheSameFee
     FeedInPieces(program.kit, feed, 16 * 1024);
     const QString sessionFile = program.Session().fileName();
     EXPECT_NE(QFileInfo(sessionFile).fileName(), QStringLiteral("corvalo.abs")) << "no switch to the session's file";
-    EXPECT_EQ(TableRowDifferences(expected, TableRowTexts(program.Session(), WallClockColumns()), 20), QString());
+    EXPECT_EQ(TableRowDifferences(expected, TableRowTexts(program.Session(), ColumnsNotFromTheFeed()), 20), QString());
 }

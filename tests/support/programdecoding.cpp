@@ -53,8 +53,8 @@ RaceFeedSettings ShortRaceWithStopsAndYellows()
     return settings;
 }
 
-const QStringList& WallClockColumns()
+const QStringList& ColumnsNotFromTheFeed()
 {
-    static const QStringList columns{QStringLiteral("TimeStamp")};
+    static const QStringList columns{QStringLiteral("TimeStamp"), QStringLiteral("FeedTail")};
     return columns;
 }

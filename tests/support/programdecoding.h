@@ -41,6 +41,8 @@ void FeedInPieces(InputLoopKit& kit, std::string_view feed, size_t pieceBytes);
 // 12 minutes, with pit stops and yellows.
 RaceFeedSettings ShortRaceWithStopsAndYellows();
 
-// The columns of the session database that hold the local time a row was written at, not
-// anything the feed said: two decodings of one feed differ only there.
-const QStringList& WallClockColumns();
+// The columns of the session database that hold what the decoding run decided, not anything the
+// feed said: the local time a row was written at, and the end of the text of the run's last
+// commit (where a drain ends depends on how the text arrived). Two decodings of one feed differ
+// only there.
+const QStringList& ColumnsNotFromTheFeed();
