@@ -1,5 +1,6 @@
 #include "sessiondb/importtables.h"
 
+#include "model/fastlapedit.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
 #include "sessiondb/competitorrows.h"
@@ -75,15 +76,6 @@ std::pair<int64_t, int32_t> Behind(const QString& text, std::optional<int32_t> o
     if (text.contains(QLatin1Char('L')))
         return {0, otherLaps ? *otherLaps - laps : 0};
     return {TimeTextToMs(text), 0};
-}
-
-int64_t BestOfPracticeAndFast(const TCompetitorInfo& car)
-{
-    if (car.PracticeTime < 1)
-        return car.FastTime;
-    if (car.FastTime < 1)
-        return car.PracticeTime;
-    return std::min(car.PracticeTime, car.FastTime);
 }
 
 CompetitorsRow EntryRow(const RaceModel& model, const TCompetitorInfo& car)

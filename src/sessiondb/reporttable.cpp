@@ -282,8 +282,10 @@ std::vector<std::pair<int64_t, QVariantList>> ReportTable::readRows()
         ("SELECT rowid, * FROM " + qualifiedName() + where + " ORDER BY " + table_->orderByClause()).toUtf8());
     BindReportValues(q, values);
     std::vector<std::pair<int64_t, QVariantList>> rows;
-    const int columns = q.columnCount();
     while (q.step()) {
+        // Read after the step: a statement kept from before the table was made again with other
+        // columns is prepared anew by its first step, and only then counts the new columns.
+        const int columns = q.columnCount();
         QVariantList row;
         row.reserve(columns - 1);
         for (int c = 1; c < columns; ++c)

@@ -2,6 +2,8 @@
 
 #include "shared/colours.h"
 
+#include <cmath>
+
 ArrayOfHeatMap DefaultHeatMapScale()
 {
     struct Band
@@ -40,4 +42,12 @@ int HeatMapEntry(const ArrayOfHeatMap& scale, double percent)
     while (i + 1 < scale.size() && percent > scale[i + 1].Threshold)
         ++i;
     return static_cast<int>(i);
+}
+
+int HeatMapBandOf(const ArrayOfHeatMap& scale, double reference, double own)
+{
+    if (!(reference > 0))
+        return -1;
+    const double difference = std::round((reference - own) * 1e10) / 1e10;
+    return HeatMapEntry(scale, difference / reference * 100.0);
 }

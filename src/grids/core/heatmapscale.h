@@ -16,3 +16,8 @@ void FillHeatMapScale(RaceModel& model);
 // The band of a percentage: the last entry whose threshold the percentage exceeds, counting from
 // entry 1 (entry 0 takes everything at or below entry 1's threshold). -1 for an empty scale.
 int HeatMapEntry(const ArrayOfHeatMap& scale, double percent);
+
+// The band of a car's time `own` against the reference time `reference` (both in seconds): the
+// difference reference - own, rounded to 10 decimals, in percent of the reference (negative: the
+// car is slower). -1 when the reference is not positive or the scale is empty.
+int HeatMapBandOf(const ArrayOfHeatMap& scale, double reference, double own);

@@ -222,7 +222,7 @@ void ApplyHeatMap(const GridStyleEnv& env, const GridColumnStyle& column, const 
     }
     const double reference = static_cast<double>(referenceTime) / divisor / 1000.0;
     const double own = static_cast<double>(ownTime) / divisor / 1000.0;
-    const int entry = HeatMapEntry(model.HeatMaps, (reference - own) / reference * 100.0);
+    const int entry = HeatMapBandOf(model.HeatMaps, reference, own);
     if (entry >= 0)
         draft.Background = Plain(model.HeatMaps[entry].Colour);
 }

@@ -1,5 +1,8 @@
 #include "reports/analyses/analysiswindows.h"
 
+#include "app/core/gridstylesettingsfill.h"
+#include "app/core/refreshdispatchers.h"
+
 #include "app/analysisframeservices.h"
 #include "app/core/appsettings.h"
 #include "app/core/docksites.h"
@@ -370,7 +373,22 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
         auto* lapTimes = new LapTimeReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock);
         lapTimes->reportDigits = [owner] { return owner ? owner->Settings().ReportDigits : 4; };
     } else if (name == QLatin1String("F4")) {
-        new BestLapReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock);
+        BestLapReportServices services;
+        services.gridStyle = [owner] {
+            return owner ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(),
+                                                 GridKind::AnalysisReport)
+                         : GridStyleSettings();
+        };
+        services.reportDigits = [owner] { return owner ? owner->Settings().ReportDigits : 4; };
+        // As an option toggle does: every window refreshes its best laps, sections and laps.
+        services.refreshWindows = [owner] {
+            if (!owner)
+                return;
+            owner->Dispatchers().RefreshBestLapPopups();
+            owner->Dispatchers().RefreshSectionPopups();
+            owner->Dispatchers().RefreshLapPopups();
+        };
+        new BestLapReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock, std::move(services));
         window.hooks.sortKey = [titles, owner](int column) {
             if (!owner)
                 return QString();

@@ -1,16 +1,31 @@
 #include "reports/analyses/bestlapreport.h"
 
+#include "app/core/gridstylesettingsfill.h"
+#include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
+#include "model/competitorregistry.h"
+#include "model/fastlapedit.h"
 #include "model/racemodel.h"
 #include "reports/analyses/analysiswindows.h"
+#include "reports/analyses/core/bestlapgrid.h"
 #include "reports/analyses/reportgrid.h"
 #include "sessiondb/sqlite.h"
+#include "shared/colours.h"
 #include "shared/inifile.h"
+#include "ui/dialogs.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScreen>
 
-BestLapReport::BestLapReport(TAnalysisWindow& window, RaceModel& model, SessionDatabase& db, std::mutex* inputLock)
-    : QObject(&window), window_(window), table_(model, db, inputLock)
+BestLapReport::BestLapReport(TAnalysisWindow& window, RaceModel& model, SessionDatabase& db, std::mutex* inputLock,
+                             BestLapReportServices services)
+    : QObject(&window), window_(window), model_(model), inputLock_(inputLock), services_(std::move(services)),
+      table_(model, db, inputLock)
 {
     setObjectName(QStringLiteral("bestLapReport"));
     TAnalysisWindow* w = &window;
@@ -29,6 +44,68 @@ BestLapReport::BestLapReport(TAnalysisWindow& window, RaceModel& model, SessionD
     window.report.rebuild = [this] { Run(true); };
     window.report.update = [this](const ModelChangeSet&) { Run(false); };
     window.hooks.displayResults = [this] { DisplayResults(); };
+    window.hooks.setColumnWidths = [this] { SetColumnWidths(); };
+    window.Results().Model().SetCellStyler(
+        [this](const ResultsGrid& grid, int column, int row) { return styler_.Style(grid, column, row); });
+    if (QAction* invalidate = window.Item(QStringLiteral("mnuInvalidateFastLap")))
+        connect(invalidate, &QAction::triggered, this, [this] { InvalidateFastLap(); });
+    if (QAction* reset = window.Item(QStringLiteral("mnuResetInvalidatedLaps")))
+        connect(reset, &QAction::triggered, this, [this] { ResetInvalidatedLaps(); });
+    // The fixed columns follow the mouse over the titles.
+    LiveSectionsView& view = window.Results().View();
+    view.horizontalHeader()->setMouseTracking(true);
+    view.horizontalHeader()->viewport()->installEventFilter(this);
+    view.viewport()->setMouseTracking(true);
+    view.viewport()->installEventFilter(this);
+}
+
+bool BestLapReport::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        LiveSectionsView& view = window_.Results().View();
+        QHeaderView* header = view.horizontalHeader();
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const bool onTitles = watched == header->viewport();
+        ToggleFixedColumns(onTitles ? header->logicalIndexAt(move->position().toPoint()) : -1, onTitles);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BestLapReport::ToggleFixedColumns(int column, bool onTitles)
+{
+    LiveSectionsView& view = window_.Results().View();
+    const int fixed = view.FrozenColumns();
+    if (onTitles && column >= 0 && column <= fixed + 1) {
+        if (fixed != 1)
+            view.SetFrozenColumns(1);
+    } else if (fixed == 1) {
+        view.SetFrozenColumns(window_.Results().Grid().FindExactTitle(QStringLiteral("Driver")) + 1);
+    }
+}
+
+BestLapGridOptions BestLapReport::GridOptions() const
+{
+    const auto on = [this](const char* name) {
+        const QAction* item = window_.Item(QString::fromLatin1(name));
+        return item && item->isChecked();
+    };
+    BestLapGridOptions o;
+    o.ShowAsSpeed = on("mnuShowSpeed");
+    o.ShowByDrivers = on("mnuShowByDrivers");
+    o.Engine = on("mnuEngine");
+    o.ExcludeOtherClasses = on("mnuExcludeOtherClasses");
+    o.HideDeltas = on("mnuHideDeltas");
+    o.HideSectionTimes = on("mnuHideSectionTimes");
+    o.HideSectionRank = on("mnuHideSectionRank");
+    o.StandardSections = on("mnuStandardSections");
+    o.IntermediateSections = on("mnuIntermediateSections");
+    o.TrapSpeedSections = on("mnuTrapSpeedSections");
+    o.CustomSections = on("mnuCustomSections");
+    o.ShowMinutes = model_.ShowMinutes;
+    o.DeltaPercentage = model_.DeltaPercentage;
+    if (services_.reportDigits)
+        o.ReportDigits = services_.reportDigits();
+    return o;
 }
 
 void BestLapReport::ReadOptions()
@@ -80,24 +157,149 @@ void BestLapReport::AfterRun()
     DisplayResults();
 }
 
+void BestLapReport::SetHeaders(const BestLapGridOptions& options)
+{
+    const QStringList titles = BestLapTitles(model_, options);
+    if (window_.Results().Grid().Titles() == titles)
+        return;
+    window_.Results().Model().SetTitles(titles);
+    SetColumnWidths();
+}
+
+void BestLapReport::SetColumnWidths()
+{
+    LiveSectionsView& view = window_.Results().View();
+    const QStringList samples = BestLapColumnSamples(model_, window_.Results().Grid().Titles(), GridOptions());
+    const QFontMetrics metrics(view.font());
+    for (int column = 0; column < int(samples.size()); ++column)
+        view.SetWidth(column, samples.at(column).isEmpty() ? 0 : metrics.horizontalAdvance(samples.at(column)) + 4);
+}
+
 void BestLapReport::DisplayResults()
 {
-    QList<QStringList> rows;
-    try {
-        rows = table_.PlainRows();
-    } catch (const SqlError& e) {
-        window_.setWindowTitle(table_.Caption() + QStringLiteral(" - ") + e.text());
-    }
+    const BestLapGridOptions options = GridOptions();
+    SetHeaders(options);
     ReportGrid& grid = window_.Results();
-    if (rows.isEmpty()) {
-        grid.Grid().SetRowCount(1);
-        grid.Model().Publish();
+    const BestLapFillEnd end = FillBestLapGrid(model_, table_.Table(), table_.ReferenceLap(), options, grid.Grid());
+    if (end == BestLapFillEnd::MissingSection) {
+        // The track gained a section: the table is made again once, and shown by that refresh.
+        if (!rebuildAsked_) {
+            rebuildAsked_ = true;
+            window_.Rebuild();
+        }
         return;
     }
-    grid.Model().SetTitles(rows.first());
-    grid.Grid().SetRowCount(int(rows.size()));
-    for (int r = 1; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            grid.Grid().SetCell(c, r, rows[r][c]);
+    rebuildAsked_ = false;
+    GridStyleSettings settings = services_.gridStyle ? services_.gridStyle() : GridStyleSettings();
+    settings.CarColorRows =
+        window_.Item(QStringLiteral("mnuCarColorRows")) && window_.Item(QStringLiteral("mnuCarColorRows"))->isChecked();
+    settings.HeatMap =
+        window_.Item(QStringLiteral("mnuHeatMap")) && window_.Item(QStringLiteral("mnuHeatMap"))->isChecked();
+    settings.GridColour = int32_t(QColorToColour(window_.palette().color(QPalette::Window)));
+    settings.FontColour = int32_t(QColorToColour(grid.View().palette().color(QPalette::Text)));
+    styler_.Rebuild(model_, settings, AnalysisPaintLayout::BestLap(BestLapSectionLayout(model_)), grid.Grid());
     grid.Model().Publish();
+    if (end != BestLapFillEnd::Filled)
+        return;
+    LiveSectionsView& view = grid.View();
+    if (options.HideDeltas)
+        for (int column = 0; column < grid.Grid().ColumnCount(); ++column)
+            if (grid.Grid().Title(column).startsWith(u"Delta"))
+                view.SetWidth(column, 0);
+    const QAction* autosize = window_.Item(QStringLiteral("mnuAutosize"));
+    if (autosize && autosize->isChecked() && !window_.Docked()) {
+        int width = view.horizontalHeader()->defaultSectionSize();
+        for (int column = 0; column < grid.Grid().ColumnCount(); ++column)
+            width += view.columnWidth(column);
+        int height = view.verticalHeader()->defaultSectionSize() + view.horizontalHeader()->height();
+        for (int row = 0; row < grid.Model().rowCount(); ++row)
+            height += view.rowHeight(row);
+        QSize size(width + window_.width() - view.viewport()->width() + 20,
+                   height + window_.height() - view.viewport()->height() - view.horizontalHeader()->height() + 20);
+        if (const QScreen* screen = window_.screen())
+            size = size.boundedTo(screen->availableGeometry().size());
+        window_.resize(size);
+    }
+}
+
+int BestLapReport::ChosenCar(QString& number) const
+{
+    const ResultsGrid& grid = window_.Results().Grid();
+    const int row = window_.ActiveRow;
+    if (row < 1 || row >= grid.RowCount())
+        return -1;
+    number = grid.Cell(2, row).trimmed();
+    int index = FindCompetitor(model_, number, false);
+    if (index < 0) {
+        number = InputBox(QStringLiteral("Invalidate Lap"), QStringLiteral("Enter Car Number of Competitor"), number)
+                     .trimmed();
+        index = FindCompetitor(model_, number, false);
+    }
+    return index;
+}
+
+bool BestLapReport::RefusedWhileReplaying() const
+{
+    if (!model_.ReplayState.Active)
+        return false;
+    ShowMessageBox(QStringLiteral("Not available while replaying"));
+    return true;
+}
+
+void BestLapReport::RefreshWindows()
+{
+    if (services_.refreshWindows)
+        services_.refreshWindows();
+}
+
+void BestLapReport::InvalidateFastLap()
+{
+    if (RefusedWhileReplaying())
+        return;
+    QString number;
+    const int index = ChosenCar(number);
+    if (index < 0)
+        return;
+    const std::optional<int32_t> lap = FastLapToInvalidate(model_, model_.CompetitorList.at(index));
+    if (!lap)
+        return;
+    const QString question = QStringLiteral("Invalidate Lap #") + QString::number(*lap) + QStringLiteral(" for Car #") +
+                             number + QStringLiteral("?");
+    if (AskChoice(QStringLiteral("Confirm"), question, {DialogButton::Yes, DialogButton::Abort}, DialogButton::Abort) !=
+        DialogButton::Yes)
+        return;
+    FastLapInvalidation done;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (inputLock_)
+            lock = std::unique_lock<std::mutex>(*inputLock_);
+        // The car may have gone while the box was open.
+        const int again = FindCompetitor(model_, number, false);
+        if (again != index)
+            return;
+        done = ::InvalidateFastLap(model_, index, *lap);
+    }
+    RefreshWindows();
+    const QString message = InvalidationMessage(done, number);
+    if (!message.isEmpty())
+        ShowMessageBox(message);
+}
+
+void BestLapReport::ResetInvalidatedLaps()
+{
+    if (RefusedWhileReplaying())
+        return;
+    QString number;
+    const int index = ChosenCar(number);
+    if (index < 0)
+        return;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (inputLock_)
+            lock = std::unique_lock<std::mutex>(*inputLock_);
+        if (FindCompetitor(model_, number, false) != index)
+            return;
+        ::ResetInvalidatedLaps(model_, index);
+    }
+    RefreshWindows();
 }

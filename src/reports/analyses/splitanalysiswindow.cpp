@@ -1,21 +1,32 @@
 #include "reports/analyses/splitanalysiswindow.h"
 
+#include "app/core/gridstylesettingsfill.h"
 #include "app/mainwindow.h"
 #include "feed/feedinput.h"
+#include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
 #include "reports/analyses/analysiswindows.h"
+#include "reports/analyses/core/analysiscellstyle.h"
 #include "reports/analyses/core/splitanalysis.h"
+#include "reports/analyses/core/splitgrid.h"
 #include "reports/analyses/reportgrid.h"
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
+#include "shared/colours.h"
 #include "shared/inifile.h"
-#include "shared/timetext.h"
 #include "ui/classitems.h"
+#include "ui/gridautosize.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPalette>
 #include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -75,99 +86,103 @@ SplitAnalysisServices SplitServicesOf(TAnalysisWindow& window)
     return services;
 }
 
-// The texts of one cell kind.
-QString SplitTimeText(const QVariant& value, int divisor)
+// Reads the window's items and the main window's options into the grid's options.
+SplitGridOptions ReadSplitGridOptions(TAnalysisWindow& window, TfrmMain& main)
 {
-    if (value.isNull())
-        return QString();
-    const int64_t time = value.toLongLong();
-    if (time <= 0 || time >= kNoSplitTime)
-        return QString();
-    return FormatSeconds(double(time) / (1000.0 * divisor), true, 3);
+    const auto on = [&window](const char* name) { return SplitItemChecked(window, name); };
+    SplitGridOptions options;
+    options.ShowAsSpeed = on("mnuShowSpeed");
+    options.AverageTimes = on("mnuAverageTimes");
+    options.SortByIndividualSections = on("mnuSortbyIndividualSections");
+    options.ShowByDrivers = on("mnuShowbyDrivers");
+    options.Engine = on("mnuEngine");
+    options.ExcludeOtherClasses = on("mnuExcludeOtherClasses");
+    options.VsP1 = on("mnuVsP1");
+    options.VsCar = on("mnuVsCar");
+    options.CompareCarNumber = window.CompareCarNumber;
+    options.HideDeltas = on("mnuHideDeltas");
+    options.HideSectionTimes = on("mnuHideSectionTimes");
+    options.HideSectionRank = on("mnuHideSectionRank");
+    options.IncludeLap = on("mnuIncludeLap");
+    options.IncludeElapsedTime = on("mnuIncludeElapsedTime");
+    options.IncludeTOD = on("mnuIncludeTOD");
+    options.StandardSections = on("mnuStandardSections");
+    options.IntermediateSections = on("mnuIntermediateSections");
+    options.LogicalSections = on("mnuLogicalSections");
+    options.SpeedTraps = on("mnuSpeedTraps");
+    options.PitSections = on("mnuPitSections");
+    options.CustomSections = on("mnuCustomSections");
+    options.ShowMinutes = main.Model().ShowMinutes;
+    options.DeltaPercentage = main.Model().DeltaPercentage;
+    options.ReportDigits = main.Settings().ReportDigits;
+    return options;
 }
 
-QString SplitDeltaText(const QVariant& value, int divisor)
+// The colours the painter reads: the program's, F1's own items and the window's colours.
+GridStyleSettings SplitPaintSettings(TAnalysisWindow& window, TfrmMain& main)
 {
-    if (value.isNull())
-        return QString();
-    return QString::number(double(value.toLongLong()) / (1000.0 * divisor), 'f', 3);
+    GridStyleSettings settings =
+        MakeGridStyleSettings(main.Settings(), main.Model(), main.Options(), GridKind::AnalysisReport);
+    settings.CarColorRows = SplitItemChecked(window, "mnuCarColorRows");
+    settings.HeatMap = SplitItemChecked(window, "mnuHeatMap");
+    settings.GridColour = int32_t(QColorToColour(window.palette().color(QPalette::Window)));
+    settings.FontColour = int32_t(QColorToColour(window.Results().View().palette().color(QPalette::Text)));
+    return settings;
 }
 
-QString SplitNumberText(const QVariant& value)
+// A floating window takes the size of the whole grid (within the screen): the column widths and
+// row heights, one default column and row more, its frame and 20 pixels.
+void FitSplitWindowToGrid(TAnalysisWindow& window)
 {
-    return value.isNull() || value.toLongLong() == 0 ? QString() : QString::number(value.toLongLong());
+    if (window.Docked())
+        return;
+    LiveSectionsView& view = window.Results().View();
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return;
+    int width = view.horizontalHeader()->defaultSectionSize();
+    for (int column = 0; column < model->columnCount(); ++column)
+        width += view.columnWidth(column);
+    int height = view.verticalHeader()->defaultSectionSize() + view.horizontalHeader()->height();
+    for (int row = 0; row < model->rowCount(); ++row)
+        height += view.rowHeight(row);
+    const int frameWidth = window.width() - view.viewport()->width();
+    const int frameHeight = window.height() - view.viewport()->height() - view.horizontalHeader()->height();
+    QSize size(width + frameWidth + 20, height + frameHeight + 20);
+    if (const QScreen* screen = window.screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window.resize(size);
 }
 
-// Fills the grid's rows from the table in its current order: the plain texts of every column.
-void DisplaySplitRows(TAnalysisWindow& window, SplitAnalysisTable& split, const RaceModel& model)
+// The column widths: each column measured from its sample text (hidden without one), then the
+// visible columns fitted to their texts.
+void SetSplitColumnWidths(TAnalysisWindow& window, TfrmMain& main, bool reset)
 {
-    ResultsGrid& grid = window.Results().Grid();
-    ReportTable* table = split.Table();
-    std::vector<std::pair<int64_t, QVariantList>> rows;
-    if (table) {
-        try {
-            rows = table->readRows();
-        } catch (const SqlError&) {
-            rows.clear();
-        }
+    LiveSectionsView& view = window.Results().View();
+    const ResultsGrid& grid = window.Results().Grid();
+    const QStringList samples = SplitColumnSamples(main.Model(), grid.Titles(), ReadSplitGridOptions(window, main),
+                                                   window.FirstSectionColumn, window.SectionColumnCount);
+    const QFontMetrics metrics(view.font());
+    for (int column = 0; column < int(samples.size()); ++column) {
+        if (!reset && view.columnWidth(column) > 0 && !samples.at(column).isEmpty())
+            continue;
+        const QString& sample = samples.at(column);
+        view.SetWidth(column, sample.isEmpty() ? 0 : metrics.horizontalAdvance(sample) + 4);
     }
-    const int divisor = std::max(1, int(model.ViewSession.TimeDivisor));
-    const bool average = split.SectionColumnCount() == 7;
-    const bool bySections = split.Titles().size() > 8 && split.Titles().at(8) == QLatin1String("Nr");
-    const QStringList& sectionColumns = split.SectionColumns();
-    grid.SetRowCount(int(rows.size()) + 1);
-    int gridRow = 1;
-    for (const auto& [rowId, values] : rows) {
-        const auto at = [&values](int column) { return column < values.size() ? values.at(column) : QVariant(); };
-        for (int column = 0; column < grid.ColumnCount(); ++column)
-            grid.SetCell(column, gridRow, QString());
-        grid.SetCell(1, gridRow, SplitNumberText(at(1)));
-        grid.SetCell(2, gridRow, at(2).toString());
-        grid.SetCell(3, gridRow, at(3).toString());
-        grid.SetCell(4, gridRow, at(5).toString());
-        grid.SetCell(5, gridRow, SplitTimeText(at(6), divisor));
-        grid.SetCell(6, gridRow, SplitDeltaText(at(8), divisor));
-        grid.SetCell(7, gridRow, SplitDeltaText(at(9), divisor));
-        int column = split.FirstSectionColumn();
-        int tableColumn = 11;
-        for (const QString& name : sectionColumns) {
-            if (name.isEmpty())
-                continue;
-            // A section without a time shows neither a gap nor a rank.
-            const bool timed = SplitTimeText(at(tableColumn), divisor).size() > 0;
-            const auto section = [&](int offset) {
-                return offset == 0 || timed ? at(tableColumn + offset) : QVariant();
-            };
-            if (bySections) {
-                grid.SetCell(column, gridRow, at(2).toString());
-                grid.SetCell(column + 1, gridRow, SplitTimeText(section(0), divisor));
-                grid.SetCell(column + 2, gridRow, SplitDeltaText(section(1), divisor));
-            } else {
-                grid.SetCell(column, gridRow, SplitTimeText(section(0), divisor));
-                grid.SetCell(column + 1, gridRow, SplitDeltaText(section(1), divisor));
-                grid.SetCell(column + 2, gridRow, SplitNumberText(section(2)));
-            }
-            if (average) {
-                grid.SetCell(column + 3, gridRow, SplitTimeText(section(7), divisor));
-                grid.SetCell(column + 4, gridRow, SplitTimeText(section(6), divisor));
-                grid.SetCell(column + 5, gridRow, SplitDeltaText(section(8), divisor));
-                grid.SetCell(column + 6, gridRow, SplitTimeText(section(9), divisor));
-            } else {
-                grid.SetCell(column + 3, gridRow, SplitNumberText(section(3)));
-                grid.SetCell(column + 4, gridRow, SplitTimeText(section(4), divisor));
-                grid.SetCell(column + 5, gridRow, SplitTimeText(section(5), divisor));
-            }
-            column += split.SectionColumnCount();
-            tableColumn += 11;
-        }
-        if (column + 1 < grid.ColumnCount()) {
-            grid.SetCell(column, gridRow, at(4).toString());
-            grid.SetCell(column + 1, gridRow, at(10).toString());
-        }
-        ++gridRow;
-    }
-    window.Results().Model().Publish();
+    if (!reset)
+        return;
+    AutoSizeGridColumns(&view, 4, false, true);
+    // The frozen columns follow the widths of the grid.
+    for (int column = 0; column < std::min(5, grid.ColumnCount()); ++column)
+        view.SetWidth(column, view.columnWidth(column));
 }
+
+// What the window keeps between fills.
+struct SplitWindowState
+{
+    AnalysisCellStyler styler;
+    int refreshAttempts = 0;
+};
 
 } // namespace
 
@@ -175,10 +190,31 @@ void WireSplitAnalysis(TAnalysisWindow& window, TfrmMain& main)
 {
     auto split = std::make_shared<SplitAnalysisTable>(main.Model(), TheSessionDatabase(), main.Input());
     split->Services = SplitServicesOf(window);
+    auto state = std::make_shared<SplitWindowState>();
     TAnalysisWindow* self = &window;
-    RaceModel* model = &main.Model();
-    const auto display = [self, split, model] { DisplaySplitRows(*self, *split, *model); };
+    TfrmMain* owner = &main;
+    window.Results().Model().SetCellStyler(
+        [state](const ResultsGrid& grid, int column, int row) { return state->styler.Style(grid, column, row); });
+    const auto display = [self, split, state, owner] {
+        RaceModel& model = owner->Model();
+        ResultsGrid& grid = self->Results().Grid();
+        const SplitFillEnd end =
+            FillSplitGrid(model, split->Table(), split->SectionColumns(), ReadSplitGridOptions(*self, *owner), grid);
+        if (SplitRebuildAsked(end, state->refreshAttempts)) {
+            // The track gained a section: the table is made again, and shown by that refresh.
+            self->Rebuild();
+            return;
+        }
+        const AnalysisPaintLayout layout =
+            AnalysisPaintLayout::SplitAnalysis(SplitItemChecked(*self, "mnuSortbyIndividualSections"),
+                                               SplitItemChecked(*self, "mnuAverageTimes"), split->SectionColumnCount());
+        state->styler.Rebuild(model, SplitPaintSettings(*self, *owner), layout, grid, split->Table());
+        self->Results().Model().Publish();
+        if (end == SplitFillEnd::Filled)
+            FitSplitWindowToGrid(*self);
+    };
     window.hooks.displayResults = display;
+    window.hooks.setColumnWidths = [self, owner] { SetSplitColumnWidths(*self, *owner, true); };
     const auto run = [self, split, display](SplitRefresh reason) {
         ReadSplitOptions(*self, split->Options);
         split->Refresh(reason);

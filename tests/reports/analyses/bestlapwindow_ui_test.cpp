@@ -49,8 +49,8 @@ TEST(BestLapWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
     f4->Item(QStringLiteral("mnuRefresh"))->trigger();
     EXPECT_EQ(AnalysisGridRows(f4->Results().Grid()), live);
     ASSERT_EQ(live.size(), 7);
-    EXPECT_EQ(live[0].mid(0, 5), (QStringList{"P", "No", "Class", "Driver", "BestTime"}));
-    EXPECT_EQ(live[1][0], QStringLiteral("1"));
+    EXPECT_EQ(live[0].mid(1, 5), (QStringList{"P", "No", "Class", "Driver", "BestTime"}));
+    EXPECT_EQ(live[1][1], QStringLiteral("1"));
 
     // Show By Drivers: one row per driver, the caption says so.
     f4->Item(QStringLiteral("mnuShowByDrivers"))->trigger();

@@ -15,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -129,4 +130,51 @@ TEST(SplitAnalysisWindow, FollowsAGeneratedRaceUnderTheModelTester)
     EXPECT_FALSE(kit.Column(4).contains(rated));
     EXPECT_EQ(kit.Column(4).size(), drivers.size() - 1);
     kit.f1->Ratings = nullptr;
+}
+
+// F1's grid model under the model tester while a generated race arrives tick by tick with the heat
+// map on, through refills, the sorted layout, Show as Speed and a refresh; and a section the
+// track gains shows after the one rebuild it asks for.
+TEST(SplitAnalysisWindow, TheGridModelStaysSoundThroughTicksRefillsLayoutsAndANewSection)
+{
+    SplitWindowKit kit;
+    ASSERT_TRUE(kit.started);
+    ASSERT_NE(kit.f1, nullptr);
+    QAbstractItemModelTester tester(&kit.f1->Results().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    kit.f1->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
+    kit.f1->Item(QStringLiteral("mnuExcludeOtherClasses"))->setChecked(false);
+    kit.f1->Item(QStringLiteral("mnuHeatMap"))->setChecked(true);
+    kit.f1->show();
+
+    RaceFeedSettings settings;
+    settings.cars = 10;
+    settings.hours = 0.2;
+    settings.baseLapMs = 40000;
+    settings.sections = 4;
+    int tick = 0;
+    kit.FeedInChunks(GenerateRaceFeedText(settings), 120, [&kit, &tick] {
+        // Half way the sorted layout, then back.
+        if (++tick == 20)
+            kit.f1->Item(QStringLiteral("mnuSortbyIndividualSections"))->trigger();
+        if (tick == 40)
+            kit.f1->Item(QStringLiteral("mnuSortbyIndividualSections"))->trigger();
+        if (tick == 50)
+            kit.f1->Item(QStringLiteral("mnuShowSpeed"))->trigger();
+    });
+    ResultsModel& model = kit.f1->Results().Model();
+    EXPECT_EQ(model.rowCount(), 10);
+    kit.f1->Item(QStringLiteral("mnuRefresh"))->trigger();
+    EXPECT_EQ(model.rowCount(), 10);
+    // Every cell can be styled and drawn.
+    QImage image(kit.f1->Results().View().size(), QImage::Format_ARGB32);
+    kit.f1->Results().View().render(&image);
+
+    // The track gains a section: the next fill rebuilds the table, and the new group is there.
+    TSectionData added = kit.model.TrackModel.Sections.at(0);
+    added.Name = QStringLiteral("S9");
+    kit.model.TrackModel.Sections.append(added);
+    ASSERT_TRUE(kit.f1->hooks.displayResults);
+    kit.f1->hooks.displayResults();
+    EXPECT_GE(kit.f1->Results().Grid().FindExactTitle(QStringLiteral("S9")), 8);
+    EXPECT_EQ(model.rowCount(), 10);
 }
