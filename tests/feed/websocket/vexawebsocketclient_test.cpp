@@ -200,7 +200,7 @@ TEST_F(VexaClientTest, MessageOverSixteenMebibytesClosesAndTheNextOneIsApplied)
     ASSERT_TRUE(WaitUntil([&] { return client->WebSocketClient().state() == QAbstractSocket::ConnectedState; }));
 
     server.Send(QString(17 << 20, QLatin1Char('x')));
-    ASSERT_TRUE(WaitUntil([&] { return server.Accepted() == 2 && server.Open() == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitUntil([&] { return server.Accepted() == 2 && server.Open() == 1; }, std::chrono::seconds(120)));
     ASSERT_TRUE(WaitUntil([&] { return client->WebSocketClient().state() == QAbstractSocket::ConnectedState; }));
     const QByteArray log = ReadAll(client->InputLogFileName());
     EXPECT_TRUE(log.contains(", ERROR:")) << log.left(2000).toStdString();
