@@ -13,6 +13,7 @@
 #include "shared/colours.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
 #include <QEvent>

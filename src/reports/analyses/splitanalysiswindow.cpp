@@ -18,6 +18,7 @@
 #include "shared/inifile.h"
 #include "ui/classitems.h"
 #include "ui/gridautosize.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
 #include <QFontMetrics>

@@ -273,7 +273,8 @@ BestLapFillEnd FillBestLapGrid(RaceModel& model, ReportTable* table, const TLapT
     int row = 0;
     for (const auto& [rowId, values] : rows) {
         ++row;
-        const auto at = [&values](int n) { return n >= 0 && n < values.size() ? values.at(n) : QVariant(); };
+        const auto& rowValues = values; // a lambda cannot capture a structured binding in every compiler
+        const auto at = [&rowValues](int n) { return n >= 0 && n < rowValues.size() ? rowValues.at(n) : QVariant(); };
         const int64_t bestTime = Int(at(bestTimeColumn)).value_or(0);
         const int groupEnd = groups.empty() ? 0 : 7 + 3 * int(groups.size());
         for (int c = 0; c < columns; ++c) {
