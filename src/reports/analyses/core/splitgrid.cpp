@@ -298,7 +298,8 @@ SplitFillEnd FillSplitGrid(RaceModel& model, ReportTable* table, const QStringLi
     int row = 0;
     for (const auto& [rowId, values] : rows) {
         ++row;
-        const auto at = [&values](int n) { return n >= 0 && n < values.size() ? values.at(n) : QVariant(); };
+        const auto& rowValues = values; // a lambda cannot capture a structured binding in every compiler
+        const auto at = [&rowValues](int n) { return n >= 0 && n < rowValues.size() ? rowValues.at(n) : QVariant(); };
         for (int n = 0; n < 5; ++n)
             writer.Set(n, row, at(fixed[n]).toString());
         writer.LapColumns(row, Int(at(lapTimeColumn)), Int(at(deltaLapColumn)).value_or(0), Int(at(flolColumn)),
