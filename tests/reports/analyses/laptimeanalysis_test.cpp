@@ -21,7 +21,7 @@ namespace {
 
 // One lap as a test writes it: time, Status, TrackStatus, tow measure, elapsed time (0: the sum of
 // the times so far).
-struct LapSpec
+struct LapPlan
 {
     int64_t time = 0;
     const char* status = "T";
@@ -55,25 +55,25 @@ protected:
     TCompetitorInfo& carAt(int place) { return model().CompetitorList[model().MainOrder[place].CompetitorIndex]; }
 
     // Replaces the car's laps.
-    static void SetLaps(TCompetitorInfo& car, const std::vector<LapSpec>& laps)
+    static void SetLaps(TCompetitorInfo& car, const std::vector<LapPlan>& laps)
     {
         car.LapTimes.resize(qsizetype(laps.size()) + 1);
         car.LapTimes[0] = TLapTimes{};
         int64_t elapsed = 0;
         car.FastTime = 0;
         for (size_t k = 0; k < laps.size(); ++k) {
-            const LapSpec& spec = laps[k];
+            const LapPlan& plan = laps[k];
             TLapTimes& lap = car.LapTimes[qsizetype(k) + 1];
             lap = TLapTimes{};
             lap.Lap = int32_t(k) + 1;
-            lap.LapTime = spec.time;
-            lap.Status = QString::fromLatin1(spec.status);
-            lap.TrackStatus = QString::fromLatin1(spec.track);
-            lap.MinGapOnStraights = spec.minGapOnStraights;
-            elapsed += spec.time;
-            lap.ElapsedTime = spec.elapsed != 0 ? spec.elapsed : elapsed;
-            if (spec.time > 0 && (car.FastTime == 0 || spec.time < car.FastTime))
-                car.FastTime = spec.time;
+            lap.LapTime = plan.time;
+            lap.Status = QString::fromLatin1(plan.status);
+            lap.TrackStatus = QString::fromLatin1(plan.track);
+            lap.MinGapOnStraights = plan.minGapOnStraights;
+            elapsed += plan.time;
+            lap.ElapsedTime = plan.elapsed != 0 ? plan.elapsed : elapsed;
+            if (plan.time > 0 && (car.FastTime == 0 || plan.time < car.FastTime))
+                car.FastTime = plan.time;
         }
         car.Laps = int32_t(laps.size());
         car.NonTowFastTime = int32_t(car.FastTime);
@@ -126,7 +126,7 @@ TEST_F(LapTimeAnalysisTest, GreenAndYellowLapsFollowTheLapBefore)
     struct Case
     {
         const char* name;
-        std::vector<LapSpec> laps;
+        std::vector<LapPlan> laps;
         const char* figures; // green laps|green sum|yellow laps|yellow sum
     };
     const Case cases[] = {
