@@ -47,9 +47,12 @@ void BestLapTable::fillFromDatabase(std::vector<Row>& rows)
         bestSql += " AND MinGapOnStraights > ?3";
     bestSql += " ORDER BY LapTime ASC, rowid ASC LIMIT 1";
     SqlStatement best = db_.Session.prepare(bestSql);
+    // A section logged twice on the lap counts with its first row. Ordered by section first, the
+    // rows come straight from SectionLog's (Number, Lap, Section) index; ordered by rowid alone,
+    // SQLite reads them through the Lap index, every car's rows of that lap.
     SqlStatement sectionsOf =
         db_.Session.prepare("SELECT Section, SectionTime FROM " + sectionLog +
-                            " WHERE SessionCode = ?1 AND Number = ?2 AND Lap = ?3 ORDER BY rowid");
+                            " WHERE SessionCode = ?1 AND Number = ?2 AND Lap = ?3 ORDER BY Section, rowid");
     const std::vector<BestLapSection> shown = ShownSections();
     int64_t base = 0;
     while (list.step()) {
