@@ -2,6 +2,8 @@
 
 // The memory of the benchmark process, from /proc/self.
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -16,9 +18,12 @@ inline double StatusMegabytes(const std::string& key)
     return -1.0;
 }
 
-// Lets the highest resident size (VmHWM) start again from the present one.
+// Lets the highest resident size (VmHWM) start again from the present one. The heap's free memory
+// is handed back to the system first: memory freed by earlier work but still resident would
+// otherwise take new allocations without raising the peak.
 inline bool ResetPeak()
 {
+    malloc_trim(0);
     std::ofstream refs("/proc/self/clear_refs");
     refs << "5";
     return bool(refs.flush());
