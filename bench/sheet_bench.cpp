@@ -12,9 +12,10 @@
 #include <vector>
 
 // The spreadsheet layer on a million cells (50,000 rows of 20 columns, half numbers, half short
-// texts all different): putting them into the model (target 0.15 s and 40 bytes a cell), saving
-// them as .xlsx (target 1.5 s and 30 MB more than before the save at the peak) beside libxlsxwriter
-// alone writing the same cells (the floor), and saving a 12,000-cell workbook (target 25 ms).
+// texts all different): putting them into the model (target 0.15 s and 40 bytes a cell) beside
+// libxlsxwriter keeping the same cells in its own memory, saving them as .xlsx (target 1.5 s and
+// 30 MB more than before the save at the peak) beside libxlsxwriter alone writing the same cells
+// (the floor), and saving a 12,000-cell workbook (target 25 ms).
 
 namespace {
 
@@ -51,6 +52,31 @@ void FillSheet(SheetWorksheet& sheet, int rows)
         }
 }
 
+// The same cells through libxlsxwriter, from ready UTF-8 texts.
+const std::vector<std::string>& Utf8BenchTexts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> made;
+        for (const QString& t : BenchTexts())
+            made.push_back(t.toStdString());
+        return made;
+    }();
+    return texts;
+}
+
+void FillXlsxwriterSheet(lxw_worksheet* sheet)
+{
+    const std::vector<std::string>& texts = Utf8BenchTexts();
+    size_t text = 0;
+    for (int r = 1; r <= BenchRows; ++r)
+        for (int c = 1; c <= BenchColumns; ++c) {
+            if (c % 2)
+                worksheet_write_number(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), BenchNumber(r, c), nullptr);
+            else
+                worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), texts[text++].c_str(), nullptr);
+        }
+}
+
 void BM_SheetPutMillionCells(benchmark::State& state)
 {
     BenchTexts();
@@ -59,6 +85,7 @@ void BM_SheetPutMillionCells(benchmark::State& state)
         state.PauseTiming();
         auto app = std::make_unique<SheetApp>();
         SheetWorksheet& sheet = *app->Open(dir.filePath(QStringLiteral("put.xlsx"))).Sheet(1);
+        malloc_trim(0);
         const double before = StatusMegabytes("VmRSS");
         state.ResumeTiming();
         FillSheet(sheet, BenchRows);
@@ -71,6 +98,32 @@ void BM_SheetPutMillionCells(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SheetPutMillionCells)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Beside the put: libxlsxwriter alone keeping the same cells in memory (its default mode, which
+// keeps every cell and a table of shared texts until the workbook is closed), the same ready UTF-8
+// texts. The file it then writes is not timed.
+void BM_XlsxwriterAlonePutMillionCells(benchmark::State& state)
+{
+    Utf8BenchTexts();
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("putfloor.xlsx")).toUtf8();
+    for (auto _ : state) {
+        state.PauseTiming();
+        lxw_workbook* workbook = workbook_new(path.constData());
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+        malloc_trim(0);
+        const double before = StatusMegabytes("VmRSS");
+        state.ResumeTiming();
+        FillXlsxwriterSheet(sheet);
+        state.PauseTiming();
+        state.counters["rss_bytes_per_cell"] =
+            (StatusMegabytes("VmRSS") - before) * 1024.0 * 1024.0 / (double(BenchRows) * BenchColumns);
+        if (workbook_close(workbook) != LXW_NO_ERROR)
+            state.SkipWithError("libxlsxwriter failed");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_XlsxwriterAlonePutMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SaveBench(benchmark::State& state, int rows)
 {
@@ -112,9 +165,7 @@ BENCHMARK(BM_SheetSaveTwelveThousandCells)->Unit(benchmark::kMillisecond);
 // The floor: libxlsxwriter alone, constant-memory mode, the same cells from ready UTF-8 texts.
 void BM_XlsxwriterAloneMillionCells(benchmark::State& state)
 {
-    std::vector<std::string> texts;
-    for (const QString& t : BenchTexts())
-        texts.push_back(t.toStdString());
+    Utf8BenchTexts();
     QTemporaryDir dir;
     const QByteArray path = dir.filePath(QStringLiteral("floor.xlsx")).toUtf8();
     for (auto _ : state) {
@@ -126,14 +177,7 @@ void BM_XlsxwriterAloneMillionCells(benchmark::State& state)
         options.constant_memory = LXW_TRUE;
         lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-        size_t text = 0;
-        for (int r = 1; r <= BenchRows; ++r)
-            for (int c = 1; c <= BenchColumns; ++c) {
-                if (c % 2)
-                    worksheet_write_number(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), BenchNumber(r, c), nullptr);
-                else
-                    worksheet_write_string(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), texts[text++].c_str(), nullptr);
-            }
+        FillXlsxwriterSheet(sheet);
         if (workbook_close(workbook) != LXW_NO_ERROR)
             state.SkipWithError("libxlsxwriter failed");
         state.PauseTiming();
