@@ -27,9 +27,15 @@ void BestLapTable::fillFromDatabase(std::vector<Row>& rows)
 {
     const QByteArray sessionLog = BestLapTableSql(db_.SessionLogTable, "SessionLog");
     const QByteArray sectionLog = BestLapTableSql(db_.SectionLogTable, "SectionLog");
+    // Both indexes are made at the first refresh on each opened database: (Number, Driver,
+    // LapTime) serves a driver's best lap, (Number, LapTime) a car's, whose laps it gives fastest
+    // first across its drivers (without it SQLite sorts every lap of the car).
+    uint64_t carIndexMadeUnder = indexMadeUnder_;
     EnsureSessionTableIndex(db_.Session, db_.SessionLogTable.get(), QString::fromLatin1(kBestLapLogIndex),
                             {QStringLiteral("Number"), QStringLiteral("Driver"), QStringLiteral("LapTime")},
                             indexMadeUnder_);
+    EnsureSessionTableIndex(db_.Session, db_.SessionLogTable.get(), QStringLiteral("BestLapsByCar"),
+                            {QStringLiteral("Number"), QStringLiteral("LapTime")}, carIndexMadeUnder);
     const bool byDrivers = Options.ShowByDrivers;
     SqlStatement list = db_.Session.prepare(
         byDrivers ? "SELECT DISTINCT Number, Driver, Class FROM " + sessionLog + " ORDER BY Number, Driver, Class"
