@@ -1,28 +1,25 @@
 #include "model/carsettings.h"
 
 #include "model/carcolours.h"
+#include "model/fueleconomyfile.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/texttokens.h"
 
 namespace {
 
-const QString kFuelSection = QStringLiteral("FuelEconomy");
 const QString kAllCarsPoints = QStringLiteral("CurrentPoints");
 
 void ReadFuelEconomy(RaceModel& model, TCompetitorInfo& car)
 {
-    const IniFile file(DataFolder + QStringLiteral("FuelEconomy.ini"));
+    const FuelEconomyFile file(model.DefaultFuelCapacity);
     if (model.CurrentSession.PaceLaps == 0)
-        model.CurrentSession.PaceLaps = file.ReadInteger(kFuelSection, QStringLiteral("PaceLaps"), 2);
-    const QString carSection = QStringLiteral("Car_") + car.Number;
-    const auto read = [&](const char* key, double builtIn) {
-        const QString name = QLatin1String(key);
-        return file.ReadFloat(carSection, name, file.ReadFloat(kFuelSection, name, builtIn));
-    };
-    car.GreenEconomy = read("Green", 3.25);
-    car.YellowEconomy = read("Yellow", 7.0);
-    car.FuelCapacity = read("Capacity", model.DefaultFuelCapacity);
+        model.CurrentSession.PaceLaps = file.PaceLaps();
+    const FuelEconomy economy = file.OfCar(car.Number);
+    ReportRejectedFuelValues(model, file);
+    car.GreenEconomy = economy.Green;
+    car.YellowEconomy = economy.Yellow;
+    car.FuelCapacity = economy.Capacity;
 }
 
 void ReadPracticeTime(TCompetitorInfo& car)

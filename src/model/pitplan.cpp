@@ -22,24 +22,19 @@ int64_t FinalLap(const RaceModel& model, const TCompetitorInfo& car)
 
 } // namespace
 
-void PlanCarPitLaps(RaceModel& model, TCompetitorInfo& car)
+QList<int32_t> PlanPitLaps(int64_t finalLap, int64_t paceLaps, double trackLength, double capacity, double greenEconomy)
 {
-    const TSessionInfo& session = model.CurrentSession;
-    const double trackLength = session.TrackLength;
-    if (!(trackLength > 0) || !(car.FuelCapacity > 0) || !(car.GreenEconomy > 0))
-        return;
-    const int64_t finalLap = FinalLap(model, car);
-    const double lapsPerTank = car.FuelCapacity * car.GreenEconomy / trackLength;
+    if (!(trackLength > 0) || !(capacity > 0) || !(greenEconomy > 0))
+        return QList<int32_t>();
+    const double lapsPerTank = capacity * greenEconomy / trackLength;
     const int64_t wholeLapsPerTank = TruncToInt64(lapsPerTank);
-    if (wholeLapsPerTank < 1) {
-        car.PlannedPitLaps = QList<int32_t>(); // not one lap on a tank: there is no plan to make
-        return;
-    }
+    if (wholeLapsPerTank < 1)
+        return QList<int32_t>(); // not one lap on a tank: there is no plan to make
 
     // Tanks needed for the race and the pace laps; every tank after the first is one stop. A
     // whole number of tanks needs no stop for the last one (the tiny tolerance keeps a rounding
     // error of the division from adding a stop).
-    const double tanks = static_cast<double>(finalLap + session.PaceLaps) / lapsPerTank;
+    const double tanks = static_cast<double>(finalLap + paceLaps) / lapsPerTank;
     const double needed = std::ceil(tanks - 1e-9 * std::max(1.0, std::fabs(tanks)));
     // Stops before lap 1 are left out, so at most (F - 1) / T stops remain; a damaged lap count
     // cannot make a list of millions.
@@ -53,7 +48,16 @@ void PlanCarPitLaps(RaceModel& model, TCompetitorInfo& car)
         laps.reserve(stops);
     for (int64_t n = stops; n >= 1; --n)
         laps.append(ClampToInt32(finalLap - n * wholeLapsPerTank));
-    car.PlannedPitLaps = laps;
+    return laps;
+}
+
+void PlanCarPitLaps(RaceModel& model, TCompetitorInfo& car)
+{
+    const TSessionInfo& session = model.CurrentSession;
+    if (!(session.TrackLength > 0) || !(car.FuelCapacity > 0) || !(car.GreenEconomy > 0))
+        return;
+    car.PlannedPitLaps =
+        PlanPitLaps(FinalLap(model, car), session.PaceLaps, session.TrackLength, car.FuelCapacity, car.GreenEconomy);
 }
 
 void PlanAllPitLaps(RaceModel& model)

@@ -12,5 +12,13 @@
 // fall before lap 1 are left out.
 void PlanCarPitLaps(RaceModel& model, TCompetitorInfo& car);
 
+// The refuelling laps of a car finishing on `finalLap` after `paceLaps` pace laps, with a tank of
+// `capacity` gallons lasting T = Trunc(capacity x greenEconomy / trackLength) laps: the tanks
+// needed for finalLap + paceLaps, less the first one, the last stop on lap finalLap - T and each
+// earlier one T laps before the next, stops before lap 1 left out. Empty when a tank lasts less
+// than one lap or a figure is not above 0.
+QList<int32_t> PlanPitLaps(int64_t finalLap, int64_t paceLaps, double trackLength, double capacity,
+                           double greenEconomy);
+
 // PlanCarPitLaps for every car of CompetitorList, in list order.
 void PlanAllPitLaps(RaceModel& model);

@@ -27,9 +27,15 @@ void BestLapTable::fillFromDatabase(std::vector<Row>& rows)
 {
     const QByteArray sessionLog = BestLapTableSql(db_.SessionLogTable, "SessionLog");
     const QByteArray sectionLog = BestLapTableSql(db_.SectionLogTable, "SectionLog");
+    // Both indexes are made at the first refresh on each opened database: (Number, Driver,
+    // LapTime) serves a driver's best lap, (Number, LapTime) a car's, whose laps it gives fastest
+    // first across its drivers (without it SQLite sorts every lap of the car).
+    uint64_t carIndexMadeUnder = indexMadeUnder_;
     EnsureSessionTableIndex(db_.Session, db_.SessionLogTable.get(), QString::fromLatin1(kBestLapLogIndex),
                             {QStringLiteral("Number"), QStringLiteral("Driver"), QStringLiteral("LapTime")},
                             indexMadeUnder_);
+    EnsureSessionTableIndex(db_.Session, db_.SessionLogTable.get(), QStringLiteral("BestLapsByCar"),
+                            {QStringLiteral("Number"), QStringLiteral("LapTime")}, carIndexMadeUnder);
     const bool byDrivers = Options.ShowByDrivers;
     SqlStatement list = db_.Session.prepare(
         byDrivers ? "SELECT DISTINCT Number, Driver, Class FROM " + sessionLog + " ORDER BY Number, Driver, Class"
@@ -47,9 +53,12 @@ void BestLapTable::fillFromDatabase(std::vector<Row>& rows)
         bestSql += " AND MinGapOnStraights > ?3";
     bestSql += " ORDER BY LapTime ASC, rowid ASC LIMIT 1";
     SqlStatement best = db_.Session.prepare(bestSql);
+    // A section logged twice on the lap counts with its first row. Ordered by section first, the
+    // rows come straight from SectionLog's (Number, Lap, Section) index; ordered by rowid alone,
+    // SQLite reads them through the Lap index, every car's rows of that lap.
     SqlStatement sectionsOf =
         db_.Session.prepare("SELECT Section, SectionTime FROM " + sectionLog +
-                            " WHERE SessionCode = ?1 AND Number = ?2 AND Lap = ?3 ORDER BY rowid");
+                            " WHERE SessionCode = ?1 AND Number = ?2 AND Lap = ?3 ORDER BY Section, rowid");
     const std::vector<BestLapSection> shown = ShownSections();
     int64_t base = 0;
     while (list.step()) {

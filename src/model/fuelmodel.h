@@ -1,0 +1,30 @@
+#pragma once
+
+// The fuel model of the pit windows: a car's economies, tank and planned stops from the
+// fuel-economy file, and the fuel it has used since its last refuel, lap by lap (TLapTimes'
+// FuelUsed: 0 on the refuelling lap, each later lap the one before plus one lap's fuel; entry 0
+// holds the fuel of the pace laps).
+
+#include "model/racemodel.h"
+
+// A copy of `car` with GreenEconomy, YellowEconomy and FuelCapacity from the fuel-economy file
+// (its "Car_" section over "FuelEconomy" over the built-in values), PlannedPitLaps for the
+// session's TotalLaps and PaceLaps, and the running stint's FuelUsed filled in when its last
+// completed lap has no value yet (0, or above the capacity). Without a track length the copy is
+// `car` unchanged and no file is read. Values of the file that are not positive are written to
+// the model's debug log, once each.
+TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car);
+
+// The rules by which fuel used is accumulated from lap `from` to lap `to` (inclusive, clipped to
+// the car's laps): FuelUsed(o) = FuelUsed(o - 1) + trackLength / e, they differ in the economy e.
+// Both-green rule (the fuel model): the green economy when laps o and o - 1 both have status "G",
+// else the yellow one.
+void AccumulateFuelBothGreen(TCompetitorInfo& car, double trackLength, int64_t from, int64_t to);
+// Stint rule (recalculating the current stint): the green economy when lap o - 1 is "G" and lap o
+// is "G" or has no status, else the yellow one. A lap whose economy is not above 0 is left as it
+// is.
+void AccumulateFuelStint(TCompetitorInfo& car, double trackLength, int64_t from, int64_t to);
+// Previous-lap rule (pit-stop edits): the green economy when lap o - 1 is "G" and the green
+// economy is above 0; else the yellow one when the car has completed a lap and the yellow economy
+// is above 0; else lap o is left as it is.
+void AccumulateFuelPreviousLap(TCompetitorInfo& car, double trackLength, int64_t from, int64_t to);
