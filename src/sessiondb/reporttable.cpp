@@ -282,8 +282,12 @@ std::vector<std::pair<int64_t, QVariantList>> ReportTable::readRows()
         ("SELECT rowid, * FROM " + qualifiedName() + where + " ORDER BY " + table_->orderByClause()).toUtf8());
     BindReportValues(q, values);
     std::vector<std::pair<int64_t, QVariantList>> rows;
-    const int columns = q.columnCount();
+    // Counted after the first step: a cached statement of a table made again with other columns
+    // is prepared anew by that step, and only then counts the new columns.
+    int columns = -1;
     while (q.step()) {
+        if (columns < 0)
+            columns = q.columnCount();
         QVariantList row;
         row.reserve(columns - 1);
         for (int c = 1; c < columns; ++c)

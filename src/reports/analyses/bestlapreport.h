@@ -17,6 +17,11 @@ class RaceModel;
 class TAnalysisWindow;
 struct SessionDatabase;
 
+// The class items and driver ratings of an analysis window as a report asks them: whether a class
+// is shown, a driver's rating ("Driver Classification" of the ratings file) and whether a rating's
+// laps count (its Driver Ratings item, made when first met; a driver without a rating counts).
+BestLapCalls AnalysisWindowCalls(TAnalysisWindow& window);
+
 class BestLapReport : public QObject
 {
     Q_OBJECT
