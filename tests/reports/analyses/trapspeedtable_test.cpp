@@ -223,6 +223,14 @@ TEST_F(TrapSpeedTableTest, ExcludeOtherClassesListsTheTeamCarsClassOnly)
             expected << car(k).Number + "|" + QString::number(car(k).ClassPosition);
     ASSERT_LT(expected.size(), 4);
     EXPECT_EQ(rows("Nr, Rank"), expected);
+    // Class names with quotes are plain values.
+    const QString teamClass = car(1).ClassName;
+    for (int k = 0; k < 4; ++k)
+        if (car(k).ClassName == teamClass)
+            car(k).ClassName = QStringLiteral("GT' OR '1'='1");
+    model().ReferenceCompetitor.ClassName = QStringLiteral("GT' OR '1'='1");
+    table.Refill();
+    EXPECT_EQ(rows("Nr, Class").size(), expected.size()) << rows("Nr, Class").join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(TrapSpeedTableTest, BestTimeTextIsEmptyOutsideAValidLapTime)
