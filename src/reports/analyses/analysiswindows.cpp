@@ -6,6 +6,7 @@
 #include "app/analysisframeservices.h"
 #include "app/core/appsettings.h"
 #include "app/core/docksites.h"
+#include "app/core/gridstylesettingsfill.h"
 #include "app/core/timecarddispatch.h"
 #include "app/mainwindow.h"
 #include "app/windowmanagement.h"
@@ -23,6 +24,7 @@
 #include "reports/analyses/laptimereport.h"
 #include "reports/analyses/reportgrid.h"
 #include "reports/analyses/splitanalysiswindow.h"
+#include "reports/analyses/trapspeedreport.h"
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
@@ -98,7 +100,9 @@ AnalysisWindowDesign AnalysisWindowDesignOf(const QString& name)
         design.CarKinds = CarChangeLaps | CarChangeSections | CarChangeEntry;
         design.SessionKinds = SessionChanges(0x7F);
     } else {
+        // F2: section times of a car (the report looks whether it is listed) and the track.
         design.CarKinds = CarChangeSections;
+        design.SessionKinds = SessionChangeTrack;
     }
     return design;
 }
@@ -366,6 +370,13 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
                 self->Results().View().setToolTip(*hint);
         };
     } else if (name == QLatin1String("F2")) {
+        auto* traps = new TrapSpeedReport(window, main.Model(), TheSessionDatabase());
+        traps->reportDigits = [owner] { return owner ? owner->Settings().ReportDigits : 4; };
+        traps->styleSettings = [owner] {
+            return owner ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(),
+                                                 GridKind::AnalysisReport)
+                         : GridStyleSettings();
+        };
         window.hooks.sortKey = [titles, owner](int column) {
             return TrapSortKey(column, titles(), owner ? owner->Model().TrackModel.SpeedTrapCount : 0);
         };

@@ -23,25 +23,32 @@
 #include <QPalette>
 #include <QScreen>
 
+BestLapCalls AnalysisWindowCalls(TAnalysisWindow& window)
+{
+    BestLapCalls calls;
+    TAnalysisWindow* w = &window;
+    calls.classShown = [w](const QString& className) { return w->Classes().IsShown(className); };
+    calls.ratingOf = [w](const QString& driver) {
+        return w->Ratings ? w->Ratings->ReadString(QStringLiteral("Driver Classification"), driver, QString())
+                          : QString();
+    };
+    // A driver without a rating counts with the rated ones; a rating gets its item when first met.
+    calls.ratingShown = [w](const QString& rating) {
+        if (rating.isEmpty())
+            return true;
+        const QAction* item = w->RatingItem(rating);
+        return !item || item->isChecked();
+    };
+    return calls;
+}
+
 BestLapReport::BestLapReport(TAnalysisWindow& window, RaceModel& model, SessionDatabase& db, std::mutex* inputLock,
                              BestLapReportServices services)
     : QObject(&window), window_(window), model_(model), inputLock_(inputLock), services_(std::move(services)),
       table_(model, db, inputLock)
 {
     setObjectName(QStringLiteral("bestLapReport"));
-    TAnalysisWindow* w = &window;
-    table_.Calls.classShown = [w](const QString& className) { return w->Classes().IsShown(className); };
-    table_.Calls.ratingOf = [w](const QString& driver) {
-        return w->Ratings ? w->Ratings->ReadString(QStringLiteral("Driver Classification"), driver, QString())
-                          : QString();
-    };
-    // A driver without a rating counts with the rated ones; a rating gets its item when first met.
-    table_.Calls.ratingShown = [w](const QString& rating) {
-        if (rating.isEmpty())
-            return true;
-        const QAction* item = w->RatingItem(rating);
-        return !item || item->isChecked();
-    };
+    table_.Calls = AnalysisWindowCalls(window);
     window.report.rebuild = [this] { Run(true); };
     window.report.update = [this](const ModelChangeSet&) { Run(false); };
     window.hooks.displayResults = [this] { DisplayResults(); };

@@ -36,6 +36,11 @@ struct BestLapReportServices
     std::function<void()> refreshWindows;
 };
 
+// The class items and driver ratings of an analysis window as a report asks them: whether a class
+// is shown, a driver's rating ("Driver Classification" of the ratings file) and whether a rating's
+// laps count (its Driver Ratings item, made when first met; a driver without a rating counts).
+BestLapCalls AnalysisWindowCalls(TAnalysisWindow& window);
+
 class BestLapReport : public QObject
 {
     Q_OBJECT

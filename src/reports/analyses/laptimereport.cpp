@@ -4,6 +4,7 @@
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
 #include "reports/analyses/analysiswindows.h"
+#include "reports/analyses/bestlapreport.h"
 #include "reports/analyses/reportgrid.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
@@ -22,7 +23,7 @@ LapTimeReport::LapTimeReport(TAnalysisWindow& window, RaceModel& model, SessionD
 {
     setObjectName(QStringLiteral("lapTimeReport"));
     TAnalysisWindow* w = &window;
-    analysis_.Calls.classShown = [w](const QString& className) { return w->Classes().IsShown(className); };
+    analysis_.Calls.classShown = AnalysisWindowCalls(window).classShown;
     window.report.rebuild = [this] { FormShow(true); };
     window.report.update = [this](const ModelChangeSet&) { CalculateLapTimes(); };
     // "Manual Update" holds back every computation the lap dispatcher asks for.
