@@ -30,6 +30,7 @@
 #include "reports/analyses/analysiswindows.h"
 #include "reports/graphs/graphwindow.h"
 #include "reports/live/livewindows.h"
+#include "reports/timecards/stintreports.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
 
@@ -135,6 +136,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallAnalysisWindows(main);
     InstallGraphWindows(main);
     InstallTimeCards(main);
+    InstallStintReports(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))
