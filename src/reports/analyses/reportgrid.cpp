@@ -48,6 +48,11 @@ ReportGrid::~ReportGrid()
         delete view_.data();
 }
 
+LiveSectionsView& ReportGrid::View()
+{
+    return *view_;
+}
+
 void ReportGrid::FollowGridLayout()
 {
     // Their cells change their look with their texts.

@@ -25,7 +25,7 @@ public:
 
     ResultsGrid& Grid() { return grid_; }
     ResultsModel& Model() { return *model_; }
-    LiveSectionsView& View() { return *view_; }
+    LiveSectionsView& View();
     // The rows at the top drawn in the fixed colour, the title row included (1: the titles alone).
     int FixedRows() const { return fixedRows_; }
     void SetFixedRows(int rows);

@@ -82,6 +82,7 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(const QString& name, AnalysisFrameServices 
 
     report.rebuild = [this] {
         // The show handler: "Extrapolate Laps" follows the count, then the chart is refreshed.
+        ++rebuilds_;
         menu_.Check(QStringLiteral("mnuExtrapolateLaps"), State.ExtrapolateLaps > 0);
         RefreshChart(true);
     };
@@ -327,10 +328,16 @@ void TfrmGraphAnalysis::TrimSurplusSeries()
 
 void TfrmGraphAnalysis::LoadSettings(const IniFile& ini, const QString& section)
 {
+    const int rebuilds = rebuilds_;
     LoadChartTemplate();
     AnalysisWindowFrame::LoadSettings(ini, section);
     if (!Docked())
         setVisible(ini.ReadBool(section.isEmpty() ? objectName() : section, QStringLiteral("Visible"), false));
+    // A window that was showing already (a layout template reads the settings of the windows it
+    // has just shown) draws what it read, unless the read showed or docked it, which drew it; a
+    // hidden one only marks the chart stale for its next show.
+    if (rebuilds_ == rebuilds)
+        Rebuild();
 }
 
 void TfrmGraphAnalysis::ReadOwnSettings(const IniFile& ini, const QString& section)

@@ -109,6 +109,7 @@ private:
     QHash<QString, QActionGroup*> radioGroups_;
     QTimer* tmrUpdate_ = nullptr;
     bool senderDue_ = false; // a dispatcher passed its own sender since the last tick
+    int rebuilds_ = 0;       // the frame's rebuilds so far
     std::unique_ptr<RaceModel> noModel_;
 };
 

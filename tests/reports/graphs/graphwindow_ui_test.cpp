@@ -182,6 +182,33 @@ TEST(GraphWindow, ASavedTypeWhoseItemIsHiddenStillDraws)
     EXPECT_EQ(rig.window->Chart().SeriesCount(), rig.model.CompetitorList.size());
 }
 
+TEST(GraphWindow, ASettingsReadOfAShowingWindowRedrawsItsChart)
+{
+    GraphRig rig;
+    CountingBuilder average;
+    rig.builders.Register(ChartType::AverageLaptimes, average.Builder());
+    rig.ShowWith({G("2"), G("3")});
+    ASSERT_EQ(average.calls, 0);
+    IniFile ini(rig.folder.Path(G("template.ini")));
+    ini.WriteBool(G("frmGraphAnalysis"), G("mnuLapTimeAnalysis"), false);
+    ini.WriteBool(G("frmGraphAnalysis"), G("mnuAverageLaptimes"), true);
+    ini.WriteBool(G("frmGraphAnalysis"), G("Visible"), true);
+    rig.window->LoadSettings(ini, QString());
+    EXPECT_TRUE(rig.window->Menu().On(G("mnuAverageLaptimes")));
+    EXPECT_EQ(average.cars, QStringList({G("2"), G("3")}));
+    EXPECT_EQ(rig.window->Chart().SeriesCount(), 2);
+
+    // Hidden: nothing is drawn until the window shows again.
+    rig.window->hide();
+    ini.WriteBool(G("frmGraphAnalysis"), G("Visible"), false);
+    average.cars.clear();
+    rig.window->LoadSettings(ini, QString());
+    EXPECT_TRUE(average.cars.isEmpty());
+    rig.window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(average.cars, QStringList({G("2"), G("3")}));
+}
+
 TEST(GraphWindow, PauseMarksTheCaptionOnceAndARefreshWithASenderStillRuns)
 {
     GraphRig rig;
