@@ -306,9 +306,13 @@ void TfrmStintReport::RefreshStintTimes()
 
 void TfrmStintReport::Update(const ModelChangeSet& changes)
 {
-    if (!table_->Table() || !table_->Concerns(changes, Options()))
+    // A window shown while the competitor list was empty has no table yet: it is made now.
+    if (!table_->Table()) {
+        FormShow();
         return;
-    RefreshStintTimes();
+    }
+    if (table_->Concerns(changes, Options()))
+        RefreshStintTimes();
 }
 
 void TfrmStintReport::TickChanges(const ModelChangeSet& changes)
