@@ -166,6 +166,10 @@ TfrmStintReport::TfrmStintReport(AnalysisFrameServices frame, StintReportService
 
     table_ = std::make_unique<StintReportTable>(*services_.Model, *services_.Database, InputLock(), perCar, tag_);
     setWindowTitle(kStintCaption);
+    editStintField = [this](const QString& field) { EditStintField(field); };
+    insertStint = [this] { InsertStint(); };
+    deleteStint = [this] { DeleteStint(); };
+    deleteEmptyPitStops = [this] { DeleteEmptyPitStops(); };
 }
 
 TfrmStintReport::~TfrmStintReport()
@@ -577,4 +581,68 @@ void TfrmStintReport::LoadLayout()
         ResetColumns();
         RefreshStintTimes();
     }
+}
+
+// --- Stint editing --------------------------------------------------------------------------------
+
+std::optional<StintRowKey> TfrmStintReport::CurrentKey() const
+{
+    if (!table_->Table())
+        return std::nullopt;
+    const QModelIndex current = grid_->currentIndex();
+    return current.isValid() ? RowKey(current.row()) : std::nullopt;
+}
+
+StintEditPrompts TfrmStintReport::Prompts() const
+{
+    StintEditPrompts prompts;
+    prompts.input = [](const QString& caption, const QString& prompt, const QString& value) {
+        return InputBox(caption, prompt, value);
+    };
+    prompts.message = [](const QString& text) { ShowMessageBox(text); };
+    prompts.yesNo = [](const QString& caption, const QString& text) { return AskYesNo(caption, text); };
+    return prompts;
+}
+
+void TfrmStintReport::EditStintField(const QString& field)
+{
+    const std::optional<StintRowKey> key = CurrentKey();
+    if (!key || !services_.Model || !services_.Input)
+        return;
+    StintEditing editing(*services_.Model, *services_.Input, *table_);
+    editing.Options = Options();
+    if (editing.Edit(*key, field, Prompts()))
+        ShowRows(false);
+}
+
+void TfrmStintReport::InsertStint()
+{
+    const std::optional<StintRowKey> key = CurrentKey();
+    if (!key || !services_.Model || !services_.Input)
+        return;
+    StintEditing editing(*services_.Model, *services_.Input, *table_);
+    editing.Options = Options();
+    if (editing.Insert(*key, Prompts()))
+        ShowRows(false);
+}
+
+void TfrmStintReport::DeleteStint()
+{
+    const std::optional<StintRowKey> key = CurrentKey();
+    if (!table_->Table() || !grid_->currentIndex().isValid() || !services_.Model || !services_.Input)
+        return;
+    StintEditing editing(*services_.Model, *services_.Input, *table_);
+    editing.Options = Options();
+    // A row that names no stint still has the Stints rows rewritten.
+    editing.Delete(key.value_or(StintRowKey()), Prompts());
+    ShowRows(false);
+}
+
+void TfrmStintReport::DeleteEmptyPitStops()
+{
+    if (!services_.Model || !services_.Input)
+        return;
+    StintEditing editing(*services_.Model, *services_.Input, *table_);
+    editing.RemoveEmptyPitStops();
+    FormShow();
 }

@@ -12,6 +12,7 @@
 #include "app/analysiswindowframe.h"
 #include "grids/core/gridstylesettings.h"
 #include "reports/analyses/core/analysiskeys.h"
+#include "reports/timecards/core/stintediting.h"
 #include "reports/timecards/core/stintreporttable.h"
 #include "reports/timecards/timecardmodel.h"
 #include "reports/timecards/timecardwindow.h"
@@ -103,11 +104,17 @@ public:
     // The stint of a view row; nullopt for none.
     std::optional<StintRowKey> RowKey(int row) const;
 
-    // The stint editors (stint editing fills them); the row is the grid's current row.
+    // The stint editors of the grid's current row: "Edit Stint" and a double-click on a lap, time
+    // or other column (EditStintField; an empty field: the full edit), "Insert Stint" (also a Shift
+    // double-click), "Delete Stint", "Exclude empty PITLANE stops". Each may be replaced (a test).
     std::function<void(const QString& field)> editStintField;
     std::function<void()> insertStint;
     std::function<void()> deleteStint;
     std::function<void()> deleteEmptyPitStops;
+    void EditStintField(const QString& field);
+    void InsertStint();
+    void DeleteStint();
+    void DeleteEmptyPitStops();
 
     bool Checked(const QString& itemName) const;
     void SetChecked(const QString& itemName, bool checked);
@@ -140,6 +147,9 @@ private:
     DBGrid* grid_ = nullptr;
     StintReportModel* model_ = nullptr;
     std::unique_ptr<StintReportTable> table_;
+    // The stint of the grid's current row; nullopt without one.
+    std::optional<StintRowKey> CurrentKey() const;
+    StintEditPrompts Prompts() const;
     int tag_ = 0;
     static ReportSortOrder FirstSort() { return {QStringLiteral("Lap_IN"), QString()}; }
     ReportSortOrder sort_{QString(), QString()};

@@ -310,4 +310,39 @@ TEST(StintReportWindow, ColumnsLayoutsAndOutput)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Car\tDriver\t"));
 }
 
+// The stint editors change the report's rows through the model under test: an edit, an insert
+// and a confirmed delete.
+TEST(StintReportWindow, EditorsChangeTheRowsOfASoundModel)
+{
+    StintKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Feed(StintRace().feed, 400);
+    const QString car = StintRace().cars.at(0);
+    TfrmStintReport* report = ShowStintReport(*kit.main, car);
+    ASSERT_NE(report, nullptr);
+    QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int rows = report->Model().rowCount();
+    ASSERT_GE(rows, 2);
+    // Every question answered with its prefilled text: the stint stays.
+    report->Grid().setCurrentIndex(report->Model().index(0, 0));
+    const QStringList laps = StintKit::Column(*report, "Lap_IN");
+    report->Item("mnuEditStint")->trigger();
+    EXPECT_EQ(StintKit::Column(*report, "Lap_IN"), laps);
+    report->Grid().setCurrentIndex(report->Model().index(0, 0));
+    report->Item("mnuInsertStint")->trigger();
+    EXPECT_EQ(report->Model().rowCount(), rows + 1);
+    EXPECT_EQ(kit.Stints(car), rows + 1);
+    report->Grid().setCurrentIndex(report->Model().index(1, 0));
+    const QString in = report->Model().index(1, FieldColumn(*report, "Lap_IN")).data(Qt::EditRole).toString();
+    const QString out = report->Model().index(1, FieldColumn(*report, "Lap_OUT")).data(Qt::EditRole).toString();
+    kit.dialogs.answers.push_back(DialogButton::Yes);
+    report->Item("mnuDeleteStint")->trigger();
+    EXPECT_EQ(kit.dialogs.questions.last(),
+              QStringLiteral("Delete Stint for Car #%1 from Lap %2 to Lap %3.").arg(car, in, out));
+    EXPECT_EQ(report->Model().rowCount(), rows);
+    EXPECT_EQ(kit.Stints(car), rows);
+    report->Item("mnuExcludeemptyPITLANEstops")->trigger();
+    EXPECT_EQ(report->Model().rowCount(), rows);
+}
+
 } // namespace
