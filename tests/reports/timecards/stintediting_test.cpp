@@ -160,7 +160,8 @@ TEST_F(StintEditingTest, PitOutCrossingPrefillsTheStartTime)
         car().Stints = before;
     }
     model.PitOutLineIndex = line;
-    EXPECT_EQ(messages.size(), 4);
+    // Each time that is no time says so; the lap beyond the stint's end lap is refused too.
+    EXPECT_EQ(messages.filter(QStringLiteral("is not a time")).size(), 4);
 }
 
 // A time of day before the session's start time of day is on the next day, in the editor and in
@@ -173,6 +174,7 @@ TEST_F(StintEditingTest, TimeOfDayBeforeTheSessionStartIsTheNextDay)
     EXPECT_EQ(car().Stints[2].StartTime, hours(23));
     EXPECT_EQ(car().Stints[2].StartLap, lap);
 
+    asked.clear();
     answers = {QString(), QStringLiteral("9:30:00"), QStringLiteral("Ann"), QString(), QString()};
     ASSERT_TRUE(editing().Insert(key(2), prompts()));
     ASSERT_EQ(car().Stints.size(), 4);
