@@ -31,6 +31,7 @@
 #include "reports/graphs/graphwindow.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/timingwindow.h"
+#include "reports/timecards/stintreports.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
 
@@ -136,6 +137,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallAnalysisWindows(main);
     InstallGraphWindows(main);
     InstallTimeCards(main);
+    InstallStintReports(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))

@@ -381,6 +381,7 @@ AnalysisWindow* WindowManagement::MakeGroupWindow(WindowGroup group, qsizetype s
             .second;
     case WindowGroup::TimingWindows:
     case WindowGroup::TimeCards:
+    case WindowGroup::StintReports:
         break;
     }
     return nullptr;
@@ -573,8 +574,8 @@ void WindowManagement::UndockAll()
 {
     // An explicit command: it floats the windows whatever "Docking Locked" says.
     QList<QWidget*> windows;
-    for (WindowGroup group :
-         {WindowGroup::TimingWindows, WindowGroup::TimeCards, WindowGroup::MapWindows, WindowGroup::GraphWindows})
+    for (WindowGroup group : {WindowGroup::TimingWindows, WindowGroup::TimeCards, WindowGroup::StintReports,
+                              WindowGroup::MapWindows, WindowGroup::GraphWindows})
         for (AnalysisWindow* entry : main_.Windows().Group(group))
             if (QWidget* window = AsWidget(entry))
                 windows.append(window);

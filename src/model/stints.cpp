@@ -25,18 +25,6 @@ int32_t CurrentElapsed(const TCompetitorInfo& car)
     return car.Telemetry.LineElapsed;
 }
 
-// The date-time of an elapsed time: from the session's start date-time when it has one, else a
-// time of day without date. The current date and time when the session has no time unit.
-double ElapsedToDateTime(const TSessionInfo& session, int32_t elapsed)
-{
-    if (session.TimeDivisor <= 0)
-        return NowDateTimeValue();
-    const double days = double(elapsed) / 1000.0 / session.TimeDivisor / kSecondsPerDay;
-    if (session.StartDateTime > 0)
-        return session.StartDateTime + days;
-    return (double(session.StartTimeOfDay) + elapsed) / 1000.0 / session.TimeDivisor / kSecondsPerDay;
-}
-
 using LapFigures = StintLapScan;
 
 // A flag or status of one letter (or beginning with it).
@@ -125,6 +113,16 @@ void ReopenStint(const RaceModel& model, TCompetitorInfo& car, int stintIndex)
 }
 
 } // namespace
+
+double ElapsedToDateTime(const TSessionInfo& session, int32_t elapsed)
+{
+    if (session.TimeDivisor <= 0)
+        return NowDateTimeValue();
+    const double days = double(elapsed) / 1000.0 / session.TimeDivisor / kSecondsPerDay;
+    if (session.StartDateTime > 0)
+        return session.StartDateTime + days;
+    return (double(session.StartTimeOfDay) + elapsed) / 1000.0 / session.TimeDivisor / kSecondsPerDay;
+}
 
 int StartStint(RaceModel& model, TCompetitorInfo& car, int32_t startTime, int32_t lap, double startTOD, int32_t rank)
 {

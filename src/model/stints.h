@@ -17,6 +17,12 @@
 
 class RaceModel;
 struct TCompetitorInfo;
+struct TSessionInfo;
+
+// The date-time of an elapsed time (time units): from the session's start date-time when it has
+// one, else a time of day without date (the fraction of a day). The current date and time when
+// the session has no time unit.
+double ElapsedToDateTime(const TSessionInfo& session, int32_t elapsed);
 
 // Closes a running stint and opens a new one; returns the new stint's index, or -1 when lap 0
 // was asked for a car that already has stints (nothing is opened then).

@@ -255,14 +255,31 @@ void SyncStintsTable(RaceModel& model, bool empty)
         return;
     SqlTable& t = *model.Database->StintsTable;
     lastRefresh.table = nullptr;
-    if (empty) {
-        t.close();
-        t.empty();
-    }
     if (!t.isOpen())
         t.open();
     const QString& session = model.CurrentSession.SessionCode;
     SqlTransaction transaction(t.database());
+    if (empty) {
+        // The current session's rows are written anew, one per stint; other sessions' rows stay.
+        while (t.locate(QStringLiteral("SessionCode"), {session}))
+            t.deleteRow();
+        for (const TCompetitorInfo& car : model.CompetitorList) {
+            for (const TStint& stint : car.Stints) {
+                InsertStintRow(t, session, car, stint);
+                t.setField(u"SessionCode", session);
+                t.setField(u"Number", car.Number);
+                if (stint.EndTime <= 0) {
+                    t.setField(u"Status", kRunning);
+                } else {
+                    SetEndColumns(t, stint);
+                    t.setField(u"Status", kCompleted);
+                }
+                t.post();
+            }
+        }
+        transaction.commit();
+        return;
+    }
     for (const TCompetitorInfo& car : model.CompetitorList) {
         for (const TStint& stint : car.Stints) {
             if (LocateByStartLap(t, session, car, stint.StartLap)) {
@@ -285,4 +302,19 @@ void SyncStintsTable(RaceModel& model, bool empty)
         }
     }
     transaction.commit();
+}
+
+bool DeleteStintRow(RaceModel& model, const QString& number, int32_t startLap, int32_t endLap)
+{
+    if (!model.Database || !model.Database->StintsTable)
+        return false;
+    SqlTable& t = *model.Database->StintsTable;
+    lastRefresh.table = nullptr;
+    if (!t.isOpen())
+        t.open();
+    if (!t.locate(QStringLiteral("SessionCode;Number;StartLap;EndLap"),
+                  {model.CurrentSession.SessionCode, number, startLap, endLap}))
+        return false;
+    t.deleteRow();
+    return true;
 }

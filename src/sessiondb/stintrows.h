@@ -9,6 +9,8 @@
 // Stints table is not open; a failed row write is logged to the model's DebugLog ("*** Error in
 // StartStint: ...") and the in-memory stint stays as computed.
 
+#include <QString>
+
 #include <cstdint>
 
 class RaceModel;
@@ -30,6 +32,12 @@ void WriteUpdatedStintRow(RaceModel& model, const TCompetitorInfo& car, const TS
 // without a row gets a closed one.
 void WriteEndedStintRow(RaceModel& model, const TCompetitorInfo& car, const TStint& ended);
 
-// Writes every stint of every car of the competitor list to the Stints table, emptying it first
-// when `empty` is true. Opens the table when it is closed. Errors are thrown (SqlError).
+// Writes every stint of every car of the competitor list to the Stints table. With `empty` the
+// current session's rows are deleted and written anew, one row per stint (the rows of other
+// session codes stay); without, each stint's row is found by its start lap and updated, or
+// inserted. Opens the table when it is closed. Errors are thrown (SqlError).
 void SyncStintsTable(RaceModel& model, bool empty);
+
+// Deletes the current session's row of the car's stint with these start and end laps (bound
+// values). False when there is none.
+bool DeleteStintRow(RaceModel& model, const QString& number, int32_t startLap, int32_t endLap);

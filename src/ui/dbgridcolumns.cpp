@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <optional>
+
 #include "ui/dbgrid.h"
 #include "ui/gridcells.h"
 
@@ -27,13 +29,10 @@ struct StoredColumn
     bool visible = true;
 };
 
-bool ParseColumns(const QByteArray& bytes, QList<StoredColumn>& columns)
+// The columns of one grid's entry ({"Columns": [...]}).
+bool ParseColumns(const QJsonObject& grid, QList<StoredColumn>& columns)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    const QJsonValue list = document.object().value(kColumns);
+    const QJsonValue list = grid.value(kColumns);
     if (!list.isArray())
         return false;
     for (const QJsonValue& entry : list.toArray()) {
@@ -65,7 +64,9 @@ QString DBGridColumnFilePath(const QString& folder, const QString& windowName, c
     return dir.filePath(DBGridColumnFileName(windowName, gridName));
 }
 
-bool SaveDBGridColumns(const DBGrid& grid, const QString& path, QString* error)
+namespace {
+
+QJsonObject ColumnsObject(const DBGrid& grid)
 {
     const QHeaderView* header = grid.horizontalHeader();
     QJsonArray columns;
@@ -80,7 +81,11 @@ bool SaveDBGridColumns(const DBGrid& grid, const QString& path, QString* error)
     }
     QJsonObject root;
     root.insert(kColumns, columns);
+    return root;
+}
 
+bool WriteObject(const QJsonObject& root, const QString& path, QString* error)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
         if (error)
@@ -90,15 +95,21 @@ bool SaveDBGridColumns(const DBGrid& grid, const QString& path, QString* error)
     return true;
 }
 
-bool LoadDBGridColumns(DBGrid& grid, const QString& path, QStringList* unknownFields)
+// The file's object; nullopt when it cannot be read or is no JSON object.
+std::optional<QJsonObject> ReadObject(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QList<StoredColumn> columns;
-    if (!ParseColumns(file.readAll(), columns))
-        return false;
+        return std::nullopt;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
 
+void ApplyColumns(DBGrid& grid, const QList<StoredColumn>& columns, QStringList* unknownFields)
+{
     QHeaderView* header = grid.horizontalHeader();
     QAbstractItemModel* model = grid.model();
     int visual = 0;
@@ -119,5 +130,46 @@ bool LoadDBGridColumns(DBGrid& grid, const QString& path, QStringList* unknownFi
         if (stored.visible)
             SetGridColumnWidth(grid, column, stored.width);
     }
+}
+
+const QString kGrids = QStringLiteral("Grids");
+
+} // namespace
+
+bool SaveDBGridColumns(const DBGrid& grid, const QString& path, QString* error)
+{
+    return WriteObject(ColumnsObject(grid), path, error);
+}
+
+bool LoadDBGridColumns(DBGrid& grid, const QString& path, QStringList* unknownFields)
+{
+    const std::optional<QJsonObject> root = ReadObject(path);
+    QList<StoredColumn> columns;
+    if (!root || !ParseColumns(*root, columns))
+        return false;
+    ApplyColumns(grid, columns, unknownFields);
+    return true;
+}
+
+bool SaveDBGridColumnsEntry(const DBGrid& grid, const QString& path, const QString& entry, QString* error)
+{
+    // Another grid's entry stays; a file that is no column file is written anew.
+    QJsonObject root = ReadObject(path).value_or(QJsonObject());
+    QJsonObject grids = root.value(kGrids).toObject();
+    grids.insert(entry, ColumnsObject(grid));
+    root.insert(kGrids, grids);
+    return WriteObject(root, path, error);
+}
+
+bool LoadDBGridColumnsEntry(DBGrid& grid, const QString& path, const QString& entry, QStringList* unknownFields)
+{
+    const std::optional<QJsonObject> root = ReadObject(path);
+    if (!root)
+        return false;
+    const QJsonValue stored = root->value(kGrids).toObject().value(entry);
+    QList<StoredColumn> columns;
+    if (!stored.isObject() || !ParseColumns(stored.toObject(), columns))
+        return false;
+    ApplyColumns(grid, columns, unknownFields);
     return true;
 }

@@ -21,3 +21,10 @@ bool SaveDBGridColumns(const DBGrid& grid, const QString& path, QString* error);
 // (fields the dataset no longer has are skipped, and listed in `unknownFields` when given). False,
 // with the grid unchanged, when the file cannot be read or is not a column file.
 bool LoadDBGridColumns(DBGrid& grid, const QString& path, QStringList* unknownFields = nullptr);
+
+// A column file that keeps the columns of several grids apart, each under its entry name, in the
+// format above. Saving one entry keeps the others; loading reads only the entry named (false when
+// the file or the entry cannot be read).
+bool SaveDBGridColumnsEntry(const DBGrid& grid, const QString& path, const QString& entry, QString* error);
+bool LoadDBGridColumnsEntry(DBGrid& grid, const QString& path, const QString& entry,
+                            QStringList* unknownFields = nullptr);

@@ -378,7 +378,7 @@ TEST_F(StintsTest, KeptStintFiguresAreThoseOfACountOfEveryLap)
     sameAsFullCount("after the end of stint 3 moved");
 }
 
-TEST_F(StintsTest, SyncWithEmptyLeavesOnlyTheCurrentCarsStints)
+TEST_F(StintsTest, SyncWithEmptyRewritesTheCurrentSessionsRowsOnly)
 {
     addRow(QStringLiteral("Q"), QStringLiteral("99"), 1, QStringLiteral("RUNNING"));
     addRow(QStringLiteral("R"), QStringLiteral("7"), 30, QStringLiteral("COMPLETED"));
@@ -400,8 +400,22 @@ TEST_F(StintsTest, SyncWithEmptyLeavesOnlyTheCurrentCarsStints)
     running.StartLap = 0;
     model.CompetitorList[1].Stints = {running};
 
-    const QStringList expected{"R|7|Ann|1|10|0|900000|COMPLETED", "R|7|Bob|10|-|900000|-|RUNNING",
-                               "R|12|Dee|0|-|900000|-|RUNNING"};
+    // Another session's row stays; the current session's rows are one per stint, two stints of one
+    // start lap included.
+    TStint again = done;
+    again.DriverName = QStringLiteral("Cy");
+    again.StartTime = 10;
+    model.CompetitorList[0].Stints.insert(1, again);
+    const QStringList both{"Q|99|-|1|-|-|-|RUNNING", "R|7|Ann|1|10|0|900000|COMPLETED",
+                           "R|7|Cy|1|10|10|900000|COMPLETED", "R|7|Bob|10|-|900000|-|RUNNING",
+                           "R|12|Dee|0|-|900000|-|RUNNING"};
+    SyncStintsTable(model, true);
+    EXPECT_EQ(rows(), both);
+    SyncStintsTable(model, true);
+    EXPECT_EQ(rows(), both);
+    model.CompetitorList[0].Stints.removeAt(1);
+    const QStringList expected{"Q|99|-|1|-|-|-|RUNNING", "R|7|Ann|1|10|0|900000|COMPLETED",
+                               "R|7|Bob|10|-|900000|-|RUNNING", "R|12|Dee|0|-|900000|-|RUNNING"};
     SyncStintsTable(model, true);
     EXPECT_EQ(rows(), expected);
     EXPECT_TRUE(db.StintsTable->isOpen());

@@ -142,7 +142,7 @@ void DisplayLoop::HandOverChanges()
     for (const QString& key : windows_.Names())
         targets.append(windows_.Find(key));
     for (const WindowGroup group : {WindowGroup::TimingWindows, WindowGroup::CustomWindows, WindowGroup::MapWindows,
-                                    WindowGroup::GraphWindows, WindowGroup::TimeCards})
+                                    WindowGroup::GraphWindows, WindowGroup::TimeCards, WindowGroup::StintReports})
         targets.append(windows_.Group(group));
     for (AnalysisWindow* window : targets) {
         if (auto* target = dynamic_cast<RefreshTarget*>(window))

@@ -55,7 +55,7 @@ inline const QString RunningOrder = QStringLiteral("frmRunningOrder");
 } // namespace WindowKey
 
 // The windows of which any number may be open, each a list whose entries may be empty.
-enum class WindowGroup { TimingWindows, CustomWindows, MapWindows, GraphWindows, TimeCards };
+enum class WindowGroup { TimingWindows, CustomWindows, MapWindows, GraphWindows, TimeCards, StintReports };
 
 // Holds the windows without owning them; a window destroyed while registered is removed (its
 // named entry goes, its group entries become empty). A window belongs to one registry at a time:
@@ -89,7 +89,7 @@ public:
 
 private:
     friend class AnalysisWindow;
-    static constexpr size_t kGroupCount = 5;
+    static constexpr size_t kGroupCount = size_t(WindowGroup::StintReports) + 1;
 
     QList<AnalysisWindow*>& GroupList(WindowGroup group) { return groups_[static_cast<size_t>(group)]; }
     bool Holds(const AnalysisWindow* window) const;

@@ -12,6 +12,7 @@ QString GridComponentName(GridKind grid)
     case GridKind::FastestSplits:
         return QStringLiteral("sgdFastestSplits");
     case GridKind::TimeCard:
+    case GridKind::StintReport:
         return QStringLiteral("dbgResults");
     case GridKind::AnalysisReport:
     case GridKind::TimingWindow:

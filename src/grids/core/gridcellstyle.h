@@ -23,6 +23,7 @@ enum class GridKind : uint8_t {
     LiveSections,
     FastestSplits,
     TimeCard,
+    StintReport,
     AnalysisReport,
     TimingWindow,
     RunningOrder,

@@ -330,6 +330,7 @@ GridColumnStyle DescribeColumn(const RaceModel& model, const GridStyleSettings& 
         break;
     case GridKind::LiveSections:
     case GridKind::TimeCard:
+    case GridKind::StintReport:
     case GridKind::AnalysisReport:
     case GridKind::TimingWindow:
     case GridKind::RunningOrder:
@@ -393,6 +394,7 @@ GridCellStyle StyleGridCell(const GridStyleEnv& env, const GridColumnStyle& colu
         break;
     case GridKind::LiveSections:
     case GridKind::TimeCard:
+    case GridKind::StintReport:
     case GridKind::AnalysisReport:
     case GridKind::TimingWindow:
     case GridKind::RunningOrder:

@@ -176,7 +176,7 @@ int TimeCardModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(fields_.size());
 }
 
-QString TimeCardModel::Text(int row, int column) const
+QString TimeCardModel::CellText(int row, int column) const
 {
     const QVariantList& values = rows_[size_t(row)];
     const QVariant value = column < values.size() ? values[column] : QVariant();
@@ -200,22 +200,31 @@ QVariant TimeCardModel::data(const QModelIndex& index, int role) const
             return QVariant(int(value.toLongLong()));
         return value;
     case Qt::DisplayRole:
-        return Text(index.row(), index.column());
-    case CellStyleRole: {
-        if (!env_.Model)
-            return {};
-        std::optional<int> lap;
-        if (lapColumn_ >= 0 && lapColumn_ < row.size() && !row[lapColumn_].isNull())
-            lap = row[lapColumn_].toInt();
-        const GridRowStyle none;
-        const GridRowStyle& style = size_t(index.row()) < rowStyles_.size() ? rowStyles_[size_t(index.row())] : none;
-        return QVariant::fromValue(StyleTimeCardCell(env_, style, index.row() + 1, lap, fields_[index.column()],
-                                                     Kind(index.column()), value.isNull(),
-                                                     Text(index.row(), index.column())));
-    }
+        return CellText(index.row(), index.column());
+    case CellStyleRole:
+        return CellStyle(index.row(), index.column());
     default:
         return {};
     }
+}
+
+const GridRowStyle& TimeCardModel::RowStyle(int row) const
+{
+    static const GridRowStyle none;
+    return row >= 0 && size_t(row) < rowStyles_.size() ? rowStyles_[size_t(row)] : none;
+}
+
+QVariant TimeCardModel::CellStyle(int row, int column) const
+{
+    if (!env_.Model)
+        return {};
+    const QVariantList& values = rows_[size_t(row)];
+    const QVariant value = column < values.size() ? values[column] : QVariant();
+    std::optional<int> lap;
+    if (lapColumn_ >= 0 && lapColumn_ < values.size() && !values[lapColumn_].isNull())
+        lap = values[lapColumn_].toInt();
+    return QVariant::fromValue(StyleTimeCardCell(env_, RowStyle(row), row + 1, lap, fields_[column], Kind(column),
+                                                 value.isNull(), CellText(row, column)));
 }
 
 QVariant TimeCardModel::headerData(int section, Qt::Orientation orientation, int role) const

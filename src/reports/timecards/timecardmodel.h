@@ -8,7 +8,8 @@
 // is removed and inserted again (the grid keeps its columns); other fields reset it.
 //
 // Cells are painted from the GridCellStyle under CellStyleRole once the card has set what its
-// painting reads (SetPaint); float values show as the card formats them.
+// painting reads (SetPaint); float values show as the card formats them. A report whose cells read
+// otherwise (the stint report) derives its model and gives its own texts and styles.
 
 #include "grids/core/gridstyle.h"
 #include "reports/timecards/core/timecardcells.h"
@@ -63,11 +64,20 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role = Qt::EditRole) override;
 
+protected:
+    // The text a cell shows (the stored value; floats as the card formats them).
+    virtual QString CellText(int row, int column) const;
+    // The cell's GridCellStyle (CellStyleRole); invalid when cells are not styled.
+    virtual QVariant CellStyle(int row, int column) const;
+    const QVariantList& RowValues(int row) const { return rows_[size_t(row)]; }
+    const GridRowStyle& RowStyle(int row) const;
+    const GridStyleEnv& Env() const { return env_; }
+    const TimeCardPaint& Paint() const { return paint_; }
+
 private:
     void Show(const QStringList& fields, const QStringList& declaredTypes, std::vector<int64_t> ids,
               std::vector<QVariantList> rows);
     void DescribeRows();
-    QString Text(int row, int column) const;
 
     QStringList fields_;
     QStringList titles_;

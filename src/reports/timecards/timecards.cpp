@@ -24,7 +24,9 @@ namespace {
 const QString kCardClass = QStringLiteral("TfrmTimeCard");
 const QString kCardName = QStringLiteral("frmTimeCard");
 
-TimeCardServices CardServicesOf(TfrmMain& main)
+} // namespace
+
+TimeCardServices TimeCardServicesOf(TfrmMain& main, GridKind grid)
 {
     TimeCardServices services;
     services.Model = &main.Model();
@@ -41,8 +43,8 @@ TimeCardServices CardServicesOf(TfrmMain& main)
         const QAction* item = owner ? owner->Item(name) : nullptr;
         return item && item->isChecked();
     };
-    services.gridStyle = [owner] {
-        return owner ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(), GridKind::TimeCard)
+    services.gridStyle = [owner, grid] {
+        return owner ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(), grid)
                      : GridStyleSettings();
     };
     services.revealWindow = [owner](QWidget* window) {
@@ -52,6 +54,13 @@ TimeCardServices CardServicesOf(TfrmMain& main)
             window->setVisible(!window->isVisible());
     };
     return services;
+}
+
+namespace {
+
+TimeCardServices CardServicesOf(TfrmMain& main)
+{
+    return TimeCardServicesOf(main, GridKind::TimeCard);
 }
 
 QList<TfrmTimeCard*> Cards(TfrmMain& main)

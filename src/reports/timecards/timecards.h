@@ -5,10 +5,17 @@
 // results grid, the analysis windows and the "Time Card" command call, and the settings dialog's
 // one call that changes an option of every card.
 
+#include "grids/core/gridcellstyle.h"
+
 #include <QString>
 
 class TfrmMain;
 class TfrmTimeCard;
+struct TimeCardServices;
+
+// What a report window of the time cards' kind reads of the main window; its grid colouring as
+// that of `grid`.
+TimeCardServices TimeCardServicesOf(TfrmMain& main, GridKind grid);
 
 // Registers the factory and fills the main window's ShowTimeCard hook.
 void InstallTimeCards(TfrmMain& main);

@@ -6,6 +6,7 @@
 #include "model/tracklookups.h"
 #include "reports/timecards/core/timecardfilters.h"
 #include "reports/timecards/core/timecardtable.h"
+#include "reports/timecards/reportgridoutput.h"
 #include "reports/timecards/timecardmodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
@@ -61,40 +62,6 @@ struct ClearOnExit
 
 } // namespace
 
-// The grid as the frame's content.
-class TfrmTimeCard::Output : public AnalysisOutput
-{
-public:
-    explicit Output(TfrmTimeCard& card) : card_(card) {}
-
-    QWidget* Widget() override { return card_.grid_; }
-    void Print(PrintCanvas& canvas, const QString& title, int top) override
-    {
-        PrintDBGrid(canvas, card_.grid_, title, top, 0, ShowMinutes(), Digits(), false);
-    }
-    bool SaveCsv(const QString& fileName, QString* error) override
-    {
-        return ExportDataSetToCsv(card_.model_, fileName, error);
-    }
-    QString ClipboardText() override { return DBGridText(*card_.grid_, ShowMinutes(), Digits()); }
-    QImage Image() override { return card_.grid_->grab().toImage(); }
-    QFont ContentFont() const override { return card_.grid_->font(); }
-    void SetContentFont(const QFont& font) override
-    {
-        card_.grid_->setFont(font);
-        card_.grid_->horizontalHeader()->setFont(font);
-    }
-
-private:
-    bool ShowMinutes() const
-    {
-        return card_.services_.mainItemChecked && card_.services_.mainItemChecked(QStringLiteral("mnuShowMinutes"));
-    }
-    int Digits() const { return card_.services_.Model ? card_.services_.Model->CurrentSession.TimeDigits : 3; }
-
-    TfrmTimeCard& card_;
-};
-
 TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices services, QWidget* parent)
     : AnalysisWindowFrame(TimeCardDesign(), std::move(frame), parent), services_(std::move(services))
 {
@@ -124,7 +91,10 @@ TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices service
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
-    output_ = std::make_unique<Output>(*this);
+    output_ = std::make_unique<ReportGridOutput>(
+        grid_, model_,
+        [this] { return services_.mainItemChecked && services_.mainItemChecked(QStringLiteral("mnuShowMinutes")); },
+        [this] { return services_.Model ? services_.Model->CurrentSession.TimeDigits : 3; });
     SetContent(output_.get());
     BuildPopup();
 

@@ -149,7 +149,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Output;
     void BuildPopup();
     void SyncOptions();
     // Shows the table's rows; when its columns changed, fits their widths and loads the layout.
@@ -168,7 +167,7 @@ private:
     void LeaveQuery();
 
     TimeCardServices services_;
-    std::unique_ptr<Output> output_;
+    std::unique_ptr<AnalysisOutput> output_;
     DBGrid* grid_ = nullptr;
     TimeCardModel* model_ = nullptr;
     std::unique_ptr<TimeCardTable> card_;

@@ -110,3 +110,39 @@ GridCellStyle StyleTimeCardCell(const GridStyleEnv& env, const GridRowStyle& row
         draft.Background = row.ClassColour;
     return FinishStyle(draft, shown, placement, true);
 }
+
+QString StintReportFloatText(const QVariant& value, bool showMinutes, int timeDigits)
+{
+    if (value.isNull())
+        return {};
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || v == 0)
+        return {};
+    const int digits = std::max(0, timeDigits);
+    return showMinutes ? FormatSeconds(v, true, digits) : FormatFixedPoint(v, 7, digits);
+}
+
+GridCellStyle StyleStintReportCell(const GridStyleEnv& env, const GridRowStyle& row, int recordNumber,
+                                   const QString& field, TimeCardFieldKind kind, bool dateTime, const QVariant& value,
+                                   const QString& text, double timeInWindowMax)
+{
+    const TCompetitorInfo* car = ViewCar(env, row);
+    Draft draft = BandedRowDraft(env.Settings, row, recordNumber);
+    if (car && (field == QLatin1String("Car") || field == QLatin1String("Driver")))
+        draft.Background = row.ClassColour;
+    if (timeInWindowMax > 0 && field == QLatin1String("TimeInWindow") && value.toDouble() > timeInWindowMax)
+        draft.Background = Red;
+    QString shown = text;
+    CellPlacement placement = CellPlacement::Centre;
+    if (dateTime) {
+        // Centred, as the text gives it.
+    } else if (kind == TimeCardFieldKind::Text) {
+        if (value.isNull())
+            shown = QStringLiteral(" ");
+        ApplyOneLetterColour(draft, text);
+    } else if (kind == TimeCardFieldKind::Float) {
+        placement = CellPlacement::Right;
+    }
+    return FinishStyle(draft, shown, placement, true);
+}

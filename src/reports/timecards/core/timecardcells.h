@@ -49,3 +49,15 @@ GridRowStyle DescribeTimeCardRow(RaceModel& model, const GridStyleSettings& sett
 GridCellStyle StyleTimeCardCell(const GridStyleEnv& env, const GridRowStyle& row, int recordNumber,
                                 std::optional<int> lap, const QString& field, TimeCardFieldKind kind, bool null,
                                 const QString& text);
+
+// The stint report's cells. Floats: empty for null and 0, a clock text with "m:ss.nnn", else 7
+// significant digits with the session's time digits.
+QString StintReportFloatText(const QVariant& value, bool showMinutes, int timeDigits);
+
+// The style of a stint report cell: bands by record number, the team cars, the class colour in
+// "Car" and "Driver", "TimeInWindow" on red above `timeInWindowMax` seconds (0: no limit),
+// one-letter colours in text cells. `dateTime` cells (times of day) and integers are centred,
+// floats right-aligned.
+GridCellStyle StyleStintReportCell(const GridStyleEnv& env, const GridRowStyle& row, int recordNumber,
+                                   const QString& field, TimeCardFieldKind kind, bool dateTime, const QVariant& value,
+                                   const QString& text, double timeInWindowMax);

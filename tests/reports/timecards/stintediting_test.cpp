@@ -1,0 +1,237 @@
+#include "feed/feedinput.h"
+#include "model/competitorregistry.h"
+#include "model/racemodel.h"
+#include "model/stintedits.h"
+#include "model/stints.h"
+#include "reports/timecards/core/stintediting.h"
+#include "reports/timecards/core/stintreporttable.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "sessiondb/stintrows.h"
+#include "support/modelbuilder.h"
+#include "support/sessiondbsupport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+class StintEditingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixture.dir.isValid());
+        ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("edits.abs")));
+        ModelBuildParams params;
+        params.cars = 3;
+        params.laps = 40;
+        params.pitStops = 2;
+        BuildRaceModel(fixture.model, params);
+        fixture.model.CurrentSession.StartTimeOfDay = 10 * 3600 * 1000;
+        table = std::make_unique<StintReportTable>(fixture.model, fixture.db, input.InputLock, true, 1);
+        table->CarListText = QStringLiteral("1");
+        ASSERT_TRUE(table->RefreshStintTimes({}));
+        SyncStintsTable(fixture.model, true);
+    }
+
+    TCompetitorInfo& car() { return fixture.model.CompetitorList[FindCompetitor(fixture.model, "1", false)]; }
+    StintRowKey key(int stint)
+    {
+        const TStint& s = car().Stints.at(stint);
+        return {car().Number, stint, s.StartLap, s.EndLap, s.DriverName};
+    }
+    // Prompts answered from `answers` in turn (none left: the prefilled text, as a cancel gives).
+    StintEditPrompts prompts()
+    {
+        StintEditPrompts p;
+        p.input = [this](const QString&, const QString& prompt, const QString& value) {
+            asked << prompt;
+            prefills << value;
+            if (answers.empty())
+                return value;
+            const QString answer = answers.front();
+            answers.pop_front();
+            return answer.isNull() ? value : answer;
+        };
+        p.message = [this](const QString& text) { messages << text; };
+        p.yesNo = [this](const QString&, const QString& text) {
+            asked << text;
+            return yes;
+        };
+        return p;
+    }
+    StintEditing editing()
+    {
+        StintEditing e(fixture.model, input, *table);
+        return e;
+    }
+    // The current session's Stints rows and the car's stint lists, in the same form.
+    QStringList storedRows()
+    {
+        return QueryRowTexts(fixture.db.Session, "SELECT Number, DriverName, StartLap, StartTime FROM Stints WHERE "
+                                                 "SessionCode = '" +
+                                                     fixture.model.CurrentSession.SessionCode.toUtf8() +
+                                                     "' ORDER BY IDX");
+    }
+    QStringList listedStints()
+    {
+        QStringList rows;
+        for (const TCompetitorInfo& c : fixture.model.CompetitorList)
+            for (const TStint& s : c.Stints)
+                rows << QStringLiteral("%1|%2|%3|%4").arg(c.Number, s.DriverName).arg(s.StartLap).arg(s.StartTime);
+        return rows;
+    }
+    int64_t hours(double h) { return int64_t(h * 3600 * 1000); }
+
+    TestDatabaseModel fixture;
+    FeedInput input;
+    std::unique_ptr<StintReportTable> table;
+    std::deque<QString> answers;
+    QStringList asked;
+    QStringList prefills;
+    QStringList messages;
+    bool yes = true;
+};
+
+TEST_F(StintEditingTest, EditAsksItsQuestionsInOrder)
+{
+    const TStint s = car().Stints[1];
+    editing().Edit(key(1), QString(), prompts());
+    EXPECT_EQ(asked,
+              (QStringList{"StartLap", QStringLiteral("TOD Start Time (Pit Out for Lap %1)").arg(s.StartLap), "Driver",
+                           "EndLap", QStringLiteral("TOD End Time (Pit In for Lap %1)").arg(s.EndLap)}));
+    // Answers left as prefilled change nothing.
+    EXPECT_EQ(car().Stints[1].StartLap, s.StartLap);
+    EXPECT_EQ(car().Stints[1].StartTime, s.StartTime);
+    EXPECT_EQ(car().Stints[1].EndTime, s.EndTime);
+    asked.clear();
+    editing().Edit(key(1), "Elapsed_IN", prompts());
+    EXPECT_EQ(asked,
+              (QStringList{"StartLap", QStringLiteral("Elapsed Start Time (Pit Out for Lap %1)").arg(s.StartLap)}));
+    asked.clear();
+    editing().Edit(key(1), "Lap_OUT", prompts());
+    EXPECT_EQ(asked, (QStringList{"EndLap", QStringLiteral("TOD End Time (Pit In for Lap %1)").arg(s.EndLap)}));
+}
+
+// A changed start lap prefills the time with the car's pit-out crossing on that lap when there is
+// one; else the stint's own time stays the default.
+TEST_F(StintEditingTest, PitOutCrossingPrefillsTheStartTime)
+{
+    RaceModel& model = fixture.model;
+    int32_t pitLap = -1;
+    for (int32_t lap = 1; lap < car().LapTimes.size() && pitLap < 0; ++lap)
+        if (LapLineCrossing(car(), lap, model.PitOutLineIndex) && lap != car().Stints[1].StartLap)
+            pitLap = lap;
+    ASSERT_GT(pitLap, 0);
+    StintEditing e = editing();
+    const QString own = e.TimeText(car().Stints[1].StartTime);
+    struct Case
+    {
+        const char* what;
+        int32_t lap;
+        int line;
+        bool crossing;
+    };
+    int32_t noCrossing = pitLap + 1;
+    while (LapLineCrossing(car(), noCrossing, model.PitOutLineIndex))
+        ++noCrossing;
+    const Case cases[] = {
+        {"crossing", pitLap, model.PitOutLineIndex, true},
+        {"no pit-out line", pitLap, -1, false},
+        {"lap outside the laps", int32_t(car().LapTimes.size()) + 5, model.PitOutLineIndex, false},
+        {"no crossing on the lap", noCrossing, model.PitOutLineIndex, false},
+    };
+    const int line = model.PitOutLineIndex;
+    for (const Case& c : cases) {
+        model.PitOutLineIndex = c.line;
+        prefills.clear();
+        // The lap typed, then a time that is no time: nothing changes.
+        answers = {QString::number(c.lap), QStringLiteral("no time")};
+        const QList<TStint> before = car().Stints;
+        e.Edit(key(1), "Elapsed_IN", prompts());
+        ASSERT_EQ(prefills.size(), 2) << c.what;
+        const QString expected = c.crossing ? e.TimeText(*LapLineCrossing(car(), c.lap, line)) : own;
+        EXPECT_EQ(prefills[1], expected) << c.what;
+        EXPECT_EQ(car().Stints[1].StartTime, before[1].StartTime) << c.what;
+        // Put back for the next case.
+        car().Stints = before;
+    }
+    model.PitOutLineIndex = line;
+    // Each time that is no time says so; the lap beyond the stint's end lap is refused too.
+    EXPECT_EQ(messages.filter(QStringLiteral("is not a time")).size(), 4);
+}
+
+// A time of day before the session's start time of day is on the next day, in the editor and in
+// the insert.
+TEST_F(StintEditingTest, TimeOfDayBeforeTheSessionStartIsTheNextDay)
+{
+    const int32_t lap = car().Stints[2].StartLap;
+    answers = {QString(), QStringLiteral("9:00:00")};
+    editing().Edit(key(2), "TOD_IN", prompts());
+    EXPECT_EQ(car().Stints[2].StartTime, hours(23));
+    EXPECT_EQ(car().Stints[2].StartLap, lap);
+
+    asked.clear();
+    answers = {QString(), QStringLiteral("9:30:00"), QStringLiteral("Ann"), QString(), QString()};
+    ASSERT_TRUE(editing().Insert(key(2), prompts()));
+    ASSERT_EQ(car().Stints.size(), 4);
+    EXPECT_EQ(car().Stints[3].StartTime, hours(23.5));
+    EXPECT_EQ(car().Stints[3].DriverName, "Ann");
+    EXPECT_EQ(asked[0], QStringLiteral("StartLap (>%1)").arg(lap));
+}
+
+TEST_F(StintEditingTest, BadAnswersChangeNothing)
+{
+    const TStint s = car().Stints[1];
+    // A lap that is no whole number leaves the lap; a time that is no time leaves it with a message.
+    answers = {QStringLiteral("1.5"), QStringLiteral("abc")};
+    editing().Edit(key(1), "Elapsed_IN", prompts());
+    EXPECT_EQ(car().Stints[1].StartLap, s.StartLap);
+    EXPECT_EQ(car().Stints[1].StartTime, s.StartTime);
+    EXPECT_EQ(messages.size(), 1);
+    // An end lap before the start lap is refused with a message.
+    answers = {QString::number(s.StartLap - 1), QString()};
+    EXPECT_FALSE(editing().Edit(key(1), "Elapsed_OUT", prompts()));
+    EXPECT_EQ(car().Stints[1].EndLap, s.EndLap);
+    EXPECT_EQ(messages.size(), 2);
+    // A stale row names no stint.
+    StintRowKey stale = key(1);
+    stale.Driver = QStringLiteral("Someone Else");
+    asked.clear();
+    EXPECT_FALSE(editing().Edit(stale, QString(), prompts()));
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// After an edit, an insert and deletes the current session's Stints rows are the stint lists, one
+// row per stint.
+TEST_F(StintEditingTest, StintsRowsFollowEveryChange)
+{
+    EXPECT_EQ(storedRows(), listedStints());
+    answers = {QStringLiteral("Zed")};
+    ASSERT_TRUE(editing().Edit(key(0), "Driver", prompts()));
+    EXPECT_EQ(car().Stints[0].DriverName, "Zed");
+    EXPECT_EQ(storedRows(), listedStints());
+    ASSERT_TRUE(editing().Insert(key(0), prompts()));
+    EXPECT_EQ(car().Stints.size(), 4);
+    EXPECT_EQ(storedRows(), listedStints());
+    // No: nothing is deleted, the rows are still rewritten.
+    yes = false;
+    EXPECT_FALSE(editing().Delete(key(1), prompts()));
+    EXPECT_EQ(car().Stints.size(), 4);
+    EXPECT_EQ(asked.last(), QStringLiteral("Delete Stint for Car #1 from Lap %1 to Lap %2.")
+                                .arg(car().Stints[1].StartLap)
+                                .arg(car().Stints[1].EndLap));
+    yes = true;
+    ASSERT_TRUE(editing().Delete(key(1), prompts()));
+    EXPECT_EQ(car().Stints.size(), 3);
+    EXPECT_EQ(storedRows(), listedStints());
+    EXPECT_FALSE(editing().Delete(StintRowKey{QStringLiteral("99"), 0, 1, 2, QString()}, prompts()));
+    EXPECT_EQ(storedRows(), listedStints());
+    // The report's table holds the stints as they are now.
+    EXPECT_EQ(table->Table()->rowCount(), car().Stints.size());
+}
+
+} // namespace

@@ -1,0 +1,348 @@
+#include "app/alertwindow.h"
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "app/windowmanagement.h"
+#include "model/racemodel.h"
+#include "racefeedgen/racefeedgenerator.h"
+#include "reports/timecards/stintreports.h"
+#include "reports/timecards/stintreportwindow.h"
+#include "reports/timecards/timecards.h"
+#include "ui/dbgrid.h"
+#include "ui/pickdialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// A short race with pit stops, so that cars have several stints.
+struct StintRaceFeed
+{
+    StintRaceFeed()
+    {
+        RaceFeedSettings settings;
+        settings.cars = 6;
+        settings.hours = 0.25;
+        settings.baseLapMs = 40000;
+        settings.lines = 8;
+        settings.sections = 6;
+        settings.pitEveryMinutes = 4;
+        RaceFeedSummary summary;
+        feed = GenerateRaceFeedText(settings, &summary);
+        for (const RaceFeedCarResult& car : summary.classification)
+            cars.append(QString::fromStdString(car.number));
+    }
+    std::string feed;
+    QStringList cars;
+};
+
+const StintRaceFeed& StintRace()
+{
+    static const StintRaceFeed race;
+    return race;
+}
+
+struct StintKit : ProgramKit
+{
+    StintKit()
+    {
+        started = Start([this](TfrmMain& m) {
+            RegisterAlertWindow(m);
+            InstallWindowManagement(m, *windows);
+            InstallTimeCards(m);
+            InstallStintReports(m);
+        });
+    }
+    ~StintKit() { WindowSet::ClearFactories(); }
+
+    void Feed(const std::string& feed, int linesPerChunk, const std::function<void()>& afterTick = {})
+    {
+        FeedInChunks(feed, linesPerChunk, afterTick);
+        for (int n = 0; n < 10000 && main->Input().Size() > 0; ++n) {
+            main->Loop().ProcessFeedInput();
+            QCoreApplication::processEvents();
+        }
+        main->triggerUpdateDisplays();
+    }
+    TfrmStintReport* Report() const
+    {
+        return dynamic_cast<TfrmStintReport*>(windows->Find(QStringLiteral("frmStintReport")));
+    }
+    int Stints(const QString& number) const
+    {
+        for (const TCompetitorInfo& car : model.CompetitorList)
+            if (car.Number == number)
+                return int(car.Stints.size());
+        return 0;
+    }
+    int AllStints() const
+    {
+        int stints = 0;
+        for (const TCompetitorInfo& car : model.CompetitorList)
+            if (!car.ClassName.isEmpty() && !car.Number.startsWith('E') && !car.Number.startsWith("SC"))
+                stints += int(car.Stints.size());
+        return stints;
+    }
+    static QStringList Column(const TfrmStintReport& report, const QString& field)
+    {
+        QStringList values;
+        const int column = int(report.Model().Fields().indexOf(field));
+        for (int row = 0; row < report.Model().rowCount(); ++row)
+            values << report.Model().index(row, column).data(Qt::EditRole).toString();
+        return values;
+    }
+
+    bool started = false;
+};
+
+int FieldColumn(const TfrmStintReport& report, const char* field)
+{
+    return int(report.Model().Fields().indexOf(QString::fromLatin1(field)));
+}
+
+// The start-up window is the real report; with "Include All Cars" it follows the race as it
+// arrives (its model checked throughout) and ends with a row per stint of every classed car.
+TEST(StintReportWindow, FollowsTheRaceWithEveryClassedCar)
+{
+    StintKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmStintReport* report = kit.Report();
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(report->PerCar());
+    // Nothing to show while the competitor list is empty: no table yet.
+    report->show();
+    EXPECT_EQ(report->Stints().Table(), nullptr);
+    report->SetChecked("mnuIncludeAllCars", true);
+    QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int rowsSeen = 0;
+    kit.Feed(StintRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
+    for (int tick = 0; tick < 3; ++tick)
+        kit.main->triggerUpdateDisplays();
+    EXPECT_GT(rowsSeen, 0);
+    ASSERT_NE(report->Stints().Table(), nullptr);
+    EXPECT_GT(kit.AllStints(), int(kit.model.CompetitorList.size()));
+    EXPECT_EQ(report->Model().rowCount(), kit.AllStints());
+    EXPECT_EQ(report->windowTitle(), "Stint Times ");
+    // No drive-times report: TimeInWindow is hidden.
+    EXPECT_TRUE(report->Grid().isColumnHidden(FieldColumn(*report, "TimeInWindow")));
+    // Refresh rebuilds: same rows.
+    const QStringList drivers = StintKit::Column(*report, "Driver");
+    report->Item("mnuRefresh")->trigger();
+    EXPECT_EQ(StintKit::Column(*report, "Driver"), drivers);
+}
+
+// ShowStintReport reuses a hidden per-car window or the one showing the car, else makes one.
+TEST(StintReportWindow, ShowStintReportReusesWindows)
+{
+    StintKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Feed(StintRace().feed, 400);
+    const QString a = StintRace().cars.at(0);
+    const QString b = StintRace().cars.at(1);
+    const QString c = StintRace().cars.at(2);
+    TfrmStintReport* first = ShowStintReport(*kit.main, a);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), "StintReport_0");
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->Model().rowCount(), kit.Stints(a));
+    EXPECT_EQ(StintKit::Column(*first, "Car").removeDuplicates(), kit.Stints(a) - 1);
+    EXPECT_EQ(ShowStintReport(*kit.main, a), first);
+    TfrmStintReport* second = ShowStintReport(*kit.main, b);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->objectName(), "StintReport_1");
+    EXPECT_EQ(kit.registry.Group(WindowGroup::StintReports).size(), 2);
+    first->Item("mnuClose")->trigger();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(ShowStintReport(*kit.main, c), first);
+    EXPECT_EQ(first->CarListText(), c);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(StintKit::Column(*first, "Car"), QStringList(kit.Stints(c), c));
+    // A number that names no car shows no rows.
+    TfrmStintReport* none = ShowStintReport(*kit.main, "999");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->Model().rowCount(), 0);
+    EXPECT_EQ(kit.registry.Group(WindowGroup::StintReports).size(), 3);
+}
+
+// Title clicks sort ascending, descending, then by another column with the former second; a
+// double-click opens the car's time card or a stint editor by its column.
+TEST(StintReportWindow, SortsAndDispatchesDoubleClicks)
+{
+    StintKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Feed(StintRace().feed, 400);
+    TfrmStintReport* report = kit.Report();
+    report->SetChecked("mnuIncludeAllCars", true);
+    report->show();
+    ASSERT_GT(report->Model().rowCount(), 3);
+    // First by the stint's first lap.
+    QStringList laps = StintKit::Column(*report, "Lap_IN");
+    QStringList sorted = laps;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& x, const QString& y) { return x.toInt() < y.toInt(); });
+    EXPECT_EQ(laps, sorted);
+
+    const int driver = FieldColumn(*report, "Driver");
+    const int lapsColumn = FieldColumn(*report, "Laps");
+    report->SelectIndex(driver);
+    EXPECT_EQ(report->SortOrder().First, "Driver");
+    QStringList drivers = StintKit::Column(*report, "Driver");
+    QStringList expected = drivers;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(drivers, expected);
+    report->SelectIndex(driver);
+    EXPECT_EQ(report->SortOrder().First, "Driver DESC");
+    drivers = StintKit::Column(*report, "Driver");
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(drivers.first().toLower(), expected.first().toLower());
+    report->SelectIndex(lapsColumn);
+    EXPECT_EQ(report->SortOrder().First, "Laps");
+    EXPECT_EQ(report->SortOrder().Previous, "Driver DESC");
+    const QStringList byLaps = StintKit::Column(*report, "Laps");
+    for (qsizetype i = 1; i < byLaps.size(); ++i)
+        EXPECT_LE(byLaps[i - 1].toInt(), byLaps[i].toInt());
+
+    QStringList cards;
+    kit.main->TimeCards().hooks.showTimeCard = [&](const QString& car) { cards << car; };
+    QStringList edits;
+    int inserts = 0;
+    report->editStintField = [&](const QString& field) { edits << (field.isEmpty() ? "all" : field); };
+    report->insertStint = [&] { ++inserts; };
+    const QString car = report->Model().index(0, FieldColumn(*report, "Car")).data(Qt::EditRole).toString();
+    report->DoubleClick(0, FieldColumn(*report, "Car"), false);
+    EXPECT_EQ(cards, QStringList{car});
+    report->DoubleClick(0, FieldColumn(*report, "Lap_OUT"), false);
+    report->DoubleClick(0, FieldColumn(*report, "TOD_IN"), false);
+    report->DoubleClick(0, driver, false);
+    report->DoubleClick(0, driver, true);
+    EXPECT_EQ(edits, (QStringList{"Lap_OUT", "TOD_IN", "all"}));
+    EXPECT_EQ(inserts, 1);
+    // Each row is known by its car and stint.
+    const std::optional<StintRowKey> key = report->RowKey(0);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->Car, car);
+}
+
+// Columns: Hide Column after a right click, Reset Columns, Save layout into "VI2_PitStops.dbg"
+// beside the settings file (keeping another grid's entry), Load Layout from there.
+TEST(StintReportWindow, ColumnsLayoutsAndOutput)
+{
+    StintKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Feed(StintRace().feed, 400);
+    kit.model.CurrentSession.EventName = "Autumn Cup";
+    kit.model.CurrentSession.TrackName = "Harbour Park";
+    TfrmStintReport* report = ShowStintReport(*kit.main, StintRace().cars.at(0));
+    ASSERT_NE(report, nullptr);
+    DBGrid& grid = report->Grid();
+    const int average = FieldColumn(*report, "Average");
+    report->ActiveCol = average;
+    report->HideColumn();
+    EXPECT_TRUE(grid.isColumnHidden(average));
+
+    const QString layout = PitStopsLayoutFile();
+    EXPECT_EQ(QFileInfo(layout).absolutePath(), QFileInfo(kit.SettingsFile()).absolutePath());
+    {
+        QFile other(layout);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write(R"({"Grids": {"PitStopAnalysis": {"Columns": []}}})");
+    }
+    report->Item("Savelayout1")->trigger();
+    QFile saved(layout);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.contains("PitStopAnalysis"));
+    EXPECT_TRUE(bytes.contains("StintReport"));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath("VI2_PitStops.dbg")));
+
+    report->Item("mnuResetColumns")->trigger();
+    EXPECT_FALSE(grid.isColumnHidden(average));
+    report->Item("LoadLayout1")->trigger();
+    EXPECT_TRUE(grid.isColumnHidden(average));
+    EXPECT_GT(report->Model().rowCount(), 0);
+
+    // A layout that hides all but a few columns is reset when loaded.
+    for (int column = 3; column < grid.FieldCount(); ++column)
+        grid.setColumnHidden(column, true);
+    report->Item("Savelayout1")->trigger();
+    report->Item("LoadLayout1")->trigger();
+    EXPECT_FALSE(grid.isColumnHidden(average));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("stints.pdf");
+    const QString csv = dir.filePath("stints.csv");
+    PickDialogHandlers handlers;
+    handlers.print = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    handlers.file = [&](const FileDialogRequest&) { return csv; };
+    ScopedPickDialogHandlers scoped(handlers);
+    report->Item("mnuPrint")->trigger();
+    report->Item("mnuSaveCSV")->trigger();
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().split('\n');
+    EXPECT_TRUE(lines.first().startsWith("Car,Driver,TOD_IN,TOD_OUT,Elapsed_IN")) << lines.first().toStdString();
+    EXPECT_EQ(lines.size() - 2, report->Model().rowCount());
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    if (text.waitForFinished(20000) && text.exitCode() == 0) {
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        EXPECT_TRUE(printed.contains("Autumn Cup-Harbour Park (Printed at:")) << printed.toStdString();
+        EXPECT_TRUE(printed.contains("Driver"));
+    }
+    report->Item("mnuCopyToClipboard")->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Car\tDriver\t"));
+}
+
+// The stint editors change the report's rows through the model under test: an edit, an insert
+// and a confirmed delete.
+TEST(StintReportWindow, EditorsChangeTheRowsOfASoundModel)
+{
+    StintKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Feed(StintRace().feed, 400);
+    const QString car = StintRace().cars.at(0);
+    TfrmStintReport* report = ShowStintReport(*kit.main, car);
+    ASSERT_NE(report, nullptr);
+    QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int rows = report->Model().rowCount();
+    ASSERT_GE(rows, 2);
+    // Every question answered with its prefilled text: the stint stays.
+    report->Grid().setCurrentIndex(report->Model().index(0, 0));
+    const QStringList laps = StintKit::Column(*report, "Lap_IN");
+    report->Item("mnuEditStint")->trigger();
+    EXPECT_EQ(StintKit::Column(*report, "Lap_IN"), laps);
+    report->Grid().setCurrentIndex(report->Model().index(0, 0));
+    report->Item("mnuInsertStint")->trigger();
+    EXPECT_EQ(report->Model().rowCount(), rows + 1);
+    EXPECT_EQ(kit.Stints(car), rows + 1);
+    report->Grid().setCurrentIndex(report->Model().index(1, 0));
+    const QString in = report->Model().index(1, FieldColumn(*report, "Lap_IN")).data(Qt::EditRole).toString();
+    const QString out = report->Model().index(1, FieldColumn(*report, "Lap_OUT")).data(Qt::EditRole).toString();
+    kit.dialogs.answers.push_back(DialogButton::Yes);
+    report->Item("mnuDeleteStint")->trigger();
+    EXPECT_EQ(kit.dialogs.questions.last(),
+              QStringLiteral("Delete Stint for Car #%1 from Lap %2 to Lap %3.").arg(car, in, out));
+    EXPECT_EQ(report->Model().rowCount(), rows);
+    EXPECT_EQ(kit.Stints(car), rows);
+    report->Item("mnuExcludeemptyPITLANEstops")->trigger();
+    EXPECT_EQ(report->Model().rowCount(), rows);
+}
+
+} // namespace
