@@ -17,6 +17,7 @@
 #include "model/tracklookups.h"
 #include "reports/analyses/bestlapreport.h"
 #include "reports/analyses/core/sectionhint.h"
+#include "reports/analyses/laptimereport.h"
 #include "reports/analyses/reportgrid.h"
 #include "reports/analyses/splitanalysiswindow.h"
 #include "sessiondb/reporttable.h"
@@ -76,7 +77,9 @@ AnalysisWindowDesign AnalysisWindowDesignOf(const QString& name)
     design.ClientSize = QSize(grid.width, grid.height);
     design.CloseKey = QKeySequence(grid.closeKey);
     if (design.Name == QLatin1String("F3")) {
-        design.CarKinds = CarChangeLaps;
+        // No change-set kind of its own: it follows the lap dispatcher alone ("Manual Update" holds
+        // every update back).
+        design.CarKinds = 0;
         design.DockSiteWhenLocked = true;
         design.SettingsStyle = AnalysisWindowDesign::Settings::OwnPlacement;
         design.SaveWhenHidden = true;
@@ -363,6 +366,9 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
         window.hooks.sortKey = [titles, owner](int column) {
             return TrapSortKey(column, titles(), owner ? owner->Model().TrackModel.SpeedTrapCount : 0);
         };
+    } else if (name == QLatin1String("F3")) {
+        auto* lapTimes = new LapTimeReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock);
+        lapTimes->reportDigits = [owner] { return owner ? owner->Settings().ReportDigits : 4; };
     } else if (name == QLatin1String("F4")) {
         new BestLapReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock);
         window.hooks.sortKey = [titles, owner](int column) {

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/alertwindow.h"
 #include "app/mainwindow.h"
-#include "app/programkit.h"
-#include "app/windowmanagement.h"
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
-#include "reports/analyses/analysiswindows.h"
+#include "reports/analyses/analysiswindowkit.h"
 #include "reports/analyses/bestlapreport.h"
 #include "reports/analyses/reportgrid.h"
 #include "sessiondb/reporttable.h"
@@ -17,43 +14,13 @@
 
 namespace {
 
-// The program with its window management and the four analysis windows.
-struct BestLapKit : ProgramKit
-{
-    BestLapKit()
-    {
-        started = Start([](TfrmMain& m) {
-            RegisterAlertWindow(m);
-            InstallWindowManagement(m, *m.Windows_);
-            InstallAnalysisWindows(m);
-        });
-    }
-    ~BestLapKit() { WindowSet::ClearFactories(); }
-
-    TAnalysisWindow* F4() const { return dynamic_cast<TAnalysisWindow*>(windows->Find(QStringLiteral("F4"))); }
-
-    bool started = false;
-};
-
-QList<QStringList> GridRows(const ResultsGrid& grid)
-{
-    QList<QStringList> rows;
-    for (int r = 0; r < grid.RowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < grid.ColumnCount(); ++c)
-            row << grid.Cell(c, r);
-        rows << row;
-    }
-    return rows;
-}
-
 // F4 open while a generated race is fed live: its grid model passes the model tester at every
 // tick, follows the laps, and after the race its rows are those of a Refresh (F5).
 TEST(BestLapWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
 {
-    BestLapKit kit;
+    AnalysisWindowKit kit;
     ASSERT_TRUE(kit.started);
-    TAnalysisWindow* f4 = kit.F4();
+    TAnalysisWindow* f4 = kit.Window(QStringLiteral("F4"));
     ASSERT_TRUE(f4);
     ASSERT_TRUE(f4->findChild<BestLapReport*>(QStringLiteral("bestLapReport")));
     f4->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
@@ -75,12 +42,12 @@ TEST(BestLapWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
     kit.main->triggerUpdateDisplays();
     ASSERT_GT(ticks, 10);
     EXPECT_EQ(rowsSeen, 6);
-    const QList<QStringList> live = GridRows(f4->Results().Grid());
+    const QList<QStringList> live = AnalysisGridRows(f4->Results().Grid());
     EXPECT_TRUE(f4->windowTitle().startsWith(QStringLiteral("F4 - Best Lap Analysis")))
         << f4->windowTitle().toStdString();
     ASSERT_TRUE(f4->ResultsTable);
     f4->Item(QStringLiteral("mnuRefresh"))->trigger();
-    EXPECT_EQ(GridRows(f4->Results().Grid()), live);
+    EXPECT_EQ(AnalysisGridRows(f4->Results().Grid()), live);
     ASSERT_EQ(live.size(), 7);
     EXPECT_EQ(live[0].mid(0, 5), (QStringList{"P", "No", "Class", "Driver", "BestTime"}));
     EXPECT_EQ(live[1][0], QStringLiteral("1"));

@@ -1,0 +1,768 @@
+#include "reports/analyses/core/laptimeanalysis.h"
+
+#include "grids/core/resultsgrid.h"
+#include "model/classpositions.h"
+#include "model/racemodel.h"
+#include "model/tracklookups.h"
+#include "model/trackrecords.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "shared/gaptext.h"
+#include "shared/numberformat.h"
+#include "shared/timetext.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The time a lap without one takes (a section not crossed, a section time below 1).
+constexpr int64_t kLapTimeNone = 3599999;
+// The best section time of a car that counted no lap.
+constexpr int64_t kLapTimeNoBest = 2147483647;
+constexpr double kLapTimeKmPerMile = 1.609344;
+
+// Rounds to the nearest integer, an exact half to the even one.
+int64_t LapTimeRound(double value)
+{
+    return int64_t(std::nearbyint(value));
+}
+
+// The lap (or section) of a car as the computation reads it.
+struct LapTimeEntry
+{
+    int32_t lap = 0;      // the record's own lap number
+    int64_t time = 0;     // the lap's (or the section's) time
+    int64_t elapsed = 0;  // the lap's elapsed time
+    bool untimed = false; // no time: a placeholder that is never valid
+    bool pit = false;     // Status "P"
+    bool invalidated = false;
+    QChar status;        // first letter of Status (null when empty)
+    QChar track;         // first letter of the track status (null when empty)
+    bool yellow = false; // track status "Y"
+    bool red = false;    // track status "R"
+    int32_t minimumGap = 0;
+    int32_t minGapOnStraights = 0;
+};
+
+QChar LapTimeLetter(const QString& text)
+{
+    return text.isEmpty() ? QChar() : text.front();
+}
+
+// The column titles of the "RANK" row: "RANK", 1, 2, ...
+QStringList LapTimeRankTitles(int columns)
+{
+    QStringList titles{QStringLiteral("RANK")};
+    for (int c = 1; c < columns; ++c)
+        titles << QString::number(c);
+    return titles;
+}
+
+} // namespace
+
+struct LapTimeAnalysis::CarFigures
+{
+    QString number;
+    QString name;
+    int64_t best = 0;
+    int64_t nonTow = 0;
+    int64_t greenSum = 0;
+    int64_t yellowSum = 0;
+    int32_t greenCount = 0;
+    int32_t yellowCount = 0;
+    int64_t average = 0;
+    std::optional<int64_t> averageTop;
+};
+
+LapTimeAnalysis::LapTimeAnalysis(RaceModel& model, SessionDatabase& db, std::mutex* inputLock)
+    : model_(model), db_(db), inputLock_(inputLock)
+{
+}
+
+LapTimeAnalysis::~LapTimeAnalysis() = default;
+
+QString LapTimeAnalysis::TableBaseName()
+{
+    return QString::number(QCoreApplication::applicationPid()) + QStringLiteral("AverageTimes");
+}
+
+void LapTimeAnalysis::ClearCells(ResultsGrid& grid)
+{
+    for (int row = 1; row < grid.RowCount(); ++row)
+        for (int column = 0; column < grid.ColumnCount(); ++column)
+            if (!grid.Cell(column, row).isEmpty())
+                grid.SetCell(column, row, QString());
+}
+
+int LapTimeAnalysis::LapAt(int column, int row) const
+{
+    if (column < 0 || row < 0 || column >= lapColumns_ || row >= lapRows_)
+        return -1;
+    return lapAt_[size_t(row) * size_t(lapColumns_) + size_t(column)];
+}
+
+void LapTimeAnalysis::makeTable()
+{
+    if (table_)
+        return;
+    tableName_ = ReportTable::FreeName(db_.Session, TableBaseName());
+    SqlTableSchema schema;
+    schema.name = tableName_;
+    schema.columns = {
+        {QStringLiteral("IDX"), QStringLiteral("INTEGER"), true},
+        {QStringLiteral("Nr"), QStringLiteral("VARCHAR(4)")},
+        {QStringLiteral("Name"), QStringLiteral("VARCHAR(80)")},
+        {QStringLiteral("BestTime"), QStringLiteral("INTEGER")},
+        {QStringLiteral("NonTow"), QStringLiteral("INTEGER")},
+        {QStringLiteral("AverageTime"), QStringLiteral("INTEGER")},
+        {QStringLiteral("TotalTime"), QStringLiteral("INTEGER")},
+        {QStringLiteral("YellowTime"), QStringLiteral("INTEGER")},
+        {QStringLiteral("ValidLaps"), QStringLiteral("INTEGER")},
+        {QStringLiteral("YellowLaps"), QStringLiteral("INTEGER")},
+        {QStringLiteral("AverageTopTimes"), QStringLiteral("INTEGER")},
+    };
+    for (const char* index : {"AverageTime", "BestTime", "AverageTopTimes"})
+        schema.indexes.append(
+            {SqlIndexName(tableName_, QString::fromLatin1(index)), {{QString::fromLatin1(index)}}, false});
+    table_ = std::make_unique<ReportTable>(db_.Session, schema, QStringLiteral("BestTime"));
+}
+
+void LapTimeAnalysis::writeFigures(const std::vector<CarFigures>& figures)
+{
+    table_->ensure();
+    table_->clearFilter();
+    table_->empty();
+    ReportWriteBatch batch(*table_);
+    ReportTable::RowWriter writer(*table_);
+    for (const CarFigures& f : figures) {
+        writer.start();
+        writer.set(1, f.number);
+        writer.set(2, f.name);
+        writer.set(3, f.best);
+        writer.set(4, f.nonTow);
+        writer.set(5, f.average);
+        writer.set(6, f.greenSum);
+        writer.set(7, f.yellowSum);
+        writer.set(8, int64_t(f.greenCount));
+        writer.set(9, int64_t(f.yellowCount));
+        if (f.averageTop)
+            writer.set(10, *f.averageTop);
+        writer.post();
+    }
+}
+
+void LapTimeAnalysis::raiseSlowLapLimit()
+{
+    const int64_t optimal = model_.SessionBestSections.LapTime;
+    const int64_t validBelow = int64_t(std::max(1, model_.CurrentSession.TimeDivisor)) * kLapTimeNone;
+    if (optimal <= 0 || optimal >= validBelow || model_.MaxLapTime >= optimal)
+        return;
+    const int64_t raised = LapTimeRound(1.5 * double(optimal));
+    if (raised > std::numeric_limits<int32_t>::max())
+        return;
+    std::unique_lock<std::mutex> lock;
+    if (inputLock_)
+        lock = std::unique_lock<std::mutex>(*inputLock_);
+    model_.MaxLapTime = int32_t(raised);
+}
+
+void LapTimeAnalysis::updateLapsCaption(int32_t n)
+{
+    const QString count = QString::number(n);
+    if (AverageLapFraction <= 0)
+        lapsCaption_ = QStringLiteral("# Laps To Average (") + count + QStringLiteral("Laps)");
+    else if (AverageLapFraction == 1.0)
+        lapsCaption_ = QStringLiteral("# Laps To Average (") + count + QStringLiteral("Laps, 100%)");
+    else
+        lapsCaption_ = QStringLiteral("# Laps To Average (") + count + QStringLiteral("Laps, ") +
+                       QString::number(LapTimeRound(AverageLapFraction * 100)) + QStringLiteral("%)");
+}
+
+void LapTimeAnalysis::Calculate(ResultsGrid& grid)
+{
+    // The Show All fallbacks run once.
+    for (int pass = 0; pass < 2; ++pass)
+        if (!run(grid))
+            return;
+}
+
+// One computation; true when "Show All" was turned on and the computation is to run again.
+bool LapTimeAnalysis::run(ResultsGrid& grid)
+{
+    RaceModel& m = model_;
+    const ArrayOfCompetitors& cars = m.ViewCompetitors();
+    const TArrayOfScoreboard& order = m.ViewOrder();
+    const TSessionInfo& session = m.ViewSession;
+    const TTrackData& track = m.TrackModel;
+    const int64_t divisor = std::max(1, session.TimeDivisor);
+    const int64_t validBelow = int64_t(std::max(1, m.CurrentSession.TimeDivisor)) * kLapTimeNone;
+    const auto valid = [&](int64_t t) { return t > 0 && t < validBelow; };
+    const int digits = session.TimeDigits;
+    const double metric = session.Metric ? kLapTimeKmPerMile : 1.0;
+    const QString noText;
+
+    FastestTime = 0;
+    FastestIndex = 0;
+    raiseSlowLapLimit();
+    const int64_t maxLapTime = m.MaxLapTime;
+    const int64_t towThreshold = m.TowThreshold;
+
+    // Layout of the fixed rows.
+    const bool towRows = track.SectionCount > 5 && (track.Oval || Options.HighlightTow);
+    if (Options.ShowAverages) {
+        CarNumberRow = towRows ? 7 : 5;
+        FirstLapRow = CarNumberRow + 3;
+    } else {
+        CarNumberRow = 1;
+        FirstLapRow = 2;
+    }
+    SelectedSectionIndex = Options.SectionAnalysis ? FindSection(m, Options.SelectedSection) : -1;
+    const bool bySection =
+        Options.SectionAnalysis && SelectedSectionIndex >= 0 && SelectedSectionIndex < track.Sections.size();
+    const double sectionLength = bySection ? track.Sections[SelectedSectionIndex].Length : 0;
+    const double lapLength = bySection ? sectionLength : session.TrackLength;
+
+    // The cars shown, in running order.
+    const QString teamClass = m.ReferenceCompetitor.ClassName;
+    const ArrayOfLeaders& classes = ViewClassTable(m);
+    std::vector<int> shown;
+    int32_t mostLaps = 0;
+    for (int e = 1; e < order.size(); ++e) {
+        const int i = order[e].CompetitorIndex;
+        if (i < 0 || i >= cars.size())
+            continue;
+        const TCompetitorInfo& car = cars[i];
+        if (car.Number.startsWith(QLatin1Char('P')) || car.Number.startsWith(QLatin1String("UN")) || car.Laps <= 0)
+            continue;
+        if (!Options.ShowAll && !car.Selected)
+            continue;
+        if (classes.size() >= 2 && Calls.classShown && !Calls.classShown(car.ClassName))
+            continue;
+        if (Options.ExcludeOtherClasses && !teamClass.isEmpty() && car.ClassName != teamClass)
+            continue;
+        shown.push_back(i);
+        mostLaps = std::max(mostLaps, car.Laps);
+    }
+    if (shown.empty() && order.size() > 1 && !Options.ShowAll) {
+        Options.ShowAll = true;
+        return true;
+    }
+
+    // Every data cell is written anew; the columns grow to the cars shown (they shrink only when
+    // the window sizes itself).
+    ClearCells(grid);
+    const int columns = std::max(grid.ColumnCount(), int(shown.size()) + 1);
+    if (columns != grid.ColumnCount() || grid.Title(0) != QLatin1String("RANK"))
+        grid.SetTitles(LapTimeRankTitles(columns));
+    if (grid.RowCount() < FirstLapRow + 1)
+        grid.SetRowCount(FirstLapRow + 1);
+    const auto title = [&](int row, const char* text) { grid.SetCell(0, row, QString::fromLatin1(text)); };
+    if (Options.ShowAverages) {
+        title(1, "Car #");
+        title(2, "AVERAGE");
+        title(3, "CAR #");
+        title(4, "FASTTIME");
+        if (towRows) {
+            title(5, "NON-TOW");
+            title(6, "TOW DELTA");
+        }
+        title(CarNumberRow + 1, "G Avg");
+        title(CarNumberRow + 2, "Y Avg");
+    }
+    title(CarNumberRow, Options.VsLaps ? "Lap/Car" : "Time/Car");
+
+    // Row length of the time layout: the optimal lap, else P1's best lap, else a minute.
+    int64_t h = m.SessionBestSections.LapTime;
+    if (h < 1) {
+        const int p1 = order.size() >= 2 ? order[1].CompetitorIndex : -1;
+        h = p1 >= 0 && p1 < cars.size() && cars[p1].BestLap.LapTime >= 1 ? cars[p1].BestLap.LapTime : divisor * 60000;
+    }
+    // The time layout holds at most four rows per lap of the car with most laps.
+    const int64_t lastTimeRow = int64_t(FirstLapRow) + 4 * int64_t(std::max(1, mostLaps));
+
+    // N of the top-N average.
+    int32_t n = AverageLapCount;
+    if (Options.ShowAverages) {
+        if (AverageLapFraction > 0) {
+            const TCompetitorInfo& team = m.ReferenceCompetitor;
+            const int leader = !team.Number.isEmpty() && team.ClassIndex >= 0 && team.ClassIndex < classes.size()
+                                   ? classes[team.ClassIndex].LeaderIndex
+                                   : -1;
+            const double x = leader >= 0 && leader < cars.size() ? AverageLapFraction * cars[leader].Laps
+                                                                 : AverageLapFraction * session.CurrentLap - 1.0;
+            const double rounded = std::nearbyint(x);
+            n = rounded < 0 || rounded > 1e9 ? 9999 : int32_t(rounded);
+            AverageLapCount = n;
+        }
+        updateLapsCaption(n);
+    }
+
+    // Texts.
+    const auto timeText = [&](double units, int precision) {
+        const double seconds = units / 1000.0 / double(divisor);
+        return Options.ShowMinutes ? FormatSeconds(seconds, true, digits)
+                                   : FormatFixedPoint(seconds, precision, digits);
+    };
+    const auto speedText = [&](double units, double length) {
+        return FormatFixedPoint(length / units * 3600000.0 * double(divisor) * metric, 7, 3);
+    };
+    const auto lapValueText = [&](int64_t t) {
+        if (Options.ShowSpeed)
+            return speedText(double(t), lapLength);
+        QString text = timeText(double(t), 8);
+        if (Options.Hundredths && digits > 2)
+            text.truncate(std::max<qsizetype>(0, text.size() - digits + 2));
+        return text;
+    };
+    // An average (green, yellow) as its cell shows it.
+    const auto averageText = [&](double units, bool asSpeed) {
+        if (asSpeed)
+            return speedText(units, lapLength);
+        QString text = timeText(units, 7);
+        if (Options.Hundredths)
+            text.chop(1);
+        return text;
+    };
+    const int32_t qualifyingLaps = session.QualifyingLaps;
+    const auto markers = [&](const TCompetitorInfo& car, const LapTimeEntry& lap, QString& text) {
+        if (lap.pit)
+            text += QLatin1Char('P');
+        if (lap.red)
+            text += QLatin1Char('R');
+        if (lap.yellow)
+            text += QLatin1Char('Y');
+        const int32_t first = car.RollingQualifyingFirstLap;
+        if ((track.Oval || Options.HighlightTow) && first > 0 && lap.lap >= first &&
+            lap.lap <= first + qualifyingLaps - 1)
+            text += QLatin1Char('A');
+        if (Options.HighlightTow && lap.minimumGap > 0 &&
+            ((lap.minGapOnStraights == 0 && lap.minimumGap < towThreshold) ||
+             (lap.minGapOnStraights > 0 && lap.minGapOnStraights < towThreshold)))
+            text += QLatin1Char('T');
+    };
+    const auto towed = [&](const LapTimeEntry& lap) {
+        return Options.TowFilter && lap.minGapOnStraights < towThreshold;
+    };
+
+    std::vector<CarFigures> figures;
+    figures.reserve(shown.size());
+    std::vector<LapTimeEntry> laps;
+    std::vector<int> sorted;
+    std::vector<std::array<int32_t, 3>> lapCells; // column, row, lap
+    int highestRow = 0;
+    int c = 0;
+    for (const int i : shown) {
+        const TCompetitorInfo& car = cars[i];
+        ++c;
+        grid.SetCell(c, CarNumberRow, car.Number);
+
+        // The lap list, entry 0 up to the laps completed.
+        const int last = int(std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1));
+        laps.assign(size_t(std::max(0, last + 1)), LapTimeEntry{});
+        for (int j = 0; j <= last; ++j) {
+            const TLapTimes& source = car.LapTimes[j];
+            LapTimeEntry& lap = laps[size_t(j)];
+            lap.lap = source.Lap;
+            lap.elapsed = source.ElapsedTime;
+            lap.pit = source.Status == QLatin1String("P");
+            lap.invalidated = IsInvalidatedLapStatus(source.Status);
+            lap.status = LapTimeLetter(source.Status);
+            lap.minimumGap = source.MinimumGap;
+            lap.minGapOnStraights = source.MinGapOnStraights;
+            const QString* trackStatus = &source.TrackStatus;
+            if (bySection) {
+                if (SelectedSectionIndex >= source.Sections.size()) {
+                    lap.time = kLapTimeNone;
+                    lap.untimed = true;
+                    static const QString unknown = QStringLiteral("U");
+                    trackStatus = &unknown;
+                } else {
+                    const TSectionTimes& s = source.Sections[SelectedSectionIndex];
+                    lap.time = s.SectionTime < 1 ? kLapTimeNone : s.SectionTime;
+                    lap.untimed = s.SectionTime < 1;
+                    trackStatus = &s.TrackStatus.text();
+                }
+            } else {
+                lap.time = source.LapTime;
+                lap.untimed = source.LapTime == 0;
+            }
+            lap.track = LapTimeLetter(*trackStatus);
+            lap.yellow = *trackStatus == QLatin1String("Y");
+            lap.red = *trackStatus == QLatin1String("R");
+        }
+        // The laps by time, fastest first; laps without a time last.
+        sorted.resize(laps.size());
+        for (size_t k = 0; k < sorted.size(); ++k)
+            sorted[k] = int(k);
+        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+            const LapTimeEntry& x = laps[size_t(a)];
+            const LapTimeEntry& y = laps[size_t(b)];
+            if (x.untimed != y.untimed)
+                return y.untimed;
+            return x.time < y.time;
+        });
+
+        CarFigures f;
+        QChar previousTrack = QLatin1Char('U');
+        QChar previousStatus = QLatin1Char('U');
+        int stintLaps = 0;
+        int64_t stintSum = 0;
+        int carHighest = 0;
+        for (int j = 1; j <= last; ++j) {
+            const LapTimeEntry& lap = laps[size_t(j)];
+            if (towed(lap))
+                continue;
+            const int64_t t = lap.untimed ? 0 : lap.time;
+            const bool inLimit = t > 0 && t < maxLapTime;
+            if (inLimit && !lap.pit && !lap.yellow && !lap.red && previousTrack == QLatin1Char('G') &&
+                previousStatus == QLatin1Char('T')) {
+                ++f.greenCount;
+                f.greenSum += t;
+            } else if (inLimit && lap.yellow && previousTrack == QLatin1Char('Y')) {
+                ++f.yellowCount;
+                f.yellowSum += t;
+            }
+            if (!lap.track.isNull())
+                previousTrack = lap.track;
+            if (!lap.status.isNull())
+                previousStatus = lap.status;
+            if (Options.SortByLapTimes)
+                continue;
+
+            // The lap's cell: by lap number, or by its slot of elapsed time.
+            int64_t r = 0;
+            if (Options.VsLaps) {
+                r = int64_t(j) + FirstLapRow - 1;
+            } else {
+                if (lap.elapsed <= 0)
+                    continue;
+                r = lap.elapsed / h + FirstLapRow + 1;
+                if (r > lastTimeRow)
+                    continue;
+            }
+            const int row = int(r);
+            carHighest = std::max(carHighest, row);
+            highestRow = std::max(highestRow, row);
+            if (row >= grid.RowCount())
+                grid.SetRowCount(row + 1);
+            if (!valid(t)) {
+                grid.SetCell(c, row, noText);
+                continue;
+            }
+            QString text;
+            if (!(Options.ExcludeSlowLaps && maxLapTime > 0 && t >= maxLapTime))
+                text = lapValueText(t);
+            ++stintLaps;
+            stintSum += t;
+            if (lap.pit) {
+                if (Options.ExcludeShortStint && MinimumStintLaps > 0 && stintLaps < MinimumStintLaps) {
+                    text.clear();
+                    for (int d = 1; d < stintLaps && d < j; ++d)
+                        if (row - d >= FirstLapRow)
+                            grid.SetCell(c, row - d, noText);
+                }
+                if (Options.StintAverages && stintLaps > 0 && stintSum > 0) {
+                    const double seconds = double(stintSum) / stintLaps / 1000.0 / double(divisor);
+                    text = Options.ShowMinutes ? FormatSeconds(seconds, true, digits)
+                                               : FormatFixedPoint(seconds, 7, digits);
+                }
+                stintLaps = 0;
+                stintSum = 0;
+            }
+            markers(car, lap, text);
+            grid.SetCell(c, row, text);
+        }
+
+        if (Options.SortByLapTimes) {
+            // One row per lap-time rank, the fastest lap first.
+            for (size_t k = 0; k < sorted.size(); ++k) {
+                const LapTimeEntry& lap = laps[size_t(sorted[k])];
+                if (towed(lap))
+                    continue;
+                const int row = int(k) + FirstLapRow;
+                carHighest = std::max(carHighest, row);
+                highestRow = std::max(highestRow, row);
+                if (row >= grid.RowCount())
+                    grid.SetRowCount(row + 1);
+                if (lap.untimed || !valid(lap.time)) {
+                    grid.SetCell(c, row, noText);
+                    continue;
+                }
+                QString text = lapValueText(lap.time);
+                markers(car, lap, text);
+                grid.SetCell(c, row, text);
+                lapCells.push_back({c, row, sorted[k]});
+            }
+        }
+
+        if (Options.ShowAverages) {
+            // The fastest N counted laps.
+            int32_t count = 0;
+            int64_t sum = 0;
+            int64_t best = kLapTimeNoBest;
+            for (size_t k = 0; k + 1 < sorted.size() && count < n; ++k) {
+                const LapTimeEntry& lap = laps[size_t(sorted[k])];
+                if (lap.untimed || !valid(lap.time) || lap.lap < 1 || lap.lap >= car.LapTimes.size())
+                    continue;
+                if (!bySection && lap.time < car.FastTime)
+                    continue;
+                if (IsInvalidatedLapStatus(car.LapTimes[lap.lap].Status))
+                    continue;
+                sum += lap.time;
+                ++count;
+                best = std::min(best, lap.time);
+            }
+            f.number = car.Number;
+            f.name = (car.FirstName + QLatin1Char(' ') + car.LastName).trimmed();
+            f.best = bySection ? best : car.FastTime;
+            f.nonTow = car.NonTowFastTime;
+            if (n > 0 && count > 0)
+                f.averageTop = LapTimeRound(double(sum) / count);
+            if (f.yellowCount > 0)
+                grid.SetCell(c, CarNumberRow + 2,
+                             averageText(double(f.yellowSum) / f.yellowCount, Options.ShowSpeed && f.yellowSum > 0));
+            if (f.greenCount > 0) {
+                f.average = LapTimeRound(double(f.greenSum) / f.greenCount);
+                grid.SetCell(c, CarNumberRow + 1, averageText(double(f.greenSum) / f.greenCount, Options.ShowSpeed));
+            }
+            figures.push_back(std::move(f));
+        }
+
+        if (FastestTime == 0 || car.FastTime < FastestTime) {
+            FastestTime = car.FastTime;
+            FastestIndex = i;
+        }
+    }
+    LastCarColumn = c;
+
+    // The rankings.
+    if (Options.ShowAverages) {
+        makeTable();
+        writeFigures(figures);
+        const int ranked = rankings(grid, towRows ? 1 : 0);
+        if (ranked == 0 && !Options.ShowAll) {
+            Options.ShowAll = true;
+            return true;
+        }
+        grid.SetRowCount(std::max(highestRow + 1, FirstLapRow + 1));
+    }
+
+    // Row titles of the lap rows: the lap (or rank) number, or the end of the row's time slot.
+    for (int row = FirstLapRow; row < grid.RowCount(); ++row) {
+        QString text;
+        if (Options.SortByLapTimes || Options.VsLaps) {
+            text = QString::number(row - FirstLapRow + 1);
+        } else {
+            double x = double(row - FirstLapRow + 1) * double(h);
+            if (Options.TimeOfDay)
+                x += session.StartTimeOfDay;
+            text = FormatSeconds(double(LapTimeRound(x / 1000.0 / double(divisor))), false, 3);
+            const qsizetype at = text.indexOf(QLatin1String(".000"));
+            if (at >= 0)
+                text.remove(at, 4);
+        }
+        grid.SetCell(0, row, text);
+    }
+
+    // The lap each cell of the rank layout shows.
+    lapColumns_ = grid.ColumnCount();
+    lapRows_ = grid.RowCount();
+    lapAt_.assign(size_t(lapColumns_) * size_t(lapRows_), -1);
+    for (const auto& [column, row, lap] : lapCells)
+        if (row < lapRows_)
+            lapAt_[size_t(row) * size_t(lapColumns_) + size_t(column)] = lap;
+    return false;
+}
+
+// Writes the ranking rows from the table; returns the number of cars the average ranking listed.
+int LapTimeAnalysis::rankings(ResultsGrid& grid, int towRows)
+{
+    const TSessionInfo& session = model_.ViewSession;
+    const TTrackData& track = model_.TrackModel;
+    const int64_t divisor = std::max(1, session.TimeDivisor);
+    const int digits = session.TimeDigits;
+    const double metric = session.Metric ? kLapTimeKmPerMile : 1.0;
+    const bool bySection =
+        SelectedSectionIndex >= 0 && Options.SectionAnalysis && SelectedSectionIndex < track.Sections.size();
+    const double length = bySection && track.Sections[SelectedSectionIndex].Length > 0
+                              ? track.Sections[SelectedSectionIndex].Length
+                              : session.TrackLength;
+    const auto speed = [&](double units) {
+        return FormatFixedPoint(1.0 / units * length * 3600000.0 * double(divisor) * metric, 7, 3);
+    };
+    const auto time = [&](double units) {
+        const double seconds = units / 1000.0 / double(divisor);
+        return Options.ShowMinutes ? FormatSeconds(seconds, true, digits) : FormatFixedPoint(seconds, 7, digits);
+    };
+    const auto seconds = [&](double units, int decimals) {
+        return FormatFixedPoint(units / 1000.0 / double(divisor), 7, decimals);
+    };
+    // The ranking rows are written whole: a column beyond the last ranked car is empty.
+    for (int row = 1; row <= 4 + 2 * towRows; ++row)
+        for (int column = 1; column < grid.ColumnCount(); ++column)
+            grid.SetCell(column, row, QString());
+
+    ReportTable& table = *table_;
+    const auto ranked = [&](const char* index) {
+        const QString column = QString::fromLatin1(index);
+        table.setCurrentIndex(column);
+        table.setFilter({{column, ReportCondition::Op::Greater, QVariant(qint64(0))}});
+        return table.readRows();
+    };
+    constexpr int kNr = 1, kBest = 3, kNonTow = 4, kAverage = 5, kAverageTop = 10;
+
+    // Fast times.
+    int k = 0;
+    for (const auto& [rowId, values] : ranked("BestTime")) {
+        ++k;
+        const int64_t best = values[kBest].toLongLong();
+        grid.SetCell(k, 3, values[kNr].toString());
+        QString bestText = Options.ShowSpeed ? speed(double(best)) : time(double(best));
+        if (!Options.ShowSpeed && Options.Hundredths)
+            bestText.chop(1);
+        grid.SetCell(k, 4, bestText);
+        const int64_t nonTow = values[kNonTow].isNull() ? 0 : values[kNonTow].toLongLong();
+        if (towRows && nonTow > 0 && best > 0) {
+            if (Options.ShowSpeed) {
+                grid.SetCell(k, 5, speed(double(nonTow)));
+                grid.SetCell(k, 6,
+                             FormatFixedPoint((1.0 / double(best) - 1.0 / double(nonTow)) * length * 3600000.0 *
+                                                  double(divisor) * metric,
+                                              7, 3));
+            } else if (Options.Hundredths) {
+                grid.SetCell(k, 5, seconds(double(nonTow), Options.ReportDigits));
+                grid.SetCell(k, 6, seconds(double(best - nonTow), Options.ReportDigits));
+            } else {
+                grid.SetCell(k, 5, time(double(nonTow)));
+                grid.SetCell(k, 6, time(double(best - nonTow)));
+            }
+        }
+    }
+
+    // Averages: the green average, or the average of the fastest N laps with its gap in percent.
+    const bool top = AverageLapCount >= 1;
+    const int valueColumn = top ? kAverageTop : kAverage;
+    k = 0;
+    double bestAverage = 0;
+    for (const auto& [rowId, values] : ranked(top ? "AverageTopTimes" : "AverageTime")) {
+        ++k;
+        const double v = double(values[valueColumn].toLongLong());
+        QString number = values[kNr].toString();
+        if (top && k == 1)
+            bestAverage = v;
+        else if (top)
+            number += QStringLiteral(" (") + FormatFixedPoint((v - bestAverage) / v * 100.0, 6, 2) + QLatin1Char(')');
+        grid.SetCell(k, 1, number);
+        QString text;
+        if (Options.ShowSpeed && v > 0)
+            text = speed(v);
+        else if (top && Options.Hundredths)
+            text = seconds(v, 2);
+        else {
+            text = time(v);
+            if (Options.Hundredths)
+                text.chop(1);
+        }
+        grid.SetCell(k, 2, text);
+    }
+    return k;
+}
+
+QString LapTimeAnalysis::sessionStamp() const
+{
+    const TSessionInfo& session = model_.ViewSession;
+    return QStringLiteral(" [") + session.SessionCode + QStringLiteral(" at ") +
+           FormatSeconds(session.ElapsedSeconds, true, 3) + QLatin1Char(']') +
+           (session.Metric ? QStringLiteral(" METRIC") : QString());
+}
+
+QString LapTimeAnalysis::Caption() const
+{
+    if (!Options.Floating)
+        return Options.SectionAnalysis ? QStringLiteral("F3 - Section Analysis") : QStringLiteral("F3 - Lap Times");
+    if (!Options.SectionAnalysis)
+        return QStringLiteral("F3 - Lap Times per Driver") + sessionStamp();
+    const QString section =
+        Options.SelectedSection.isEmpty() ? QStringLiteral("Please Select Section") : Options.SelectedSection;
+    return QStringLiteral("F3 - Section Analysis (") + section + QLatin1Char(')') + sessionStamp();
+}
+
+QString LapTimeAnalysis::CalculatingCaption() const
+{
+    if (!Options.Floating)
+        return Caption();
+    return Options.SectionAnalysis ? QStringLiteral("F3 - Section Analysis calculating...")
+                                   : QStringLiteral("F3 - Lap Times per Driver calculating...");
+}
+
+QString LapTimeAnalysis::LapsToAverageText() const
+{
+    if (AverageLapFraction > 0)
+        return QString::number(LapTimeRound(AverageLapFraction * 100)) + QLatin1Char('%');
+    return QString::number(AverageLapCount);
+}
+
+bool LapTimeAnalysis::SetLapsToAverage(const QString& answer)
+{
+    const qsizetype percent = answer.indexOf(QLatin1Char('%'));
+    if (percent < 0) {
+        const std::optional<int> count = ParseInt32Text(answer.trimmed());
+        if (!count)
+            return false;
+        AverageLapFraction = 0;
+        AverageLapCount = *count;
+        return true;
+    }
+    QString rest = answer;
+    rest.remove(percent, 1);
+    const std::optional<double> value = ParseDecimalText(rest.trimmed());
+    if (!value)
+        return false;
+    AverageLapFraction = *value / 100.0;
+    return true;
+}
+
+QString LapTimeAnalysis::SlowLapLimitText() const
+{
+    const double divisor = std::max(1, model_.ViewSession.TimeDivisor);
+    return FormatFixedPoint(double(model_.MaxLapTime) / divisor / 1000.0, 12, model_.CurrentSession.TimeDigits);
+}
+
+QString LapTimeAnalysis::ExcludeSlowLapsCaption() const
+{
+    return QStringLiteral("Exclude Slow Laps (>") + SlowLapLimitText() + QStringLiteral(" s)");
+}
+
+QString LapTimeAnalysis::ExcludeShortStintCaption() const
+{
+    return QStringLiteral("Exclude Short Stint (<") + QString::number(MinimumStintLaps) + QStringLiteral(" Laps)");
+}
+
+bool LapTimeAnalysis::SetSlowLapLimit(const QString& answer)
+{
+    const std::optional<double> seconds = ParseDecimalText(answer.trimmed());
+    if (!seconds)
+        return false;
+    const double units = std::nearbyint(*seconds * 1000.0 * double(std::max(1, model_.ViewSession.TimeDivisor)));
+    if (!std::isfinite(units) || units < 1 || units > double(std::numeric_limits<int32_t>::max()))
+        return false;
+    std::unique_lock<std::mutex> lock;
+    if (inputLock_)
+        lock = std::unique_lock<std::mutex>(*inputLock_);
+    model_.MaxLapTime = int32_t(units);
+    return true;
+}
+
+bool LapTimeAnalysis::SetMinimumStintLaps(const QString& answer)
+{
+    const std::optional<int> laps = ParseInt32Text(answer.trimmed());
+    if (!laps)
+        return false;
+    MinimumStintLaps = *laps;
+    return true;
+}

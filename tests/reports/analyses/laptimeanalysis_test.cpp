@@ -1,0 +1,357 @@
+#include "grids/core/resultsgrid.h"
+#include "model/classpositions.h"
+#include "model/competitorregistry.h"
+#include "model/racemodel.h"
+#include "racefeedgen/racefeedgenerator.h"
+#include "reports/analyses/core/laptimeanalysis.h"
+#include "sessiondb/reporttable.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "support/generatedrace.h"
+#include "support/modelbuilder.h"
+#include "support/sessiondbsupport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One lap as a test writes it: time, Status, TrackStatus, tow measure, elapsed time (0: the sum of
+// the times so far).
+struct LapSpec
+{
+    int64_t time = 0;
+    const char* status = "T";
+    const char* track = "G";
+    int32_t minGapOnStraights = 100000;
+    int64_t elapsed = 0;
+};
+
+class LapTimeAnalysisTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixture.dir.isValid());
+        ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("laptimes.abs")));
+        ModelBuildParams params;
+        params.cars = 4;
+        params.laps = 12;
+        params.classes = 2;
+        BuildRaceModel(model(), params);
+        PointViews(model());
+        model().SessionBestSections.LapTime = 0;
+        model().MaxLapTime = 120000;
+        model().TowThreshold = 70000;
+        analysis.Options.ShowAll = true;
+        analysis.Options.VsLaps = true;
+    }
+
+    RaceModel& model() { return fixture.model; }
+    // The car in running-order place `place` (1: the leader).
+    TCompetitorInfo& carAt(int place) { return model().CompetitorList[model().MainOrder[place].CompetitorIndex]; }
+
+    // Replaces the car's laps.
+    static void SetLaps(TCompetitorInfo& car, const std::vector<LapSpec>& laps)
+    {
+        car.LapTimes.resize(qsizetype(laps.size()) + 1);
+        car.LapTimes[0] = TLapTimes{};
+        int64_t elapsed = 0;
+        car.FastTime = 0;
+        for (size_t k = 0; k < laps.size(); ++k) {
+            const LapSpec& spec = laps[k];
+            TLapTimes& lap = car.LapTimes[qsizetype(k) + 1];
+            lap = TLapTimes{};
+            lap.Lap = int32_t(k) + 1;
+            lap.LapTime = spec.time;
+            lap.Status = QString::fromLatin1(spec.status);
+            lap.TrackStatus = QString::fromLatin1(spec.track);
+            lap.MinGapOnStraights = spec.minGapOnStraights;
+            elapsed += spec.time;
+            lap.ElapsedTime = spec.elapsed != 0 ? spec.elapsed : elapsed;
+            if (spec.time > 0 && (car.FastTime == 0 || spec.time < car.FastTime))
+                car.FastTime = spec.time;
+        }
+        car.Laps = int32_t(laps.size());
+        car.NonTowFastTime = int32_t(car.FastTime);
+        car.RollingQualifyingFirstLap = 0;
+    }
+
+    // The grid column of a car, -1 when it has none.
+    int columnOf(const QString& number) const
+    {
+        for (int c = 1; c < grid.ColumnCount(); ++c)
+            if (grid.Cell(c, analysis.CarNumberRow) == number)
+                return c;
+        return -1;
+    }
+    // The lap cells of a car's column from the first lap row.
+    QStringList lapCells(const QString& number, int count) const
+    {
+        QStringList cells;
+        const int c = columnOf(number);
+        for (int r = analysis.FirstLapRow; r < analysis.FirstLapRow + count; ++r)
+            cells << grid.Cell(c, r);
+        return cells;
+    }
+    // The car's row of the result table: green laps|green sum|yellow laps|yellow sum.
+    QString figures(const QString& number)
+    {
+        const QStringList rows =
+            QueryRowTexts(fixture.db.Session, "SELECT ValidLaps, TotalTime, YellowLaps, YellowTime FROM temp." +
+                                                  QuoteSqlName(analysis.Table()->name()).toUtf8() + " WHERE Nr = '" +
+                                                  number.toUtf8() + "'");
+        return rows.value(0);
+    }
+    // The cells of a grid row from column 1.
+    QStringList row(int r) const
+    {
+        QStringList cells;
+        for (int c = 1; c < grid.ColumnCount(); ++c)
+            cells << grid.Cell(c, r);
+        return cells;
+    }
+
+    TestDatabaseModel fixture;
+    LapTimeAnalysis analysis{fixture.model, fixture.db, nullptr};
+    ResultsGrid grid;
+};
+
+// Which laps count as green or yellow in the averages.
+TEST_F(LapTimeAnalysisTest, GreenAndYellowLapsFollowTheLapBefore)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<LapSpec> laps;
+        const char* figures; // green laps|green sum|yellow laps|yellow sum
+    };
+    const Case cases[] = {
+        {"first lap is never green", {{80000}}, "0|0|0|0"},
+        {"pit lap and the lap after it are not green", {{80000}, {81000, "P"}, {82000}, {83000}}, "1|83000|0|0"},
+        {"a lap exactly at MaxLapTime is neither", {{80000}, {120000}, {119999}}, "1|119999|0|0"},
+        {"yellow after yellow", {{80000, "T", "Y"}, {90000, "T", "Y"}}, "0|0|1|90000"},
+        {"yellow after green is neither", {{80000}, {90000, "T", "Y"}}, "0|0|0|0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCompetitorInfo& car = carAt(1);
+        SetLaps(car, c.laps);
+        analysis.Calculate(grid);
+        EXPECT_EQ(figures(car.Number), QString::fromLatin1(c.figures));
+    }
+    // Under "Exclude Slow Laps" the lap at the limit shows only its markers.
+    TCompetitorInfo& car = carAt(1);
+    SetLaps(car, {{80000}, {120000, "P", "Y"}, {90000}});
+    analysis.Options.ExcludeSlowLaps = true;
+    analysis.Calculate(grid);
+    EXPECT_EQ(lapCells(car.Number, 3),
+              (QStringList{QStringLiteral("80.000"), QStringLiteral("PY"), QStringLiteral("90.000")}));
+}
+
+TEST_F(LapTimeAnalysisTest, SlowLapLimitRisesToOneAndAHalfOptimalLaps)
+{
+    struct Case
+    {
+        int32_t before;
+        int32_t after;
+    };
+    for (const Case c : {Case{70000, 120000}, Case{100000, 100000}}) {
+        model().SessionBestSections.LapTime = 80000;
+        model().MaxLapTime = c.before;
+        analysis.Calculate(grid);
+        EXPECT_EQ(model().MaxLapTime, c.after) << c.before;
+    }
+}
+
+TEST_F(LapTimeAnalysisTest, TowFilterAndShortStintsLeaveCellsEmpty)
+{
+    TCompetitorInfo& car = carAt(1);
+    // A 4-lap stint and a 5-lap stint, each ending with a pit lap; lap 3 has no tow measure.
+    SetLaps(car,
+            {{80000}, {81000}, {82000, "T", "G", 0}, {83000, "P"}, {84000}, {85000}, {86000}, {87000}, {88000, "P"}});
+    analysis.Options.TowFilter = true;
+    analysis.Calculate(grid);
+    const QStringList towFiltered = lapCells(car.Number, 9);
+    EXPECT_EQ(towFiltered[2], QString());
+    EXPECT_EQ(towFiltered[1], QStringLiteral("81.000"));
+    // Lap 3 is not counted: green are laps 2, 6, 7 and 8 (not 4, the pit lap, nor 5 after it).
+    EXPECT_EQ(figures(car.Number), QStringLiteral("4|339000|0|0"));
+
+    analysis.Options.TowFilter = false;
+    analysis.Options.ExcludeShortStint = true;
+    ASSERT_TRUE(analysis.SetMinimumStintLaps(QStringLiteral(" 5 ")));
+    analysis.Calculate(grid);
+    EXPECT_EQ(lapCells(car.Number, 9),
+              (QStringList{"", "", "", "P", "84.000", "85.000", "86.000", "87.000", "88.000P"}));
+
+    // The stint average sits on the pit lap.
+    analysis.Options.StintAverages = true;
+    analysis.Calculate(grid);
+    EXPECT_EQ(lapCells(car.Number, 9),
+              (QStringList{"", "", "", "81.500P", "84.000", "85.000", "86.000", "87.000", "86.000P"}));
+}
+
+TEST_F(LapTimeAnalysisTest, TopLapCountFollowsTheFraction)
+{
+    analysis.AverageLapFraction = 0.5;
+    // The team car's class leader has 41 laps.
+    TCompetitorInfo& leader = carAt(1);
+    leader.Laps = 41;
+    ArrayOfLeaders& classes = ViewClassTable(model());
+    ASSERT_GE(leader.ClassIndex, 0);
+    classes[leader.ClassIndex].LeaderIndex = model().MainOrder[1].CompetitorIndex;
+    model().ReferenceCompetitor = carAt(2);
+    model().ReferenceCompetitor.ClassIndex = leader.ClassIndex;
+    analysis.Calculate(grid);
+    EXPECT_EQ(analysis.AverageLapCount, 20);
+    EXPECT_EQ(analysis.LapsToAverageCaption(), QStringLiteral("# Laps To Average (20Laps, 50%)"));
+
+    // No team car: the session's current lap.
+    model().ReferenceCompetitor = TCompetitorInfo{};
+    model().ViewSession.CurrentLap = 41;
+    analysis.Calculate(grid);
+    EXPECT_EQ(analysis.AverageLapCount, 20);
+
+    // A count instead of a fraction; an answer that is no number changes nothing.
+    EXPECT_TRUE(analysis.SetLapsToAverage(QStringLiteral(" 7 ")));
+    EXPECT_FALSE(analysis.SetLapsToAverage(QStringLiteral("seven")));
+    EXPECT_FALSE(analysis.SetLapsToAverage(QStringLiteral("x%")));
+    analysis.Calculate(grid);
+    EXPECT_EQ(analysis.AverageLapCount, 7);
+    EXPECT_EQ(analysis.LapsToAverageCaption(), QStringLiteral("# Laps To Average (7Laps)"));
+    EXPECT_TRUE(analysis.SetLapsToAverage(QStringLiteral("100 %")));
+    EXPECT_EQ(analysis.AverageLapFraction, 1.0);
+    EXPECT_EQ(analysis.LapsToAverageText(), QStringLiteral("100%"));
+}
+
+TEST_F(LapTimeAnalysisTest, SlowLapLimitAnswersOutsideARaceTimeAreRefused)
+{
+    model().MaxLapTime = 100000;
+    for (const char* answer : {"abc", "0", "-5", "1e12", ""})
+        EXPECT_FALSE(analysis.SetSlowLapLimit(QString::fromLatin1(answer))) << answer;
+    EXPECT_EQ(model().MaxLapTime, 100000);
+    EXPECT_TRUE(analysis.SetSlowLapLimit(QStringLiteral("95.5")));
+    EXPECT_EQ(model().MaxLapTime, 95500);
+    EXPECT_EQ(analysis.ExcludeSlowLapsCaption().left(20), QStringLiteral("Exclude Slow Laps (>"));
+}
+
+TEST_F(LapTimeAnalysisTest, DeselectedCarLeavesColumnsAndRankings)
+{
+    for (TCompetitorInfo& car : model().CompetitorList)
+        car.Selected = true;
+    analysis.Options.ShowAll = false;
+    analysis.Calculate(grid);
+    const QString gone = carAt(2).Number;
+    ASSERT_GE(columnOf(gone), 1);
+    ASSERT_TRUE(row(3).contains(gone));
+    carAt(2).Selected = false;
+    analysis.Calculate(grid);
+    EXPECT_EQ(columnOf(gone), -1);
+    for (int r = 1; r < analysis.CarNumberRow; ++r)
+        for (const QString& cell : row(r))
+            EXPECT_NE(cell.section(QLatin1Char(' '), 0, 0), gone) << r;
+    analysis.Table()->clearFilter();
+    EXPECT_EQ(analysis.Table()->rowCount(), 3);
+}
+
+TEST_F(LapTimeAnalysisTest, TimeLayoutPlacesLapsBySlotOfElapsedTime)
+{
+    analysis.Options.VsLaps = false;
+    model().SessionBestSections.LapTime = 80000; // the slot length
+    TCompetitorInfo& car = carAt(1);
+    // Laps 2 and 3 end in the same slot: the later one shows; lap 4 has a negative elapsed time.
+    SetLaps(car, {{81000, "T", "G", 100000, 81000},
+                  {82000, "T", "G", 100000, 170000},
+                  {83000, "T", "G", 100000, 200000},
+                  {84000, "T", "G", 100000, -5},
+                  {85000, "T", "G", 100000, 330000}});
+    analysis.Calculate(grid);
+    const int c = columnOf(car.Number);
+    const int first = analysis.FirstLapRow;
+    EXPECT_EQ(grid.Cell(c, first + 2), QStringLiteral("81.000"));
+    EXPECT_EQ(grid.Cell(c, first + 3), QStringLiteral("83.000"));
+    EXPECT_EQ(grid.Cell(c, first + 5), QStringLiteral("85.000"));
+    EXPECT_EQ(grid.Cell(0, first), QStringLiteral("00:01:20"));
+    // A bad elapsed time does not grow the grid without bound.
+    SetLaps(car, {{81000, "T", "G", 100000, 2000000000}});
+    analysis.Calculate(grid);
+    EXPECT_LT(grid.RowCount(), analysis.FirstLapRow + 4 * 13 + 2);
+}
+
+TEST_F(LapTimeAnalysisTest, SortByLapTimesKeepsTheLapOfEachCell)
+{
+    analysis.Options.SortByLapTimes = true;
+    TCompetitorInfo& car = carAt(1);
+    SetLaps(car, {{83000}, {81000, "P"}, {82000}});
+    analysis.Calculate(grid);
+    EXPECT_EQ(lapCells(car.Number, 3), (QStringList{"81.000P", "82.000", "83.000"}));
+    const int c = columnOf(car.Number);
+    EXPECT_EQ(analysis.LapAt(c, analysis.FirstLapRow), 2);
+    EXPECT_EQ(analysis.LapAt(c, analysis.FirstLapRow + 2), 1);
+    EXPECT_EQ(analysis.LapAt(0, analysis.FirstLapRow), -1);
+    EXPECT_EQ(grid.Cell(0, analysis.FirstLapRow + 1), QStringLiteral("2"));
+}
+
+// The grid after every completed lap of a generated race ends as one computation at the end.
+TEST(LapTimeAnalysisRace, RecomputingAfterEveryLapEndsAsOneComputation)
+{
+    TestDatabaseModel fixture;
+    ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("race.abs")));
+    RaceFeedSettings settings;
+    settings.cars = 20;
+    settings.hours = 2;
+    settings.seed = 1;
+    std::unique_ptr<LapTimeAnalysis> live;
+    ResultsGrid liveGrid;
+    int64_t lapsSeen = 0;
+    int runs = 0;
+    QStringList cells[2];
+    const auto texts = [](const ResultsGrid& g) {
+        QStringList out;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            QStringList line;
+            for (int c = 0; c < g.ColumnCount(); ++c)
+                line << g.Cell(c, r);
+            out << line.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    ReplayGeneratedRace(
+        settings,
+        [&](RaceModel& model, std::string_view) {
+            if (!live) {
+                live = std::make_unique<LapTimeAnalysis>(model, fixture.db, nullptr);
+                live->Options.ShowAll = true;
+            }
+            int64_t laps = 0;
+            for (const TCompetitorInfo& c : model.CompetitorList)
+                laps += c.Laps;
+            if (laps != lapsSeen) {
+                lapsSeen = laps;
+                PointViews(model);
+                live->Calculate(liveGrid);
+                ++runs;
+            }
+            return true;
+        },
+        [&](RaceModel& model) {
+            PointViews(model);
+            live->Calculate(liveGrid);
+            cells[0] = texts(liveGrid);
+            LapTimeAnalysis once(model, fixture.db, nullptr);
+            once.Options.ShowAll = true;
+            ResultsGrid onceGrid;
+            once.Calculate(onceGrid);
+            cells[1] = texts(onceGrid);
+        });
+    EXPECT_GT(runs, 20 * 40);
+    ASSERT_GT(cells[1].size(), 40);
+    EXPECT_EQ(cells[1][0].count(QLatin1Char('|')), 20);
+    EXPECT_EQ(cells[0], cells[1]);
+}
+
+} // namespace
