@@ -255,8 +255,9 @@ TEST(TrackDefinitionFile, SuppliedDefinitionIsUsedOnlyOnYes)
         EXPECT_EQ(f.injected.size(), c.used ? 1 : 0);
         EXPECT_EQ(f.model.TrackModel.Sections.isEmpty(), c.used);
         EXPECT_EQ(f.model.TrackMap.LastSuppliedTrackDefinition, c.used ? QStringLiteral("$T layout") : QString());
-        if (!c.used)
+        if (!c.used) {
             EXPECT_EQ(SectionNames(f.model), QStringList{QStringLiteral("FEED")});
+        }
         // A declined offer is made again at the next load; a taken one is not.
         f.model.TrackModel.Sections = {TrackSection(QStringLiteral("FEED"), 1.0, QStringLiteral("SF"), QString())};
         f.load();
