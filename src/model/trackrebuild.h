@@ -23,6 +23,15 @@ void RebuildTrack(RaceModel& model, bool full);
 // The track definition file: MapFileName with the extension ".ini"; empty when no map is loaded.
 QString TrackDefinitionFileName(const RaceModel& model);
 
+class IniFile;
+
+// Writes the [Alias] section of the track definition: every section's name = its alias. A name
+// the file cannot hold as a key is left out and logged to DebugLog.
+void WriteSectionAliases(RaceModel& model, IniFile& definition);
+
+// The least time in which a section of `miles` can be driven: at 250 mph, in time units.
+int32_t SectionTimeAt250Mph(double miles, int32_t timeDivisor);
+
 // Whether a section's names put it in the pit lane: its name (without the "SP" that begins a
 // speed trap's name), its start line or its end line contains the letter "P".
 bool SectionNamesPitLane(const TSectionData& section);

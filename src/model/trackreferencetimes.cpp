@@ -36,6 +36,20 @@ QString TrackDefinitionFileName(const RaceModel& model)
     return ChangeFileExt(model.MapFileName, QStringLiteral(".ini"));
 }
 
+void WriteSectionAliases(RaceModel& model, IniFile& definition)
+{
+    for (const TSectionData& section : model.TrackModel.Sections) {
+        if (!definition.WriteString(QStringLiteral("Alias"), section.Name, section.Alias))
+            model.DebugLog.writeLine(
+                QStringLiteral("Track definition: the alias of \"%1\" is not written").arg(section.Name));
+    }
+}
+
+int32_t SectionTimeAt250Mph(double miles, int32_t timeDivisor)
+{
+    return RoundToInt(miles / kMilesPerSecondAt250Mph * 1000.0 * timeDivisor);
+}
+
 void LoadReferenceTimes(RaceModel& model)
 {
     TTrackData& track = model.TrackModel;
@@ -69,7 +83,7 @@ void LoadReferenceTimes(RaceModel& model)
 
         TSectionTimes& minimum = model.MinimumSectionTimes[i];
         minimum.SectionName = name;
-        minimum.SectionTime = RoundToInt(section.Length / kMilesPerSecondAt250Mph * 1000.0 * divisor);
+        minimum.SectionTime = SectionTimeAt250Mph(section.Length, divisor);
 
         if (section.Alias.isEmpty() || section.Alias == name)
             section.Alias = definition.ReadString(QStringLiteral("Alias"), name, name);

@@ -224,9 +224,9 @@ void StoreTrackDefinition(RaceModel& model)
 
     TTrackData& track = model.TrackModel;
     track.SectionLinesComplete = true;
+    if (definition)
+        WriteSectionAliases(model, *definition);
     for (const TSectionData& section : track.Sections) {
-        if (definition)
-            definition->WriteString(QStringLiteral("Alias"), section.Name, section.Alias); // a bad name is left out
         if (section.StartLine.isEmpty() || section.EndLine.isEmpty())
             track.SectionLinesComplete = false;
     }

@@ -36,14 +36,33 @@ QString PromptAnswerText(PromptAnswer answer)
     return QStringLiteral("Cancel");
 }
 
+namespace {
+
+// A question with no one to ask: the default answer, logged.
+PromptAnswer Unanswered(const UserPrompts& prompts, const QString& caption, const QString& text,
+                        PromptAnswer defaultAnswer)
+{
+    Log(prompts, QStringLiteral("Question (no one to ask): ") + OneLine(caption) + QStringLiteral(": ") +
+                     OneLine(text) + QStringLiteral(" - answered ") + PromptAnswerText(defaultAnswer));
+    return defaultAnswer;
+}
+
+} // namespace
+
 PromptAnswer AskQuestion(const UserPrompts& prompts, const QString& caption, const QString& text, PromptButtons buttons,
                          PromptAnswer defaultAnswer)
 {
     if (prompts.question)
         return prompts.question(caption, text, buttons);
-    Log(prompts, QStringLiteral("Question (no one to ask): ") + OneLine(caption) + QStringLiteral(": ") +
-                     OneLine(text) + QStringLiteral(" - answered ") + PromptAnswerText(defaultAnswer));
-    return defaultAnswer;
+    return Unanswered(prompts, caption, text, defaultAnswer);
+}
+
+PromptAnswer AskTimedQuestion(const UserPrompts& prompts, const QString& caption, const QString& text,
+                              std::chrono::milliseconds autoClose, PromptAnswer defaultAnswer)
+{
+    if (prompts.timedQuestion)
+        return prompts.timedQuestion(caption, text, autoClose);
+    return Unanswered(prompts, caption, text, defaultAnswer);
 }
 
 bool ConfirmYes(const UserPrompts& prompts, const QString& caption, const QString& text, bool defaultYes)

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -24,6 +25,10 @@ struct UserPrompts
 {
     // Shows the question with the buttons and returns the answer; Cancel when the box was closed.
     std::function<PromptAnswer(const QString& caption, const QString& text, PromptButtons buttons)> question;
+    // Shows a Yes/No question that closes itself after `autoClose` when left unanswered (which
+    // answers No); Yes or No.
+    std::function<PromptAnswer(const QString& caption, const QString& text, std::chrono::milliseconds autoClose)>
+        timedQuestion;
     // Shows a one-line input pre-filled with `value`; the entered text, or none when cancelled.
     std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& value)> input;
     // Shows a message with an OK button.
@@ -36,6 +41,11 @@ struct UserPrompts
 // Asks the question; without a question handler `defaultAnswer` is taken and logged.
 PromptAnswer AskQuestion(const UserPrompts& prompts, const QString& caption, const QString& text, PromptButtons buttons,
                          PromptAnswer defaultAnswer);
+
+// Asks a Yes/No question that closes itself after `autoClose` as No; without a handler for it
+// `defaultAnswer` is taken and logged.
+PromptAnswer AskTimedQuestion(const UserPrompts& prompts, const QString& caption, const QString& text,
+                              std::chrono::milliseconds autoClose, PromptAnswer defaultAnswer);
 
 // True only when the question was answered Yes (No and Cancel give false).
 bool ConfirmYes(const UserPrompts& prompts, const QString& caption, const QString& text, bool defaultYes);

@@ -162,6 +162,9 @@ UserPrompts DialogUserPrompts()
         }
         return PromptAnswer::Cancel;
     };
+    prompts.timedQuestion = [](const QString& caption, const QString& text, std::chrono::milliseconds autoClose) {
+        return AskYesNo(caption, text, autoClose) ? PromptAnswer::Yes : PromptAnswer::No;
+    };
     prompts.input = [](const QString& caption, const QString& prompt, const QString& value) {
         return InputQuery(caption, prompt, value);
     };

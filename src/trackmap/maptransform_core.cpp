@@ -1,0 +1,121 @@
+#include "trackmap/maptransform.h"
+
+#include "model/trackrecords.h"
+#include "shared/pointrotation.h"
+#include "shared/rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Degrees to radians as the map has always turned (not pi / 180).
+constexpr double kRadiansPerDegree = 0.0174532;
+
+// Below this many pixels a drawing area has no room for the map.
+constexpr int kSmallestFitArea = 50;
+
+QPoint RoundedPoint(const TTrackArray& point)
+{
+    return QPoint(RoundToInt(point.X), RoundToInt(point.Y));
+}
+
+} // namespace
+
+void MapTransform::SetCentre(const TrackPointList& outline)
+{
+    Centre = outline.isEmpty() ? QPoint() : RoundedPoint(outline.front());
+}
+
+QPoint MapTransform::Rotated(QPoint point) const
+{
+    return RotatePointXY(point.x(), point.y(), Angle * kRadiansPerDegree, Centre.x(), Centre.y());
+}
+
+QPoint MapTransform::MapToScreen(const TTrackArray& point) const
+{
+    return MapPointToScreen(RoundedPoint(point));
+}
+
+QPoint MapTransform::MapPointToScreen(QPoint point) const
+{
+    const QPoint r = Rotated(point);
+    return QPoint(MapOffsetX + RoundToInt(r.x() * MapScale), -MapOffsetY - RoundToInt(r.y() * MapScale));
+}
+
+std::optional<QPoint> MapTransform::ScreenToMap(QPoint screen) const
+{
+    if (!(MapScale > 0))
+        return std::nullopt;
+    const int x = RoundToInt((screen.x() - MapOffsetX) / MapScale);
+    const int y = RoundToInt((-screen.y() - MapOffsetY) / MapScale);
+    return RotatePointXY(x, y, -Angle * kRadiansPerDegree, Centre.x(), Centre.y());
+}
+
+void LayoutMap(MapTransform& transform, const TrackMapState& state, const MapLayoutOptions& options, int width,
+               int height, QList<QPoint>& trackScreenPoints, QList<QPoint>& pitScreenPoints)
+{
+    const TrackPointList& outline = state.Outline(options.CircleTrack);
+    const TrackPointList& pitLane = state.PitLane(options.CircleTrack);
+    transform.SetCentre(outline);
+
+    if (options.AutoResize && (!outline.isEmpty() || !pitLane.isEmpty())) {
+        int minX = std::numeric_limits<int>::max();
+        int maxX = std::numeric_limits<int>::min();
+        int minY = minX;
+        int maxY = maxX;
+        for (const TrackPointList* list : {&outline, &pitLane}) {
+            for (const TTrackArray& point : *list) {
+                const QPoint r = transform.Rotated(RoundedPoint(point));
+                minX = std::min(minX, r.x());
+                maxX = std::max(maxX, r.x());
+                minY = std::min(minY, r.y());
+                maxY = std::max(maxY, r.y());
+            }
+        }
+        const double rangeX = double(maxX) - minX;
+        const double rangeY = double(maxY) - minY;
+        if (rangeX > 0 && rangeY > 0 && width > kSmallestFitArea && height > kSmallestFitArea) {
+            const double scale =
+                options.PrintTop > 0
+                    ? std::min(width * 0.9 / rangeX, (height - 2.0 * options.PrinterTextHeight) * 0.9 / rangeY)
+                    : std::min((width - 50) * 0.9 / rangeX, (height - 50) * 0.85 / rangeY);
+            if (scale > 0 && std::isfinite(scale)) {
+                transform.MapScale = scale;
+                transform.MapOffsetX =
+                    RoundToInt(width - rangeX * scale) / 2 - RoundToInt(minX * scale) - TruncToInt(width * 0.025);
+                transform.MapOffsetY =
+                    -RoundToInt(maxY * scale) - RoundToInt(height - rangeY * scale) / 2 - TruncToInt(height * 0.025);
+            }
+        }
+    }
+
+    const bool reversed = options.CircleTrack && options.CounterClockwise;
+    const auto fill = [&](const TrackPointList& points, QList<QPoint>& screen) {
+        const qsizetype count = points.size();
+        screen.resize(count);
+        for (qsizetype i = 0; i < count; ++i)
+            screen[reversed ? count - 1 - i : i] = transform.MapToScreen(points[i]);
+    };
+    fill(outline, trackScreenPoints);
+    fill(pitLane, pitScreenPoints);
+}
+
+std::optional<QPoint> DefaultLabelPosition(const TSectionData& section, double trackLengthMiles,
+                                           const QList<QPoint>& trackScreenPoints, int textWidth, int textHeight,
+                                           bool speedTrap)
+{
+    const qsizetype count = trackScreenPoints.size();
+    if (count == 0)
+        return std::nullopt;
+    int64_t end = TruncToInt64(section.EndDistance);
+    if (end == 0)
+        end = TruncToInt64(trackLengthMiles * MetresPerMile);
+    const int64_t begin = TruncToInt64(double(end) - section.Length * MetresPerMile);
+    const int64_t middle = begin + (end - begin) / 2;
+    const QPoint point = middle >= 1 && middle < count - 1 ? trackScreenPoints[middle] : trackScreenPoints.back();
+    const int left = point.x() - textWidth / 2;
+    const int top = speedTrap ? point.y() : point.y() - textHeight / 2;
+    return QPoint(left, top);
+}
