@@ -330,6 +330,40 @@ void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
     UpdateTrackPosition(model, car);
 }
 
+// Where every timing line was last crossed, as the crossing decoder keeps it for the gap of the
+// next car there (the latest crossing and its car), and the session's start time of day that the
+// crossing rows were written with when the session's row holds none (the live program learns it
+// from the feed after the run information, and does not store it).
+void PlaceLastCrossingsOfLines(RaceModel& model)
+{
+    TSessionInfo& session = model.CurrentSession;
+    QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+    const TCrossingInfo* latest = nullptr;
+    for (const TCompetitorInfo& car : model.CompetitorList) {
+        // A car's latest crossing of any line lies in its lap in progress or the lap before.
+        for (const qsizetype lap : {qsizetype(car.Laps), qsizetype(car.Laps) + 1}) {
+            if (lap < 0 || lap >= car.LapTimes.size())
+                continue;
+            const QList<TCrossingInfo>& crossings = car.LapTimes.at(lap).Crossings;
+            for (qsizetype t = 0; t < crossings.size() && t < lines.size(); ++t) {
+                const TCrossingInfo& crossing = crossings.at(t);
+                TTimeLine& line = lines[t];
+                if (crossing.ElapsedTime <= 0 || crossing.ElapsedTime < line.LastCrossingElapsed)
+                    continue;
+                line.LastCrossingElapsed = ClampToInt32(crossing.ElapsedTime);
+                line.LastCar = car.Number;
+                if (!latest || crossing.ElapsedTime > latest->ElapsedTime)
+                    latest = &crossing;
+            }
+        }
+    }
+    if (session.StartTimeOfDay <= 0 && latest && latest->TimeOfDay > latest->ElapsedTime + session.TimeOfDayOffset)
+        session.StartTimeOfDay = ClampToInt32(latest->TimeOfDay - latest->ElapsedTime - session.TimeOfDayOffset);
+    for (TTimeLine& line : lines)
+        if (line.LastCrossingElapsed > 0)
+            line.LastCrossingTimeOfDay = int64_t(session.StartTimeOfDay) + line.LastCrossingElapsed;
+}
+
 // The stops of the result row stand over those counted from the pit-section rows: the feed counts
 // a stop at the pit-in line, the rows count pit-section times.
 void KeepStoredPitStops(const RestoreContext& c, int32_t competitor, TCompetitorInfo& car)
@@ -452,6 +486,7 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
     // The lap in progress of every car and its live figures, which compare it with the others'.
     for (TCompetitorInfo& car : model.CompetitorList)
         PlaceAtLastCrossing(model, car);
+    PlaceLastCrossingsOfLines(model);
     for (TCompetitorInfo& car : model.CompetitorList) {
         UpdateRollingLap(model, car);
         UpdateGapOnTrackText(model, car);
