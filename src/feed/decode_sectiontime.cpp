@@ -82,7 +82,7 @@ void FollowSessionClock(SectionTimeMessage& m, int64_t tod)
     const auto sinceStart = static_cast<int32_t>(tod - car.ElapsedTime);
     if (session.StartTimeOfDay <= 0) {
         session.StartTimeOfDay = sinceStart;
-        session.StartDateTime = session.StartDate + session.StartTimeOfDay / 86400000.0 / SessionTimeDivisor(session);
+        session.StartDateTime = StartDateTimeOf(session);
     } else if (session.RedTime > 0 && session.StartTimeOfDay + session.TimeOfDayOffset != sinceStart) {
         session.TimeOfDayOffset = sinceStart - session.StartTimeOfDay;
     }

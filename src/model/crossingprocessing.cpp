@@ -11,6 +11,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -262,6 +263,42 @@ void UpdateCompetitorSections(RaceModel& model, TCompetitorInfo& car, bool rebui
     if (line < 0 || line >= lineSlots.size())
         return;
     ApplyLineCrossing(model, car, lineSlots.at(line));
+}
+
+void NoteSectionEntriesOfStoredCrossings(RaceModel& model, TCompetitorInfo& car, int32_t first, int32_t last)
+{
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    for (int32_t lap = std::max(first, 0); lap <= last && lap < car.LapTimes.size(); ++lap) {
+        // The lap's crossings in the order they came.
+        QVarLengthArray<const TCrossingInfo*, 32> crossings;
+        for (const TCrossingInfo& crossing : car.LapTimes.at(lap).Crossings)
+            if (crossing.TimeOfDay > 0 && !crossing.TimeLine.isEmpty())
+                crossings.append(&crossing);
+        std::stable_sort(crossings.begin(), crossings.end(), [](const TCrossingInfo* a, const TCrossingInfo* b) {
+            return a->ElapsedTime < b->ElapsedTime;
+        });
+        for (const TCrossingInfo* crossing : crossings) {
+            const int32_t timeOfDay = ClampToInt32(crossing->TimeOfDay);
+            for (const SectionStep& step : StepsAtLine(sections, crossing->TimeLine).Steps) {
+                const int32_t held = step.Enters ? lap : LapHoldingEntry(car, lap, step.Section);
+                if (held < 0 || held >= car.LapTimes.size())
+                    continue;
+                QList<TSectionTimes>& times = car.LapTimes[held].Sections;
+                if (times.size() <= step.Section)
+                    ResizeExactly(times, sections.size());
+                TSectionTimes& s = times[step.Section];
+                if (step.Enters && s.EntryTime == 0) {
+                    s.Lap = held;
+                    s.SectionName = sections.at(step.Section).Name;
+                    s.EntryTime = timeOfDay;
+                    if (s.TimeOfDay == 0)
+                        s.TimeOfDay = crossing->TimeOfDay;
+                } else if (!step.Enters && s.EntryTime > 0 && s.ExitTime == 0) {
+                    s.ExitTime = timeOfDay;
+                }
+            }
+        }
+    }
 }
 
 void ApplyLineCrossing(RaceModel& model, TCompetitorInfo& car, TCrossingInfo crossing)

@@ -32,6 +32,12 @@ void UpdateCompetitorSections(RaceModel& model, TCompetitorInfo& car, bool rebui
 // no time (SectionTime 0); its row is still written. The entry that arrives later completes it.
 void ApplyLineCrossing(RaceModel& model, TCompetitorInfo& car, TCrossingInfo crossing);
 
+// The entry and exit times of day that the crossings stored in the car's laps `first` to `last`
+// gave its sections, as ApplyLineCrossing leaves them, and nothing else of its work (no rows, no
+// bests, no pit-lane visits): a session read back from its database then completes the section a
+// car was in with its time. Sections that already hold an entry or an exit keep it.
+void NoteSectionEntriesOfStoredCrossings(RaceModel& model, TCompetitorInfo& car, int32_t first, int32_t last);
+
 // The sections whose start line is timing line `line` (as IsSameText compares names), in section
 // order. What is found for a line is kept while the track's sections stay the same.
 using SectionIndexes = QVarLengthArray<int32_t, 4>;

@@ -17,3 +17,9 @@ inline int64_t UnitsPerDay(const TSessionInfo& session)
 {
     return 86400000LL * SessionTimeDivisor(session);
 }
+
+// The session's start as a date-time: its start date and its start time of day.
+inline double StartDateTimeOf(const TSessionInfo& session)
+{
+    return session.StartDate + session.StartTimeOfDay / 86400000.0 / SessionTimeDivisor(session);
+}

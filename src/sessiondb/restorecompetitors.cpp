@@ -134,6 +134,8 @@ void RestoreResultRow(RestoreContext& c, int32_t competitor, const QString& sess
         model.MainOrder[rank].Value = car->Laps;
     ReadInt64(q, cols["ElapsedTime"], car->ElapsedTime);
     ReadText(q, cols["TrackStatus"], car->TrackStatus);
+    // The status of its last lap, which the section rows of its lap in progress carry.
+    ReadText(q, cols["LapStatus"], car->LapStatus);
     ReadInt64(q, cols["TOD"], car->TimeOfDay);
     if (ReadInt64(q, cols["LapTime"], car->LastLapTime))
         car->LastLapSpeed = LapSpeedMph(model.CurrentSession, car->LastLapTime);

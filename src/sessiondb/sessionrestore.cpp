@@ -8,6 +8,7 @@
 #include "model/lapvalues.h"
 #include "model/rankorders.h"
 #include "model/rollinglap.h"
+#include "model/timeunits.h"
 #include "model/tracklookups.h"
 #include "model/trackorder.h"
 #include "sessiondb/databasehelpers.h"
@@ -215,7 +216,8 @@ void RestoreCompetitors(RestoreContext& c, const SessionDatabase& db)
     count.bindText(1, model.CurrentSession.SessionCode);
     const int64_t rows = count.step() ? count.int64(0) : 0;
 
-    SqlStatement q = c.Db.prepare("SELECT *" + where + " ORDER BY Number, IDX");
+    // In the order the live program met the cars (their rows' order), which orders cars that tie.
+    SqlStatement q = c.Db.prepare("SELECT *" + where + " ORDER BY IDX");
     q.bindText(1, model.CurrentSession.SessionCode);
     const RowColumns cols(q);
     const QString sessionTable = HandleName(db.SessionTable, "Session");
@@ -333,7 +335,8 @@ void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
 // Where every timing line was last crossed, as the crossing decoder keeps it for the gap of the
 // next car there (the latest crossing and its car), and the session's start time of day that the
 // crossing rows were written with when the session's row holds none (the live program learns it
-// from the feed after the run information, and does not store it).
+// from the feed after the run information, and does not store it), with the start date-time the
+// section-time message makes of it.
 void PlaceLastCrossingsOfLines(RaceModel& model)
 {
     TSessionInfo& session = model.CurrentSession;
@@ -357,8 +360,15 @@ void PlaceLastCrossingsOfLines(RaceModel& model)
             }
         }
     }
-    if (session.StartTimeOfDay <= 0 && latest && latest->TimeOfDay > latest->ElapsedTime + session.TimeOfDayOffset)
+    if (session.StartTimeOfDay <= 0 && latest && latest->TimeOfDay > latest->ElapsedTime + session.TimeOfDayOffset) {
         session.StartTimeOfDay = ClampToInt32(latest->TimeOfDay - latest->ElapsedTime - session.TimeOfDayOffset);
+        // The live program dates the session by its first heartbeat: here the day the session
+        // started on, by the clock of its last one.
+        if (session.StartDate == 0 && session.TimeOfDay >= 1)
+            session.StartDate = ClampToInt32(std::trunc(session.TimeOfDay - session.ElapsedSeconds / 86400.0));
+        if (session.StartDate > 0)
+            session.StartDateTime = StartDateTimeOf(session);
+    }
     for (TTimeLine& line : lines)
         if (line.LastCrossingElapsed > 0)
             line.LastCrossingTimeOfDay = int64_t(session.StartTimeOfDay) + line.LastCrossingElapsed;
@@ -484,8 +494,11 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
     if (!PlaceByOverallRank(model))
         ComputeOverallRank(model);
     // The lap in progress of every car and its live figures, which compare it with the others'.
-    for (TCompetitorInfo& car : model.CompetitorList)
+    for (TCompetitorInfo& car : model.CompetitorList) {
         PlaceAtLastCrossing(model, car);
+        // The section a car was in: its entry, which no row holds, from the crossing rows.
+        NoteSectionEntriesOfStoredCrossings(model, car, car.Laps, car.Laps + 1);
+    }
     PlaceLastCrossingsOfLines(model);
     for (TCompetitorInfo& car : model.CompetitorList) {
         UpdateRollingLap(model, car);

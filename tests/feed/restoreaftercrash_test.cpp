@@ -180,21 +180,16 @@ TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
 
     EXPECT_EQ(QFileInfo(program.Session().fileName()).absoluteFilePath(), QFileInfo(sessionFile).absoluteFilePath());
     auto rows = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
-    auto expectedRows = expected;
     // No crossing is lost and none is written twice: every timing line's are written on, those of
     // lines that bound no section too, and the text fed again that the database already held is
     // not decoded a second time.
     EXPECT_EQ(CrossingsByLine(rows[QStringLiteral("LineCrossingLog")]),
-              CrossingsByLine(expectedRows[QStringLiteral("LineCrossingLog")]));
-    EXPECT_EQ(rows[QStringLiteral("LineCrossingLog")].size(), expectedRows[QStringLiteral("LineCrossingLog")].size());
-    // A restore does not yet go on exactly with these: the state of the lap under way is not
-    // stored (the section entered before the kill, the gap to the car ahead at each timing line,
-    // the session's start time of day in the crossing rows, the class positions of the lap rows).
-    for (const char* table : {"LineCrossingLog", "SectionLog", "Session", "SessionLog"}) {
-        rows.erase(QString::fromLatin1(table));
-        expectedRows.erase(QString::fromLatin1(table));
-    }
-    EXPECT_EQ(TableRowDifferences(expectedRows, rows, 12), QString());
+              CrossingsByLine(expected.at(QStringLiteral("LineCrossingLog"))));
+    EXPECT_EQ(rows[QStringLiteral("LineCrossingLog")].size(), expected.at(QStringLiteral("LineCrossingLog")).size());
+    // Every other row too: the restore goes on with the lap under way at the kill (the section
+    // the car was in, the last crossing and car at each timing line, the session's start time of
+    // day) and with the cars in the order the live program met them.
+    EXPECT_EQ(TableRowDifferences(expected, rows, 12), QString());
 }
 
 // Restored while no feed comes, the session shows what the killed program showed when it last
