@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "generatedrace.h"
+#include "decodedrace.h"
 #include "model/racemodel.h"
 #include "replaystat/feedreplayer.h"
 #include "reports/analyses/core/bestlaptable.h"
@@ -18,13 +18,7 @@ namespace {
 // session database once, its views pointed at the live data.
 FeedReplayer& BestLapRace()
 {
-    static FeedReplayer* replayer = [] {
-        auto* r = new FeedReplayer(ReplayOptions());
-        r->Feed(GeneratedRace(24));
-        r->Finish();
-        PointViews(r->Model());
-        return r;
-    }();
+    static FeedReplayer* replayer = DecodeGeneratedRace(24, true);
     return *replayer;
 }
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "generatedrace.h"
+#include "decodedrace.h"
 #include "grids/core/resultsgrid.h"
 #include "model/racemodel.h"
 #include "replaystat/feedreplayer.h"
@@ -13,13 +13,7 @@ namespace {
 // once, its views pointed at the live data.
 FeedReplayer& LapTimeRace()
 {
-    static FeedReplayer* replayer = [] {
-        auto* r = new FeedReplayer(ReplayOptions());
-        r->Feed(GeneratedRace(24));
-        r->Finish();
-        PointViews(r->Model());
-        return r;
-    }();
+    static FeedReplayer* replayer = DecodeGeneratedRace(24, true);
     return *replayer;
 }
 

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "decodedrace.h"
 #include "feed/feedinput.h"
-#include "generatedrace.h"
 #include "model/racemodel.h"
 #include "replaystat/feedreplayer.h"
 #include "reports/timecards/core/stintreporttable.h"
@@ -19,12 +19,7 @@ namespace {
 // session database once.
 FeedReplayer& StintRace()
 {
-    static FeedReplayer* replayer = [] {
-        auto* r = new FeedReplayer(ReplayOptions());
-        r->Feed(GeneratedRace(24));
-        r->Finish();
-        return r;
-    }();
+    static FeedReplayer* replayer = DecodeGeneratedRace(24, false);
     return *replayer;
 }
 
