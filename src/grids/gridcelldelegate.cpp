@@ -65,6 +65,11 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     if (style.BottomBar)
         painter->fillRect(QRect(cell.left(), cell.bottom() - 1, cell.width(), 2), QColor(0, 0, 255));
+    if (style.Frame >= 0) {
+        painter->setPen(ColourToQColor(static_cast<uint32_t>(style.Frame)));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    }
     if (style.RightBorder) {
         painter->setPen(ColourToQColor(GridBorderColour));
         painter->drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());

@@ -59,6 +59,12 @@ bool CarOfList(const RaceModel& model, int carIndex)
     return carIndex >= 0 && carIndex < model.CompetitorList.size();
 }
 
+// Lap `lap` (1 and up) of car `carIndex` of CompetitorList exists.
+bool LapOfList(const RaceModel& model, int carIndex, int32_t lap)
+{
+    return CarOfList(model, carIndex) && lap >= 1 && lap < model.CompetitorList[carIndex].LapTimes.size();
+}
+
 } // namespace
 
 int64_t BestOfPracticeAndFast(const TCompetitorInfo& car)
@@ -80,24 +86,32 @@ std::optional<int32_t> FastLapToInvalidate(const RaceModel& model, const TCompet
 
 FastLapInvalidation InvalidateFastLap(RaceModel& model, int carIndex, int32_t lap)
 {
+    if (!model.TowFilter)
+        return InvalidateLap(model, carIndex, lap);
     FastLapInvalidation done;
     done.lap = lap;
-    if (!CarOfList(model, carIndex))
+    if (!LapOfList(model, carIndex, lap))
+        return done;
+    model.CompetitorList[carIndex].LapTimes[lap].Status = kTowLap;
+    done.outcome = FastLapInvalidation::Outcome::TowLap;
+    AfterLapCorrection(model, carIndex);
+    done.newFastLap = model.CompetitorList[carIndex].FastLap;
+    return done;
+}
+
+FastLapInvalidation InvalidateLap(RaceModel& model, int carIndex, int32_t lap)
+{
+    FastLapInvalidation done;
+    done.lap = lap;
+    if (!LapOfList(model, carIndex, lap))
         return done;
     TCompetitorInfo& car = model.CompetitorList[carIndex];
-    if (lap < 1 || lap >= car.LapTimes.size())
-        return done;
-    if (model.TowFilter) {
-        car.LapTimes[lap].Status = kTowLap;
-        done.outcome = FastLapInvalidation::Outcome::TowLap;
+    car.LapTimes[lap].Status = kInvalidated;
+    if (car.FastLap != lap) {
+        done.outcome = FastLapInvalidation::Outcome::FastLapKept;
     } else {
-        car.LapTimes[lap].Status = kInvalidated;
-        if (car.FastLap != lap) {
-            done.outcome = FastLapInvalidation::Outcome::FastLapKept;
-        } else {
-            SearchFastLap(car);
-            done.outcome = FastLapInvalidation::Outcome::FastLapChanged;
-        }
+        SearchFastLap(car);
+        done.outcome = FastLapInvalidation::Outcome::FastLapChanged;
     }
     AfterLapCorrection(model, carIndex);
     done.newFastLap = model.CompetitorList[carIndex].FastLap;

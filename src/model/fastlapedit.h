@@ -44,6 +44,11 @@ struct FastLapInvalidation
 // fast lap (FastLapToInvalidate). The message of the outcome: InvalidationMessage.
 FastLapInvalidation InvalidateFastLap(RaceModel& model, int carIndex, int32_t lap);
 
+// Marks lap `lap` of car `carIndex` (of CompetitorList) "INVALIDATED", whatever the tow filter
+// says; when it was the car's fast lap the next best valid lap takes its place (the earliest of
+// equal times; none left: no fast lap). Refused for a lap that is not one of the car's.
+FastLapInvalidation InvalidateLap(RaceModel& model, int carIndex, int32_t lap);
+
 // The message shown after an invalidation without the tow filter; empty for the others.
 QString InvalidationMessage(const FastLapInvalidation& done, const QString& carNumber);
 

@@ -166,3 +166,23 @@ TEST(FastLapEdit, ResetGivesTheInvalidatedLapsBackAndFindsTheFastLap)
     EXPECT_FALSE(ResetInvalidatedLaps(race.model, 99));
     EXPECT_EQ(InvalidateFastLap(race.model, 0, 99).outcome, FastLapInvalidation::Outcome::Refused);
 }
+
+// The lap-time analysis's invalidation marks the lap "INVALIDATED" whatever the tow filter says;
+// the fast lap moves on when it was the lap, and a lap outside the car's list is refused.
+TEST(FastLapEdit, InvalidateLapMarksAnyLapInvalidatedUnderTheTowFilterToo)
+{
+    for (const bool towFilter : {false, true}) {
+        SCOPED_TRACE(towFilter);
+        FastLapRace race;
+        race.SetLapTimes({91000, 90000, 90500, 90600, 90700, 92000});
+        race.model.TowFilter = towFilter;
+        const FastLapInvalidation done = InvalidateLap(race.model, 0, 2);
+        EXPECT_EQ(done.outcome, FastLapInvalidation::Outcome::FastLapChanged);
+        EXPECT_EQ(race.Car().LapTimes.at(2).Status, "INVALIDATED");
+        EXPECT_EQ(race.Car().FastLap, 3);
+        EXPECT_EQ(race.Car().FastTime, 90500);
+        EXPECT_EQ(InvalidateLap(race.model, 0, int32_t(race.Car().LapTimes.size())).outcome, FastLapInvalidation::Outcome::Refused);
+        EXPECT_EQ(InvalidateLap(race.model, 0, 0).outcome, FastLapInvalidation::Outcome::Refused);
+        EXPECT_EQ(InvalidateLap(race.model, 9, 1).outcome, FastLapInvalidation::Outcome::Refused);
+    }
+}

@@ -57,6 +57,7 @@ struct GridCellStyle
     bool KeepInside = true;
     bool RightBorder = false; // a silver line along the cell's right edge
     bool BottomBar = false;   // a blue bar, 2 pixels high, along the cell's bottom edge (a fresh live section time)
+    int32_t Frame = -1;       // a frame one pixel wide along the cell's edges in this colour (-1: none)
     bool WidenToText = false; // a title cell whose column should be at least as wide as its text
     bool Failed = false;      // the cell's rule failed: nothing is drawn, the caption tells (DrawCellErrorCaption)
 

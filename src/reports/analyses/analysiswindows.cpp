@@ -306,6 +306,28 @@ AnalysisFrameServices ServicesOf(TfrmMain& main)
     return MainWindowFrameServices(main);
 }
 
+// What F3 and F4 ask of the program: its colours, its report decimals and, after a lap
+// correction, every window's refresh.
+BestLapReportServices LapServices(const QPointer<TfrmMain>& owner)
+{
+    BestLapReportServices services;
+    services.gridStyle = [owner] {
+        return owner ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(),
+                                             GridKind::AnalysisReport)
+                     : GridStyleSettings();
+    };
+    services.reportDigits = [owner] { return owner ? owner->Settings().ReportDigits : 4; };
+    // As an option toggle does: every window refreshes its best laps, sections and laps.
+    services.refreshWindows = [owner] {
+        if (!owner)
+            return;
+        owner->Dispatchers().RefreshBestLapPopups();
+        owner->Dispatchers().RefreshSectionPopups();
+        owner->Dispatchers().RefreshLapPopups();
+    };
+    return services;
+}
+
 void WireReport(TAnalysisWindow& window, TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
@@ -381,25 +403,9 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
             return TrapSortKey(column, titles(), owner ? owner->Model().TrackModel.SpeedTrapCount : 0);
         };
     } else if (name == QLatin1String("F3")) {
-        auto* lapTimes = new LapTimeReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock);
-        lapTimes->reportDigits = [owner] { return owner ? owner->Settings().ReportDigits : 4; };
+        new LapTimeReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock, LapServices(owner));
     } else if (name == QLatin1String("F4")) {
-        BestLapReportServices services;
-        services.gridStyle = [owner] {
-            return owner ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(),
-                                                 GridKind::AnalysisReport)
-                         : GridStyleSettings();
-        };
-        services.reportDigits = [owner] { return owner ? owner->Settings().ReportDigits : 4; };
-        // As an option toggle does: every window refreshes its best laps, sections and laps.
-        services.refreshWindows = [owner] {
-            if (!owner)
-                return;
-            owner->Dispatchers().RefreshBestLapPopups();
-            owner->Dispatchers().RefreshSectionPopups();
-            owner->Dispatchers().RefreshLapPopups();
-        };
-        new BestLapReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock, std::move(services));
+        new BestLapReport(window, main.Model(), TheSessionDatabase(), &main.Input().InputLock, LapServices(owner));
         window.hooks.sortKey = [titles, owner](int column) {
             if (!owner)
                 return QString();

@@ -2,24 +2,35 @@
 
 #include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
+#include "model/competitorregistry.h"
+#include "model/fastlapedit.h"
 #include "model/racemodel.h"
 #include "reports/analyses/analysiswindows.h"
 #include "reports/analyses/bestlapreport.h"
 #include "reports/analyses/reportgrid.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
+#include "shared/timetext.h"
 #include "ui/dialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
-LapTimeReport::LapTimeReport(TAnalysisWindow& window, RaceModel& model, SessionDatabase& db, std::mutex* inputLock)
-    : QObject(&window), window_(window), db_(db), analysis_(model, db, inputLock)
+LapTimeReport::LapTimeReport(TAnalysisWindow& window, RaceModel& model, SessionDatabase& db, std::mutex* inputLock,
+                             BestLapReportServices services)
+    : QObject(&window), window_(window), model_(model), db_(db), inputLock_(inputLock), services_(std::move(services)),
+      analysis_(model, db, inputLock)
 {
     setObjectName(QStringLiteral("lapTimeReport"));
     TAnalysisWindow* w = &window;
@@ -37,6 +48,113 @@ LapTimeReport::LapTimeReport(TAnalysisWindow& window, RaceModel& model, SessionD
     command("mnuLapsToAverage", &LapTimeReport::mnuLapsToAverageClick);
     command("mnuExcludeSlowLaps", &LapTimeReport::mnuExcludeSlowLapsClick);
     command("mnuExcludeShortStint", &LapTimeReport::mnuExcludeShortStintClick);
+    command("mnuInvalidateLap", &LapTimeReport::InvalidateLap);
+    window.Results().Model().SetCellStyler(
+        [this](const ResultsGrid& grid, int column, int row) { return styler_.Style(grid, column, row); });
+    // The hint follows the mouse over the cells and the RANK row.
+    LiveSectionsView& view = window.Results().View();
+    for (QWidget* area : {view.viewport(), view.horizontalHeader()->viewport()}) {
+        area->setMouseTracking(true);
+        area->installEventFilter(this);
+    }
+}
+
+bool LapTimeReport::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        LiveSectionsView& view = window_.Results().View();
+        QHeaderView* header = view.horizontalHeader();
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (watched == header->viewport()) {
+            MouseMove(header->logicalIndexAt(at), 0);
+        } else {
+            const QModelIndex index = view.indexAt(at);
+            MouseMove(index.isValid() ? index.column() : -1, index.isValid() ? index.row() + 1 : -1);
+        }
+    } else if (event->type() == QEvent::ToolTip) {
+        // The hint is the grid's, not the cells' (the cell model has none).
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (hint_.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint_, static_cast<QWidget*>(watched));
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LapTimeReport::MouseMove(int column, int row)
+{
+    const std::optional<QString> hint = LapTimeHint(model_, analysis_, window_.Results().Grid(), column, row);
+    hint_ = hint.value_or(QString());
+    window_.Results().View().setToolTip(hint_);
+}
+
+void LapTimeReport::Restyle()
+{
+    GridStyleSettings settings = services_.gridStyle ? services_.gridStyle() : GridStyleSettings();
+    settings.CarColorRows = On("mnuCarColorRows");
+    settings.GridColour = int32_t(QColorToColour(window_.palette().color(QPalette::Window)));
+    settings.FontColour = int32_t(QColorToColour(window_.Results().View().palette().color(QPalette::Text)));
+    styler_.Rebuild(model_, settings, LapTimePaintLayout::Of(analysis_, window_.TowLapColor), window_.Results().Grid());
+}
+
+void LapTimeReport::InvalidateLap()
+{
+    if (model_.ReplayState.Active) {
+        ShowMessageBox(QStringLiteral("Not available while replaying"));
+        return;
+    }
+    const ResultsGrid& grid = window_.Results().Grid();
+    const int column = window_.ActiveCol;
+    const int row = window_.ActiveRow;
+    if (row <= analysis_.CarNumberRow || column <= 0 || row >= grid.RowCount() || column >= grid.ColumnCount())
+        return;
+    QString number = grid.Cell(column, analysis_.CarNumberRow).trimmed();
+    int index = FindCompetitor(model_, number, false);
+    if (index < 0) {
+        number = InputBox(QStringLiteral("Invalidate Lap"), QStringLiteral("Enter Car Number of Competitor"), number)
+                     .trimmed();
+        index = FindCompetitor(model_, number, false);
+    }
+    int lap = LapTimeCellLap(analysis_, grid, column, row);
+    if (index >= 0 && lap < 1) {
+        bool ok = false;
+        const int answer = InputBox(QStringLiteral("Invalidate Lap"),
+                                    QStringLiteral("Enter Lap to Invalidate for Car #") + number, QString())
+                               .trimmed()
+                               .toInt(&ok);
+        if (ok)
+            lap = answer;
+    }
+    if (index < 0 || lap < 1)
+        return;
+    const TCompetitorInfo& car = model_.CompetitorList.at(index);
+    if (lap < car.LapTimes.size()) {
+        const TSessionInfo& session = model_.CurrentSession;
+        const double seconds = double(car.LapTimes.at(lap).LapTime) / 1000.0 / double(std::max(1, session.TimeDivisor));
+        const QString question = QStringLiteral("Invalidate Lap #") + QString::number(lap) +
+                                 QStringLiteral(" for Car #") + number + QStringLiteral("?\r\n") +
+                                 FormatSeconds(seconds, true, session.TimeDigits);
+        if (AskChoice(QStringLiteral("Confirm"), question, {DialogButton::Yes, DialogButton::Abort},
+                      DialogButton::Abort) == DialogButton::Yes) {
+            FastLapInvalidation done;
+            {
+                std::unique_lock<std::mutex> lock;
+                if (inputLock_)
+                    lock = std::unique_lock<std::mutex>(*inputLock_);
+                // The car may have gone while the box was open.
+                if (FindCompetitor(model_, number, false) == index)
+                    done = ::InvalidateLap(model_, index, lap);
+            }
+            if (done.outcome != FastLapInvalidation::Outcome::Refused) {
+                if (services_.refreshWindows)
+                    services_.refreshWindows();
+                ShowMessageBox(InvalidationMessage(done, number));
+            }
+        }
+    }
+    FormShow(true);
 }
 
 bool LapTimeReport::On(const char* name) const
@@ -72,7 +190,7 @@ void LapTimeReport::ReadOptions()
     o.ExcludeSlowLaps = On("mnuExcludeSlowLaps");
     o.ExcludeShortStint = On("mnuExcludeShortStint");
     o.ShowMinutes = window_.Model && window_.Model->ShowMinutes;
-    o.ReportDigits = reportDigits ? reportDigits() : 4;
+    o.ReportDigits = services_.reportDigits ? services_.reportDigits() : 4;
     o.Floating = !window_.Docked();
 }
 
@@ -120,6 +238,7 @@ void LapTimeReport::CalculateLapTimes()
     if (grid.LayoutVersion() != layout || grid.Titles() != titles)
         results.Model().SetTitles(grid.Titles());
     results.SetFixedRows(analysis_.FirstLapRow);
+    Restyle();
     results.Model().Publish();
     if (follow)
         view.scrollToBottom();

@@ -7,8 +7,15 @@
 // refused while "Manual Update" is checked. The window's options and class items and the main
 // window's "m:ss.nnn" are read at every computation. "# Laps To Average", "Exclude Slow Laps" and
 // "Exclude Short Stint" ask through input boxes and retitle their items.
+//
+// The grid is painted by core/laptimestyle.h; the mouse over a cell gives the hint of its car and
+// lap. "Invalidate Lap" marks the lap of the last clicked cell "INVALIDATED" in the race model
+// (model/fastlapedit.h) after a confirmation, refreshes every window and computes F3 again; it is
+// refused while a replay is shown.
 
+#include "reports/analyses/bestlapreport.h"
 #include "reports/analyses/core/laptimeanalysis.h"
+#include "reports/analyses/core/laptimestyle.h"
 
 #include <QObject>
 
@@ -25,11 +32,12 @@ class LapTimeReport : public QObject
 
 public:
     // A child of the window, named "lapTimeReport"; the model, database and lock outlive it.
-    LapTimeReport(TAnalysisWindow& window, RaceModel& model, SessionDatabase& db, std::mutex* inputLock);
+    // `services`: the program's colours, report decimals (unset: 4) and the refresh of every
+    // window after an invalidation.
+    LapTimeReport(TAnalysisWindow& window, RaceModel& model, SessionDatabase& db, std::mutex* inputLock,
+                  BestLapReportServices services = {});
 
     LapTimeAnalysis& Analysis() { return analysis_; }
-    // The program's report decimals (unset: 4).
-    std::function<int()> reportDigits;
 
     // FormShow: with `clear` (no sender) the grid's texts go first.
     void FormShow(bool clear);
@@ -44,11 +52,28 @@ public:
     // then the computation. False, nothing changed, for an answer that is no number.
     bool SetLapsToAverage(const QString& answer);
 
+    // The mouse over grid cell (column, row) (row 0: the RANK row; column -1: outside the cells):
+    // the grid's hint becomes that cell's, or none.
+    void MouseMove(int column, int row);
+    // The hint the grid shows now; empty: none.
+    QString Hint() const { return hint_; }
+    // "Invalidate Lap" for the cell of the last mouse press.
+    void InvalidateLap();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ReadOptions();
     bool On(const char* name) const;
+    void Restyle();
 
     TAnalysisWindow& window_;
+    RaceModel& model_;
     SessionDatabase& db_;
+    std::mutex* inputLock_;
+    BestLapReportServices services_;
     LapTimeAnalysis analysis_;
+    LapTimeCellStyler styler_;
+    QString hint_;
 };

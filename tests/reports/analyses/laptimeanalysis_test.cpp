@@ -4,6 +4,7 @@
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/core/laptimeanalysis.h"
+#include "reports/analyses/core/laptimestyle.h"
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -294,6 +296,160 @@ TEST_F(LapTimeAnalysisTest, SortByLapTimesKeepsTheLapOfEachCell)
     EXPECT_EQ(analysis.LapAt(c, analysis.FirstLapRow + 2), 1);
     EXPECT_EQ(analysis.LapAt(0, analysis.FirstLapRow), -1);
     EXPECT_EQ(grid.Cell(0, analysis.FirstLapRow + 1), QStringLiteral("2"));
+}
+
+// The hint names the car and the lap under the mouse in every layout: lap rows, time slots (the
+// count of filled cells down to the row), the ranking rows and the rank layout (the lap the cell
+// shows); column 0 and cells of no car give none.
+TEST_F(LapTimeAnalysisTest, HintNamesTheCarAndTheLapUnderTheMouse)
+{
+    TCompetitorInfo& car = carAt(1);
+    car.FirstName = QStringLiteral("Ann");
+    car.LastName = QStringLiteral("Racer");
+    SetLaps(car, {{83000}, {81000, "P"}, {82000}});
+    car.LapTimes[1].DriverName = QStringLiteral("Bo Second");
+    car.FastLap = 2;
+    const QString n = car.Number;
+    const QString byName = QLatin1Char('#') + n + QStringLiteral(" - Ann Racer");
+    const auto lapHint = [&](int lap, const char* driver) {
+        return QLatin1Char('#') + n + QStringLiteral(" (Lap ") + QString::number(lap) + QStringLiteral(") - ") +
+               QString::fromLatin1(driver);
+    };
+    struct Case
+    {
+        const char* name;
+        bool vsLaps;
+        bool sortByLapTimes;
+        int rowFromFirstLap; // the row below the first lap row
+        std::optional<QString> hint;
+    };
+    const std::vector<Case> cases = {
+        {"lap row with the lap's driver", true, false, 0, lapHint(1, "Bo Second")},
+        {"lap row without a driver", true, false, 2, lapHint(3, "Ann Racer")},
+        {"row past the car's laps", true, false, 5, byName},
+        {"rank layout: the fastest lap first", true, true, 0, lapHint(2, "Ann Racer")},
+        {"rank layout: the slowest lap last", true, true, 2, lapHint(1, "Bo Second")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        analysis.Options.VsLaps = c.vsLaps;
+        analysis.Options.SortByLapTimes = c.sortByLapTimes;
+        analysis.Calculate(grid);
+        const int column = columnOf(n);
+        ASSERT_GT(column, 0);
+        EXPECT_EQ(LapTimeHint(model(), analysis, grid, column, analysis.FirstLapRow + c.rowFromFirstLap), c.hint);
+        EXPECT_EQ(LapTimeHint(model(), analysis, grid, 0, analysis.FirstLapRow + c.rowFromFirstLap), std::nullopt);
+    }
+
+    // The ranking rows: the average ranking's car (its number before the bracket), the fast-time
+    // ranking's car with its fast lap.
+    analysis.Options.SortByLapTimes = false;
+    analysis.Calculate(grid);
+    int checked = 0;
+    for (int column = 1; column <= analysis.LastCarColumn; ++column) {
+        SCOPED_TRACE(column);
+        const QString ranked = grid.Cell(column, 1).section(QLatin1Char('('), 0, 0).trimmed();
+        const QString fastest = grid.Cell(column, 3).trimmed();
+        if (ranked.isEmpty() || fastest.isEmpty())
+            continue;
+        ++checked;
+        const std::optional<QString> hint = LapTimeHint(model(), analysis, grid, column, 2);
+        ASSERT_TRUE(hint);
+        EXPECT_TRUE(hint->startsWith(QLatin1Char('#') + ranked + QStringLiteral(" - "))) << hint->toStdString();
+        const TCompetitorInfo& fast = model().CompetitorList[FindCompetitor(model(), fastest, false)];
+        const std::optional<QString> fastHint = LapTimeHint(model(), analysis, grid, column, 4);
+        ASSERT_TRUE(fastHint);
+        EXPECT_TRUE(fastHint->startsWith(QLatin1Char('#') + fastest + QStringLiteral(" (Lap ") +
+                                         QString::number(fast.FastLap) + QStringLiteral(") - ")))
+            << fastHint->toStdString();
+    }
+    EXPECT_GE(checked, 2);
+
+    // Time slots: the count of filled cells from the first lap row down to the row.
+    analysis.Options.VsLaps = false;
+    model().SessionBestSections.LapTime = 80000;
+    SetLaps(car, {{81000, "T", "G", 100000, 81000}, {82000, "T", "G", 100000, 250000}});
+    car.LapTimes[1].DriverName = QStringLiteral("Bo Second");
+    analysis.Calculate(grid);
+    const int column = columnOf(n);
+    ASSERT_GT(column, 0);
+    std::vector<int> filled;
+    for (int row = analysis.FirstLapRow; row < grid.RowCount(); ++row)
+        if (!grid.Cell(column, row).trimmed().isEmpty())
+            filled.push_back(row);
+    ASSERT_EQ(filled.size(), 2u);
+    ASSERT_GT(filled[1], filled[0] + 1); // an empty slot between the two laps
+    EXPECT_EQ(LapTimeHint(model(), analysis, grid, column, filled[0]), lapHint(1, "Bo Second"));
+    EXPECT_EQ(LapTimeHint(model(), analysis, grid, column, filled[1] - 1), lapHint(1, "Bo Second"));
+    EXPECT_EQ(LapTimeHint(model(), analysis, grid, column, filled[1]), lapHint(2, "Ann Racer"));
+    if (filled[0] > analysis.FirstLapRow) {
+        EXPECT_EQ(LapTimeHint(model(), analysis, grid, column, analysis.FirstLapRow), byName);
+    }
+}
+
+// While a replay shows an earlier moment the rank layout's hint names the replayed car's lap in
+// that cell, not the one the live lap order would.
+TEST_F(LapTimeAnalysisTest, HintOfTheRankLayoutFollowsTheReplayedLaps)
+{
+    TCompetitorInfo& live = carAt(1);
+    SetLaps(live, {{83000}, {81000}, {82000}, {80000}});
+    TReplayState& replay = model().ReplayState;
+    replay.Competitors = model().CompetitorList;
+    replay.MainOrder = model().MainOrder;
+    replay.OverallRankOrder = model().OverallRankOrder;
+    replay.Session = model().CurrentSession;
+    replay.ClassTable = model().ClassTable;
+    const QString n = live.Number;
+    for (TCompetitorInfo& car : replay.Competitors)
+        if (car.Number == n)
+            SetLaps(car, {{83000}, {81000}, {82000}});
+    replay.Active = true;
+    PointViews(model());
+    analysis.Options.SortByLapTimes = true;
+    analysis.Calculate(grid);
+    const int column = columnOf(n);
+    ASSERT_GT(column, 0);
+    const std::optional<QString> hint = LapTimeHint(model(), analysis, grid, column, analysis.FirstLapRow);
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(hint->startsWith(QLatin1Char('#') + n + QStringLiteral(" (Lap 2) - "))) << hint->toStdString();
+    EXPECT_EQ(LapTimeCellLap(analysis, grid, column, analysis.FirstLapRow), 2);
+}
+
+// The lap "Invalidate Lap" takes from a cell: the row's lap number, the lap a ranked cell shows,
+// none in the time layout.
+TEST_F(LapTimeAnalysisTest, InvalidateLapTakesTheLapOfTheCell)
+{
+    TCompetitorInfo& car = carAt(1);
+    SetLaps(car, {{83000}, {81000}, {82000}});
+    struct Case
+    {
+        const char* name;
+        bool vsLaps;
+        bool sortByLapTimes;
+        int rowFromFirstLap;
+        int lap;
+    };
+    const Case cases[] = {
+        {"by lap", true, false, 1, 2},
+        {"by lap, past the laps", true, false, 7, 8},
+        {"rank layout", true, true, 1, 3},
+        {"rank layout, empty cell", true, true, 7, 0},
+        {"time layout asks", false, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        analysis.Options.VsLaps = c.vsLaps;
+        analysis.Options.SortByLapTimes = c.sortByLapTimes;
+        model().SessionBestSections.LapTime = 80000;
+        analysis.Calculate(grid);
+        EXPECT_EQ(LapTimeCellLap(analysis, grid, columnOf(car.Number), analysis.FirstLapRow + c.rowFromFirstLap),
+                  c.lap);
+    }
+    // A row title that is no number.
+    analysis.Options.SortByLapTimes = false;
+    analysis.Options.VsLaps = true;
+    analysis.Calculate(grid);
+    EXPECT_EQ(LapTimeCellLap(analysis, grid, columnOf(car.Number), analysis.CarNumberRow + 1), -1);
 }
 
 // The grid after every completed lap of a generated race ends as one computation at the end.

@@ -2,17 +2,32 @@
 
 #include "app/mainwindow.h"
 #include "grids/resultsmodel.h"
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/analysiswindowkit.h"
 #include "reports/analyses/laptimereport.h"
 #include "reports/analyses/reportgrid.h"
+#include "shared/timetext.h"
 #include "ui/dialogs.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 
+#include <utility>
+
 namespace {
+
+// F3 of the started program, showing every car, and its report.
+std::pair<TAnalysisWindow*, LapTimeReport*> ShownF3(AnalysisWindowKit& kit)
+{
+    TAnalysisWindow* f3 = kit.Window(QStringLiteral("F3"));
+    if (!f3)
+        return {nullptr, nullptr};
+    f3->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
+    f3->show();
+    return {f3, f3->findChild<LapTimeReport*>(QStringLiteral("lapTimeReport"))};
+}
 
 RaceFeedSettings ShortRace()
 {
@@ -32,12 +47,10 @@ TEST(LapTimeWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
 {
     AnalysisWindowKit kit;
     ASSERT_TRUE(kit.started);
-    TAnalysisWindow* f3 = kit.Window(QStringLiteral("F3"));
-    ASSERT_TRUE(f3);
-    auto* report = f3->findChild<LapTimeReport*>(QStringLiteral("lapTimeReport"));
-    ASSERT_TRUE(report);
-    f3->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
-    f3->show();
+    const std::pair<TAnalysisWindow*, LapTimeReport*> shown = ShownF3(kit);
+    TAnalysisWindow* f3 = shown.first;
+    LapTimeReport* report = shown.second;
+    ASSERT_TRUE(f3 && report);
     QAbstractItemModelTester tester(&f3->Results().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const std::string feed = GenerateRaceFeedText(ShortRace());
     const std::string firstHalf = feed.substr(0, feed.find('\n', feed.size() / 2) + 1);
@@ -86,6 +99,125 @@ TEST(LapTimeWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
     answer = QStringLiteral("many");
     f3->Item(QStringLiteral("mnuLapsToAverage"))->trigger();
     EXPECT_EQ(report->Analysis().AverageLapCount, 5);
+}
+
+// "Invalidate Lap" on a lap cell of F3 (its cell model under the model tester while F3 computes
+// again): asked with the lap's time; Yes marks the lap "INVALIDATED", moves the fast lap when it
+// was the fast lap and tells so. Abort, a lap answer that is no number or lies beyond the car's laps
+// and a replay in view change nothing.
+TEST(LapTimeWindow, InvalidateLapMarksTheLapOfTheClickedCell)
+{
+    AnalysisWindowKit kit;
+    ASSERT_TRUE(kit.started);
+    const std::pair<TAnalysisWindow*, LapTimeReport*> shown = ShownF3(kit);
+    TAnalysisWindow* f3 = shown.first;
+    LapTimeReport* report = shown.second;
+    ASSERT_TRUE(f3 && report);
+    f3->Item(QStringLiteral("mnuVsLaps"))->setChecked(true);
+    f3->Item(QStringLiteral("mnuSortByLapTimes"))->setChecked(false);
+    QAbstractItemModelTester tester(&f3->Results().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    kit.FeedInChunks(GenerateRaceFeedText(ShortRace()), 200);
+    kit.main->triggerUpdateDisplays();
+    f3->Item(QStringLiteral("mnuRefresh"))->trigger();
+
+    const ResultsGrid& grid = f3->Results().Grid();
+    const LapTimeAnalysis& analysis = report->Analysis();
+    const QString number = grid.Cell(1, analysis.CarNumberRow).trimmed();
+    RaceModel& model = kit.model;
+    const auto car = [&]() -> TCompetitorInfo& { return model.CompetitorList[FindCompetitor(model, number, false)]; };
+    const auto rowOfLap = [&](int lap) {
+        for (int row = analysis.FirstLapRow; row < grid.RowCount(); ++row)
+            if (grid.Cell(0, row) == QString::number(lap))
+                return row;
+        return -1;
+    };
+    QStringList questions;
+    QStringList messages;
+    QString lapAnswer;
+    DialogButton choice = DialogButton::Yes;
+    DialogHandlers handlers;
+    handlers.message = [&](const QString& text, MessageIcon) { messages << text; };
+    handlers.choice = [&](const QString&, const QString& text, const QList<DialogButton>& buttons,
+                          DialogButton defaultButton) {
+        questions << text;
+        EXPECT_EQ(buttons, (QList<DialogButton>{DialogButton::Yes, DialogButton::Abort}));
+        EXPECT_EQ(defaultButton, DialogButton::Abort);
+        return choice;
+    };
+    handlers.input = [&](const QString& caption, const QString& prompt, const QString&) {
+        questions << caption + QStringLiteral(": ") + prompt;
+        return lapAnswer;
+    };
+    ScopedDialogHandlers scoped(std::move(handlers));
+    const auto invalidate = [&](int row) {
+        questions.clear();
+        messages.clear();
+        f3->CellPressed(1, row);
+        f3->Item(QStringLiteral("mnuInvalidateLap"))->trigger();
+        kit.main->triggerUpdateDisplays();
+    };
+
+    // The fast lap: the next best lap takes its place.
+    const int32_t fastLap = car().FastLap;
+    ASSERT_GT(fastLap, 1);
+    const TSessionInfo& session = model.CurrentSession;
+    const QString time =
+        FormatSeconds(double(car().LapTimes.at(fastLap).LapTime) / 1000.0 / double(std::max(1, session.TimeDivisor)),
+                      true, session.TimeDigits);
+    invalidate(rowOfLap(fastLap));
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Invalidate Lap #") + QString::number(fastLap) +
+                                     QStringLiteral(" for Car #") + number + QStringLiteral("?\r\n") + time});
+    EXPECT_EQ(car().LapTimes.at(fastLap).Status, QStringLiteral("INVALIDATED"));
+    EXPECT_NE(car().FastLap, fastLap);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Refresh displays for updated Fast Lap for Car #") + number +
+                                    QStringLiteral(". Changed from ") + QString::number(fastLap) +
+                                    QStringLiteral(" to ") + QString::number(car().FastLap) + QStringLiteral(".")});
+
+    // Another lap: the fast lap stays.
+    const int32_t newFast = car().FastLap;
+    int32_t other = 2;
+    while (other == fastLap || other == newFast)
+        ++other;
+    invalidate(rowOfLap(other));
+    EXPECT_EQ(car().LapTimes.at(other).Status, QStringLiteral("INVALIDATED"));
+    EXPECT_EQ(car().FastLap, newFast);
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Lap #") + QString::number(other) + QStringLiteral(" Invalidated for Car #") +
+                          number + QStringLiteral(". No change to Fast Lap required.")});
+
+    // Abort, and a replay in view: nothing changes.
+    const QString status = car().LapTimes.at(1).Status;
+    choice = DialogButton::Abort;
+    invalidate(rowOfLap(1));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(car().LapTimes.at(1).Status, status);
+    choice = DialogButton::Yes;
+    model.ReplayState.Active = true;
+    invalidate(rowOfLap(1));
+    model.ReplayState.Active = false;
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Not available while replaying")});
+    EXPECT_EQ(car().LapTimes.at(1).Status, status);
+
+    // The time layout gives no lap: it is asked for; no number, or one beyond the laps, changes
+    // nothing.
+    kit.main->triggerUpdateDisplays(); // the views show the live race again
+    f3->Item(QStringLiteral("mnuVsLaps"))->setChecked(false);
+    f3->Item(QStringLiteral("mnuRefresh"))->trigger();
+    const QString askLap = QStringLiteral("Invalidate Lap: Enter Lap to Invalidate for Car #") + number;
+    for (const char* answer : {"abc", "9999", ""}) {
+        SCOPED_TRACE(answer);
+        lapAnswer = QString::fromLatin1(answer);
+        invalidate(analysis.FirstLapRow + 1);
+        EXPECT_EQ(questions, QStringList{askLap});
+        EXPECT_TRUE(messages.isEmpty());
+        EXPECT_EQ(car().LapTimes.at(1).Status, status);
+    }
+    lapAnswer = QStringLiteral("1");
+    invalidate(analysis.FirstLapRow + 1);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(car().LapTimes.at(1).Status, QStringLiteral("INVALIDATED"));
 }
 
 } // namespace

@@ -355,6 +355,17 @@ TEST(SplitAnalysis, BestSplitsRowsTakeEachCarsBestSectionsAndRankThem)
     EXPECT_EQ(split.Caption(), "F1 - Best Rolling Lap Analysis");
     split.Options.BestRollingLap = false;
 
+    // An optimal lap of an hour or more holds a section's "no time": no theoretical lap and no
+    // deltas; a session optimal of that kind is no reference.
+    race.model.CompetitorList[2].BestSections.LapTime = 29900 + 3600000;
+    race.model.SessionBestSections.LapTime = 29500 + 3600000;
+    split.Refresh(SplitRefresh::Refill);
+    EXPECT_EQ(race.Cell("3", "LapTime"), "-");
+    EXPECT_EQ(race.Cell("3", "DeltaLap"), "-");
+    EXPECT_EQ(race.Cell("3", "DeltaFL2OL"), "-");
+    EXPECT_EQ(race.Cell("1", "DeltaLap"), "61000");
+    race.model.SessionBestSections.LapTime = 29500 + 31000;
+
     // Delta percentages rename the titles in place.
     race.model.DeltaPercentage = true;
     split.Refresh(SplitRefresh::Refill);

@@ -104,10 +104,19 @@ void SplitAnalysisTable::carRow(const TCompetitorInfo& car, std::vector<Row>& ro
         else
             reference = model_.viewSource() == ViewSource::Replay ? model_.ReplayState.SessionBestSections.LapTime
                                                                   : model_.SessionBestSections.LapTime;
+        // An optimal lap of an hour or more holds the "no time" of a section not run yet: no
+        // theoretical lap, and such a reference counts as none.
+        const int64_t noLap = OneHourTime(model_.ViewSession);
+        const auto known = [noLap](int64_t time) { return time >= 1 && time < noLap; };
         const TLapTimes& record = SplitModeRecord(car, rolling);
-        row.lapTime = record.LapTime;
-        row.deltaLap = record.LapTime - reference;
-        row.deltaFL2OL = car.BestLap.LapTime - record.LapTime;
+        if (!known(reference))
+            reference = 0;
+        if (known(record.LapTime)) {
+            row.lapTime = record.LapTime;
+            row.deltaLap = record.LapTime - reference;
+            if (known(car.BestLap.LapTime))
+                row.deltaFL2OL = car.BestLap.LapTime - record.LapTime;
+        }
     }
 
     const SqlTable* log = db_.SectionLogTable.get();
