@@ -15,18 +15,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <cstdint>
-#include <optional>
-
-// A table cell's integer; none for a null or missing value.
-inline std::optional<int64_t> CellInteger(const QVariant& value)
-{
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    return value.toLongLong();
-}
 
 class RaceModel;
 class ReportTable;
