@@ -123,6 +123,27 @@ void InputLoopKit::Drain(std::initializer_list<std::string_view> lines)
     Loop.ProcessFeedInput();
 }
 
+int InputLoopKit::FeedInDrains(std::string_view feed, int lines,
+                               const std::function<bool(const ModelChangeSet& changes)>& afterDrain)
+{
+    size_t at = 0;
+    int drains = 0;
+    while (at < feed.size()) {
+        size_t end = at;
+        for (int line = 0; line < lines && end < feed.size(); ++line) {
+            const size_t next = feed.find('\n', end);
+            end = next == std::string_view::npos ? feed.size() : next + 1;
+        }
+        AppendRaw(feed.substr(at, end - at));
+        at = end;
+        Loop.ProcessFeedInput();
+        ++drains;
+        if (!afterDrain(Loop.TakeDisplayViews().Changes))
+            break;
+    }
+    return drains;
+}
+
 QStringList InputLoopKit::Calls(const QString& prefix) const
 {
     QStringList calls;

@@ -28,6 +28,11 @@ public:
     void AppendRaw(std::string_view bytes) { Input.Append(bytes); }
     // Appends the lines and runs one drain.
     void Drain(std::initializer_list<std::string_view> lines);
+    // Feeds the text in drains of `lines` lines each (the last one may hold fewer) and hands each
+    // drain's change set, as the display tick takes it, to `afterDrain`; a false answer stops the
+    // feed. Returns the drains run.
+    int FeedInDrains(std::string_view feed, int lines,
+                     const std::function<bool(const ModelChangeSet& changes)>& afterDrain);
 
     // The recorded calls whose line starts with `prefix`.
     QStringList Calls(const QString& prefix) const;

@@ -1,6 +1,7 @@
 #include "reports/graphs/graphchart.h"
 
 #include "reports/graphs/core/chartaxes.h"
+#include "reports/graphs/core/chartexport.h"
 #include "reports/graphs/core/seriesstyle.h"
 #include "ui/pictureimages.h"
 #include "ui/printcanvas.h"
@@ -409,6 +410,7 @@ void GraphChart::Apply(const ChartPlan& plan, bool lockScale)
     plot_->yAxis2->setVisible(right);
 
     ticker_->days = plan.Bottom.Time;
+    bottomTime_ = plan.Bottom.Time;
     ticker_->pointLabels.clear();
     if (plan.Bottom.PointLabels) {
         for (const ChartSeries& series : plan.Series)
@@ -426,10 +428,16 @@ void GraphChart::Apply(const ChartPlan& plan, bool lockScale)
     if (!lockScale) {
         for (const auto& [axis, plan_] : {std::pair{plot_->yAxis, &plan.Left}, std::pair{plot_->xAxis, &plan.Bottom},
                                           std::pair{plot_->yAxis2, &plan.Right}}) {
-            if (plan_->Automatic)
+            if (plan_->Automatic || plan_->AutoMin || plan_->AutoMax)
                 axis->rescale(true);
-            else
+            if (plan_->Automatic)
+                continue;
+            if (!plan_->AutoMin && !plan_->AutoMax)
                 axis->setRange(plan_->Min, plan_->Max);
+            else if (!plan_->AutoMin)
+                axis->setRangeLower(plan_->Min);
+            else if (!plan_->AutoMax)
+                axis->setRangeUpper(plan_->Max);
         }
     }
 }
@@ -558,6 +566,39 @@ void GraphChart::Print(PrintCanvas& canvas, const QString& title, int top)
     painter.drawPixmap(QRect(QPoint(0, chartTop), picture.size().scaled(size, Qt::KeepAspectRatio)), picture);
 }
 
+namespace {
+
+// The shown series as a plan, for the copies.
+ChartPlan ShownPlan(const std::vector<ChartSeries>& shown, bool bottomTime)
+{
+    ChartPlan plan;
+    plan.Bottom.Time = bottomTime;
+    plan.Series = shown;
+    return plan;
+}
+
+} // namespace
+
+void GraphChart::SetAllLineWidths(int width)
+{
+    for (size_t i = 0; i < series_.size(); ++i) {
+        QCPAbstractPlottable* plottable = series_[i];
+        if (auto* graph = dynamic_cast<ChartGraph*>(plottable)) {
+            graph->transparent = width < 1;
+            Restyle(int(i), shown_[i], false);
+        } else if (auto* bars = qobject_cast<QCPBars*>(plottable)) {
+            QColor colour = bars->brush().color();
+            colour.setAlpha(width < 1 ? 0 : 255);
+            bars->setBrush(colour);
+        }
+        const QString& title = shown_[i].Title;
+        const bool doubled = title.contains(QLatin1Char('-')) && !title.contains(QLatin1String("-Lap"));
+        if (width >= 1 && plottable->pen().widthF() >= 1)
+            SetPenWidth(int(i), doubled ? 2 * width : width);
+    }
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
 bool GraphChart::SaveCsv(const QString& fileName, QString* error)
 {
     QSaveFile file(fileName);
@@ -566,7 +607,7 @@ bool GraphChart::SaveCsv(const QString& fileName, QString* error)
             *error = file.errorString();
         return false;
     }
-    file.write(DataRows().join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    file.write(ChartCsvText(BuildChartExport(ShownPlan(shown_, bottomTime_), TimeDigits), TimeDigits).toUtf8());
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
@@ -577,7 +618,8 @@ bool GraphChart::SaveCsv(const QString& fileName, QString* error)
 
 QString GraphChart::ClipboardText()
 {
-    return DataRows().join(QLatin1Char('\n'));
+    return ChartClipboardText(BuildChartExport(ShownPlan(shown_, bottomTime_), TimeDigits), TimeDigits,
+                              ProgramNumberFormat());
 }
 
 QImage GraphChart::Image()

@@ -50,6 +50,13 @@ public:
     // The series' values as text rows (title, then "x;y" pairs), for the copies.
     QStringList DataRows() const;
 
+    // "Line Width" for every series: below 1 all of them transparent (hidden); else all opaque,
+    // and a series whose pen is at least 1 wide takes `width`, twice that when its title holds a
+    // "-" but not "-Lap" (virtual cars, titles with a driver or make).
+    void SetAllLineWidths(int width);
+    // Decimals of the values in the copies.
+    int TimeDigits = 3;
+
     // The series' pen width and point size (the size only for series that draw points).
     int PenWidth(int index) const;
     void SetPenWidth(int index, int width);
@@ -82,4 +89,5 @@ private:
     // The series in plan order, with the plan each was last given.
     std::vector<QCPAbstractPlottable*> series_;
     std::vector<ChartSeries> shown_;
+    bool bottomTime_ = false;
 };

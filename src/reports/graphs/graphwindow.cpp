@@ -8,6 +8,7 @@
 #include "model/racemodel.h"
 #include "reports/graphs/core/chartaxes.h"
 #include "reports/graphs/core/chartbands.h"
+#include "reports/graphs/core/chartcommands.h"
 #include "reports/graphs/core/charttemplate.h"
 #include "reports/graphs/core/seriesstyle.h"
 #include "reports/graphs/graphchart.h"
@@ -166,6 +167,32 @@ void TfrmGraphAnalysis::BuildMenu()
     commands.insert(QStringLiteral("mnuSaveCSV"), [this] { SaveCsv(); });
     commands.insert(QStringLiteral("mnuCopyDatatoClipboard"), [this] { CopyToClipboard(); });
     commands.insert(QStringLiteral("CopyImageToClipboard1"), [this] { CopyGraphic(); });
+    // The commands that change what is drawn.
+    commands.insert(QStringLiteral("mnuSynchronizeCarList"), [this] { RefreshChart(true); });
+    commands.insert(QStringLiteral("mnuCustomCarList"), [this] {
+        EditCarList(services_.Prompts, State);
+        RefreshChart(true);
+    });
+    commands.insert(QStringLiteral("mnuAddVirtualCar"), [this] {
+        if (!AddVirtualCar(services_.Prompts, State))
+            return;
+        TrimSurplusSeries();
+        RefreshChart(true);
+    });
+    commands.insert(QStringLiteral("mnuExtrapolateLaps"), [this] {
+        SetExtrapolateLaps(services_.Prompts, menu_, State);
+        MirrorMenu();
+        RefreshChart(false);
+    });
+    commands.insert(QStringLiteral("mnuLineWidth"), [this] {
+        if (const std::optional<int32_t> width = AskLineWidth(services_.Prompts, State, true))
+            chart_->SetAllLineWidths(*width);
+    });
+    commands.insert(QStringLiteral("mnuSetMinMax"), [this] {
+        const QCPRange range = chart_->Plot()->yAxis->range();
+        if (SetLeftAxisLimits(services_.Prompts, menu_, State, range.lower, range.upper))
+            RefreshChart(true);
+    });
 }
 
 void TfrmGraphAnalysis::MirrorMenu(bool always)
@@ -439,6 +466,7 @@ bool TfrmGraphAnalysis::MarkPaused()
 
 void TfrmGraphAnalysis::ShowChart()
 {
+    chart_->TimeDigits = Model().CurrentSession.TimeDigits;
     chart_->Apply(refresh_.Plan(), menu_.On(QStringLiteral("mnuLockScale")));
     chart_->Plot()->legend->setIconSize(20, chart_->Plot()->legend->iconSize().height());
 }

@@ -108,21 +108,9 @@ TEST(ChartRefresh, IncrementalUpdatesGiveTheRebuiltChart)
     }
     ASSERT_GE(followers.size(), 2u);
 
-    size_t at = 0;
     int drains = 0;
     int partial = 0;
-    while (at < feed.size()) {
-        // About 300 lines a drain.
-        size_t end = at;
-        for (int lines = 0; lines < 300 && end < feed.size(); ++lines) {
-            const size_t next = feed.find('\n', end);
-            end = next == std::string::npos ? feed.size() : next + 1;
-        }
-        kit.AppendRaw(std::string_view(feed).substr(at, end - at));
-        at = end;
-        kit.Loop.ProcessFeedInput();
-        const ModelChangeSet changes = kit.Loop.TakeDisplayViews().Changes;
-        ++drains;
+    drains = kit.FeedInDrains(feed, 300, [&](const ModelChangeSet& changes) {
         for (const auto& follower : followers) {
             ChartWindowOptions& window = follower->incremental;
             follower->refresh.Update(kit.Model, window.menu, window.state, changes);
@@ -130,12 +118,14 @@ TEST(ChartRefresh, IncrementalUpdatesGiveTheRebuiltChart)
             fresh.menu = window.menu;
             ChartRefresh rebuilt(builders);
             rebuilt.Rebuild(kit.Model, fresh.menu, fresh.state);
-            ASSERT_EQ(follower->refresh.Plan(), rebuilt.Plan())
-                << "chart type " << int(follower->type) << " after drain " << drains;
+            EXPECT_EQ(follower->refresh.Plan(), rebuilt.Plan())
+                << "chart type " << int(follower->type) << " after drain " << drains + 1;
             if (follower->refresh.Plan().Series.size() > 1)
                 ++partial;
         }
-    }
+        ++drains;
+        return !::testing::Test::HasFailure();
+    });
     EXPECT_GT(drains, 50);
     EXPECT_GT(partial, 0);
 }

@@ -76,6 +76,9 @@ struct ChartAxisPlan
     bool Automatic = true;
     double Min = 0;
     double Max = 0;
+    // With Automatic false: that end scales automatically, the other one is fixed.
+    bool AutoMin = false;
+    bool AutoMax = false;
     bool Time = false;        // the values are fractions of a day, labelled h:mm:ss
     bool PointLabels = false; // the series' point labels show between the axis' own labels
     int LabelAngle = 0;       // degrees
@@ -116,6 +119,9 @@ struct ChartBuilder
     std::function<void(const ChartBuildInput& input, const TCompetitorInfo& car, int listIndex,
                        std::vector<ChartSeries>& out)>
         carSeries;
+    // After the cars' series (the plan holds them, in list order): series that depend on all of
+    // them (the gap chart's virtual lines) and the axes' last touches (may be unset).
+    std::function<void(const ChartBuildInput& input, ChartPlan& plan)> finish;
 };
 
 // The builders by chart type.

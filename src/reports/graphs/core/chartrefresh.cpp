@@ -2,10 +2,17 @@
 
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "reports/graphs/core/gapchart.h"
+#include "reports/graphs/core/laptimecharts.h"
 
 ChartBuilderRegistry& ProgramChartBuilders()
 {
-    static ChartBuilderRegistry builders;
+    static ChartBuilderRegistry builders = [] {
+        ChartBuilderRegistry registry;
+        RegisterLapTimeCharts(registry);
+        registry.Register(ChartType::GapAnalysis, GapChartBuilder());
+        return registry;
+    }();
     return builders;
 }
 
@@ -46,11 +53,13 @@ void ChartRefresh::BuildCar(const ChartBuildInput& input, const ChartBuilder& bu
     builder.carSeries(input, view.at(index), listIndex, block.Series);
 }
 
-void ChartRefresh::Assemble(const ChartBuildInput& input)
+void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* builder)
 {
     plan_.Series.clear();
     for (const CarBlock& block : blocks_)
         plan_.Series.insert(plan_.Series.end(), block.Series.begin(), block.Series.end());
+    if (builder && builder->finish && !cars_.isEmpty())
+        builder->finish(input, plan_);
     if (weatherOverlays && input.Menu.On(QStringLiteral("mnuvsTimeOfDay")))
         weatherOverlays(input, plan_.Series);
 }
@@ -64,9 +73,10 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
     type_ = BuilderType(menu, model.CurrentSession.RunType);
     cars_ = state.CarList;
     blocks_.clear();
+    const ChartBuilder* builder = nullptr;
     if (state.CarList.isEmpty()) {
         plan_.Title = NoCarsTitle(menu);
-    } else if (const ChartBuilder* builder = builders_.Find(type_)) {
+    } else if ((builder = builders_.Find(type_))) {
         if (builder->frame)
             builder->frame(input, plan_);
         blocks_.resize(static_cast<size_t>(cars_.size()));
@@ -76,7 +86,7 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
             BuildCar(input, *builder, model, static_cast<int>(i), block);
         }
     }
-    Assemble(input);
+    Assemble(input, builder);
     built_ = true;
 }
 
@@ -97,7 +107,7 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
     const ChartBuilder* builder = cars_.isEmpty() ? nullptr : builders_.Find(type_);
     if (!builder) {
         if (overlays)
-            Assemble(input);
+            Assemble(input, nullptr);
         return overlays;
     }
     if (changes.hasSession(builder->SessionKinds)) {
@@ -123,7 +133,7 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
         builder->frame(input, plan_);
     for (const size_t i : changed)
         BuildCar(input, *builder, model, static_cast<int>(i), blocks_[i]);
-    Assemble(input);
+    Assemble(input, builder);
     built_ = true;
     return true;
 }

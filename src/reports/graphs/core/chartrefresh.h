@@ -42,7 +42,7 @@ private:
     };
     void BuildCar(const ChartBuildInput& input, const ChartBuilder& builder, RaceModel& model, int listIndex,
                   CarBlock& block) const;
-    void Assemble(const ChartBuildInput& input);
+    void Assemble(const ChartBuildInput& input, const ChartBuilder* builder);
 
     const ChartBuilderRegistry& builders_;
     bool built_ = false;

@@ -23,6 +23,11 @@ struct GraphWindowState
     QString BaseLapCar;
     int32_t BaseLapNumber = 0;
     int32_t CompareLapNumber = 0;
+    // The left axis' ends: each automatic, or fixed at LeftAxisMin / LeftAxisMax ("Set Min/Max").
+    bool LeftAxisAutoMin = true;
+    bool LeftAxisAutoMax = true;
+    double LeftAxisMin = 0;
+    double LeftAxisMax = 0;
     int32_t GraphLineWidth = 1;
     int32_t GraphPointSize = 3;
     int32_t MaxLapsToGraph = 0;
