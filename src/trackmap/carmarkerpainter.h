@@ -1,0 +1,43 @@
+#pragma once
+
+// The painters of the car markers (circle, diamond, square) and DrawCar, which styles one car
+// (carmarker.h) and paints it with its number on a map window's frame picture.
+
+#include "trackmap/carmarker.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <mutex>
+
+// One marker shape at (x, y) with half extents w and h. Colours are 0x00BBGGRR; `alpha` applies
+// where the shape's rule says so. `flash`, `ring` and `halfSecondRing` are the style's switches,
+// `firstHalf` its phase; the ring widens the outline by edgeWidth / 2 on each side.
+struct MarkerPaint
+{
+    int X = 0;
+    int Y = 0;
+    int W = 0;
+    int H = 0;
+    uint32_t Outline = 0;
+    uint32_t Fill = 0;
+    int Alpha = 255;
+    bool Flash = false;
+    bool Ring = false;
+    bool HalfSecondRing = false;
+    bool FirstHalf = false;
+    int EdgeWidth = 1;
+};
+
+void DrawCircleMarker(QImage& image, const MarkerPaint& paint);
+void DrawDiamondMarker(QImage& image, const MarkerPaint& paint);
+void DrawSquareMarker(QImage& image, const MarkerPaint& paint);
+
+// The points of a circle marker of radius r: 8 up to radius 8, 16 up to 16, 32 up to 32, else 64.
+int CircleMarkerPoints(int r);
+
+// Styles and paints one car on `image` (the frame picture) in `carFont`. Clears the car's
+// MapHighlight under `lock` when it is painted in the pit colour. Returns the style's result; a
+// caption the style or a painter sets goes to `caption`.
+bool DrawCar(QImage& image, const MarkerFrame& frame, const MarkerSettings& settings, int edgeWidth,
+             const QFont& carFont, TCompetitorInfo& car, int& markerSlot, std::mutex* lock, QString& caption);

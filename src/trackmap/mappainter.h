@@ -1,0 +1,41 @@
+#pragma once
+
+// The small drawing layer of the track map over QPainter on a QImage (ARGB32 premultiplied):
+// bands along a polyline, thin lines, label boxes and text. Colours come in as 0x00BBGGRR values
+// and are turned into QColors here, at the painter boundary.
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+
+class MapPainter
+{
+public:
+    explicit MapPainter(QImage& target);
+
+    // The polyline as a band `width` pixels wide centred on it (anti-aliased, round joins). Points
+    // that land on the pixel already reached are skipped; a width of 0 or less draws nothing.
+    void Band(const QList<QPoint>& points, double width, uint32_t colour);
+    // An anti-aliased line one pixel wide; with `squareEnds` it covers both end points (a line of
+    // no length is a dot), otherwise it stops at its end.
+    void Line(QPointF from, QPointF to, uint32_t colour, bool squareEnds = false);
+    // A label box: its pixels are written (not blended) at alpha 128.
+    void Box(const QRect& box, uint32_t colour);
+    // A filled rectangle, opaque.
+    void Fill(const QRect& box, uint32_t colour);
+    // Text with its top left corner at `topLeft`, opaque.
+    void Text(QPoint topLeft, const QString& text, const QFont& font, uint32_t colour);
+    // The picture with its top left corner at `topLeft`.
+    void Picture(QPoint topLeft, const QImage& picture);
+
+    QSize TextSize(const QString& text, const QFont& font) const;
+
+private:
+    QPainter painter_;
+};

@@ -1,0 +1,462 @@
+#include "trackmap/staticmap.h"
+
+#include "model/racemodel.h"
+#include "model/tracklookups.h"
+#include "shared/colours.h"
+#include "shared/pointrotation.h"
+#include "shared/rounding.h"
+#include "trackmap/mappainter.h"
+#include "trackmap/maptransform.h"
+#include "ui/uicolours.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+constexpr double kQuarterTurn = 1.570788;
+constexpr double kHalfTurn = 3.141576;
+
+// Clears a flag on every way out of a scope.
+class FlagRelease
+{
+public:
+    explicit FlagRelease(bool& flag) : flag_(flag) {}
+    ~FlagRelease() { flag_ = false; }
+    FlagRelease(const FlagRelease&) = delete;
+    FlagRelease& operator=(const FlagRelease&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The state of one drawing.
+struct MapDrawing
+{
+    const StaticMapSources& sources;
+    const StaticMapSettings& settings;
+    StaticMapLayer& layer;
+    QImage& target;
+    MapPainter painter;
+    int offsetX;
+    int offsetY;
+    int width;
+    int height;
+    bool copy = false;
+
+    const RaceModel& model() const { return *sources.Model; }
+    const QList<QPoint>& track() const { return *sources.TrackScreenPoints; }
+    const QList<QPoint>& pit() const { return *sources.PitScreenPoints; }
+
+    // Runs a model write under the input lock.
+    template <typename Write> void Store(Write write)
+    {
+        if (sources.Lock) {
+            const std::lock_guard<std::mutex> lock(*sources.Lock);
+            write(*sources.Model);
+        } else {
+            write(*sources.Model);
+        }
+    }
+
+    void Stroke(QList<QPoint> points, int strokeWidth, uint32_t colour)
+    {
+        try {
+            if (offsetX > 0 || offsetY > 0)
+                for (QPoint& point : points)
+                    point += QPoint(offsetX, offsetY);
+            const MapColours& colours = settings.Colours;
+            const double half = (colour == colours.TrackColor || colour == colours.PitColor || strokeWidth > 0)
+                                    ? strokeWidth / 2.0
+                                    : 2.5;
+            painter.Band(points, 2 * half, colour);
+        } catch (const std::exception&) {
+            layer.Caption = QStringLiteral("error");
+        }
+    }
+
+    // The screen positions of the points that belong to the drawn outline, closed at the first.
+    QList<QPoint> OutlinePoints(const TrackPointList& points) const
+    {
+        QList<QPoint> list;
+        for (const TTrackArray& point : points)
+            if (point.OutlinePoint)
+                list.push_back(sources.Transform->MapToScreen(point));
+        list.push_back(sources.Transform->MapToScreen(points.front()));
+        return list;
+    }
+
+    // Every step-th screen point from 0, then the last one.
+    static QList<QPoint> Thinned(const QList<QPoint>& points, int step, bool replaceLast)
+    {
+        QList<QPoint> list;
+        step = std::max(step, 1);
+        for (qsizetype i = 0; i < points.size(); i += step)
+            list.push_back(points[i]);
+        if (replaceLast)
+            list.back() = points.back();
+        else
+            list.push_back(points.back());
+        return list;
+    }
+
+    void DrawPitLane()
+    {
+        if (pit().isEmpty())
+            return;
+        const TrackPointList& points = model().TrackMap.PitPoints;
+        const QList<QPoint> list = !settings.CircleTrack && !points.isEmpty() && points.front().OutlinePoint
+                                       ? OutlinePoints(points)
+                                       : Thinned(pit(), settings.SmoothFactor, true);
+        Stroke(list, settings.TrackWidth / 2, PitLaneColour(model().ViewSession.PitState, settings.Colours));
+    }
+
+    void LabelBox(const TSectionData& section, const QString& name)
+    {
+        const TTrackData& trackData = model().TrackModel;
+        const int index = FindSection(model(), name);
+        if (index < 0 || index >= trackData.Sections.size())
+            return;
+        const TSectionData& found = trackData.Sections[index];
+        const double lap = trackData.TrackLength * MetresPerMile;
+        int end = TruncToInt(found.EndDistance);
+        if (end == 0)
+            end = TruncToInt(lap);
+        int start = TruncToInt(end - found.Length * MetresPerMile);
+        if (start < 0)
+            start = TruncToInt(start + lap);
+        if (start > end)
+            end = start;
+        const int mid = start + (end - start) / 2;
+        if (mid < 0 || mid >= track().size())
+            return;
+        const QString text = settings.AlternateSectionNames ? found.Alias : section.Name;
+        const QSize size = painter.TextSize(text, settings.MapFont);
+        const QPoint at(track()[mid].x() - size.width() / 2 + offsetX, track()[mid].y() - size.height() + offsetY);
+        const uint32_t labelColour = settings.Colours.LabelColor;
+        painter.Box(QRect(at, size), labelColour);
+        painter.Text(at, text, settings.MapFont, ContrastColour(labelColour, settings.MapFontColor));
+    }
+
+    void DrawDefaultMap()
+    {
+        const TrackPointList& points = model().TrackMap.TrackPoints;
+        QList<QPoint> list;
+        if (!settings.CircleTrack && !points.isEmpty() && points.front().OutlinePoint)
+            list = OutlinePoints(points);
+        else if (settings.SmoothFactor > 1 && track().size() > 1000)
+            list = Thinned(track(), settings.SmoothFactor, false);
+        else
+            list = track();
+        const TSessionInfo& session = model().ViewSession;
+        Stroke(list, settings.TrackWidth,
+               OutlineColour(session.TrackStatus, session.LastFlag, settings.TrackFlag, settings.Colours));
+
+        if (settings.SectionLabels) {
+            const TTrackData& trackData = model().TrackModel;
+            if (!settings.HideSpeedTraps)
+                for (const TSectionData& trap : trackData.SpeedTraps)
+                    if (!(trap.Name.size() >= 2 && trap.Name.startsWith(u'P')))
+                        LabelBox(trap, trap.Name);
+            for (const TSectionData& section : trackData.Sections)
+                if ((settings.StandardSections && SectionKindHas(section, u'S')) ||
+                    (settings.CustomSections && SectionKindHas(section, u'C')) ||
+                    (settings.IntermediateSections && SectionKindHas(section, u'I')))
+                    LabelBox(section, section.Name);
+        }
+
+        if (settings.DisplayType == MapDisplayType::Default) {
+            layer.Caption = QStringLiteral("Track Map");
+        } else if (settings.DisplayType == MapDisplayType::Telemetry) {
+            switch (settings.Telemetry) {
+            case MapTelemetryDisplay::CarSpeed:
+                layer.Caption = QStringLiteral("Telemetry - Car Speed");
+                break;
+            case MapTelemetryDisplay::Gear:
+                layer.Caption = QStringLiteral("Telemetry - Gear");
+                break;
+            case MapTelemetryDisplay::Throttle:
+                layer.Caption = QStringLiteral("Telemetry - Throttle");
+                break;
+            case MapTelemetryDisplay::Brake:
+                layer.Caption = QStringLiteral("Telemetry - Braking");
+                break;
+            case MapTelemetryDisplay::None:
+                layer.Caption = QStringLiteral("Telemetry");
+                break;
+            }
+        }
+        copy = true;
+    }
+
+    void DrawCompareLaps()
+    {
+        RaceModel& model = *sources.Model;
+        if (auto laps = ChooseCompareLaps(model, settings.Compare1, settings.Compare2)) {
+            layer.CompareLap1 = std::move(laps->first);
+            layer.CompareLap2 = std::move(laps->second);
+        }
+        // The compare drawing itself comes with the overlays; until then the default map stands in.
+        DrawDefaultMap();
+        layer.Caption = CompareLapsCaption(model, settings.Docked, settings.Compare1, layer.CompareLap1,
+                                           settings.Compare2, layer.CompareLap2);
+    }
+
+    void Guarded(const char* failure, void (MapDrawing::*step)())
+    {
+        try {
+            (this->*step)();
+        } catch (const std::exception&) {
+            layer.Caption = QLatin1String(failure);
+        }
+    }
+
+    void DrawDisplayType()
+    {
+        switch (settings.DisplayType) {
+        case MapDisplayType::Compare2Laps:
+            DrawCompareLaps();
+            break;
+        // The overlays come later; until then they show the default map.
+        case MapDisplayType::Summary:
+            Guarded("Error drawing Summary lap", &MapDrawing::DrawDefaultMap);
+            break;
+        case MapDisplayType::VsBestLap:
+            Guarded("Error drawing Best lap", &MapDrawing::DrawDefaultMap);
+            break;
+        case MapDisplayType::VsBestSplits:
+            Guarded("Error drawing Best Splits map", &MapDrawing::DrawDefaultMap);
+            break;
+        case MapDisplayType::VsBestRollingLap:
+            Guarded("Error drawing Best Rolling Lap map", &MapDrawing::DrawDefaultMap);
+            break;
+        case MapDisplayType::Default:
+        case MapDisplayType::Telemetry:
+            Guarded("Error default map", &MapDrawing::DrawDefaultMap);
+            break;
+        case MapDisplayType::None:
+            break;
+        }
+    }
+
+    void DrawTimingLine(qsizetype index)
+    {
+        const TTrackData& trackData = model().TrackModel;
+        const TTimeLine& line = trackData.TimeLines[index];
+        double d = line.Distance;
+        if (d >= trackData.TrackLength * 2 * MetresPerMile)
+            d = 0;
+        const bool racingLine = line.Name == line.TrackLine;
+        const QList<QPoint>& points = racingLine ? track() : pit();
+        const int i = racingLine ? RoundToInt(d) : TruncToInt(d);
+        if (d < 0 || i + 25 >= points.size() - 1)
+            return;
+        QPoint p1 = RotatePoint(points[i + 25], kQuarterTurn, points[i]) + QPoint(offsetX, offsetY);
+        QPoint p2 = RotatePoint(p1 - QPoint(offsetX, offsetY), kHalfTurn, points[i]) + QPoint(offsetX, offsetY);
+        const bool inService = line.AddedByRebuild;
+        auto failed = [&] {
+            layer.Caption = QStringLiteral("Error drawing %1 (%2,%3)-(%4,%5)")
+                                .arg(line.Name)
+                                .arg(p1.x())
+                                .arg(p1.y())
+                                .arg(p2.x())
+                                .arg(p2.y());
+        };
+        if (inService) {
+            try {
+                painter.Line(p1, p2, settings.Colours.LabelColor);
+            } catch (const std::exception&) {
+                failed();
+            }
+        }
+        if (settings.TimeLineLabels && inService) {
+            try {
+                const QSize size = painter.TextSize(line.Name, settings.MapFont);
+                const int w = size.width();
+                const int h = size.height();
+                const int dy = p2.y() - p1.y();
+                if (dy < -5) {
+                    p2.ry() -= h;
+                } else if (dy > 5) {
+                    p1.ry() -= h;
+                } else {
+                    p1.ry() -= h / 2;
+                    p2.ry() -= h / 2;
+                }
+                const int dx = p2.x() - p1.x();
+                if (dx < -5) {
+                    p2.rx() -= w;
+                } else if (dx > 5) {
+                    p1.rx() -= w;
+                } else {
+                    p1.rx() -= w / 2;
+                    p2.rx() -= w / 2;
+                }
+                const bool atSecond = racingLine != settings.FlipTimelineLabels;
+                painter.Text(atSecond ? p2 : p1, line.Name, settings.MapFont,
+                             ContrastColour(settings.Colours.BGColor, settings.MapFontColor));
+            } catch (const std::exception&) {
+                failed();
+            }
+        }
+        if (settings.TrackTemperatures && line.TemperatureTime > 0) {
+            QPoint position;
+            if (line.TempLocationX == 0 && line.TempLocationY == 0) {
+                position = p1;
+                if (const std::optional<QPoint> stored = sources.Transform->ScreenToMap(p1))
+                    Store([&](RaceModel& m) {
+                        m.TrackModel.TimeLines[index].TempLocationX = stored->x();
+                        m.TrackModel.TimeLines[index].TempLocationY = stored->y();
+                    });
+            } else {
+                position = sources.Transform->MapPointToScreen(QPoint(line.TempLocationX, line.TempLocationY));
+            }
+            const int xHeight = painter.TextSize(QStringLiteral("X"), settings.TemperatureFont).height();
+            painter.Text(QPoint(position.x() + offsetX, position.y() + offsetY - xHeight / 2),
+                         TemperatureText(line.Temperature, model().ViewSession.Metric), settings.TemperatureFont,
+                         settings.TemperatureFontColor);
+        }
+    }
+
+    // The first end of the start/finish bar, and the second.
+    std::pair<QPoint, QPoint> ControlLineEnds() const
+    {
+        const qsizetype n = track().size();
+        const QPoint centre = track().front();
+        QPoint p1 = centre;
+        if (n > 3) {
+            const int k = n <= 100 ? 1 : n <= 500 ? 5 : 50;
+            p1 = RotatePoint(track()[k], kQuarterTurn, centre);
+        }
+        return {p1, RotatePoint(p1, kHalfTurn, centre)};
+    }
+
+    void DrawControlLine(std::pair<QPoint, QPoint> ends)
+    {
+        auto limit = [](int value, int size) { return std::max(std::min(value, size - 1), 0); };
+        QPoint p1(limit(ends.first.x() + offsetX, width), limit(ends.first.y() + offsetY, height));
+        QPoint p2(limit(ends.second.x() + offsetX, width), limit(ends.second.y() + offsetY, height));
+        const bool across = std::abs(p1.x() - p2.x()) < 5;
+        for (int shift = -1; shift <= 1; ++shift) {
+            const QPoint by = across ? QPoint(shift, 0) : QPoint(0, shift);
+            painter.Line(p1 + by, p2 + by, kMapRed, true);
+        }
+    }
+
+    void DrawCustomLabels()
+    {
+        if (!settings.ShowCustomLabels || !sources.CustomLabels)
+            return;
+        const QList<TLabelLocations>& labels = *sources.CustomLabels;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const TLabelLocations& label = labels[i];
+            const QFont font = label.Font ? MapLabelQFont(*label.Font) : settings.CustomFont;
+            const uint32_t colour = label.Font ? uint32_t(label.Font->Color) : settings.CustomFontColor;
+            if (i < sources.CustomLabelControls.size() && !sources.CustomLabelControls[i].Transparent)
+                painter.Fill(sources.CustomLabelControls[i].Rect, sources.CustomLabelControls[i].Colour);
+            const QPoint centre = sources.Transform->MapPointToScreen(QPoint(label.X, label.Y));
+            const QSize size = painter.TextSize(label.Caption, font);
+            painter.Text(QPoint(centre.x() + offsetX - size.width() / 2, centre.y() + offsetY - size.height() / 2),
+                         label.Caption, font, colour);
+        }
+    }
+
+    void PlaceTrapLabels(QPoint firstEnd)
+    {
+        if (!settings.TrapSpeeds)
+            return;
+        const std::optional<QPoint> place = sources.Transform->ScreenToMap(firstEnd);
+        if (!place)
+            return;
+        Store([&](RaceModel& m) {
+            for (TSectionData& section : m.TrackModel.Sections)
+                if (SectionKindHas(section, u'T') && section.X == 0 && section.Y == 0) {
+                    section.X = place->x();
+                    section.Y = place->y();
+                }
+        });
+    }
+};
+
+} // namespace
+
+QFont MapLabelQFont(const MapLabelFont& font)
+{
+    QFont result(font.Family);
+    if (font.Points > 0)
+        result.setPointSize(font.Points);
+    result.setBold(font.Style & 1);
+    result.setItalic(font.Style & 2);
+    result.setUnderline(font.Style & 4);
+    result.setStrikeOut(font.Style & 8);
+    return result;
+}
+
+void StaticMapLayer::DrawTrackMap(const StaticMapSources& sources, const StaticMapSettings& settings, QImage* frame,
+                                  QImage* display, QImage* bitmap, int offsetX, int offsetY, int width, int height)
+{
+    if (sources.TrackScreenPoints == nullptr || sources.TrackScreenPoints->isEmpty())
+        return;
+    if (display == nullptr) {
+        Caption = QStringLiteral("No where to draw.");
+        return;
+    }
+    RaceModel& model = *sources.Model;
+    if (model.ViewSession.TimeDivisor < 1)
+        model.ViewSession.TimeDivisor = 1;
+    if (Drawing)
+        return;
+    Drawing = true;
+    const FlagRelease release(Drawing);
+
+    if (!StaticMapDirty && !StaticMap.isNull()) {
+        if (frame) {
+            if (StaticMap.width() <= 1)
+                StaticMapDirty = true;
+            *frame = StaticMap;
+        }
+        return;
+    }
+
+    // A caller's picture (the spreadsheet export) leaves the window's own picture as it is, and
+    // due for a redraw.
+    if (bitmap == nullptr)
+        StaticMap = QImage(display->size(), QImage::Format_ARGB32_Premultiplied);
+    if (RestyleCarsInPitBar)
+        RestyleCarsInPitBar();
+    QImage* target = bitmap;
+    if (target == nullptr) {
+        target = &StaticMap;
+        width = StaticMap.width();
+        height = StaticMap.height();
+        StaticMap.fill(ColourToQColor(settings.Colours.BGColor));
+    }
+
+    bool copy = false;
+    {
+        MapDrawing drawing{sources, settings, *this, *target, MapPainter(*target), offsetX, offsetY, width, height};
+        if (!BackgroundBitmap.isNull())
+            drawing.painter.Picture(QPoint((target->width() - BackgroundBitmap.width()) / 2,
+                                           (target->height() - BackgroundBitmap.height()) / 2),
+                                    BackgroundBitmap);
+        drawing.DrawPitLane();
+        drawing.DrawDisplayType();
+        for (qsizetype i = 0; i < model.TrackModel.TimeLines.size(); ++i)
+            drawing.DrawTimingLine(i);
+        const std::pair<QPoint, QPoint> ends = drawing.ControlLineEnds();
+        drawing.DrawControlLine(ends);
+        drawing.DrawCustomLabels();
+        drawing.PlaceTrapLabels(ends.first);
+        copy = drawing.copy;
+    }
+    if (bitmap != nullptr) {
+        StaticMapDirty = true;
+        return;
+    }
+    if (frame)
+        *frame = StaticMap;
+    if (copy)
+        *display = StaticMap;
+    StaticMapDirty = false;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// The static layer of a map window: background picture, pit lane, the outline coloured by the
+// flag, section and speed-trap label boxes, timing lines with their names and temperatures, the
+// red start/finish bar and the custom labels. It is drawn into a cached picture, StaticMap, when
+// something it shows changed (StaticMapDirty) and copied into the window's frame picture on every
+// other display tick; the cars are painted on the frame afterwards.
+
+#include "model/laprecords.h"
+#include "trackmap/staticmaprules.h"
+#include "trackmap/trackdefinitionfile.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+class RaceModel;
+struct MapTransform;
+
+enum class MapDisplayType {
+    None,
+    Default,
+    Telemetry,
+    Compare2Laps,
+    Summary,
+    VsBestLap,
+    VsBestSplits,
+    VsBestRollingLap
+};
+enum class MapTelemetryDisplay { None, CarSpeed, Gear, Throttle, Brake };
+
+// What the window's settings and menu items say the static map shows.
+struct StaticMapSettings
+{
+    MapColours Colours;
+    int SmoothFactor = 10; // every n-th point of a long outline is drawn
+    int TrackWidth = 5;    // pixels
+    QFont MapFont;
+    uint32_t MapFontColor = 0;
+    QFont TemperatureFont;
+    uint32_t TemperatureFontColor = 0;
+    QFont CustomFont;
+    uint32_t CustomFontColor = 0;
+
+    MapDisplayType DisplayType = MapDisplayType::Default;
+    MapTelemetryDisplay Telemetry = MapTelemetryDisplay::None;
+    bool CircleTrack = false;
+    bool TrackFlag = false; // "Track Color=Flag"
+    bool SectionLabels = false;
+    bool HideSpeedTraps = false;
+    bool StandardSections = true;
+    bool CustomSections = false;
+    bool IntermediateSections = false;
+    bool TimeLineLabels = true;
+    bool FlipTimelineLabels = false;
+    bool TrackTemperatures = false;
+    bool ShowCustomLabels = true;
+    bool TrapSpeeds = false;
+    bool AlternateSectionNames = false; // the main window's "Use Alternate Section Names"
+    bool Docked = false;                // the window sits in a parent
+    CompareLapChoice Compare1;
+    CompareLapChoice Compare2;
+};
+
+// The on-screen control of a custom label: its box is filled behind the label when it is opaque.
+struct CustomLabelBox
+{
+    QRect Rect;
+    uint32_t Colour = 0;
+    bool Transparent = true;
+};
+
+// Where the static map takes its points from.
+struct StaticMapSources
+{
+    RaceModel* Model = nullptr;
+    std::mutex* Lock = nullptr; // the feed input's InputLock, held for the positions the map stores
+    const MapTransform* Transform = nullptr;
+    const QList<QPoint>* TrackScreenPoints = nullptr;
+    const QList<QPoint>* PitScreenPoints = nullptr;
+    const QList<TLabelLocations>* CustomLabels = nullptr;
+    QList<CustomLabelBox> CustomLabelControls;
+};
+
+class StaticMapLayer
+{
+public:
+    QImage StaticMap;           // the cached static map; null until the first full redraw
+    bool StaticMapDirty = true; // a full redraw is due
+    bool Drawing = false;       // a drawing is under way
+    QString Caption;            // the window caption the drawing sets
+    QImage BackgroundBitmap;    // background picture, centred; null for none
+    TLapTimes CompareLap1;      // the laps Compare 2 Laps last chose
+    TLapTimes CompareLap2;
+    // Restyles the main window's IN PIT bar (font, colour) before a full redraw; filled by the window.
+    std::function<void()> RestyleCarsInPitBar;
+
+    // Draws the static map. Without `bitmap` into StaticMap (the size of `display`, the picture
+    // the window shows; none: "No where to draw.") and then into `frame`, the window's frame
+    // picture; when nothing changed only StaticMap is copied into `frame`. With `bitmap` (the
+    // spreadsheet export) into that picture, not cleared first; `width` and `height` bound its
+    // start/finish bar. A step that fails with an error of its own shows its caption and the
+    // drawing goes on; any other failure leaves this call (StaticMapDirty stays set, Drawing is
+    // released).
+    void DrawTrackMap(const StaticMapSources& sources, const StaticMapSettings& settings, QImage* frame,
+                      QImage* display, QImage* bitmap = nullptr, int offsetX = 0, int offsetY = 0, int width = 0,
+                      int height = 0);
+};
+
+// A custom label's font record as a QFont (style bits 1 bold, 2 italic, 4 underline, 8 strike-out).
+QFont MapLabelQFont(const MapLabelFont& font);

@@ -1,0 +1,294 @@
+#include "trackmap/staticmap.h"
+
+#include "feed/feedinput.h"
+#include "model/racemodel.h"
+#include "trackmap/maptransform.h"
+#include "ui/uicolours.h"
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr double kMile = 1609.344;
+
+// A straight 360-metre lap from (20, 100) to (380, 100), one screen point per metre, and a pit
+// lane beside it at y 150; the transform is the identity with y up.
+struct StaticMapFixture
+{
+    RaceModel model;
+    FeedInput input;
+    MapTransform transform;
+    QList<QPoint> track;
+    QList<QPoint> pit;
+    QList<TLabelLocations> labels;
+    StaticMapSources sources;
+    StaticMapSettings settings;
+    StaticMapLayer layer;
+    QImage display{400, 300, QImage::Format_ARGB32_Premultiplied};
+    QImage frame;
+
+    StaticMapFixture()
+    {
+        for (int i = 0; i <= 360; ++i) {
+            track.push_back(QPoint(20 + i, 100));
+            pit.push_back(QPoint(20 + i, 150));
+        }
+        transform.MapScale = 1;
+        model.TrackModel.TrackLength = 360 / kMile;
+        model.TrackMap.TrackPoints.resize(361);
+        model.TrackMap.PitPoints.resize(361);
+        settings.Colours.TrackColor = 0x808080;
+        settings.Colours.BGColor = 0x000000;
+        settings.Colours.PitColor = 0xFF0000;
+        settings.Colours.LabelColor = 0xFFFFFF;
+        settings.Colours.Caution = 0x00FFFF;
+        sources.Model = &model;
+        sources.Lock = &input.InputLock;
+        sources.Transform = &transform;
+        sources.TrackScreenPoints = &track;
+        sources.PitScreenPoints = &pit;
+        sources.CustomLabels = &labels;
+        PointViews(model);
+    }
+
+    void Draw() { layer.DrawTrackMap(sources, settings, &frame, &display); }
+
+    uint32_t At(int x, int y) const { return QColorToColour(frame.pixelColor(x, y)); }
+    int AlphaAt(int x, int y) const { return frame.pixelColor(x, y).alpha(); }
+};
+
+TTimeLine Line(const char* name, double distance, bool inService = true)
+{
+    TTimeLine line;
+    line.Name = QLatin1String(name);
+    line.TrackLine = line.Name;
+    line.Distance = distance;
+    line.AddedByRebuild = inService;
+    line.Temperature = 25;
+    line.TemperatureTime = 1;
+    return line;
+}
+
+TSectionData Section(const char* name, const char* kind, double start, double end, double metres)
+{
+    TSectionData section;
+    section.Name = QLatin1String(name);
+    section.Kind = QLatin1String(kind);
+    section.StartDistance = start;
+    section.EndDistance = end;
+    section.Length = metres / kMile;
+    return section;
+}
+
+TEST(StaticMap, NothingToDrawOrNowhereToDraw)
+{
+    StaticMapFixture f;
+    f.layer.Caption = QStringLiteral("before");
+    f.track.clear();
+    f.Draw();
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("before"));
+    EXPECT_TRUE(f.layer.StaticMap.isNull());
+
+    StaticMapFixture g;
+    g.layer.DrawTrackMap(g.sources, g.settings, &g.frame, nullptr);
+    EXPECT_EQ(g.layer.Caption, QStringLiteral("No where to draw."));
+    EXPECT_TRUE(g.layer.StaticMap.isNull());
+}
+
+TEST(StaticMap, OutlineAndPitLaneColoursOnTheDrawnMap)
+{
+    struct Case
+    {
+        const char* status;
+        char16_t pitState;
+        uint32_t outline;
+        uint32_t pitLane;
+    };
+    const std::vector<Case> cases = {
+        {"G", u'O', 0x00FF00, 0xFF0000},
+        {"Y", u'M', 0x00FFFF, 0x00FFFF},
+        {"R", u'C', 0x0000FF, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        StaticMapFixture f;
+        f.settings.TrackFlag = true;
+        f.model.ViewSession.TrackStatus = QLatin1String(c.status);
+        f.model.ViewSession.PitState = c.pitState;
+        f.Draw();
+        EXPECT_EQ(f.At(200, 100), c.outline);
+        EXPECT_EQ(f.At(200, 150), c.pitLane);
+        EXPECT_EQ(f.At(200, 125), 0u); // background between them
+        EXPECT_EQ(f.layer.Caption, QStringLiteral("Track Map"));
+        EXPECT_FALSE(f.layer.StaticMapDirty);
+        EXPECT_EQ(f.display, f.frame); // the copy into the window's picture
+    }
+}
+
+TEST(StaticMap, NarrowTrackHidesAnOpenPitLaneButNotAClosedOne)
+{
+    StaticMapFixture f;
+    f.settings.TrackWidth = 1;
+    f.model.ViewSession.PitState = u'O';
+    f.Draw();
+    EXPECT_EQ(f.At(200, 150), 0u);
+
+    StaticMapFixture g;
+    g.settings.TrackWidth = 1;
+    g.model.ViewSession.PitState = u'C';
+    g.Draw();
+    EXPECT_EQ(g.At(200, 150), 0x0000FFu);
+    EXPECT_EQ(g.At(200, 148), 0x0000FFu); // 2.5 pixels each side
+    EXPECT_EQ(g.At(200, 154), 0u);
+}
+
+TEST(StaticMap, TimingLinesStoreTheirTemperaturePlaceWhenDrawn)
+{
+    struct Case
+    {
+        const char* name;
+        TTimeLine line;
+        bool drawn;
+        QPoint stored; // map coordinates of the temperature label
+    };
+    // A line at metre i crosses the track at x 20 + i; its first end lies 25 pixels above
+    // (map y -75 with y up), moved up by half the name's height when labelled.
+    const std::vector<Case> cases = {
+        {"unmeasured", Line("U", -1), false, {}},
+        {"within 25 points of the end", Line("E", 340), false, {}},
+        {"two laps or more: at the control line", Line("L", 720, false), true, QPoint(20, -75)},
+        {"out of service: temperature still placed", Line("O", 100, false), true, QPoint(120, -75)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaticMapFixture f;
+        f.settings.TrackTemperatures = true;
+        f.model.TrackModel.TimeLines = {c.line};
+        f.Draw();
+        const TTimeLine& line = f.model.TrackModel.TimeLines[0];
+        EXPECT_EQ(QPoint(line.TempLocationX, line.TempLocationY), c.drawn ? c.stored : QPoint());
+    }
+}
+
+TEST(StaticMap, TimingLineDrawnAcrossTheTrackWithItsName)
+{
+    StaticMapFixture f;
+    f.settings.TimeLineLabels = false;
+    f.model.TrackModel.TimeLines = {Line("T1", 100)};
+    f.Draw();
+    EXPECT_EQ(f.At(120, 80), 0xFFFFFFu); // the label-coloured line above the band
+    EXPECT_EQ(f.At(120, 120), 0xFFFFFFu);
+
+    StaticMapFixture g;
+    g.settings.TimeLineLabels = false;
+    g.model.TrackModel.TimeLines = {Line("T1", 100, false)};
+    g.Draw();
+    EXPECT_EQ(g.At(120, 80), 0u); // out of service: no line
+}
+
+TEST(StaticMap, ControlLineBarAtPointZero)
+{
+    StaticMapFixture f;
+    f.Draw();
+    // 361 points: k = 5, the bar reaches 5 pixels to each side of point 0, three pixels wide.
+    EXPECT_EQ(f.At(20, 96), 0x0000FFu);
+    EXPECT_EQ(f.At(21, 104), 0x0000FFu);
+    EXPECT_EQ(f.At(19, 96), 0x0000FFu);
+    EXPECT_EQ(f.At(20, 90), 0u);
+
+    StaticMapFixture g;
+    g.track = {QPoint(50, 60), QPoint(51, 60), QPoint(52, 60)};
+    g.Draw();
+    EXPECT_EQ(g.At(50, 60), 0x0000FFu); // three points: a bar of no length at point 0
+
+    StaticMapFixture h;
+    QImage bitmap(100, 100, QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(Qt::white);
+    h.layer.StaticMapDirty = true;
+    h.layer.DrawTrackMap(h.sources, h.settings, &h.frame, &h.display, &bitmap, 0, 0, 0, 0);
+    EXPECT_EQ(QColorToColour(bitmap.pixelColor(0, 0)), 0x0000FFu);
+    EXPECT_EQ(QColorToColour(bitmap.pixelColor(99, 50)), 0xFFFFFFu); // not cleared
+    EXPECT_TRUE(h.layer.StaticMapDirty);                             // the window's own picture is still due
+}
+
+TEST(StaticMap, LabelBoxesForTrapsAndSections)
+{
+    struct Case
+    {
+        const char* name;
+        bool trap;
+        TSectionData section;
+        int mid; // metre of the label, -1 none
+    };
+    const std::vector<Case> cases = {
+        {"trap P", true, Section("P", "T", 100, 160, 60), 130},
+        {"trap PI skipped", true, Section("PI", "T", 100, 160, 60), -1},
+        {"standard section", false, Section("S1", "S", 100, 200, 100), 150},
+        {"section across the control line: at its start", false, Section("S9", "S", 320, 20, 60), 320},
+        {"custom section not shown", false, Section("C1", "C", 100, 200, 100), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaticMapFixture f;
+        f.settings.SectionLabels = true;
+        f.model.TrackModel.Sections = {c.section};
+        if (c.trap)
+            f.model.TrackModel.SpeedTraps = {c.section};
+        f.Draw();
+        // The box stands centred above its point; its top-left corner is written at alpha 128.
+        const QFontMetrics metrics(f.settings.MapFont);
+        const int w = metrics.horizontalAdvance(c.section.Name);
+        const int h = metrics.height();
+        if (c.mid < 0) {
+            for (int x = 20; x <= 380; x += 5)
+                EXPECT_EQ(f.AlphaAt(x, 100 - h + 1), 255) << x;
+        } else {
+            EXPECT_EQ(f.AlphaAt(20 + c.mid - w / 2, 100 - h), 128);
+        }
+    }
+}
+
+TEST(StaticMap, CompareTwoLapsWithoutAPairDrawsTheDefaultMap)
+{
+    StaticMapFixture f;
+    f.settings.DisplayType = MapDisplayType::Compare2Laps;
+    f.settings.Compare1 = {QStringLiteral("7"), QStringLiteral("abc")};
+    f.settings.Compare2 = {QStringLiteral("7"), QStringLiteral("1")};
+    f.Draw();
+    EXPECT_EQ(f.At(200, 100), 0x808080u);
+    EXPECT_TRUE(f.layer.Caption.startsWith(QStringLiteral("Compare 2 Laps: Car #7 Lap 0 (")));
+}
+
+TEST(StaticMap, QuickPathOnlyCopiesAndBusyOrFailedDrawingsRelease)
+{
+    StaticMapFixture f;
+    f.Draw();
+    ASSERT_EQ(f.At(200, 100), 0x808080u);
+    f.model.ViewSession.TrackStatus = QStringLiteral("R");
+    f.frame = QImage();
+    f.Draw(); // nothing marked dirty: the cached picture is copied
+    EXPECT_EQ(f.At(200, 100), 0x808080u);
+
+    f.layer.StaticMapDirty = true;
+    f.layer.Drawing = true; // a drawing under way: this call draws nothing
+    f.frame = QImage();
+    f.Draw();
+    EXPECT_TRUE(f.frame.isNull());
+    f.layer.Drawing = false;
+
+    f.layer.RestyleCarsInPitBar = [] { throw std::runtime_error("bar"); };
+    EXPECT_THROW(f.Draw(), std::runtime_error);
+    EXPECT_FALSE(f.layer.Drawing);
+    EXPECT_TRUE(f.layer.StaticMapDirty);
+
+    f.layer.RestyleCarsInPitBar = nullptr;
+    f.Draw();
+    EXPECT_EQ(f.At(200, 100), 0x0000FFu);
+}
+
+} // namespace
