@@ -13,7 +13,7 @@
 
 namespace {
 
-const QColor kSilver(192, 192, 192);
+const QColor kPitSilver(192, 192, 192);
 
 double PixelsPerLap(const PitChartRange& range, int width)
 {
@@ -94,7 +94,7 @@ void ChartPainter::Background()
     }
 
     const int header = metrics_.height();
-    painter_.fillRect(QRect(0, 0, image_.width(), header), kSilver);
+    painter_.fillRect(QRect(0, 0, image_.width(), header), kPitSilver);
     const bool yellowHeader = range.First == 0 && in_.Model && IsAsciiText(in_.Model->ViewSession.RunType, "R");
     auto yellow = [&](int64_t lap) {
         return yellowHeader && lap >= 0 && lap < in_.YellowLaps.size() && in_.YellowLaps.at(lap);
@@ -108,13 +108,13 @@ void ChartPainter::Background()
     painter_.drawLine(0, header, image_.width(), header);
     for (int64_t i = 0; i <= span / step; ++i) {
         const int x = RoundToInt(double(i * step) * u_) + 5;
-        painter_.setPen(kSilver);
+        painter_.setPen(kPitSilver);
         painter_.drawLine(x, header + 1, x, image_.height());
         const int64_t lap = i * step + range.First;
         const QString label = QString::number(lap);
         const int w = metrics_.horizontalAdvance(label);
         const QRect box(x - w / 2, 0, w, header);
-        painter_.fillRect(box, yellow(lap) ? QColor(Qt::yellow) : kSilver);
+        painter_.fillRect(box, yellow(lap) ? QColor(Qt::yellow) : kPitSilver);
         painter_.setPen(Qt::black);
         painter_.drawText(box, Qt::AlignCenter, label);
     }
@@ -196,14 +196,14 @@ void ChartPainter::Stint(const PitWindowBar& bar, int y, int h)
         for (int i = 0; i < car->Drivers.size(); ++i)
             if (car->Drivers.at(i).FullName == driver)
                 n = i;
-        static const Qt::BrushStyle kPatterns[] = {Qt::SolidPattern, Qt::FDiagPattern, Qt::DiagCrossPattern,
-                                                   Qt::BDiagPattern, Qt::CrossPattern, Qt::VerPattern,
-                                                   Qt::HorPattern};
+        static const Qt::BrushStyle kPitPatterns[] = {Qt::SolidPattern, Qt::FDiagPattern, Qt::DiagCrossPattern,
+                                                      Qt::BDiagPattern, Qt::CrossPattern, Qt::VerPattern,
+                                                      Qt::HorPattern};
         const bool own = car->CarColor != in_.Model->DefaultCarColor || car->PenColor != 0;
         const uint32_t base = own ? uint32_t(car->CarColor) : look_.Colours.Window;
         const uint32_t colour = n % 3 == 0 ? LightenColour(base, 25) : n % 3 == 1 ? DarkenColour(base, 25) : base;
         painter_.setPen(Qc(ContrastColour(colour, 0)));
-        painter_.setBrush(QBrush(Qc(colour), kPatterns[n % 7]));
+        painter_.setBrush(QBrush(Qc(colour), kPitPatterns[n % 7]));
         painter_.drawRect(QRect(QPoint(x1, y), QPoint(x2, y + h)));
         painter_.setBrush(Qt::NoBrush);
         textOn = Qc(colour);
@@ -238,7 +238,7 @@ void ChartPainter::Marker(const PitWindowBar& bar, int y, int h)
     const int x = X(bar.CurrentLap);
     QColor fill = Qt::black;
     if (car->Status.isEmpty())
-        fill = kSilver;
+        fill = kPitSilver;
     else if (IsAsciiText(car->Status, "Active"))
         fill = Qt::green;
     else if (IsAsciiText(car->Status, "In Pit"))
@@ -249,7 +249,7 @@ void ChartPainter::Marker(const PitWindowBar& bar, int y, int h)
     painter_.drawEllipse(circle);
     painter_.setBrush(Qt::NoBrush);
     if (bar.Number != QLatin1String("PPS")) {
-        painter_.setPen(fill == kSilver ? QColor(Qt::black) : QColor(Qt::white));
+        painter_.setPen(fill == kPitSilver ? QColor(Qt::black) : QColor(Qt::white));
         painter_.drawText(QRect(x - rh * 2, y, rh * 4, h), Qt::AlignCenter, bar.Number);
     }
     const TSessionInfo& session = in_.Model->ViewSession;

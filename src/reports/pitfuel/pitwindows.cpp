@@ -35,23 +35,23 @@
 
 namespace {
 
-const QString kClass = QStringLiteral("TfrmPitWindows");
-const QString kName = QStringLiteral("frmPitWindows");
+const QString kPitClass = QStringLiteral("TfrmPitWindows");
+const QString kPitName = QStringLiteral("frmPitWindows");
 
-const QString kDrawAllPitStops = QStringLiteral("mnuDrawAllPitStops");
-const QString kDrawTireType = QStringLiteral("mnuDrawTireType");
-const QString kDrawDriver = QStringLiteral("mnuDrawDriver");
-const QString kDrawPitLap = QStringLiteral("mnuDrawPitLap");
-const QString kIncludeStintLength = QStringLiteral("mnuIncludeStintlength");
-const QString kShowAll = QStringLiteral("mnuShowAllPitWindows");
-const QString kIndividualMaxLaps = QStringLiteral("mnuUseIndividualMaxLaps");
-const QString kShadeRows = QStringLiteral("mnuShadeRows");
-const QString kFullName = QStringLiteral("mnuFullName");
-const QString kCarColorRows = QStringLiteral("mnuCarColorRows");
-const QString kExcludeOtherClasses = QStringLiteral("mnuPitWindowsExcludeOtherClasses");
-const QString kZoomIn = QStringLiteral("mnuZoomInPitWindows");
-const QString kMyClass = QStringLiteral("mnuPitStopsMyClass");
-const QString kAllClasses = QStringLiteral("mnuPitStopsAllClasses");
+const QString kPitDrawAllPitStops = QStringLiteral("mnuDrawAllPitStops");
+const QString kPitDrawTireType = QStringLiteral("mnuDrawTireType");
+const QString kPitDrawDriver = QStringLiteral("mnuDrawDriver");
+const QString kPitDrawPitLap = QStringLiteral("mnuDrawPitLap");
+const QString kPitIncludeStintLength = QStringLiteral("mnuIncludeStintlength");
+const QString kPitShowAll = QStringLiteral("mnuShowAllPitWindows");
+const QString kPitIndividualMaxLaps = QStringLiteral("mnuUseIndividualMaxLaps");
+const QString kPitShadeRows = QStringLiteral("mnuShadeRows");
+const QString kPitFullName = QStringLiteral("mnuFullName");
+const QString kPitCarColorRows = QStringLiteral("mnuCarColorRows");
+const QString kPitExcludeOtherClasses = QStringLiteral("mnuPitWindowsExcludeOtherClasses");
+const QString kPitZoomIn = QStringLiteral("mnuZoomInPitWindows");
+const QString kPitMyClass = QStringLiteral("mnuPitStopsMyClass");
+const QString kPitAllClasses = QStringLiteral("mnuPitStopsAllClasses");
 
 } // namespace
 
@@ -114,7 +114,7 @@ private:
 AnalysisWindowDesign PitWindowsDesign()
 {
     AnalysisWindowDesign design;
-    design.Name = kName;
+    design.Name = kPitName;
     design.Caption = QStringLiteral("Pit Windows");
     design.ClientSize = QSize(635, 336);
     design.StandardItems = false;
@@ -122,7 +122,7 @@ AnalysisWindowDesign PitWindowsDesign()
 }
 
 // The text height of the grid's font.
-int TextHeight(const QWidget& widget, const QString& text)
+int GridTextHeight(const QWidget& widget, const QString& text)
 {
     return widget.fontMetrics().boundingRect(text).height();
 }
@@ -210,31 +210,31 @@ QAction* TfrmPitWindows::AddCheck(const QString& name, const QString& caption, b
 
 void TfrmPitWindows::AddMenu()
 {
-    AddCheck(kDrawAllPitStops, QStringLiteral("Draw All PitStops"), true);
-    QAction* tyres = AddCheck(kDrawTireType, QStringLiteral("Draw Tire Type"), false);
+    AddCheck(kPitDrawAllPitStops, QStringLiteral("Draw All PitStops"), true);
+    QAction* tyres = AddCheck(kPitDrawTireType, QStringLiteral("Draw Tire Type"), false);
     tyres->setVisible(false);
     tyres->setEnabled(false);
-    connect(AddCheck(kDrawDriver, QStringLiteral("Draw Driver"), false), &QAction::toggled, this,
+    connect(AddCheck(kPitDrawDriver, QStringLiteral("Draw Driver"), false), &QAction::toggled, this,
             [this] { FitRowHeight(); });
-    AddCheck(kDrawPitLap, QStringLiteral("Pit Lap #"), false);
-    AddCheck(kIncludeStintLength, QStringLiteral("Include Stint length"), true);
-    connect(AddCheck(kShowAll, QStringLiteral("Show All Cars"), true), &QAction::triggered, this,
-            [this] { ToggleMenuItem(kShowAll); });
-    AddCheck(kIndividualMaxLaps, QStringLiteral("Individual Max Laps"), true);
-    AddCheck(kShadeRows, QStringLiteral("Shade Rows"), true);
-    AddCheck(kFullName, QStringLiteral("Full Name"), true);
-    AddCheck(kCarColorRows, QStringLiteral("Car Color Rows"), false);
-    connect(AddCheck(kExcludeOtherClasses, QStringLiteral("Exclude Other Classes"), true), &QAction::triggered, this,
-            [this] { ToggleMenuItem(kExcludeOtherClasses); });
+    AddCheck(kPitDrawPitLap, QStringLiteral("Pit Lap #"), false);
+    AddCheck(kPitIncludeStintLength, QStringLiteral("Include Stint length"), true);
+    connect(AddCheck(kPitShowAll, QStringLiteral("Show All Cars"), true), &QAction::triggered, this,
+            [this] { ToggleMenuItem(kPitShowAll); });
+    AddCheck(kPitIndividualMaxLaps, QStringLiteral("Individual Max Laps"), true);
+    AddCheck(kPitShadeRows, QStringLiteral("Shade Rows"), true);
+    AddCheck(kPitFullName, QStringLiteral("Full Name"), true);
+    AddCheck(kPitCarColorRows, QStringLiteral("Car Color Rows"), false);
+    connect(AddCheck(kPitExcludeOtherClasses, QStringLiteral("Exclude Other Classes"), true), &QAction::triggered, this,
+            [this] { ToggleMenuItem(kPitExcludeOtherClasses); });
     classMenu_ = Popup()->addMenu(QStringLiteral("Classes"));
     classMenu_->setObjectName(QStringLiteral("mnuPitStopClasses"));
     QAction* myClass = classMenu_->addAction(QStringLiteral("My Class"));
-    myClass->setObjectName(kMyClass);
-    connect(myClass, &QAction::triggered, this, [this] { ToggleMenuItem(kMyClass); });
+    myClass->setObjectName(kPitMyClass);
+    connect(myClass, &QAction::triggered, this, [this] { ToggleMenuItem(kPitMyClass); });
     QAction* all = classMenu_->addAction(QStringLiteral("All"));
-    all->setObjectName(kAllClasses);
-    connect(all, &QAction::triggered, this, [this] { ToggleMenuItem(kAllClasses); });
-    AddCheck(kZoomIn, QStringLiteral("Zoom In"), false);
+    all->setObjectName(kPitAllClasses);
+    connect(all, &QAction::triggered, this, [this] { ToggleMenuItem(kPitAllClasses); });
+    AddCheck(kPitZoomIn, QStringLiteral("Zoom In"), false);
     Popup()->addSeparator();
     AddItem(QStringLiteral("mnuSetFont"), QStringLiteral("Set Font"), {}, [this] {
         if (const std::optional<QFont> font = PickFont(grid_->font(), this))
@@ -278,12 +278,12 @@ void TfrmPitWindows::SetChecked(const QString& itemName, bool checked)
 PitWindowOptions TfrmPitWindows::Options() const
 {
     PitWindowOptions options;
-    options.DrawAllPitStops = Checked(kDrawAllPitStops);
-    options.IncludeStintLength = Checked(kIncludeStintLength);
-    options.ShowAllCars = Checked(kShowAll);
-    options.IndividualMaxLaps = Checked(kIndividualMaxLaps);
-    options.FullName = Checked(kFullName);
-    options.ExcludeOtherClasses = Checked(kExcludeOtherClasses);
+    options.DrawAllPitStops = Checked(kPitDrawAllPitStops);
+    options.IncludeStintLength = Checked(kPitIncludeStintLength);
+    options.ShowAllCars = Checked(kPitShowAll);
+    options.IndividualMaxLaps = Checked(kPitIndividualMaxLaps);
+    options.FullName = Checked(kPitFullName);
+    options.ExcludeOtherClasses = Checked(kPitExcludeOtherClasses);
     const ClassFilter* classes = &classes_;
     options.classShown = [classes](const QString& className) { return classes->IsShown(className); };
     return options;
@@ -337,12 +337,12 @@ void TfrmPitWindows::UpdatePitStops()
             colours.RowsToShade = app->RowsToShade;
             colours.GrowFont = app->GrowFont;
         }
-        colours.ShadeRows = Checked(kShadeRows);
-        colours.CarColorRows = Checked(kCarColorRows);
+        colours.ShadeRows = Checked(kPitShadeRows);
+        colours.CarColorRows = Checked(kPitCarColorRows);
         PitWindowOptions options = Options();
         last_ = model_->Refresh(options, settings);
         if (last_.CheckedShowAll)
-            SetChecked(kShowAll, true);
+            SetChecked(kPitShowAll, true);
         if (!last_.Ran)
             return;
         // Titles and widths: the widths of the title texts, then the widest text of the column.
@@ -372,9 +372,9 @@ void TfrmPitWindows::UpdatePitStops()
 
 void TfrmPitWindows::FitRowHeight()
 {
-    const int text = TextHeight(*grid_, QStringLiteral("Hg"));
+    const int text = GridTextHeight(*grid_, QStringLiteral("Hg"));
     const int rows = std::max(model_->rowCount(), 1);
-    const bool twice = Checked(kDrawDriver) && grid_->viewport()->height() >= text * rows * 2;
+    const bool twice = Checked(kPitDrawDriver) && grid_->viewport()->height() >= text * rows * 2;
     grid_->verticalHeader()->setMinimumSectionSize(1);
     grid_->verticalHeader()->setDefaultSectionSize(twice ? text * 2 : text + 2);
 }
@@ -399,7 +399,7 @@ void TfrmPitWindows::PaintChart()
     const RaceModel& model = *services_.Model;
     PitChartInput input;
     input.Model = &model;
-    input.Range = PitChartLapRange(model, Checked(kZoomIn));
+    input.Range = PitChartLapRange(model, Checked(kPitZoomIn));
     input.YellowLaps = PitChartYellowLaps(model);
     input.Bars = last_.Bars;
     input.Rows = model_->rowCount();
@@ -413,11 +413,11 @@ void TfrmPitWindows::PaintChart()
     PitChartLook look;
     look.Colours = model_->Colours;
     look.AlternateTire = uint32_t(model.TrackMap.AlternateTireColor);
-    look.DrawTireType = Checked(kDrawTireType);
-    look.DrawDriver = Checked(kDrawDriver);
-    look.DrawPitLap = Checked(kDrawPitLap);
-    look.IncludeStintLength = Checked(kIncludeStintLength);
-    look.IndividualMaxLaps = Checked(kIndividualMaxLaps);
+    look.DrawTireType = Checked(kPitDrawTireType);
+    look.DrawDriver = Checked(kPitDrawDriver);
+    look.DrawPitLap = Checked(kPitDrawPitLap);
+    look.IncludeStintLength = Checked(kPitIncludeStintLength);
+    look.IndividualMaxLaps = Checked(kPitIndividualMaxLaps);
     look.Font = chart_->font();
     PaintPitChart(chart_->Image, input, look);
     chart_->update();
@@ -427,7 +427,7 @@ void TfrmPitWindows::PrepareClassItems()
 {
     if (!services_.Model)
         return;
-    FillClassItems(classMenu_, classes_, services_.Model->ClassTable, ClassFilter::FileName(), kName,
+    FillClassItems(classMenu_, classes_, services_.Model->ClassTable, ClassFilter::FileName(), kPitName,
                    [this](QAction* item) {
                        classes_.SetChecked(ClassOfItem(item), item->isChecked());
                        ToggleMenuItem(item->objectName());
@@ -436,9 +436,9 @@ void TfrmPitWindows::PrepareClassItems()
 
 void TfrmPitWindows::ToggleMenuItem(const QString& itemName)
 {
-    if (itemName == kAllClasses) {
+    if (itemName == kPitAllClasses) {
         classes_.SelectAll();
-    } else if (itemName == kMyClass) {
+    } else if (itemName == kPitMyClass) {
         classes_.SelectOnly(services_.Model ? services_.Model->ReferenceCompetitor.ClassName : QString());
     }
     for (const ClassFilterItem& item : classes_.Items())
@@ -450,7 +450,7 @@ void TfrmPitWindows::ToggleMenuItem(const QString& itemName)
 void InstallPitWindows(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
-    WindowSet::SetFactory(kClass, [owner](const StartupWindowEntry& entry, QWidget* parent) {
+    WindowSet::SetFactory(kPitClass, [owner](const StartupWindowEntry& entry, QWidget* parent) {
         if (!owner)
             return MadeWindow{};
         PitWindowsServices services;
@@ -471,7 +471,7 @@ void InstallPitWindows(TfrmMain& main)
     main.Display().steps.RefreshPitStops = [owner] {
         if (!owner)
             return;
-        if (auto* window = dynamic_cast<TfrmPitWindows*>(owner->Windows().Find(kName)))
+        if (auto* window = dynamic_cast<TfrmPitWindows*>(owner->Windows().Find(kPitName)))
             window->RefreshPitStops();
     };
 }

@@ -115,7 +115,8 @@ TEST(PitWindows, RefreshesOnlyWhenSeenAndLeavesTheMainCallToItsOwnTimer)
     window->RefreshPitStops();
     EXPECT_TRUE(window->Model().Grid().NumberOf(1).isEmpty()) << "hidden: the main window's call does nothing";
 
-    window->show();
+    window->show(); // showing rebuilds: the grid is emptied again for what follows
+    window->Model().Reset();
     window->Timer().setInterval(500);
     window->Timer().start();
     window->RefreshPitStops();
