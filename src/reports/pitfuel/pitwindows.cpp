@@ -37,6 +37,8 @@ namespace {
 
 const QString kPitClass = QStringLiteral("TfrmPitWindows");
 const QString kPitName = QStringLiteral("frmPitWindows");
+// Pixels a column is wider than its widest text.
+constexpr int kPitCellMargin = 12;
 
 const QString kPitDrawAllPitStops = QStringLiteral("mnuDrawAllPitStops");
 const QString kPitDrawTireType = QStringLiteral("mnuDrawTireType");
@@ -150,6 +152,9 @@ TfrmPitWindows::TfrmPitWindows(AnalysisFrameServices frame, PitWindowsServices s
     splitter_->addWidget(grid_);
     splitter_->addWidget(chart_);
     splitter_->setSizes({448, 187});
+    // A wider window widens the chart; the grid keeps its width.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
     for (QWidget* part : {static_cast<QWidget*>(grid_), static_cast<QWidget*>(chart_)}) {
         part->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(part, &QWidget::customContextMenuRequested, this, [this, part](const QPoint& at) {
@@ -359,9 +364,10 @@ void TfrmPitWindows::UpdatePitStops()
             else if (column >= 8)
                 width = column % 2 == 1 ? metrics.horizontalAdvance(QStringLiteral("000.000")) + 5
                                         : metrics.horizontalAdvance(QStringLiteral("Stop 00")) + 2;
-            width = std::max(width, metrics.horizontalAdvance(PitWindowTitle(column)) + 5);
+            // The view draws a cell's text inside a margin on either side.
+            width = std::max(width, metrics.horizontalAdvance(PitWindowTitle(column)) + kPitCellMargin);
             for (int row = 1; row <= grid.RowCount(); ++row)
-                width = std::max(width, metrics.horizontalAdvance(grid.Cell(row, column)) + 5);
+                width = std::max(width, metrics.horizontalAdvance(grid.Cell(row, column)) + kPitCellMargin);
             grid_->setColumnWidth(column, width);
         }
         PaintChart();

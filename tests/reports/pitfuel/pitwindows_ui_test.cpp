@@ -70,13 +70,19 @@ TEST(PitWindows, FollowsAGeneratedRaceWithEveryCarAndItsStops)
     for (int row = 1; row <= grid.RowCount(); ++row)
         if (!grid.NumberOf(row).isEmpty())
             listed.insert(grid.NumberOf(row));
+    // Every car of the running order that stands in its own place has a row.
     std::set<QString> field;
-    bool stops = false;
-    for (const TCompetitorInfo& car : kit.model.CompetitorList) {
-        if (car.Position > 0)
-            field.insert(car.Number);
-        stops = stops || !car.PitLaneTimes.isEmpty();
+    const TArrayOfScoreboard& order = kit.model.ViewOrder();
+    for (qsizetype place = 1; place < order.size(); ++place) {
+        const int32_t index = order.at(place).CompetitorIndex;
+        if (index >= 0 && index < kit.model.ViewCompetitors().size() &&
+            kit.model.ViewCompetitors().at(index).Position == place)
+            field.insert(kit.model.ViewCompetitors().at(index).Number);
     }
+    bool stops = false;
+    for (const TCompetitorInfo& car : kit.model.CompetitorList)
+        stops = stops || !car.PitLaneTimes.isEmpty();
+    EXPECT_FALSE(field.empty());
     EXPECT_EQ(listed, field);
     ASSERT_TRUE(stops);
     EXPECT_GT(grid.ColumnCount(), 8);
