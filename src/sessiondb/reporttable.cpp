@@ -29,7 +29,12 @@ const char* ReportOperatorSql(ReportCondition::Op op)
         return " IS NULL";
     case ReportCondition::Op::NotNull:
         return " IS NOT NULL";
+    case ReportCondition::Op::Like:
+        return " LIKE ?";
     case ReportCondition::Op::In:
+    case ReportCondition::Op::And:
+    case ReportCondition::Op::Or:
+    case ReportCondition::Op::Not:
         break;
     }
     return "";
@@ -184,29 +189,50 @@ QString ReportTable::columnSql(const QString& column)
     return QuoteSqlName(table_->columnNames()[at]);
 }
 
+QString ReportTable::conditionSql(const ReportCondition& c, QVariantList& values)
+{
+    switch (c.op) {
+    case ReportCondition::Op::And:
+    case ReportCondition::Op::Or: {
+        if (c.terms.empty())
+            return QStringLiteral("1");
+        QStringList terms;
+        for (const ReportCondition& term : c.terms)
+            terms << conditionSql(term, values);
+        return QLatin1Char('(') +
+               terms.join(c.op == ReportCondition::Op::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
+               QLatin1Char(')');
+    }
+    case ReportCondition::Op::Not:
+        if (c.terms.size() != 1)
+            throw SqlError(QStringLiteral("a negated filter condition takes one condition"));
+        return QStringLiteral("NOT ") + conditionSql(c.terms.front(), values);
+    case ReportCondition::Op::In: {
+        const QString column = columnSql(c.column);
+        const QVariantList list = c.value.toList();
+        if (list.isEmpty())
+            return QStringLiteral("0"); // in no value: no row
+        QStringList marks;
+        for (const QVariant& v : list) {
+            marks << QStringLiteral("?");
+            values << v;
+        }
+        return column + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    default:
+        break;
+    }
+    const QString column = columnSql(c.column);
+    if (c.op != ReportCondition::Op::IsNull && c.op != ReportCondition::Op::NotNull)
+        values << c.value;
+    return column + QLatin1String(ReportOperatorSql(c.op));
+}
+
 QString ReportTable::whereClause(QVariantList& values)
 {
     QStringList terms;
-    for (const ReportCondition& c : filter_) {
-        const QString column = columnSql(c.column);
-        if (c.op == ReportCondition::Op::In) {
-            const QVariantList list = c.value.toList();
-            if (list.isEmpty()) {
-                terms << QStringLiteral("0"); // in no value: no row
-                continue;
-            }
-            QStringList marks;
-            for (const QVariant& v : list) {
-                marks << QStringLiteral("?");
-                values << v;
-            }
-            terms << column + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-            continue;
-        }
-        terms << column + QLatin1String(ReportOperatorSql(c.op));
-        if (c.op != ReportCondition::Op::IsNull && c.op != ReportCondition::Op::NotNull)
-            values << c.value;
-    }
+    for (const ReportCondition& c : filter_)
+        terms << conditionSql(c, values);
     return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
 }
 

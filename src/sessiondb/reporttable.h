@@ -34,13 +34,35 @@ class SqlDatabase;
 struct SessionDatabase;
 
 // One condition of a report filter: `column` compared with `value` (a list of values for In;
-// no value for IsNull and NotNull). Texts compare exactly.
+// no value for IsNull and NotNull; a pattern text for Like). Texts compare exactly (Like: ASCII
+// letters without regard to case). And and Or join the conditions of `terms`; Not negates its one
+// term (column and value unused).
 struct ReportCondition
 {
-    enum class Op : uint8_t { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, IsNull, NotNull, In };
+    enum class Op : uint8_t {
+        Equal,
+        NotEqual,
+        Less,
+        LessOrEqual,
+        Greater,
+        GreaterOrEqual,
+        IsNull,
+        NotNull,
+        In,
+        Like,
+        And,
+        Or,
+        Not
+    };
+    ReportCondition(QString column = {}, Op op = Op::Equal, QVariant value = {},
+                    std::vector<ReportCondition> terms = {})
+        : column(std::move(column)), op(op), value(std::move(value)), terms(std::move(terms))
+    {
+    }
     QString column;
     Op op = Op::Equal;
     QVariant value;
+    std::vector<ReportCondition> terms;
 };
 // The rows for which every condition holds; an empty filter passes every row.
 using ReportFilter = QList<ReportCondition>;
@@ -159,6 +181,8 @@ private:
     bool makeIndexOnDemand(const QString& index);
     // " WHERE ..." of the filter (empty for none) and its values in parameter order.
     QString whereClause(QVariantList& values);
+    // The SQL of one condition, its values appended in parameter order.
+    QString conditionSql(const ReportCondition& c, QVariantList& values);
     void forgetCursor();
 
     SqlDatabase* db_;
