@@ -217,3 +217,11 @@ QString SessionLogCarIndexName(const QString& sessionLogTable);
 // SectionLog without it until such a report runs. Does nothing while the table is missing.
 void EnsureSectionLogTimeIndex(SessionDatabase& db);
 QString SectionLogTimeIndexName(const QString& sectionLogTable);
+
+// A value of a read row as a whole number; none for a null (or missing) value.
+inline std::optional<int64_t> RowInteger(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    return value.toLongLong();
+}
