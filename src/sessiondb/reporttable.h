@@ -218,8 +218,14 @@ QString SessionLogCarIndexName(const QString& sessionLogTable);
 void EnsureSectionLogTimeIndex(SessionDatabase& db);
 QString SectionLogTimeIndexName(const QString& sectionLogTable);
 
-// A value of a read row as a whole number; none for a null (or missing) value.
-inline std::optional<int64_t> RowInteger(const QVariant& value)
+// A read row's value of column `n`; a null QVariant for a column the row lacks (n < 0 included).
+inline QVariant ReportValueAt(const QVariantList& row, int n)
+{
+    return n >= 0 && n < row.size() ? row.at(n) : QVariant();
+}
+
+// A read value as a whole number; none for a NULL or absent value.
+inline std::optional<int64_t> ReportInt(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;

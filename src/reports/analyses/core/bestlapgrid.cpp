@@ -261,14 +261,14 @@ BestLapFillEnd FillBestLapGrid(RaceModel& model, ReportTable* table, const TLapT
     }
     const int bestTimeColumn = column(QStringLiteral("BestTime"));
     const int64_t base =
-        rows.empty() || bestTimeColumn < 0 ? 0 : RowInteger(rows.front().second.value(bestTimeColumn)).value_or(0);
+        rows.empty() || bestTimeColumn < 0 ? 0 : ReportInt(rows.front().second.value(bestTimeColumn)).value_or(0);
 
     int row = 0;
     for (const auto& [rowId, values] : rows) {
         ++row;
         const auto& rowValues = values; // a lambda cannot capture a structured binding in every compiler
-        const auto at = [&rowValues](int n) { return n >= 0 && n < rowValues.size() ? rowValues.at(n) : QVariant(); };
-        const int64_t bestTime = RowInteger(at(bestTimeColumn)).value_or(0);
+        const auto at = [&rowValues](int n) { return ReportValueAt(rowValues, n); };
+        const int64_t bestTime = ReportInt(at(bestTimeColumn)).value_or(0);
         const int groupEnd = groups.empty() ? 0 : 7 + 3 * int(groups.size());
         for (int c = 0; c < columns; ++c) {
             if (c >= 7 && c < groupEnd)
@@ -321,13 +321,13 @@ BestLapFillEnd FillBestLapGrid(RaceModel& model, ReportTable* table, const TLapT
         }
         int c = 6;
         for (const Group& group : groups) {
-            const std::optional<int64_t> v = RowInteger(at(group.value));
+            const std::optional<int64_t> v = ReportInt(at(group.value));
             if (v && *v > 0 && *v < kNoSplitTime) {
                 const bool speed = (options.ShowAsSpeed || group.trap) && group.length > 0;
                 grid.SetCell(c + 1, row,
                              speed ? fixed(group.length * format.SpeedUnit() * perHour / double(*v), reportDigits)
                                    : seconds(*v, reportDigits));
-                const std::optional<int64_t> delta = RowInteger(at(group.delta));
+                const std::optional<int64_t> delta = ReportInt(at(group.delta));
                 QString deltaText;
                 if (options.DeltaPercentage) {
                     const int64_t reference_time = group.section < reference.Sections.size()
@@ -341,7 +341,7 @@ BestLapFillEnd FillBestLapGrid(RaceModel& model, ReportTable* table, const TLapT
                     deltaText = FormatFixedPoint(double(*delta) / 1000.0 / format.TimeDivisor, 7, reportDigits);
                 }
                 grid.SetCell(c + 2, row, deltaText);
-                if (const std::optional<int64_t> rank = RowInteger(at(group.rank)))
+                if (const std::optional<int64_t> rank = ReportInt(at(group.rank)))
                     grid.SetCell(c + 3, row, QString::number(*rank));
             }
             c += 3;

@@ -292,36 +292,36 @@ SplitFillEnd FillSplitGrid(RaceModel& model, ReportTable* table, const QStringLi
     for (const auto& [rowId, values] : rows) {
         ++row;
         const auto& rowValues = values; // a lambda cannot capture a structured binding in every compiler
-        const auto at = [&rowValues](int n) { return n >= 0 && n < rowValues.size() ? rowValues.at(n) : QVariant(); };
+        const auto at = [&rowValues](int n) { return ReportValueAt(rowValues, n); };
         for (int n = 0; n < 5; ++n)
             writer.Set(n, row, at(fixed[n]).toString());
-        writer.LapColumns(row, RowInteger(at(lapTimeColumn)), RowInteger(at(deltaLapColumn)).value_or(0),
-                          RowInteger(at(flolColumn)), references);
+        writer.LapColumns(row, ReportInt(at(lapTimeColumn)), ReportInt(at(deltaLapColumn)).value_or(0),
+                          ReportInt(at(flolColumn)), references);
         int start = first;
         for (const SplitGroup& group : groups) {
-            const std::optional<int64_t> value = RowInteger(at(group.value));
+            const std::optional<int64_t> value = ReportInt(at(group.value));
             const bool valid = value && *value > 0 && *value < kNoSplitTime;
-            const std::optional<int64_t> delta = group.delta >= 0 ? RowInteger(at(group.delta)) : std::nullopt;
+            const std::optional<int64_t> delta = group.delta >= 0 ? ReportInt(at(group.delta)) : std::nullopt;
             // Lap, Elapsed and TOD (nothing under Average Times) from `to` on.
             const auto writeLapColumns = [&](int to, int target) {
                 if (options.AverageTimes)
                     return;
-                if (const std::optional<int64_t> lap = RowInteger(at(group.lap)))
+                if (const std::optional<int64_t> lap = ReportInt(at(group.lap)))
                     writer.Set(to, target, QString::number(*lap));
-                if (const std::optional<int64_t> elapsed = RowInteger(at(group.elapsed)))
+                if (const std::optional<int64_t> elapsed = ReportInt(at(group.elapsed)))
                     writer.Set(to + 1, target, writer.Clock(*elapsed));
-                if (const std::optional<int64_t> tod = RowInteger(at(group.tod)))
+                if (const std::optional<int64_t> tod = ReportInt(at(group.tod)))
                     writer.Set(to + 2, target, writer.Clock(*tod));
             };
             if (!options.SortByIndividualSections) {
                 if (valid) {
                     writer.Set(start, row, writer.SectionValue(group, *value));
                     writer.Set(start + 1, row, writer.SectionDelta(group, *value, delta, references));
-                    if (const std::optional<int64_t> rank = RowInteger(at(group.rank)))
+                    if (const std::optional<int64_t> rank = ReportInt(at(group.rank)))
                         writer.Set(start + 2, row, QString::number(*rank));
                     writeLapColumns(start + 3, row);
                 }
-            } else if (const std::optional<int64_t> rank = RowInteger(at(group.rank)); rank && *rank > 0) {
+            } else if (const std::optional<int64_t> rank = ReportInt(at(group.rank)); rank && *rank > 0) {
                 // The group goes to the row of its own rank; past the last row it is out of view.
                 const int target = int(std::min<int64_t>(*rank, lastRow + 1));
                 if (target <= lastRow) {
