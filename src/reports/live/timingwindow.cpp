@@ -2,6 +2,7 @@
 
 #include "app/analysisframeservices.h"
 #include "app/core/settingskeys.h"
+#include "app/core/timecarddispatch.h"
 #include "app/core/windowrules.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
@@ -556,6 +557,10 @@ void InstallTimingWindows(TfrmMain& main)
         timing.deltaPercent = [owner] {
             const QAction* item = owner ? owner->Item(QStringLiteral("mnuDeltaPercentage")) : nullptr;
             return item && item->isChecked();
+        };
+        timing.showTimeCard = [owner](const QString& number) {
+            if (owner && owner->TimeCards().hooks.showTimeCard)
+                owner->TimeCards().hooks.showTimeCard(number);
         };
         timing.timingWindows = [owner] {
             return owner ? owner->Windows().Group(WindowGroup::TimingWindows) : QList<AnalysisWindow*>();

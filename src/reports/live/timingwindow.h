@@ -46,6 +46,8 @@ struct TimingWindowServices
     std::function<bool()> deltaPercent;
     // The other timing windows ("Apply To All").
     std::function<QList<AnalysisWindow*>()> timingWindows;
+    // Opens the time card of a car (by its number).
+    std::function<void(const QString& carNumber)> showTimeCard;
 };
 
 class TTimingWindow : public TLiveWindow
@@ -124,6 +126,14 @@ public:
     QStringList FieldList() const;
     QComboBox& FieldCombo();
 
+    // --- Mouse
+    // A double-click on the title of `column` sorts by it (manual mode: under "Auto Display Mode"
+    // the refresh orders by "P" again); the same title again turns the order around.
+    void SortByTitle(int column);
+    // A double-click on data row `row` (1 and up) of a grid opens the time card of its car.
+    void OpenTimeCard(const ResultsGrid& grid, int row);
+    const QString& PreviousSortFields() const { return sort_.Previous; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -166,6 +176,7 @@ private:
     bool yellowPeriodsShown_ = true;
     HeaderFieldEditor* fieldEditor_ = nullptr;
     bool sizePending_ = true;
+    TimingSort sort_;
     bool secondShown_ = false;
     int topRow_ = 0;
     int numberColumn_ = -1;

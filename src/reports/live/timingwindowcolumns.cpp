@@ -91,6 +91,35 @@ void TTimingWindow::ApplyColumns(const TimingColumns& columns)
     numberColumn_ = columns.NumberColumn;
 }
 
+void TTimingWindow::SortByTitle(int column)
+{
+    if (!table_ || column < 0 || column >= First().Grid().ColumnCount())
+        return;
+    TimingSort next{table_->SortFields, sort_.Previous};
+    TimingTitleClicked(next, First().Grid().Title(column));
+    // A title that names no field (or an index that cannot be made) keeps the order.
+    if (table_->SortBy(next.Fields, next.Previous))
+        sort_ = next;
+    sort_.Fields = table_->SortFields;
+    FindNumberColumn();
+    FillGrids();
+}
+
+void TTimingWindow::OpenTimeCard(const ResultsGrid& grid, int row)
+{
+    if (numberColumn_ < 0 || numberColumn_ >= grid.ColumnCount() || row < 1 || row >= grid.RowCount() ||
+        !timing_.showTimeCard)
+        return;
+    const QString number = grid.Cell(numberColumn_, row).trimmed();
+    if (number.isEmpty())
+        return;
+    try {
+        timing_.showTimeCard(number);
+    } catch (...) {
+        // A card that cannot open is left unopened.
+    }
+}
+
 void TTimingWindow::WriteSessionFieldFile()
 {
     // A window whose columns are not loaded yet has only blank titles to write.
@@ -236,15 +265,32 @@ bool TTimingWindow::eventFilter(QObject* watched, QEvent* event)
             ResetSessionInfo();
         return false;
     }
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return TLiveWindow::eventFilter(watched, event);
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     for (ReportGrid* grid : {&First(), second_.get()}) {
         LiveSectionsView& view = grid->View();
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (watched == view.horizontalHeader())
+        int row = -1;
+        if (watched == view.horizontalHeader()) {
             MouseCol = view.horizontalHeader()->logicalIndexAt(at);
-        else if (watched == view.viewport())
-            MouseCol = view.indexAt(at).isValid() ? view.indexAt(at).column() : -1;
+            row = 0;
+        } else if (watched == view.viewport()) {
+            const QModelIndex index = view.indexAt(at);
+            MouseCol = index.isValid() ? index.column() : -1;
+            row = index.isValid() ? index.row() + 1 : -1;
+        } else {
+            continue;
+        }
+        if (type == QEvent::MouseButtonDblClick) {
+            if (row == 0)
+                SortByTitle(MouseCol);
+            else if (row > 0)
+                OpenTimeCard(grid->Grid(), row);
+            return true;
+        }
+        // A release on the titles keeps the widths dragged there.
+        if (type == QEvent::MouseButtonRelease && row == 0)
+            Save();
     }
     return TLiveWindow::eventFilter(watched, event);
 }

@@ -250,3 +250,22 @@ TEST(TimingColumnCommands, InsertDeleteAndEditKeepTheNumberColumn)
     EXPECT_FALSE(TimingDeleteColumn(columns, -1));
     EXPECT_EQ(columns.Titles, QStringList({"P", "Laps"}));
 }
+
+TEST(TimingColumnCommands, TitleDoubleClicksTurnTheSortAroundAndKeepThePreviousAsSecondKey)
+{
+    TimingSort sort{QStringLiteral("P"), QString()};
+    struct Click
+    {
+        const char* title;
+        const char* fields;
+        const char* previous;
+    };
+    for (const Click& click :
+         {Click{"Laps", "Laps", "P"}, Click{"Laps", "Laps DESC", "P"}, Click{"Laps", "Laps", "P"},
+          Click{"POS", "P", "Laps"}, Click{"POS", "P DESC", "Laps"}, Click{"QRank", "QRank", "P DESC"}}) {
+        SCOPED_TRACE(click.title);
+        TimingTitleClicked(sort, QString::fromLatin1(click.title));
+        EXPECT_EQ(sort.Fields, QString::fromLatin1(click.fields));
+        EXPECT_EQ(sort.Previous, QString::fromLatin1(click.previous));
+    }
+}

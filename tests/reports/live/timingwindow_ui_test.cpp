@@ -27,6 +27,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -401,4 +403,127 @@ TEST(TimingWindow, AnAutomaticColumnChangeIsWrittenToTheSessionFieldFile)
     EXPECT_EQ(read.Titles, QStringList({"P", "Nr", "Name"}));
     window->RefreshShown();
     EXPECT_EQ(window->First().Grid().Titles(), QStringList({"P", "Nr", "Name"}));
+}
+
+namespace {
+
+// A generated race fed into the window, its columns set by hand.
+void FeedRace(TimingKit& kit, TTimingWindow& window, const QStringList& titles)
+{
+    RaceFeedSettings settings;
+    settings.cars = 12;
+    settings.hours = 1;
+    settings.seed = 3;
+    kit.FeedInChunks(GenerateRaceFeedText(settings), 2000, [&] { window.RefreshShown(); });
+    ItemOf(window, "mnuAutoDisplayMode")->setChecked(false);
+    window.First().Model().SetTitles(titles);
+    window.FindNumberColumn();
+    window.RebuildPending = true;
+    window.RefreshShown();
+    // The rebuild took the manual set: these titles first.
+    ASSERT_EQ(window.First().Grid().Titles().mid(0, titles.size()), titles);
+}
+
+QList<int> ColumnNumbers(const ResultsGrid& grid, int column)
+{
+    QList<int> values;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        if (!grid.Cell(column, row).trimmed().isEmpty())
+            values.append(grid.Cell(column, row).trimmed().toInt());
+    return values;
+}
+
+} // namespace
+
+// Double-clicks on a title sort by it, up, down and up again; a title that names no field of the
+// table, or one that is not a plain field name, keeps the order. A double-click on a row opens
+// the car's time card.
+TEST(TimingWindow, TitleDoubleClicksSortAndARowDoubleClickOpensTheTimeCard)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    QAbstractItemModelTester tester(&window->First().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    FeedRace(kit, *window, {"P", "Nr", "Laps", "LD"});
+    const ResultsGrid& grid = window->First().Grid();
+    ASSERT_GT(grid.RowCount(), 5);
+    for (const char* fields : {"Laps", "Laps DESC", "Laps"}) {
+        SCOPED_TRACE(fields);
+        window->SortByTitle(2);
+        EXPECT_EQ(window->Table()->SortFields, QString::fromLatin1(fields));
+        EXPECT_EQ(window->PreviousSortFields(), QStringLiteral("P"));
+        QList<int> laps = ColumnNumbers(grid, 2);
+        ASSERT_GT(laps.size(), 5);
+        QList<int> sorted = laps;
+        std::sort(sorted.begin(), sorted.end());
+        if (QString::fromLatin1(fields).endsWith(QLatin1String("DESC")))
+            std::reverse(sorted.begin(), sorted.end());
+        EXPECT_EQ(laps, sorted);
+    }
+    const QStringList before = [&] {
+        QStringList numbers;
+        for (int row = 1; row < grid.RowCount(); ++row)
+            numbers.append(grid.Cell(1, row));
+        return numbers;
+    }();
+    for (const char* title : {"LD", "Laps; DROP TABLE x", "Nr DESC DESC"}) {
+        SCOPED_TRACE(title);
+        window->First().Model().SetTitle(3, QString::fromLatin1(title));
+        window->SortByTitle(3);
+        EXPECT_EQ(window->Table()->SortFields, QStringLiteral("Laps"));
+        QStringList after;
+        for (int row = 1; row < grid.RowCount(); ++row)
+            after.append(grid.Cell(1, row));
+        EXPECT_EQ(after, before);
+    }
+
+    // The second row's car on a time card.
+    QStringList opened;
+    kit.main->TimeCards().hooks.showTimeCard = [&](const QString& number) { opened.append(number); };
+    window->OpenTimeCard(grid, 2);
+    EXPECT_EQ(opened, QStringList({grid.Cell(1, 2).trimmed()}));
+}
+
+// "Print" puts the caption, event and track and the time printed into the title line; "Save CSV"
+// starts in the log folder and writes the grid.
+TEST(TimingWindow, PrintAndSaveCsvWriteTheGrid)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    FeedRace(kit, *window, {"P", "Nr", "Laps"});
+    const ResultsGrid& grid = window->First().Grid();
+    const QString pdf = kit.folders.Path(QStringLiteral("scoreboard.pdf"));
+    const QString csv = kit.folders.Path(QStringLiteral("scoreboard.csv"));
+    QString csvFolder;
+    PickDialogHandlers handlers;
+    handlers.print = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    handlers.file = [&](const FileDialogRequest& request) {
+        csvFolder = request.folder;
+        return csv;
+    };
+    ScopedPickDialogHandlers scoped(handlers);
+    ItemOf(*window, "mnuPrint")->trigger();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("F7 - Scoreboard ")) && text.contains(QStringLiteral("(Printed at:")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(grid.Cell(1, 1).trimmed())) << text.toStdString();
+
+    ItemOf(*window, "mnuSaveCSV")->trigger();
+    EXPECT_EQ(csvFolder, LogFolder);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("P,Nr,Laps")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(grid.Cell(1, 1).trimmed().toLatin1())) << lines[1].toStdString();
 }

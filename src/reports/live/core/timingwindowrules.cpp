@@ -186,6 +186,21 @@ void MarkNumberColumn(TimingColumns& columns, int column)
 
 } // namespace
 
+void TimingTitleClicked(TimingSort& sort, const QString& title)
+{
+    const QString field = title == QLatin1String("POS") ? QStringLiteral("P") : title;
+    QString current = sort.Fields;
+    const qsizetype desc = current.indexOf(QLatin1String("DESC"));
+    if (desc >= 0)
+        current.remove(desc, 4);
+    if (current.trimmed() != field) {
+        sort.Previous = sort.Fields;
+        sort.Fields = field;
+    } else {
+        sort.Fields = desc >= 0 ? field : field + QStringLiteral(" DESC");
+    }
+}
+
 int TimingInsertColumn(TimingColumns& columns, int mouseCol, int width)
 {
     columns.Widths.resize(columns.Titles.size(), width);

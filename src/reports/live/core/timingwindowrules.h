@@ -70,6 +70,17 @@ struct TimingColumns
     int NumberColumn = -1;
 };
 
+// The sort of the title double-clicks: the fields the rows are ordered by (a field name,
+// " DESC" after it for the falling order) and the sort before them (the second key).
+struct TimingSort
+{
+    QString Fields;
+    QString Previous;
+};
+// A double-click on the title `title` ("POS" counts as "P"): another column becomes the first key
+// and the sort so far the second; the same column again turns its order around.
+void TimingTitleClicked(TimingSort& sort, const QString& title);
+
 // "Insert Column": an empty column at `mouseCol`, the columns from there moved one right (their
 // widths with them; a "Nr" moved takes NumberColumn along), or a new last column when `mouseCol`
 // is below 0 or beyond the row. The new column's index.
