@@ -398,6 +398,8 @@ void AnalysisWindowFrame::SaveCsv()
     FileDialogRequest request;
     request.title = design_.CsvTitle;
     request.filter = design_.CsvFilter;
+    if (design_.CsvInLogFolder)
+        request.folder = LogFolder;
     request.defaultSuffix = QStringLiteral("csv");
     request.save = true;
     const QString file = PickFile(request, this);

@@ -93,6 +93,8 @@ struct AnalysisWindowDesign
     // Kept on the desktop after its settings are read.
     bool KeepOnDesktopAfterLoad = false;
     QString CsvTitle = QStringLiteral("Save CSV");
+    // The CSV dialog starts in LogFolder.
+    bool CsvInLogFolder = false;
     QString CsvFilter = QStringLiteral("CSV|*.csv|All Files|*.*");
 
     // How the live windows (the timing windows, the running order, the pit-lane monitor, the line

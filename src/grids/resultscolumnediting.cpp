@@ -17,6 +17,7 @@
 #include "model/classes.h"
 #include "model/racemodel.h"
 #include "ui/classitems.h"
+#include "ui/headerfieldeditor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -65,44 +66,38 @@ void ResultsGridCommands::EditColumn()
     }
 
     // The offered titles, sorted as "Sort Column Titles" says, the list as wide as its widest.
-    fieldList_->clear();
-    const QFontMetrics metrics = fieldList_->fontMetrics();
+    QComboBox& list = fieldEditor_->Combo();
+    const QFontMetrics metrics = list.fontMetrics();
     const int arrow = view.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     int width = 50;
     for (const QString& title : results_.FieldList())
         width = std::max(width, metrics.horizontalAdvance(title) + arrow);
-    fieldList_->addItems(results_.FieldList());
-    editedTitle_ = results_.Grid().Title(column);
-    fieldList_->setEditText(editedTitle_);
+    const QString title = results_.Grid().Title(column);
 
     width = std::max(width, header->sectionSize(column));
     int left = header->sectionViewportPosition(column);
     if (left + width > header->width())
         left = std::max(header->width() - width, 0);
-    fieldList_->setGeometry(left, 0, width, std::max(header->height(), fieldList_->sizeHint().height()));
-    fieldList_->show();
-    fieldList_->raise();
-    fieldList_->setFocus(Qt::OtherFocusReason);
-    if (editedTitle_ == QLatin1String("Nr"))
+    fieldEditor_->Start(results_.FieldList(), title, left, width);
+    if (title == QLatin1String("Nr"))
         main_.Settings().NumberColumn = column;
 }
 
-void ResultsGridCommands::CommitColumnEdit()
+QComboBox& ResultsGridCommands::FieldCombo()
 {
-    if (committing_)
-        return;
-    committing_ = true;
-    changeResultsField();
-    committing_ = false;
+    return fieldEditor_->Combo();
 }
 
 void ResultsGridCommands::changeResultsField()
 {
-    const QString typed = fieldList_->currentText().trimmed();
-    if (fieldList_->isVisible()) {
-        fieldList_->hide();
-        results_.View().setFocus(Qt::OtherFocusReason);
-    }
+    if (fieldEditor_->Editing())
+        fieldEditor_->Commit();
+    else
+        ApplyField(fieldEditor_->Combo().currentText().trimmed());
+}
+
+void ResultsGridCommands::ApplyField(const QString& typed)
+{
     if (EditColumnIndex < 0 || EditColumnIndex >= results_.Grid().ColumnCount())
         return;
     if (typed.isEmpty()) {

@@ -22,6 +22,7 @@
 #include "ui/dialogs.h"
 #include "ui/filedialogtypes.h"
 #include "ui/gridcells.h"
+#include "ui/headerfieldeditor.h"
 #include "ui/uicolours.h"
 
 #include <QAbstractItemView>
@@ -84,18 +85,11 @@ ResultsGridCommands::ResultsGridCommands(TfrmMain& main, ResultsGridPart& result
     };
 
     // The title list of the column editor, over the title row.
-    fieldList_ = new QComboBox(results.View().horizontalHeader());
-    fieldList_->setObjectName(QStringLiteral("cbxFieldList"));
-    fieldList_->setEditable(true);
-    fieldList_->setInsertPolicy(QComboBox::NoInsert);
-    fieldList_->hide();
-    fieldList_->installEventFilter(this);
-    // A title picked from the list. A hidden editor commits nothing (its line edit may still lose
-    // the focus when the window goes).
-    connect(fieldList_, &QComboBox::activated, this, [this] {
-        if (fieldList_->isVisible())
-            CommitColumnEdit();
-    });
+    fieldEditor_ = new HeaderFieldEditor(results.View().horizontalHeader(), this);
+    fieldEditor_->committed = [this](const QString& typed) {
+        results_.View().setFocus(Qt::OtherFocusReason);
+        ApplyField(typed);
+    };
 
     WatchGrids();
     // The other grids may be built after this one.
@@ -195,31 +189,6 @@ void ResultsGridCommands::Watch(QTableView* grid)
 
 bool ResultsGridCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == fieldList_) {
-        if (event->type() == QEvent::FocusOut) {
-            // The editor ends when the focus has gone elsewhere for good: not while its title list
-            // is open (the list takes the focus) or once the focus came back from it.
-            QTimer::singleShot(0, this, [this] {
-                if (!fieldList_->isVisible() || fieldList_->view()->isVisible())
-                    return;
-                const QWidget* focus = QApplication::focusWidget();
-                if (focus && (focus == fieldList_ || fieldList_->isAncestorOf(focus) ||
-                              focus->window() == fieldList_->view()->window()))
-                    return;
-                CommitColumnEdit();
-            });
-        } else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Escape)
-                fieldList_->setEditText(editedTitle_);
-            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
-                CommitColumnEdit();
-                return true;
-            }
-        }
-        return false;
-    }
-
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return false;

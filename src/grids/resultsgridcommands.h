@@ -34,6 +34,7 @@ class QComboBox;
 class QMenu;
 class QPrinter;
 class QTableView;
+class HeaderFieldEditor;
 class ResultsGridPart;
 class TfrmMain;
 struct FileDialogRequest;
@@ -75,7 +76,7 @@ public:
     void changeResultsField();
     void InsertColumn();
     void DeleteColumn();
-    QComboBox& FieldCombo() { return *fieldList_; }
+    QComboBox& FieldCombo();
 
     // --- Classes --------------------------------------------------------------------------------
     // The "Classes" sub-menu of a popup (ppmSessionResults or ppmLiveSections) built again.
@@ -120,15 +121,13 @@ private:
     // The results layout with the shown order made the logical one; returns the shown index of a
     // logical column.
     int NormaliseColumns(int logical);
-    void CommitColumnEdit();
+    void ApplyField(const QString& typed);
     QMenu* ClassesMenuOf(QMenu* popup) const;
     void ReportFailure(const QString& text, bool ask);
 
     TfrmMain& main_;
     ResultsGridPart& results_;
-    QComboBox* fieldList_ = nullptr;
-    QString editedTitle_;
-    bool committing_ = false;
+    HeaderFieldEditor* fieldEditor_ = nullptr;
 };
 
 // Builds the commands on the main window once the results grid exists (the program wiring).

@@ -80,6 +80,7 @@ AnalysisWindowDesign LiveWindowDesign(const StartupWindowEntry& entry)
     design.SaveWhenDestroyed = variant->savesWhenDestroyed;
     design.RunningOrderDocking = entry.ClassName == kRunningOrderClass;
     design.ClosesOnlyFloating = entry.ClassName == kFlagTimesClass;
+    design.CsvInLogFolder = entry.ClassName == QLatin1String("TF7");
     // Every one but the running order, the line chart and the custom windows keeps its grid
     // column files beside the settings.
     design.ColumnFilesInSettingsFolder = entry.ClassName != kRunningOrderClass &&

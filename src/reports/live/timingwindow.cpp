@@ -2,6 +2,7 @@
 
 #include "app/analysisframeservices.h"
 #include "app/core/settingskeys.h"
+#include "app/core/timecarddispatch.h"
 #include "app/core/windowrules.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
@@ -58,25 +59,24 @@ TTimingWindow::TTimingWindow(const StartupWindowEntry& entry, AnalysisFrameServi
     setWindowTitle(QStringLiteral("F7 - Scoreboard"));
     second_->FollowGridLayout();
     second_->View().setObjectName(QStringLiteral("sgdResults2"));
-    // The session panel at the left, the grids beside it.
+    // The session panel at the left (or across the top), the grids beside it.
     QWidget* first = takeCentralWidget();
     auto* content = new QWidget(this);
-    auto* row = new QHBoxLayout(content);
+    content_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    content_->setContentsMargins(0, 0, 0, 0);
+    content_->setSpacing(0);
+    BuildSessionPanel();
+    content_->addWidget(panel_);
+    auto* grids = new QWidget(content);
+    auto* row = new QHBoxLayout(grids);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    panel_ = new QWidget(content);
-    panel_->setObjectName(QStringLiteral("pnlSessionInfo"));
-    panel_->setFixedWidth(158);
-    auto* column = new QVBoxLayout(panel_);
-    logo_ = new QLabel(panel_);
-    logo_->setObjectName(QStringLiteral("imgLogo1"));
-    column->addWidget(logo_);
-    column->addStretch();
-    row->addWidget(panel_);
     row->addWidget(first, 1);
     row->addWidget(second_->Widget(), 1);
     second_->Widget()->hide();
+    content_->addWidget(grids, 1);
     setCentralWidget(content);
+    BuildColumnEditor();
     AddMenu();
 
     report.rebuild = [this] {
@@ -103,6 +103,26 @@ QString TTimingWindow::OwnSection() const
     return TimingWindowSection(tag_);
 }
 
+namespace {
+
+QString SectionOf(const TTimingWindow& window, const QString& section)
+{
+    return section.isEmpty() || section == window.objectName() || section == QLatin1String("F7") ? window.OwnSection()
+                                                                                                 : section;
+}
+
+} // namespace
+
+bool TTimingWindow::SaveSettings(IniFile& ini, const QString& section, QString* error)
+{
+    return TLiveWindow::SaveSettings(ini, SectionOf(*this, section), error);
+}
+
+void TTimingWindow::LoadSettings(const IniFile& ini, const QString& section)
+{
+    TLiveWindow::LoadSettings(ini, SectionOf(*this, section));
+}
+
 QAction* TTimingWindow::AddCheck(const QString& name, const QString& caption, bool checked)
 {
     QAction* item = AddItem(name, caption, {}, [this] {
@@ -124,8 +144,12 @@ void TTimingWindow::AddMenu()
 {
     AddItem(QStringLiteral("mnuRefresh"), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), [this] {
         RebuildPending = true;
+        lastFlagPicture_.clear();
         RefreshShown();
     });
+    AddItem(QStringLiteral("mnuEditColumn"), QStringLiteral("Edit Column"), {}, [this] { EditColumn(); });
+    AddItem(QStringLiteral("mnuAddColumn"), QStringLiteral("Insert Column"), {}, [this] { InsertColumn(); });
+    AddItem(QStringLiteral("mnuDeleteColumn"), QStringLiteral("Delete Column"), {}, [this] { DeleteColumn(); });
     Popup()->addSeparator();
     AddItem(QStringLiteral("mnuFullScreen"), QStringLiteral("Full Screen"), {}, [this] {
         if (QScreen* on = screen())
@@ -165,6 +189,8 @@ void TTimingWindow::AddMenu()
             [this] { PrintContent(); });
     AddItem(QStringLiteral("mnuSaveCSV"), QStringLiteral("Save CSV"), QKeySequence(Qt::CTRL | Qt::Key_S),
             [this] { SaveCsv(); });
+    AddItem(QStringLiteral("mnuSaveFields"), QStringLiteral("Save Fields"), {}, [this] { SaveFields(true); });
+    AddItem(QStringLiteral("mnuLoadFields"), QStringLiteral("Load Fields"), {}, [this] { LoadFields(); });
     AddItem(QStringLiteral("mnuCopyFieldsfromSessionResults"), QStringLiteral("Copy Fields from Session Results"), {},
             [this] { CopyFieldsFromSessionResults(); });
     AddItem(QStringLiteral("mnuCopyToClipboard"), QStringLiteral("Copy To Clipboard"),
@@ -276,7 +302,10 @@ void TTimingWindow::RefreshShown()
         return;
     if (!table_) {
         table_ = std::make_unique<ScoreboardTable>(*timing_.Model, *timing_.Database, tag_);
-        table_->tableEmptied = [this] { LoadColumns(); };
+        table_->tableEmptied = [this] {
+            lastFlagPicture_.clear();
+            LoadColumns();
+        };
         table_->showAllChecked = [this] {
             if (QAction* item = Item(kShowAll))
                 item->setChecked(true);
@@ -292,6 +321,10 @@ void TTimingWindow::RefreshShown()
     const ModelChangeSet changes = pending_.take();
     table_->Refresh(changes);
     FillGrids();
+    constexpr SessionChanges panelKinds = SessionChangeInfo | SessionChangeFlags | SessionChangeReset |
+                                          SessionChangeViewReplaced | SessionChangeDatabaseReopened;
+    if ((changes.sessionChanges() & panelKinds) != 0 || lastFlagPicture_.isEmpty())
+        UpdateSessionPanel();
 }
 
 void TTimingWindow::LoadColumns()
@@ -305,19 +338,22 @@ void TTimingWindow::LoadColumns()
     if (!logo.isEmpty() && QFileInfo::exists(logo)) {
         QPixmap picture(logo);
         if (!picture.isNull())
-            logo_->setPixmap(picture.scaledToWidth(panel_->width() - 8, Qt::SmoothTransformation));
+            logo_->setPixmap(picture);
     }
     QStringList titles;
     bool twoGrids = false;
     if (Checked(kAutoDisplayMode)) {
-        panel_->show();
         twoGrids = TimingTwoGridLayout(session, oval);
+        SetBanner(twoGrids);
+        panel_->show();
+        ResetSessionInfo();
         FieldFile file;
         const QString path = SessionFieldFile(DataFolder, session.SessionCode);
         if (!path.isEmpty() && QFileInfo::exists(path))
             file.Read(path, FieldFile::TimingWindowColumns);
         titles = TimingAutomaticColumns(file.Titles, session, oval);
     } else {
+        SetBanner(false);
         panel_->hide();
         titles =
             TimingManualColumns(IniFile(ProgramSettingsToRead()), OwnSection(), int(model.TrackModel.Sections.size()),
@@ -327,6 +363,8 @@ void TTimingWindow::LoadColumns()
     second_->Widget()->setVisible(twoGrids);
     SetTitles(titles);
     AutoSizeColumns();
+    // The rows come with the next fill: the columns are sized again once they hold text.
+    sizePending_ = true;
     FindNumberColumn();
 }
 
@@ -366,8 +404,11 @@ void TTimingWindow::FillGrids()
     FillTimingGrids(*table_, First().Grid(), secondShown_ ? &second_->Grid() : nullptr, options);
     First().Model().Publish();
     second_->Model().Publish();
-    if (Checked(kAutosize))
+    const bool filled = First().Grid().RowCount() > 1;
+    if (Checked(kAutosize) || (sizePending_ && filled)) {
         AutoSizeColumns();
+        sizePending_ = !filled;
+    }
 }
 
 void TTimingWindow::FindNumberColumn()
@@ -380,12 +421,24 @@ void TTimingWindow::FindNumberColumn()
 
 void TTimingWindow::AutoSizeColumns()
 {
+    // A column gets the width of its widest text in either grid, the two grids the same widths.
+    const int columns = First().Grid().ColumnCount();
+    QList<int> widths(columns, 0);
     for (ReportGrid* grid : {&First(), second_.get()}) {
         if (grid == second_.get() && !secondShown_)
             continue;
         AutoSizeGridColumns(&grid->View(), 10, true, true);
-        for (int c = 0; c < grid->Grid().ColumnCount(); ++c)
-            grid->Model().SetColumnWidth(c, grid->View().columnWidth(c));
+        for (int c = 0; c < std::min(columns, grid->Grid().ColumnCount()); ++c)
+            widths[c] = std::max(widths[c], grid->View().columnWidth(c));
+    }
+    const QFontMetrics metrics(First().View().font());
+    for (int c = 0; c < columns; ++c) {
+        // A position leaves room for its marks.
+        if (First().Grid().Title(c) == QLatin1String("P"))
+            widths[c] = std::max(widths[c], metrics.horizontalAdvance(QStringLiteral("X XX")) + 10);
+        First().Model().SetColumnWidth(c, widths[c]);
+        if (secondShown_)
+            second_->Model().SetColumnWidth(c, widths[c]);
     }
 }
 
@@ -395,6 +448,7 @@ void TTimingWindow::CopyFieldsFromSessionResults()
         return;
     SetTitles(timing_.resultsTitles());
     FindNumberColumn();
+    WriteSessionFieldFile();
     Save();
 }
 
@@ -503,6 +557,10 @@ void InstallTimingWindows(TfrmMain& main)
         timing.deltaPercent = [owner] {
             const QAction* item = owner ? owner->Item(QStringLiteral("mnuDeltaPercentage")) : nullptr;
             return item && item->isChecked();
+        };
+        timing.showTimeCard = [owner](const QString& number) {
+            if (owner && owner->TimeCards().hooks.showTimeCard)
+                owner->TimeCards().hooks.showTimeCard(number);
         };
         timing.timingWindows = [owner] {
             return owner ? owner->Windows().Group(WindowGroup::TimingWindows) : QList<AnalysisWindow*>();

@@ -13,6 +13,8 @@
 #include "app/core/classfilter.h"
 #include "grids/core/resultrenderer.h"
 #include "model/changeset.h"
+#include "reports/live/core/timingsessionpanel.h"
+#include "reports/live/core/timingwindowrules.h"
 #include "reports/live/livewindows.h"
 
 #include <QStringList>
@@ -20,8 +22,12 @@
 #include <functional>
 #include <memory>
 
+class HeaderFieldEditor;
+class QBoxLayout;
+class QComboBox;
 class QLabel;
 class QMenu;
+class QTimer;
 class RaceModel;
 class ReportGrid;
 class ScoreboardTable;
@@ -40,6 +46,8 @@ struct TimingWindowServices
     std::function<bool()> deltaPercent;
     // The other timing windows ("Apply To All").
     std::function<QList<AnalysisWindow*>()> timingWindows;
+    // Opens the time card of a car (by its number).
+    std::function<void(const QString& carNumber)> showTimeCard;
 };
 
 class TTimingWindow : public TLiveWindow
@@ -83,8 +91,64 @@ public:
     void ApplyToAll();
     // The settings section "TimingWindow_" + n.
     QString OwnSection() const;
+    // The window's keys go into its section "TimingWindow_" + n also when the frame names it by
+    // its object name (its own saves at hide and destruction) or by the form's name "F7".
+    bool SaveSettings(IniFile& ini, const QString& section, QString* error) override;
+    void LoadSettings(const IniFile& ini, const QString& section) override;
+
+    // --- The session panel (timingwindowpanel.cpp)
+    // The values and the flag picture from the viewed session (each refresh that brings session or
+    // flag changes, and once a second for the clocks).
+    void UpdateSessionPanel();
+    // The layout of the panel and the captions of the session kind (the panel's resize).
+    void ResetSessionInfo();
+    QWidget& SessionPanel() const { return *panel_; }
+    // The file of the flag picture shown last; cleared when the table is emptied and by Refresh,
+    // so the next update assigns the picture again.
+    const QString& LastFlagPicture() const { return lastFlagPicture_; }
+
+    // --- The column commands (timingwindowcolumns.cpp), at column MouseCol of the first grid
+    // The column of the cell where the mouse was last pressed or released (-1: outside the cells).
+    int MouseCol = -1;
+    void EditColumn();
+    void InsertColumn();
+    void DeleteColumn();
+    // The end of an edit: the chooser's text becomes the column's code, or removes the column.
+    void ChangeField();
+    // A column was dragged to another place.
+    void ColumnMoved();
+    // "Save Fields": with `ask` the file is chosen in a dialog (a cancel writes nothing), else the
+    // session field file is written. False when nothing was written.
+    bool SaveFields(bool ask);
+    // "Load Fields": 50 columns from a chosen file; the window is saved either way.
+    void LoadFields();
+    // The sorted codes the chooser offers.
+    QStringList FieldList() const;
+    QComboBox& FieldCombo();
+
+    // --- Mouse
+    // A double-click on the title of `column` sorts by it (manual mode: under "Auto Display Mode"
+    // the refresh orders by "P" again); the same title again turns the order around.
+    void SortByTitle(int column);
+    // A double-click on data row `row` (1 and up) of a grid opens the time card of its car.
+    void OpenTimeCard(const ResultsGrid& grid, int row);
+    const QString& PreviousSortFields() const { return sort_.Previous; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildSessionPanel();
+    void ShowFlag(const QString& file, TimingFlag flag);
+    void SetBanner(bool banner);
+    // The title row of the first grid with its widths, and back into both grids.
+    TimingColumns CurrentColumns() const;
+    void ApplyColumns(const TimingColumns& columns);
+    // After a column command: the session field file, the window's settings and the rebuild.
+    void ColumnsChanged();
+    // The title row into the session field file, under "Auto Display Mode".
+    void WriteSessionFieldFile();
+    void BuildColumnEditor();
     void LoadOwnSettings(const IniFile& ini, const QString& section);
     void SaveOwnSettings(IniFile& ini, const QString& section);
     void SetTitles(const QStringList& titles);
@@ -99,8 +163,20 @@ private:
     std::unique_ptr<ScoreboardTable> table_;
     ClassFilter classes_;
     QMenu* classMenu_ = nullptr;
+    QBoxLayout* content_ = nullptr;
     QWidget* panel_ = nullptr;
     QLabel* logo_ = nullptr;
+    QLabel* logo2_ = nullptr;
+    QLabel* flag_ = nullptr;
+    QList<QLabel*> panelLabels_; // labSession, valSession, ... in PanelControl order
+    QTimer* clock_ = nullptr;
+    QString lastFlagPicture_;
+    bool banner_ = false;
+    bool laying_ = false;
+    bool yellowPeriodsShown_ = true;
+    HeaderFieldEditor* fieldEditor_ = nullptr;
+    bool sizePending_ = true;
+    TimingSort sort_;
     bool secondShown_ = false;
     int topRow_ = 0;
     int numberColumn_ = -1;

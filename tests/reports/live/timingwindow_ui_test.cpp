@@ -11,14 +11,24 @@
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/reportgrid.h"
+#include "reports/live/core/fieldfile.h"
 #include "reports/live/core/scoreboardtable.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/timingwindow.h"
+#include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "ui/pickdialogs.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
+#include <QPrinter>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -47,6 +57,25 @@ struct TimingKit : ProgramKit
 QAction* ItemOf(TTimingWindow& window, const char* name)
 {
     return window.Item(QString::fromLatin1(name));
+}
+
+QLabel* PanelLabel(TTimingWindow& window, const char* name)
+{
+    return window.SessionPanel().findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+qint64 FlagKey(TTimingWindow& window)
+{
+    return PanelLabel(window, "imgFlag")->pixmap().cacheKey();
+}
+
+// A picture file of the data folder, `size` pixels.
+void WritePicture(const QString& relative, QSize size)
+{
+    QDir().mkpath(QFileInfo(DataFolder + relative).absolutePath());
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(DataFolder + relative, "PNG"));
 }
 
 } // namespace
@@ -163,4 +192,338 @@ TEST(TimingWindow, SettingsComeBackFromItsSectionAndApplyToAllCopiesThem)
     EXPECT_FALSE(ItemOf(*other, "mnuAutoDisplayMode")->isChecked());
     EXPECT_TRUE(ItemOf(*other, "mnuShowSpeed")->isChecked());
     EXPECT_EQ(other->First().Grid().Titles(), window->First().Grid().Titles());
+}
+
+// The flag picture follows the track status: a file of the data folder, else the built-in picture;
+// it is assigned again only when the status changes or after "Refresh".
+TEST(TimingWindow, TheSessionPanelShowsTheFlagOfTheTrackStatus)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    WritePicture(QStringLiteral("images/flag_green.png"), QSize(30, 20));
+    TSessionInfo& session = kit.model.CurrentSession;
+    session.RunType = QStringLiteral("P");
+    session.RunName = QStringLiteral("Practice 2");
+    session.TrackStatus = QStringLiteral("G");
+    PointViews(kit.model);
+    window->UpdateSessionPanel();
+    EXPECT_EQ(window->LastFlagPicture(), DataFolder + "images/flag_green.png");
+    EXPECT_EQ(PanelLabel(*window, "imgFlag")->pixmap().size(), QSize(30, 20));
+    EXPECT_EQ(PanelLabel(*window, "valSession")->text(), QStringLiteral("Practice 2"));
+    const qint64 green = FlagKey(*window);
+    window->UpdateSessionPanel();
+    EXPECT_EQ(FlagKey(*window), green); // the same status: not assigned again
+    window->Item(QStringLiteral("mnuRefresh"))->trigger();
+    window->UpdateSessionPanel();
+    EXPECT_NE(FlagKey(*window), green);
+
+    // No file for yellow: the built-in picture.
+    kit.model.ViewSession.TrackStatus = QStringLiteral("Y");
+    window->UpdateSessionPanel();
+    EXPECT_EQ(window->LastFlagPicture(), DataFolder + "images/flag_yellow.png");
+    EXPECT_FALSE(PanelLabel(*window, "imgFlag")->pixmap().isNull());
+    EXPECT_NE(PanelLabel(*window, "imgFlag")->pixmap().size(), QSize(30, 20));
+
+    // No status: unflagged, and "U" in the viewed session.
+    kit.model.ViewSession.TrackStatus.clear();
+    window->UpdateSessionPanel();
+    EXPECT_EQ(kit.model.ViewSession.TrackStatus, QStringLiteral("U"));
+    EXPECT_EQ(window->LastFlagPicture(), DataFolder + "images/flag_unflagged.png");
+}
+
+// The panel runs down the left side, total laps outside races; in INDY road qualifying it is a
+// banner across the window above the two grids.
+TEST(TimingWindow, TheSessionPanelIsAColumnOrABannerAcrossTheTwoGrids)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 600);
+    TSessionInfo& session = kit.model.CurrentSession;
+    session.RunType = QStringLiteral("P");
+    PointViews(kit.model);
+    window->LoadColumns();
+    window->UpdateSessionPanel();
+    QWidget& panel = window->SessionPanel();
+    EXPECT_TRUE(PanelLabel(*window, "labTotalLaps")->isVisibleTo(&panel));
+    EXPECT_EQ(PanelLabel(*window, "labYellowTime")->text(), QStringLiteral("Yellow Time"));
+    EXPECT_LT(panel.width(), 400);
+    EXPECT_EQ(panel.width(), PanelLabel(*window, "valSession")->width() + 10);
+
+    session.RunType = QStringLiteral("R");
+    session.LapsToGo = 12;
+    session.TimeRemainingText = QStringLiteral("0");
+    PointViews(kit.model);
+    window->LoadColumns();
+    window->UpdateSessionPanel();
+    EXPECT_FALSE(PanelLabel(*window, "labTotalLaps")->isVisibleTo(&panel));
+    EXPECT_EQ(PanelLabel(*window, "labTimeToGo")->text(), QStringLiteral("Laps To Go"));
+    EXPECT_EQ(PanelLabel(*window, "valTimeToGo")->text(), QStringLiteral("12"));
+
+    session.RunType = QStringLiteral("Q");
+    session.Series = QStringLiteral("INDY");
+    kit.model.TrackModel.Oval = false;
+    PointViews(kit.model);
+    window->LoadColumns();
+    window->UpdateSessionPanel();
+    EXPECT_TRUE(window->SecondShown());
+    EXPECT_EQ(PanelLabel(*window, "labYellowTime")->text(), QStringLiteral("Yellow Time"));
+    // Three columns of labels left to right, the grids below the banner.
+    const int first = PanelLabel(*window, "labSession")->x();
+    const int second = PanelLabel(*window, "labTimeOfDay")->x();
+    const int third = PanelLabel(*window, "labGreenTime")->x();
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(PanelLabel(*window, "labSession")->y(), PanelLabel(*window, "labTimeOfDay")->y());
+    EXPECT_GT(panel.width(), panel.height());
+}
+
+// Insert, edit and delete at the clicked column; Save and Load Fields through the file dialog.
+TEST(TimingWindow, ColumnsAreEditedAtTheClickedColumnAndKeptInFieldFiles)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    kit.model.CurrentSession.SessionCode = QStringLiteral("P1");
+    ItemOf(*window, "mnuAutoDisplayMode")->setChecked(false);
+    window->First().Model().SetTitles({"P", "Name", "Nr", "Laps"});
+    window->FindNumberColumn();
+    ASSERT_EQ(window->NumberColumn(), 2);
+    QComboBox& chooser = window->FieldCombo();
+
+    // Insert with no clicked column: a new last column in the chooser; an empty answer removes it.
+    window->MouseCol = -1;
+    ItemOf(*window, "mnuAddColumn")->trigger();
+    EXPECT_EQ(window->First().Grid().ColumnCount(), 5);
+    EXPECT_TRUE(chooser.isVisible());
+    EXPECT_GT(chooser.findText(QStringLiteral("LD")), -1);
+    EXPECT_EQ(chooser.currentText(), QString());
+    window->ChangeField();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(window->First().Grid().Titles(), QStringList({"P", "Name", "Nr", "Laps"}));
+
+    // A code typed at column 1, then one the list lacks.
+    window->MouseCol = 1;
+    ItemOf(*window, "mnuEditColumn")->trigger();
+    EXPECT_EQ(chooser.currentText(), QStringLiteral("Name"));
+    chooser.setEditText(QStringLiteral("laps"));
+    window->ChangeField();
+    EXPECT_EQ(window->First().Grid().Titles(), QStringList({"P", "Laps", "Nr", "Laps"}));
+    ItemOf(*window, "mnuEditColumn")->trigger();
+    chooser.setEditText(QStringLiteral("Nonsense"));
+    window->ChangeField();
+    EXPECT_EQ(window->First().Grid().Titles(), QStringList({"P", "Nr", "Laps"}));
+    EXPECT_EQ(window->NumberColumn(), 1);
+
+    // Deleting left of "Nr" moves the number column.
+    window->MouseCol = 0;
+    ItemOf(*window, "mnuDeleteColumn")->trigger();
+    EXPECT_EQ(window->First().Grid().Titles(), QStringList({"Nr", "Laps"}));
+    EXPECT_EQ(window->NumberColumn(), 0);
+
+    // Save Fields: a cancel writes nothing; a chosen file gets the title row.
+    const QString saved = DataFolder + "mine.fields";
+    QList<FileDialogRequest> asked;
+    QStringList answers{QString(), saved};
+    {
+        PickDialogHandlers pick;
+        pick.file = [&](const FileDialogRequest& request) {
+            asked.append(request);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        ScopedPickDialogHandlers handlers(std::move(pick));
+        ItemOf(*window, "mnuSaveFields")->trigger();
+        EXPECT_FALSE(QFile::exists(saved));
+        ItemOf(*window, "mnuSaveFields")->trigger();
+    }
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Save Fields"));
+    EXPECT_EQ(asked[0].filter, QStringLiteral("Fields|*.fields|All Files|*.*"));
+    EXPECT_EQ(asked[0].proposed, DataFolder + ".fields");
+    EXPECT_TRUE(asked[0].save);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("Nr\r\nLaps\r\n"));
+    file.close();
+
+    // Load Fields: a cancel changes nothing, a damaged file neither; a field file gives 50 columns.
+    const QString damaged = DataFolder + "damaged.fields";
+    QFile bad(damaged);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray("\x00\x01\x02\xff\x00"
+                         "binary",
+                         11));
+    bad.close();
+    FieldFile written;
+    written.Titles = QStringList({"P", "Nr", "Name", "FastTime"});
+    ASSERT_TRUE(written.Write(DataFolder + "four.fields"));
+    answers = QStringList{QString(), damaged, DataFolder + "four.fields"};
+    {
+        PickDialogHandlers pick;
+        pick.file = [&](const FileDialogRequest& request) {
+            EXPECT_EQ(request.title, QStringLiteral("Load Fields"));
+            EXPECT_FALSE(request.save);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        };
+        ScopedPickDialogHandlers handlers(std::move(pick));
+        for (int i = 0; i < 2; ++i) {
+            ItemOf(*window, "mnuLoadFields")->trigger();
+            EXPECT_EQ(window->First().Grid().Titles(), QStringList({"Nr", "Laps"}));
+        }
+        ItemOf(*window, "mnuLoadFields")->trigger();
+    }
+    EXPECT_EQ(kit.dialogs.messages.size(), 1); // the damaged file
+    EXPECT_EQ(window->First().Grid().ColumnCount(), FieldFile::TimingWindowColumns);
+    EXPECT_EQ(window->First().Grid().Titles().mid(0, 5), QStringList({"P", "Nr", "Name", "FastTime", ""}));
+    EXPECT_EQ(window->NumberColumn(), 1);
+}
+
+// Under "Auto Display Mode" a column change lives in the session field file.
+TEST(TimingWindow, AnAutomaticColumnChangeIsWrittenToTheSessionFieldFile)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    kit.model.CurrentSession.SessionCode = QStringLiteral("IQ01");
+    FieldFile prefix;
+    prefix.Titles = QStringList({"P", "Nr", "Name", "Laps"});
+    ASSERT_TRUE(prefix.Write(DataFolder + "IQ.fields"));
+    PointViews(kit.model);
+    window->LoadColumns();
+    EXPECT_EQ(window->First().Grid().Titles(), prefix.Titles);
+    window->MouseCol = 3;
+    ItemOf(*window, "mnuDeleteColumn")->trigger();
+    FieldFile read;
+    ASSERT_TRUE(read.Read(DataFolder + "IQ.fields", FieldFile::TimingWindowColumns));
+    EXPECT_EQ(read.Titles, QStringList({"P", "Nr", "Name"}));
+    window->RefreshShown();
+    EXPECT_EQ(window->First().Grid().Titles(), QStringList({"P", "Nr", "Name"}));
+}
+
+namespace {
+
+// A generated race fed into the window, its columns set by hand.
+void FeedRace(TimingKit& kit, TTimingWindow& window, const QStringList& titles)
+{
+    RaceFeedSettings settings;
+    settings.cars = 12;
+    settings.hours = 1;
+    settings.seed = 3;
+    kit.FeedInChunks(GenerateRaceFeedText(settings), 2000, [&] { window.RefreshShown(); });
+    ItemOf(window, "mnuAutoDisplayMode")->setChecked(false);
+    window.First().Model().SetTitles(titles);
+    window.FindNumberColumn();
+    window.RebuildPending = true;
+    window.RefreshShown();
+    // The rebuild took the manual set: these titles first.
+    ASSERT_EQ(window.First().Grid().Titles().mid(0, titles.size()), titles);
+}
+
+QList<int> ColumnNumbers(const ResultsGrid& grid, int column)
+{
+    QList<int> values;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        if (!grid.Cell(column, row).trimmed().isEmpty())
+            values.append(grid.Cell(column, row).trimmed().toInt());
+    return values;
+}
+
+} // namespace
+
+// Double-clicks on a title sort by it, up, down and up again; a title that names no field of the
+// table, or one that is not a plain field name, keeps the order. A double-click on a row opens
+// the car's time card.
+TEST(TimingWindow, TitleDoubleClicksSortAndARowDoubleClickOpensTheTimeCard)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    QAbstractItemModelTester tester(&window->First().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    FeedRace(kit, *window, {"P", "Nr", "Laps", "LD"});
+    const ResultsGrid& grid = window->First().Grid();
+    ASSERT_GT(grid.RowCount(), 5);
+    for (const char* fields : {"Laps", "Laps DESC", "Laps"}) {
+        SCOPED_TRACE(fields);
+        window->SortByTitle(2);
+        EXPECT_EQ(window->Table()->SortFields, QString::fromLatin1(fields));
+        EXPECT_EQ(window->PreviousSortFields(), QStringLiteral("P"));
+        QList<int> laps = ColumnNumbers(grid, 2);
+        ASSERT_GT(laps.size(), 5);
+        QList<int> sorted = laps;
+        std::sort(sorted.begin(), sorted.end());
+        if (QString::fromLatin1(fields).endsWith(QLatin1String("DESC")))
+            std::reverse(sorted.begin(), sorted.end());
+        EXPECT_EQ(laps, sorted);
+    }
+    const QStringList before = [&] {
+        QStringList numbers;
+        for (int row = 1; row < grid.RowCount(); ++row)
+            numbers.append(grid.Cell(1, row));
+        return numbers;
+    }();
+    for (const char* title : {"LD", "Laps; DROP TABLE x", "Nr DESC DESC"}) {
+        SCOPED_TRACE(title);
+        window->First().Model().SetTitle(3, QString::fromLatin1(title));
+        window->SortByTitle(3);
+        EXPECT_EQ(window->Table()->SortFields, QStringLiteral("Laps"));
+        QStringList after;
+        for (int row = 1; row < grid.RowCount(); ++row)
+            after.append(grid.Cell(1, row));
+        EXPECT_EQ(after, before);
+    }
+
+    // The second row's car on a time card.
+    QStringList opened;
+    kit.main->TimeCards().hooks.showTimeCard = [&](const QString& number) { opened.append(number); };
+    window->OpenTimeCard(grid, 2);
+    EXPECT_EQ(opened, QStringList({grid.Cell(1, 2).trimmed()}));
+}
+
+// "Print" puts the caption, event and track and the time printed into the title line; "Save CSV"
+// starts in the log folder and writes the grid.
+TEST(TimingWindow, PrintAndSaveCsvWriteTheGrid)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    FeedRace(kit, *window, {"P", "Nr", "Laps"});
+    const ResultsGrid& grid = window->First().Grid();
+    const QString pdf = kit.folders.Path(QStringLiteral("scoreboard.pdf"));
+    const QString csv = kit.folders.Path(QStringLiteral("scoreboard.csv"));
+    QString csvFolder;
+    PickDialogHandlers handlers;
+    handlers.print = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    handlers.file = [&](const FileDialogRequest& request) {
+        csvFolder = request.folder;
+        return csv;
+    };
+    ScopedPickDialogHandlers scoped(handlers);
+    ItemOf(*window, "mnuPrint")->trigger();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("F7 - Scoreboard ")) && text.contains(QStringLiteral("(Printed at:")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(grid.Cell(1, 1).trimmed())) << text.toStdString();
+
+    ItemOf(*window, "mnuSaveCSV")->trigger();
+    EXPECT_EQ(csvFolder, LogFolder);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("P,Nr,Laps")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(grid.Cell(1, 1).trimmed().toLatin1())) << lines[1].toStdString();
 }

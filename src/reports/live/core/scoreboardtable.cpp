@@ -539,6 +539,43 @@ void ScoreboardTable::computeRow(int competitor, const References& refs, QVarian
         car.NonTowFastTime < 1 ? 0.0 : length / double(car.NonTowFastTime) * 3600000.0 * refs.divisor);
 }
 
+namespace {
+
+// A sort key of the form "Field" or "Field DESC" with the table's own spelling of the field;
+// empty when it names none.
+QString ScoreboardSortKey(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() > 2 ||
+        (words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0))
+        return {};
+    for (int f = 1; f < kScoreboardFields; ++f) {
+        const QString name = ScoreboardFieldName(ScoreboardField(f));
+        if (name.compare(words[0], Qt::CaseInsensitive) == 0)
+            return words.size() == 2 ? name + QStringLiteral(" DESC") : name;
+    }
+    return {};
+}
+
+} // namespace
+
+bool ScoreboardTable::SortBy(const QString& fields, const QString& previous)
+{
+    const QString first = ScoreboardSortKey(fields);
+    if (first.isEmpty() || !table_)
+        return false;
+    QString second = ScoreboardSortKey(previous);
+    if (second.section(QLatin1Char(' '), 0, 0) == first.section(QLatin1Char(' '), 0, 0))
+        second.clear();
+    try {
+        table_->sortBy(first, second);
+    } catch (const SqlError&) {
+        return false;
+    }
+    SortFields = fields;
+    return true;
+}
+
 int ScoreboardTable::RowCompetitor(const QVariantList& row) const
 {
     if (row.size() <= int(SbField::Nr))

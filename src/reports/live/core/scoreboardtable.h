@@ -176,6 +176,11 @@ public:
     ReportTable* Table() { return table_.get(); }
     // The window's sort text: "P" under "Auto Display Mode" (the sort commands set others).
     QString SortFields;
+    // Orders the rows by `fields` (a field name, optionally " DESC"), then by `previous` (the same
+    // form; left out when it names no field). Only the table's own field names are taken, since
+    // the titles come from editable field files. False, with the order and SortFields as they
+    // were, when `fields` names no field or the index cannot be made.
+    bool SortBy(const QString& fields, const QString& previous);
     // The lap that oval practice speed differences are taken against, as of the last refresh.
     const TLapTimes& ReferenceLap() const { return reference_; }
     // The number of the listed car with the greatest positive elapsed time in the last refresh.

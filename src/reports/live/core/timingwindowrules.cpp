@@ -175,3 +175,83 @@ void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* se
             grid->SetCell(c, row, table.CellText(grid->Title(c), values, competitor, options.Text));
     }
 }
+
+namespace {
+
+void MarkNumberColumn(TimingColumns& columns, int column)
+{
+    if (columns.Titles[column] == QLatin1String("Nr"))
+        columns.NumberColumn = column;
+}
+
+} // namespace
+
+void TimingTitleClicked(TimingSort& sort, const QString& title)
+{
+    const QString field = title == QLatin1String("POS") ? QStringLiteral("P") : title;
+    QString current = sort.Fields;
+    const qsizetype desc = current.indexOf(QLatin1String("DESC"));
+    if (desc >= 0)
+        current.remove(desc, 4);
+    if (current.trimmed() != field) {
+        sort.Previous = sort.Fields;
+        sort.Fields = field;
+    } else {
+        sort.Fields = desc >= 0 ? field : field + QStringLiteral(" DESC");
+    }
+}
+
+int TimingInsertColumn(TimingColumns& columns, int mouseCol, int width)
+{
+    columns.Widths.resize(columns.Titles.size(), width);
+    const int count = int(columns.Titles.size());
+    columns.Titles.append(QString());
+    columns.Widths.append(width);
+    if (mouseCol < 0 || mouseCol >= count)
+        return count;
+    for (int c = count; c > mouseCol; --c) {
+        columns.Titles[c] = columns.Titles[c - 1];
+        columns.Widths[c] = columns.Widths[c - 1];
+        MarkNumberColumn(columns, c);
+    }
+    columns.Titles[mouseCol].clear();
+    return mouseCol;
+}
+
+bool TimingDeleteColumn(TimingColumns& columns, int mouseCol)
+{
+    const int count = int(columns.Titles.size());
+    if (mouseCol < 0 || mouseCol >= count)
+        return false;
+    columns.Widths.resize(count, 64);
+    // The number column deleted: none is left (a later one is found as the titles move).
+    if (columns.NumberColumn == mouseCol)
+        columns.NumberColumn = -1;
+    for (int c = mouseCol; c + 1 < count; ++c) {
+        columns.Titles[c] = columns.Titles[c + 1];
+        columns.Widths[c] = columns.Widths[c + 1];
+        MarkNumberColumn(columns, c);
+    }
+    columns.Titles.removeLast();
+    columns.Widths.removeLast();
+    if (columns.NumberColumn >= columns.Titles.size())
+        columns.NumberColumn = -1;
+    return true;
+}
+
+bool TimingChangeField(TimingColumns& columns, int mouseCol, const QString& typed, const QStringList& codes)
+{
+    if (mouseCol < 0 || mouseCol >= columns.Titles.size())
+        return false;
+    const QString text = typed.trimmed();
+    const auto known = std::find_if(codes.begin(), codes.end(), [&text](const QString& code) {
+        return code.compare(text, Qt::CaseInsensitive) == 0;
+    });
+    if (text.isEmpty() || known == codes.end()) {
+        TimingDeleteColumn(columns, mouseCol);
+        return false;
+    }
+    columns.Titles[mouseCol] = *known;
+    MarkNumberColumn(columns, mouseCol);
+    return true;
+}

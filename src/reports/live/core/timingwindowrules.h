@@ -60,3 +60,35 @@ struct TimingFillOptions
 // row count) when `second` is given. Rows no record reaches keep their text; with no record row 1
 // of the grids is cleared.
 void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* second, const TimingFillOptions& options);
+
+// A timing window's title row for the column commands: the titles, each column's width and the
+// column titled "Nr".
+struct TimingColumns
+{
+    QStringList Titles;
+    QList<int> Widths; // as many as the titles
+    int NumberColumn = -1;
+};
+
+// The sort of the title double-clicks: the fields the rows are ordered by (a field name,
+// " DESC" after it for the falling order) and the sort before them (the second key).
+struct TimingSort
+{
+    QString Fields;
+    QString Previous;
+};
+// A double-click on the title `title` ("POS" counts as "P"): another column becomes the first key
+// and the sort so far the second; the same column again turns its order around.
+void TimingTitleClicked(TimingSort& sort, const QString& title);
+
+// "Insert Column": an empty column at `mouseCol`, the columns from there moved one right (their
+// widths with them; a "Nr" moved takes NumberColumn along), or a new last column when `mouseCol`
+// is below 0 or beyond the row. The new column's index.
+int TimingInsertColumn(TimingColumns& columns, int mouseCol, int width);
+// "Delete Column": the columns after `mouseCol` move one left (a "Nr" moved takes NumberColumn
+// along) and the last goes. False when `mouseCol` names no column.
+bool TimingDeleteColumn(TimingColumns& columns, int mouseCol);
+// The end of an edit of `mouseCol`: a text that is empty or none of `codes` (compared without
+// regard to case) deletes the column; another becomes its title in the list's spelling. False
+// when the column was deleted (or `mouseCol` names none).
+bool TimingChangeField(TimingColumns& columns, int mouseCol, const QString& typed, const QStringList& codes);

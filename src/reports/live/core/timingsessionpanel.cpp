@@ -1,0 +1,238 @@
+#include "reports/live/core/timingsessionpanel.h"
+
+#include "model/sessionrecords.h"
+#include "shared/timetext.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString Clock(double seconds)
+{
+    return FormatSeconds(seconds, true, 0);
+}
+
+bool IsRace(const TSessionInfo& session)
+{
+    return session.RunType == QLatin1String("R");
+}
+
+// Laps to go that a race shows beside its time.
+bool CountsLaps(int32_t lapsToGo)
+{
+    return lapsToGo >= 1 && lapsToGo <= 89999;
+}
+
+} // namespace
+
+TimingFlag TimingFlagOf(const QString& trackStatus)
+{
+    const char16_t first = trackStatus.isEmpty() ? u'\0' : char16_t(trackStatus.front().unicode());
+    switch (first) {
+    case u'G':
+        return TimingFlag::Green;
+    case u'Y':
+        return TimingFlag::Yellow;
+    case u'R':
+        return TimingFlag::Red;
+    case u'W':
+        return TimingFlag::White;
+    case u'C':
+        return TimingFlag::Checkered;
+    default:
+        return TimingFlag::Unflagged;
+    }
+}
+
+QString TimingFlagFile(const QString& dataFolder, TimingFlag flag)
+{
+    const char* name = "flag_unflagged.png";
+    switch (flag) {
+    case TimingFlag::Green:
+        name = "flag_green.png";
+        break;
+    case TimingFlag::Yellow:
+        name = "flag_yellow.png";
+        break;
+    case TimingFlag::Red:
+        name = "flag_red.png";
+        break;
+    case TimingFlag::White:
+        name = "flag_white.png";
+        break;
+    case TimingFlag::Checkered:
+        name = "flag_checker.png";
+        break;
+    case TimingFlag::Unflagged:
+        break;
+    }
+    return QDir(dataFolder).filePath(QStringLiteral("images/") + QLatin1String(name));
+}
+
+TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
+{
+    TimingSessionPanelTexts texts;
+    texts.Session = view.RunName;
+    if (view.TrackStatus.isEmpty())
+        view.TrackStatus = QStringLiteral("U");
+    texts.Flag = TimingFlagOf(view.TrackStatus);
+    const bool greenLive = texts.Flag == TimingFlag::Green;
+    const bool yellowLive = texts.Flag == TimingFlag::Yellow;
+    const double sinceChange = view.ElapsedSeconds - view.LastFlagChangeElapsed - 1;
+    const double green = greenLive ? view.GreenTime + sinceChange : view.GreenTime;
+    const double yellow = yellowLive ? view.YellowTime + sinceChange : view.YellowTime;
+    if (IsRace(view)) {
+        QString yellowText = Clock(yellow);
+        if (yellowLive) {
+            // Whole seconds (halves to the even one), without the decimals the long form writes.
+            yellowText = NormalizeTimeText(FormatSeconds(std::nearbyint(yellow), false, 3));
+            yellowText.remove(QStringLiteral(".000"));
+        }
+        texts.GreenTime = QString::number(view.GreenLaps) + QLatin1Char('/') + Clock(green);
+        texts.YellowTime = QString::number(view.YellowLaps) + QLatin1Char('/') + yellowText;
+    } else if (!(view.RunType == QLatin1String("Q") && oval)) {
+        texts.GreenTime = Clock(green);
+        texts.YellowTime = Clock(yellow);
+    }
+    texts.SessionTime = Clock(view.ElapsedSeconds);
+    if (IsRace(view)) {
+        if (view.TimeRemainingText == QLatin1String("0"))
+            texts.TimeToGo = QString::number(view.LapsToGo);
+        else if (CountsLaps(view.LapsToGo))
+            texts.TimeToGo = QString::number(view.LapsToGo) + QLatin1Char('/') + view.TimeRemainingText;
+        else
+            texts.TimeToGo = view.TimeRemainingText;
+    } else {
+        texts.TimeToGo = view.TimeRemainingText;
+        texts.TotalLaps = QString::number(view.TotalLaps);
+        texts.TotalLapsShown = true;
+    }
+    texts.YellowPeriods = QString::number(view.NumYellows);
+    texts.TimeOfDay = view.TimeOfDayText;
+    return texts;
+}
+
+TimingSessionPanelCaptions TimingSessionPanelCaptionsOf(const TSessionInfo& current, bool oval)
+{
+    if (IsRace(current)) {
+        TimingSessionPanelCaptions captions{QStringLiteral("Time To Go"), QStringLiteral("Green Laps/Time"),
+                                            QStringLiteral("Yellow Laps/Time")};
+        if (current.TimeRemainingText == QLatin1String("0"))
+            captions.TimeToGo = QStringLiteral("Laps To Go");
+        else if (CountsLaps(current.LapsToGo))
+            captions.TimeToGo = QStringLiteral("Laps/Time To Go");
+        return captions;
+    }
+    if (current.RunType == QLatin1String("Q") && oval)
+        return {QStringLiteral("Time To Go"), QString(), QString()};
+    return {QStringLiteral("Time To Go"), QStringLiteral("Green Time"), QStringLiteral("Yellow Time")};
+}
+
+namespace {
+
+using C = PanelControl;
+
+class Placer
+{
+public:
+    Placer(const TimingPanelLayoutInput& input, TimingPanelLayout& layout) : in_(input), out_(layout) {}
+
+    QRect& operator[](C control) { return out_.Places[size_t(control)]; }
+    // At its own size.
+    QRect& Put(C control, int left, int top) { return (*this)[control] = QRect(QPoint(left, top), in_[control]); }
+    // Directly below another control, at `left`.
+    QRect& Below(C control, C above, int left, int gap = 0)
+    {
+        return Put(control, left, (*this)[above].bottom() + 1 + gap);
+    }
+    int Width(C control) const { return in_[control].width(); }
+
+private:
+    const TimingPanelLayoutInput& in_;
+    TimingPanelLayout& out_;
+};
+
+void LayoutBanner(const TimingPanelLayoutInput& in, TimingPanelLayout& out)
+{
+    Placer at(in, out);
+    const int width = in.ParentWidth;
+    at.Put(C::Logo1, 5, 5);
+    at.Put(C::Logo2, width - at.Width(C::Logo2), 5);
+    at.Put(C::Flag, at[C::Logo1].right() + 1 + 10, 5);
+
+    const int first = at[C::Flag].right() + 1 + 10;
+    at.Put(C::LabSession, first, 0);
+    at.Below(C::ValSession, C::LabSession, first);
+    at.Below(C::LabSessionTime, C::ValSession, first, 10);
+    at.Below(C::ValSessionTime, C::LabSessionTime, first);
+
+    const int second =
+        first + std::max({at.Width(C::LabSessionTime), at.Width(C::ValSessionTime), at.Width(C::ValSession)}) + 10;
+    at.Put(C::LabTimeOfDay, second, 0);
+    at.Below(C::ValTimeOfDay, C::LabTimeOfDay, second);
+    at.Below(C::LabTimeToGo, C::ValTimeOfDay, second, 10);
+    at.Below(C::ValTimeToGo, C::LabTimeToGo, second);
+
+    const int third =
+        second + std::max({at.Width(C::LabTimeOfDay), at.Width(C::ValTimeOfDay), at.Width(C::ValTimeToGo)}) + 10;
+    at.Put(C::LabGreenTime, third, 0);
+    at.Below(C::ValGreenTime, C::LabGreenTime, third);
+    at.Put(C::LabYellowTime, third, at[C::ValGreenTime].top() + in[C::LabGreenTime].height() + 10);
+    at.Below(C::ValYellowTime, C::LabYellowTime, third);
+    if (in.YellowPeriodsShown) {
+        const int fourth = third + std::max(at.Width(C::LabYellowTime), at.Width(C::ValYellowTime)) + 10;
+        at.Put(C::LabYellowPeriods, fourth, at[C::LabYellowTime].top());
+        at.Below(C::ValYellowPeriods, C::LabYellowPeriods, fourth);
+    }
+    out.Panel =
+        QSize(width, std::max({in[C::Logo1].height(), in[C::Logo2].height(), at[C::ValSessionTime].bottom() + 1}) + 10);
+    out.TotalLapsShown = false;
+}
+
+void LayoutColumn(const TimingPanelLayoutInput& in, TimingPanelLayout& out)
+{
+    Placer at(in, out);
+    // The yellow caption is measured as its text (its label sizes itself to it).
+    const int width = std::max({in[C::Logo1].width(), in[C::Logo2].width(), in[C::LabYellowTime].width()}) + 10;
+    const int height = in.ClientHeight;
+    out.Panel = QSize(width, height);
+    const auto centred = [width](int own) { return (width - own) / 2; };
+
+    at.Put(C::Logo1, 5, 5);
+    at.Put(C::Logo2, 5, height - in[C::Logo2].height() - 10);
+    at.Put(C::Flag, centred(at.Width(C::Flag)), at[C::Logo1].bottom() + 1 + 10);
+
+    const int valueWidth = width - 10;
+    C previous = C::Flag;
+    const auto pair = [&](C caption, C value, int gap) {
+        at.Below(caption, previous, centred(at.Width(caption)), gap);
+        at.Below(value, caption, 0).setWidth(valueWidth);
+        previous = value;
+    };
+    pair(C::LabSession, C::ValSession, 10);
+    pair(C::LabSessionTime, C::ValSessionTime, 10);
+    pair(C::LabTimeToGo, C::ValTimeToGo, 10);
+    pair(C::LabGreenTime, C::ValGreenTime, 10);
+    pair(C::LabYellowTime, C::ValYellowTime, 10);
+    if (in.YellowPeriodsShown)
+        pair(C::LabYellowPeriods, C::ValYellowPeriods, 0);
+    pair(C::LabTimeOfDay, C::ValTimeOfDay, 10);
+    out.TotalLapsShown = !in.Race;
+    if (out.TotalLapsShown)
+        pair(C::LabTotalLaps, C::ValTotalLaps, 10);
+}
+
+} // namespace
+
+TimingPanelLayout LayoutTimingSessionPanel(const TimingPanelLayoutInput& input)
+{
+    TimingPanelLayout layout;
+    if (input.Banner)
+        LayoutBanner(input, layout);
+    else
+        LayoutColumn(input, layout);
+    return layout;
+}
