@@ -31,6 +31,7 @@
 #include "reports/graphs/graphwindow.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/timingwindow.h"
+#include "reports/timecards/driverreports.h"
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
@@ -138,6 +139,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallGraphWindows(main);
     InstallTimeCards(main);
     InstallStintReports(main);
+    InstallDriverReports(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))
