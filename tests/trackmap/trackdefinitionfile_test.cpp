@@ -139,9 +139,10 @@ TEST(TrackDefinitionFile, SectionsWithoutLengthAreMeasuredFromTheOneBefore)
         SCOPED_TRACE(divisor);
         DefinitionFixture f;
         f.model.CurrentSession.TimeDivisor = divisor;
-        f.writeIni("[Track]\nSections=4\n[Sections]\nSection_0=A\nSection_1=B\nSection_2=C\nSection_3=Q\n"
-                   "[A]\nLapDistance=1000\n[B]\nLapDistance=2500\n[C]\nLapDistance=4000\n"
-                   "[Q]\nLapDistance=4402.336\nLength=0.25\n");
+        // Custom-defined with a timing line of its own: no rebuild replaces what the file says.
+        f.writeIni("[Track]\nCustomDefined=1\nSections=4\n[Sections]\nSection_0=A\nSection_1=B\nSection_2=C\n"
+                   "Section_3=Q\n[A]\nLapDistance=1000\n[B]\nLapDistance=2500\n[C]\nLapDistance=4000\n"
+                   "[Q]\nLapDistance=4402.336\nLength=0.25\n[TimeLines]\nnumber=1\nLine_0=SF\n[SF]\nLapDistance=0\n");
         f.load();
         const QList<TSectionData>& sections = f.model.TrackModel.Sections;
         ASSERT_EQ(sections.size(), 4);

@@ -7,6 +7,7 @@
 #include "grids/core/resultstext.h"
 #include "model/classes.h"
 #include "model/lapspeed.h"
+#include "model/pitstoptimes.h"
 #include "model/rankrules.h"
 #include "shared/asciitext.h"
 #include "shared/gaptext.h"
@@ -163,15 +164,6 @@ void DistanceSincePit(const ResultCell& cell)
     if (cell.S.Metric)
         distance *= KilometresPerMile;
     cell.Write(FormatFixedPoint(distance, PitFixedPrecision, std::clamp(cell.Model.ResultsDigits, 0, 3)));
-}
-
-// The race time of the pit-in of a stop: its time of day at the pit-in line less the session's
-// start; 0 when unknown.
-int64_t PitInElapsed(const TSectionTimes& stop, const TSessionInfo& live)
-{
-    if (stop.EntryTime <= 0)
-        return 0;
-    return int64_t{stop.EntryTime} - live.StartTimeOfDay - live.TimeOfDayOffset;
 }
 
 // The pit-lane time of the stop under way (whole seconds, red) or of the latest stop; "-" marks a

@@ -510,7 +510,8 @@ TrapSpeedTable::Grid TrapSpeedTable::GridTexts()
     };
     table_->clearFilter();
     for (const auto& [rowId, values] : table_->readRows()) {
-        const auto value = [&](int column) { return column >= 0 ? values[column] : QVariant(); };
+        const auto& rowValues = values; // a lambda cannot capture a structured binding in every compiler
+        const auto value = [&rowValues](int column) { return ReportValueAt(rowValues, column); };
         QStringList row{QString::number(rowId), value(cRank).toString(), value(cNr).toString(),
                         value(cClass).toString(), value(cDriver).toString()};
         const int64_t lapTime = value(cLap).toLongLong();
