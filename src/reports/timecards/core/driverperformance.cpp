@@ -7,6 +7,7 @@
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/inifile.h"
+#include "shared/rounding.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -53,12 +54,6 @@ int Col(DriverPerformanceColumn column)
     return int(column);
 }
 
-// Round to the nearest whole number, halves to the even neighbour.
-int64_t RoundHalfEven(double value)
-{
-    return int64_t(std::nearbyint(value));
-}
-
 bool IsTeamCar(const RaceModel& model, const QString& number)
 {
     return (QLatin1Char(',') + model.TeamCars + QLatin1Char(','))
@@ -69,14 +64,13 @@ bool IsTeamCar(const RaceModel& model, const QString& number)
 
 int LapsToCompare(double count, int laps)
 {
-    const double n = count > 1 ? count : count * laps;
-    return int(std::clamp<int64_t>(RoundHalfEven(n), INT32_MIN, INT32_MAX));
+    return RoundToInt(count > 1 ? count : count * laps);
 }
 
 QString LapsToCompareText(double count)
 {
     if (count > 1)
-        return QString::number(RoundHalfEven(count));
+        return QString::number(RoundToInt64(count));
     return QString::number(count * 100, 'f', 0) + QLatin1Char('%');
 }
 
