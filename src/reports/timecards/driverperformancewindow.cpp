@@ -364,9 +364,19 @@ void TfrmDriverPerformance::Update(const ModelChangeSet& changes)
         FormShow();
         return;
     }
+    // The list follows the cars as they arrive (the class items with them); a car new to it is
+    // refreshed whole.
+    const QStringList before = CarList;
+    if (services_.Model && services_.Model->ClassTable.size() != classCount_) {
+        classCount_ = services_.Model->ClassTable.size();
+        ppmMenuPopup();
+    }
+    FillCarList();
     // A lap dispatcher's call refreshes every listed car; a tick's set only the cars it names.
-    const QStringList cars =
-        UpdateAskedByDispatcher() ? CarList : ChangedDriverCars(*services_.Model, changes, CarList);
+    QStringList cars = UpdateAskedByDispatcher() ? CarList : ChangedDriverCars(*services_.Model, changes, CarList);
+    for (const QString& car : CarList)
+        if (!before.contains(car) && !cars.contains(car))
+            cars.append(car);
     if (!cars.isEmpty())
         RefreshReport(cars);
 }

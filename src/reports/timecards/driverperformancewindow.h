@@ -133,4 +133,5 @@ private:
     ClassFilter classes_;
     ReportSortOrder sort_{QString(), QString()};
     Qt::MouseButton headerButton_ = Qt::NoButton;
+    qsizetype classCount_ = -1; // the class table's size at the last update
 };
