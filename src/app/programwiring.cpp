@@ -32,6 +32,7 @@
 #include "reports/live/livewindows.h"
 #include "reports/live/timingwindow.h"
 #include "reports/pitfuel/pitwindows.h"
+#include "reports/timecards/driverreports.h"
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
@@ -140,6 +141,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallTimeCards(main);
     InstallStintReports(main);
     InstallPitWindows(main);
+    InstallDriverReports(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))

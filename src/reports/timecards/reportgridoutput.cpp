@@ -1,11 +1,14 @@
 #include "reports/timecards/reportgridoutput.h"
 
+#include "grids/gridcelldelegate.h"
 #include "ui/dbgrid.h"
+#include "ui/dialogs.h"
 #include "ui/gridclipboard.h"
 #include "ui/gridcsv.h"
 #include "ui/gridprint.h"
 
 #include <QHeaderView>
+#include <QMenu>
 
 #include <utility>
 
@@ -52,4 +55,36 @@ void ReportGridOutput::SetContentFont(const QFont& font)
 {
     grid_->setFont(font);
     grid_->horizontalHeader()->setFont(font);
+}
+
+void RunReportCommand(const std::function<void()>& command)
+{
+    try {
+        if (command)
+            command();
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), MessageIcon::Error);
+    }
+}
+
+void SetUpReportGrid(DBGrid& grid, QAbstractItemModel* model, GridKind kind, QObject* filter, QMenu* popup,
+                     std::function<Qt::MouseButton()> titleButton, std::function<void(int column)> titleClicked)
+{
+    grid.setObjectName(QStringLiteral("dbgResults"));
+    grid.setModel(model);
+    grid.setItemDelegate(new GridCellDelegate(kind, &grid));
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 4);
+    grid.viewport()->installEventFilter(filter);
+    QHeaderView* titles = grid.horizontalHeader();
+    titles->viewport()->installEventFilter(filter);
+    titles->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(titles, &QWidget::customContextMenuRequested, filter,
+                     [titles, popup](const QPoint& at) { popup->popup(titles->mapToGlobal(at)); });
+    QObject::connect(titles, &QHeaderView::sectionClicked, filter,
+                     [titleButton = std::move(titleButton), titleClicked = std::move(titleClicked)](int column) {
+                         if (titleButton() == Qt::LeftButton)
+                             RunReportCommand([&] { titleClicked(column); });
+                     });
 }

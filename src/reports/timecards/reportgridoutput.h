@@ -4,11 +4,13 @@
 // reports): print, CSV, clipboard text, image and font, each of the grid and its model.
 
 #include "app/analysiswindowframe.h"
+#include "grids/core/gridcellstyle.h"
 
 #include <functional>
 
 class DBGrid;
 class QAbstractItemModel;
+class QMenu;
 
 class ReportGridOutput : public AnalysisOutput
 {
@@ -34,3 +36,13 @@ private:
     std::function<int()> digits_;
     std::function<bool()> hasRows_;
 };
+
+// Runs a report window's command; a failure says why in a message and leaves the window as it is.
+void RunReportCommand(const std::function<void()>& command);
+
+// Sets up the grid of a report window: named "dbgResults" over `model`, cells painted by the
+// report delegate of `kind`, whole rows selected, no editing, rows of one text line; `filter`
+// watches the cells and the title row; a right click on the title row opens `popup`, a click on a
+// title with the button `titleButton` reports calls `titleClicked` (RunReportCommand).
+void SetUpReportGrid(DBGrid& grid, QAbstractItemModel* model, GridKind kind, QObject* filter, QMenu* popup,
+                     std::function<Qt::MouseButton()> titleButton, std::function<void(int column)> titleClicked);

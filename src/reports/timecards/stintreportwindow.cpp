@@ -122,33 +122,12 @@ TfrmStintReport::TfrmStintReport(AnalysisFrameServices frame, StintReportService
 {
     model_ = new StintReportModel(this);
     grid_ = new DBGrid;
-    grid_->setObjectName(QStringLiteral("dbgResults"));
-    grid_->setModel(model_);
-    grid_->setItemDelegate(new GridCellDelegate(GridKind::StintReport, grid_));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
-    grid_->viewport()->installEventFilter(this);
+    SetUpReportGrid(
+        *grid_, model_, GridKind::StintReport, this, Popup(), [this] { return headerButton_; },
+        [this](int column) { SelectIndex(column); });
     grid_->installEventFilter(this);
-    grid_->horizontalHeader()->viewport()->installEventFilter(this);
-    grid_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { Popup()->popup(grid_->horizontalHeader()->mapToGlobal(at)); });
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (headerButton_ != Qt::LeftButton)
-            return;
-        try {
-            SelectIndex(column);
-        } catch (const std::exception& e) {
-            ShowMessageBox(QString::fromUtf8(e.what()), MessageIcon::Error);
-        }
-    });
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        try {
-            DoubleClick(index.row(), index.column(), shiftHeld_);
-        } catch (const std::exception& e) {
-            ShowMessageBox(QString::fromUtf8(e.what()), MessageIcon::Error);
-        }
+        RunReportCommand([&] { DoubleClick(index.row(), index.column(), shiftHeld_); });
     });
     output_ = std::make_unique<ReportGridOutput>(
         grid_, model_,
@@ -204,15 +183,8 @@ void TfrmStintReport::BuildPopup()
 {
     const auto add = [this](const char* name, const char* caption, const QKeySequence& key,
                             std::function<void()> handler) {
-        // A command that fails says why and leaves the window as it is.
-        return AddItem(QString::fromLatin1(name), QString::fromLatin1(caption), key, [handler = std::move(handler)] {
-            try {
-                if (handler)
-                    handler();
-            } catch (const std::exception& e) {
-                ShowMessageBox(QString::fromUtf8(e.what()), MessageIcon::Error);
-            }
-        });
+        return AddItem(QString::fromLatin1(name), QString::fromLatin1(caption), key,
+                       [handler = std::move(handler)] { RunReportCommand(handler); });
     };
     const auto hook = [](const std::function<void()>& call) {
         return [&call] {

@@ -67,27 +67,10 @@ TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices service
 {
     model_ = new TimeCardModel(this);
     grid_ = new DBGrid;
-    grid_->setObjectName(QStringLiteral("dbgResults"));
-    grid_->setModel(model_);
-    grid_->setItemDelegate(new GridCellDelegate(GridKind::TimeCard, grid_));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetUpReportGrid(
+        *grid_, model_, GridKind::TimeCard, this, Popup(), [this] { return headerButton_; },
+        [this](int column) { SelectIndex(column); });
     grid_->verticalHeader()->hide();
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
-    grid_->viewport()->installEventFilter(this);
-    grid_->horizontalHeader()->viewport()->installEventFilter(this);
-    grid_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { Popup()->popup(grid_->horizontalHeader()->mapToGlobal(at)); });
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (headerButton_ != Qt::LeftButton)
-            return;
-        try {
-            SelectIndex(column);
-        } catch (const std::exception& e) {
-            ShowMessageBox(QString::fromUtf8(e.what()), MessageIcon::Error);
-        }
-    });
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);

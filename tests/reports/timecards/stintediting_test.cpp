@@ -5,7 +5,9 @@
 #include "model/stints.h"
 #include "reports/timecards/core/stintediting.h"
 #include "reports/timecards/core/stintreporttable.h"
+#include "sessiondb/restoretestdb.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionrestore.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/stintrows.h"
 #include "support/modelbuilder.h"
@@ -85,6 +87,26 @@ protected:
         return rows;
     }
     int64_t hours(double h) { return int64_t(h * 3600 * 1000); }
+    // The time-of-day answer for a session time.
+    QString todText(int64_t elapsed)
+    {
+        return editing().TimeText(fixture.model.CurrentSession.StartTimeOfDay + elapsed);
+    }
+    // A car's stints as "driver|start lap|end lap|start time|end time|start time of day|end time of day".
+    static QStringList stintTexts(const TCompetitorInfo& c)
+    {
+        QStringList texts;
+        for (const TStint& s : c.Stints)
+            texts << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                         .arg(s.DriverName)
+                         .arg(s.StartLap)
+                         .arg(s.EndLap)
+                         .arg(s.StartTime)
+                         .arg(s.EndTime)
+                         .arg(s.StartTOD, 0, 'f', 9)
+                         .arg(s.EndTOD, 0, 'f', 9);
+        return texts;
+    }
 
     TestDatabaseModel fixture;
     FeedInput input;
@@ -232,6 +254,59 @@ TEST_F(StintEditingTest, StintsRowsFollowEveryChange)
     EXPECT_EQ(storedRows(), listedStints());
     // The report's table holds the stints as they are now.
     EXPECT_EQ(table->Table()->rowCount(), car().Stints.size());
+}
+
+// After an edit, an insert and a delete, a restore of the same database gives back the stint
+// lists (two stints of one start lap included), and another session's Stints rows stay as they
+// were.
+TEST_F(StintEditingTest, RestoreGivesBackTheEditedStints)
+{
+    RaceModel& model = fixture.model;
+    const QString code = model.CurrentSession.SessionCode;
+    RestoreTestDatabase::Insert(
+        fixture.db.SessionInfoTable,
+        {{"SessionCode", code}, {"RunType", "R"}, {"StartDateTime", model.CurrentSession.StartDateTime}});
+    RestoreTestDatabase::Insert(fixture.db.SessionInfoTable,
+                                {{"SessionCode", "OLD"}, {"RunType", "P"}, {"StartDateTime", 40000.5}});
+    for (const TCompetitorInfo& c : model.CompetitorList)
+        RestoreTestDatabase::Insert(fixture.db.CompetitorsTable, {{"SessionCode", code}, {"Number", c.Number}});
+    for (const char* driver : {"Old One", "Old Two"})
+        RestoreTestDatabase::Insert(fixture.db.StintsTable, {{"SessionCode", "OLD"},
+                                                             {"Number", car().Number},
+                                                             {"DriverName", driver},
+                                                             {"StartLap", 1},
+                                                             {"EndLap", 5},
+                                                             {"StartTime", 1000},
+                                                             {"EndTime", 9000}});
+    const QByteArray otherSql = "SELECT * FROM Stints WHERE SessionCode = 'OLD' ORDER BY IDX";
+    const QStringList other = QueryRowTexts(fixture.db.Session, otherSql);
+    ASSERT_EQ(other.size(), 2);
+
+    // The first stint's driver, a stint of the second stint's start lap behind it, and the first
+    // stint of the second car deleted.
+    answers = {QStringLiteral("Zed")};
+    ASSERT_TRUE(editing().Edit(key(0), "Driver", prompts()));
+    const TStint second = car().Stints[1];
+    answers = {QString(), todText(second.StartTime + hours(0.1)), QStringLiteral("Newcomer"), QString(), QString()};
+    ASSERT_TRUE(editing().Insert(key(1), prompts()));
+    ASSERT_EQ(car().Stints.size(), 4);
+    ASSERT_EQ(car().Stints[2].StartLap, car().Stints[1].StartLap);
+    TCompetitorInfo& two = model.CompetitorList[FindCompetitor(model, "2", false)];
+    const qsizetype twoStints = two.Stints.size();
+    ASSERT_TRUE(editing().Delete(
+        {two.Number, 0, two.Stints[0].StartLap, two.Stints[0].EndLap, two.Stints[0].DriverName}, prompts()));
+    ASSERT_EQ(two.Stints.size(), twoStints - 1);
+
+    RaceModel back;
+    back.Database = &fixture.db;
+    const RestoreResult result = LoadSessionFromDatabase(back, nullptr, false, model.CurrentSession.StartDateTime);
+    ASSERT_TRUE(result.Restored);
+    for (const TCompetitorInfo& c : model.CompetitorList) {
+        const int i = FindCompetitor(back, c.Number, false);
+        ASSERT_GE(i, 0) << c.Number.toStdString();
+        EXPECT_EQ(stintTexts(back.CompetitorList[i]), stintTexts(c)) << c.Number.toStdString();
+    }
+    EXPECT_EQ(QueryRowTexts(fixture.db.Session, otherSql), other);
 }
 
 } // namespace

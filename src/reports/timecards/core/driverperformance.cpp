@@ -1,0 +1,306 @@
+#include "reports/timecards/core/driverperformance.h"
+
+#include "model/changeset.h"
+#include "model/competitorregistry.h"
+#include "model/lapsbytime.h"
+#include "model/lapsort.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
+#include "shared/inifile.h"
+#include "shared/rounding.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+struct DriverColumnDef
+{
+    const char* name;
+    const char* type;
+};
+
+constexpr std::array<DriverColumnDef, DriverPerformanceColumnCount> kDriverColumns = {{
+    {"P", "VARCHAR(3)"},
+    {"Car", "VARCHAR(20)"},
+    {"Driver", "VARCHAR(50)"},
+    {"Class", "VARCHAR(20)"},
+    {"Rating", "VARCHAR(10)"},
+    {"Laps", "INTEGER"},
+    {"GL", "INTEGER"},
+    {"FastTime", "DOUBLE"},
+    {"Top_A", "DOUBLE"},
+    {"Top_B", "DOUBLE"},
+}};
+
+SqlTableSchema DriverPerformanceSchema(const QString& name)
+{
+    SqlTableSchema schema;
+    schema.name = name;
+    for (const DriverColumnDef& column : kDriverColumns)
+        schema.columns.append({QString::fromLatin1(column.name), QString::fromLatin1(column.type)});
+    for (const char* index : {"Car", "Driver", "FastTime"})
+        schema.indexes.append({SqlIndexName(name, QString::fromLatin1(index)), {{QString::fromLatin1(index)}}});
+    return schema;
+}
+
+int Col(DriverPerformanceColumn column)
+{
+    return int(column);
+}
+
+bool IsTeamCar(const RaceModel& model, const QString& number)
+{
+    return (QLatin1Char(',') + model.TeamCars + QLatin1Char(','))
+        .contains(QLatin1Char(',') + number + QLatin1Char(','));
+}
+
+} // namespace
+
+int LapsToCompare(double count, int laps)
+{
+    return RoundToInt(count > 1 ? count : count * laps);
+}
+
+QString LapsToCompareText(double count)
+{
+    if (count > 1)
+        return QString::number(RoundToInt64(count));
+    return QString::number(count * 100, 'f', 0) + QLatin1Char('%');
+}
+
+QString TopLapsTitle(double count)
+{
+    return QStringLiteral("Top ") + LapsToCompareText(count);
+}
+
+std::optional<double> ReadLapsToCompare(const QString& answer)
+{
+    const QString text = answer.trimmed();
+    bool ok = false;
+    if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('.'))) {
+        QString number = text;
+        number.remove(QLatin1Char('%'));
+        number = number.trimmed();
+        double value = QLocale::system().toDouble(number, &ok);
+        if (!ok)
+            value = QLocale::c().toDouble(number, &ok);
+        if (!ok)
+            return std::nullopt;
+        return value > 1 ? value / 100 : value;
+    }
+    const int value = text.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return double(value);
+}
+
+QString DriverRating(const IniFile* ratings, const QString& driver)
+{
+    if (!ratings || driver.isEmpty())
+        return {};
+    return ratings->ReadString(QStringLiteral("Driver Classification"), driver, QString());
+}
+
+QStringList FillDriverCarList(const RaceModel& model, const DriverCarListOptions& options, bool& showAllNext)
+{
+    QStringList cars;
+    const TCompetitorInfo& team = model.ReferenceCompetitor;
+    const bool teamClass = !team.ClassName.isEmpty() && team.ClassIndex >= 0;
+    for (const TCompetitorInfo& car : model.ViewCompetitors()) {
+        if (IsTeamCar(model, car.Number) || (options.SelectedCars && car.Selected)) {
+            cars.append(car.Number);
+            continue;
+        }
+        if (!options.ShowAll)
+            continue;
+        if (options.ExcludeOtherClasses) {
+            if (teamClass && car.ClassIndex == team.ClassIndex)
+                cars.append(car.Number);
+        } else if (!car.ClassName.isEmpty() && options.classChecked && options.classChecked(car.ClassName)) {
+            cars.append(car.Number);
+        }
+    }
+    if (cars.isEmpty())
+        showAllNext = true;
+    return cars;
+}
+
+QStringList ChangedDriverCars(const RaceModel& model, const ModelChangeSet& changes, const QStringList& cars)
+{
+    constexpr CarChanges kinds = CarChangeLaps | CarChangeCrossings | CarChangeEntry;
+    if (changes.allCarChanges() & kinds)
+        return cars;
+    QStringList changed;
+    for (const int32_t index : changes.changedCars()) {
+        if (!(changes.carChanges(index) & kinds) || index >= model.CompetitorList.size())
+            continue;
+        const QString& number = model.CompetitorList.at(index).Number;
+        if (cars.contains(number) && !changed.contains(number))
+            changed.append(number);
+    }
+    return changed;
+}
+
+QString DriverPerformanceColumnName(DriverPerformanceColumn column)
+{
+    return QString::fromLatin1(kDriverColumns[size_t(column)].name);
+}
+
+DriverPerformanceTable::DriverPerformanceTable(RaceModel& model, SessionDatabase& db, int tag)
+    : model_(model), db_(db), tag_(tag)
+{
+}
+
+DriverPerformanceTable::~DriverPerformanceTable() = default;
+
+QString DriverPerformanceTable::TableBaseName(int tag)
+{
+    return QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_DriverPerformance_") +
+           QString::number(tag);
+}
+
+void DriverPerformanceTable::ensureTable()
+{
+    if (!table_) {
+        if (tableName_.isEmpty())
+            tableName_ = ReportTable::FreeName(db_.Session, TableBaseName(tag_));
+        table_ =
+            std::make_unique<ReportTable>(db_.Session, DriverPerformanceSchema(tableName_), QStringLiteral("Driver"));
+    }
+    table_->ensure();
+}
+
+bool DriverPerformanceTable::OpenTable()
+{
+    const bool made = !table_;
+    ensureTable();
+    return made;
+}
+
+void DriverPerformanceTable::Drop()
+{
+    if (table_) {
+        try {
+            table_->drop();
+        } catch (const SqlError& e) {
+            qWarning("*** Error in the driver performance report: %s", qPrintable(e.text()));
+        }
+    }
+    table_.reset();
+}
+
+void DriverPerformanceTable::Release()
+{
+    if (table_)
+        table_->release();
+}
+
+QList<std::pair<QString, QString>> DriverPerformanceTable::DriversOf(const QStringList& cars)
+{
+    QList<std::pair<QString, QString>> pairs;
+    QStringList numbers;
+    for (const QString& car : cars)
+        if (!car.isEmpty() && !numbers.contains(car))
+            numbers.append(car);
+    if (numbers.isEmpty())
+        return pairs;
+    QByteArray sql = "SELECT DISTINCT DriverName, Number FROM " + QuoteSqlName(db_.StintsTable->tableName()).toUtf8() +
+                     " WHERE DriverName <> '' AND Number IN (?";
+    for (qsizetype i = 1; i < numbers.size(); ++i)
+        sql += ", ?";
+    sql += ')';
+    SqlStatement q = db_.Session.prepare(sql);
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        q.bindText(int(i + 1), numbers[i]);
+    while (q.step())
+        if (!q.isNull(0) && !q.isNull(1))
+            pairs.append({q.text(0), q.text(1)});
+    return pairs;
+}
+
+int DriverPerformanceTable::Refresh(const QStringList& cars, const DriverPerformanceOptions& options)
+{
+    if (!db_.StintsTable || !db_.Session.isOpen())
+        return 0;
+    ensureTable();
+    table_->clearFilter();
+    const QList<std::pair<QString, QString>> pairs = DriversOf(cars);
+    if (pairs.isEmpty())
+        return 0;
+    const double divisor = std::max(1, model_.CurrentSession.TimeDivisor);
+    const ArrayOfCompetitors& view = model_.ViewCompetitors();
+    ReportWriteBatch batch(*table_);
+    ReportTable::RowWriter writer(*table_);
+    int written = 0;
+    for (const auto& [driver, number] : pairs) {
+        const QString rating = DriverRating(options.Ratings, driver);
+        const bool ratingShown = options.ratingChecked ? options.ratingChecked(rating) : true;
+        if (!options.ShowAll && !options.AllRatings && !ratingShown)
+            continue;
+        const int index = FindCompetitor(model_, number, false);
+        if (index < 0 || index >= view.size())
+            continue;
+        const TCompetitorInfo& car = view.at(index);
+        int laps = 0;
+        int green = 0;
+        for (qsizetype place = 0; place < car.LapsByTime.size(); ++place) {
+            const TLapTimes& lap = LapByTime(car, place);
+            if (lap.DriverName != driver)
+                continue;
+            ++laps;
+            if (lap.TrackStatus.startsWith(QLatin1Char('G')))
+                ++green;
+        }
+        const int a = LapsToCompare(options.CountA, laps);
+        const int b = LapsToCompare(options.CountB, laps);
+        const int most = std::max(a, b);
+        int j = 0;
+        int64_t sum = 0;
+        double fast = 0;
+        double topA = 0;
+        double topB = 0;
+        for (qsizetype place = 0; place < car.LapsByTime.size() && j < most; ++place) {
+            const TLapTimes& lap = LapByTime(car, place);
+            if (lap.DriverName != driver || lap.LapTime <= 0 || lap.LapTime == UntimedLapTime)
+                continue;
+            ++j;
+            sum += lap.LapTime;
+            if (j == 1)
+                fast = double(sum) / 1000.0 / divisor;
+            if (j == a)
+                topA = double(sum) / j / 1000.0 / divisor;
+            if (j == b)
+                topB = double(sum) / j / 1000.0 / divisor;
+        }
+        if (j == 0)
+            continue;
+        writer.start(table_->findRow({QStringLiteral("Driver"), QStringLiteral("Car")}, {driver, number}));
+        writer.set(Col(DriverPerformanceColumn::Car), number);
+        writer.set(Col(DriverPerformanceColumn::Driver), driver);
+        writer.set(Col(DriverPerformanceColumn::Class), car.ClassName);
+        writer.set(Col(DriverPerformanceColumn::Rating), rating);
+        writer.set(Col(DriverPerformanceColumn::Laps), int64_t(laps));
+        writer.set(Col(DriverPerformanceColumn::GL), int64_t(green));
+        writer.set(Col(DriverPerformanceColumn::FastTime), fast);
+        writer.set(Col(DriverPerformanceColumn::TopA), topA);
+        writer.set(Col(DriverPerformanceColumn::TopB), topB);
+        writer.post();
+        ++written;
+    }
+    return written;
+}
+
+int DriverPerformanceTable::Rebuild(const QStringList& cars, const DriverPerformanceOptions& options)
+{
+    Drop();
+    if (!db_.StintsTable || !db_.Session.isOpen())
+        return 0;
+    ensureTable();
+    return Refresh(cars, options);
+}
