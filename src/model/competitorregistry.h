@@ -19,6 +19,12 @@
 // two reports stay apart for every car index it can name.
 constexpr int MaxCompetitorCount = 900;
 
+// Whether `index` names an entry of a list of `size` entries.
+inline bool ValidIndex(int index, qsizetype size)
+{
+    return index >= 0 && index < size;
+}
+
 // The competitor index of the car with the number, or -1. With `create` a missing car is appended
 // with its start values (status "IN PIT" at the pit-lane entry, no class) and its per-car
 // settings from the shared files (carsettings.h); the number "PPS" reads no settings. A blank

@@ -1,5 +1,6 @@
 #include "trackmap/carposition.h"
 
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
 #include "shared/rounding.h"
@@ -12,11 +13,6 @@ namespace {
 
 constexpr double kMaxSpeed = 0.134112; // 300 mph in metres per millisecond
 constexpr double kMillisecondsPerDay = 86400000.0;
-
-bool ValidIndex(int index, qsizetype size)
-{
-    return index >= 0 && index < size;
-}
 
 // The section time of entry `section` of a lap record, or 0 when the lap has no such entry.
 int64_t SectionTimeOf(const TLapTimes& lap, int section)

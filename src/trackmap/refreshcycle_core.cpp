@@ -5,15 +5,6 @@
 #include "shared/rounding.h"
 #include "trackmap/carmarker.h"
 
-namespace {
-
-bool ValidIndex(int index, qsizetype size)
-{
-    return index >= 0 && index < size;
-}
-
-} // namespace
-
 int MapTickInterval(double replaySpeed, int refreshInterval)
 {
     return replaySpeed >= 50 ? TruncToInt(replaySpeed * 100) : refreshInterval;

@@ -39,11 +39,6 @@ struct SplitReferences
     }
 };
 
-bool ValidIndex(int index, qsizetype size)
-{
-    return index >= 0 && index < size;
-}
-
 // A section group of the fill: its place in the track's list and its table columns (-1: absent).
 struct SplitGroup
 {
