@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000FF;
-constexpr uint32_t kYellow = 0x00FFFF;
+constexpr uint32_t kMarkerRed = 0x0000FF;
+constexpr uint32_t kMarkerYellow = 0x00FFFF;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kMarkerGreen = 0x00FF00;
 constexpr double kSixtyDegrees = 1.047192;
-constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMarkerSecondsPerDay = 86400.0;
 
 bool InPit(const QString& status)
 {
@@ -36,7 +36,7 @@ QChar FlagLetter(const QString& status)
 
 bool Fresh(double readingTime, double now, double seconds)
 {
-    return readingTime > 0 && (now - readingTime) * kSecondsPerDay < seconds;
+    return readingTime > 0 && (now - readingTime) * kMarkerSecondsPerDay < seconds;
 }
 
 int LastIndex(const QList<QPoint>& points)
@@ -124,7 +124,7 @@ bool InCarList(const QString& list, const QString& number)
 
 bool FirstHalfOfSecond(double now)
 {
-    const double milliseconds = std::fmod(now * kSecondsPerDay * 1000.0, 1000.0);
+    const double milliseconds = std::fmod(now * kMarkerSecondsPerDay * 1000.0, 1000.0);
     return std::floor(milliseconds + 1e-6) < 500;
 }
 
@@ -253,14 +253,14 @@ MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& setti
             outline = ContrastColour(settings.BGColor, kBlack);
         if (race && settings.HighlightYellowPitStop && car.PitInCommitStatus.startsWith(u'Y') &&
             car.PitInCommitStatus != u"YO") {
-            fill = kYellow;
-            outline = kRed;
+            fill = kMarkerYellow;
+            outline = kMarkerRed;
         }
     }
     if (car.Number.startsWith(u'S') || car.Number.startsWith(u'M') || car.Number.startsWith(u'P') ||
         car.Number.startsWith(u'X')) {
         if (carColour == defaultColour) {
-            fill = kRed;
+            fill = kMarkerRed;
             outline = kWhite;
         } else {
             fill = carColour;
@@ -279,8 +279,8 @@ MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& setti
         style.Drawn = true;
         style.Shape = MarkerShape::Circle;
         style.Size = r / 2;
-        style.Fill = kRed;
-        style.Outline = kYellow;
+        style.Fill = kMarkerRed;
+        style.Outline = kMarkerYellow;
         return style;
     }
 
@@ -291,8 +291,8 @@ MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& setti
             Fresh(frame.Telemetry.ReadingTime, frame.Now,
                   std::max(180.0, 3.0 * double(car.LastLapTime) / 1000.0 / std::max(session.TimeDivisor, 1)));
         if (standing) {
-            fill = firstHalf ? settings.SlowColor : kRed;
-            outline = firstHalf ? kRed : settings.SlowColor;
+            fill = firstHalf ? settings.SlowColor : kMarkerRed;
+            outline = firstHalf ? kMarkerRed : settings.SlowColor;
         } else if (firstHalf) {
             fill = settings.SlowColor;
         } else {
@@ -325,8 +325,8 @@ MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& setti
         useContrastOutline();
         if (yellowCaution) {
             if (firstHalf) {
-                fill = kRed;
-                outline = kYellow;
+                fill = kMarkerRed;
+                outline = kMarkerYellow;
                 style.Flash = false;
                 style.HalfSecondRing = settings.HighlightLeaders;
             } else {
@@ -354,9 +354,9 @@ MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& setti
         useContrastOutline();
         if (yellowCaution) {
             if (firstHalf) {
-                fill = kRed;
+                fill = kMarkerRed;
                 if (!settings.TireType)
-                    outline = kYellow;
+                    outline = kMarkerYellow;
                 style.Flash = true;
             } else {
                 style.Flash = flashSwitch;
@@ -364,9 +364,9 @@ MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& setti
             }
         } else {
             if (overTake && oddSecond) {
-                fill = kGreen;
+                fill = kMarkerGreen;
                 if (!settings.TireType)
-                    outline = kRed;
+                    outline = kMarkerRed;
             }
             style.Flash = flashSwitch;
             style.HalfSecondRing = settings.HighlightLeaders;
@@ -400,7 +400,7 @@ MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& setti
         style.WriteNumber = true;
         style.NumberColour = ContrastColour(fill, penColour);
         if (overTake && !oddSecond)
-            style.NumberColour = fill == kGreen ? kRed : kGreen;
+            style.NumberColour = fill == kMarkerGreen ? kMarkerRed : kMarkerGreen;
         style.Result = true;
     }
     return style;

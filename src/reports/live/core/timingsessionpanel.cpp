@@ -15,7 +15,7 @@ QString Clock(double seconds)
     return FormatSeconds(seconds, true, 0);
 }
 
-bool IsRace(const TSessionInfo& session)
+bool IsRaceKind(const TSessionInfo& session)
 {
     return session.RunType == QLatin1String("R");
 }
@@ -84,7 +84,7 @@ TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
     const double sinceChange = view.ElapsedSeconds - view.LastFlagChangeElapsed - 1;
     const double green = greenLive ? view.GreenTime + sinceChange : view.GreenTime;
     const double yellow = yellowLive ? view.YellowTime + sinceChange : view.YellowTime;
-    if (IsRace(view)) {
+    if (IsRaceKind(view)) {
         QString yellowText = Clock(yellow);
         if (yellowLive) {
             // Whole seconds (halves to the even one), without the decimals the long form writes.
@@ -98,7 +98,7 @@ TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
         texts.YellowTime = Clock(yellow);
     }
     texts.SessionTime = Clock(view.ElapsedSeconds);
-    if (IsRace(view)) {
+    if (IsRaceKind(view)) {
         if (view.TimeRemainingText == QLatin1String("0"))
             texts.TimeToGo = QString::number(view.LapsToGo);
         else if (CountsLaps(view.LapsToGo))
@@ -117,7 +117,7 @@ TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
 
 TimingSessionPanelCaptions TimingSessionPanelCaptionsOf(const TSessionInfo& current, bool oval)
 {
-    if (IsRace(current)) {
+    if (IsRaceKind(current)) {
         TimingSessionPanelCaptions captions{QStringLiteral("Time To Go"), QStringLiteral("Green Laps/Time"),
                                             QStringLiteral("Yellow Laps/Time")};
         if (current.TimeRemainingText == QLatin1String("0"))

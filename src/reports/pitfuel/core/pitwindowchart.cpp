@@ -11,7 +11,7 @@ namespace {
 
 constexpr int64_t kMinimumLaps = 20;
 
-bool IsRace(const TSessionInfo& session)
+bool IsRaceRun(const TSessionInfo& session)
 {
     return IsAsciiText(session.RunType, "R");
 }
@@ -49,7 +49,7 @@ PitChartRange PitChartLapRange(const RaceModel& model, bool zoomIn)
         range.First = std::max<int64_t>(0, laps - RoundToInt64(1.5 * tank));
         range.Last = std::max(kMinimumLaps, std::min(int64_t{session.CurrentLap} + session.ProjectedLaps - 1,
                                                      RoundToInt64(double(laps) + 2 * tank)));
-    } else if (!IsRace(session)) {
+    } else if (!IsRaceRun(session)) {
         range.Last = std::max(kMinimumLaps, int64_t{session.CurrentLap} + 2);
     } else {
         const TArrayOfScoreboard& order = model.ViewOrder();
@@ -68,7 +68,7 @@ PitChartRange PitChartLapRange(const RaceModel& model, bool zoomIn)
 QList<bool> PitChartYellowLaps(const RaceModel& model)
 {
     QList<bool> yellow;
-    if (!IsRace(model.ViewSession))
+    if (!IsRaceRun(model.ViewSession))
         return yellow;
     const QList<QList<TLapInfo>>& laps = model.LapChartOrders;
     yellow.resize(laps.size());
