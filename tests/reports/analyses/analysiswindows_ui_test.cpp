@@ -831,11 +831,9 @@ TEST(AnalysisWindows, LapTimesPrintWithOneFixedRowAndFixUpToEightRowsAfterwards)
         return true;
     };
     ScopedPickDialogHandlers scoped(handlers);
-    const QColor fixed(255, 255, 0);
     ResultsModel& model = f3->Results().Model();
-    const auto isFixed = [&](int gridRow) {
-        return model.data(model.index(gridRow - 1, 2), Qt::BackgroundRole).value<QBrush>().color() == fixed;
-    };
+    // F3's painter colours its cells by their content, so the rows held fixed are read from the grid.
+    const auto isFixed = [&](int gridRow) { return gridRow < f3->Results().FixedRows(); };
     struct Case
     {
         int cars;
