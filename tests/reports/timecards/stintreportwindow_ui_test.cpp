@@ -323,11 +323,20 @@ TEST(StintReportWindow, EditorsChangeTheRowsOfASoundModel)
     QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const int rows = report->Model().rowCount();
     ASSERT_GE(rows, 2);
-    // Every question answered with its prefilled text: the stint stays.
+    // Every question answered with its prefilled text: the stint stays, and its neighbour gives
+    // way to it. The lap engine starts a stint on the lap the one before ended, so the next stint
+    // now starts a lap after the edited one's end lap.
     report->Grid().setCurrentIndex(report->Model().index(0, 0));
-    const QStringList laps = StintKit::Column(*report, "Lap_IN");
+    const QStringList lapsIn = StintKit::Column(*report, "Lap_IN");
+    const QStringList lapsOut = StintKit::Column(*report, "Lap_OUT");
+    const QStringList drivers = StintKit::Column(*report, "Driver");
     report->Item("mnuEditStint")->trigger();
-    EXPECT_EQ(StintKit::Column(*report, "Lap_IN"), laps);
+    QStringList expectedIn = lapsIn;
+    if (lapsIn[1].toInt() <= lapsOut[0].toInt())
+        expectedIn[1] = QString::number(lapsOut[0].toInt() + 1);
+    EXPECT_EQ(StintKit::Column(*report, "Lap_IN"), expectedIn);
+    EXPECT_EQ(StintKit::Column(*report, "Lap_OUT"), lapsOut);
+    EXPECT_EQ(StintKit::Column(*report, "Driver"), drivers);
     report->Grid().setCurrentIndex(report->Model().index(0, 0));
     report->Item("mnuInsertStint")->trigger();
     EXPECT_EQ(report->Model().rowCount(), rows + 1);
