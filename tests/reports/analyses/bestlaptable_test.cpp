@@ -1,6 +1,7 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "reports/analyses/analysisracekit.h"
 #include "reports/analyses/core/bestlaptable.h"
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
@@ -34,14 +35,8 @@ class BestLapTableTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fixture.dir.isValid());
-        ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("bestlaps.abs")));
-        ModelBuildParams params;
-        params.cars = 8;
-        params.laps = 10;
-        params.classes = 2;
-        BuildRaceModel(model(), params);
-        PointViews(model());
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBuiltRace(fixture, QStringLiteral("bestlaps.abs"), {.cars = 8, .laps = 10, .classes = 2}));
         table.Options.ShowAll = true;
         table.Options.ExcludeOtherClasses = false;
     }
@@ -404,14 +399,8 @@ TEST(BestLapTableRace, RefillsAfterEveryLapEndAsOneRebuild)
 {
     TestDatabaseModel fixture;
     ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("race.abs")));
-    RaceFeedSettings settings;
-    settings.cars = 20;
-    settings.hours = 2;
-    settings.seed = 1;
     std::unique_ptr<BestLapTable> byCar;
     std::unique_ptr<BestLapTable> byDriver;
-    int64_t lapsSeen = 0;
-    int refills = 0;
     const auto options = [](BestLapTable& t, bool drivers) {
         t.Options.ShowAll = true;
         t.Options.ExcludeOtherClasses = false;
@@ -420,29 +409,19 @@ TEST(BestLapTableRace, RefillsAfterEveryLapEndAsOneRebuild)
     QStringList carRows[2];
     QStringList driverRows[2];
     const QByteArray all = "*";
-    ReplayGeneratedRace(
-        settings,
-        [&](RaceModel& model, std::string_view) {
+    const int refills = RefreshAfterEveryLap(
+        [&](RaceModel& model) {
             if (!byCar) {
                 byCar = std::make_unique<BestLapTable>(model, fixture.db, nullptr);
                 byDriver = std::make_unique<BestLapTable>(model, fixture.db, nullptr);
                 options(*byCar, false);
                 options(*byDriver, true);
             }
-            int64_t laps = 0;
-            for (const TCompetitorInfo& c : model.CompetitorList)
-                laps += c.Laps;
-            if (laps != lapsSeen) {
-                lapsSeen = laps;
-                PointViews(model);
-                byCar->Refill();
-                byDriver->Refill();
-                ++refills;
-            }
+            byCar->Refill();
+            byDriver->Refill();
             return true;
         },
         [&](RaceModel& model) {
-            PointViews(model);
             byCar->Refill();
             byDriver->Refill();
             carRows[0] = BestLapRows(fixture.db.Session, *byCar, all, "IDX");

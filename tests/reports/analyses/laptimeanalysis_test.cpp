@@ -3,6 +3,7 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "reports/analyses/analysisracekit.h"
 #include "reports/analyses/core/laptimeanalysis.h"
 #include "reports/analyses/core/laptimestyle.h"
 #include "sessiondb/reporttable.h"
@@ -37,14 +38,8 @@ class LapTimeAnalysisTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fixture.dir.isValid());
-        ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("laptimes.abs")));
-        ModelBuildParams params;
-        params.cars = 4;
-        params.laps = 12;
-        params.classes = 2;
-        BuildRaceModel(model(), params);
-        PointViews(model());
+        ASSERT_NO_FATAL_FAILURE(
+            OpenBuiltRace(fixture, QStringLiteral("laptimes.abs"), {.cars = 4, .laps = 12, .classes = 2}));
         model().SessionBestSections.LapTime = 0;
         model().MaxLapTime = 120000;
         model().TowThreshold = 70000;
@@ -457,14 +452,8 @@ TEST(LapTimeAnalysisRace, RecomputingAfterEveryLapEndsAsOneComputation)
 {
     TestDatabaseModel fixture;
     ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("race.abs")));
-    RaceFeedSettings settings;
-    settings.cars = 20;
-    settings.hours = 2;
-    settings.seed = 1;
     std::unique_ptr<LapTimeAnalysis> live;
     ResultsGrid liveGrid;
-    int64_t lapsSeen = 0;
-    int runs = 0;
     QStringList cells[2];
     const auto texts = [](const ResultsGrid& g) {
         QStringList out;
@@ -476,26 +465,16 @@ TEST(LapTimeAnalysisRace, RecomputingAfterEveryLapEndsAsOneComputation)
         }
         return out;
     };
-    ReplayGeneratedRace(
-        settings,
-        [&](RaceModel& model, std::string_view) {
+    const int runs = RefreshAfterEveryLap(
+        [&](RaceModel& model) {
             if (!live) {
                 live = std::make_unique<LapTimeAnalysis>(model, fixture.db, nullptr);
                 live->Options.ShowAll = true;
             }
-            int64_t laps = 0;
-            for (const TCompetitorInfo& c : model.CompetitorList)
-                laps += c.Laps;
-            if (laps != lapsSeen) {
-                lapsSeen = laps;
-                PointViews(model);
-                live->Calculate(liveGrid);
-                ++runs;
-            }
+            live->Calculate(liveGrid);
             return true;
         },
         [&](RaceModel& model) {
-            PointViews(model);
             live->Calculate(liveGrid);
             cells[0] = texts(liveGrid);
             LapTimeAnalysis once(model, fixture.db, nullptr);
