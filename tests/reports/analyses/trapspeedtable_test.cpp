@@ -1,11 +1,15 @@
+#include "grids/core/resultsgrid.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "model/trackrebuild.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "reports/analyses/analysisracekit.h"
+#include "reports/analyses/core/trapspeedstyle.h"
 #include "reports/analyses/core/trapspeedtable.h"
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
+#include "shared/colours.h"
 #include "support/generatedrace.h"
 #include "support/modelbuilder.h"
 #include "support/sessiondbsupport.h"
@@ -23,16 +27,9 @@ class TrapSpeedTableTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(fixture.dir.isValid());
-        ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("traps.abs")));
-        ModelBuildParams params;
-        params.cars = 4;
-        params.laps = 6;
-        params.classes = 2;
-        params.sections = 5; // four track sections and the pit lane
-        params.lines = 7;
-        BuildRaceModel(model(), params);
-        PointViews(model());
+        // Four track sections and the pit lane.
+        ASSERT_NO_FATAL_FAILURE(OpenBuiltRace(fixture, QStringLiteral("traps.abs"),
+                                              {.cars = 4, .laps = 6, .sections = 5, .lines = 7, .classes = 2}));
         table.Options.ShowAll = true;
         table.Options.ExcludeOtherClasses = false;
         TTrackData& track = model().TrackModel;
@@ -184,6 +181,29 @@ TEST_F(TrapSpeedTableTest, DriverModeHasOneRowPerDriverOfACar)
             drivers << row.mid(c.Number.size() + 1);
     drivers.sort();
     EXPECT_EQ(drivers, (QStringList{"Ann", "Ann ", "Bob"}));
+    // Each driver's time at the first trap is the best of that driver's own laps (Bob's laps
+    // stand apart, around another name).
+    QHash<QString, int32_t> best;
+    for (int k = 1; k < c.LapTimes.size(); ++k) {
+        TLapTimes& lap = c.LapTimes[k];
+        ASSERT_GT(lap.Sections.size(), 0);
+        lap.Sections[0].SectionTime = 30000 + (k == 5 ? -900 : 100 * (k % 3));
+        if (!lap.DriverName.trimmed().isEmpty())
+            best[lap.DriverName] = best.contains(lap.DriverName)
+                                       ? std::min(best[lap.DriverName], lap.Sections[0].SectionTime)
+                                       : lap.Sections[0].SectionTime;
+    }
+    table.Refill();
+    QStringList times;
+    for (const QString& row : rows("Nr, Driver, " + QuoteSqlName(sectionName(0)).toUtf8()))
+        if (row.startsWith(c.Number + "|"))
+            times << row.mid(c.Number.size() + 1);
+    times.sort();
+    QStringList expectedTimes;
+    for (auto it = best.cbegin(); it != best.cend(); ++it)
+        expectedTimes << it.key() + "|" + QString::number(it.value());
+    expectedTimes.sort();
+    EXPECT_EQ(times, expectedTimes);
     // The Rating column shows only once a listed driver has a rating.
     TrapSpeedTable::Grid g = table.GridTexts();
     ASSERT_GE(g.ratingColumn, 0);
@@ -192,6 +212,39 @@ TEST_F(TrapSpeedTableTest, DriverModeHasOneRowPerDriverOfACar)
     table.Refill();
     g = table.GridTexts();
     EXPECT_TRUE(g.ratingShown);
+}
+
+// A row whose number names no car of the view list is painted without car colours and adds no
+// car; a car's row takes its car colour, and its class colour under "Class".
+TEST_F(TrapSpeedTableTest, RowWithoutACarIsPaintedWithoutCarColours)
+{
+    ResultsGrid grid;
+    grid.SetTitles({QString(), QStringLiteral("P"), QStringLiteral("Nr"), QStringLiteral("Class"),
+                    QStringLiteral("Driver"), QStringLiteral("Best Time")});
+    grid.SetRowCount(4);
+    grid.SetCell(2, 1, car(0).Number);
+    grid.SetCell(2, 2, QStringLiteral("999"));
+    const int32_t carColour = int32_t(RgbColour(10, 200, 30));
+    car(0).CarColor = carColour;
+    GridStyleSettings settings;
+    settings.CarColorRows = true;
+    const qsizetype cars = model().CompetitorList.size();
+    // Row 3 has no number at all: what a row without a car looks like.
+    const GridCellStyle unknownBest = StyleTrapSpeedCell(settings, model(), grid, 5, 2);
+    const GridCellStyle unknownClass = StyleTrapSpeedCell(settings, model(), grid, 3, 2);
+    grid.SetCell(2, 3, QString());
+    grid.SetCell(2, 2, QString());
+    EXPECT_EQ(unknownBest.Background, StyleTrapSpeedCell(settings, model(), grid, 5, 2).Background);
+    EXPECT_EQ(unknownClass.Background, StyleTrapSpeedCell(settings, model(), grid, 3, 2).Background);
+    EXPECT_EQ(StyleTrapSpeedCell(settings, model(), grid, 5, 1).Background, carColour);
+    int32_t classColour = -1;
+    for (const TClassLeader& leader : model().ClassTable)
+        if (leader.ClassName == car(0).ClassName)
+            classColour = int32_t(leader.Colour);
+    ASSERT_NE(classColour, -1);
+    ASSERT_NE(classColour, carColour);
+    EXPECT_EQ(StyleTrapSpeedCell(settings, model(), grid, 3, 1).Background, classColour);
+    EXPECT_EQ(model().CompetitorList.size(), cars);
 }
 
 TEST_F(TrapSpeedTableTest, InvalidatedLapsKeepTheEarliestOfEqualTimes)
@@ -223,14 +276,18 @@ TEST_F(TrapSpeedTableTest, ExcludeOtherClassesListsTheTeamCarsClassOnly)
             expected << car(k).Number + "|" + QString::number(car(k).ClassPosition);
     ASSERT_LT(expected.size(), 4);
     EXPECT_EQ(rows("Nr, Rank"), expected);
-    // Class names with quotes are plain values.
+    // A class name with quotes is a plain value: exactly the cars of that class are listed.
+    const QString quoted = QStringLiteral("GT' OR '1'='1");
     const QString teamClass = car(1).ClassName;
+    QStringList quotedRows;
     for (int k = 0; k < 4; ++k)
-        if (car(k).ClassName == teamClass)
-            car(k).ClassName = QStringLiteral("GT' OR '1'='1");
-    model().ReferenceCompetitor.ClassName = QStringLiteral("GT' OR '1'='1");
+        if (car(k).ClassName == teamClass) {
+            car(k).ClassName = quoted;
+            quotedRows << car(k).Number + "|" + quoted;
+        }
+    model().ReferenceCompetitor.ClassName = quoted;
     table.Refill();
-    EXPECT_EQ(rows("Nr, Class").size(), expected.size()) << rows("Nr, Class").join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(rows("Nr, Class"), quotedRows);
 }
 
 TEST_F(TrapSpeedTableTest, BestTimeTextIsEmptyOutsideAValidLapTime)
@@ -258,23 +315,18 @@ TEST(TrapSpeedTableRace, RefillsAfterEveryLapEndAsOneRebuild)
 {
     TestDatabaseModel fixture;
     ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("race.abs")));
-    RaceFeedSettings settings;
-    settings.cars = 20;
-    settings.hours = 2;
-    settings.seed = 1;
     std::unique_ptr<TrapSpeedTable> live;
-    int64_t lapsSeen = 0;
-    int refills = 0;
     int traps = 0;
     QStringList result[2];
     const auto all = [&](TrapSpeedTable& t) {
         return QueryRowTexts(fixture.db.Session,
                              "SELECT * FROM temp." + QuoteSqlName(t.Table()->name()).toUtf8() + " ORDER BY IDX");
     };
-    ReplayGeneratedRace(
-        settings,
-        [&](RaceModel& model, std::string_view) {
-            if (traps == 0 && model.TrackModel.Sections.size() >= 6) {
+    const int refills = RefreshAfterEveryLap(
+        [&](RaceModel& model) {
+            if (!live) {
+                if (model.TrackModel.Sections.size() < 6)
+                    return false;
                 std::vector<double> metres;
                 for (const TSectionData& s : model.TrackModel.Sections)
                     if (s.Length > 0)
@@ -287,21 +339,10 @@ TEST(TrapSpeedTableRace, RefillsAfterEveryLapEndAsOneRebuild)
                 live->Options.ShowAll = true;
                 live->Options.ExcludeOtherClasses = false;
             }
-            if (!live)
-                return true;
-            int64_t laps = 0;
-            for (const TCompetitorInfo& c : model.CompetitorList)
-                laps += c.Laps;
-            if (laps != lapsSeen) {
-                lapsSeen = laps;
-                PointViews(model);
-                live->Refill();
-                ++refills;
-            }
+            live->Refill();
             return true;
         },
         [&](RaceModel& model) {
-            PointViews(model);
             live->Refill();
             result[0] = all(*live);
             TrapSpeedTable once(model, fixture.db);
