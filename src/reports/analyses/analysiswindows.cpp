@@ -38,6 +38,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
 #include <mutex>
@@ -187,6 +188,28 @@ TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices serv
         if (name == QLatin1String("F2"))
             Rebuild();
     };
+}
+
+void TAnalysisWindow::FitToGrid()
+{
+    if (Docked())
+        return;
+    LiveSectionsView& view = Results().View();
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return;
+    int width = view.horizontalHeader()->defaultSectionSize();
+    for (int column = 0; column < model->columnCount(); ++column)
+        width += view.columnWidth(column);
+    int height = view.verticalHeader()->defaultSectionSize() + view.horizontalHeader()->height();
+    for (int row = 0; row < model->rowCount(); ++row)
+        height += view.rowHeight(row);
+    const int frameWidth = this->width() - view.viewport()->width();
+    const int frameHeight = this->height() - view.viewport()->height() - view.horizontalHeader()->height();
+    QSize size(width + frameWidth + 20, height + frameHeight + 20);
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 TAnalysisWindow::~TAnalysisWindow()

@@ -90,6 +90,10 @@ public:
     // The report's column widths (hooks.setColumnWidths); without them every column takes the
     // default width.
     void SetColumnWidths();
+    // A floating window takes the size of its whole grid (within the screen): the column widths
+    // and row heights, one default column and row more, its frame and 20 pixels. A docked one
+    // keeps its size.
+    void FitToGrid();
 
     // After the frame's keys: the default column width (F1 to F3) or the report's widths (F4).
     void LoadSettings(const IniFile& ini, const QString& section) override;

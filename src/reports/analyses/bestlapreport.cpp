@@ -21,7 +21,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QScreen>
 
 BestLapCalls AnalysisWindowCalls(TAnalysisWindow& window)
 {
@@ -215,19 +214,8 @@ void BestLapReport::DisplayResults()
             if (grid.Grid().Title(column).startsWith(u"Delta"))
                 view.SetWidth(column, 0);
     const QAction* autosize = window_.Item(QStringLiteral("mnuAutosize"));
-    if (autosize && autosize->isChecked() && !window_.Docked()) {
-        int width = view.horizontalHeader()->defaultSectionSize();
-        for (int column = 0; column < grid.Grid().ColumnCount(); ++column)
-            width += view.columnWidth(column);
-        int height = view.verticalHeader()->defaultSectionSize() + view.horizontalHeader()->height();
-        for (int row = 0; row < grid.Model().rowCount(); ++row)
-            height += view.rowHeight(row);
-        QSize size(width + window_.width() - view.viewport()->width() + 20,
-                   height + window_.height() - view.viewport()->height() - view.horizontalHeader()->height() + 20);
-        if (const QScreen* screen = window_.screen())
-            size = size.boundedTo(screen->availableGeometry().size());
-        window_.resize(size);
-    }
+    if (autosize && autosize->isChecked())
+        window_.FitToGrid();
 }
 
 int BestLapReport::ChosenCar(QString& number) const

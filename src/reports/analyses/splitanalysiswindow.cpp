@@ -25,7 +25,6 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <QPointer>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -131,30 +130,6 @@ GridStyleSettings SplitPaintSettings(TAnalysisWindow& window, TfrmMain& main)
     return settings;
 }
 
-// A floating window takes the size of the whole grid (within the screen): the column widths and
-// row heights, one default column and row more, its frame and 20 pixels.
-void FitSplitWindowToGrid(TAnalysisWindow& window)
-{
-    if (window.Docked())
-        return;
-    LiveSectionsView& view = window.Results().View();
-    const QAbstractItemModel* model = view.model();
-    if (!model)
-        return;
-    int width = view.horizontalHeader()->defaultSectionSize();
-    for (int column = 0; column < model->columnCount(); ++column)
-        width += view.columnWidth(column);
-    int height = view.verticalHeader()->defaultSectionSize() + view.horizontalHeader()->height();
-    for (int row = 0; row < model->rowCount(); ++row)
-        height += view.rowHeight(row);
-    const int frameWidth = window.width() - view.viewport()->width();
-    const int frameHeight = window.height() - view.viewport()->height() - view.horizontalHeader()->height();
-    QSize size(width + frameWidth + 20, height + frameHeight + 20);
-    if (const QScreen* screen = window.screen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    window.resize(size);
-}
-
 // The column widths: each column measured from its sample text (hidden without one), then the
 // visible columns fitted to their texts.
 void SetSplitColumnWidths(TAnalysisWindow& window, TfrmMain& main, bool reset)
@@ -212,7 +187,7 @@ void WireSplitAnalysis(TAnalysisWindow& window, TfrmMain& main)
         state->styler.Rebuild(model, SplitPaintSettings(*self, *owner), layout, grid, split->Table());
         self->Results().Model().Publish();
         if (end == SplitFillEnd::Filled)
-            FitSplitWindowToGrid(*self);
+            self->FitToGrid();
     };
     window.hooks.displayResults = display;
     window.hooks.setColumnWidths = [self, owner] { SetSplitColumnWidths(*self, *owner, true); };
