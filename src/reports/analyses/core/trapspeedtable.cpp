@@ -286,12 +286,30 @@ void TrapSpeedTable::fillDrivers(std::vector<Row>& rows) const
     const auto speed = [&](const TrapColumns& trap, int64_t t) {
         return trap.Length / double(t) * 3600000.0 * divisor;
     };
+    // Each trap's section, found once.
+    std::vector<int> sectionOf(traps_.size());
+    for (size_t n = 0; n < traps_.size(); ++n)
+        sectionOf[n] = FindSection(model_, traps_[n].Name);
+    constexpr size_t kNoRow = size_t(-1);
     QHash<QString, size_t> rowOf; // number and untrimmed driver name
     for (const TCompetitorInfo& car : model_.ViewCompetitors()) {
         if (!carListed(car))
             continue;
+        // A driver's laps follow each other: the row of the lap before serves while the name stays.
+        QString lastDriver;
+        size_t lastRow = kNoRow;
+        bool lastKnown = false;
         for (int k = 0; k < car.LapTimes.size(); ++k) {
             const TLapTimes& lap = car.LapTimes[k];
+            if (lastKnown && lap.DriverName == lastDriver) {
+                if (lastRow == kNoRow)
+                    continue;
+                takeLap(rows[lastRow], lap, k, sectionOf);
+                continue;
+            }
+            lastKnown = true;
+            lastDriver = lap.DriverName;
+            lastRow = kNoRow;
             if (lap.DriverName.trimmed().isEmpty())
                 continue;
             const QString rating = Calls.ratingOf ? Calls.ratingOf(lap.DriverName.trimmed()) : QString();
@@ -312,7 +330,7 @@ void TrapSpeedTable::fillDrivers(std::vector<Row>& rows) const
                 for (size_t n = 0; n < traps_.size(); ++n) {
                     const TrapColumns& trap = traps_[n];
                     Row::Trap& cell = row.traps[n];
-                    const int d = FindSection(model_, trap.Name);
+                    const int d = sectionOf[n];
                     if (d < 0) {
                         cell.time = kTrapNoTime;
                         cell.delta = 0;
@@ -334,29 +352,36 @@ void TrapSpeedTable::fillDrivers(std::vector<Row>& rows) const
                     cell.delta = referenceDelta(d, t);
                 }
                 rowOf.insert(key, rows.size());
+                lastRow = rows.size();
                 rows.push_back(std::move(row));
                 continue;
             }
-            Row& row = rows[*found];
-            for (size_t n = 0; n < traps_.size(); ++n) {
-                const TrapColumns& trap = traps_[n];
-                Row::Trap& cell = row.traps[n];
-                const int d = FindSection(model_, trap.Name);
-                if (d < 0 || d >= lap.Sections.size() || lap.Sections[d].SectionTime <= 0)
-                    continue;
-                const TSectionTimes& s = lap.Sections[d];
-                if (!cell.time || *cell.time == 0 || s.SectionTime < *cell.time) {
-                    cell.time = s.SectionTime;
-                    cell.lap = k;
-                    cell.elapsed = s.ElapsedTime;
-                    cell.tod = s.TimeOfDay;
-                    row.topSpeed = std::max(row.topSpeed, speed(trap, s.SectionTime));
-                }
-            }
-            if (row.lapTime == 0 || (lap.LapTime >= 1 && lap.LapTime < row.lapTime))
-                row.lapTime = lap.LapTime;
+            lastRow = *found;
+            takeLap(rows[lastRow], lap, k, sectionOf);
         }
     }
+}
+
+// A further lap of a driver's row: a better time at a trap, a better lap.
+void TrapSpeedTable::takeLap(Row& row, const TLapTimes& lap, int k, const std::vector<int>& sectionOf) const
+{
+    const double divisor = std::max(1, model_.ViewSession.TimeDivisor);
+    for (size_t n = 0; n < traps_.size(); ++n) {
+        const int d = sectionOf[n];
+        if (d < 0 || d >= lap.Sections.size() || lap.Sections[d].SectionTime <= 0)
+            continue;
+        Row::Trap& cell = row.traps[n];
+        const TSectionTimes& s = lap.Sections[d];
+        if (!cell.time || *cell.time == 0 || s.SectionTime < *cell.time) {
+            cell.time = s.SectionTime;
+            cell.lap = k;
+            cell.elapsed = s.ElapsedTime;
+            cell.tod = s.TimeOfDay;
+            row.topSpeed = std::max(row.topSpeed, traps_[n].Length / double(s.SectionTime) * 3600000.0 * divisor);
+        }
+    }
+    if (row.lapTime == 0 || (lap.LapTime >= 1 && lap.LapTime < row.lapTime))
+        row.lapTime = lap.LapTime;
 }
 
 // Ranks at every trap (the time order, 999999 last; equal times by row order) and, at every

@@ -116,6 +116,7 @@ private:
     void makeTable();
     void fillCars(std::vector<Row>& rows) const;
     void fillDrivers(std::vector<Row>& rows) const;
+    void takeLap(Row& row, const TLapTimes& lap, int k, const std::vector<int>& sectionOf) const;
     void rankTraps(std::vector<Row>& rows) const;
     void writeRows(const std::vector<Row>& rows);
     bool carListed(const TCompetitorInfo& car) const;
