@@ -79,6 +79,42 @@ struct LapTimeAnalysis::CarFigures
     std::optional<int64_t> averageTop;
 };
 
+// Writes one computation into the grid as if its data cells had been emptied first, without
+// emptying them: a cell written with its old text stays as it is (no new text, no change marked),
+// and the data cells the computation did not write are emptied when it finishes.
+class LapTimeAnalysis::Cells
+{
+public:
+    explicit Cells(ResultsGrid& grid) : grid_(grid) {}
+
+    void Set(int column, int row, const QString& text)
+    {
+        if (row < 1 || column < 0 || column >= grid_.ColumnCount() || row >= grid_.RowCount())
+            return;
+        grid_.SetCell(column, row, text);
+        const size_t at = size_t(row) * size_t(grid_.ColumnCount()) + size_t(column);
+        if (at >= written_.size())
+            written_.resize(std::max(at + 1, written_.size() * 2), 0);
+        written_[at] = 1;
+    }
+
+    // Empties the data cells that were not written.
+    void Finish()
+    {
+        const int columns = grid_.ColumnCount();
+        for (int row = 1; row < grid_.RowCount(); ++row)
+            for (int column = 0; column < columns; ++column) {
+                const size_t at = size_t(row) * size_t(columns) + size_t(column);
+                if ((at >= written_.size() || !written_[at]) && !grid_.Cell(column, row).isEmpty())
+                    grid_.SetCell(column, row, QString());
+            }
+    }
+
+private:
+    ResultsGrid& grid_;
+    std::vector<uint8_t> written_;
+};
+
 LapTimeAnalysis::LapTimeAnalysis(RaceModel& model, SessionDatabase& db, std::mutex* inputLock)
     : model_(model), db_(db), inputLock_(inputLock)
 {
@@ -255,13 +291,13 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
 
     // Every data cell is written anew; the columns grow to the cars shown (they shrink only when
     // the window sizes itself).
-    ClearCells(grid);
     const int columns = std::max(grid.ColumnCount(), int(shown.size()) + 1);
     if (columns != grid.ColumnCount() || grid.Title(0) != QLatin1String("RANK"))
         grid.SetTitles(LapTimeRankTitles(columns));
     if (grid.RowCount() < FirstLapRow + 1)
         grid.SetRowCount(FirstLapRow + 1);
-    const auto title = [&](int row, const char* text) { grid.SetCell(0, row, QString::fromLatin1(text)); };
+    Cells cells(grid);
+    const auto title = [&](int row, const char* text) { cells.Set(0, row, QString::fromLatin1(text)); };
     if (Options.ShowAverages) {
         title(1, "Car #");
         title(2, "AVERAGE");
@@ -311,13 +347,21 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
     const auto speedText = [&](double units, double length) {
         return FormatFixedPoint(length / units * 3600000.0 * double(divisor) * metric, 7, 3);
     };
-    const auto lapValueText = [&](int64_t t) {
-        if (Options.ShowSpeed)
-            return speedText(double(t), lapLength);
-        QString text = timeText(double(t), 8);
+    // A lap's time (or speed) written into `text`, which keeps its buffer from cell to cell: a
+    // cell whose text is the same as before takes no new one.
+    const auto lapValueText = [&](int64_t t, QString& text) {
+        text.truncate(0);
+        if (Options.ShowSpeed) {
+            AppendFixedPoint(text, lapLength / double(t) * 3600000.0 * double(divisor) * metric, 7, 3);
+            return;
+        }
+        const double seconds = double(t) / 1000.0 / double(divisor);
+        if (Options.ShowMinutes)
+            text += FormatSeconds(seconds, true, digits);
+        else
+            AppendFixedPoint(text, seconds, 8, digits);
         if (Options.Hundredths && digits > 2)
             text.truncate(std::max<qsizetype>(0, text.size() - digits + 2));
-        return text;
     };
     // An average (green, yellow) as its cell shows it.
     const auto averageText = [&](double units, bool asSpeed) {
@@ -354,12 +398,13 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
     std::vector<LapTimeEntry> laps;
     std::vector<int> sorted;
     std::vector<std::array<int32_t, 3>> lapCells; // column, row, lap
+    QString text;                                 // the cell being written
     int highestRow = 0;
     int c = 0;
     for (const int i : shown) {
         const TCompetitorInfo& car = cars[i];
         ++c;
-        grid.SetCell(c, CarNumberRow, car.Number);
+        cells.Set(c, CarNumberRow, car.Number);
 
         // The lap list, entry 0 up to the laps completed.
         const int last = int(std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1));
@@ -451,12 +496,12 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
             if (row >= grid.RowCount())
                 grid.SetRowCount(row + 1);
             if (!valid(t)) {
-                grid.SetCell(c, row, noText);
+                cells.Set(c, row, noText);
                 continue;
             }
-            QString text;
+            text.truncate(0);
             if (!(Options.ExcludeSlowLaps && maxLapTime > 0 && t >= maxLapTime))
-                text = lapValueText(t);
+                lapValueText(t, text);
             ++stintLaps;
             stintSum += t;
             if (lap.pit) {
@@ -464,7 +509,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                     text.clear();
                     for (int d = 1; d < stintLaps && d < j; ++d)
                         if (row - d >= FirstLapRow)
-                            grid.SetCell(c, row - d, noText);
+                            cells.Set(c, row - d, noText);
                 }
                 if (Options.StintAverages && stintLaps > 0 && stintSum > 0) {
                     const double seconds = double(stintSum) / stintLaps / 1000.0 / double(divisor);
@@ -475,7 +520,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                 stintSum = 0;
             }
             markers(car, lap, text);
-            grid.SetCell(c, row, text);
+            cells.Set(c, row, text);
         }
 
         if (Options.SortByLapTimes) {
@@ -490,12 +535,12 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                 if (row >= grid.RowCount())
                     grid.SetRowCount(row + 1);
                 if (lap.untimed || !valid(lap.time)) {
-                    grid.SetCell(c, row, noText);
+                    cells.Set(c, row, noText);
                     continue;
                 }
-                QString text = lapValueText(lap.time);
+                lapValueText(lap.time, text);
                 markers(car, lap, text);
-                grid.SetCell(c, row, text);
+                cells.Set(c, row, text);
                 lapCells.push_back({c, row, sorted[k]});
             }
         }
@@ -524,11 +569,11 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
             if (n > 0 && count > 0)
                 f.averageTop = LapTimeRound(double(sum) / count);
             if (f.yellowCount > 0)
-                grid.SetCell(c, CarNumberRow + 2,
-                             averageText(double(f.yellowSum) / f.yellowCount, Options.ShowSpeed && f.yellowSum > 0));
+                cells.Set(c, CarNumberRow + 2,
+                          averageText(double(f.yellowSum) / f.yellowCount, Options.ShowSpeed && f.yellowSum > 0));
             if (f.greenCount > 0) {
                 f.average = LapTimeRound(double(f.greenSum) / f.greenCount);
-                grid.SetCell(c, CarNumberRow + 1, averageText(double(f.greenSum) / f.greenCount, Options.ShowSpeed));
+                cells.Set(c, CarNumberRow + 1, averageText(double(f.greenSum) / f.greenCount, Options.ShowSpeed));
             }
             figures.push_back(std::move(f));
         }
@@ -544,7 +589,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
     if (Options.ShowAverages) {
         makeTable();
         writeFigures(figures);
-        const int ranked = rankings(grid, towRows ? 1 : 0);
+        const int ranked = rankings(cells, towRows ? 1 : 0);
         if (ranked == 0 && !Options.ShowAll) {
             Options.ShowAll = true;
             return true;
@@ -554,20 +599,21 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
 
     // Row titles of the lap rows: the lap (or rank) number, or the end of the row's time slot.
     for (int row = FirstLapRow; row < grid.RowCount(); ++row) {
-        QString text;
+        QString rowTitle;
         if (Options.SortByLapTimes || Options.VsLaps) {
-            text = QString::number(row - FirstLapRow + 1);
+            rowTitle = QString::number(row - FirstLapRow + 1);
         } else {
             double x = double(row - FirstLapRow + 1) * double(h);
             if (Options.TimeOfDay)
                 x += session.StartTimeOfDay;
-            text = FormatSeconds(double(LapTimeRound(x / 1000.0 / double(divisor))), false, 3);
-            const qsizetype at = text.indexOf(QLatin1String(".000"));
+            rowTitle = FormatSeconds(double(LapTimeRound(x / 1000.0 / double(divisor))), false, 3);
+            const qsizetype at = rowTitle.indexOf(QLatin1String(".000"));
             if (at >= 0)
-                text.remove(at, 4);
+                rowTitle.remove(at, 4);
         }
-        grid.SetCell(0, row, text);
+        cells.Set(0, row, rowTitle);
     }
+    cells.Finish();
 
     // The lap each cell of the rank layout shows.
     lapColumns_ = grid.ColumnCount();
@@ -580,7 +626,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
 }
 
 // Writes the ranking rows from the table; returns the number of cars the average ranking listed.
-int LapTimeAnalysis::rankings(ResultsGrid& grid, int towRows)
+int LapTimeAnalysis::rankings(Cells& cells, int towRows)
 {
     const TSessionInfo& session = model_.ViewSession;
     const TTrackData& track = model_.TrackModel;
@@ -602,10 +648,7 @@ int LapTimeAnalysis::rankings(ResultsGrid& grid, int towRows)
     const auto seconds = [&](double units, int decimals) {
         return FormatFixedPoint(units / 1000.0 / double(divisor), 7, decimals);
     };
-    // The ranking rows are written whole: a column beyond the last ranked car is empty.
-    for (int row = 1; row <= 4 + 2 * towRows; ++row)
-        for (int column = 1; column < grid.ColumnCount(); ++column)
-            grid.SetCell(column, row, QString());
+    // A ranking cell beyond the last ranked car is not written, so it is emptied.
 
     ReportTable& table = *table_;
     const auto ranked = [&](const char* index) {
@@ -621,25 +664,25 @@ int LapTimeAnalysis::rankings(ResultsGrid& grid, int towRows)
     for (const auto& [rowId, values] : ranked("BestTime")) {
         ++k;
         const int64_t best = values[kBest].toLongLong();
-        grid.SetCell(k, 3, values[kNr].toString());
+        cells.Set(k, 3, values[kNr].toString());
         QString bestText = Options.ShowSpeed ? speed(double(best)) : time(double(best));
         if (!Options.ShowSpeed && Options.Hundredths)
             bestText.chop(1);
-        grid.SetCell(k, 4, bestText);
+        cells.Set(k, 4, bestText);
         const int64_t nonTow = values[kNonTow].isNull() ? 0 : values[kNonTow].toLongLong();
         if (towRows && nonTow > 0 && best > 0) {
             if (Options.ShowSpeed) {
-                grid.SetCell(k, 5, speed(double(nonTow)));
-                grid.SetCell(k, 6,
-                             FormatFixedPoint((1.0 / double(best) - 1.0 / double(nonTow)) * length * 3600000.0 *
-                                                  double(divisor) * metric,
-                                              7, 3));
+                cells.Set(k, 5, speed(double(nonTow)));
+                cells.Set(k, 6,
+                          FormatFixedPoint((1.0 / double(best) - 1.0 / double(nonTow)) * length * 3600000.0 *
+                                               double(divisor) * metric,
+                                           7, 3));
             } else if (Options.Hundredths) {
-                grid.SetCell(k, 5, seconds(double(nonTow), Options.ReportDigits));
-                grid.SetCell(k, 6, seconds(double(best - nonTow), Options.ReportDigits));
+                cells.Set(k, 5, seconds(double(nonTow), Options.ReportDigits));
+                cells.Set(k, 6, seconds(double(best - nonTow), Options.ReportDigits));
             } else {
-                grid.SetCell(k, 5, time(double(nonTow)));
-                grid.SetCell(k, 6, time(double(best - nonTow)));
+                cells.Set(k, 5, time(double(nonTow)));
+                cells.Set(k, 6, time(double(best - nonTow)));
             }
         }
     }
@@ -657,7 +700,7 @@ int LapTimeAnalysis::rankings(ResultsGrid& grid, int towRows)
             bestAverage = v;
         else if (top)
             number += QStringLiteral(" (") + FormatFixedPoint((v - bestAverage) / v * 100.0, 6, 2) + QLatin1Char(')');
-        grid.SetCell(k, 1, number);
+        cells.Set(k, 1, number);
         QString text;
         if (Options.ShowSpeed && v > 0)
             text = speed(v);
@@ -668,7 +711,7 @@ int LapTimeAnalysis::rankings(ResultsGrid& grid, int towRows)
             if (Options.Hundredths)
                 text.chop(1);
         }
-        grid.SetCell(k, 2, text);
+        cells.Set(k, 2, text);
     }
     return k;
 }

@@ -140,7 +140,8 @@ private:
     bool run(ResultsGrid& grid);
     void makeTable();
     void writeFigures(const std::vector<CarFigures>& figures);
-    int rankings(ResultsGrid& grid, int towRows);
+    class Cells;
+    int rankings(Cells& cells, int towRows);
     void raiseSlowLapLimit();
     void updateLapsCaption(int32_t n);
     QString sessionStamp() const;

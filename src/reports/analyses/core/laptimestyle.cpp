@@ -106,7 +106,7 @@ GridCellStyle LapTimeCellStyler::Style(const ResultsGrid& grid, int column, int 
         draft.Foreground = Plain(settings_.FontColour);
         return FinishStyle(draft, text, CellPlacement::Centre, true);
     }
-    if (grid.Cell(0, row).toUpper().contains(QLatin1String("CAR")))
+    if (grid.Cell(0, row).contains(QLatin1String("CAR"), Qt::CaseInsensitive))
         return TitleStyle(text);
 
     // A lap cell.
