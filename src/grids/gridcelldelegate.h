@@ -5,12 +5,22 @@
 // background, the drawn text in its colour, font change and placement, clipped to the cell, and
 // the grid border on its right edge where the style asks for one. A cell without a style is
 // painted as the view paints any cell.
+//
+// A grid repaints the same texts over and over (a refresh changes a few cells, a scroll or an
+// expose none), so each text is laid out once per font and kept with its width; the painter is
+// clipped only for a cell whose text or picture does not fit in it.
 
 #include "grids/core/gridcellstyle.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class GridCellDelegate : public QStyledItemDelegate
 {
@@ -18,6 +28,7 @@ public:
     // `firstRow` is the grid row of the model's row 0 (1 when the view's header shows the title
     // row), so failure captions name the grid's own rows.
     explicit GridCellDelegate(GridKind grid, QObject* parent = nullptr, int firstRow = 1);
+    ~GridCellDelegate() override;
 
     // Receives the caption of a cell whose rule failed ("DrawCell error: ..."); the other cells
     // are painted as usual.
@@ -26,7 +37,28 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // The grid's font changed by a style (larger, bold, italic), and the texts laid out in it.
+    struct Face
+    {
+        int grow = 0;
+        bool bold = false;
+        bool italic = false;
+        QFont font;
+        QFontMetrics metrics{QFont()};
+        qreal ascentOffset = 0; // the whole-pixel ascent less the exact one: where a laid-out text's top goes
+        struct Text
+        {
+            QStaticText layout;
+            int width = 0;
+        };
+        QHash<QString, Text> texts;
+    };
+    Face& FaceOf(const QFont& base, const GridCellStyle& style) const;
+    static const Face::Text& TextOf(Face& face, const QString& text);
+
     GridKind grid_;
     int firstRow_;
     std::function<void(const QString&)> failureCaption_;
+    mutable QFont base_;                               // the font the faces were made from
+    mutable std::vector<std::unique_ptr<Face>> faces_; // few: the grid's font and its bold one mostly
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A results grid of ten rows and five columns whose cells carry the styles of the colouring
@@ -114,6 +116,104 @@ TEST(GridCellDelegate, PaintsTheFreshnessBarAlongTheBottomEdge)
     };
     EXPECT_EQ(bottomLeft(0), RgbColour(0, 0, 255));
     EXPECT_EQ(bottomLeft(1), RgbColour(255, 255, 255));
+}
+
+// Where each text is drawn: left 5 pixels in, centred, right 5 pixels in; a text too long for its
+// cell (a right-placed one allowed to run over the left edge, a left-placed one over the right
+// edge) is cut at the cell's edges and never drawn over its neighbours; the same texts follow a
+// change of the grid's font.
+TEST(GridCellDelegate, DrawsEachTextAtItsPlaceAndOnlyInsideItsCell)
+{
+    struct Case
+    {
+        const char* name;
+        CellPlacement placement;
+        bool keepInside;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"left", CellPlacement::Left, true, "1:23.4"},
+        {"centre", CellPlacement::Centre, true, "1:23.4"},
+        {"right", CellPlacement::Right, true, "1:23.4"},
+        {"long, right over the left edge", CellPlacement::Right, false, "1:23.456789 1:23.456789 1:23.456789"},
+        {"long, left", CellPlacement::Left, true, "1:23.456789 1:23.456789 1:23.456789"},
+        {"long, right kept inside", CellPlacement::Right, true, "1:23.456789 1:23.456789 1:23.456789"},
+    };
+    const uint32_t white = RgbColour(255, 255, 255);
+    for (const Case& c : cases) {
+        // The case's cell between two empty white neighbours.
+        QStandardItemModel cells(1, 3);
+        for (int column = 0; column < 3; ++column) {
+            GridCellStyle style;
+            style.Background = static_cast<int32_t>(white);
+            style.TextColour = static_cast<int32_t>(RgbColour(0, 0, 0));
+            if (column == 1) {
+                style.Text = QString::fromLatin1(c.text);
+                style.Placement = c.placement;
+                style.KeepInside = c.keepInside;
+            }
+            cells.setItem(0, column, new QStandardItem(style.Text));
+            cells.item(0, column)->setData(QVariant::fromValue(style), CellStyleRole);
+        }
+        QTableView view;
+        GridCellDelegate delegate(GridKind::LiveSections);
+        view.setItemDelegate(&delegate);
+        view.setModel(&cells);
+        view.setShowGrid(false);
+        view.horizontalHeader()->setDefaultSectionSize(90);
+        view.verticalHeader()->setDefaultSectionSize(20);
+        view.resize(400, 100);
+        // The columns where the text left ink, and its height in rows.
+        const auto ink = [&](int& first, int& last, int& height) {
+            const QImage image = view.viewport()->grab().toImage();
+            const QRect row = view.visualRect(cells.index(0, 0)).united(view.visualRect(cells.index(0, 2)));
+            first = -1;
+            last = -1;
+            int top = -1;
+            int bottom = -1;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x)
+                    if (QColorToColour(image.pixelColor(x, y)) != white) {
+                        first = first < 0 ? x : std::min(first, x);
+                        last = std::max(last, x);
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                    }
+            height = bottom - top + 1;
+        };
+        const QRect cell = view.visualRect(cells.index(0, 1));
+        int first = 0, last = 0, height = 0;
+        ink(first, last, height);
+        ASSERT_GE(first, 0) << c.name;
+        EXPECT_GE(first, cell.left()) << c.name;
+        EXPECT_LE(last, cell.right()) << c.name;
+        const bool fits = QString::fromLatin1(c.text).size() < 10;
+        if (fits && c.placement == CellPlacement::Left) {
+            EXPECT_NEAR(first, cell.left() + 5, 2) << c.name;
+        }
+        if (fits && c.placement == CellPlacement::Right) {
+            EXPECT_NEAR(last, cell.right() - 5, 2) << c.name;
+        }
+        if (fits && c.placement == CellPlacement::Centre) {
+            EXPECT_NEAR((first + last) / 2, cell.center().x(), 2) << c.name;
+        }
+        if (!fits && c.placement == CellPlacement::Right && !c.keepInside) {
+            EXPECT_LE(first, cell.left() + 3) << c.name; // cut at the left edge
+        }
+        if (!fits && c.placement == CellPlacement::Left) {
+            EXPECT_GE(last, cell.right() - 3) << c.name; // cut at the right edge
+        }
+
+        // A larger grid font: the same text drawn anew in it.
+        QFont larger = view.font();
+        larger.setPointSize(larger.pointSize() * 2);
+        view.setFont(larger);
+        int largerFirst = 0, largerLast = 0, largerHeight = 0;
+        ink(largerFirst, largerLast, largerHeight);
+        EXPECT_GT(largerHeight, height) << c.name;
+        EXPECT_GE(largerFirst, cell.left()) << c.name;
+        EXPECT_LE(largerLast, cell.right()) << c.name;
+    }
 }
 
 } // namespace
