@@ -184,15 +184,19 @@ TEST_F(TrapSpeedTableTest, DriverModeHasOneRowPerDriverOfACar)
     // Each driver's time at the first trap is the best of that driver's own laps (Bob's laps
     // stand apart, around another name).
     QHash<QString, int32_t> best;
+    int timed = 0;
     for (int k = 1; k < c.LapTimes.size(); ++k) {
         TLapTimes& lap = c.LapTimes[k];
-        ASSERT_GT(lap.Sections.size(), 0);
+        if (lap.Sections.isEmpty())
+            continue; // a lap not yet run
+        ++timed;
         lap.Sections[0].SectionTime = 30000 + (k == 5 ? -900 : 100 * (k % 3));
         if (!lap.DriverName.trimmed().isEmpty())
             best[lap.DriverName] = best.contains(lap.DriverName)
                                        ? std::min(best[lap.DriverName], lap.Sections[0].SectionTime)
                                        : lap.Sections[0].SectionTime;
     }
+    ASSERT_GE(timed, 5);
     table.Refill();
     QStringList times;
     for (const QString& row : rows("Nr, Driver, " + QuoteSqlName(sectionName(0)).toUtf8()))
