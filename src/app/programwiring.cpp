@@ -36,6 +36,7 @@
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
+#include "trackmap/trackmapwindow.h"
 
 #include <QPointer>
 
@@ -176,5 +177,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallAppearanceCommands(main);
     WireSplitGridAppearance(main);
     InstallMainCommands(main);
+    // After the replay loop and the main commands: the map follows their signals and fills their hooks.
+    InstallTrackMap(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }
