@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -94,6 +95,34 @@ QString RunningOrderGapMarker(int32_t gap, const QString& trackStatus, int32_t t
         return QStringLiteral("R");
     return int64_t(gap) < 2 * int64_t(threshold) ? QStringLiteral("Y") : QString();
 }
+
+namespace {
+
+// The cells "±", "Gap", "Lap" and "P" of row `f` with their marks; the mark the row carries on
+// into "Line" and "Elapsed" (that of "P", or the last one set).
+QString WriteRunningOrderMarks(ResultsGrid& grid, const RunningOrderColumns& col, const TRunningOrderArray& order,
+                               int f, QString marker, const std::function<QString(int64_t)>& timeText,
+                               const QString& trackStatus, int32_t threshold, int32_t cautionThreshold)
+{
+    const TRunningOrderDetail& d = order[f];
+    PutRunningOrderCell(grid, col.Change, f, RunningOrderNumber(d.PositionChange));
+    if (col.Gap >= 0) {
+        marker = RunningOrderGapMarker(d.Gap, trackStatus, threshold, cautionThreshold);
+        grid.SetCell(col.Gap, f, marker + timeText(d.Gap));
+    }
+    if (col.Lap >= 0) {
+        grid.SetCell(col.Lap, f, RunningOrderNumber(d.Lap));
+        if (f + 1 < order.size() && order[f + 1].Lap < d.Lap)
+            marker = QStringLiteral("Y");
+    }
+    if (col.P >= 0) {
+        marker = RunningOrderPositionMarker(order, f);
+        grid.SetCell(col.P, f, marker + RunningOrderNumber(d.Position));
+    }
+    return marker;
+}
+
+} // namespace
 
 void RunningOrderBoard::Fill(const RaceModel& model, ResultsGrid& grid, const RunningOrderFillSettings& settings)
 {
@@ -208,21 +237,8 @@ void RunningOrderBoard::Fill(const RaceModel& model, ResultsGrid& grid, const Ru
                 }
                 grid.SetCell(col.Nr, f, marker + d.Number);
             }
-            PutRunningOrderCell(grid, col.Change, f, RunningOrderNumber(d.PositionChange));
-            if (col.Gap >= 0) {
-                marker = RunningOrderGapMarker(d.Gap, session.TrackStatus, GapThreshold, CautionGapThreshold);
-                grid.SetCell(col.Gap, f, marker + timeText(d.Gap));
-            }
-            const bool next = f + 1 < DisplayOrder.size();
-            if (col.Lap >= 0) {
-                grid.SetCell(col.Lap, f, RunningOrderNumber(d.Lap));
-                if (next && DisplayOrder[f + 1].Lap < d.Lap)
-                    marker = QStringLiteral("Y");
-            }
-            if (col.P >= 0) {
-                marker = RunningOrderPositionMarker(DisplayOrder, f);
-                grid.SetCell(col.P, f, marker + RunningOrderNumber(d.Position));
-            }
+            marker = WriteRunningOrderMarks(grid, col, DisplayOrder, f, marker, timeText, session.TrackStatus,
+                                            GapThreshold, CautionGapThreshold);
             PutRunningOrderCell(grid, col.Line, f,
                                 marker + d.LastLine +
                                     (d.Status == QLatin1String("P") ? QStringLiteral("P") : QString()));
@@ -384,21 +400,8 @@ void RunningOrderBoard::FillBlendLine(const RaceModel& model, ResultsGrid& grid,
                 }
                 grid.SetCell(col.Nr, f, marker + d.Number);
             }
-            PutRunningOrderCell(grid, col.Change, f, RunningOrderNumber(d.PositionChange));
-            if (col.Gap >= 0) {
-                marker = RunningOrderGapMarker(d.Gap, session.TrackStatus, GapThreshold, CautionGapThreshold);
-                grid.SetCell(col.Gap, f, marker + timeText(d.Gap));
-            }
-            const bool next = f + 1 < DisplayOrder.size();
-            if (col.Lap >= 0) {
-                grid.SetCell(col.Lap, f, RunningOrderNumber(d.Lap));
-                if (next && DisplayOrder[f + 1].Lap < d.Lap)
-                    marker = QStringLiteral("Y");
-            }
-            if (col.P >= 0) {
-                marker = RunningOrderPositionMarker(DisplayOrder, f);
-                grid.SetCell(col.P, f, marker + RunningOrderNumber(d.Position));
-            }
+            marker = WriteRunningOrderMarks(grid, col, DisplayOrder, f, marker, timeText, session.TrackStatus,
+                                            GapThreshold, CautionGapThreshold);
             PutRunningOrderCell(grid, col.Line, f, marker + d.LastLine);
             PutRunningOrderCell(grid, col.Elapsed, f, marker + timeText(d.LineElapsed));
             PutRunningOrderCell(grid, col.Pic, f, RunningOrderNumber(d.ClassPosition));
