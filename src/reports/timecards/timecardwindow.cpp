@@ -339,10 +339,14 @@ void TfrmTimeCard::RefreshTimeCard(const QString& carList)
 void TfrmTimeCard::ShowRows(bool fromShow)
 {
     ApplyPaint();
+    // What the card wrote since the last show: a live pass reads only its rows.
+    const TimeCardTable::Writes writes = card_->TakeWrites();
     if (filterShown_)
         ShowQueryRows();
-    else
+    else if (writes.all)
         model_->Load(card_->Table());
+    else
+        model_->LoadChanges(card_->Table(), writes.rows);
     grid_->viewport()->update();
     if (model_->Fields() == shownFields_)
         return;
