@@ -10,6 +10,7 @@
 #include "sessiondb/reporttable.h"
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -19,6 +20,14 @@ FeedReplayer& LiveCardRace()
 {
     static FeedReplayer* replayer = DecodeGeneratedRace(24, false);
     return *replayer;
+}
+
+// The CPU time of the calling thread, in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 } // namespace
@@ -49,6 +58,8 @@ static void BM_TimeCardAllCarsLivePass(benchmark::State& state)
     for (const TCompetitorInfo& car : model.CompetitorList)
         lapsBefore.push_back(car.LapTimes.size());
     const ModelChangeSet nothing;
+    double cardSeconds = 0;
+    double gridSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (TCompetitorInfo& car : model.CompetitorList) {
@@ -64,15 +75,22 @@ static void BM_TimeCardAllCarsLivePass(benchmark::State& state)
             car.LapTimes.append(lap);
         }
         state.ResumeTiming();
+        const double start = ThreadSeconds();
         card.TickChanges(nothing);
         card.RefreshTimeCard(QString());
+        const double refreshed = ThreadSeconds();
         grid.SetPaint(paint);
         const TimeCardTable::Writes writes = card.TakeWrites();
         if (state.range(0) && !writes.all)
             grid.LoadChanges(card.Table(), writes.rows);
         else
             grid.Load(card.Table());
+        cardSeconds += refreshed - start;
+        gridSeconds += ThreadSeconds() - refreshed;
     }
+    // CPU milliseconds per pass: the card's refresh, and the grid's update after it.
+    state.counters["card_cpu_ms"] = benchmark::Counter(cardSeconds * 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["grid_cpu_ms"] = benchmark::Counter(gridSeconds * 1000.0, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = double(grid.rowCount());
     for (size_t i = 0; i < lapsBefore.size(); ++i)
         model.CompetitorList[qsizetype(i)].LapTimes.resize(lapsBefore[i]);

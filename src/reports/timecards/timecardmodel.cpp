@@ -82,13 +82,26 @@ void TimeCardModel::LoadChanges(ReportTable* table, const std::vector<int64_t>& 
     // Past this many runs of rows to remove or insert, moving the rows once is cheaper.
     constexpr int kMostRuns = 64;
     const std::vector<int64_t> order = TableRowOrder(*table);
-    // The shown rows by their numbers.
-    std::vector<std::pair<int64_t, size_t>> shownAt(ids_.size());
-    for (size_t r = 0; r < ids_.size(); ++r)
-        shownAt[r] = {ids_[r], r};
-    std::sort(shownAt.begin(), shownAt.end());
     std::vector<int64_t> rewritten(written);
     std::sort(rewritten.begin(), rewritten.end());
+    // The shown rows by their numbers, made at the first row that is not where it was shown (a live
+    // pass that only added rows at the end needs none).
+    std::vector<std::pair<int64_t, size_t>> shownAt;
+    const auto shownPlace = [&](size_t i) -> int64_t {
+        if (shownAt.empty() && i < ids_.size() && order[i] == ids_[i])
+            return int64_t(i);
+        // Every shown row was met in its place before: this one is new.
+        if (shownAt.empty() && i >= ids_.size())
+            return -1;
+        if (shownAt.empty()) {
+            shownAt.resize(ids_.size());
+            for (size_t r = 0; r < ids_.size(); ++r)
+                shownAt[r] = {ids_[r], r};
+            std::sort(shownAt.begin(), shownAt.end());
+        }
+        const auto at = std::lower_bound(shownAt.begin(), shownAt.end(), std::pair<int64_t, size_t>(order[i], 0));
+        return at != shownAt.end() && at->first == order[i] ? int64_t(at->second) : -1;
+    };
 
     // Where each row of the order was shown (-1: not shown), and the rows whose values are read.
     std::vector<int64_t> from(order.size());
@@ -98,8 +111,7 @@ void TimeCardModel::LoadChanges(ReportTable* table, const std::vector<int64_t>& 
     int insertRuns = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         const int64_t id = order[i];
-        const auto at = std::lower_bound(shownAt.begin(), shownAt.end(), std::pair<int64_t, size_t>(id, 0));
-        from[i] = at != shownAt.end() && at->first == id ? int64_t(at->second) : -1;
+        from[i] = shownPlace(i);
         if (from[i] < 0) {
             toRead.push_back(id);
             if (i == 0 || from[i - 1] >= 0)
@@ -147,12 +159,10 @@ void TimeCardModel::LoadChanges(ReportTable* table, const std::vector<int64_t>& 
         beginRemoveRows(QModelIndex(), int(begin), int(end) - 1);
         ids_.erase(ids_.begin() + qsizetype(begin), ids_.begin() + qsizetype(end));
         rows_.erase(rows_.begin() + qsizetype(begin), rows_.begin() + qsizetype(end));
-        if (rowStyles_.size() >= end)
-            rowStyles_.erase(rowStyles_.begin() + qsizetype(begin), rowStyles_.begin() + qsizetype(end));
+        rowCars_.erase(rowCars_.begin() + qsizetype(begin), rowCars_.begin() + qsizetype(end));
         endRemoveRows();
         end = begin;
     }
-    rowStyles_.resize(rows_.size());
     // New rows where the order puts them; shown rows written again take their new values.
     int firstChanged = -1;
     int lastChanged = -1;
@@ -162,6 +172,7 @@ void TimeCardModel::LoadChanges(ReportTable* table, const std::vector<int64_t>& 
                 QVariantList& values = valuesOf(order[i]);
                 if (rows_[i] != values) {
                     rows_[i] = std::move(values);
+                    rowCars_[i] = CarOf(rows_[i]);
                     if (firstChanged < 0)
                         firstChanged = int(i);
                     lastChanged = int(i);
@@ -175,18 +186,22 @@ void TimeCardModel::LoadChanges(ReportTable* table, const std::vector<int64_t>& 
             ++end;
         beginInsertRows(QModelIndex(), int(i), int(end) - 1);
         std::vector<QVariantList> added;
+        std::vector<uint32_t> cars;
         added.reserve(end - i);
-        for (size_t k = i; k < end; ++k)
+        cars.reserve(end - i);
+        for (size_t k = i; k < end; ++k) {
             added.push_back(std::move(valuesOf(order[k])));
+            cars.push_back(CarOf(added.back()));
+        }
         ids_.insert(ids_.begin() + qsizetype(i), order.begin() + qsizetype(i), order.begin() + qsizetype(end));
         rows_.insert(rows_.begin() + qsizetype(i), std::make_move_iterator(added.begin()),
                      std::make_move_iterator(added.end()));
-        rowStyles_.insert(rowStyles_.begin() + qsizetype(i), end - i, GridRowStyle());
+        rowCars_.insert(rowCars_.begin() + qsizetype(i), cars.begin(), cars.end());
         endInsertRows();
         i = end;
     }
     kinds_ = KindsOf(fields_, declaredTypes_, rows_);
-    DescribeRows();
+    DescribeRows(); // the cars as the race is now
     if (firstChanged >= 0)
         emit dataChanged(index(firstChanged, 0), index(lastChanged, columnCount() - 1),
                          {Qt::DisplayRole, Qt::EditRole, CellStyleRole});
@@ -229,7 +244,7 @@ void TimeCardModel::Show(const QStringList& fields, const QStringList& declaredT
         ids_ = std::move(ids);
         rows_ = std::move(read);
         kinds_ = kinds;
-        DescribeRows();
+        IndexRowCars();
     };
     if (fields != fields_) {
         // Other columns: the grid lays its columns out anew.
@@ -248,7 +263,7 @@ void TimeCardModel::Show(const QStringList& fields, const QStringList& declaredT
             beginRemoveRows(QModelIndex(), 0, int(shown) - 1);
             ids_.clear();
             rows_.clear();
-            rowStyles_.clear();
+            rowCars_.clear();
             endRemoveRows();
         }
         if (!ids.empty()) {
@@ -267,6 +282,7 @@ void TimeCardModel::Show(const QStringList& fields, const QStringList& declaredT
     for (size_t r = 0; r < shown; ++r) {
         if (rows_[r] != read[r]) {
             rows_[r] = std::move(read[r]);
+            rowCars_[r] = CarOf(rows_[r]);
             if (firstChanged < 0)
                 firstChanged = int(r);
             lastChanged = int(r);
@@ -277,6 +293,7 @@ void TimeCardModel::Show(const QStringList& fields, const QStringList& declaredT
         for (size_t r = shown; r < ids.size(); ++r) {
             ids_.push_back(ids[r]);
             rows_.push_back(std::move(read[r]));
+            rowCars_.push_back(CarOf(rows_.back()));
         }
         DescribeRows();
         endInsertRows();
@@ -297,23 +314,41 @@ void TimeCardModel::SetPaint(TimeCardPaint paint)
     DescribeRows();
 }
 
+void TimeCardModel::IndexRowCars()
+{
+    carNumbers_.clear();
+    carPlaces_.clear();
+    carStyles_.clear();
+    rowCars_.resize(rows_.size());
+    for (size_t r = 0; r < rows_.size(); ++r)
+        rowCars_[r] = CarOf(rows_[r]);
+    DescribeRows();
+}
+
+uint32_t TimeCardModel::CarOf(const QVariantList& row)
+{
+    const QVariant car = carColumn_ >= 0 && carColumn_ < row.size() ? row[carColumn_] : QVariant();
+    if (car.isNull())
+        return kNoCar;
+    const QString number = car.toString();
+    const auto at = carPlaces_.constFind(number);
+    if (at != carPlaces_.constEnd())
+        return *at;
+    const auto place = uint32_t(carNumbers_.size());
+    carNumbers_.push_back(number);
+    carPlaces_.insert(number, place);
+    carStyles_.push_back(paint_.Model ? DescribeTimeCardRow(*paint_.Model, paint_.Settings, number, paint_.TeamCars)
+                                      : GridRowStyle());
+    return place;
+}
+
 void TimeCardModel::DescribeRows()
 {
-    rowStyles_.assign(rows_.size(), GridRowStyle());
-    if (!paint_.Model || carColumn_ < 0)
+    carStyles_.assign(carNumbers_.size(), GridRowStyle());
+    if (!paint_.Model)
         return;
-    // Each car is looked up once per fill.
-    QHash<QString, GridRowStyle> cars;
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        const QVariant car = carColumn_ < rows_[r].size() ? rows_[r][carColumn_] : QVariant();
-        if (car.isNull())
-            continue;
-        const QString number = car.toString();
-        auto at = cars.find(number);
-        if (at == cars.end())
-            at = cars.insert(number, DescribeTimeCardRow(*paint_.Model, paint_.Settings, car, paint_.TeamCars));
-        rowStyles_[r] = *at;
-    }
+    for (size_t c = 0; c < carNumbers_.size(); ++c)
+        carStyles_[c] = DescribeTimeCardRow(*paint_.Model, paint_.Settings, carNumbers_[c], paint_.TeamCars);
 }
 
 TimeCardFieldKind TimeCardModel::Kind(int column) const
@@ -377,7 +412,9 @@ QVariant TimeCardModel::data(const QModelIndex& index, int role) const
 const GridRowStyle& TimeCardModel::RowStyle(int row) const
 {
     static const GridRowStyle none;
-    return row >= 0 && size_t(row) < rowStyles_.size() ? rowStyles_[size_t(row)] : none;
+    if (row < 0 || size_t(row) >= rowCars_.size() || rowCars_[size_t(row)] == kNoCar)
+        return none;
+    return carStyles_[rowCars_[size_t(row)]];
 }
 
 QVariant TimeCardModel::CellStyle(int row, int column) const

@@ -16,6 +16,7 @@
 #include "reports/timecards/core/timecardcells.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 
@@ -85,6 +86,12 @@ protected:
 private:
     void Show(const QStringList& fields, const QStringList& declaredTypes, std::vector<int64_t> ids,
               std::vector<QVariantList> rows);
+    // The rows' cars (rowCars_) made anew from the rows, then described.
+    void IndexRowCars();
+    // The car of a row (its place in carNumbers_, kNoCar for none), a car not seen yet added and
+    // described.
+    uint32_t CarOf(const QVariantList& row);
+    // Every car's style made anew (the rows take theirs through rowCars_).
     void DescribeRows();
     // Each column's kind: its declared type, else the type of its first value that is not null.
     static std::vector<TimeCardFieldKind> KindsOf(const QStringList& fields, const QStringList& declaredTypes,
@@ -99,7 +106,13 @@ private:
     std::vector<QVariantList> rows_;
     TimeCardPaint paint_;
     GridStyleEnv env_;
-    std::vector<GridRowStyle> rowStyles_;
+    // Each row's car, and each car's style: a row takes its car's, so describing the rows costs a
+    // look-up per car, not per row.
+    static constexpr uint32_t kNoCar = 0xFFFFFFFFu;
+    std::vector<uint32_t> rowCars_;
+    std::vector<QString> carNumbers_;
+    QHash<QString, uint32_t> carPlaces_;
+    std::vector<GridRowStyle> carStyles_;
     int carColumn_ = -1;
     int lapColumn_ = -1;
 };
