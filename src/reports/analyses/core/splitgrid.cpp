@@ -296,7 +296,7 @@ SplitFillEnd FillSplitGrid(RaceModel& model, ReportTable* table, const QStringLi
         for (const SplitGroup& group : groups) {
             const std::optional<int64_t> value = ReportInt(at(group.value));
             const bool valid = value && *value > 0 && *value < kNoSplitTime;
-            const std::optional<int64_t> delta = group.delta >= 0 ? ReportInt(at(group.delta)) : std::nullopt;
+            const std::optional<int64_t> delta = ReportInt(at(group.delta)); // none without a delta column
             // Lap, Elapsed and TOD (nothing under Average Times) from `to` on.
             const auto writeLapColumns = [&](int to, int target) {
                 if (options.AverageTimes)
