@@ -31,11 +31,13 @@
 #include "reports/graphs/graphwindow.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/timingwindow.h"
+#include "reports/pitfuel/pitstopanalysis.h"
 #include "reports/pitfuel/pitwindows.h"
 #include "reports/timecards/driverreports.h"
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
+#include "trackmap/trackmapwindow.h"
 
 #include <QPointer>
 
@@ -141,6 +143,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallTimeCards(main);
     InstallStintReports(main);
     InstallPitWindows(main);
+    InstallPitStopAnalysis(main);
     InstallDriverReports(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
@@ -176,5 +179,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallAppearanceCommands(main);
     WireSplitGridAppearance(main);
     InstallMainCommands(main);
+    // After the replay loop and the main commands: the map follows their signals and fills their hooks.
+    InstallTrackMap(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

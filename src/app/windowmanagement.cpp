@@ -375,10 +375,17 @@ AnalysisWindow* WindowManagement::MakeGroupWindow(WindowGroup group, qsizetype s
         return MakeInSlot(group, QStringLiteral("TfrmGraphAnalysis"), QStringLiteral("frmGraphAnalysis_"),
                           QStringLiteral("Graphing Analysis"), slot)
             .second;
-    case WindowGroup::MapWindows:
-        return MakeInSlot(group, PrimaryMapWindow().ClassName, QStringLiteral("frmCarTracker_"),
-                          PrimaryMapWindow().Caption, slot)
-            .second;
+    case WindowGroup::MapWindows: {
+        // "Map_" + slot, captioned "Track Map " + slot, with the settings of its own section.
+        const auto [window, entry] =
+            MakeInSlot(group, PrimaryMapWindow().ClassName, QStringLiteral("Map_"),
+                       PrimaryMapWindow().Caption + QLatin1Char(' ') + QString::number(slot), slot, false);
+        if (!window)
+            return nullptr;
+        entry->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+        window->show();
+        return entry;
+    }
     case WindowGroup::TimingWindows:
     case WindowGroup::TimeCards:
     case WindowGroup::StintReports:
@@ -430,7 +437,19 @@ QWidget* WindowManagement::NewGraphWindow()
 
 QWidget* WindowManagement::AddMap()
 {
-    return AsWidget(MakeGroupWindow(WindowGroup::MapWindows, main_.Windows().Group(WindowGroup::MapWindows).size()));
+    // The first slot that is empty or holds a hidden window: a hidden one is shown again with the
+    // settings of its own section; else a new window.
+    const QList<AnalysisWindow*>& group = main_.Windows().Group(WindowGroup::MapWindows);
+    QList<bool> visible;
+    for (const AnalysisWindow* window : group)
+        visible.append(window && window->IsVisible());
+    const qsizetype slot = TimingWindowSlot(visible);
+    if (QWidget* hidden = slot < group.size() ? AsWidget(group[slot]) : nullptr) {
+        group[slot]->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+        hidden->show();
+        return hidden;
+    }
+    return AsWidget(MakeGroupWindow(WindowGroup::MapWindows, slot));
 }
 
 void WindowManagement::SetMapItems(QWidget* map, const AnalysisMapInfo& info)

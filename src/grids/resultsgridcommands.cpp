@@ -293,24 +293,26 @@ void ResultsGridCommands::ClassColourGesture(QTableView* grid, int column, int r
                      QLatin1Char(')'));
 }
 
-void ResultsGridCommands::CarColourGesture(QTableView* grid, int column, int row)
+bool ChangeCarColours(TfrmMain& main, const QString& carNumber, const ColourChooser& choose)
 {
-    const QString number = RowCarNumber(GridCell(*grid, row, column));
-    if (number.isEmpty())
-        return;
-    const int index = KnownCar(number);
-    if (index < 0)
-        return;
-    RaceModel& model = main_.Model();
-    const std::optional<QColor> car = chooseColour(ColourToQColor(uint32_t(model.CompetitorList[index].CarColor)),
-                                                   QStringLiteral("Change Car Color"));
+    if (carNumber.isEmpty() || !choose)
+        return false;
+    RaceModel& model = main.Model();
+    const int index = FindCompetitor(model, carNumber, false);
+    if (index < 0) {
+        ShowMessageBox(QStringLiteral("Car ") + carNumber + QStringLiteral(" is not in the field."),
+                       MessageIcon::Warning);
+        return false;
+    }
+    const std::optional<QColor> car =
+        choose(ColourToQColor(uint32_t(model.CompetitorList[index].CarColor)), QStringLiteral("Change Car Color"));
     if (!car)
-        return;
-    const std::optional<QColor> pen = chooseColour(ColourToQColor(uint32_t(model.CompetitorList[index].PenColor)),
-                                                   QStringLiteral("Change Outline Color"));
+        return false;
+    const std::optional<QColor> pen =
+        choose(ColourToQColor(uint32_t(model.CompetitorList[index].PenColor)), QStringLiteral("Change Outline Color"));
     bool saved = false;
     {
-        const std::lock_guard lock(main_.Input().InputLock);
+        const std::lock_guard lock(main.Input().InputLock);
         TCompetitorInfo& competitor = model.CompetitorList[index];
         competitor.CarColor = int32_t(QColorToColour(*car));
         if (pen)
@@ -319,10 +321,33 @@ void ResultsGridCommands::CarColourGesture(QTableView* grid, int column, int row
         saved = SaveCarColours(model, competitor);
     }
     if (!saved)
-        ShowMessageBox(QStringLiteral("The colours of car ") + number +
+        ShowMessageBox(QStringLiteral("The colours of car ") + carNumber +
                            QStringLiteral(" could not be saved to CarColors.ini."),
                        MessageIcon::Warning);
-    results_.UpdateScoreboard();
+    return true;
+}
+
+void ToggleCarCheckmark(TfrmMain& main, const QString& carNumber)
+{
+    bool saved = false;
+    int index = -1;
+    {
+        const std::lock_guard lock(main.Input().InputLock);
+        index = ToggleCarSelected(main.Model(), carNumber, &saved);
+    }
+    if (index < 0)
+        return;
+    if (!saved)
+        ShowMessageBox(QStringLiteral("The check mark of car ") + carNumber +
+                           QStringLiteral(" could not be saved to CarColors.ini."),
+                       MessageIcon::Warning);
+    main.Dispatchers().RefreshSelectionPopups();
+}
+
+void ResultsGridCommands::CarColourGesture(QTableView* grid, int column, int row)
+{
+    if (ChangeCarColours(main_, RowCarNumber(GridCell(*grid, row, column)), chooseColour))
+        results_.UpdateScoreboard();
 }
 
 void ResultsGridCommands::TeamCarsChanged()
@@ -349,20 +374,7 @@ void ResultsGridCommands::setCompetitorCheckmark(int column, int row, Qt::MouseB
 {
     QTableView& grid = *ResultsView();
     if (button == Qt::LeftButton && row > 0 && column >= 0 && GridCell(grid, 0, column) == QLatin1String("CK")) {
-        const QString number = CarNumberOfRow(grid, row);
-        bool saved = false;
-        int index = -1;
-        {
-            const std::lock_guard lock(main_.Input().InputLock);
-            index = ToggleCarSelected(main_.Model(), number, &saved);
-        }
-        if (index >= 0) {
-            if (!saved)
-                ShowMessageBox(QStringLiteral("The check mark of car ") + number +
-                                   QStringLiteral(" could not be saved to CarColors.ini."),
-                               MessageIcon::Warning);
-            main_.Dispatchers().RefreshSelectionPopups();
-        }
+        ToggleCarCheckmark(main_, CarNumberOfRow(grid, row));
     }
     results_.UpdateScoreboard();
 }

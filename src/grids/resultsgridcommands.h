@@ -39,6 +39,19 @@ class ResultsGridPart;
 class TfrmMain;
 struct FileDialogRequest;
 
+// A colour dialog: the colour chosen, none when cancelled.
+using ColourChooser = std::function<std::optional<QColor>(const QColor& initial, const QString& title)>;
+
+// The Ctrl gesture on a car's "Nr" cell, which the timing windows share: the car's colour, then its
+// outline colour, asked through `choose` ("Change Car Color", "Change Outline Color"), written
+// under the input lock and saved to the car colour file (a message when that fails). False when
+// no car has the number (a message) or the first dialog was cancelled.
+bool ChangeCarColours(TfrmMain& main, const QString& carNumber, const ColourChooser& choose);
+
+// Inverts a car's check mark under the input lock, saves it (a message when that fails) and tells
+// the windows that follow the selection. Nothing for a number that names no car.
+void ToggleCarCheckmark(TfrmMain& main, const QString& carNumber);
+
 class ResultsGridCommands : public QObject
 {
     Q_OBJECT
@@ -54,7 +67,7 @@ public:
 
     // --- Dialogs (tests answer them here) -------------------------------------------------------
     // A colour dialog: the colour chosen, none when cancelled.
-    std::function<std::optional<QColor>(const QColor& initial, const QString& title)> chooseColour;
+    ColourChooser chooseColour;
     // The save dialog of "Save CSV": the file chosen, empty when cancelled.
     std::function<QString(const FileDialogRequest& request)> chooseFile;
     // The print dialog: false when cancelled. The printer is set up by it.

@@ -207,13 +207,31 @@ void ResultsGridPart::ShowStatusLines(const ResultsStatusLines& before)
         carsInPit_->SetLine(now.CarsInPit);
         if (now.CarsInPitColour != before.CarsInPitColour || now.CarsInPitColour >= 0) {
             QPalette palette = carsInPit_->palette();
-            palette.setColor(QPalette::Window, now.CarsInPitColour < 0 ? main_.palette().color(QPalette::Button)
-                                                                       : ColourToQColor(uint32_t(now.CarsInPitColour)));
+            palette.setColor(QPalette::Window,
+                             now.CarsInPitColour < 0 ? CarsInPitBase() : ColourToQColor(uint32_t(now.CarsInPitColour)));
             carsInPit_->setPalette(palette);
         }
     }
     if (now.Announcement != before.Announcement)
         main_.Announcements().ShowProgress(now.Announcement);
+}
+
+QColor ResultsGridPart::CarsInPitBase() const
+{
+    return carsInPitBase_.isValid() ? carsInPitBase_ : main_.palette().color(QPalette::Button);
+}
+
+void ResultsGridPart::RestyleCarsInPit(const QFont& font, const QColor& base)
+{
+    carsInPitBase_ = base;
+    if (!carsInPit_)
+        return;
+    carsInPit_->setFont(font);
+    if (refresh_.StatusLines.CarsInPitColour < 0) {
+        QPalette palette = carsInPit_->palette();
+        palette.setColor(QPalette::Window, base);
+        carsInPit_->setPalette(palette);
+    }
 }
 
 void ResultsGridPart::SetDefaultResultsColumns()

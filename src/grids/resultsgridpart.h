@@ -14,6 +14,8 @@
 #include "grids/core/resultsrefresh.h"
 #include "ui/wrappinglistlabel.h"
 
+#include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -40,6 +42,9 @@ public:
     ResultsGridView& View() { return *view_; }
     ResultsRefresh& Refresh() { return refresh_; }
     WrappingListLabel& CarsInPitLabel() { return *carsInPit_; }
+    // The track map's style of the IN PIT bar: its car font and, while no feed warning colours the
+    // bar, the pit colour as its background.
+    void RestyleCarsInPit(const QFont& font, const QColor& base);
 
     // One refresh: the grid, the texts under the track map and the timing windows.
     void UpdateScoreboard();
@@ -70,6 +75,7 @@ private:
     void RebuildStyles();
     ResultsStatusLines ReadStatusLines() const;
     void ShowStatusLines(const ResultsStatusLines& before);
+    QColor CarsInPitBase() const;
 
     TfrmMain& main_;
     ResultsGrid grid_;
@@ -78,6 +84,7 @@ private:
     ResultsModel* model_ = nullptr;
     ResultsGridView* view_ = nullptr;
     QPointer<WrappingListLabel> carsInPit_;
+    QColor carsInPitBase_; // the bar's colour without a feed warning; invalid: the button colour
     QStringList fieldList_;
     bool applying_ = false;
     ColumnTitlePress* titlePress_ = nullptr;

@@ -125,6 +125,9 @@ void ResultsModel::Publish()
         emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole, Qt::TextAlignmentRole, CellStyleRole,
                           ShownTextRole});
+    // Shown titles follow the styler too (a sort arrow, a shown name).
+    if (styler_ && titlesAsStyled_)
+        emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
 }
 
 void ResultsModel::Restyle()
@@ -232,7 +235,9 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return grid_.Title(section);
+        return titlesAsStyled_ && styler_ ? Style(section, 0).Text : grid_.Title(section);
+    case Qt::DecorationRole:
+        return titleDecoration_ ? titleDecoration_(section) : QVariant();
     case CellStyleRole:
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:

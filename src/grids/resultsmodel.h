@@ -63,6 +63,11 @@ public:
     // the clock): Publish then announces the style roles of the whole grid too. Off, only the
     // changed rows are announced; a window whose look changes otherwise calls Restyle().
     void SetStylesFollowTheClock(bool follow) { stylesFollowClock_ = follow; }
+    // The title row shows the styler's text of each title (a shown name) instead of the stored
+    // title, which the commands keep reading from the grid.
+    void SetTitlesAsStyled(bool styled) { titlesAsStyled_ = styled; }
+    // A picture a title cell shows beside its text (a sort arrow); a null variant for none.
+    void SetTitleDecoration(std::function<QVariant(int column)> decoration) { titleDecoration_ = std::move(decoration); }
     // Forgets every remembered style (a colour or option change) and repaints.
     void Restyle();
     // The picture a cell shows instead of its text ("Make", "Engine"); null for a text cell.
@@ -89,6 +94,8 @@ private:
     CellStyler styler_;
     QFont font_;
     bool stylesFollowClock_ = true;
+    bool titlesAsStyled_ = false;
+    std::function<QVariant(int column)> titleDecoration_;
     int rows_ = 0;                                             // published data rows
     int columns_ = 0;                                          // published columns
     mutable std::vector<std::optional<GridCellStyle>> styles_; // by grid row, then column

@@ -68,7 +68,10 @@ std::optional<int> ParseInt32Text(QStringView text)
 namespace {
 
 // The rule of ParseDecimalText over any text of 16-bit or 8-bit units (`unit(i)` reads unit i).
-template <typename Unit> std::optional<double> ParseDecimalUnits(qsizetype size, char16_t separator, const Unit& unit)
+// `bytes`: the units are these bytes; with a "." separator the checked form is read in place.
+template <typename Unit>
+std::optional<double> ParseDecimalUnits(qsizetype size, char16_t separator, const Unit& unit,
+                                        const char* bytes = nullptr)
 {
     const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     qsizetype begin = 0;
@@ -78,13 +81,23 @@ template <typename Unit> std::optional<double> ParseDecimalUnits(qsizetype size,
     while (end > begin && unit(end - 1) == u' ')
         --end;
 
-    // Check the form and copy it in the "C" form that std::from_chars reads (no locale involved).
+    // Check the form and copy it in the "C" form that std::from_chars reads (no locale involved);
+    // bytes that are already in that form are not copied.
+    const bool inPlace = bytes != nullptr && separator == u'.';
     std::string plain;
-    plain.reserve(static_cast<size_t>(end - begin));
+    if (!inPlace)
+        plain.reserve(static_cast<size_t>(end - begin));
+    const auto put = [&plain, inPlace](char c) {
+        if (!inPlace)
+            plain += c;
+    };
     qsizetype i = begin;
+    qsizetype first = begin; // where from_chars starts reading in place
     if (i < end && (unit(i) == u'+' || unit(i) == u'-')) {
         if (unit(i) == u'-')
-            plain += '-';
+            put('-');
+        else
+            first = i + 1;
         ++i;
     }
     int digits = 0;
@@ -92,10 +105,10 @@ template <typename Unit> std::optional<double> ParseDecimalUnits(qsizetype size,
     for (; i < end; ++i) {
         const char16_t c = unit(i);
         if (digit(c)) {
-            plain += static_cast<char>(c);
+            put(static_cast<char>(c));
             ++digits;
         } else if (c == separator && !separatorSeen) {
-            plain += '.';
+            put('.');
             separatorSeen = true;
         } else {
             break;
@@ -104,15 +117,15 @@ template <typename Unit> std::optional<double> ParseDecimalUnits(qsizetype size,
     if (digits == 0)
         return std::nullopt;
     if (i < end && (unit(i) == u'E' || unit(i) == u'e')) {
-        plain += 'e';
+        put('e');
         ++i;
         if (i < end && (unit(i) == u'+' || unit(i) == u'-')) {
-            plain += static_cast<char>(unit(i));
+            put(static_cast<char>(unit(i)));
             ++i;
         }
         int exponentDigits = 0;
         for (; i < end && digit(unit(i)); ++i) {
-            plain += static_cast<char>(unit(i));
+            put(static_cast<char>(unit(i)));
             ++exponentDigits;
         }
         if (exponentDigits == 0)
@@ -121,9 +134,11 @@ template <typename Unit> std::optional<double> ParseDecimalUnits(qsizetype size,
     if (i != end)
         return std::nullopt;
 
+    const char* const from = inPlace ? bytes + first : plain.data();
+    const char* const to = inPlace ? bytes + end : plain.data() + plain.size();
     double value = 0;
-    const auto [last, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-    if (error != std::errc() || last != plain.data() + plain.size())
+    const auto [last, error] = std::from_chars(from, to, value);
+    if (error != std::errc() || last != to)
         return std::nullopt;
     return value;
 }
@@ -140,7 +155,8 @@ std::optional<double> ParseDecimalBytes(std::string_view text, const NumberForma
 {
     return ParseDecimalUnits(
         static_cast<qsizetype>(text.size()), format.decimalSeparator.unicode(),
-        [text](qsizetype i) { return static_cast<char16_t>(static_cast<unsigned char>(text[size_t(i)])); });
+        [text](qsizetype i) { return static_cast<char16_t>(static_cast<unsigned char>(text[size_t(i)])); },
+        text.data());
 }
 
 QString StripDecimals(const QString& text, const NumberFormat& format)

@@ -5,6 +5,7 @@
 #include "model/trackrebuild.h"
 #include "shared/rounding.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -34,6 +35,13 @@ TrackPointList TurnedTrackPoints(const TrackPointList& points, int start)
 {
     const qsizetype count = points.size();
     TrackPointList turned(count);
+    const TTrackArray* in = points.constData();
+    TTrackArray* out = turned.data();
+    if (start >= 0 && start < count) {
+        // Old points start .. N-1, then 1 .. start (point 0 and the last one are the same place).
+        std::copy(in + 1, in + 1 + start, std::copy(in + start, in + count, out));
+        return turned;
+    }
     const qsizetype period = count - 1;
     for (qsizetype i = 0; i < count; ++i) {
         qsizetype j = i + start;
@@ -42,7 +50,7 @@ TrackPointList TurnedTrackPoints(const TrackPointList& points, int start)
         if (j > count - 1)
             j -= period;
         if (j >= 0 && j <= count - 1)
-            turned[i] = points[j];
+            out[i] = in[j];
     }
     return turned;
 }

@@ -32,6 +32,8 @@ struct MapTransform
     std::optional<QPoint> ScreenToMap(QPoint screen) const;
     // The point turned about the centre, before scaling.
     QPoint Rotated(QPoint point) const;
+    // A turned point scaled and offset onto the screen.
+    QPoint Scaled(QPoint rotated) const;
 };
 
 struct MapLayoutOptions

@@ -40,8 +40,12 @@ QPoint MapTransform::MapToScreen(const TTrackArray& point) const
 
 QPoint MapTransform::MapPointToScreen(QPoint point) const
 {
-    const QPoint r = Rotated(point);
-    return QPoint(MapOffsetX + RoundToInt(r.x() * MapScale), -MapOffsetY - RoundToInt(r.y() * MapScale));
+    return Scaled(Rotated(point));
+}
+
+QPoint MapTransform::Scaled(QPoint rotated) const
+{
+    return QPoint(MapOffsetX + RoundToInt(rotated.x() * MapScale), -MapOffsetY - RoundToInt(rotated.y() * MapScale));
 }
 
 std::optional<QPoint> MapTransform::ScreenToMap(QPoint screen) const
@@ -60,14 +64,28 @@ void LayoutMap(MapTransform& transform, const TrackMapState& state, const MapLay
     const TrackPointList& pitLane = state.PitLane(options.CircleTrack);
     transform.SetCentre(outline);
 
+    // Every point turned once (the angle's sine and cosine taken once), kept in the screen lists
+    // until the scale is known; the reversal of the circle track changes no bound.
+    const PointRotation rotate(transform.Angle * kRadiansPerDegree, transform.Centre.x(), transform.Centre.y());
+    const bool reversed = options.CircleTrack && options.CounterClockwise;
+    const auto turn = [&](const TrackPointList& points, QList<QPoint>& screen) {
+        const qsizetype count = points.size();
+        screen.resize(count);
+        QPoint* out = screen.data();
+        const TTrackArray* in = points.constData();
+        for (qsizetype i = 0; i < count; ++i)
+            out[reversed ? count - 1 - i : i] = rotate(RoundToInt(in[i].X), RoundToInt(in[i].Y));
+    };
+    turn(outline, trackScreenPoints);
+    turn(pitLane, pitScreenPoints);
+
     if (options.AutoResize && (!outline.isEmpty() || !pitLane.isEmpty())) {
         int minX = std::numeric_limits<int>::max();
         int maxX = std::numeric_limits<int>::min();
         int minY = minX;
         int maxY = maxX;
-        for (const TrackPointList* list : {&outline, &pitLane}) {
-            for (const TTrackArray& point : *list) {
-                const QPoint r = transform.Rotated(RoundedPoint(point));
+        for (const QList<QPoint>* list : {&trackScreenPoints, &pitScreenPoints}) {
+            for (const QPoint& r : *list) {
                 minX = std::min(minX, r.x());
                 maxX = std::max(maxX, r.x());
                 minY = std::min(minY, r.y());
@@ -91,15 +109,9 @@ void LayoutMap(MapTransform& transform, const TrackMapState& state, const MapLay
         }
     }
 
-    const bool reversed = options.CircleTrack && options.CounterClockwise;
-    const auto fill = [&](const TrackPointList& points, QList<QPoint>& screen) {
-        const qsizetype count = points.size();
-        screen.resize(count);
-        for (qsizetype i = 0; i < count; ++i)
-            screen[reversed ? count - 1 - i : i] = transform.MapToScreen(points[i]);
-    };
-    fill(outline, trackScreenPoints);
-    fill(pitLane, pitScreenPoints);
+    for (QList<QPoint>* list : {&trackScreenPoints, &pitScreenPoints})
+        for (QPoint& point : *list)
+            point = transform.Scaled(point);
 }
 
 std::optional<QPoint> DefaultLabelPosition(const TSectionData& section, double trackLengthMiles,

@@ -73,9 +73,9 @@ TrackPointList ParsePointFile(std::string_view bytes, PointFileKind kind, int* b
     int lineNumber = 0;
     size_t pos = 0;
     while (pos < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = bytes.size();
+        size_t end = pos;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
         const std::string_view line = bytes.substr(pos, end - pos);
         pos = end;
         if (pos < bytes.size())

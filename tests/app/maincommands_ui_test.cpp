@@ -294,10 +294,12 @@ TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWin
     ASSERT_NE(commands, nullptr);
     TfrmMain& main = *program.kit.main;
     const char* const items[] = {"mnuConfig",      "mnuTrackEditor",     "mnuImport", "mnuQuickPrint",
-                                 "mnuExcelExport", "mnuPostPitSettings", "mnuFixMap", "est1"};
+                                 "mnuExcelExport", "mnuPostPitSettings", "est1"};
     // None of these windows is built yet: each item is greyed from the first show on.
     for (const char* name : items)
         EXPECT_FALSE(main.Item(QString::fromLatin1(name))->isEnabled()) << name;
+    // The track map is: "Fix Map" places its labels.
+    EXPECT_TRUE(main.Item(QStringLiteral("mnuFixMap"))->isEnabled());
 
     int configured = 0;
     commands->hooks.showConfiguration = [&](const MainCommands::ConfigurationFields&) { ++configured; };

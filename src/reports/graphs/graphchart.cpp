@@ -3,12 +3,15 @@
 #include "reports/graphs/core/chartaxes.h"
 #include "reports/graphs/core/chartexport.h"
 #include "reports/graphs/core/seriesstyle.h"
+#include "shared/printmargins.h"
 #include "ui/pictureimages.h"
 #include "ui/printcanvas.h"
+#include "ui/printsetup.h"
 #include "ui/uicolours.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QPicture>
 #include <QSaveFile>
 
 #include <qcustomplot.h>
@@ -255,6 +258,8 @@ protected:
 GraphChart::GraphChart() : plot_(new QCustomPlot), ticker_(new ChartTicker)
 {
     plot_->setObjectName(QStringLiteral("dbcLapTimes"));
+    // A click gives the chart the focus, so that the window's Ctrl+C copies its data when docked.
+    plot_->setFocusPolicy(Qt::ClickFocus);
     plot_->plotLayout()->insertRow(0);
     title_ = new QCPTextElement(plot_, QStringLiteral("Lap Times"), QFont(QStringLiteral("Tahoma"), 10, QFont::Bold));
     plot_->plotLayout()->addElement(0, 0, title_);
@@ -559,11 +564,151 @@ QStringList GraphChart::DataRows() const
 void GraphChart::Print(PrintCanvas& canvas, const QString& title, int top)
 {
     QPainter& painter = canvas.Painter();
-    painter.drawText(QRect(0, top, canvas.PageWidth(), canvas.DpiY() / 3), Qt::AlignCenter, title);
-    const int chartTop = top + canvas.DpiY() / 3;
-    const QSize size(canvas.PageWidth(), std::max(1, canvas.PageHeight() - chartTop));
-    const QPixmap picture = plot_->toPixmap(plot_->width(), plot_->height());
-    painter.drawPixmap(QRect(QPoint(0, chartTop), picture.size().scaled(size, Qt::KeepAspectRatio)), picture);
+    const QPaintDevice* device = painter.device();
+    // Inside the user's margins, below the header and above the footer line.
+    const int left = std::max(0, qRound(PrintMargins.Left * canvas.DpiX()) - (device ? PrinterOffsetX(*device) : 0));
+    const int right = canvas.PageWidth() - qRound(PrintMargins.Right * canvas.DpiX());
+    const int line = canvas.DpiY() / 3;
+    const int bottom = canvas.PageHeight() - qRound(PrintMargins.Bottom * canvas.DpiY()) - line;
+    painter.drawText(QRect(left, top, std::max(1, right - left), line), Qt::AlignCenter, title);
+    const QRect area(QPoint(left, top + line), QPoint(std::max(left + 1, right), std::max(top + line + 1, bottom)));
+
+    // The plot drawn as the chart component draws it, recorded at its own size and played into
+    // the area keeping its proportions: lines and texts stay vectors on a printer or a PDF.
+    const int width = std::max(1, plot_->width());
+    const int height = std::max(1, plot_->height());
+    QPicture picture;
+    {
+        QCPPainter recorder(&picture);
+        plot_->toPainter(&recorder, width, height);
+    }
+    const QSize fitted = QSize(width, height).scaled(area.size(), Qt::KeepAspectRatio);
+    painter.save();
+    painter.translate(area.topLeft());
+    painter.scale(double(fitted.width()) / width, double(fitted.height()) / height);
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
+}
+
+void GraphChart::SetAllPointSizes(int size)
+{
+    for (int i = 0; i < SeriesCount(); ++i)
+        SetPointSize(i, size);
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void GraphChart::SetDarkMode(bool dark)
+{
+    dark_ = dark;
+    const QColor back = dark ? Qt::black : Qt::white;
+    const QColor fore = dark ? Qt::white : Qt::black;
+    plot_->setBackground(back);
+    plot_->axisRect()->setBackground(back);
+    title_->setTextColor(fore);
+    subTitle_->setTextColor(fore);
+    for (QCPAxis* axis : plot_->axisRect()->axes()) {
+        axis->setBasePen(QPen(fore));
+        axis->setTickPen(QPen(fore));
+        axis->setSubTickPen(QPen(fore));
+        axis->setLabelColor(fore);
+        axis->setTickLabelColor(fore);
+    }
+    // The legend has no fill of its own: its texts follow, or they would vanish on black.
+    plot_->legend->setTextColor(fore);
+    plot_->legend->setBorderPen(QPen(fore));
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+ChartEdits GraphChart::Edits() const
+{
+    ChartEdits edits{Title(), SubTitle(), plot_->yAxis->label(), plot_->xAxis->label(), {}};
+    for (int i = 0; i < SeriesCount(); ++i) {
+        const QCPAbstractPlottable* series = series_[size_t(i)];
+        const auto* bars = qobject_cast<const QCPBars*>(series);
+        QColor colour = bars ? bars->brush().color() : series->pen().color();
+        colour.setAlpha(255);
+        edits.Rows.push_back({i, series->name(), series->visible(), colour, PenWidth(i)});
+    }
+    return edits;
+}
+
+void GraphChart::ApplyEdits(const ChartEdits& edits)
+{
+    title_->setText(edits.Title);
+    subTitle_->setText(edits.SubTitle);
+    plot_->yAxis->setLabel(edits.LeftTitle);
+    plot_->xAxis->setLabel(edits.BottomTitle);
+
+    std::vector<QCPAbstractPlottable*> series;
+    std::vector<ChartSeries> shown;
+    std::vector<const ChartEditRow*> rows;
+    std::vector<bool> kept(series_.size(), false);
+    for (const ChartEditRow& row : edits.Rows) {
+        if (row.Source < 0 || size_t(row.Source) >= series_.size() || kept[size_t(row.Source)])
+            continue;
+        kept[size_t(row.Source)] = true;
+        series.push_back(series_[size_t(row.Source)]);
+        shown.push_back(shown_[size_t(row.Source)]);
+        rows.push_back(&row);
+    }
+    for (size_t i = 0; i < series_.size(); ++i)
+        if (!kept[i])
+            plot_->removePlottable(series_[i]);
+    series_ = std::move(series);
+    shown_ = std::move(shown);
+
+    // The legend and the drawing follow the new order.
+    plot_->legend->clearItems();
+    for (size_t i = 0; i < series_.size(); ++i) {
+        QCPAbstractPlottable* plottable = series_[i];
+        const ChartEditRow& row = *rows[i];
+        const int index = int(i);
+        plottable->setName(row.Title);
+        plottable->setVisible(row.Visible);
+        plottable->setLayer(plottable->layer());
+        plottable->addToLegend();
+        QColor colour = row.Colour;
+        QPen pen = plottable->pen();
+        colour.setAlpha(pen.color().alpha());
+        pen.setColor(colour);
+        if (auto* bars = qobject_cast<QCPBars*>(plottable)) {
+            QColor fill = row.Colour;
+            fill.setAlpha(bars->brush().color().alpha());
+            pen.setColor(fill.darker(130));
+            bars->setBrush(fill);
+        } else if (auto* graph = qobject_cast<QCPGraph*>(plottable)) {
+            QCPScatterStyle style = graph->scatterStyle();
+            style.setPen(QPen(colour));
+            style.setBrush(colour);
+            graph->setScatterStyle(style);
+        }
+        plottable->setPen(pen);
+        SetPenWidth(index, row.Width);
+    }
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+ChartPlan GraphChart::ShownChart() const
+{
+    ChartPlan plan;
+    plan.Title = Title();
+    plan.SubTitle = SubTitle();
+    plan.Left.Title = plot_->yAxis->label();
+    plan.Bottom.Title = plot_->xAxis->label();
+    for (int i = 0; i < SeriesCount(); ++i) {
+        const ChartSeries& shown = shown_[size_t(i)];
+        const QCPAbstractPlottable* plottable = series_[size_t(i)];
+        const auto* bars = qobject_cast<const QCPBars*>(plottable);
+        ChartSeries& series = plan.Series.emplace_back();
+        series.Title = plottable->name();
+        series.Kind = shown.Kind;
+        series.Colour = int32_t(QColorToColour(bars ? bars->brush().color() : plottable->pen().color()));
+        series.LineWidth = PenWidth(i);
+        series.PointSize = bars ? shown.PointSize : PointSize(i);
+        series.RightAxis = shown.RightAxis;
+        series.Points = shown.Points;
+    }
+    return plan;
 }
 
 namespace {

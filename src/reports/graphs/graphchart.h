@@ -13,12 +13,36 @@
 #include <functional>
 #include <vector>
 
+#include <QColor>
+
 class ChartBackdropLayer;
 class ChartTicker;
 class QCPAbstractPlottable;
 class QCPAxis;
 class QCPTextElement;
 class QCustomPlot;
+
+// What the chart editor shows and changes: the titles, and the series in drawing order, each by
+// its place in the chart before the edit (a series left out is deleted).
+struct ChartEditRow
+{
+    int Source = -1;
+    QString Title;
+    bool Visible = true;
+    QColor Colour;
+    int Width = 1;
+    bool operator==(const ChartEditRow&) const = default;
+};
+
+struct ChartEdits
+{
+    QString Title;
+    QString SubTitle;
+    QString LeftTitle;
+    QString BottomTitle;
+    std::vector<ChartEditRow> Rows;
+    bool operator==(const ChartEdits&) const = default;
+};
 
 class GraphChart : public AnalysisOutput
 {
@@ -54,6 +78,19 @@ public:
     // and a series whose pen is at least 1 wide takes `width`, twice that when its title holds a
     // "-" but not "-Lap" (virtual cars, titles with a driver or make).
     void SetAllLineWidths(int width);
+    // "Point Size" for every series that draws points.
+    void SetAllPointSizes(int size);
+    // Black chart parts with white texts and lines, or the other way round.
+    void SetDarkMode(bool dark);
+    bool DarkMode() const { return dark_; }
+    // The chart editor's view of the chart, and its changes applied (until the next refresh
+    // builds the series again).
+    ChartEdits Edits() const;
+    void ApplyEdits(const ChartEdits& edits);
+    // The chart as it stands, for a template: the titles, and each series' title, kind, present
+    // colour, line width and point size, axis and points.
+    ChartPlan ShownChart() const;
+
     // Decimals of the values in the copies.
     int TimeDigits = 3;
 
@@ -90,4 +127,5 @@ private:
     std::vector<QCPAbstractPlottable*> series_;
     std::vector<ChartSeries> shown_;
     bool bottomTime_ = false;
+    bool dark_ = false;
 };

@@ -5,7 +5,10 @@
 #include "app/mainwindow.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
+#include "model/carcolours.h"
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "reports/graphs/charteditor.h"
 #include "reports/graphs/core/chartaxes.h"
 #include "reports/graphs/core/chartbands.h"
 #include "reports/graphs/core/chartcommands.h"
@@ -16,6 +19,8 @@
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
 #include "ui/menuchecks.h"
+#include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -86,6 +91,7 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(const QString& name, AnalysisFrameServices 
     connect(ppmChart(), &QMenu::aboutToShow, this, [this] { ppmChartPopup(); });
     ppmEditCar_ = new QMenu(this);
     ppmEditCar_->setObjectName(QStringLiteral("ppmEditCar"));
+    BuildCarMenu();
     ConnectChart();
 
     report.rebuild = [this] {
@@ -193,6 +199,172 @@ void TfrmGraphAnalysis::BuildMenu()
         if (SetLeftAxisLimits(services_.Prompts, menu_, State, range.lower, range.upper))
             RefreshChart(true);
     });
+    // The commands that only restyle the chart or the window.
+    commands.insert(QStringLiteral("mnuPointSize"), [this] {
+        if (const std::optional<int32_t> size = AskPointSize(services_.Prompts, State, true))
+            chart_->SetAllPointSizes(*size);
+    });
+    for (const char* look : {"mnuStayOnTop", "mnuHideBorders", "mnuDarkMode"})
+        commands.insert(QLatin1String(look), [this] { ApplyWindowLook(true); });
+    commands.insert(QStringLiteral("mnuBaseLapColor"), [this] { SetBaseLapColour(); });
+    commands.insert(QStringLiteral("mnuChartEditor"), [this] { ShowChartEditor(); });
+    commands.insert(QStringLiteral("mnuSaveChartSettings"), [this] { SaveChartSettings(); });
+    commands.insert(QStringLiteral("mnuLoadChartSettings"), [this] { LoadChartSettings(); });
+}
+
+void TfrmGraphAnalysis::BuildCarMenu()
+{
+    const std::pair<const char*, const char*> items[] = {{"mnuEditCarColor", "Color"},
+                                                         {"mnuEditCarLineWidth", "Line Width"},
+                                                         {"mnuEditCarShape", "Shape"},
+                                                         {"mnuEditCarShapeSize", "Shape Size"}};
+    for (int i = 0; i < int(std::size(items)); ++i) {
+        auto* action = new QAction(QLatin1String(items[i].second), ppmEditCar_);
+        action->setObjectName(QLatin1String(items[i].first));
+        ppmEditCar_->addAction(action);
+        actions_.insert(action->objectName(), action);
+        connect(action, &QAction::triggered, this, [this, i] { EditCarStyle(i - 1); });
+    }
+}
+
+namespace {
+
+// The car record's field of a per-car command (`what` -1: the colour).
+int32_t& CarStyleField(TCompetitorInfo& car, int what)
+{
+    return what < 0                                ? car.GraphColor
+           : what == int(CarStyleValue::LineWidth) ? car.GraphWidth
+           : what == int(CarStyleValue::Shape)     ? car.GraphShape
+                                                   : car.GraphSize;
+}
+
+} // namespace
+
+void TfrmGraphAnalysis::EditCarStyle(int what)
+{
+    const QString car = CarOfSeriesTitle(State.SelectedSeriesTitle);
+    if (car.isEmpty())
+        return;
+    RaceModel& model = Model();
+    std::unique_lock<std::mutex> lock;
+    const auto hold = [&] {
+        if (services_.InputLock)
+            lock = std::unique_lock<std::mutex>(*services_.InputLock);
+    };
+    // The car's present value, read holding the input lock; the question is asked without it.
+    hold();
+    int index = FindCompetitor(model, car, false);
+    if (index < 0)
+        return;
+    int32_t value = CarStyleField(model.CompetitorList[size_t(index)], what);
+    if (lock.owns_lock())
+        lock.unlock();
+    if (what < 0) {
+        const QColor initial = value >= 0 ? ColourToQColor(uint32_t(value)) : QColor(Qt::white);
+        const std::optional<QColor> colour = PickColour(initial, this);
+        if (!colour)
+            return;
+        value = int32_t(QColorToColour(*colour));
+    } else if (!AskCarStyleValue(services_.Prompts, CarStyleValue(what), car, value)) {
+        return;
+    }
+    hold();
+    index = FindCompetitor(model, car, false);
+    if (index < 0)
+        return;
+    TCompetitorInfo& info = model.CompetitorList[size_t(index)];
+    CarStyleField(info, what) = value;
+    SaveCarColours(model, info);
+    if (lock.owns_lock())
+        lock.unlock();
+    RefreshChart(true);
+}
+
+void TfrmGraphAnalysis::ApplyWindowLook(bool window)
+{
+    chart_->SetDarkMode(menu_.On(QStringLiteral("mnuDarkMode")));
+    if (!window || Docked())
+        return;
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, menu_.On(QStringLiteral("mnuStayOnTop")));
+    flags.setFlag(Qt::FramelessWindowHint, menu_.On(QStringLiteral("mnuHideBorders")));
+    if (flags == windowFlags())
+        return;
+    // New flags hide a window; a shown one is shown again.
+    const bool shown = isVisible();
+    setWindowFlags(flags);
+    if (shown)
+        show();
+}
+
+void TfrmGraphAnalysis::SetBaseLapColour()
+{
+    const std::optional<QColor> colour = PickColour(ColourToQColor(State.BaseLapColor), this);
+    if (!colour)
+        return;
+    State.BaseLapColor = QColorToColour(*colour);
+    IniFile ini(services_.SettingsFile ? services_.SettingsFile() : SettingsFile(QStringLiteral(".ini")));
+    ini.WriteInteger(QStringLiteral("BaseLap"), QStringLiteral("Color"), int(State.BaseLapColor));
+    ini.UpdateFile();
+    toggleChartMenuItem(QStringLiteral("mnuBaseLapColor"));
+}
+
+void TfrmGraphAnalysis::ShowChartEditor()
+{
+    const ChartEdits edits = chart_->Edits();
+    const std::optional<ChartEdits> changed =
+        services_.editChart ? services_.editChart(edits) : RunChartEditor(edits, this);
+    if (changed && *changed != edits)
+        chart_->ApplyEdits(*changed);
+}
+
+namespace {
+
+FileDialogRequest ChartTemplateRequest(bool save)
+{
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Chart Template|*.tee|All Files|*.*");
+    request.defaultSuffix = QStringLiteral("tee");
+    request.save = save;
+    return request;
+}
+
+} // namespace
+
+void TfrmGraphAnalysis::SaveChartSettings()
+{
+    const QString file = PickFile(ChartTemplateRequest(true), this);
+    if (file.isEmpty())
+        return;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(WriteChartTemplate(chart_->ShownChart())) < 0 || !out.commit())
+        ShowPromptMessage(services_.Prompts, out.errorString(), PromptMessageKind::Error);
+}
+
+void TfrmGraphAnalysis::LoadChartSettings()
+{
+    const QString file = PickFile(ChartTemplateRequest(false), this);
+    if (file.isEmpty())
+        return;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ShowPromptMessage(services_.Prompts, in.errorString(), PromptMessageKind::Error);
+        return;
+    }
+    const std::optional<ChartPlan> plan = ReadChartTemplate(in.readAll());
+    if (!plan) {
+        // The chart keeps its look.
+        ShowPromptMessage(services_.Prompts, file + QStringLiteral(" is not a chart template."),
+                          PromptMessageKind::Error);
+        return;
+    }
+    // The series are made again from the template; the chart's handlers stay attached to the
+    // chart itself, the popup is the chart's own again and both axes scale automatically.
+    chart_->TrimSeries(0);
+    chart_->Apply(*plan, false);
+    chart_->AutoScale(true, true);
+    carPopup_ = false;
+    chart_->Plot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TfrmGraphAnalysis::MirrorMenu(bool always)
@@ -311,6 +483,10 @@ void TfrmGraphAnalysis::ConnectChart()
     connect(plot, &QCustomPlot::mouseWheel, this, [this](QWheelEvent* event) {
         if (WheelChart(event->position().y(), event->angleDelta().y() > 0, event->modifiers()))
             event->accept();
+    });
+    connect(plot, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* event) {
+        if (event->button() == Qt::LeftButton)
+            ShowChartEditor();
     });
     connect(plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
         if (event->button() == Qt::LeftButton)
@@ -559,6 +735,8 @@ void TfrmGraphAnalysis::ReadOwnSettings(const IniFile& ini, const QString& secti
         return action->isChecked();
     });
     MirrorMenu();
+    // The chart follows "Dark Mode"; the window keeps the form style of its placement settings.
+    ApplyWindowLook(false);
 }
 
 void TfrmGraphAnalysis::SaveOwnSettings(IniFile& ini, const QString& section)

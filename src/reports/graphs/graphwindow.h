@@ -14,6 +14,7 @@
 
 #include "app/analysiswindowframe.h"
 #include "reports/graphs/core/chartrefresh.h"
+#include "reports/graphs/graphchart.h"
 #include "shared/userprompts.h"
 
 #include <QHash>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <mutex>
 
-class GraphChart;
 class QActionGroup;
 class QTimer;
 class RaceModel;
@@ -41,6 +41,10 @@ struct GraphWindowServices
     const ChartBuilderRegistry* Builders = nullptr;
     // The main instance takes the crossing dispatcher's refresh with a sender.
     bool MainInstance = false;
+    // The chart editor: the edits, or none when cancelled (unset: the dialog).
+    std::function<std::optional<ChartEdits>(const ChartEdits& edits)> editChart;
+    // The program settings file that the base-lap colour is written to (unset: the program's).
+    std::function<QString()> SettingsFile;
 };
 
 class TfrmGraphAnalysis : public AnalysisWindowFrame
@@ -97,6 +101,11 @@ public:
     // The popup the chart shows next.
     QMenu* ChartPopup() const;
     QMenu* ppmEditCar() const { return ppmEditCar_; }
+    // "Color", "Line Width", "Shape" or "Shape Size" of the highlighted car (`what` -1: colour).
+    void EditCarStyle(int what);
+    // The look that the "Dark Mode" check gives the chart, and with `window` the one that "Stay On
+    // Top" and "Hide Borders" give a floating window.
+    void ApplyWindowLook(bool window);
 
     // --- AnalysisWindow and RefreshTarget
     void LoadSettings(const IniFile& ini, const QString& section) override;
@@ -119,6 +128,12 @@ private:
     void SaveOwnSettings(IniFile& ini, const QString& section);
     void LoadChartTemplate();
     void SaveChartTemplate();
+    // "Save Settings" / "Load Settings": a chart template in a file of the user's choice.
+    void SaveChartSettings();
+    void LoadChartSettings();
+    void ShowChartEditor();
+    void SetBaseLapColour();
+    void BuildCarMenu();
     RaceModel& Model();
     void ConnectChart();
     // Every series back to its own look before another is highlighted.

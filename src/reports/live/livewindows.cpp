@@ -3,9 +3,16 @@
 #include "app/analysisframeservices.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
+#include "feed/feedinput.h"
+#include "feed/inputloop.h"
 #include "reports/analyses/reportgrid.h"
+#include "reports/live/flagtimeswindow.h"
+#include "reports/live/timelineaudit.h"
+#include "reports/timecards/timecards.h"
+#include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "ui/dialogs.h"
 
 #include <QPointer>
 
@@ -34,7 +41,7 @@ const LiveVariant kVariants[] = {
     {"TfrmPitLaneMonitor", {500, 250}, 2, GridKind::PitLaneMonitor, true, true, true, true, true, true},
     {"TfrmLineChart", {640, 400}, 2, GridKind::LineChart, false, false, false, false, false, true},
     {"TfrmTimeLineAudit", {640, 400}, 0, std::nullopt, true, true, true, true, false, true},
-    {"TfrmFlagTimes", {400, 250}, 2, std::nullopt, false, false, true, true, false, false},
+    {"TfrmFlagTimes", {400, 250}, 0, std::nullopt, false, false, true, true, false, false},
     {"TfrmCustomWindow", {200, 100}, 0, std::nullopt, false, false, false, false, false, false},
 };
 
@@ -47,6 +54,27 @@ const LiveVariant* VariantOf(const QString& className)
 }
 
 const QString kFlagTimesClass = QStringLiteral("TfrmFlagTimes");
+
+// The time-line audit, following the input loop: a new session empties it and removes a monitor,
+// an injected line notes that crossings arrived.
+TLiveWindow* MakeTimeLineAudit(TfrmMain& main, const StartupWindowEntry& entry, QWidget* parent)
+{
+    TimeLineAuditServices services;
+    services.Model = &main.Model();
+    services.Database = &TheSessionDatabase();
+    services.inputLock = &main.Input().InputLock;
+    QPointer<TfrmMain> owner(&main);
+    services.teamCarColour = [owner] { return owner ? uint32_t(owner->Settings().Colours.TeamCar) : 42495u; };
+    services.prompts = [] { return DialogUserPrompts(); };
+    auto* audit = new TfrmTimeLineAudit(entry, MainWindowFrameServices(main), std::move(services), parent);
+    QObject::connect(&main.Loop(), &InputLoop::dataCleared, audit, [audit](bool) {
+        audit->ClearData();
+        audit->DeleteMonitor();
+    });
+    QObject::connect(&main.Loop(), &InputLoop::timelineMonitorsRefreshRequested, audit,
+                     [audit] { audit->Refresh(RefreshEvent::Crossings); });
+    return audit;
+}
 const QString kRunningOrderClass = QStringLiteral("TfrmRunningOrder");
 
 } // namespace
@@ -80,6 +108,9 @@ AnalysisWindowDesign LiveWindowDesign(const StartupWindowEntry& entry)
     design.SaveWhenDestroyed = variant->savesWhenDestroyed;
     design.RunningOrderDocking = entry.ClassName == kRunningOrderClass;
     design.ClosesOnlyFloating = entry.ClassName == kFlagTimesClass;
+    // The flag-times window reads the rows the decoder wrote at a tick with flag changes.
+    if (entry.ClassName == kFlagTimesClass)
+        design.SessionKinds = SessionChangeFlags;
     design.CsvInLogFolder = entry.ClassName == QLatin1String("TF7");
     // Every one but the running order, the line chart and the custom windows keeps its grid
     // column files beside the settings.
@@ -99,9 +130,6 @@ TLiveWindow::TLiveWindow(const StartupWindowEntry& entry, AnalysisFrameServices 
         results_->FollowGridLayout();
         SetContent(results_.get());
     }
-    if (entry.ClassName == kFlagTimesClass)
-        AddItem(QStringLiteral("mnuClose"), QStringLiteral("Close"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
-                [this] { CloseWindow(); });
 }
 
 TLiveWindow::~TLiveWindow()
@@ -123,7 +151,14 @@ void InstallLiveWindows(TfrmMain& main)
         WindowSet::SetFactory(className, [owner, made](const StartupWindowEntry& entry, QWidget* parent) {
             if (!owner)
                 return MadeWindow{};
-            auto* window = new TLiveWindow(entry, MainWindowFrameServices(*owner), parent);
+            TLiveWindow* window = nullptr;
+            if (entry.ClassName == kFlagTimesClass)
+                window = new TfrmFlagTimes(entry, MainWindowFrameServices(*owner),
+                                           TimeCardServicesOf(*owner, GridKind::TimeCard), parent);
+            else if (entry.ClassName == QLatin1String("TfrmTimeLineAudit"))
+                window = MakeTimeLineAudit(*owner, entry, parent);
+            else
+                window = new TLiveWindow(entry, MainWindowFrameServices(*owner), parent);
             made->append(window);
             // The windows made at start-up read their settings now; the timing and custom windows
             // read theirs from the section their maker names.

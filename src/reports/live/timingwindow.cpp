@@ -1,6 +1,7 @@
 #include "reports/live/timingwindow.h"
 
 #include "app/analysisframeservices.h"
+#include "app/core/gridstylesettingsfill.h"
 #include "app/core/settingskeys.h"
 #include "app/core/timecarddispatch.h"
 #include "app/core/windowrules.h"
@@ -8,6 +9,7 @@
 #include "app/windowset.h"
 #include "grids/core/resultsgrid.h"
 #include "grids/livesectionsview.h"
+#include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
@@ -15,6 +17,7 @@
 #include "reports/live/core/fieldfile.h"
 #include "reports/live/core/scoreboardtable.h"
 #include "reports/live/core/timingwindowrules.h"
+#include "reports/timecards/timecardwindow.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
@@ -57,6 +60,8 @@ TTimingWindow::TTimingWindow(const StartupWindowEntry& entry, AnalysisFrameServi
       tag_(TimingWindowNumber(entry.ObjectName)), second_(std::make_unique<ReportGrid>(5, 0, GridKind::TimingWindow))
 {
     setWindowTitle(QStringLiteral("F7 - Scoreboard"));
+    if (timing_.rowSpace)
+        rowSpace_ = timing_.rowSpace();
     second_->FollowGridLayout();
     second_->View().setObjectName(QStringLiteral("sgdResults2"));
     // The session panel at the left (or across the top), the grids beside it.
@@ -78,6 +83,7 @@ TTimingWindow::TTimingWindow(const StartupWindowEntry& entry, AnalysisFrameServi
     setCentralWidget(content);
     BuildColumnEditor();
     AddMenu();
+    InstallCellStyles();
 
     report.rebuild = [this] {
         RebuildPending = true;
@@ -402,6 +408,7 @@ void TTimingWindow::FillGrids()
     if (timing_.renderOptions)
         options.Text.Render = timing_.renderOptions();
     FillTimingGrids(*table_, First().Grid(), secondShown_ ? &second_->Grid() : nullptr, options);
+    RestyleGrids();
     First().Model().Publish();
     second_->Model().Publish();
     const bool filled = First().Grid().RowCount() > 1;
@@ -413,10 +420,7 @@ void TTimingWindow::FillGrids()
 
 void TTimingWindow::FindNumberColumn()
 {
-    const QStringList titles = First().Grid().Titles();
-    for (int c = 0; c < titles.size(); ++c)
-        if (titles[c] == QLatin1String("Nr"))
-            numberColumn_ = c;
+    numberColumn_ = int(First().Grid().Titles().indexOf(QStringLiteral("Nr")));
 }
 
 void TTimingWindow::AutoSizeColumns()
@@ -493,6 +497,10 @@ void TTimingWindow::LoadOwnSettings(const IniFile& ini, const QString& section)
         panelFont.setPointSize(size);
     panel_->setFont(panelFont);
     rowSpace_ = ini.ReadInteger(section, QStringLiteral("RowSpace"), rowSpace_);
+    // Rows as high as the text of "X" and the row space.
+    const int rowHeight = std::max(QFontMetrics(First().View().font()).height() + rowSpace_ + 2, 1);
+    First().View().SetRowHeight(rowHeight);
+    second_->View().SetRowHeight(rowHeight);
     const QString columns = ini.SectionExists(section) ? section : QStringLiteral("SessionResults");
     ResultsGrid& grid = First().Grid();
     const int count = ini.ReadInteger(columns, QStringLiteral("ColCount"), grid.ColumnCount());
@@ -521,6 +529,14 @@ void TTimingWindow::LoadOwnSettings(const IniFile& ini, const QString& section)
 void TTimingWindow::SaveOwnSettings(IniFile& ini, const QString& section)
 {
     ini.WriteBool(section, QStringLiteral("Maximized"), isMaximized());
+    // A maximized window keeps its normal bounds, which it takes again when it is restored.
+    if (isMaximized() && !Docked() && normalGeometry().isValid()) {
+        const QRect normal = normalGeometry();
+        ini.WriteInteger(section, QStringLiteral("Left"), normal.x());
+        ini.WriteInteger(section, QStringLiteral("Top"), normal.y());
+        ini.WriteInteger(section, QStringLiteral("Width"), normal.width());
+        ini.WriteInteger(section, QStringLiteral("Height"), normal.height());
+    }
     ini.WriteString(section, QStringLiteral("FontName"), font().family());
     ini.WriteInteger(section, QStringLiteral("FontSize"), font().pointSize());
     ini.WriteString(section, QStringLiteral("SessionFontName"), panel_->font().family());
@@ -565,7 +581,38 @@ void InstallTimingWindows(TfrmMain& main)
         timing.timingWindows = [owner] {
             return owner ? owner->Windows().Group(WindowGroup::TimingWindows) : QList<AnalysisWindow*>();
         };
-        auto* window = new TTimingWindow(entry, MainWindowFrameServices(*owner), std::move(timing), parent);
+        timing.addCarToTimeCard = [owner](const QString& number) {
+            if (!owner)
+                return;
+            const QList<AnalysisWindow*> cards = owner->Windows().Group(WindowGroup::TimeCards);
+            for (qsizetype i = cards.size() - 1; i >= 0; --i) {
+                auto* card = dynamic_cast<TfrmTimeCard*>(cards[i]);
+                if (card && card->isVisible()) {
+                    card->AddCarToTimeCard(number);
+                    return;
+                }
+            }
+            if (owner->TimeCards().hooks.showTimeCard)
+                owner->TimeCards().hooks.showTimeCard(number);
+        };
+        timing.rowSpace = [owner] { return owner ? owner->Settings().TimingWindowRowSpace : -2; };
+        timing.styleSettings = [owner] {
+            return owner ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(),
+                                                 GridKind::TimingWindow)
+                         : GridStyleSettings();
+        };
+        timing.changeCarColours = [owner](const QString& number, const ColourChooser& choose) {
+            if (owner)
+                ChangeCarColours(*owner, number, choose);
+        };
+        timing.toggleSelected = [owner](const QString& number) {
+            if (owner)
+                ToggleCarCheckmark(*owner, number);
+        };
+        AnalysisFrameServices frame = MainWindowFrameServices(*owner);
+        timing.settingsFile = frame.SettingsFile;
+        auto* window = new TTimingWindow(entry, std::move(frame), std::move(timing), parent);
+        window->ReadCreationDefaults(IniFile(ProgramSettingsToRead()));
         made->append(window);
         return MadeWindow{window, window};
     });

@@ -13,14 +13,18 @@
 #include "app/core/classfilter.h"
 #include "grids/core/resultrenderer.h"
 #include "model/changeset.h"
+#include "grids/core/gridstylesettings.h"
+#include "reports/live/core/scoreboardstyle.h"
 #include "reports/live/core/timingsessionpanel.h"
 #include "reports/live/core/timingwindowrules.h"
 #include "reports/live/livewindows.h"
 
+#include <QColor>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HeaderFieldEditor;
 class QBoxLayout;
@@ -48,6 +52,20 @@ struct TimingWindowServices
     std::function<QList<AnalysisWindow*>()> timingWindows;
     // Opens the time card of a car (by its number).
     std::function<void(const QString& carNumber)> showTimeCard;
+    // Adds a car to the time card opened last, or opens its card when none is open.
+    std::function<void(const QString& carNumber)> addCarToTimeCard;
+    // The program's colours and options for the cells.
+    std::function<GridStyleSettings()> styleSettings;
+    // The car and outline colours of a car, asked through `choose` (the results grid's gesture).
+    std::function<void(const QString& carNumber,
+                       const std::function<std::optional<QColor>(const QColor& initial, const QString& title)>& choose)>
+        changeCarColours;
+    // Inverts a car's check mark (Selected).
+    std::function<void(const QString& carNumber)> toggleSelected;
+    // The main window's row space ("RowSpace"), the default of a window's own.
+    std::function<int()> rowSpace;
+    // The program settings file the logo commands write (section "F7").
+    std::function<QString()> settingsFile;
 };
 
 class TTimingWindow : public TLiveWindow
@@ -126,6 +144,24 @@ public:
     QStringList FieldList() const;
     QComboBox& FieldCombo();
 
+    // --- Cells and logos (timingwindowcells.cpp)
+    // The window's state the cell colours read.
+    ScoreboardPaintState PaintState() const;
+    // The cell colours from the grids' texts, the cars and the settings (each fill).
+    void RestyleGrids();
+    const ScoreboardCellStyler& Styler(bool second = false) const { return second ? styler2_ : styler_; }
+    // A left-button release on data cell (`column`, `row`) of `grid`: Ctrl on "Nr" changes the
+    // car's colours, Shift on "Nr" its check mark; Ctrl on any row adds the car to the time card
+    // opened last (or opens its card).
+    void CellReleased(const ResultsGrid& grid, int column, int row, Qt::MouseButton button,
+                      Qt::KeyboardModifiers modifiers);
+    // The creation defaults of section "F7" of the program settings: placement, the top logo
+    // ("Logo1") and the menu checks.
+    void ReadCreationDefaults(const IniFile& ini);
+    // A double-click on a logo (1 the top, 2 the bottom one): a picture file is chosen and, when it
+    // loads, shown and kept under "Logo1"/"Logo2" of section "F7". True when it loaded.
+    bool ChangeLogo(int which);
+
     // --- Mouse
     // A double-click on the title of `column` sorts by it (manual mode: under "Auto Display Mode"
     // the refresh orders by "P" again); the same title again turns the order around.
@@ -139,6 +175,7 @@ protected:
 
 private:
     void BuildSessionPanel();
+    void InstallCellStyles();
     void ShowFlag(const QString& file, TimingFlag flag);
     void SetBanner(bool banner);
     // The title row of the first grid with its widths, and back into both grids.
@@ -177,6 +214,8 @@ private:
     HeaderFieldEditor* fieldEditor_ = nullptr;
     bool sizePending_ = true;
     TimingSort sort_;
+    ScoreboardCellStyler styler_;
+    ScoreboardCellStyler styler2_;
     bool secondShown_ = false;
     int topRow_ = 0;
     int numberColumn_ = -1;

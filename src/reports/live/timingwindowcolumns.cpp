@@ -265,6 +265,10 @@ bool TTimingWindow::eventFilter(QObject* watched, QEvent* event)
             ResetSessionInfo();
         return false;
     }
+    if ((watched == logo_ || watched == logo2_) && type == QEvent::MouseButtonDblClick) {
+        ChangeLogo(watched == logo2_ ? 2 : 1);
+        return true;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return TLiveWindow::eventFilter(watched, event);
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -291,6 +295,10 @@ bool TTimingWindow::eventFilter(QObject* watched, QEvent* event)
         // A release on the titles keeps the widths dragged there.
         if (type == QEvent::MouseButtonRelease && row == 0)
             Save();
+        if (type == QEvent::MouseButtonRelease && row > 0) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            CellReleased(grid->Grid(), MouseCol, row, mouse->button(), mouse->modifiers());
+        }
     }
     return TLiveWindow::eventFilter(watched, event);
 }

@@ -102,6 +102,8 @@ void TTimingWindow::BuildSessionPanel()
         panelLabels_.append(label);
     }
     panel_->installEventFilter(this);
+    logo_->installEventFilter(this);
+    logo2_->installEventFilter(this);
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, [this] {

@@ -121,12 +121,7 @@ TfrmDriverPerformance::TfrmDriverPerformance(AnalysisFrameServices frame, Driver
 
 TfrmDriverPerformance::~TfrmDriverPerformance()
 {
-    try {
-        table_->Drop();
-    } catch (...) {
-        // The connection may be gone with the program.
-    }
-    delete takeCentralWidget();
+    CloseReportGrid(*this, [this] { table_->Drop(); });
 }
 
 QString TfrmDriverPerformance::LayoutFile()
@@ -492,18 +487,7 @@ void TfrmDriverPerformance::LoadSettings(const IniFile& ini, const QString& sect
 
 void TfrmDriverPerformance::SelectIndex(int column)
 {
-    const QString field = grid_->FieldName(column);
-    ReportTable* table = table_->Table();
-    if (!table || field.isEmpty() || !model_->Fields().contains(field))
-        return;
-    sort_ = NextSortOrder(sort_, field);
-    try {
-        table->sortBy(sort_.First, sort_.Previous);
-    } catch (const SqlError&) {
-        table->sortBy(sort_.First);
-    }
-    model_->Load(table);
-    grid_->viewport()->update();
+    SortReportGrid(*grid_, *model_, table_->Table(), sort_, column);
 }
 
 void TfrmDriverPerformance::AssignRating(int row, int column)

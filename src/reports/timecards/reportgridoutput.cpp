@@ -1,6 +1,9 @@
 #include "reports/timecards/reportgridoutput.h"
 
 #include "grids/gridcelldelegate.h"
+#include "reports/analyses/core/analysiskeys.h"
+#include "reports/timecards/timecardmodel.h"
+#include "sessiondb/reporttable.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
 #include "ui/gridclipboard.h"
@@ -8,6 +11,7 @@
 #include "ui/gridprint.h"
 
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMenu>
 
 #include <utility>
@@ -87,4 +91,35 @@ void SetUpReportGrid(DBGrid& grid, QAbstractItemModel* model, GridKind kind, QOb
                          if (titleButton() == Qt::LeftButton)
                              RunReportCommand([&] { titleClicked(column); });
                      });
+}
+
+void SortReportTable(ReportTable& table, ReportSortOrder& sort, const QString& field)
+{
+    sort = NextSortOrder(sort, field);
+    try {
+        table.sortBy(sort.First, sort.Previous);
+    } catch (const SqlError&) {
+        // The previous field may be gone (another table made since): the clicked field alone.
+        table.sortBy(sort.First);
+    }
+}
+
+void SortReportGrid(DBGrid& grid, TimeCardModel& model, ReportTable* table, ReportSortOrder& sort, int column)
+{
+    const QString field = grid.FieldName(column);
+    if (!table || field.isEmpty() || !model.Fields().contains(field))
+        return;
+    SortReportTable(*table, sort, field);
+    model.Load(table);
+    grid.viewport()->update();
+}
+
+void CloseReportGrid(QMainWindow& window, const std::function<void()>& drop)
+{
+    try {
+        drop();
+    } catch (...) {
+        // The connection may be gone with the program.
+    }
+    delete window.takeCentralWidget();
 }

@@ -10,7 +10,11 @@
 
 class DBGrid;
 class QAbstractItemModel;
+class QMainWindow;
 class QMenu;
+class ReportTable;
+class TimeCardModel;
+struct ReportSortOrder;
 
 class ReportGridOutput : public AnalysisOutput
 {
@@ -46,3 +50,15 @@ void RunReportCommand(const std::function<void()>& command);
 // title with the button `titleButton` reports calls `titleClicked` (RunReportCommand).
 void SetUpReportGrid(DBGrid& grid, QAbstractItemModel* model, GridKind kind, QObject* filter, QMenu* popup,
                      std::function<Qt::MouseButton()> titleButton, std::function<void(int column)> titleClicked);
+
+// A click on the title of `field`: `sort` moves on (NextSortOrder) and orders `table`, by the clicked
+// field alone when the former one is no longer a field of the table.
+void SortReportTable(ReportTable& table, ReportSortOrder& sort, const QString& field);
+
+// A click on the title of a grid's `column` over its window's own table: the table sorted by it and
+// read again into `model`. Nothing without a table or for a column that shows no field of the model.
+void SortReportGrid(DBGrid& grid, TimeCardModel& model, ReportTable* table, ReportSortOrder& sort, int column);
+
+// A report window's end: `drop` drops its table (a connection gone with the program fails quietly),
+// then the grid goes, while the model it shows still exists.
+void CloseReportGrid(QMainWindow& window, const std::function<void()>& drop);

@@ -153,13 +153,7 @@ TfrmStintReport::TfrmStintReport(AnalysisFrameServices frame, StintReportService
 
 TfrmStintReport::~TfrmStintReport()
 {
-    try {
-        table_->Drop();
-    } catch (...) {
-        // The connection may be gone with the program.
-    }
-    // The grid goes first, while the model it shows still exists.
-    delete takeCentralWidget();
+    CloseReportGrid(*this, [this] { table_->Drop(); });
 }
 
 void TfrmStintReport::SetTag(int tag)
@@ -459,18 +453,7 @@ bool TfrmStintReport::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmStintReport::SelectIndex(int column)
 {
-    const QString field = grid_->FieldName(column);
-    ReportTable* table = table_->Table();
-    if (!table || field.isEmpty() || !model_->Fields().contains(field))
-        return;
-    sort_ = NextSortOrder(sort_, field);
-    try {
-        table->sortBy(sort_.First, sort_.Previous);
-    } catch (const SqlError&) {
-        table->sortBy(sort_.First);
-    }
-    model_->Load(table);
-    grid_->viewport()->update();
+    SortReportGrid(*grid_, *model_, table_->Table(), sort_, column);
 }
 
 std::optional<StintRowKey> TfrmStintReport::RowKey(int row) const

@@ -102,13 +102,7 @@ TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices service
 
 TfrmTimeCard::~TfrmTimeCard()
 {
-    try {
-        card_->DropTable();
-    } catch (...) {
-        // The connection may be gone with the program.
-    }
-    // The grid goes first, while the model it shows still exists.
-    delete takeCentralWidget();
+    CloseReportGrid(*this, [this] { card_->DropTable(); });
 }
 
 void TfrmTimeCard::SetTag(int tag)
@@ -312,7 +306,8 @@ void TfrmTimeCard::FormShow(TimeCardShowReason reason)
         ShowRows(made);
         RestorePosition(*grid_, *model_, at);
     } else {
-        ShowRows(made);
+        // Shown again (or a new font): the table is read whole, whoever wrote it since.
+        ShowRows(made, true);
     }
     RetitleColumns();
 }
@@ -336,13 +331,17 @@ void TfrmTimeCard::RefreshTimeCard(const QString& carList)
     RetitleColumns();
 }
 
-void TfrmTimeCard::ShowRows(bool fromShow)
+void TfrmTimeCard::ShowRows(bool fromShow, bool readWhole)
 {
     ApplyPaint();
+    // What the card wrote since the last show: a live pass reads only its rows.
+    const TimeCardTable::Writes writes = card_->TakeWrites();
     if (filterShown_)
         ShowQueryRows();
-    else
+    else if (writes.all || readWhole)
         model_->Load(card_->Table());
+    else
+        model_->LoadChanges(card_->Table(), writes.rows);
     grid_->viewport()->update();
     if (model_->Fields() == shownFields_)
         return;
@@ -675,13 +674,7 @@ void TfrmTimeCard::SelectIndex(int column)
     ReportTable* table = card_->Table();
     if (!table)
         return;
-    tableSort_ = NextSortOrder(tableSort_, field);
-    try {
-        table->sortBy(tableSort_.First, tableSort_.Previous);
-    } catch (const SqlError&) {
-        // The previous field may be gone (another table made since): the clicked field alone.
-        table->sortBy(tableSort_.First);
-    }
+    SortReportTable(*table, tableSort_, field);
     ShowRows(false);
 }
 

@@ -151,8 +151,9 @@ protected:
 private:
     void BuildPopup();
     void SyncOptions();
-    // Shows the table's rows; when its columns changed, fits their widths and loads the layout.
-    void ShowRows(bool fitColumns);
+    // Shows the table's rows: those the card wrote since the last show, or every row when
+    // `readWhole`; when its columns changed, fits their widths and loads the layout.
+    void ShowRows(bool fitColumns, bool readWhole = false);
     void FitFirstColumns();
     void ApplyLayoutFile();
     void RetitleColumns();

@@ -88,7 +88,8 @@ TEST(ChartCommands, VirtualCarsAreAddedAndClearedPerCar)
 TEST(ChartCommands, PerCarCommandsTakeTheCarFromTheSeriesTitle)
 {
     const char* const cases[][2] = {
-        {"12", "12"}, {"12-Adams-V8", "12"}, {"12-2.5s", "12"}, {"12-1 Lap", "12"}, {"7A Ford", "7A"}, {"", ""},
+        {"12", "12"}, {"12-Adams-V8", "12"}, {"12-2.5s", "12"}, {"12-1 Lap", "12"}, {"7A Ford", "7A"},
+        {"", ""},     {"1-Lap", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CarOfSeriesTitle(T(c[0])), T(c[1])) << c[0];
@@ -117,6 +118,49 @@ TEST(ChartCommands, LineWidthAndExtrapolatedLapsTakeWholeNumbers)
     EXPECT_EQ(state.ExtrapolateLaps, 5);
     SetExtrapolateLaps(script.Prompts(), menu, state);
     EXPECT_FALSE(menu.On(T("mnuExtrapolateLaps")));
+}
+
+TEST(ChartCommands, PointSizeAndPerCarValuesTakeWholeNumbersOnly)
+{
+    ScriptedPrompts script;
+    script.answers = {T("5"), T("big")};
+    GraphWindowState state;
+    EXPECT_EQ(AskPointSize(script.Prompts(), state, true), 5);
+    EXPECT_EQ(AskPointSize(script.Prompts(), state, true), std::nullopt);
+    EXPECT_EQ(state.GraphPointSize, 5);
+    EXPECT_EQ(script.asked.value(0), T("Graph Point Size|Graph Point Size|3"));
+    EXPECT_TRUE(script.messages.isEmpty());
+    state.GraphPointSize = 7; // from the settings dialog: applied as it is
+    EXPECT_EQ(AskPointSize(script.Prompts(), state, false), 7);
+
+    struct Case
+    {
+        CarStyleValue what;
+        std::optional<QString> answer;
+        int32_t before;
+        bool taken;
+        int32_t after;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {CarStyleValue::LineWidth, T("3"), -1, true, 3,
+         "Set Car #12 line width.|Enter Line Width. Enter -1 to use default.|-1"},
+        {CarStyleValue::Shape, T(" -1 "), 7, true, -1,
+         "Set Car #12 Point Shape.|Enter Point Shape. Enter -1 to use default.|7"},
+        {CarStyleValue::ShapeSize, T("2.5"), 4, false, 4,
+         "Set Car #12 Point Size.|Enter Point Size. Enter -1 to use default.|4"},
+        {CarStyleValue::ShapeSize, std::nullopt, 4, true, 4, nullptr}, // cancelled: stored again
+    };
+    for (const Case& c : cases) {
+        ScriptedPrompts carScript;
+        carScript.answers = {c.answer};
+        int32_t value = c.before;
+        EXPECT_EQ(AskCarStyleValue(carScript.Prompts(), c.what, T("12"), value), c.taken);
+        EXPECT_EQ(value, c.after);
+        if (c.asked) {
+            EXPECT_EQ(carScript.asked.value(0), T(c.asked));
+        }
+    }
 }
 
 // The left axis' ends as "min..max", "auto" for an automatic end.

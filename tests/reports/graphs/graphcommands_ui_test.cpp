@@ -1,16 +1,28 @@
 #include <gtest/gtest.h>
 
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "reports/graphs/charteditor.h"
 #include "reports/graphs/core/chartrefresh.h"
 #include "reports/graphs/graphchart.h"
 #include "reports/graphs/graphwindow.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
 #include "shared/numberformat.h"
 #include "support/modelbuilder.h"
 #include "support/scopeddatafolder.h"
+#include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <qcustomplot.h>
@@ -90,6 +102,10 @@ struct CommandRig
             return std::optional<QString>(answers.isEmpty() ? value : answers.takeFirst());
         };
         services.Prompts.message = [this](const QString& text, PromptMessageKind) { messages << text; };
+        services.editChart = [this](const ChartEdits& shown) {
+            return editor ? editor(shown) : std::optional<ChartEdits>();
+        };
+        services.SettingsFile = [this] { return folder.Path(G("settings.ini")); };
         window = std::make_unique<TfrmGraphAnalysis>(G("frmGraphAnalysis"), AnalysisFrameServices{}, services, nullptr);
         window->toggleChartMenuItem(QString());
         window->show();
@@ -102,6 +118,7 @@ struct CommandRig
     std::mutex lock;
     QStringList answers;
     QStringList messages;
+    std::function<std::optional<ChartEdits>(const ChartEdits&)> editor;
     std::unique_ptr<TfrmGraphAnalysis> window;
 };
 
@@ -136,6 +153,181 @@ TEST(GraphCommands, MenuCommandsChangeTheCarsAndLimitsDrawn)
     rig.answers = {G("L")};
     rig.Click("mnuAddVirtualCar");
     EXPECT_EQ(rig.window->State.VirtualCarOffsets, QStringList({G("2L")}));
+}
+
+TEST(GraphCommands, PerCarCommandsRestyleTheHighlightedCarAndSaveItsColours)
+{
+    CommandRig rig;
+    const ScopedPickDialogHandlers colours({{}, [](const QColor&) { return std::optional<QColor>(Qt::red); }, {}, {}});
+    const int car = FindCompetitor(rig.model, G("2"), false);
+    ASSERT_GE(car, 0);
+    const int cars = int(rig.model.CompetitorList.size());
+    const auto saved = [&](const char* key) {
+        return IniFile(DataFolder + G("CarColors.ini")).ReadInteger(G("2"), G(key), -9);
+    };
+
+    rig.window->State.SelectedSeriesTitle = G("2-Adams");
+    rig.answers = {G("3")};
+    rig.window->MenuItem(G("mnuEditCarLineWidth"))->trigger();
+    EXPECT_EQ(rig.model.CompetitorList[size_t(car)].GraphWidth, 3);
+    EXPECT_EQ(saved("GraphWidth"), 3);
+    rig.answers = {G("14")};
+    rig.window->MenuItem(G("mnuEditCarShape"))->trigger();
+    EXPECT_EQ(rig.model.CompetitorList[size_t(car)].GraphShape, 14);
+    rig.answers = {G("large")}; // not a whole number: nothing changes
+    rig.window->MenuItem(G("mnuEditCarShapeSize"))->trigger();
+    EXPECT_EQ(rig.model.CompetitorList[size_t(car)].GraphSize, -1);
+    rig.window->MenuItem(G("mnuEditCarColor"))->trigger();
+    EXPECT_EQ(rig.model.CompetitorList[size_t(car)].GraphColor, int32_t(QColorToColour(Qt::red)));
+    EXPECT_EQ(saved("GraphColor"), int32_t(QColorToColour(Qt::red)));
+
+    // A laps-behind-leader line, or a number no car has, asks nothing and adds no car.
+    for (const char* title : {"1-Lap", "99"}) {
+        rig.window->State.SelectedSeriesTitle = G(title);
+        rig.answers = {G("5")};
+        rig.window->MenuItem(G("mnuEditCarLineWidth"))->trigger();
+        EXPECT_EQ(rig.answers.size(), 1) << title;
+    }
+    EXPECT_EQ(int(rig.model.CompetitorList.size()), cars);
+    EXPECT_EQ(rig.model.CompetitorList[size_t(FindCompetitor(rig.model, G("1"), false))].GraphWidth, -1);
+}
+
+TEST(GraphCommands, PointSizeDarkModeAndTheBaseLapColourRestyleWithoutARefresh)
+{
+    CommandRig rig;
+    rig.answers = {G("5")};
+    rig.Click("mnuPointSize");
+    EXPECT_EQ(rig.window->State.GraphPointSize, 5);
+    for (int i = 0; i < rig.Chart().SeriesCount(); ++i)
+        EXPECT_EQ(rig.Chart().PointSize(i), 5) << i;
+    rig.answers = {G("big")};
+    rig.Click("mnuPointSize");
+    EXPECT_EQ(rig.window->State.GraphPointSize, 5);
+    EXPECT_TRUE(rig.messages.isEmpty());
+
+    QCustomPlot* plot = rig.Chart().Plot();
+    for (const bool dark : {true, false}) {
+        rig.Click("mnuDarkMode");
+        EXPECT_EQ(rig.window->Menu().On(G("mnuDarkMode")), dark);
+        const QColor back = dark ? Qt::black : Qt::white;
+        const QColor fore = dark ? Qt::white : Qt::black;
+        EXPECT_EQ(plot->axisRect()->backgroundBrush().color(), back);
+        EXPECT_EQ(rig.Chart().TitleElement()->textColor(), fore);
+        for (QCPAxis* axis : plot->axisRect()->axes())
+            EXPECT_EQ(axis->tickLabelColor(), fore);
+    }
+
+    const ScopedPickDialogHandlers colours({{}, [](const QColor&) { return std::optional<QColor>(Qt::blue); }, {}, {}});
+    rig.Click("mnuBaseLapColor");
+    EXPECT_EQ(rig.window->State.BaseLapColor, QColorToColour(Qt::blue));
+    EXPECT_EQ(IniFile(rig.folder.Path(G("settings.ini"))).ReadInteger(G("BaseLap"), G("Color"), 0),
+              int(QColorToColour(Qt::blue)));
+}
+
+TEST(GraphCommands, StayOnTopAndHideBordersSetTheFloatingWindowsFlags)
+{
+    CommandRig rig;
+    for (const char* item : {"mnuStayOnTop", "mnuHideBorders", "mnuStayOnTop", "mnuHideBorders"}) {
+        rig.Click(item);
+        EXPECT_EQ(rig.window->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                  rig.window->Menu().On(G("mnuStayOnTop")))
+            << item;
+        EXPECT_EQ(rig.window->windowFlags().testFlag(Qt::FramelessWindowHint),
+                  rig.window->Menu().On(G("mnuHideBorders")))
+            << item;
+        EXPECT_TRUE(rig.window->isVisible()) << item;
+    }
+}
+
+TEST(GraphCommands, TheChartEditorRenamesHidesRecoloursReordersAndDeletesSeries)
+{
+    CommandRig rig;
+    rig.answers = {G("1, 2, 3")};
+    rig.Click("mnuCustomCarList");
+    ASSERT_EQ(rig.Chart().SeriesCount(), 3);
+    const QCPAbstractPlottable* second = rig.Chart().Series(1);
+    ChartEdits shown;
+    rig.editor = [&](const ChartEdits& edits) {
+        shown = edits;
+        ChartEdits changed = edits;
+        changed.Title = G("Stint pace");
+        changed.Rows = {edits.Rows[1], edits.Rows[0]}; // the third deleted, the first two swapped
+        changed.Rows[0].Title = G("Car two");
+        changed.Rows[0].Colour = Qt::darkGreen;
+        changed.Rows[0].Width = 3;
+        changed.Rows[1].Visible = false;
+        return std::optional<ChartEdits>(changed);
+    };
+    rig.Click("mnuChartEditor");
+    ASSERT_EQ(shown.Rows.size(), 3u);
+    EXPECT_EQ(shown.Rows[1].Title, G("2"));
+    EXPECT_EQ(rig.Chart().Title(), G("Stint pace"));
+    ASSERT_EQ(rig.Chart().SeriesCount(), 2);
+    EXPECT_EQ(rig.Chart().Series(0), second);
+    EXPECT_EQ(rig.Chart().SeriesTitle(0), G("Car two"));
+    EXPECT_EQ(rig.Chart().Series(0)->pen().color(), QColor(Qt::darkGreen));
+    EXPECT_EQ(rig.Chart().PenWidth(0), 3);
+    EXPECT_FALSE(rig.Chart().Series(1)->visible());
+    EXPECT_EQ(rig.Chart().Plot()->legend->itemCount(), 2);
+    EXPECT_EQ(rig.Chart().Plot()->plottableCount(), 2);
+
+    // Cancelled: nothing changes.
+    rig.editor = nullptr;
+    rig.Click("mnuChartEditor");
+    EXPECT_EQ(rig.Chart().SeriesTitle(0), G("Car two"));
+}
+
+TEST(GraphCommands, TheChartEditorDialogMovesDeletesAndReadsItsRows)
+{
+    ChartEdits edits{G("T"), G("S"), G("L"), G("B"), {}};
+    for (int i = 0; i < 3; ++i)
+        edits.Rows.push_back({i, QString::number(i + 1), true, Qt::red, 1});
+    ChartEditorDialog dialog(edits, nullptr);
+    EXPECT_EQ(dialog.Result(), edits);
+    QTableWidget* grid = dialog.SeriesGrid();
+    grid->setCurrentCell(2, 1);
+    dialog.findChild<QPushButton*>(G("btnUp"))->click();
+    EXPECT_EQ(grid->currentRow(), 1);
+    grid->item(0, 0)->setCheckState(Qt::Unchecked);
+    grid->item(0, 1)->setText(G("one"));
+    grid->item(0, 3)->setData(Qt::EditRole, 4);
+    grid->setCurrentCell(2, 1);
+    dialog.findChild<QPushButton*>(G("btnDelete"))->click();
+    dialog.TitleEdit(0)->setText(G("Pace"));
+    const ScopedPickDialogHandlers colours({{}, [](const QColor&) { return std::optional<QColor>(Qt::cyan); }, {}, {}});
+    dialog.PickRowColour(1);
+
+    const ChartEdits result = dialog.Result();
+    EXPECT_EQ(result.Title, G("Pace"));
+    ASSERT_EQ(result.Rows.size(), 2u);
+    EXPECT_EQ(result.Rows[0], (ChartEditRow{0, G("one"), false, Qt::red, 4}));
+    EXPECT_EQ(result.Rows[1], (ChartEditRow{2, G("3"), true, Qt::cyan, 1}));
+}
+
+TEST(GraphCommands, ChartTemplatesRoundTripAndADamagedOneLeavesTheChart)
+{
+    CommandRig rig;
+    rig.answers = {G("1, 2")};
+    rig.Click("mnuCustomCarList");
+    rig.answers = {G("2")};
+    rig.Click("mnuLineWidth");
+    const ChartPlan before = rig.Chart().ShownChart();
+    ASSERT_EQ(before.Series.size(), 2u);
+    QString file = rig.folder.Path(G("look.tee"));
+    const ScopedPickDialogHandlers files({{}, {}, [&](const FileDialogRequest&) { return file; }, {}});
+    rig.Click("mnuSaveChartSettings");
+
+    rig.answers = {G("3")};
+    rig.Click("mnuCustomCarList");
+    rig.Click("mnuLoadChartSettings");
+    EXPECT_EQ(rig.Chart().ShownChart(), before);
+    EXPECT_TRUE(rig.messages.isEmpty());
+
+    ASSERT_TRUE(rig.folder.Write(G("damaged.tee"), QByteArray("CorvaloChart 1\nTitle=x\nSeries=9\n")));
+    file = rig.folder.Path(G("damaged.tee"));
+    rig.Click("mnuLoadChartSettings");
+    EXPECT_EQ(rig.Chart().ShownChart(), before);
+    EXPECT_EQ(rig.messages.size(), 1);
 }
 
 } // namespace graph_commands_ui_test

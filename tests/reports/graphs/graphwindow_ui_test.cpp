@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "app/alertwindow.h"
+#include "app/core/docksites.h"
 #include "app/core/windowrules.h"
 #include "app/dockmanager.h"
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
+#include "grids/resultsgridcommands.h"
+#include "grids/resultsgridpart.h"
+#include "grids/resultsgridview.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "reports/graphs/core/charttemplate.h"
@@ -16,9 +20,13 @@
 #include "support/scopeddatafolder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <qcustomplot.h>
@@ -482,3 +490,4 @@ TEST(GraphWindows, APageControlSiteDocksIntoTheHostOnlyWhenItExists)
     EXPECT_TRUE(rig.window->isWindow());
     EXPECT_FALSE(rig.window->Docked());
 }
+

@@ -20,6 +20,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "support/fakepictureloader.h"
+#include "support/scopeddatafolder.h"
+
 #include <memory>
 #include <vector>
 
@@ -693,6 +696,33 @@ TEST(TimingWindowFill, FiltersByTopRowAndClassAsValuesAndSplitsOverTwoGrids)
     FillTimingGrids(s.Table(), placed, nullptr, options);
     EXPECT_EQ(placed.Cell(1, 7).trimmed(), QStringLiteral("7"));
     EXPECT_EQ(placed.Cell(1, 1), QString());
+}
+
+// An engine whose picture is in the images folder shows the picture; another one its text, and a
+// name that is no plain file name never reaches outside the folder.
+TEST(TimingWindowFill, EnginesWithAPictureShowThePicture)
+{
+    ScopedDataFolder data;
+    FakePictureLoader loader;
+    ASSERT_TRUE(data.Write("images/Honda.png", "png"));
+    ASSERT_TRUE(data.Write("x.png", "png"));
+    Scoreboard s;
+    ASSERT_TRUE(s.opened);
+    s.AddCar(QStringLiteral("1"), 1).Engine = QStringLiteral("Honda");
+    s.AddCar(QStringLiteral("2"), 2).Engine = QStringLiteral("Ilmor");
+    s.AddCar(QStringLiteral("3"), 3).Engine = QStringLiteral("../x");
+    s.Rebuild();
+    ResultsGrid grid;
+    grid.SetTitles({QStringLiteral("Nr"), QStringLiteral("Engine")});
+    TimingFillOptions options;
+    options.ViewOrderLength = int(s.model.ViewOrder().size());
+    FillTimingGrids(s.Table(), grid, nullptr, options);
+    ASSERT_GE(grid.RowCount(), 4);
+    EXPECT_EQ(grid.Picture(1, 1), data.Path("images/Honda.png"));
+    EXPECT_EQ(grid.Picture(1, 2), QString());
+    EXPECT_EQ(grid.Cell(1, 2), QStringLiteral("Ilmor"));
+    EXPECT_EQ(grid.Picture(1, 3), QString());
+    EXPECT_EQ(grid.Cell(1, 3), QStringLiteral("../x"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/alertwindow.h"
 #include "app/core/refreshdispatchers.h"
+#include "app/core/programsettingsstore.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
@@ -29,6 +30,9 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QTest>
+#include <QTableView>
+#include <QHeaderView>
 
 #include <algorithm>
 
@@ -526,4 +530,144 @@ TEST(TimingWindow, PrintAndSaveCsvWriteTheGrid)
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("P,Nr,Laps")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(grid.Cell(1, 1).trimmed().toLatin1())) << lines[1].toStdString();
+}
+
+// The program-settings save writes each visible window into its section, a maximized window with
+// its normal bounds; "Load Settings" gives every window its state back.
+TEST(TimingWindow, TheProgramSettingsSaveKeepsEveryWindowAndLoadSettingsGivesItBack)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* first = kit.Open();
+    TTimingWindow* second = kit.Open();
+    ASSERT_TRUE(first && second);
+    first->showNormal();
+    first->resize(700, 500);
+    QCoreApplication::processEvents();
+    const QSize normal = first->size();
+    first->showMaximized();
+    ItemOf(*first, "mnuAutoDisplayMode")->setChecked(false);
+    first->SetTopRow(4);
+    first->First().Model().SetTitles({QStringLiteral("P"), QStringLiteral("Nr"), QStringLiteral("Laps")});
+    ItemOf(*second, "mnuShowSpeed")->setChecked(true);
+    QString error;
+    ASSERT_TRUE(kit.main->SettingsStore().saveProgramSettings(&error)) << error.toStdString();
+    const IniFile saved(ProgramSettingsToRead());
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("Application"), QStringLiteral("TimingWindows"), 0), 2);
+    EXPECT_TRUE(saved.ReadBool(QStringLiteral("TimingWindow_0"), QStringLiteral("Maximized"), false));
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("TimingWindow_0"), QStringLiteral("Width"), 0), normal.width());
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("TimingWindow_0"), QStringLiteral("TopRow"), 0), 4);
+    EXPECT_TRUE(saved.ReadBool(QStringLiteral("TimingWindow_1"), QStringLiteral("mnuShowSpeed"), false));
+
+    first->showNormal();
+    first->SetTopRow(0);
+    ItemOf(*first, "mnuAutoDisplayMode")->setChecked(true);
+    ItemOf(*second, "mnuShowSpeed")->setChecked(false);
+    kit.management->ReloadExtraWindows(saved);
+    EXPECT_TRUE(first->isMaximized());
+    EXPECT_EQ(first->TopRow(), 4);
+    EXPECT_FALSE(ItemOf(*first, "mnuAutoDisplayMode")->isChecked());
+    EXPECT_EQ(first->First().Grid().Titles().mid(0, 3), (QStringList{"P", "Nr", "Laps"}));
+    EXPECT_TRUE(ItemOf(*second, "mnuShowSpeed")->isChecked());
+}
+
+namespace {
+
+QPoint CellCentre(QTableView& view, int row, int column)
+{
+    return view.visualRect(view.model()->index(row, column)).center();
+}
+
+} // namespace
+
+// The cells are painted by the scoreboard's rules: the team car's row in the team colour, titles
+// by their shown names with the sort arrow.
+TEST(TimingWindow, CellsArePaintedInTheColoursOfTheirCarsAndTitlesShowTheSortArrow)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    FeedRace(kit, *window, {"P", "Nr", "Laps", "QRank"});
+    const ResultsGrid& grid = window->First().Grid();
+    ASSERT_GT(grid.RowCount(), 3);
+    const QString second = grid.Cell(1, 2).trimmed();
+    kit.model.TeamCars = grid.Cell(1, 1).trimmed() + QLatin1Char(',') + second;
+    window->RefreshShown();
+    window->resize(900, 600);
+    window->show();
+    QCoreApplication::processEvents();
+    QTableView& view = window->First().View();
+    const QImage image = view.viewport()->grab().toImage();
+    const QPoint laps = CellCentre(view, 1, 2);
+    EXPECT_EQ(image.pixelColor(laps.x() + view.columnWidth(2) / 2 - 2, laps.y()), QColor(255, 165, 0));
+    const QAbstractItemModel& model = *view.model();
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("P"));
+    window->SortByTitle(2);
+    EXPECT_TRUE(model.headerData(2, Qt::Horizontal, Qt::DecorationRole).isValid());
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
+}
+
+// Ctrl on a car's number asks for its colours (the caption comes back afterwards); Shift inverts
+// its check mark; Ctrl on a row adds the car to the time card (or opens one).
+TEST(TimingWindow, CtrlAndShiftClicksOnANumberChangeTheCarsColoursAndCheckMark)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    FeedRace(kit, *window, {"P", "Nr", "Laps"});
+    window->resize(900, 600);
+    window->show();
+    QCoreApplication::processEvents();
+    const ResultsGrid& grid = window->First().Grid();
+    const QString number = grid.Cell(1, 1).trimmed();
+    const int car = FindCompetitor(kit.model, number, false);
+    ASSERT_GE(car, 0);
+    QStringList captions;
+    PickDialogHandlers handlers;
+    handlers.colour = [&](const QColor&) -> std::optional<QColor> {
+        captions.append(window->windowTitle());
+        return captions.size() == 1 ? QColor(10, 20, 30) : QColor(200, 210, 220);
+    };
+    ScopedPickDialogHandlers scoped(handlers);
+    QStringList cards;
+    kit.main->TimeCards().hooks.showTimeCard = [&](const QString& n) { cards.append(n); };
+    QTableView& view = window->First().View();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, CellCentre(view, 0, 1));
+    EXPECT_EQ(captions, (QStringList{"Change Car Color", "Change Outline Color"}));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("F7 - Scoreboard"));
+    EXPECT_EQ(uint32_t(kit.model.CompetitorList[car].CarColor), RgbColour(10, 20, 30));
+    EXPECT_EQ(uint32_t(kit.model.CompetitorList[car].PenColor), RgbColour(200, 210, 220));
+    EXPECT_EQ(cards, QStringList{number});
+
+    const bool selected = kit.model.CompetitorList[car].Selected;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCentre(view, 0, 1));
+    EXPECT_NE(kit.model.CompetitorList[car].Selected, selected);
+    EXPECT_EQ(captions.size(), 2);
+}
+
+// A double-click on the top logo picks a picture: it is shown and kept in section "F7"; a new
+// window starts with it. A cancel changes nothing.
+TEST(TimingWindow, TheTopLogoIsPickedByADoubleClickAndKeptForNewWindows)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    WritePicture(QStringLiteral("images/club.png"), QSize(40, 30));
+    QString answer;
+    PickDialogHandlers handlers;
+    handlers.file = [&](const FileDialogRequest&) { return answer; };
+    ScopedPickDialogHandlers scoped(handlers);
+    EXPECT_FALSE(window->ChangeLogo(1));
+    answer = DataFolder + QStringLiteral("images/club.png");
+    EXPECT_TRUE(window->ChangeLogo(1));
+    EXPECT_EQ(PanelLabel(*window, "imgLogo1")->pixmap().size(), QSize(40, 30));
+    EXPECT_EQ(IniFile(ProgramSettingsToRead()).ReadString(QStringLiteral("F7"), QStringLiteral("Logo1"), QString()),
+              answer);
+    window->hide();
+    TTimingWindow* next = kit.Open();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(PanelLabel(*next, "imgLogo1")->pixmap().size(), QSize(40, 30));
 }

@@ -9,6 +9,7 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/userprompts.h"
+#include "timecardkit.h"
 #include "ui/dbgrid.h"
 #include "ui/pickdialogs.h"
 
@@ -27,63 +28,14 @@
 
 namespace {
 
-// A short race with driver changes at the pit stops.
-const std::string& DriverRace()
+struct DriverKit : ReportKit
 {
-    static const std::string feed = [] {
-        RaceFeedSettings settings;
-        settings.cars = 6;
-        settings.hours = 0.25;
-        settings.baseLapMs = 40000;
-        settings.lines = 8;
-        settings.sections = 6;
-        settings.pitEveryMinutes = 4;
-        return GenerateRaceFeedText(settings);
-    }();
-    return feed;
-}
-
-struct DriverKit : ProgramKit
-{
-    DriverKit()
-    {
-        started = Start([this](TfrmMain& m) {
-            RegisterAlertWindow(m);
-            InstallWindowManagement(m, *windows);
-            InstallDriverReports(m);
-        });
-    }
-    ~DriverKit() { WindowSet::ClearFactories(); }
-
-    void Feed(const std::string& feed, int linesPerChunk, const std::function<void()>& afterTick = {})
-    {
-        FeedInChunks(feed, linesPerChunk, afterTick);
-        for (int n = 0; n < 10000 && main->Input().Size() > 0; ++n) {
-            main->Loop().ProcessFeedInput();
-            QCoreApplication::processEvents();
-        }
-        main->triggerUpdateDisplays();
-    }
+    DriverKit() : ReportKit(InstallDriverReports) {}
     TfrmDriverPerformance* Report() const
     {
         return dynamic_cast<TfrmDriverPerformance*>(windows->Find(QStringLiteral("frmDriverPerformance")));
     }
-    bool started = false;
 };
-
-int FieldColumn(const TfrmDriverPerformance& report, const char* field)
-{
-    return int(report.Model().Fields().indexOf(QString::fromLatin1(field)));
-}
-
-QStringList Column(const TfrmDriverPerformance& report, const char* field, int role = Qt::EditRole)
-{
-    QStringList values;
-    const int column = FieldColumn(report, field);
-    for (int row = 0; row < report.Model().rowCount(); ++row)
-        values << report.Model().index(row, column).data(role).toString();
-    return values;
-}
 
 // The start-up window is the real report; with "Show All Cars" it follows the race as it arrives
 // (its model checked throughout) and ends with a row per driver and car.
@@ -99,7 +51,7 @@ TEST(DriverPerformanceWindow, FollowsTheRace)
     report->show();
     QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     int rowsSeen = 0;
-    kit.Feed(DriverRace(), 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
+    kit.Feed(PitStopRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
     for (int tick = 0; tick < 3; ++tick)
         kit.main->triggerUpdateDisplays();
     EXPECT_GT(rowsSeen, 0);
@@ -128,7 +80,7 @@ TEST(DriverPerformanceWindow, SortsCountsAndRatings)
 {
     DriverKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(DriverRace(), 400);
+    kit.Feed(PitStopRace().feed, 400);
     TfrmDriverPerformance* report = kit.Report();
     report->SetChecked("mnuShowAll", true);
     report->SetChecked("mnuExcludeOtherClasses", false);
@@ -185,7 +137,7 @@ TEST(DriverPerformanceWindow, LayoutAndOutput)
 {
     DriverKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(DriverRace(), 400);
+    kit.Feed(PitStopRace().feed, 400);
     kit.model.CurrentSession.EventName = "Autumn Cup";
     kit.model.CurrentSession.TrackName = "Harbour Park";
     TfrmDriverPerformance* report = kit.Report();

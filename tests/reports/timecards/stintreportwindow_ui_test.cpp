@@ -7,6 +7,7 @@
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/stintreportwindow.h"
 #include "reports/timecards/timecards.h"
+#include "timecardkit.h"
 #include "ui/dbgrid.h"
 #include "ui/pickdialogs.h"
 
@@ -26,54 +27,14 @@
 
 namespace {
 
-// A short race with pit stops, so that cars have several stints.
-struct StintRaceFeed
-{
-    StintRaceFeed()
-    {
-        RaceFeedSettings settings;
-        settings.cars = 6;
-        settings.hours = 0.25;
-        settings.baseLapMs = 40000;
-        settings.lines = 8;
-        settings.sections = 6;
-        settings.pitEveryMinutes = 4;
-        RaceFeedSummary summary;
-        feed = GenerateRaceFeedText(settings, &summary);
-        for (const RaceFeedCarResult& car : summary.classification)
-            cars.append(QString::fromStdString(car.number));
-    }
-    std::string feed;
-    QStringList cars;
-};
-
-const StintRaceFeed& StintRace()
-{
-    static const StintRaceFeed race;
-    return race;
-}
-
-struct StintKit : ProgramKit
+struct StintKit : ReportKit
 {
     StintKit()
+        : ReportKit([](TfrmMain& m) {
+              InstallTimeCards(m);
+              InstallStintReports(m);
+          })
     {
-        started = Start([this](TfrmMain& m) {
-            RegisterAlertWindow(m);
-            InstallWindowManagement(m, *windows);
-            InstallTimeCards(m);
-            InstallStintReports(m);
-        });
-    }
-    ~StintKit() { WindowSet::ClearFactories(); }
-
-    void Feed(const std::string& feed, int linesPerChunk, const std::function<void()>& afterTick = {})
-    {
-        FeedInChunks(feed, linesPerChunk, afterTick);
-        for (int n = 0; n < 10000 && main->Input().Size() > 0; ++n) {
-            main->Loop().ProcessFeedInput();
-            QCoreApplication::processEvents();
-        }
-        main->triggerUpdateDisplays();
     }
     TfrmStintReport* Report() const
     {
@@ -94,22 +55,7 @@ struct StintKit : ProgramKit
                 stints += int(car.Stints.size());
         return stints;
     }
-    static QStringList Column(const TfrmStintReport& report, const QString& field)
-    {
-        QStringList values;
-        const int column = int(report.Model().Fields().indexOf(field));
-        for (int row = 0; row < report.Model().rowCount(); ++row)
-            values << report.Model().index(row, column).data(Qt::EditRole).toString();
-        return values;
-    }
-
-    bool started = false;
 };
-
-int FieldColumn(const TfrmStintReport& report, const char* field)
-{
-    return int(report.Model().Fields().indexOf(QString::fromLatin1(field)));
-}
 
 // The start-up window is the real report; with "Include All Cars" it follows the race as it
 // arrives (its model checked throughout) and ends with a row per stint of every classed car.
@@ -126,7 +72,7 @@ TEST(StintReportWindow, FollowsTheRaceWithEveryClassedCar)
     report->SetChecked("mnuIncludeAllCars", true);
     QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     int rowsSeen = 0;
-    kit.Feed(StintRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
+    kit.Feed(PitStopRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
     for (int tick = 0; tick < 3; ++tick)
         kit.main->triggerUpdateDisplays();
     EXPECT_GT(rowsSeen, 0);
@@ -137,9 +83,9 @@ TEST(StintReportWindow, FollowsTheRaceWithEveryClassedCar)
     // No drive-times report: TimeInWindow is hidden.
     EXPECT_TRUE(report->Grid().isColumnHidden(FieldColumn(*report, "TimeInWindow")));
     // Refresh rebuilds: same rows.
-    const QStringList drivers = StintKit::Column(*report, "Driver");
+    const QStringList drivers = Column(*report, "Driver");
     report->Item("mnuRefresh")->trigger();
-    EXPECT_EQ(StintKit::Column(*report, "Driver"), drivers);
+    EXPECT_EQ(Column(*report, "Driver"), drivers);
 }
 
 // ShowStintReport reuses a hidden per-car window or the one showing the car, else makes one.
@@ -147,16 +93,16 @@ TEST(StintReportWindow, ShowStintReportReusesWindows)
 {
     StintKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(StintRace().feed, 400);
-    const QString a = StintRace().cars.at(0);
-    const QString b = StintRace().cars.at(1);
-    const QString c = StintRace().cars.at(2);
+    kit.Feed(PitStopRace().feed, 400);
+    const QString a = PitStopRace().cars.at(0);
+    const QString b = PitStopRace().cars.at(1);
+    const QString c = PitStopRace().cars.at(2);
     TfrmStintReport* first = ShowStintReport(*kit.main, a);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->objectName(), "StintReport_0");
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->Model().rowCount(), kit.Stints(a));
-    EXPECT_EQ(StintKit::Column(*first, "Car").removeDuplicates(), kit.Stints(a) - 1);
+    EXPECT_EQ(Column(*first, "Car").removeDuplicates(), kit.Stints(a) - 1);
     EXPECT_EQ(ShowStintReport(*kit.main, a), first);
     TfrmStintReport* second = ShowStintReport(*kit.main, b);
     ASSERT_NE(second, nullptr);
@@ -168,7 +114,7 @@ TEST(StintReportWindow, ShowStintReportReusesWindows)
     EXPECT_EQ(ShowStintReport(*kit.main, c), first);
     EXPECT_EQ(first->CarListText(), c);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(StintKit::Column(*first, "Car"), QStringList(kit.Stints(c), c));
+    EXPECT_EQ(Column(*first, "Car"), QStringList(kit.Stints(c), c));
     // A number that names no car shows no rows.
     TfrmStintReport* none = ShowStintReport(*kit.main, "999");
     ASSERT_NE(none, nullptr);
@@ -182,13 +128,13 @@ TEST(StintReportWindow, SortsAndDispatchesDoubleClicks)
 {
     StintKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(StintRace().feed, 400);
+    kit.Feed(PitStopRace().feed, 400);
     TfrmStintReport* report = kit.Report();
     report->SetChecked("mnuIncludeAllCars", true);
     report->show();
     ASSERT_GT(report->Model().rowCount(), 3);
     // First by the stint's first lap.
-    QStringList laps = StintKit::Column(*report, "Lap_IN");
+    QStringList laps = Column(*report, "Lap_IN");
     QStringList sorted = laps;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const QString& x, const QString& y) { return x.toInt() < y.toInt(); });
@@ -198,20 +144,20 @@ TEST(StintReportWindow, SortsAndDispatchesDoubleClicks)
     const int lapsColumn = FieldColumn(*report, "Laps");
     report->SelectIndex(driver);
     EXPECT_EQ(report->SortOrder().First, "Driver");
-    QStringList drivers = StintKit::Column(*report, "Driver");
+    QStringList drivers = Column(*report, "Driver");
     QStringList expected = drivers;
     std::stable_sort(expected.begin(), expected.end(),
                      [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) < 0; });
     EXPECT_EQ(drivers, expected);
     report->SelectIndex(driver);
     EXPECT_EQ(report->SortOrder().First, "Driver DESC");
-    drivers = StintKit::Column(*report, "Driver");
+    drivers = Column(*report, "Driver");
     std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(drivers.first().toLower(), expected.first().toLower());
     report->SelectIndex(lapsColumn);
     EXPECT_EQ(report->SortOrder().First, "Laps");
     EXPECT_EQ(report->SortOrder().Previous, "Driver DESC");
-    const QStringList byLaps = StintKit::Column(*report, "Laps");
+    const QStringList byLaps = Column(*report, "Laps");
     for (qsizetype i = 1; i < byLaps.size(); ++i)
         EXPECT_LE(byLaps[i - 1].toInt(), byLaps[i].toInt());
 
@@ -242,10 +188,10 @@ TEST(StintReportWindow, ColumnsLayoutsAndOutput)
 {
     StintKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(StintRace().feed, 400);
+    kit.Feed(PitStopRace().feed, 400);
     kit.model.CurrentSession.EventName = "Autumn Cup";
     kit.model.CurrentSession.TrackName = "Harbour Park";
-    TfrmStintReport* report = ShowStintReport(*kit.main, StintRace().cars.at(0));
+    TfrmStintReport* report = ShowStintReport(*kit.main, PitStopRace().cars.at(0));
     ASSERT_NE(report, nullptr);
     DBGrid& grid = report->Grid();
     const int average = FieldColumn(*report, "Average");
@@ -316,8 +262,8 @@ TEST(StintReportWindow, EditorsChangeTheRowsOfASoundModel)
 {
     StintKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(StintRace().feed, 400);
-    const QString car = StintRace().cars.at(0);
+    kit.Feed(PitStopRace().feed, 400);
+    const QString car = PitStopRace().cars.at(0);
     TfrmStintReport* report = ShowStintReport(*kit.main, car);
     ASSERT_NE(report, nullptr);
     QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -327,16 +273,16 @@ TEST(StintReportWindow, EditorsChangeTheRowsOfASoundModel)
     // way to it. The lap engine starts a stint on the lap the one before ended, so the next stint
     // now starts a lap after the edited one's end lap.
     report->Grid().setCurrentIndex(report->Model().index(0, 0));
-    const QStringList lapsIn = StintKit::Column(*report, "Lap_IN");
-    const QStringList lapsOut = StintKit::Column(*report, "Lap_OUT");
-    const QStringList drivers = StintKit::Column(*report, "Driver");
+    const QStringList lapsIn = Column(*report, "Lap_IN");
+    const QStringList lapsOut = Column(*report, "Lap_OUT");
+    const QStringList drivers = Column(*report, "Driver");
     report->Item("mnuEditStint")->trigger();
     QStringList expectedIn = lapsIn;
     if (lapsIn[1].toInt() <= lapsOut[0].toInt())
         expectedIn[1] = QString::number(lapsOut[0].toInt() + 1);
-    EXPECT_EQ(StintKit::Column(*report, "Lap_IN"), expectedIn);
-    EXPECT_EQ(StintKit::Column(*report, "Lap_OUT"), lapsOut);
-    EXPECT_EQ(StintKit::Column(*report, "Driver"), drivers);
+    EXPECT_EQ(Column(*report, "Lap_IN"), expectedIn);
+    EXPECT_EQ(Column(*report, "Lap_OUT"), lapsOut);
+    EXPECT_EQ(Column(*report, "Driver"), drivers);
     report->Grid().setCurrentIndex(report->Model().index(0, 0));
     report->Item("mnuInsertStint")->trigger();
     EXPECT_EQ(report->Model().rowCount(), rows + 1);

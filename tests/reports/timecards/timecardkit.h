@@ -1,7 +1,7 @@
 #pragma once
 
-// The fixture of the time-card window tests: a short generated race and the program started with
-// its window management and the time cards.
+// The fixture of the report window tests (time cards, stint and driver reports): short generated
+// races and the program started with its window management and the report windows of a test.
 
 #include "app/alertwindow.h"
 #include "app/mainwindow.h"
@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 // A generated race (short unless told otherwise): its feed, cut in two at a line end, and its cars
@@ -49,31 +50,85 @@ inline const TimeCardRaceFeed& CardRace()
     return race;
 }
 
-// The program started with its window management and the time cards.
-struct CardKit : ProgramKit
+// A short race with driver changes at its pit stops, so that cars have several stints, and its
+// cars in finishing order.
+struct PitStopRaceFeed
 {
-    CardKit()
+    PitStopRaceFeed()
     {
-        started = Start([this](TfrmMain& m) {
+        RaceFeedSettings settings;
+        settings.cars = 6;
+        settings.hours = 0.25;
+        settings.baseLapMs = 40000;
+        settings.lines = 8;
+        settings.sections = 6;
+        settings.pitEveryMinutes = 4;
+        RaceFeedSummary summary;
+        feed = GenerateRaceFeedText(settings, &summary);
+        for (const RaceFeedCarResult& car : summary.classification)
+            cars.append(QString::fromStdString(car.number));
+    }
+    std::string feed;
+    QStringList cars;
+};
+
+inline const PitStopRaceFeed& PitStopRace()
+{
+    static const PitStopRaceFeed race;
+    return race;
+}
+
+// The column of a report window's grid that shows `field`; -1 for none.
+template <class Window> int FieldColumn(const Window& window, const QString& field)
+{
+    return int(window.Model().Fields().indexOf(field));
+}
+
+// The values of a field in a report window's grid, top to bottom (as stored unless told).
+template <class Window> QStringList Column(const Window& window, const QString& field, int role = Qt::EditRole)
+{
+    QStringList values;
+    const int column = FieldColumn(window, field);
+    for (int row = 0; row < window.Model().rowCount(); ++row)
+        values << window.Model().index(row, column).data(role).toString();
+    return values;
+}
+
+// The program started with its window management and the report windows `install` registers.
+struct ReportKit : ProgramKit
+{
+    explicit ReportKit(const std::function<void(TfrmMain&)>& install)
+    {
+        started = Start([this, &install](TfrmMain& m) {
             RegisterAlertWindow(m);
             management = &InstallWindowManagement(m, *windows);
-            InstallTimeCards(m);
+            install(m);
         });
     }
-    ~CardKit() { WindowSet::ClearFactories(); }
+    ~ReportKit() { WindowSet::ClearFactories(); }
 
-    TfrmTimeCard* Show(const QString& list) { return ShowTimeCard(*main, list); }
     // Feeds the text as it arrives live, then drains what a drain left for the next one (a busy
     // machine cuts drains short).
-    void Feed(const std::string& feed, int linesPerChunk)
+    void Feed(const std::string& feed, int linesPerChunk, const std::function<void()>& afterTick = {})
     {
-        FeedInChunks(feed, linesPerChunk);
+        FeedInChunks(feed, linesPerChunk, afterTick);
         for (int n = 0; n < 10000 && main->Input().Size() > 0; ++n) {
             main->Loop().ProcessFeedInput();
             QCoreApplication::processEvents();
         }
         main->triggerUpdateDisplays();
     }
+
+    bool started = false;
+    WindowManagement* management = nullptr;
+};
+
+// The program started with its window management and the time cards.
+struct CardKit : ReportKit
+{
+    CardKit() : ReportKit(InstallTimeCards) {}
+
+    TfrmTimeCard* Show(const QString& list) { return ShowTimeCard(*main, list); }
     QList<TfrmTimeCard*> Cards() const
     {
         QList<TfrmTimeCard*> cards;
@@ -93,15 +148,5 @@ struct CardKit : ProgramKit
         return laps;
     }
     // The values of a field on the card, top to bottom, as stored.
-    static QStringList Column(const TfrmTimeCard& card, const QString& field)
-    {
-        QStringList values;
-        const int column = int(card.Model().Fields().indexOf(field));
-        for (int row = 0; row < card.Model().rowCount(); ++row)
-            values << card.Model().index(row, column).data(Qt::EditRole).toString();
-        return values;
-    }
-
-    bool started = false;
-    WindowManagement* management = nullptr;
+    static QStringList Column(const TfrmTimeCard& card, const QString& field) { return ::Column(card, field); }
 };

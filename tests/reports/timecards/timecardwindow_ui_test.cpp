@@ -407,6 +407,91 @@ TEST(TimeCardWindow, ModelHoldsWhileAGeneratedRaceArrives)
     EXPECT_EQ(all->Model().rowCount(), laps);
 }
 
+namespace {
+
+// A model's rows, each as its values joined by "|".
+QStringList ModelRowTexts(const QAbstractItemModel& model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList values;
+        for (int column = 0; column < model.columnCount(); ++column)
+            values << model.index(row, column).data(Qt::EditRole).toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+// The live passes read only the rows each refresh wrote; the card then shows what reading its whole
+// table shows, in the same order, and the rows of a card built anew at the end.
+TEST(TimeCardWindow, LivePassesShowTheRowsOfARebuild)
+{
+    static const TimeCardRaceFeed race(0.3);
+    struct Case
+    {
+        const char* name;
+        bool allCars;
+        bool summary; // "Include Session Summary": rows written again at every pass
+        QString sortField;
+    };
+    const Case cases[] = {
+        {"all cars in the shown order", true, false, {}},
+        {"all cars by lap time: new rows land between shown ones", true, false, QStringLiteral("LapTime")},
+        {"one car with the session summary", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardKit kit;
+        ASSERT_TRUE(kit.started);
+        kit.Feed(race.feed.substr(0, race.feed.find("\r\n", race.feed.size() / 4) + 2), 200);
+        const QString car = race.cars.at(1);
+        TfrmTimeCard* card = kit.Show(c.allCars ? QString() : car);
+        ASSERT_NE(card, nullptr);
+        card->SetLiveUpdate(true);
+        if (c.summary)
+            card->Item("mnuIncludeSessionSummary")->trigger();
+        if (!c.sortField.isEmpty()) {
+            card->Card().Table()->sortBy(c.sortField);
+            card->RefreshCars();
+        }
+        QAbstractItemModelTester tester(&card->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const int before = card->Model().rowCount();
+        kit.Feed(race.feed.substr(race.feed.find("\r\n", race.feed.size() / 4) + 2), 40);
+        for (int tick = 0; tick < 10; ++tick)
+            kit.main->triggerUpdateDisplays();
+        EXPECT_GT(card->Model().rowCount(), before);
+
+        // The same table read whole.
+        TimeCardModel whole;
+        whole.Load(card->Card().Table());
+        const QStringList shown = ModelRowTexts(card->Model());
+        EXPECT_EQ(shown, ModelRowTexts(whole));
+
+        // A card built anew from the race as it ends (rows of equal sort values may come in
+        // another order: its rows were written in another order).
+        TimeCardTable rebuilt(kit.model, TheSessionDatabase(), kit.main->Input(), 99);
+        rebuilt.Options = card->Card().Options;
+        if (c.allCars)
+            rebuilt.Rebuild();
+        else
+            rebuilt.RefreshTimeCard(car);
+        if (!c.sortField.isEmpty())
+            rebuilt.Table()->sortBy(c.sortField);
+        TimeCardModel fresh;
+        fresh.Load(rebuilt.Table());
+        QStringList expected = ModelRowTexts(fresh);
+        QStringList got = shown;
+        if (!c.sortField.isEmpty()) {
+            std::sort(expected.begin(), expected.end());
+            std::sort(got.begin(), got.end());
+        }
+        EXPECT_EQ(got, expected);
+        rebuilt.DropTable();
+    }
+}
+
 TEST(TimeCardWindow, OutputCommandsPrintSaveAndCopy)
 {
     CardKit kit;

@@ -161,19 +161,19 @@ public:
         return SplitTimeText(value, format_, format_.Dt());
     }
 
-    // The section's delta `d` against the reference; empty without a delta.
-    QString SectionDelta(const SplitGroup& group, int64_t value, bool hasDelta, int64_t d,
+    // The section's delta against the reference; empty without a delta.
+    QString SectionDelta(const SplitGroup& group, int64_t value, std::optional<int64_t> delta,
                          const SplitReferences& references) const
     {
-        if (!hasDelta)
+        if (!delta)
             return QString();
         if (options_.DeltaPercentage) {
             const int64_t reference = references.Section(group.place);
-            return reference != 0 ? Fixed(-double(d) / double(reference) * 100.0, format_.Dp()) : QString();
+            return reference != 0 ? Fixed(-double(*delta) / double(reference) * 100.0, format_.Dp()) : QString();
         }
-        if (IsSpeed(group, value) && value - d > 0)
-            return Fixed((1.0 / double(value - d) - 1.0 / double(value)) * group.length * scale_, format_.Dp());
-        return Seconds(d, format_.Dt());
+        if (IsSpeed(group, value) && value - *delta > 0)
+            return Fixed((1.0 / double(value - *delta) - 1.0 / double(value)) * group.length * scale_, format_.Dp());
+        return Seconds(*delta, format_.Dt());
     }
 
     bool IsSpeed(const SplitGroup& group, int64_t value) const
@@ -296,10 +296,7 @@ SplitFillEnd FillSplitGrid(RaceModel& model, ReportTable* table, const QStringLi
         for (const SplitGroup& group : groups) {
             const std::optional<int64_t> value = ReportInt(at(group.value));
             const bool valid = value && *value > 0 && *value < kNoSplitTime;
-            // A group without a delta column, or with a NULL delta, has no delta.
-            const QVariant deltaValue = group.delta >= 0 ? at(group.delta) : QVariant();
-            const bool hasDelta = deltaValue.isValid() && !deltaValue.isNull();
-            const int64_t delta = hasDelta ? deltaValue.toLongLong() : 0;
+            const std::optional<int64_t> delta = ReportInt(at(group.delta)); // none without a delta column
             // Lap, Elapsed and TOD (nothing under Average Times) from `to` on.
             const auto writeLapColumns = [&](int to, int target) {
                 if (options.AverageTimes)
@@ -314,7 +311,7 @@ SplitFillEnd FillSplitGrid(RaceModel& model, ReportTable* table, const QStringLi
             if (!options.SortByIndividualSections) {
                 if (valid) {
                     writer.Set(start, row, writer.SectionValue(group, *value));
-                    writer.Set(start + 1, row, writer.SectionDelta(group, *value, hasDelta, delta, references));
+                    writer.Set(start + 1, row, writer.SectionDelta(group, *value, delta, references));
                     if (const std::optional<int64_t> rank = ReportInt(at(group.rank)))
                         writer.Set(start + 2, row, QString::number(*rank));
                     writeLapColumns(start + 3, row);
@@ -326,7 +323,7 @@ SplitFillEnd FillSplitGrid(RaceModel& model, ReportTable* table, const QStringLi
                     writer.Set(start, target, at(fixed[2]).toString());
                     if (valid) {
                         writer.Set(start + 1, target, writer.SectionValue(group, *value));
-                        writer.Set(start + 2, target, writer.SectionDelta(group, *value, hasDelta, delta, references));
+                        writer.Set(start + 2, target, writer.SectionDelta(group, *value, delta, references));
                         writeLapColumns(start + 3, target);
                     }
                 }

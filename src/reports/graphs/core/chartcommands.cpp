@@ -10,6 +10,8 @@
 QString CarOfSeriesTitle(const QString& title)
 {
     QString car = title.section(QLatin1Char(' '), 0, 0);
+    if (car.endsWith(QLatin1String("-Lap")))
+        return QString();
     const qsizetype dash = car.indexOf(QLatin1Char('-'));
     return dash >= 0 ? car.left(dash) : car;
 }
@@ -93,6 +95,36 @@ std::optional<int32_t> AskLineWidth(const UserPrompts& prompts, GraphWindowState
     }
     state.GraphLineWidth = *width;
     return *width;
+}
+
+std::optional<int32_t> AskPointSize(const UserPrompts& prompts, GraphWindowState& state, bool ask)
+{
+    QString text = QString::number(state.GraphPointSize);
+    if (ask)
+        text = AskInput(prompts, QStringLiteral("Graph Point Size"), QStringLiteral("Graph Point Size"), text)
+                   .value_or(text);
+    const std::optional<int> size = ParseInt32Text(text.trimmed());
+    if (size)
+        state.GraphPointSize = *size;
+    return size;
+}
+
+bool AskCarStyleValue(const UserPrompts& prompts, CarStyleValue what, const QString& car, int32_t& value)
+{
+    const char* captions[] = {" line width.", " Point Shape.", " Point Size."};
+    const char* prompts_[] = {"Enter Line Width. Enter -1 to use default.",
+                              "Enter Point Shape. Enter -1 to use default.",
+                              "Enter Point Size. Enter -1 to use default."};
+    const int which = int(what);
+    const QString current = QString::number(value);
+    const QString answer = AskInput(prompts, QStringLiteral("Set Car #") + car + QLatin1String(captions[which]),
+                                    QLatin1String(prompts_[which]), current)
+                               .value_or(current);
+    const std::optional<int> number = ParseInt32Text(answer.trimmed());
+    if (!number)
+        return false;
+    value = *number;
+    return true;
 }
 
 bool SetLeftAxisLimits(const UserPrompts& prompts, const ChartMenu& menu, GraphWindowState& state, double min,

@@ -16,7 +16,7 @@
 struct UserPrompts;
 
 // The car a per-car command works on: the highlighted series' title up to its first blank, and of
-// that the part before its first "-".
+// that the part before its first "-". None (empty) for a laps-behind-leader line ("2-Lap").
 QString CarOfSeriesTitle(const QString& title);
 
 // "Custom Car List": the answer split at commas and blanks, empty tokens dropped, in typed order.
@@ -39,6 +39,18 @@ void SetExtrapolateLaps(const UserPrompts& prompts, ChartMenu& menu, GraphWindow
 // "Line Width": the width asked for (only when `ask`), read into GraphLineWidth. An answer that is
 // not a whole number shows "Invalid integer:" + the answer + ". Please try again." and gives none.
 std::optional<int32_t> AskLineWidth(const UserPrompts& prompts, GraphWindowState& state, bool ask);
+
+// "Point Size": the size asked for (only when `ask`) replaces GraphPointSize when it is a whole
+// number; none (silently) otherwise.
+std::optional<int32_t> AskPointSize(const UserPrompts& prompts, GraphWindowState& state, bool ask);
+
+// The per-car values of the car popup, each -1 for the window's default.
+enum class CarStyleValue { LineWidth, Shape, ShapeSize };
+
+// "Line Width", "Shape" or "Shape Size" of car `car` whose value is `value` now: the answer, when
+// it is a whole number, replaces it (cancelled: the value stays). False when the answer is not a
+// whole number: nothing changes.
+bool AskCarStyleValue(const UserPrompts& prompts, CarStyleValue what, const QString& car, int32_t& value);
 
 // "Set Min/Max" of the left axis, whose range is `min`..`max` now: the prompts of the chart type
 // (gap, speed or lap time), 0 to make an end automatic. False when an answer cannot be read or

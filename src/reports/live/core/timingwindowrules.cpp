@@ -1,5 +1,7 @@
 #include "reports/live/core/timingwindowrules.h"
 
+#include "grids/core/entrantpictures.h"
+
 #include "app/core/classfilter.h"
 #include "grids/core/resultsgrid.h"
 #include "model/sessionrecords.h"
@@ -171,8 +173,18 @@ void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* se
         if (row <= 0 || row >= grid->RowCount())
             continue;
         const int competitor = table.RowCompetitor(values);
-        for (int c = 0; c < grid->ColumnCount(); ++c)
-            grid->SetCell(c, row, table.CellText(grid->Title(c), values, competitor, options.Text));
+        for (int c = 0; c < grid->ColumnCount(); ++c) {
+            const QString text = table.CellText(grid->Title(c), values, competitor, options.Text);
+            // An engine with a picture in the images folder shows the picture.
+            if (grid->Title(c) == QLatin1String("Engine")) {
+                const QString picture = EntrantPicturePath(text);
+                if (!picture.isEmpty() && EntrantPicture(picture)) {
+                    grid->SetPicture(c, row, picture);
+                    continue;
+                }
+            }
+            grid->SetCell(c, row, text);
+        }
     }
 }
 

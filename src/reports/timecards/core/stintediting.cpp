@@ -22,6 +22,28 @@ int64_t StintModulo(int64_t value, int64_t day)
     return rest < 0 ? rest + day : rest;
 }
 
+// The session time of an answered time of day: a day later when it lies before the session's start
+// time of day.
+int64_t ElapsedOfTimeOfDay(int64_t time, int64_t dayStart, int64_t day)
+{
+    const int64_t elapsed = time - dayStart;
+    return elapsed < 0 ? elapsed + day : elapsed;
+}
+
+// Changes car `carIndex`'s live stints by `change` under the input lock and recounts the car, then
+// rewrites the session's Stints rows, the input kept busy throughout.
+template <class Change> void ChangeLiveStints(RaceModel& model, FeedInput& input, int carIndex, Change&& change)
+{
+    const InputBusyScope busy(input);
+    {
+        const std::lock_guard<std::mutex> lock(input.InputLock);
+        TCompetitorInfo& car = model.CompetitorList[carIndex];
+        change(car);
+        RecountStints(model, car);
+    }
+    SyncStintsTable(model, true);
+}
+
 } // namespace
 
 StintEditing::StintEditing(RaceModel& model, FeedInput& input, StintReportTable& table)
@@ -114,13 +136,7 @@ bool StintEditing::Edit(const StintRowKey& row, const QString& field, const Stin
             return std::nullopt;
         return LapLineCrossing(model_.CompetitorList.at(carIndex), lap, line);
     };
-    // A time of day answered: the session time, a day later when it lies before the session's start.
-    const auto fromTimeOfDay = [&](int64_t time) {
-        int64_t elapsed = time - dayStart;
-        if (elapsed < 0)
-            elapsed += day;
-        return elapsed;
-    };
+    const auto fromTimeOfDay = [&](int64_t time) { return ElapsedOfTimeOfDay(time, dayStart, day); };
 
     const bool startByDay = all || field == QLatin1String("TOD_IN") || field == QLatin1String("Lap_IN");
     if (startByDay || field == QLatin1String("Elapsed_IN")) {
@@ -163,16 +179,7 @@ bool StintEditing::Edit(const StintRowKey& row, const QString& field, const Stin
                                 .arg(change.StartLap.value_or(stint.StartLap)));
         return false;
     }
-    {
-        const InputBusyScope busy(input_);
-        {
-            const std::lock_guard<std::mutex> lock(input_.InputLock);
-            TCompetitorInfo& car = model_.CompetitorList[carIndex];
-            EditStint(model_, car, s, change);
-            RecountStints(model_, car);
-        }
-        SyncStintsTable(model_, true);
-    }
+    ChangeLiveStints(model_, input_, carIndex, [&](TCompetitorInfo& car) { EditStint(model_, car, s, change); });
     table_.RefreshStintTimes(Options);
     return true;
 }
@@ -189,14 +196,7 @@ bool StintEditing::Insert(const StintRowKey& row, const StintEditPrompts& prompt
     const TStint copy = model_.CompetitorList.at(carIndex).Stints.at(s);
     const TCompetitorInfo& car = model_.CompetitorList.at(carIndex);
     const StintAsker ask{prompts, kStintInsertCaption, *this};
-    // The insert takes its times of day as the editor does: a time before the session's start
-    // time of day is on the next day.
-    const auto fromTimeOfDay = [&](int64_t time) {
-        int64_t elapsed = time - dayStart;
-        if (elapsed < 0)
-            elapsed += day;
-        return elapsed;
-    };
+    const auto fromTimeOfDay = [&](int64_t time) { return ElapsedOfTimeOfDay(time, dayStart, day); };
     StintChange change;
     const int32_t startLap =
         ask.Lap(QStringLiteral("StartLap (>") + QString::number(copy.StartLap) + QLatin1Char(')'), copy.StartLap);
@@ -222,16 +222,7 @@ bool StintEditing::Insert(const StintRowKey& row, const StintEditPrompts& prompt
                 QStringLiteral("End lap %1 is before start lap %2: no stint was inserted.").arg(endLap).arg(startLap));
         return false;
     }
-    {
-        const InputBusyScope busy(input_);
-        {
-            const std::lock_guard<std::mutex> lock(input_.InputLock);
-            TCompetitorInfo& live = model_.CompetitorList[carIndex];
-            InsertStint(model_, live, s, change);
-            RecountStints(model_, live);
-        }
-        SyncStintsTable(model_, true);
-    }
+    ChangeLiveStints(model_, input_, carIndex, [&](TCompetitorInfo& car) { InsertStint(model_, car, s, change); });
     table_.RefreshStintTimes(Options);
     return true;
 }

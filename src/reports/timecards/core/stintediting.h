@@ -57,7 +57,6 @@ public:
 private:
     // The index of the row's stint; -1 when the car or a matching stint is not there.
     int StintOf(const StintRowKey& row, int& carIndex) const;
-    void Finish(int carIndex);
 
     RaceModel& model_;
     FeedInput& input_;

@@ -324,8 +324,35 @@ void TimeCardTable::ensureTable()
         }
         table_->setIndexesOnDemand(onDemand);
     }
-    if (table_->ensure())
+    if (table_->ensure()) {
+        noteAllWritten();
         readRowKeys();
+    }
+}
+
+void TimeCardTable::noteWritten(int64_t row)
+{
+    // Past a quarter of a day-long race's laps, a reader reads the whole table anyway.
+    constexpr size_t kMostListed = 16384;
+    if (writes_.all)
+        return;
+    if (writes_.rows.size() >= kMostListed)
+        noteAllWritten();
+    else
+        writes_.rows.push_back(row);
+}
+
+void TimeCardTable::noteAllWritten()
+{
+    writes_.all = true;
+    writes_.rows.clear();
+}
+
+TimeCardTable::Writes TimeCardTable::TakeWrites()
+{
+    Writes taken = std::move(writes_);
+    writes_ = Writes{false, {}};
+    return taken;
 }
 
 void TimeCardTable::readRowKeys()
@@ -542,6 +569,7 @@ int TimeCardTable::addModelLaps(const QString& number)
                         s.value(lap->Sections.at(s.section).SectionTime, divisor, value))
                         writer->set(s.column, value);
                 known[key] = {writer->post(), print};
+                noteWritten(known[key].row);
             }
             look = {resume, resumePit, ticks_};
             if (size_t(index) < changedEntries_.size())
@@ -696,6 +724,7 @@ int TimeCardTable::addSessionLogLaps(const QString& number)
             const int64_t rowId =
                 CardWriteNamedRow(*table_, found != known.end() ? found->second.row : -1, columns, values);
             known[key] = {rowId, 0};
+            noteWritten(rowId);
         } catch (const SqlError& e) {
             SqlTable& t = table_->table();
             if (t.state() != SqlTable::State::Browse)
@@ -755,7 +784,7 @@ void TimeCardTable::writeSummaryRows(int car)
             values << lap.TrackStatus << CardSeconds(lap.ElapsedTime, divisor) << CardSeconds(lap.GapOnTrack, divisor)
                    << CardSeconds(lap.TimeOfDay, divisor);
         }
-        CardWriteNamedRow(*table_, table_->findRow({QStringLiteral("Car")}, {text}), columns, values);
+        noteWritten(CardWriteNamedRow(*table_, table_->findRow({QStringLiteral("Car")}, {text}), columns, values));
     };
 
     const QString empty;
@@ -816,6 +845,7 @@ void TimeCardTable::UpdateCarList(const QString& carList)
     if (tag_ < 0)
         return;
     if (table_) {
+        noteAllWritten();
         try {
             table_->empty();
         } catch (const SqlError& e) {
@@ -840,6 +870,7 @@ void TimeCardTable::DropTable()
     table_.reset();
     rowKeys_.clear();
     forgetLooks();
+    noteAllWritten();
 }
 
 void TimeCardTable::forgetLooks()

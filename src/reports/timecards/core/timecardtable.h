@@ -86,6 +86,16 @@ public:
     // since (a refresh with no set since the last one looks at every lap of its cars).
     void TickChanges(const ModelChangeSet& changes);
 
+    // What the card wrote into its table since the last TakeWrites: the rows written (new ones and
+    // ones written again in place), or `all` when the table was made, emptied or dropped since, or
+    // when too many rows were written to list (every row is to be read again).
+    struct Writes
+    {
+        bool all = true;
+        std::vector<int64_t> rows;
+    };
+    Writes TakeWrites();
+
     // The name the card's table gets: "TimeCard_<process id>_<tag>".
     static QString TableBaseName(int tag);
 
@@ -141,6 +151,9 @@ private:
     std::vector<EntryLook> looked_;       // by competitor index
     // Forgets what the card knows of the entries' laps: the next refresh looks at every lap.
     void forgetLooks();
+    Writes writes_;
+    void noteWritten(int64_t row);
+    void noteAllWritten();
 };
 
 // A race time (time units) in seconds as the card's rows hold it ("ElapsedTime", "TOD").

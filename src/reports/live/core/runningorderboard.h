@@ -1,0 +1,138 @@
+#pragma once
+
+// The running-order window's data: the order in which the cars run on track, above all under
+// caution, where the list starts at the safety car and follows the cars behind it (the cars
+// between the leader and the safety car follow them, the cars in the pit lane or off track come
+// last), beside a reference order (the order frozen at a timing line, or the order at the pit
+// blend line) and each car's places changed since then.
+//
+// RunningOrderBoard holds the four orders and the rest of the window's state, rebuilds the shown
+// order from the race model (Refresh) and writes it into the window's string table (Fill). Both
+// run without a display; the window holds only the menus, the settings and the drawing. A whole
+// refresh and fill is cheap (a pass over the field), so it is also the rebuild.
+//
+// Orders keep slot 0 empty: an order of n rows has n + 1 entries, one of length 0 or 1 holds none.
+// Times are integers in milliseconds times the session's time divisor.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class RaceModel;
+class ResultsGrid;
+
+struct TRunningOrderDetail
+{
+    QString Number;
+    QString DriverName;
+    QString LineTrackStatus; // flag at the car's last timing line
+    QString LastLine;        // name of that line ("P" appended in orders taken from pit crossings)
+    int64_t LineElapsed = 0; // session time at that crossing
+    int32_t Gap = 0;         // to the car ahead in this order
+    int32_t Lap = 0;
+    int32_t Position = 0;
+    int32_t PositionChange = 0; // positive: further down than in the reference order
+    QString Status;             // "T" on track ("Active"), "P" otherwise
+    int32_t ClassPosition = 0;
+    QString ClassName;
+    int32_t LapsSincePit = 0;
+    int32_t ClassLapsDown = 0;
+    int32_t FrozenLapsDown = 0;
+    bool PassAround = false; // under a race yellow, ahead of its class leader in the caution order
+    bool FrozenLapped = false;
+    double LastLap = 0; // seconds, or the speed under "- Show Speed"
+};
+
+using TRunningOrderArray = QList<TRunningOrderDetail>;
+
+// The first slot from 0 up whose number is `number`, -1 when none (an empty number finds slot 0).
+int IndexOfCar(const TRunningOrderArray& order, const QString& number);
+
+// The mark of a gap cell: under a yellow with a caution threshold, "R" above the threshold and "O"
+// above half of it; otherwise "R" below the threshold and "Y" below twice it. None for no gap.
+QString RunningOrderGapMarker(int32_t gap, const QString& trackStatus, int32_t threshold, int32_t cautionThreshold);
+
+// The window's check items the refresh and the fill read.
+struct RunningOrderChecks
+{
+    bool Pause = false;
+    bool StartGrid = false;
+    bool Restart = false;
+    bool BlendLine = false;
+    bool HideInactive = false;
+    bool ExcludeEmergencyCars = false;
+    bool ExcludeOtherClasses = false;
+    bool IncludeClassLeaders = false;
+    bool ShowLastName = false; // "- Last Name Only"
+    bool ShowSpeed = false;    // "- Show Speed"
+    bool LiveRank = false;
+    bool ShowLastCarOnLap = false;
+    bool PostPitCar = false;
+    bool Gap2Us = false;
+    // Whether a class has a checked item in "Classes"; a class without an item (or no function)
+    // is dropped by the class filter.
+    std::function<bool(const QString& className)> classChecked;
+};
+
+// What the fill reads beside the orders.
+struct RunningOrderFillSettings
+{
+    bool ShowMinutes = false; // the main window's "m:ss.nnn"
+    int ResultsDigits = 3;
+    double PitStopTime = 0;   // seconds ("PitStops")
+    double FuelFlowRate = 0;  // fuel per second ("PitStops")
+    int TeamColumnWidth = 60; // width given to a hidden team column ("000.0000" + 5 pixels)
+};
+
+class RunningOrderBoard
+{
+public:
+    TRunningOrderArray DisplayOrder;
+    TRunningOrderArray FrozenOrder;
+    TRunningOrderArray BlendLineOrder;
+    TRunningOrderArray UndoOrder;
+    QStringList HiddenCars;
+    int32_t FreezeLap = 0;
+    int32_t FreezeLine = 0;
+    int32_t HeldLap = -1;
+    int32_t HeldLine = 0;
+    int32_t GapThreshold = 0;
+    int32_t CautionGapThreshold = 0;
+    int32_t DisplayPrecision = 3;
+    bool Filling = false;
+
+    RunningOrderChecks Checks;
+    // Hidden windows use the live ranks.
+    bool WindowVisible = true;
+    // A floating window marks its caption "?" on a nested fill.
+    bool Floating = true;
+    QString Caption = QStringLiteral("Running Order");
+
+    // The held orders ("Start Grid", "Restart"); each may set HeldLap.
+    std::function<void()> startGridOrder;
+    std::function<void()> restartOrder;
+    // The fill found the reference columns shown without a frozen order, or hidden with one: the
+    // window lays out its titles again.
+    std::function<void()> rebuildTitles;
+
+    // RefreshRunningOrder: the shown order from the model's LeaderTrackOrder, then the fill and
+    // the caption. Writes each listed car's pass-around mark (MapHighlight) in the model.
+    void Refresh(RaceModel& model, ResultsGrid& grid, const RunningOrderFillSettings& settings);
+    // The shown order alone (steps of the refresh before the fill); false when nothing was done
+    // (no track order, or paused).
+    bool BuildDisplayOrder(RaceModel& model);
+    // FillRunningOrderGrid (or FillBlendLineGrid under "BlendLine" with a blend-line order).
+    void Fill(const RaceModel& model, ResultsGrid& grid, const RunningOrderFillSettings& settings);
+    void FillBlendLine(const RaceModel& model, ResultsGrid& grid, const RunningOrderFillSettings& settings);
+    // The caption of "Show Last Car on Lap".
+    void SetLastCarCaption(const RaceModel& model);
+
+private:
+    void AddRow(const RaceModel& model, int competitor, int pass, int start, int32_t gap, int& rows);
+    bool ClassKeeps(const RaceModel& model, int competitor) const;
+    void FillTeamColumn(const RaceModel& model, ResultsGrid& grid, int column, bool gap2us, int teamRow,
+                        int64_t postPit, bool postPitKnown, const RunningOrderFillSettings& settings);
+};

@@ -1,0 +1,1014 @@
+#include "trackmap/trackmapwindow.h"
+
+#include "app/analysisframeservices.h"
+#include "app/core/displayloop.h"
+#include "app/core/startupwindows.h"
+#include "app/core/windowrules.h"
+#include "app/maincommands.h"
+#include "app/mainwindow.h"
+#include "app/windowset.h"
+#include "feed/inputloop.h"
+#include "feed/replay/replayloop.h"
+#include "grids/resultsgridpart.h"
+#include "model/racemodel.h"
+#include "model/trackorder.h"
+#include "shared/apppaths.h"
+#include "shared/colours.h"
+#include "shared/inifile.h"
+#include "shared/sysinfo.h"
+#include "trackmap/carmarkerpainter.h"
+#include "trackmap/controllinevalidation.h"
+#include "trackmap/mapmenu.h"
+#include "trackmap/refreshcycle.h"
+#include "ui/dialogs.h"
+#include "ui/uicolours.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double kMillisecondsPerDay = 86400000.0;
+// A resize keeps the refresh from drawing for this long.
+constexpr double kResizePauseMs = 250.0;
+
+AnalysisWindowDesign MapWindowDesign(const QString& name)
+{
+    AnalysisWindowDesign design;
+    design.Name = name;
+    design.Caption = QStringLiteral("Track Map");
+    design.ClientSize = QSize(933, 413);
+    design.StandardItems = false;
+    return design;
+}
+
+QLabel* StatusBar(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* bar = new QLabel(text, parent);
+    bar->setObjectName(name);
+    bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->setAutoFillBackground(true);
+    bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return bar;
+}
+
+MapDisplayType CheckedDisplayType(const TfrmCarTracker& map)
+{
+    static const std::pair<const char*, MapDisplayType> types[] = {
+        {"mnuDisplayTypeVsBestLap", MapDisplayType::VsBestLap},
+        {"mnuDisplayTypeVsBestSplits", MapDisplayType::VsBestSplits},
+        {"mnuDisplayTypeVsBestRollingLap", MapDisplayType::VsBestRollingLap},
+        {"mnuCompare2Laps", MapDisplayType::Compare2Laps},
+        {"mnuDisplayTypeTelemetry", MapDisplayType::Telemetry},
+    };
+    for (const auto& [name, type] : types)
+        if (map.Checked(QString::fromLatin1(name)))
+            return type;
+    return MapDisplayType::Default;
+}
+
+MapTelemetryDisplay CheckedTelemetry(const TfrmCarTracker& map)
+{
+    static const std::pair<const char*, MapTelemetryDisplay> kinds[] = {
+        {"mnuTelemetrySpeed", MapTelemetryDisplay::CarSpeed},
+        {"mnuTelemetryGear", MapTelemetryDisplay::Gear},
+        {"mnuTelemetryThrottle", MapTelemetryDisplay::Throttle},
+        {"mnuTelemetryBrake", MapTelemetryDisplay::Brake},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (map.Checked(QString::fromLatin1(name)))
+            return kind;
+    return MapTelemetryDisplay::None;
+}
+
+} // namespace
+
+// The window's content for the frame: the status bars around the map image.
+class TfrmCarTracker::Canvas : public AnalysisOutput
+{
+public:
+    explicit Canvas(TfrmCarTracker& map) : map_(map)
+    {
+        widget_ = new QWidget;
+        widget_->setObjectName(QStringLiteral("pnlMap"));
+        auto* layout = new QVBoxLayout(widget_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        map.txtLappedCars = StatusBar(QStringLiteral("txtLappedCars"), QStringLiteral("LAPPED:"), widget_);
+        map.txtLappedCars->hide();
+        map.txtCarsInPit = StatusBar(QStringLiteral("txtCarsInPit"), QStringLiteral("IN PIT: "), widget_);
+        map.imgWTrack = new QLabel(widget_);
+        map.imgWTrack->setObjectName(QStringLiteral("imgWTrack"));
+        map.imgWTrack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        map.imgWTrack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        map.imgWTrack->setMinimumSize(1, 1);
+        map.txtAnnouncements = StatusBar(QStringLiteral("txtAnnouncements"), QStringLiteral("ANNOUNCEMENTS:"), widget_);
+        map.txtAnnouncements->hide();
+        layout->addWidget(map.txtLappedCars);
+        layout->addWidget(map.txtCarsInPit);
+        layout->addWidget(map.imgWTrack, 1);
+        layout->addWidget(map.txtAnnouncements);
+    }
+
+    QWidget* Widget() override { return widget_; }
+    // The printed map page is drawn by the map's own print command.
+    void Print(PrintCanvas&, const QString&, int) override {}
+    bool SaveCsv(const QString&, QString* error) override
+    {
+        if (error)
+            *error = QStringLiteral("A map has no table to save.");
+        return false;
+    }
+    QString ClipboardText() override { return map_.txtCarsInPit ? map_.txtCarsInPit->text() : QString(); }
+    QImage Image() override { return map_.bmpBuffer; }
+    QFont ContentFont() const override { return map_.StaticSettings.MapFont; }
+    void SetContentFont(const QFont& font) override
+    {
+        map_.StaticSettings.MapFont = font;
+        map_.RedrawStatic();
+    }
+
+private:
+    TfrmCarTracker& map_;
+    QWidget* widget_ = nullptr;
+};
+
+TfrmCarTracker::TfrmCarTracker(const QString& name, MapWindowKind kind, AnalysisFrameServices frame,
+                               TrackMapWindowServices services, QWidget* parent)
+    : AnalysisWindowFrame(MapWindowDesign(name), std::move(frame), parent), kind_(kind), services_(std::move(services)),
+      canvas_(std::make_unique<Canvas>(*this))
+{
+    Popup()->setObjectName(QStringLiteral("ppmMenu"));
+    SetContent(canvas_.get());
+    StaticSettings.MapFont = font();
+    CarFont = QFont(font().family(), 8, QFont::Bold);
+    txtCarsInPit->installEventFilter(this);
+    imgWTrack->installEventFilter(this);
+    BuildMenu();
+    if (kind_ != MapWindowKind::Extra)
+        ApplyCreationRules();
+
+    Layer.RestyleCarsInPitBar = [this] {
+        const uint32_t pit = uint32_t(Model().TrackMap.PitColor);
+        QPalette palette = txtCarsInPit->palette();
+        palette.setColor(QPalette::Window, ColourToQColor(pit));
+        palette.setColor(QPalette::WindowText, ColourToQColor(ContrastColour(pit, 0xFFFFFF)));
+        txtCarsInPit->setPalette(palette);
+        txtCarsInPit->setFont(CarFont);
+        if (IsMainMap() && services_.RestyleMainCarsInPit)
+            services_.RestyleMainCarsInPit(CarFont, pit);
+    };
+
+    DisplayTimer = new QTimer(this);
+    DisplayTimer->setObjectName(QStringLiteral("DisplayTimer"));
+    DisplayTimer->setSingleShot(true);
+    connect(DisplayTimer, &QTimer::timeout, this, [this] { DisplayTimerTimer(); });
+    tmrUpdateCarsInPit = new QTimer(this);
+    tmrUpdateCarsInPit->setObjectName(QStringLiteral("tmrUpdateCarsInPit"));
+    tmrUpdateCarsInPit->setInterval(1000);
+    connect(tmrUpdateCarsInPit, &QTimer::timeout, this, [this] { UpdateCarsInPit(); });
+
+    // The dispatchers' redraw of an analysis map runs at most once per display tick.
+    report.rebuild = [this] { RedrawStatic(); };
+    report.update = [this](const ModelChangeSet&) { RedrawStatic(); };
+
+    SetImage(IsMainMap() && services_.PanelImage ? services_.PanelImage.data() : imgWTrack);
+    if (!IsAnalysisMap()) {
+        DisplayTimer->start(RefreshInterval);
+        tmrUpdateCarsInPit->start();
+    }
+}
+
+TfrmCarTracker::~TfrmCarTracker()
+{
+    DisplayTimer->stop();
+    if (image_ && image_ != imgWTrack)
+        image_->removeEventFilter(this);
+}
+
+// --- Menu ------------------------------------------------------------------------------------------
+
+void TfrmCarTracker::BuildMenu()
+{
+    QHash<QString, QMenu*> menus;
+    for (const MapMenuItem& item : MapMenuItems()) {
+        QMenu* parentMenu = item.Parent.isEmpty() ? Popup() : menus.value(item.Parent);
+        if (!parentMenu)
+            continue;
+        QAction* action = nullptr;
+        if (item.Kind == MapItemKind::SubMenu) {
+            auto* menu = new QMenu(item.Caption, parentMenu);
+            menu->setObjectName(item.Name + QStringLiteral("Menu"));
+            menus.insert(item.Name, menu);
+            action = parentMenu->addMenu(menu);
+        } else if (item.Kind == MapItemKind::Separator) {
+            action = parentMenu->addSeparator();
+        } else {
+            action = new QAction(item.Caption, parentMenu);
+            action->setShortcut(QKeySequence(item.Shortcut, QKeySequence::PortableText));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            parentMenu->addAction(action);
+            addAction(action);
+            if (item.Kind != MapItemKind::Command) {
+                action->setCheckable(true);
+                action->setChecked(item.Checked);
+            }
+            if (item.Kind == MapItemKind::Radio) {
+                QActionGroup*& group = groups_[item.Group];
+                if (!group)
+                    group = new QActionGroup(this);
+                group->addAction(action);
+            }
+            // Every check item changes what the map shows.
+            if (item.Kind != MapItemKind::Command)
+                connect(action, &QAction::triggered, this, [this] { RedrawStatic(); });
+        }
+        action->setObjectName(item.Name);
+        action->setVisible(item.Visible);
+        items_.insert(item.Name, action);
+    }
+    connect(MenuItem(QStringLiteral("mnuDockMap")), &QAction::triggered, this, [this] { DockMap(); });
+    connect(MenuItem(QStringLiteral("mnuCopytoClipboard")), &QAction::triggered, this, [this] {
+        if (!bmpBuffer.isNull())
+            QApplication::clipboard()->setImage(bmpBuffer);
+    });
+    connect(MenuItem(QStringLiteral("mnuLoadLabels")), &QAction::triggered, this, [this] {
+        LoadTrackDefinition();
+        FormResize();
+    });
+    connect(MenuItem(QStringLiteral("mnuCircleTrack")), &QAction::triggered, this, [this] {
+        if (Checked(QStringLiteral("mnuCircleTrack")) && SetCircleTrack(LoadContext(false)))
+            PlaceMapLabels();
+        FormResize();
+    });
+    connect(MenuItem(QStringLiteral("mnuCounterClockwise")), &QAction::triggered, this, [this] { FormResize(); });
+    connect(MenuItem(QStringLiteral("mnuAutoresize")), &QAction::triggered, this, [this] { FormResize(); });
+    connect(MenuItem(QStringLiteral("mnuValidateTrackmap")), &QAction::triggered, this, [this] {
+        const TTrackData& track = Model().TrackModel;
+        const std::optional<QString> sf = AskInput(services_.Prompts, QStringLiteral("Validate Trackmap"),
+                                                   QStringLiteral("Set New SFT"), track.SFLine);
+        if (!sf)
+            return;
+        const std::optional<QString> pit = AskInput(services_.Prompts, QStringLiteral("Validate Trackmap"),
+                                                    QStringLiteral("Set New SFP"), track.PitSFLine);
+        if (pit)
+            ValidateTrackmap(sf->trimmed(), pit->trimmed());
+    });
+}
+
+void TfrmCarTracker::ApplyCreationRules()
+{
+    for (const MapMenuCreationRule& rule : MapMenuCreationRules()) {
+        QAction* item = MenuItem(rule.Name);
+        if (!item)
+            continue;
+        if (rule.Hide)
+            item->setVisible(false);
+        if (rule.Disable)
+            item->setEnabled(false);
+        if (rule.Uncheck)
+            item->setChecked(false);
+        if (rule.Check)
+            item->setChecked(true);
+    }
+}
+
+bool TfrmCarTracker::Checked(const QString& name) const
+{
+    const QAction* item = MenuItem(name);
+    return item && item->isChecked();
+}
+
+void TfrmCarTracker::ReadMenu()
+{
+    const RaceModel& model = Model();
+    const auto on = [this](const char* name) { return Checked(QString::fromLatin1(name)); };
+    StaticSettings.Colours.PitColor = uint32_t(model.TrackMap.PitColor);
+    StaticSettings.DisplayType = CheckedDisplayType(*this);
+    StaticSettings.Telemetry = CheckedTelemetry(*this);
+    StaticSettings.CircleTrack = on("mnuCircleTrack");
+    StaticSettings.TrackFlag = on("mnuTrackFlag");
+    StaticSettings.SectionLabels = !IsMainMap() && on("mnuSectionLabels");
+    StaticSettings.HideSpeedTraps = on("mnuHideSpeedTraps");
+    StaticSettings.StandardSections = on("mnuStandardSections");
+    StaticSettings.IntermediateSections = on("mnuIntermediateSections");
+    StaticSettings.CustomSections = on("mnuCustomSections");
+    StaticSettings.TimeLineLabels = on("mnuTimeLineLabels");
+    StaticSettings.FlipTimelineLabels = on("mnuFlipTimelineLabels");
+    StaticSettings.TrackTemperatures = on("mnuTrackTemperatures");
+    StaticSettings.ShowCustomLabels = on("mnuShowCustomLabels");
+    StaticSettings.TrapSpeeds = on("mnuTrapSpeeds");
+    StaticSettings.AlternateSectionNames = model.UseAlternateSectionNames;
+    StaticSettings.Docked = !isWindow();
+
+    Markers.BGColor = StaticSettings.Colours.BGColor;
+    Markers.MapScale = Transform.MapScale;
+    Markers.MinSpacing = Positions.MinSpacing;
+    if (services_.HighlightColor)
+        Markers.HighlightColor = services_.HighlightColor();
+    Markers.DisplayWhenTrackCOLD = on("mnuDisplayWhenTrackCOLD");
+    Markers.HidePitCars = on("mnuHidePitCars");
+    Markers.HideInactive = on("mnuHideInactive");
+    Markers.TelemetryLapDistance = on("mnuTelemetryLapDistance");
+    Markers.Spacing = on("mnuSpacing");
+    Markers.SideBySide = on("mnuSideBySide");
+    Markers.HighlightTeamCar = on("mnuHighlightTeamCar");
+    Markers.HighlightFollowCars = on("mnuHighlightTeamCars");
+    Markers.UseCustomColors = on("mnuUseCustomColors");
+    Markers.UseClassColor = on("mnuUseClassColor");
+    Markers.HighlightYellowPitStop = on("mnuHighlightYellowPitStop");
+    Markers.HighlightSlowCarsInSection = on("mnuHighlightSlowCarsinSection");
+    Markers.FlashTeamCar = on("mnuFlashTeamCar");
+    Markers.HighlightSlowCars = on("mnuHighlightSlowCars");
+    Markers.SlowCarIgnoreClass = on("mnuSlowCarIgnoreClass");
+    Markers.LeaderOnTrack = on("mnuLeaderOnTrack");
+    Markers.FlashLeaderUnderCaution = on("mnuFlashLeaderUnderCaution");
+    Markers.HighlightLeaders = on("mnuHighlightLeaders");
+    Markers.HighlightLeaderInPQ = on("mnuHighlightLeaderinPQ");
+    Markers.TireType = on("mnuTireType");
+    Markers.PassAround = on("mnuPassAround");
+    Markers.ShowOverTake = on("mnuShowOverTake");
+    Markers.TrackDataPoints = on("mnuTrackDataPoints");
+
+    Positions.ReplaySpeed = ReplaySpeed;
+    Positions.FreeFlow = on("mnuFreeFlow");
+    Positions.HidePitCars = Markers.HidePitCars;
+    Positions.PitEntryOrder = on("mnuPitEntryOrder");
+    Positions.Spacing = Markers.Spacing;
+    Positions.SideBySide = Markers.SideBySide;
+}
+
+// --- The cycle ------------------------------------------------------------------------------------
+
+double TfrmCarTracker::Now() const
+{
+    return services_.Clock ? services_.Clock() : NowDateTimeValue();
+}
+
+void TfrmCarTracker::Debug(const QString& line)
+{
+    LastDebugLine = line;
+    if (services_.Model)
+        services_.Model->DebugLog.writeLine(line);
+}
+
+QLabel* TfrmCarTracker::imgTrack() const
+{
+    return image_;
+}
+
+bool TfrmCarTracker::InPanel() const
+{
+    return IsMainMap() && image_ && image_ != imgWTrack;
+}
+
+void TfrmCarTracker::DisplayTimerTimer()
+{
+    if (IsAnalysisMap())
+        return; // drawn on demand by the refresh dispatchers
+    const QLabel* image = imgTrack();
+    const bool seen = IsMainMap() ? image && image->isVisible() : CanBeSeen();
+    if (seen && !Refreshing) {
+        DisplayTimer->stop();
+        Refreshing = true;
+        try {
+            refreshmap();
+        } catch (...) {
+            setWindowTitle(QStringLiteral("Error on RefreshMap"));
+        }
+        Refreshing = false;
+    }
+    if (!timerHeld_)
+        DisplayTimer->start(MapTickInterval(ReplaySpeed, RefreshInterval));
+}
+
+void TfrmCarTracker::refreshmap()
+{
+    const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+    RaceModel& model = Model();
+    if (RefreshPaused) {
+        if ((Now() - RefreshPausedAt) * kMillisecondsPerDay < kResizePauseMs)
+            return;
+        RefreshPaused = false;
+    }
+    const QString& status = model.ViewSession.TrackStatus;
+    const QString pitState = model.ViewSession.PitState ? QString(QChar(model.ViewSession.PitState)) : QString();
+    if ((!status.isEmpty() && status != LastTrackStatus) || pitState != LastPitState) {
+        LastTrackStatus = status;
+        LastPitState = pitState;
+        Layer.StaticMapDirty = true;
+    }
+    QLabel* image = imgTrack();
+    if (!(Transform.MapScale > 0) || !image)
+        return;
+    if (bmpBuffer.size() != image->size()) {
+        bmpBuffer = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
+        Layer.StaticMapDirty = true;
+    }
+    ReadMenu();
+
+    if (!Checked(QStringLiteral("mnuTrackDataPoints"))) {
+        try {
+            StaticMapSources sources;
+            sources.Model = &model;
+            sources.Lock = services_.Lock;
+            sources.Transform = &Transform;
+            sources.TrackScreenPoints = &TrackScreenPoints;
+            sources.PitScreenPoints = &PitScreenPoints;
+            sources.CustomLabels = &Definition.CustomLabels;
+            Layer.DrawTrackMap(sources, StaticSettings, &bmpBuffer, &bmpBuffer);
+            if (!Layer.Caption.isEmpty() && Layer.Caption != windowTitle())
+                setWindowTitle(Layer.Caption);
+        } catch (...) {
+            Debug(QStringLiteral("Error DrawTrackMap"));
+        }
+    } else {
+        bmpBuffer.fill(ColourToQColor(StaticSettings.Colours.BGColor));
+    }
+
+    const bool hideAll = Checked(QStringLiteral("mnuHideAllCars"));
+    if (!hideAll && model.PitLaneOrder.size() > 1 && !Positions.HidePitCars) {
+        try {
+            if (Positions.PitEntryOrder && services_.Lock) {
+                std::lock_guard lock(*services_.Lock);
+                ComputeTrackOrder(model, true);
+            }
+            MoveCars(model.PitLaneOrder);
+            DrawCarList(model.PitLaneOrder);
+        } catch (...) {
+            Debug(QStringLiteral("Error UpdateCarPositions(PitPosition)"));
+        }
+    }
+    if (!hideAll) {
+        try {
+            MoveCars(model.TrackOrder);
+            DrawCarList(PaintOrder(model));
+        } catch (...) {
+            Debug(QStringLiteral("Error UpdateCarPositions(TrackPosition)"));
+        }
+    }
+    try {
+        ShowPicture();
+    } catch (...) {
+        Debug(QStringLiteral("Error copying bmpBuffer to imgTrack"));
+    }
+}
+
+void TfrmCarTracker::MoveCars(const TArrayOfScoreboard& order)
+{
+    const QFontMetricsF metrics(CarFont);
+    CarPositionPass pass;
+    pass.Model = &Model();
+    pass.Lock = services_.Lock;
+    pass.Options = Positions;
+    pass.TrackScreenPoints = int(TrackScreenPoints.size());
+    pass.PitScreenPoints = int(PitScreenPoints.size());
+    pass.CircleTrack = StaticSettings.CircleTrack;
+    pass.TwoCharWidth = metrics.horizontalAdvance(QStringLiteral("XX"));
+    pass.ThreeCharWidth = metrics.horizontalAdvance(QStringLiteral("XXX"));
+    pass.MapScale = Transform.MapScale;
+    pass.Clock = services_.Clock;
+    UpdateCarPositions(pass, order);
+}
+
+void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
+{
+    RaceModel& model = Model();
+    const bool followCars = !Markers.SideBySide && Markers.HighlightFollowCars;
+    const CarPaintPlan plan = PlanCarPainting(model, order, followCars);
+    for (const QString& number : plan.SkippedFollowCars)
+        setWindowTitle(QStringLiteral("Skipping team car ") + number);
+    const QFontMetrics metrics(CarFont);
+    MarkerFrame frame;
+    frame.Model = &model;
+    frame.TrackScreenPoints = &TrackScreenPoints;
+    frame.PitScreenPoints = &PitScreenPoints;
+    frame.Bitmap = bmpBuffer.size();
+    frame.TextHeight = metrics.height();
+    frame.TwoCharWidth = metrics.horizontalAdvance(QStringLiteral("XX"));
+    frame.Now = Now();
+    markerSlot_ = 0;
+    ArrayOfCompetitors& cars = model.ViewCompetitors();
+    for (const int index : plan.Cars) {
+        if (index < 0 || index >= cars.size())
+            continue;
+        TCompetitorInfo& car = cars[index];
+        QString caption;
+        try {
+            DrawCar(bmpBuffer, frame, Markers, EdgeWidth, CarFont, car, markerSlot_, services_.Lock, caption);
+        } catch (...) {
+            caption = QStringLiteral("Error DrawCar ") + car.Number;
+        }
+        if (!caption.isEmpty())
+            setWindowTitle(caption);
+    }
+}
+
+void TfrmCarTracker::ShowPicture()
+{
+    if (image_ && !bmpBuffer.isNull())
+        image_->setPixmap(QPixmap::fromImage(bmpBuffer));
+}
+
+void TfrmCarTracker::UpdateCarsInPit()
+{
+    if (!isVisible())
+        return;
+    txtCarsInPit->setText(CarsInPitText(Model()));
+    txtCarsInPit->raise();
+    const QAction* displayType = MenuItem(QStringLiteral("mnuDisplayType"));
+    const QString announcement = services_.MainAnnouncement ? services_.MainAnnouncement() : QString();
+    if (displayType && displayType->isVisible() && !announcement.isEmpty()) {
+        txtAnnouncements->setText(announcement);
+        txtAnnouncements->show();
+    } else {
+        txtAnnouncements->hide();
+    }
+}
+
+void TfrmCarTracker::SetReplaySpeed(double speed)
+{
+    ReplaySpeed = speed;
+    Positions.ReplaySpeed = speed;
+}
+
+void TfrmCarTracker::HoldDisplayTimer(bool held)
+{
+    timerHeld_ = held;
+    if (held)
+        DisplayTimer->stop();
+    else if (!IsAnalysisMap() && !DisplayTimer->isActive())
+        DisplayTimer->start(MapTickInterval(ReplaySpeed, RefreshInterval));
+}
+
+void TfrmCarTracker::FormResize()
+{
+    QLabel* image = imgTrack();
+    if (!image || !services_.Model)
+        return;
+    MapLayoutOptions options;
+    options.AutoResize = Checked(QStringLiteral("mnuAutoresize"));
+    options.CircleTrack = Checked(QStringLiteral("mnuCircleTrack"));
+    options.CounterClockwise = Checked(QStringLiteral("mnuCounterClockwise"));
+    {
+        std::unique_lock<std::mutex> lock;
+        if (services_.Lock)
+            lock = std::unique_lock(*services_.Lock);
+        LayoutMap(Transform, Model().TrackMap, options, image->width(), image->height(), TrackScreenPoints,
+                  PitScreenPoints);
+    }
+    bmpBuffer = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
+    Layer.StaticMapDirty = true;
+    RefreshPaused = true;
+    RefreshPausedAt = Now();
+    PlaceMapLabels();
+    if (!IsAnalysisMap() && !timerHeld_ && !DisplayTimer->isActive())
+        DisplayTimer->start(RefreshInterval);
+}
+
+void TfrmCarTracker::PlaceMapLabels()
+{
+    qDeleteAll(SectionLabels);
+    SectionLabels.clear();
+    qDeleteAll(CustomLabelControls);
+    CustomLabelControls.clear();
+    QLabel* image = imgTrack();
+    if (!image || !services_.Model || TrackScreenPoints.isEmpty())
+        return;
+    const RaceModel& model = Model();
+    if (IsMainMap()) {
+        // The custom labels, centred on their map point (not placed yet: the map's first point).
+        if (!Checked(QStringLiteral("mnuShowCustomLabels")))
+            return;
+        for (const TLabelLocations& label : Definition.CustomLabels) {
+            auto* control = new QLabel(label.Caption, image);
+            control->setObjectName(QStringLiteral("CustomLabel_") + QString::number(CustomLabelControls.size()));
+            control->setFont(label.Font ? MapLabelQFont(*label.Font) : StaticSettings.CustomFont);
+            control->adjustSize();
+            const QPoint at = label.X == 0 && label.Y == 0 ? TrackScreenPoints.front()
+                                                           : Transform.MapPointToScreen(QPoint(label.X, label.Y));
+            control->move(at - QPoint(control->width() / 2, control->height() / 2));
+            control->show();
+            CustomLabelControls.append(control);
+        }
+        return;
+    }
+    if (!Checked(QStringLiteral("mnuSectionLabels")))
+        return;
+    const QFontMetrics metrics(StaticSettings.MapFont);
+    for (const TSectionData& section : model.TrackModel.Sections) {
+        const bool trap = section.Kind == u"T";
+        if (trap && Checked(QStringLiteral("mnuHideSpeedTraps")))
+            continue;
+        const QString text = model.UseAlternateSectionNames && !section.Alias.isEmpty() ? section.Alias : section.Name;
+        const std::optional<QPoint> at =
+            section.X != 0 || section.Y != 0
+                ? std::optional<QPoint>(Transform.MapPointToScreen(QPoint(int(section.X), int(section.Y))))
+                : DefaultLabelPosition(section, model.TrackModel.TrackLength, TrackScreenPoints,
+                                       metrics.horizontalAdvance(text), metrics.height(), trap);
+        if (!at)
+            continue;
+        auto* control = new QLabel(text, image);
+        control->setObjectName(QStringLiteral("SectionLabel_") + QString::number(SectionLabels.size()));
+        control->setFont(StaticSettings.MapFont);
+        control->adjustSize();
+        control->move(*at);
+        control->show();
+        SectionLabels.append(control);
+    }
+}
+
+void TfrmCarTracker::RedrawStatic()
+{
+    Layer.StaticMapDirty = true;
+    const QLabel* image = imgTrack();
+    if (Refreshing || !image || !image->isVisible())
+        return;
+    Refreshing = true;
+    try {
+        refreshmap();
+    } catch (...) {
+        setWindowTitle(QStringLiteral("Error on RefreshMap"));
+    }
+    Refreshing = false;
+}
+
+// --- Map file and track definition -----------------------------------------------------------------
+
+TrackMapLoadContext TfrmCarTracker::LoadContext(bool mainMap)
+{
+    TrackMapLoadContext context;
+    context.Model = services_.Model;
+    context.Lock = services_.Lock;
+    context.Prompts = &services_.Prompts;
+    context.MapsFolder = services_.MapsFolder ? services_.MapsFolder() : QString();
+    context.MainMap = mainMap;
+    context.CircleTrack = Checked(QStringLiteral("mnuCircleTrack"));
+    context.LoadTrackDefinition = [this] { LoadTrackDefinition(); };
+    return context;
+}
+
+bool TfrmCarTracker::LoadTrackMapFile(const QString& fileName)
+{
+    if (!services_.Model || !services_.Lock)
+        return false;
+    const bool wasRefreshing = std::exchange(Refreshing, true);
+    const TrackMapLoadResult result = ::LoadTrackMapFile(LoadContext(IsMainMap()), fileName);
+    Refreshing = wasRefreshing;
+    if (result.Status != TrackMapLoadStatus::Loaded && result.Status != TrackMapLoadStatus::OutlineLoaded)
+        return false;
+    if (!result.FileName.isEmpty())
+        mapFile_ = result.FileName;
+    if (!IsMainMap())
+        LoadTrackDefinition();
+    FormResize();
+    return true;
+}
+
+void TfrmCarTracker::LoadTrackDefinition()
+{
+    if (!services_.Model)
+        return;
+    Definition.AutoResize = Checked(QStringLiteral("mnuAutoresize"));
+    TrackDefinitionFile({services_.Model, services_.Lock, &services_.Prompts, services_.InjectFeedLine})
+        .Load(Definition, IsMainMap());
+    if (!Definition.AutoResize && Definition.MapScale > 0) {
+        Transform.MapScale = Definition.MapScale;
+        Transform.MapOffsetX = Definition.MapOffsetX;
+        Transform.MapOffsetY = Definition.MapOffsetY;
+    }
+    Layer.StaticMapDirty = true;
+}
+
+bool TfrmCarTracker::SaveTrackDefinition()
+{
+    if (!services_.Model)
+        return false;
+    Definition.MapScale = Transform.MapScale;
+    Definition.MapOffsetX = Transform.MapOffsetX;
+    Definition.MapOffsetY = Transform.MapOffsetY;
+    return TrackDefinitionFile({services_.Model, services_.Lock, &services_.Prompts, services_.InjectFeedLine})
+        .Save(Definition);
+}
+
+void TfrmCarTracker::ValidateTrackmap(const QString& newSF, const QString& newPitSF)
+{
+    if (!services_.Model || !services_.Lock)
+        return;
+    ControlLineValidation validation;
+    validation.Model = services_.Model;
+    validation.Lock = services_.Lock;
+    validation.Prompts = &services_.Prompts;
+    validation.RelayoutMaps =
+        services_.RelayoutMaps ? services_.RelayoutMaps : std::function<void()>([this] { FormResize(); });
+    ::ValidateTrackmap(validation, newSF, newPitSF);
+}
+
+// --- Docking and showing ---------------------------------------------------------------------------
+
+void TfrmCarTracker::SetImage(QLabel* image)
+{
+    if (image_ == image || !image)
+        return;
+    if (image_ && image_ != imgWTrack) {
+        image_->removeEventFilter(this);
+        image_->setContextMenuPolicy(Qt::DefaultContextMenu);
+        disconnect(image_, &QWidget::customContextMenuRequested, this, nullptr);
+    }
+    image_ = image;
+    if (image != imgWTrack) {
+        image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        image->installEventFilter(this);
+        image->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(image, &QWidget::customContextMenuRequested, this,
+                [this, image](const QPoint& at) { Popup()->popup(image->mapToGlobal(at)); });
+    }
+}
+
+void TfrmCarTracker::DockMap()
+{
+    if (!IsMainMap()) {
+        if (isVisible() && !isWindow())
+            UnDock();
+        return;
+    }
+    if (isVisible()) {
+        if (!isWindow())
+            UnDock();
+        hide();
+    } else {
+        show();
+    }
+}
+
+void TfrmCarTracker::showEvent(QShowEvent* event)
+{
+    if (IsMainMap()) {
+        SetImage(imgWTrack);
+        if (services_.PanelImage)
+            services_.PanelImage->clear();
+        if (QAction* dock = MenuItem(QStringLiteral("mnuDockMap")))
+            dock->setText(QStringLiteral("Dock"));
+    }
+    if (QAction* vsP1 = MenuItem(QStringLiteral("mnuVsP1")))
+        vsP1->setVisible(Checked(QStringLiteral("mnuDisplayTypeVsBestSplits")));
+    if (QAction* hideInactive = MenuItem(QStringLiteral("mnuHideInactive")); hideInactive && services_.Model)
+        hideInactive->setChecked(Model().HideInactive);
+    LastTrackStatus = QStringLiteral("X");
+    LastPitState = QStringLiteral("X");
+    Layer.StaticMapDirty = true;
+    AnalysisWindowFrame::showEvent(event);
+    FormResize();
+}
+
+void TfrmCarTracker::hideEvent(QHideEvent* event)
+{
+    AnalysisWindowFrame::hideEvent(event);
+    if (event->spontaneous() || !isWindow() || !IsMainMap() || !services_.PanelImage)
+        return;
+    // The main map goes back into the main window's panel.
+    SetImage(services_.PanelImage.data());
+    if (QAction* dock = MenuItem(QStringLiteral("mnuDockMap")))
+        dock->setText(QStringLiteral("Undock"));
+    FormResize();
+}
+
+void TfrmCarTracker::closeEvent(QCloseEvent* event)
+{
+    if (!IsMainMap())
+        DisplayTimer->stop();
+    AnalysisWindowFrame::closeEvent(event);
+}
+
+bool TfrmCarTracker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == image_ && event->type() == QEvent::Resize)
+        FormResize();
+    else if (watched == txtCarsInPit && event->type() == QEvent::MouseButtonDblClick)
+        QApplication::clipboard()->setText(txtCarsInPit->text());
+    return AnalysisWindowFrame::eventFilter(watched, event);
+}
+
+bool TfrmCarTracker::Follows(RefreshEvent event) const
+{
+    switch (event) {
+    case RefreshEvent::BestLap:
+        return Checked(QStringLiteral("mnuDisplayTypeVsBestLap"));
+    case RefreshEvent::BestSections:
+        return Checked(QStringLiteral("mnuDisplayTypeVsBestSplits")) ||
+               Checked(QStringLiteral("mnuDisplayTypeVsBestRollingLap"));
+    default:
+        return true;
+    }
+}
+
+void TfrmCarTracker::Refresh(RefreshEvent event)
+{
+    Layer.StaticMapDirty = true;
+    AnalysisWindowFrame::Refresh(event);
+}
+
+// --- Installation ----------------------------------------------------------------------------------
+
+namespace {
+
+MapWindowKind KindOfWindow(const QString& name)
+{
+    if (name == WindowKey::PrimaryMap)
+        return MapWindowKind::Main;
+    for (const AnalysisMapInfo& map : AnalysisMaps())
+        if (map.ObjectName == name)
+            return MapWindowKind::Analysis;
+    return MapWindowKind::Extra;
+}
+
+// Every map window: the main map, the extra windows and the analysis maps.
+QList<TfrmCarTracker*> MapWindowsOf(const TfrmMain& main)
+{
+    QList<TfrmCarTracker*> maps;
+    if (TfrmCarTracker* primary = PrimaryTrackMap(main))
+        maps << primary;
+    for (AnalysisWindow* window : const_cast<TfrmMain&>(main).Windows().Group(WindowGroup::MapWindows))
+        if (auto* map = dynamic_cast<TfrmCarTracker*>(window))
+            maps << map;
+    for (const AnalysisMapInfo& info : AnalysisMaps())
+        if (auto* map = dynamic_cast<TfrmCarTracker*>(const_cast<TfrmMain&>(main).Windows().Find(info.Key)))
+            maps << map;
+    return maps;
+}
+
+TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
+{
+    TrackMapWindowServices services;
+    services.Model = &main.Model();
+    services.Lock = &main.Input().InputLock;
+    services.Prompts = DialogUserPrompts();
+    QPointer<TfrmMain> owner(&main);
+    services.holdModel = [owner]() -> std::shared_ptr<void> { return owner ? owner->Display().HoldModel() : nullptr; };
+    services.MapsFolder = [owner] { return owner ? owner->Settings().MapsFolder : QString(); };
+    services.InjectFeedLine = [owner](const QString& line) {
+        if (owner)
+            owner->Loop().InjectFeedLine(line);
+    };
+    services.HighlightColor = [owner] { return owner ? uint32_t(owner->Settings().Colours.Highlight) : 0u; };
+    services.RelayoutMaps = [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->FormResize();
+    };
+    services.MainAnnouncement = [owner] {
+        return owner && owner->txtAnnouncements && owner->txtAnnouncements->isVisible()
+                   ? owner->txtAnnouncements->text()
+                   : QString();
+    };
+    if (kind == MapWindowKind::Main) {
+        services.PanelImage = main.imgTrackmap;
+        services.RestyleMainCarsInPit = [owner](const QFont& font, uint32_t pitColour) {
+            if (ResultsGridPart* grid = owner ? FindResultsGrid(*owner) : nullptr)
+                grid->RestyleCarsInPit(font, ColourToQColor(pitColour));
+        };
+    }
+    return services;
+}
+
+} // namespace
+
+TfrmCarTracker* PrimaryTrackMap(const TfrmMain& main)
+{
+    return dynamic_cast<TfrmCarTracker*>(const_cast<TfrmMain&>(main).Windows().Find(WindowKey::PrimaryMap));
+}
+
+void InstallTrackMap(TfrmMain& main)
+{
+    QPointer<TfrmMain> owner(&main);
+    WindowSet::SetFactory(PrimaryMapWindow().ClassName, [owner](const StartupWindowEntry& entry, QWidget* parent) {
+        if (!owner)
+            return MadeWindow{};
+        const MapWindowKind kind = KindOfWindow(entry.ObjectName);
+        auto* map = new TfrmCarTracker(entry.ObjectName, kind, MainWindowFrameServices(*owner),
+                                       MapServices(*owner, kind), parent);
+        map->setWindowTitle(entry.Caption);
+        return MadeWindow{map, map};
+    });
+
+    // Start-up: the main map loads the map file of the settings.
+    MainWindowSteps::TrackMap& steps = main.steps.trackMap;
+    steps.exists = [owner] { return owner && PrimaryTrackMap(*owner); };
+    steps.pointsEmpty = [owner] { return owner && owner->Model().TrackMap.TrackPoints.isEmpty(); };
+    steps.currentMapFile = [owner] {
+        TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
+        return map ? map->MapFile() : QString();
+    };
+    steps.mapsFolder = [owner] {
+        if (!owner || owner->Settings().MapsFolder.isEmpty())
+            return DataFolder;
+        const QString folder = owner->Settings().MapsFolder;
+        return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    };
+    steps.load = [owner](const QString& file) {
+        TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
+        return map && map->LoadTrackMapFile(file);
+    };
+    steps.afterLoad = [owner] {
+        if (!owner)
+            return;
+        for (TfrmCarTracker* map : MapWindowsOf(*owner))
+            if (!map->IsMainMap())
+                map->LoadTrackMapFile(QString());
+    };
+    const auto stopTimers = main.steps.stopWindowTimers;
+    main.steps.stopWindowTimers = [owner, stopTimers] {
+        if (stopTimers)
+            stopTimers();
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->HoldDisplayTimer(true);
+    };
+
+    // The refresh commands lay the main map out again; "Fix Map" places the labels of the main map
+    // and of every extra window.
+    DisplayLoop& display = main.Display();
+    display.hooks.resizeTrackMap = [owner] {
+        if (TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr)
+            map->FormResize();
+    };
+    display.hooks.fixMap = [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                if (!map->IsAnalysisMap())
+                    map->PlaceMapLabels();
+    };
+    // Around Import: the main map's timer stopped, then the map laid out again.
+    if (MainCommands* commands = FindMainCommands(main)) {
+        commands->hooks.setMapDisplayTimer = [owner](bool running) {
+            if (TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr)
+                map->HoldDisplayTimer(!running);
+        };
+        commands->hooks.resizeMap = [owner] {
+            if (TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr)
+                map->FormResize();
+        };
+    }
+
+    // The feed's map requests.
+    InputLoop& loop = main.Loop();
+    loop.hooks.trackMapExists = [owner] { return owner && PrimaryTrackMap(*owner); };
+    QObject::connect(&loop, &InputLoop::trackMapValidationRequested, &main,
+                     [owner](const QString& sf, const QString& pitSf) {
+                         if (TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr)
+                             map->ValidateTrackmap(sf, pitSf);
+                     });
+    QObject::connect(&loop, &InputLoop::trackDefinitionFileSaveRequested, &main, [owner] {
+        if (TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr)
+            map->SaveTrackDefinition();
+    });
+    const auto redrawAll = [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->Layer.StaticMapDirty = true;
+    };
+    QObject::connect(&loop, &InputLoop::trackDefinitionUpdated, &main, [redrawAll](bool succeeded) {
+        if (succeeded)
+            redrawAll();
+    });
+    QObject::connect(&loop, &InputLoop::weatherChanged, &main, redrawAll);
+    QObject::connect(&loop, &InputLoop::dataClearing, &main, [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->HoldDisplayTimer(true);
+    });
+    QObject::connect(&loop, &InputLoop::dataCleared, &main, [owner](bool fromCommand) {
+        if (!owner)
+            return;
+        for (TfrmCarTracker* map : MapWindowsOf(*owner)) {
+            if (fromCommand && map->IsMainMap() && !map->MapFile().isEmpty())
+                map->LoadTrackMapFile(map->MapFile());
+            map->Layer.StaticMapDirty = true;
+            map->HoldDisplayTimer(false);
+        }
+    });
+
+    // The replay's speed and its hold of the display timers.
+    if (auto* replay = main.findChild<ReplayLoop*>()) {
+        QObject::connect(replay, &ReplayLoop::mapReplaySpeedChanged, &main, [owner](double speed) {
+            if (owner)
+                for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                    map->SetReplaySpeed(speed);
+        });
+        QObject::connect(replay, &ReplayLoop::mapDisplayTimerHeld, &main, [owner](bool held) {
+            if (owner)
+                for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                    map->HoldDisplayTimer(held);
+        });
+    }
+}

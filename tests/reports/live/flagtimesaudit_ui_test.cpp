@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include "app/alertwindow.h"
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "app/windowmanagement.h"
+#include "app/windowset.h"
+#include "model/changeset.h"
+#include "reports/live/core/flagtimesmodel.h"
+#include "reports/live/core/timelinemonitor.h"
+#include "reports/live/flagtimeswindow.h"
+#include "reports/live/timelineaudit.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "support/feedsession.h"
+#include "ui/dbgrid.h"
+#include "ui/dialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <string>
+
+namespace {
+
+std::string FlagLine(const std::string& letter, const std::string& totals = "3E8|2|7D0|1|0|1|12|3|123.5")
+{
+    return "$F|0|5|R24|" + letter + "|0|" + totals;
+}
+
+// Every cell's stored value and text, row by row.
+QStringList Cells(const FlagTimesModel& model)
+{
+    QStringList cells;
+    for (int row = 0; row < model.rowCount(); ++row)
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex index = model.index(row, column);
+            cells << model.data(index, Qt::EditRole).toString() + u'|' + model.data(index).toString();
+        }
+    return cells;
+}
+
+// The rows the window shows after each flag message, read as they arrive, are the rows a full read
+// gives: a new period arrives as an inserted row, a period still running changes in place.
+TEST(FlagTimesModel, RowsReadAsTheyArriveEqualAFullRead)
+{
+    FeedSession feed;
+    feed.Model.CurrentSession.RunType = QStringLiteral("R");
+    feed.Model.CurrentSession.TrackStatus = QStringLiteral("G");
+    SqlDatabase& db = feed.Database.Session;
+    FlagTimesModel live;
+    QAbstractItemModelTester tester(&live, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    live.Rebuild(&db);
+    int inserted = 0;
+    QObject::connect(&live, &QAbstractItemModel::rowsInserted, &live,
+                     [&inserted](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    const std::string lines[] = {FlagLine("G"), FlagLine("G", "3E8|7|7D0|1|0|1|12|3|1"),
+                                 FlagLine("Y"), FlagLine("Y", "3E8|9|7D0|4|0|2|12|3|88.25"),
+                                 FlagLine("R"), FlagLine("G")};
+    for (const std::string& line : lines) {
+        feed.Feed(line);
+        live.ReadNew(&db);
+        FlagTimesModel whole;
+        whole.Rebuild(&db);
+        ASSERT_EQ(live.Fields(), whole.Fields()) << line;
+        ASSERT_EQ(Cells(live), Cells(whole)) << line;
+    }
+    EXPECT_EQ(live.rowCount(), int(feed.Rows(QStringLiteral("FlagTimes")).size()));
+    EXPECT_EQ(inserted, live.rowCount());
+    EXPECT_EQ(live.Value(1, QStringLiteral("GreenLaps")).toInt(), 9);
+    // An emptied table (a new session) is read anew.
+    db.exec("DELETE FROM FlagTimes");
+    live.ReadNew(&db);
+    EXPECT_EQ(live.rowCount(), 0);
+}
+
+TEST(FlagTimesModel, NoDatabaseShowsNoRows)
+{
+    FlagTimesModel model;
+    model.Rebuild(nullptr);
+    model.ReadNew(nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
+}
+
+// The program started with its window management and the live windows.
+struct FlagTimesKit : ProgramKit
+{
+    FlagTimesKit()
+    {
+        started = Start([this](TfrmMain& m) {
+            RegisterAlertWindow(m);
+            InstallWindowManagement(m, *windows);
+            InstallLiveWindows(m);
+        });
+    }
+    ~FlagTimesKit() { WindowSet::ClearFactories(); }
+    TfrmFlagTimes* Window() const
+    {
+        return dynamic_cast<TfrmFlagTimes*>(windows->Find(QStringLiteral("frmFlagTimes")));
+    }
+    bool started = false;
+};
+
+void AddFlagRow(const char* status, double averageSpeed)
+{
+    TheSessionDatabase().Session.exec(
+        QByteArray("INSERT INTO FlagTimes (SessionCode, TrackStatus, ElapsedTime, AverageSpeed) VALUES ('R1', '") +
+        status + "', 60, " + QByteArray::number(averageSpeed) + ")");
+}
+
+TEST(FlagTimesWindow, ShowsTheRowsWrittenAtTheNextTickWithFlags)
+{
+    FlagTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmFlagTimes* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(TheSessionDatabase().Session.isOpen());
+    QAbstractItemModelTester tester(&window->Rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    AddFlagRow("GREEN", 95.5);
+    window->show();
+    window->FormShow();
+    ASSERT_EQ(window->Rows().rowCount(), 1);
+    const int speed = window->Grid().FindField(QStringLiteral("AverageSpeed"));
+    EXPECT_EQ(window->Rows().data(window->Rows().index(0, speed)).toString(), "95.500");
+
+    AddFlagRow("Y", 0);
+    ModelChangeSet other;
+    other.markSession(SessionChangeInfo);
+    window->TickChanges(other);
+    EXPECT_EQ(window->Rows().rowCount(), 1);
+    ModelChangeSet flags;
+    flags.markSession(SessionChangeFlags);
+    window->TickChanges(flags);
+    ASSERT_EQ(window->Rows().rowCount(), 2);
+    EXPECT_EQ(window->Rows().data(window->Rows().index(1, speed)).toString(), "");
+}
+
+TEST(FlagTimesWindow, ColumnsResetHideAndKeepTheirLayoutOnlyWhenFilled)
+{
+    FlagTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmFlagTimes* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    const QString layout = QFileInfo(SettingsPath).absolutePath() + u'/' + FlagTimesColumnFile;
+    QFile::remove(layout);
+    // An empty grid (no table read yet) keeps no layout.
+    {
+        IniFile ini(SettingsPath);
+        ASSERT_TRUE(window->SaveSettings(ini, QString(), nullptr));
+    }
+    EXPECT_FALSE(QFileInfo::exists(layout));
+
+    window->FormShow();
+    window->ResetColumns();
+    DBGrid& grid = window->Grid();
+    EXPECT_TRUE(grid.isColumnHidden(grid.FindField(QStringLiteral("IDX"))));
+    EXPECT_TRUE(grid.isColumnHidden(grid.FindField(QStringLiteral("SessionCode"))));
+    EXPECT_FALSE(grid.isColumnHidden(grid.FindField(QStringLiteral("Comment"))));
+    EXPECT_TRUE(QFileInfo::exists(layout));
+
+    QAction* hide = window->Item(QStringLiteral("mnuHideColumn"));
+    ASSERT_NE(hide, nullptr);
+    EXPECT_FALSE(hide->isEnabled());
+    const int leader = grid.FindField(QStringLiteral("Leader"));
+    window->SetActiveCol(leader, false);
+    EXPECT_FALSE(hide->isEnabled());
+    window->SetActiveCol(leader, true);
+    EXPECT_TRUE(hide->isEnabled());
+    hide->trigger();
+    EXPECT_TRUE(grid.isColumnHidden(leader));
+}
+
+void AuditTrack(RaceModel& model)
+{
+    model.TrackModel.TimeLines.clear();
+    model.TimeLineCrossings.clear();
+    for (const char* name : {"SF", "T1", "P1"}) {
+        TTimeLine line;
+        line.Name = QString::fromLatin1(name);
+        model.TrackModel.TimeLines.append(line);
+        TLineCrossings crossings;
+        crossings.TimeLine = line.Name;
+        model.TimeLineCrossings.append(crossings);
+    }
+    model.CurrentSession.TimeDivisor = 1;
+}
+
+void AuditCross(RaceModel& model, int line, const char* car, int64_t elapsed)
+{
+    TCrossingInfo crossing;
+    crossing.Number = QString::fromLatin1(car);
+    crossing.ElapsedTime = elapsed;
+    crossing.Lap = 1;
+    crossing.TrackStatus = QStringLiteral("G");
+    crossing.TimeLine = model.TrackModel.TimeLines[line].Name;
+    model.TimeLineCrossings[line].Crossings.append(crossing);
+}
+
+TEST(TimeLineAuditWindow, MonitorsFollowTheirLinesSideBySide)
+{
+    FlagTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    auto* audit = dynamic_cast<TfrmTimeLineAudit*>(kit.windows->Find(QStringLiteral("frmTimeLineAudit")));
+    ASSERT_NE(audit, nullptr);
+    QStringList messages;
+    ScopedDialogHandlers dialogs({[&messages](const QString& text, MessageIcon) { messages << text; }, {}, {}});
+    RaceModel& model = kit.main->Model();
+    AuditTrack(model);
+    AuditCross(model, 0, "7", 1000);
+    AuditCross(model, 0, "8", 1500);
+    AuditCross(model, 1, "7", 500);
+    audit->show();
+    audit->Rebuild();
+    ASSERT_EQ(audit->MonitorCount(), 1);
+    // Nothing is added while a monitor has no line.
+    audit->AddMonitor();
+    EXPECT_EQ(audit->MonitorCount(), 1);
+    QAbstractItemModelTester tester(&audit->MonitorRows(0), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(audit->MonitorButtons(0).size(), 3);
+    audit->MonitorButtons(0).at(0)->click();
+    EXPECT_EQ(audit->MonitorLabel(0).text(), "SF");
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 2);
+
+    audit->AddMonitor();
+    ASSERT_TRUE(audit->SelectTimeLine(1, QStringLiteral("T1")));
+    audit->AddMonitor();
+    ASSERT_TRUE(audit->SelectTimeLine(2, QStringLiteral("P1")));
+    ASSERT_EQ(audit->MonitorCount(), 3);
+    // Deleting the middle one moves the right one into its place.
+    audit->ClickedMonitor = 1;
+    audit->DeleteMonitor();
+    ASSERT_EQ(audit->MonitorCount(), 2);
+    EXPECT_EQ(audit->Monitor(1).TimeLine, "P1");
+    EXPECT_FALSE(audit->SelectTimeLine(4, QStringLiteral("SF")));
+    EXPECT_EQ(messages, QStringList{"TimeLineMonitors not configured correctly."});
+
+    // Crossings that arrive show at the next tick after the dispatcher's note.
+    AuditCross(model, 0, "9", 2500);
+    audit->Refresh(RefreshEvent::Crossings);
+    audit->TickChanges(ModelChangeSet());
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 3);
+
+    // Team car only, then every car again.
+    model.ReferenceCompetitor.Number = QStringLiteral("7");
+    QAction* only = audit->Item(QStringLiteral("mnuTeamCarOnly"));
+    ASSERT_NE(only, nullptr);
+    only->trigger();
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 1);
+    only->trigger();
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 3);
+
+    audit->SelectCell(0, 1);
+    EXPECT_EQ(audit->SelectedCar, "8");
+    EXPECT_TRUE(audit->windowTitle().startsWith(QStringLiteral("Time Line Audit: #8 at 1.500 [TOD: ")))
+        << audit->windowTitle().toStdString();
+
+    // Clear Data restarts every monitor on its own line.
+    audit->ClearData();
+    EXPECT_EQ(audit->Monitor(0).TimeLine, "SF");
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 3);
+    EXPECT_EQ(audit->Monitor(1).TimeLine, "P1");
+}
+
+TEST(TimeLineAuditWindow, LayoutKeepsTheLinesOfTheMonitors)
+{
+    FlagTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    auto* audit = dynamic_cast<TfrmTimeLineAudit*>(kit.windows->Find(QStringLiteral("frmTimeLineAudit")));
+    ASSERT_NE(audit, nullptr);
+    AuditTrack(kit.main->Model());
+    audit->AddMonitor();
+    audit->SelectTimeLine(0, QStringLiteral("T1"));
+    audit->AddMonitor();
+    audit->SelectTimeLine(1, QStringLiteral("SF"));
+    audit->SaveLayout();
+    while (audit->MonitorCount() > 0)
+        audit->DeleteMonitor();
+    audit->LoadLayout();
+    ASSERT_EQ(audit->MonitorCount(), 2);
+    EXPECT_EQ(audit->Monitor(0).TimeLine, "T1");
+    EXPECT_EQ(audit->Monitor(1).TimeLine, "SF");
+    EXPECT_EQ(IniFile(SettingsPath).ReadInteger(QStringLiteral("TimeLineAudit"), QStringLiteral("Monitors"), 0), 2);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "model/racemodel.h"
+#include "reports/live/core/timelinemonitor.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "shared/colours.h"
+#include "support/sessiondbsupport.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+class TimeLineMonitorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(OpenTestSessionDatabase(database, folder.path(), QStringLiteral("audit.db")));
+        for (const char* name : {"SF", "T1", "P'1 x"}) {
+            TTimeLine line;
+            line.Name = QString::fromLatin1(name);
+            model.TrackModel.TimeLines.append(line);
+            TLineCrossings crossings;
+            crossings.TimeLine = line.Name;
+            model.TimeLineCrossings.append(crossings);
+        }
+        TSectionData lap;
+        lap.Name = QStringLiteral("L1");
+        lap.StartLine = QStringLiteral("SF");
+        lap.EndLine = QStringLiteral("SF");
+        TSectionData split;
+        split.Name = QStringLiteral("S2");
+        split.StartLine = QStringLiteral("T1");
+        split.EndLine = QStringLiteral("SF");
+        model.TrackModel.Sections = {split, lap};
+        model.CurrentSession.TimeDivisor = 1;
+        model.CurrentSession.StartTimeOfDay = 1000;
+    }
+
+    void Cross(int line, const char* car, int64_t elapsed, int lap, const char* status = "G")
+    {
+        TCrossingInfo crossing;
+        crossing.Number = QString::fromLatin1(car);
+        crossing.ElapsedTime = elapsed;
+        crossing.Lap = lap;
+        crossing.TrackStatus = QString::fromLatin1(status);
+        crossing.TimeLine = model.TrackModel.TimeLines[line].Name;
+        model.TimeLineCrossings[line].Crossings.append(crossing);
+    }
+
+    // The rows as "Car|Lap|Delta|SectionTime|TOD" in elapsed order.
+    QStringList Rows(TimeLineMonitor& monitor)
+    {
+        QStringList rows;
+        for (const auto& [id, values] : monitor.Table().readRows())
+            rows << QStringList{values[TimeLineMonitor::Car].toString(), values[TimeLineMonitor::Lap].toString(),
+                                values[TimeLineMonitor::Delta].isNull() ? QStringLiteral("-")
+                                                                        : values[TimeLineMonitor::Delta].toString(),
+                                values[TimeLineMonitor::SectionTime].isNull()
+                                    ? QStringLiteral("-")
+                                    : values[TimeLineMonitor::SectionTime].toString(),
+                                values[TimeLineMonitor::TOD].toString()}
+                        .join(u'|');
+        return rows;
+    }
+
+    QTemporaryDir folder;
+    SessionDatabase database;
+    RaceModel model;
+};
+
+TEST_F(TimeLineMonitorTest, CrossingsArriveOnceWithDeltasFromEveryCrossingVisited)
+{
+    database.Session.exec("INSERT INTO SectionLog (Number, Lap, Section, SectionTime) VALUES ('7', 2, 'S2', 41000)");
+    TimeLineMonitor monitor(database.Session, 1);
+    monitor.Choose(model, QStringLiteral("SF"));
+    // The monitor's first line takes the split ending there.
+    EXPECT_EQ(monitor.Section, "S2");
+    Cross(0, "7", 10000, 1);
+    Cross(0, "8", 10500, 1, "U");
+    Cross(0, "9", 11000, 1);
+    EXPECT_EQ(monitor.Refresh(model, database.Session), 2);
+    // Visited again by the next pass, the last crossing is not added twice; the same car at the
+    // same elapsed time again neither.
+    Cross(0, "9", 11000, 1);
+    Cross(0, "7", 90000, 2);
+    EXPECT_EQ(monitor.Refresh(model, database.Session), 1);
+    EXPECT_EQ(monitor.Refresh(model, database.Session), 0);
+    EXPECT_EQ(Rows(monitor), (QStringList{"7|1|-|-|11000", "9|1|500|-|12000", "7|2|79000|41000|91000"}));
+
+    // Team car only.
+    monitor.SetCarFilter(QStringLiteral("7"));
+    EXPECT_EQ(Rows(monitor).size(), 2);
+    monitor.SetCarFilter(QString());
+
+    // Another line: the table emptied, read from its first crossing; a line choice after the
+    // first keeps the lap section.
+    Cross(1, "7", 5000, 1);
+    monitor.Choose(model, QStringLiteral("T1"));
+    EXPECT_EQ(monitor.Refresh(model, database.Session), 1);
+    EXPECT_EQ(Rows(monitor), (QStringList{"7|1|-|-|6000"}));
+    monitor.Choose(model, QStringLiteral("SF"));
+    EXPECT_EQ(monitor.Section, "L1");
+    EXPECT_EQ(monitor.Refresh(model, database.Session), 3);
+}
+
+TEST_F(TimeLineMonitorTest, LineNamesAndCarsWithQuotesAreData)
+{
+    Cross(2, "1'2", 2000, 1);
+    Cross(2, "5", 3000, 1);
+    TimeLineMonitor monitor(database.Session, 2);
+    monitor.Choose(model, QStringLiteral("P'1 x"));
+    EXPECT_EQ(monitor.Refresh(model, database.Session), 2);
+    monitor.SetCarFilter(QStringLiteral("1'2"));
+    EXPECT_EQ(Rows(monitor), (QStringList{"1'2|1|-|-|3000"}));
+    // A line the track does not know adds nothing.
+    TimeLineMonitor unknown(database.Session, 3);
+    unknown.Choose(model, QStringLiteral("Q9"));
+    EXPECT_EQ(unknown.Refresh(model, database.Session), 0);
+}
+
+TEST(TimeLineAuditCells, TextsAndColours)
+{
+    EXPECT_EQ(TimeLineAuditCellText(QStringLiteral("Delta"), 83456, 1), "1:23.456");
+    EXPECT_EQ(TimeLineAuditCellText(QStringLiteral("TOD"), 834560, 10), "1:23.456");
+    EXPECT_EQ(TimeLineAuditCellText(QStringLiteral("Car"), QStringLiteral("12"), 1), "12");
+    EXPECT_EQ(TimeLineAuditCellText(QStringLiteral("Delta"), QVariant(), 1), "");
+    const uint32_t team = RgbColour(1, 2, 3);
+    EXPECT_EQ(TimeLineAuditCellColour(QStringLiteral("Flag"), QStringLiteral("G"), true, team), RgbColour(0, 255, 0));
+    EXPECT_EQ(TimeLineAuditCellColour(QStringLiteral("Flag"), QStringLiteral("K"), false, team), RgbColour(0, 0, 0));
+    EXPECT_EQ(TimeLineAuditCellColour(QStringLiteral("Flag"), QStringLiteral("W"), false, team), std::nullopt);
+    EXPECT_EQ(TimeLineAuditCellColour(QStringLiteral("Line"), QStringLiteral("P1"), false, team), RgbColour(255, 0, 0));
+    EXPECT_EQ(TimeLineAuditCellColour(QStringLiteral("Car"), QStringLiteral("7"), true, team), team);
+    EXPECT_EQ(TimeLineAuditCellColour(QStringLiteral("Car"), QStringLiteral("7"), false, team), std::nullopt);
+}
+
+} // namespace
