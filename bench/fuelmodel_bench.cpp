@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "model/fueleconomyfile.h"
 #include "model/fuelmodel.h"
 #include "model/racemodel.h"
 #include "shared/apppaths.h"
@@ -49,8 +50,8 @@ struct FuelField
 } // namespace
 
 // Every car through the fuel model and stored back, as one refresh of the pit windows that finds
-// them all without an economy: argument 0, no car has stopped and its last lap has no fuel value
-// (all 900 laps computed again); 1, the values already there (the file read and the stops planned).
+// them all without an economy (the file read once for the refresh): argument 0, no car has stopped and its last lap has
+// no fuel value (all 900 laps computed again); 1, the values already there (the file read and the stops planned).
 static void BM_FuelModelHundredCars(benchmark::State& state)
 {
     FuelField field;
@@ -65,8 +66,9 @@ static void BM_FuelModelHundredCars(benchmark::State& state)
             for (TCompetitorInfo& car : model.CompetitorList)
                 car.LapTimes[car.Laps].FuelUsed = 0;
         state.ResumeTiming();
+        std::optional<FuelEconomyFile> file; // read once per refresh, as the pit windows do
         for (TCompetitorInfo& car : model.CompetitorList)
-            car = GetFuelEconomy(model, car);
+            car = GetFuelEconomy(model, car, file);
     }
     state.counters["stops"] = double(model.CompetitorList.at(0).PlannedPitLaps.size());
 }

@@ -31,6 +31,7 @@
 #include "reports/graphs/graphwindow.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/timingwindow.h"
+#include "reports/pitfuel/pitstopanalysis.h"
 #include "reports/pitfuel/pitwindows.h"
 #include "reports/timecards/driverreports.h"
 #include "reports/timecards/stintreports.h"
@@ -141,6 +142,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallTimeCards(main);
     InstallStintReports(main);
     InstallPitWindows(main);
+    InstallPitStopAnalysis(main);
     InstallDriverReports(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.

@@ -229,6 +229,12 @@ int32_t InputLoop::CallDecoder(bool& raised, QString& failure)
     return FeedResult::NoMessage;
 }
 
+bool InputLoop::CommitStillQueued() const
+{
+    const SessionDatabase* db = rig_.Database ? rig_.Database : model_.Database;
+    return db && db->Session.isOpen() && db->Session.commitPending();
+}
+
 void InputLoop::StoreDecodedTail()
 {
     if (!tailToStore_)

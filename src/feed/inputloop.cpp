@@ -60,7 +60,7 @@ InputLoop::InputLoop(FeedInput& input, TTallyrig& rig, RaceModel& model, OptionS
     tick_->setObjectName(QStringLiteral("tmrProcessInput"));
     tick_->SetThreadPriority(TThreadPriority::tpHigher);
     tick_->SetInterval(125);
-    tick_->OnTimer = [this](QObject*) { ProcessInputTimer(); };
+    tick_->OnTimer = [this](QObject*) { TakeTurn(true); };
     // Questions nobody can answer are written to the model's debug output.
     Prompts.log = [this](const QString& line) { model_.DebugLog.writeLine(line); };
 }
@@ -83,6 +83,11 @@ void InputLoop::StopTick()
 
 void InputLoop::ProcessInputTimer()
 {
+    TakeTurn(false);
+}
+
+void InputLoop::TakeTurn(bool giveWayToCommit)
+{
     try {
         if (input_.IsBusy() || model_.RestoreInProgress || input_.Size() <= 5)
             return;
@@ -92,13 +97,16 @@ void InputLoop::ProcessInputTimer()
             return;
         }
         if (!options_.isChecked(ProgramOption::VexaWebSocket)) {
-            ProcessFeedInput();
-            // A backlog: the next slice follows once the events that waited have run.
-            if (stoppedAtSlice_ && !nextSliceQueued_) {
+            const bool giveWay = giveWayToCommit && CommitStillQueued();
+            if (!giveWay)
+                ProcessFeedInput();
+            // A backlog: the next slice follows once the events that waited have run (and the
+            // drain before is stored).
+            if ((giveWay || stoppedAtSlice_) && !nextSliceQueued_) {
                 nextSliceQueued_ = true;
-                QTimer::singleShot(0, this, [this] {
+                QTimer::singleShot(giveWay ? CommitPoll : std::chrono::milliseconds(0), this, [this] {
                     nextSliceQueued_ = false;
-                    ProcessInputTimer();
+                    TakeTurn(true);
                 });
             }
         }

@@ -175,6 +175,8 @@ public:
     // fewer, a decoding is busy or a session restore fills the model; starts the worker under
     // "Use ProcessInputThread"; drains unless "Vexa WebSocket" is checked.
     void ProcessInputTimer();
+    // How often the tick looks again while it gives way to the database thread (TakeTurn).
+    static constexpr std::chrono::milliseconds CommitPoll{2};
     // One drain (ProcessFeedInput), called by the tick and by the replay between paced lines.
     // Decodes while the buffer holds more than 4 bytes, no message yields -1 and the drain has not
     // run for DrainSlice(): a backlog is taken in slices, each committed, and the tick has the next
@@ -335,6 +337,14 @@ private:
     // "*** Error in <step>" (and the detail on the next line) to the DebugLog, "Error in <step>"
     // (or <captionStep>) to the caption.
     void ReportStepError(const QString& step, const QString& detail, const QString& captionStep = QString());
+    // ProcessInputTimer; with `giveWayToCommit` (the tick and the slices that follow it) no drain
+    // starts while the database thread still stores the drain before (its queued COMMIT has not
+    // run): the text waits in the buffer, the input thread goes on appending, and the tick looks
+    // again after CommitPoll. A drain's own commit then never waits, so the window's events are
+    // never held up by the database: at most one drain's rows wait to be stored while the next is
+    // decoded, and a database slower than the feed holds back the decoding, not the window.
+    void TakeTurn(bool giveWayToCommit);
+    bool CommitStillQueued() const;
     // One pass of the decoding worker; false when it found nothing to do.
     bool RunWorkerPass();
     void CheckControlLines();

@@ -2,6 +2,7 @@
 
 #include "model/classes.h"
 #include "model/competitorregistry.h"
+#include "model/rankrules.h"
 #include "shared/asciitext.h"
 #include "shared/gaptext.h"
 
@@ -15,11 +16,6 @@
 namespace {
 
 const TCompetitorInfo kNoCar{};
-
-bool IsRace(const TSessionInfo& session)
-{
-    return IsAsciiText(session.RunType, "R");
-}
 
 // Decimals of the difference and gap texts.
 int TextDecimals(const RaceModel& model)
@@ -58,7 +54,7 @@ struct ClassView
 {
     explicit ClassView(RaceModel& model)
         : model(model), cars(model.ViewCompetitors()), order(model.ViewOrder()), classes(ViewClassTable(model)),
-          race(IsRace(model.ViewSession)), divisor(model.ViewSession.TimeDivisor), decimals(TextDecimals(model)),
+          race(IsRaceRunType(model.ViewSession)), divisor(model.ViewSession.TimeDivisor), decimals(TextDecimals(model)),
           showMinutes(model.ShowMinutes), separator(ProgramNumberFormat().decimalSeparator)
     {
     }

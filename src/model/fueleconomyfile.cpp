@@ -44,7 +44,9 @@ double FuelEconomyFile::read(const QString& section, const QString& key, double 
     if (std::isfinite(value) && value > 0)
         return value;
     // Not a positive number: it would divide the fuel of a lap by 0 or give a negative tank.
-    rejected_ << QStringLiteral("[%1] %2=%3").arg(section, key, ini_->ReadString(section, key, QString()));
+    const QString text = QStringLiteral("[%1] %2=%3").arg(section, key, ini_->ReadString(section, key, QString()));
+    if (!rejected_.contains(text)) // one file serves many cars: each value listed once
+        rejected_ << text;
     return fallback;
 }
 

@@ -60,15 +60,22 @@ void AccumulateFuelPreviousLap(TCompetitorInfo& car, double trackLength, int64_t
 
 TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car)
 {
+    std::optional<FuelEconomyFile> file;
+    return GetFuelEconomy(model, car, file);
+}
+
+TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car, std::optional<FuelEconomyFile>& file)
+{
     TCompetitorInfo copy = car;
     const TSessionInfo& session = model.CurrentSession;
     const double trackLength = session.TrackLength;
     if (!(trackLength > 0))
         return copy;
 
-    const FuelEconomyFile file(model.DefaultFuelCapacity);
-    const FuelEconomy economy = file.OfCar(car.Number);
-    ReportRejectedFuelValues(model, file);
+    if (!file)
+        file.emplace(model.DefaultFuelCapacity);
+    const FuelEconomy economy = file->OfCar(car.Number);
+    ReportRejectedFuelValues(model, *file);
     copy.GreenEconomy = economy.Green;
     copy.YellowEconomy = economy.Yellow;
     copy.FuelCapacity = economy.Capacity;

@@ -7,6 +7,10 @@
 
 #include "model/racemodel.h"
 
+#include <optional>
+
+class FuelEconomyFile;
+
 // A copy of `car` with GreenEconomy, YellowEconomy and FuelCapacity from the fuel-economy file
 // (its "Car_" section over "FuelEconomy" over the built-in values), PlannedPitLaps for the
 // session's TotalLaps and PaceLaps, and the running stint's FuelUsed filled in when its last
@@ -14,6 +18,9 @@
 // `car` unchanged and no file is read. Values of the file that are not positive are written to
 // the model's debug log, once each.
 TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car);
+// The same for a pass over many cars: `file` is read at the first car that needs it and then
+// serves every later call given it, so a refresh reads the file once.
+TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car, std::optional<FuelEconomyFile>& file);
 
 // The rules by which fuel used is accumulated from lap `from` to lap `to` (inclusive, clipped to
 // the car's laps): FuelUsed(o) = FuelUsed(o - 1) + trackLength / e, they differ in the economy e.

@@ -16,6 +16,14 @@ inline bool IsRaceSession(const TSessionInfo& session)
     return IsTrimmedAsciiTextIgnoringCase(session.RunType, "R");
 }
 
+// Whether the session is a race by its run type exactly as held: "R", neither trimmed nor read
+// without regard to case (the class positions, the track look-ups, the timing panel and the pit
+// chart read it so).
+inline bool IsRaceRunType(const TSessionInfo& session)
+{
+    return IsAsciiText(session.RunType, "R");
+}
+
 // A car that gets no place among the ranked cars of the running order and of the rolling
 // qualifying order, and stands after them: one with no active number, one without an elapsed time
 // whose status begins with "I" (in the pit), and one whose number begins with "P".

@@ -1,5 +1,6 @@
 #include "model/tracklookups.h"
 
+#include "model/rankrules.h"
 #include "model/sectionlistwatch.h"
 
 #include <algorithm>
@@ -390,19 +391,14 @@ template <class Test> int FindFromBack(const RaceModel& model, bool fromLeader, 
     return slot < 0 ? -1 : order.at(slot).CompetitorIndex;
 }
 
-bool IsRace(const RaceModel& model)
-{
-    return model.CurrentSession.RunType == QLatin1String("R");
-}
-
 } // namespace
 
 int FindLastCarOnLap(const RaceModel& model)
 {
-    return FindFromBack(model, IsRace(model), OnTrackAndRunning);
+    return FindFromBack(model, IsRaceRunType(model.CurrentSession), OnTrackAndRunning);
 }
 
 int FindSafetyCar(const RaceModel& model)
 {
-    return FindFromBack(model, !IsRace(model), ActiveSafetyCar);
+    return FindFromBack(model, !IsRaceRunType(model.CurrentSession), ActiveSafetyCar);
 }

@@ -1635,6 +1635,11 @@ uint64_t SqlDatabase::writeTicket() const
     return queue_->ticket();
 }
 
+bool SqlDatabase::commitPending() const
+{
+    return !queue_->ran(previousCommitTicket_);
+}
+
 bool SqlDatabase::writeRan(uint64_t ticket) const
 {
     return queue_->ran(ticket);

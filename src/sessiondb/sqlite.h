@@ -253,6 +253,9 @@ public:
     SqlWaitCounts waitCounts() const;
     // Queued work may not have run yet.
     bool writesPending() const { return queueState_->outstanding; }
+    // The queued COMMIT of the last transaction has not run yet (no wait): a commit now would wait
+    // for it.
+    bool commitPending() const;
     // Waits until the queued work ran and throws the failures of queued writes not thrown yet.
     void finishWrites();
     // The next insert stepped on this connection writes its row number into *target when it

@@ -151,6 +151,30 @@ TEST(FuelModel, WithoutATrackLengthTheCarIsUnchanged)
     EXPECT_EQ(FuelOf(car), (std::vector<double>{0, 0}));
 }
 
+TEST(FuelModel, ARefreshReadsTheFileOnceForAllItsCarsAndNotWithoutATrackLength)
+{
+    ScopedDataFolder data;
+    ASSERT_TRUE(data.Write("FuelEconomy.ini", "[FuelEconomy]\nGreen=4\n[Car_7]\nCapacity=12\n"));
+    RaceModel model;
+    model.DefaultFuelCapacity = 18.5;
+    model.CurrentSession.TotalLaps = 50;
+    std::optional<FuelEconomyFile> file;
+    GetFuelEconomy(model, CarWithLaps("12", {}), file);
+    EXPECT_FALSE(file.has_value()) << "no track length: no file read";
+
+    model.CurrentSession.TrackLength = 2;
+    const TCompetitorInfo twelve = GetFuelEconomy(model, CarWithLaps("12", {}), file);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(data.Write("FuelEconomy.ini", "[FuelEconomy]\nGreen=5\n"));
+    const TCompetitorInfo seven = GetFuelEconomy(model, CarWithLaps("7", {}), file);
+    EXPECT_DOUBLE_EQ(twelve.GreenEconomy, 4);
+    EXPECT_DOUBLE_EQ(seven.GreenEconomy, 4) << "the same refresh keeps the file as it read it";
+    EXPECT_DOUBLE_EQ(seven.FuelCapacity, 12);
+
+    std::optional<FuelEconomyFile> next; // the next refresh sees the new file
+    EXPECT_DOUBLE_EQ(GetFuelEconomy(model, CarWithLaps("7", {}), next).GreenEconomy, 5);
+}
+
 TEST(FuelModel, TheThreeAccumulationRulesChooseTheEconomyEachTheirWay)
 {
     // Track 2 miles, green 4 mpg (0.5 gallons a lap), yellow 8 mpg (0.25).

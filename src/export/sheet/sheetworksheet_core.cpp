@@ -44,6 +44,17 @@ void SheetWorksheet::SetText(int row, int column, const QString& text)
         throw SheetError(QStringLiteral("The text for cell %1 is longer than the %2 characters a cell holds")
                              .arg(SheetCellName(row, column))
                              .arg(SheetMaxTextLength));
+    // A short text of ASCII characters (most race data) is handed over without a copy on the heap.
+    char ascii[64];
+    if (kept.size() <= qsizetype(sizeof ascii)) {
+        qsizetype i = 0;
+        for (; i < kept.size() && kept[i].unicode() < 0x80; ++i)
+            ascii[i] = static_cast<char>(kept[i].unicode());
+        if (i == kept.size()) {
+            Changing().SetText(row, column, std::string_view(ascii, static_cast<size_t>(i)));
+            return;
+        }
+    }
     const QByteArray utf8 = kept.toUtf8();
     Changing().SetText(row, column, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }

@@ -42,11 +42,17 @@ void AppendEscape(std::string& out, unsigned code)
 
 } // namespace
 
-std::string XlsxEscapeText(std::string_view utf8, bool controls)
+void XlsxEscapeTextInto(std::string& out, std::string_view utf8, bool controls)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
+    // Most texts hold no byte that can start an escape: copied as they are.
+    const auto plain = [controls](unsigned char c) { return c != '_' && c != 0xEF && c >= (controls ? 0x20 : 0x01); };
+    size_t i = 0;
+    while (i < utf8.size() && plain(static_cast<unsigned char>(utf8[i])))
+        ++i;
+    out.assign(utf8.substr(0, i));
+    if (i == utf8.size())
+        return;
+    for (; i < utf8.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c == '_' && EscapeSequenceAt<std::string_view, char>(utf8, static_cast<qsizetype>(i), ByteAt)) {
             AppendEscape(out, '_');
@@ -61,7 +67,6 @@ std::string XlsxEscapeText(std::string_view utf8, bool controls)
             out += static_cast<char>(c);
         }
     }
-    return out;
 }
 
 QString XlsxUnescapeText(const QString& text)

@@ -106,13 +106,13 @@ QString WriteXlsxSheet(lxw_worksheet* sheet, const SheetData& data, XlsxFormats&
                 }
                 break;
             case SheetCellKind::Text:
-                text = XlsxEscapeText(data.Text(cell.Index()), false);
+                XlsxEscapeTextInto(text, data.Text(cell.Index()), false);
                 error = worksheet_write_string(sheet, at, column, text.c_str(), format);
                 break;
             case SheetCellKind::Formula: {
                 const SheetFormula& f = data.Formula(cell.Index());
                 if (f.TextResult) {
-                    text = XlsxEscapeText(f.Text, true);
+                    XlsxEscapeTextInto(text, f.Text, true);
                     error = worksheet_write_formula_str(sheet, at, column, f.Formula.c_str(), format, text.c_str());
                 } else {
                     error = worksheet_write_formula_num(sheet, at, column, f.Formula.c_str(), format,

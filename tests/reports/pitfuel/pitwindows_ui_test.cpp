@@ -65,6 +65,13 @@ TEST(PitWindows, FollowsAGeneratedRaceWithEveryCarAndItsStops)
         PointViews(kit.model);
         window->UpdatePitStops();
     });
+    // A drain decodes for a time slice: what a loaded machine left in the buffer is decoded now,
+    // and the window shows the whole race.
+    for (int n = 0; n < 10000 && kit.main->Input().Size() > 0; ++n)
+        kit.main->Loop().ProcessFeedInput();
+    kit.main->triggerUpdateDisplays();
+    PointViews(kit.model);
+    window->UpdatePitStops();
     const PitWindowGrid& grid = window->Model().Grid();
     std::set<QString> listed;
     for (int row = 1; row <= grid.RowCount(); ++row)

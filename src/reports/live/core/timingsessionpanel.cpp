@@ -1,5 +1,6 @@
 #include "reports/live/core/timingsessionpanel.h"
 
+#include "model/rankrules.h"
 #include "model/sessionrecords.h"
 #include "shared/timetext.h"
 
@@ -13,11 +14,6 @@ namespace {
 QString Clock(double seconds)
 {
     return FormatSeconds(seconds, true, 0);
-}
-
-bool IsRaceKind(const TSessionInfo& session)
-{
-    return session.RunType == QLatin1String("R");
 }
 
 // Laps to go that a race shows beside its time.
@@ -84,7 +80,7 @@ TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
     const double sinceChange = view.ElapsedSeconds - view.LastFlagChangeElapsed - 1;
     const double green = greenLive ? view.GreenTime + sinceChange : view.GreenTime;
     const double yellow = yellowLive ? view.YellowTime + sinceChange : view.YellowTime;
-    if (IsRaceKind(view)) {
+    if (IsRaceRunType(view)) {
         QString yellowText = Clock(yellow);
         if (yellowLive) {
             // Whole seconds (halves to the even one), without the decimals the long form writes.
@@ -98,7 +94,7 @@ TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
         texts.YellowTime = Clock(yellow);
     }
     texts.SessionTime = Clock(view.ElapsedSeconds);
-    if (IsRaceKind(view)) {
+    if (IsRaceRunType(view)) {
         if (view.TimeRemainingText == QLatin1String("0"))
             texts.TimeToGo = QString::number(view.LapsToGo);
         else if (CountsLaps(view.LapsToGo))
@@ -117,7 +113,7 @@ TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
 
 TimingSessionPanelCaptions TimingSessionPanelCaptionsOf(const TSessionInfo& current, bool oval)
 {
-    if (IsRaceKind(current)) {
+    if (IsRaceRunType(current)) {
         TimingSessionPanelCaptions captions{QStringLiteral("Time To Go"), QStringLiteral("Green Laps/Time"),
                                             QStringLiteral("Yellow Laps/Time")};
         if (current.TimeRemainingText == QLatin1String("0"))

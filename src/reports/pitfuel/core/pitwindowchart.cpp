@@ -1,6 +1,7 @@
 #include "reports/pitfuel/core/pitwindowchart.h"
 
 #include "model/racemodel.h"
+#include "model/rankrules.h"
 #include "shared/asciitext.h"
 #include "shared/rounding.h"
 
@@ -10,11 +11,6 @@
 namespace {
 
 constexpr int64_t kMinimumLaps = 20;
-
-bool IsRaceRun(const TSessionInfo& session)
-{
-    return IsAsciiText(session.RunType, "R");
-}
 
 } // namespace
 
@@ -49,7 +45,7 @@ PitChartRange PitChartLapRange(const RaceModel& model, bool zoomIn)
         range.First = std::max<int64_t>(0, laps - RoundToInt64(1.5 * tank));
         range.Last = std::max(kMinimumLaps, std::min(int64_t{session.CurrentLap} + session.ProjectedLaps - 1,
                                                      RoundToInt64(double(laps) + 2 * tank)));
-    } else if (!IsRaceRun(session)) {
+    } else if (!IsRaceRunType(session)) {
         range.Last = std::max(kMinimumLaps, int64_t{session.CurrentLap} + 2);
     } else {
         const TArrayOfScoreboard& order = model.ViewOrder();
@@ -68,7 +64,7 @@ PitChartRange PitChartLapRange(const RaceModel& model, bool zoomIn)
 QList<bool> PitChartYellowLaps(const RaceModel& model)
 {
     QList<bool> yellow;
-    if (!IsRaceRun(model.ViewSession))
+    if (!IsRaceRunType(model.ViewSession))
         return yellow;
     const QList<QList<TLapInfo>>& laps = model.LapChartOrders;
     yellow.resize(laps.size());

@@ -1,6 +1,7 @@
 #include "reports/pitfuel/core/pitwindowrows.h"
 
 #include "model/classpositions.h"
+#include "model/fueleconomyfile.h"
 #include "model/fuelmodel.h"
 #include "model/fuelunits.h"
 #include "model/pitplan.h"
@@ -177,6 +178,7 @@ PitWindowRefresh PitWindowGrid::Refresh(RaceModel& model, PitWindowOptions& opti
         }
     }
 
+    std::optional<FuelEconomyFile> fuelFile; // read once for this refresh, at the first car needing it
     const TArrayOfScoreboard& order = model.ViewOrder();
     const bool manyClasses = ViewClassTable(model).size() >= 2;
     const QString& teamClass = model.ReferenceCompetitor.ClassName;
@@ -200,7 +202,7 @@ PitWindowRefresh PitWindowGrid::Refresh(RaceModel& model, PitWindowOptions& opti
             continue;
         }
         if (car.GreenEconomy == 0)
-            car = GetFuelEconomy(model, car);
+            car = GetFuelEconomy(model, car, fuelFile);
         fillCar(model, car, row, int(place), options, settings, result.Bars);
     }
     result.ShownRows = row;
