@@ -103,7 +103,7 @@ struct RunningOrderField
     void Refresh() { board.Refresh(model, grid, settings); }
 };
 
-TRunningOrderDetail RunningOrderRow(const char* number, const char* lastLine = "SF", const char* status = "T")
+TRunningOrderDetail OrderRowOf(const char* number, const char* lastLine = "SF", const char* status = "T")
 {
     TRunningOrderDetail d;
     d.Number = QString::fromLatin1(number);
@@ -226,7 +226,7 @@ TEST(RunningOrderBoard, CarsAheadOfTheirClassLeaderUnderCautionArePassedAround)
 TEST(RunningOrderBoard, PositionChangesCountFromTheFrozenOrderAndSkipTheSafetyRow)
 {
     RunningOrderField f({{"1"}, {"2"}, {"3"}});
-    f.board.FrozenOrder = {TRunningOrderDetail{}, RunningOrderRow("2"), RunningOrderRow("3"), RunningOrderRow("1")};
+    f.board.FrozenOrder = {TRunningOrderDetail{}, OrderRowOf("2"), OrderRowOf("3"), OrderRowOf("1")};
     f.board.BuildDisplayOrder(f.model);
     EXPECT_EQ(f.board.DisplayOrder[1].PositionChange, -2); // 1 was third
     EXPECT_EQ(f.board.DisplayOrder[2].PositionChange, 1);
@@ -306,7 +306,7 @@ TEST(RunningOrderBoard, TheFillMarksPitCarsOfTheFreezeAndTheLeader)
     RunningOrderField f({{"1"}, {"2"}, {"3"}});
     f.car("2").Status = QStringLiteral("In Pit");
     f.car("2").Telemetry.LastLine = QStringLiteral("PIT");
-    f.board.FrozenOrder = {TRunningOrderDetail{}, RunningOrderRow("1"), RunningOrderRow("2"), RunningOrderRow("3")};
+    f.board.FrozenOrder = {TRunningOrderDetail{}, OrderRowOf("1"), OrderRowOf("2"), OrderRowOf("3")};
     f.board.GapThreshold = 1500;
     f.Refresh();
     EXPECT_EQ(f.Cell("Nr", 2), QStringLiteral("*P2"));
@@ -413,7 +413,7 @@ TRunningOrderArray BlendOrder(std::initializer_list<const char*> numbers)
 {
     TRunningOrderArray order{TRunningOrderDetail{}};
     for (const char* number : numbers)
-        order.append(RunningOrderRow(number));
+        order.append(OrderRowOf(number));
     return order;
 }
 
@@ -512,7 +512,7 @@ TEST(RunningOrderBoard, ABlendLineCrossingPutsTheCarBehindTheCarAheadOnTrack)
         RunningOrderField f({{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}});
         f.board.BlendLineOrder = {TRunningOrderDetail{}};
         for (const QString& number : c.order)
-            f.board.BlendLineOrder.append(RunningOrderRow(number.toLatin1().constData()));
+            f.board.BlendLineOrder.append(OrderRowOf(number.toLatin1().constData()));
         TCompetitorInfo crossing = f.car(c.car);
         crossing.TrackPosition = c.trackPlace;
         f.board.BlendLineCrossing(f.model, crossing, f.grid, f.settings);
