@@ -51,7 +51,8 @@ struct FuelField
 
 // Every car through the fuel model and stored back, as one refresh of the pit windows that finds
 // them all without an economy (the file read once for the refresh): argument 0, no car has stopped and its last lap has
-// no fuel value (all 900 laps computed again); 1, the values already there (the file read and the stops planned).
+// no fuel value (all 900 laps computed again); 1, the values already there (computed again, none
+// written anew).
 static void BM_FuelModelHundredCars(benchmark::State& state)
 {
     FuelField field;
@@ -68,7 +69,7 @@ static void BM_FuelModelHundredCars(benchmark::State& state)
         state.ResumeTiming();
         std::optional<FuelEconomyFile> file; // read once per refresh, as the pit windows do
         for (TCompetitorInfo& car : model.CompetitorList)
-            car = GetFuelEconomy(model, car, file);
+            ApplyFuelEconomy(model, car, file);
     }
     state.counters["stops"] = double(model.CompetitorList.at(0).PlannedPitLaps.size());
 }

@@ -64,11 +64,11 @@ const std::vector<std::string>& Utf8BenchTexts()
     return texts;
 }
 
-void FillXlsxwriterSheet(lxw_worksheet* sheet)
+void FillXlsxwriterSheet(lxw_worksheet* sheet, int rows = BenchRows)
 {
     const std::vector<std::string>& texts = Utf8BenchTexts();
     size_t text = 0;
-    for (int r = 1; r <= BenchRows; ++r)
+    for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= BenchColumns; ++c) {
             if (c % 2)
                 worksheet_write_number(sheet, lxw_row_t(r - 1), lxw_col_t(c - 1), BenchNumber(r, c), nullptr);
@@ -163,7 +163,7 @@ void BM_SheetSaveTwelveThousandCells(benchmark::State& state)
 BENCHMARK(BM_SheetSaveTwelveThousandCells)->Unit(benchmark::kMillisecond);
 
 // The floor: libxlsxwriter alone, constant-memory mode, the same cells from ready UTF-8 texts.
-void BM_XlsxwriterAloneMillionCells(benchmark::State& state)
+void XlsxwriterAloneBench(benchmark::State& state, int rows)
 {
     Utf8BenchTexts();
     QTemporaryDir dir;
@@ -177,7 +177,7 @@ void BM_XlsxwriterAloneMillionCells(benchmark::State& state)
         options.constant_memory = LXW_TRUE;
         lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-        FillXlsxwriterSheet(sheet);
+        FillXlsxwriterSheet(sheet, rows);
         if (workbook_close(workbook) != LXW_NO_ERROR)
             state.SkipWithError("libxlsxwriter failed");
         state.PauseTiming();
@@ -185,6 +185,18 @@ void BM_XlsxwriterAloneMillionCells(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_XlsxwriterAloneMillionCells(benchmark::State& state)
+{
+    XlsxwriterAloneBench(state, BenchRows);
+}
 BENCHMARK(BM_XlsxwriterAloneMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of the 12,000-cell save: the library alone on the same 600 rows.
+void BM_XlsxwriterAloneTwelveThousandCells(benchmark::State& state)
+{
+    XlsxwriterAloneBench(state, 600);
+}
+BENCHMARK(BM_XlsxwriterAloneTwelveThousandCells)->Unit(benchmark::kMillisecond);
 
 } // namespace

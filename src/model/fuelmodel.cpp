@@ -12,6 +12,14 @@ bool IsGreen(const TLapTimes& lap)
     return lap.TrackStatus == QLatin1String("G");
 }
 
+// Writes a lap's fuel only when it differs, so that a list shared with another copy of the car is
+// not copied to store the values it already holds.
+void SetFuel(QList<TLapTimes>& laps, int64_t lap, double fuel)
+{
+    if (laps.at(lap).FuelUsed != fuel)
+        laps[lap].FuelUsed = fuel;
+}
+
 // FuelUsed(o) = FuelUsed(o - 1) + trackLength / economyOf(lap o - 1, lap o) for the laps from..to
 // of the car's list (lap 0 has no lap before it); an economy not above 0 leaves the lap as it is.
 template <typename EconomyOf>
@@ -22,7 +30,7 @@ void AccumulateFuel(TCompetitorInfo& car, double trackLength, int64_t from, int6
     for (int64_t o = std::max<int64_t>(from, 1); o <= last; ++o) {
         const double economy = economyOf(laps.at(o - 1), laps.at(o));
         if (economy > 0)
-            laps[o].FuelUsed = laps.at(o - 1).FuelUsed + trackLength / economy;
+            SetFuel(laps, o, laps.at(o - 1).FuelUsed + trackLength / economy);
     }
 }
 
@@ -67,44 +75,48 @@ TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car)
 TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car, std::optional<FuelEconomyFile>& file)
 {
     TCompetitorInfo copy = car;
+    ApplyFuelEconomy(model, copy, file);
+    return copy;
+}
+
+void ApplyFuelEconomy(RaceModel& model, TCompetitorInfo& car, std::optional<FuelEconomyFile>& file)
+{
     const TSessionInfo& session = model.CurrentSession;
     const double trackLength = session.TrackLength;
     if (!(trackLength > 0))
-        return copy;
+        return;
 
     if (!file)
         file.emplace(model.DefaultFuelCapacity);
     const FuelEconomy economy = file->OfCar(car.Number);
     ReportRejectedFuelValues(model, *file);
-    copy.GreenEconomy = economy.Green;
-    copy.YellowEconomy = economy.Yellow;
-    copy.FuelCapacity = economy.Capacity;
-    copy.PlannedPitLaps =
-        PlanPitLaps(session.TotalLaps, session.PaceLaps, trackLength, economy.Capacity, economy.Green);
+    car.GreenEconomy = economy.Green;
+    car.YellowEconomy = economy.Yellow;
+    car.FuelCapacity = economy.Capacity;
+    car.PlannedPitLaps = PlanPitLaps(session.TotalLaps, session.PaceLaps, trackLength, economy.Capacity, economy.Green);
 
     // The fuel used in the running stint, when its last completed lap has no value yet.
-    const double paceFuel = trackLength / copy.YellowEconomy * session.PaceLaps;
-    QList<TLapTimes>& laps = copy.LapTimes;
-    const int64_t lastLap = copy.Laps;
-    const int64_t pitLap = copy.LastPitLap;
+    const double paceFuel = trackLength / car.YellowEconomy * session.PaceLaps;
+    QList<TLapTimes>& laps = car.LapTimes;
+    const int64_t lastLap = car.Laps;
+    const int64_t pitLap = car.LastPitLap;
     if (lastLap < 1) {
         while (laps.size() < 2)
             laps.append(TLapTimes());
-        laps[0].FuelUsed = paceFuel;
-        laps[1].FuelUsed = paceFuel;
-        return copy;
+        SetFuel(laps, 0, paceFuel);
+        SetFuel(laps, 1, paceFuel);
+        return;
     }
     if (lastLap >= laps.size())
-        return copy;
+        return;
     const double used = laps.at(lastLap).FuelUsed;
-    if ((used == 0 || used > copy.FuelCapacity) && lastLap != pitLap) {
+    if ((used == 0 || used > car.FuelCapacity) && lastLap != pitLap) {
         if (pitLap == 0)
-            laps[0].FuelUsed = paceFuel;
+            SetFuel(laps, 0, paceFuel);
         else if (pitLap > 0 && pitLap < laps.size())
-            laps[pitLap].FuelUsed = 0;
-        AccumulateFuelBothGreen(copy, trackLength, std::min(pitLap, lastLap) + 1, lastLap);
-    } else if (used > copy.FuelCapacity) {
+            SetFuel(laps, pitLap, 0);
+        AccumulateFuelBothGreen(car, trackLength, std::min(pitLap, lastLap) + 1, lastLap);
+    } else if (used > car.FuelCapacity) {
         laps[lastLap].FuelUsed = 0; // the pit lap: refuelled
     }
-    return copy;
 }

@@ -21,6 +21,9 @@ TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car);
 // The same for a pass over many cars: `file` is read at the first car that needs it and then
 // serves every later call given it, so a refresh reads the file once.
 TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car, std::optional<FuelEconomyFile>& file);
+// The same on the car itself (no copy of the car and its laps; a lap value that stands is not
+// written again, so a lap list shared with another copy of the car stays shared).
+void ApplyFuelEconomy(RaceModel& model, TCompetitorInfo& car, std::optional<FuelEconomyFile>& file);
 
 // The rules by which fuel used is accumulated from lap `from` to lap `to` (inclusive, clipped to
 // the car's laps): FuelUsed(o) = FuelUsed(o - 1) + trackLength / e, they differ in the economy e.

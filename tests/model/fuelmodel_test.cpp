@@ -175,6 +175,32 @@ TEST(FuelModel, ARefreshReadsTheFileOnceForAllItsCarsAndNotWithoutATrackLength)
     EXPECT_DOUBLE_EQ(GetFuelEconomy(model, CarWithLaps("7", {}), next).GreenEconomy, 5);
 }
 
+TEST(FuelModel, AppliedInPlaceItGivesTheCopysValuesAndLeavesStandingLapsShared)
+{
+    ScopedDataFolder data;
+    ASSERT_TRUE(data.Write("FuelEconomy.ini", "[FuelEconomy]\nGreen=4\nYellow=8\nCapacity=10\n"));
+    RaceModel model;
+    model.CurrentSession.TrackLength = 2;
+    model.CurrentSession.TotalLaps = 100;
+    model.CurrentSession.PaceLaps = 2;
+    std::optional<FuelEconomyFile> file;
+    TCompetitorInfo car = CarWithLaps("12", {"G", "G", "Y", "G"});
+    const TCompetitorInfo copy = GetFuelEconomy(model, car, file);
+    ApplyFuelEconomy(model, car, file);
+    EXPECT_EQ(FuelOf(car), FuelOf(copy));
+    EXPECT_EQ(car.PlannedPitLaps, copy.PlannedPitLaps);
+
+    // A tank of 1 gallon: 1.5 gallons by lap 3 is above it, so every refresh computes the stint again.
+    ASSERT_TRUE(data.Write("FuelEconomy.ini", "[FuelEconomy]\nGreen=4\nYellow=8\nCapacity=1\n"));
+    std::optional<FuelEconomyFile> small;
+    TCompetitorInfo over = CarWithLaps("12", {"G", "G", "Y", "G"});
+    ApplyFuelEconomy(model, over, small);
+    const TCompetitorInfo view = over; // another copy sharing the laps
+    ApplyFuelEconomy(model, over, small);
+    EXPECT_EQ(FuelOf(over), FuelOf(view));
+    EXPECT_TRUE(over.LapTimes.isSharedWith(view.LapTimes)) << "the same values are not written anew";
+}
+
 TEST(FuelModel, TheThreeAccumulationRulesChooseTheEconomyEachTheirWay)
 {
     // Track 2 miles, green 4 mpg (0.5 gallons a lap), yellow 8 mpg (0.25).

@@ -165,6 +165,19 @@ void RecalculateReplayedBestSections(RaceModel& model, TCompetitorInfo& car)
     }
 }
 
+// The pit stops the car had made by the target: its pit-lane visits entered before it (a visit
+// without an entry time by the lap it was made on). A count the feed gave otherwise than by the
+// visits stays as it is.
+int64_t PitStopsBy(const TCompetitorInfo& live, qsizetype completedLaps, double targetDateTime)
+{
+    const QList<TSectionTimes>& visits = live.PitLaneTimes;
+    if (live.PitStops != visits.size())
+        return live.PitStops;
+    return std::count_if(visits.begin(), visits.end(), [&](const TSectionTimes& visit) {
+        return visit.EntryDateTime > 0 ? visit.EntryDateTime < targetDateTime : visit.Lap <= completedLaps;
+    });
+}
+
 // Cuts the copy `car` of the live record `live` back to the target. False when the car was running
 // at the target and its lap in progress holds no crossing before it.
 bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target)
@@ -194,6 +207,9 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
 
     const qsizetype k = lap - 1;
     car.Laps = ClampToInt32(k);
+    // The crossings' date-time of the target.
+    const TSessionInfo& session = model.CurrentSession;
+    car.PitStops = PitStopsBy(live, k, StartDateTimeOf(session) + double(target) / double(UnitsPerDay(session)));
     car.CurrentLapIndex = ClampToInt32(k + 1);
     car.PreviousPosition = k > 0 && k - 1 < laps.size() ? laps.at(k - 1).Position : ClampToInt32(live.StartPosition);
 
@@ -279,6 +295,16 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     PointViews(model);
     replay.MainOrder.resize(live.size() + 1);
     ComputeViewOrderings(model);
+    // The gap and difference texts the live window showed are the feed's of each car's last
+    // completed lap, which the running order's recount from elapsed times does not give again.
+    for (qsizetype n = 0; n < live.size(); ++n) {
+        TCompetitorInfo& car = replay.Competitors[n];
+        const TLapTimesArray& laps = live.at(n).LapTimes;
+        if (car.Laps > 0 && car.Laps < laps.size()) {
+            car.GapText = laps.at(car.Laps).GapText;
+            car.DiffText = laps.at(car.Laps).DiffText;
+        }
+    }
     PointViews(model);
     model.Changes.BestSectionsChanged = bestSectionsChanged;
     model.ProjectionLapTime = projectionLapTime;

@@ -3,15 +3,12 @@
 #include "reports/graphs/core/chartaxes.h"
 #include "reports/graphs/core/chartexport.h"
 #include "reports/graphs/core/seriesstyle.h"
-#include "shared/printmargins.h"
 #include "ui/pictureimages.h"
 #include "ui/printcanvas.h"
-#include "ui/printsetup.h"
 #include "ui/uicolours.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QPicture>
 #include <QSaveFile>
 
 #include <qcustomplot.h>
@@ -564,30 +561,11 @@ QStringList GraphChart::DataRows() const
 void GraphChart::Print(PrintCanvas& canvas, const QString& title, int top)
 {
     QPainter& painter = canvas.Painter();
-    const QPaintDevice* device = painter.device();
-    // Inside the user's margins, below the header and above the footer line.
-    const int left = std::max(0, qRound(PrintMargins.Left * canvas.DpiX()) - (device ? PrinterOffsetX(*device) : 0));
-    const int right = canvas.PageWidth() - qRound(PrintMargins.Right * canvas.DpiX());
-    const int line = canvas.DpiY() / 3;
-    const int bottom = canvas.PageHeight() - qRound(PrintMargins.Bottom * canvas.DpiY()) - line;
-    painter.drawText(QRect(left, top, std::max(1, right - left), line), Qt::AlignCenter, title);
-    const QRect area(QPoint(left, top + line), QPoint(std::max(left + 1, right), std::max(top + line + 1, bottom)));
-
-    // The plot drawn as the chart component draws it, recorded at its own size and played into
-    // the area keeping its proportions: lines and texts stay vectors on a printer or a PDF.
-    const int width = std::max(1, plot_->width());
-    const int height = std::max(1, plot_->height());
-    QPicture picture;
-    {
-        QCPPainter recorder(&picture);
-        plot_->toPainter(&recorder, width, height);
-    }
-    const QSize fitted = QSize(width, height).scaled(area.size(), Qt::KeepAspectRatio);
-    painter.save();
-    painter.translate(area.topLeft());
-    painter.scale(double(fitted.width()) / width, double(fitted.height()) / height);
-    painter.drawPicture(0, 0, picture);
-    painter.restore();
+    painter.drawText(QRect(0, top, canvas.PageWidth(), canvas.DpiY() / 3), Qt::AlignCenter, title);
+    const int chartTop = top + canvas.DpiY() / 3;
+    const QSize size(canvas.PageWidth(), std::max(1, canvas.PageHeight() - chartTop));
+    const QPixmap picture = plot_->toPixmap(plot_->width(), plot_->height());
+    painter.drawPixmap(QRect(QPoint(0, chartTop), picture.size().scaled(size, Qt::KeepAspectRatio)), picture);
 }
 
 void GraphChart::SetAllPointSizes(int size)

@@ -14,6 +14,7 @@
 #include "ui/gridclipboard.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -180,27 +180,25 @@ TEST(FlagTimesWindow, ColumnsResetHideAndKeepTheirLayoutOnlyWhenFilled)
 void AuditTrack(RaceModel& model)
 {
     model.TrackModel.TimeLines.clear();
-    model.TimeLineCrossings.clear();
+    model.CrossingHistory.Clear();
     for (const char* name : {"SF", "T1", "P1"}) {
         TTimeLine line;
         line.Name = QString::fromLatin1(name);
         model.TrackModel.TimeLines.append(line);
-        TLineCrossings crossings;
-        crossings.TimeLine = line.Name;
-        model.TimeLineCrossings.append(crossings);
     }
     model.CurrentSession.TimeDivisor = 1;
 }
 
 void AuditCross(RaceModel& model, int line, const char* car, int64_t elapsed)
 {
-    TCrossingInfo crossing;
-    crossing.Number = QString::fromLatin1(car);
+    LineCrossingHistory& history = model.CrossingHistory;
+    TCrossingEntry crossing;
+    crossing.Number = history.Intern(QString::fromLatin1(car));
     crossing.ElapsedTime = elapsed;
     crossing.Lap = 1;
-    crossing.TrackStatus = QStringLiteral("G");
-    crossing.TimeLine = model.TrackModel.TimeLines[line].Name;
-    model.TimeLineCrossings[line].Crossings.append(crossing);
+    crossing.TrackStatus = history.InternShort(QStringLiteral("G"));
+    history.Line(line).LineName = model.TrackModel.TimeLines[line].Name;
+    history.Insert(line, crossing, [](const TCrossingEntry&) {});
 }
 
 TEST(TimeLineAuditWindow, MonitorsFollowTheirLinesSideBySide)

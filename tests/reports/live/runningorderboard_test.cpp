@@ -103,7 +103,7 @@ struct RunningOrderField
     void Refresh() { board.Refresh(model, grid, settings); }
 };
 
-TRunningOrderDetail RunningOrderRow(const char* number, const char* lastLine = "SF", const char* status = "T")
+TRunningOrderDetail OrderRowOf(const char* number, const char* lastLine = "SF", const char* status = "T")
 {
     TRunningOrderDetail d;
     d.Number = QString::fromLatin1(number);
@@ -226,7 +226,7 @@ TEST(RunningOrderBoard, CarsAheadOfTheirClassLeaderUnderCautionArePassedAround)
 TEST(RunningOrderBoard, PositionChangesCountFromTheFrozenOrderAndSkipTheSafetyRow)
 {
     RunningOrderField f({{"1"}, {"2"}, {"3"}});
-    f.board.FrozenOrder = {TRunningOrderDetail{}, RunningOrderRow("2"), RunningOrderRow("3"), RunningOrderRow("1")};
+    f.board.FrozenOrder = {TRunningOrderDetail{}, OrderRowOf("2"), OrderRowOf("3"), OrderRowOf("1")};
     f.board.BuildDisplayOrder(f.model);
     EXPECT_EQ(f.board.DisplayOrder[1].PositionChange, -2); // 1 was third
     EXPECT_EQ(f.board.DisplayOrder[2].PositionChange, 1);
@@ -306,7 +306,7 @@ TEST(RunningOrderBoard, TheFillMarksPitCarsOfTheFreezeAndTheLeader)
     RunningOrderField f({{"1"}, {"2"}, {"3"}});
     f.car("2").Status = QStringLiteral("In Pit");
     f.car("2").Telemetry.LastLine = QStringLiteral("PIT");
-    f.board.FrozenOrder = {TRunningOrderDetail{}, RunningOrderRow("1"), RunningOrderRow("2"), RunningOrderRow("3")};
+    f.board.FrozenOrder = {TRunningOrderDetail{}, OrderRowOf("1"), OrderRowOf("2"), OrderRowOf("3")};
     f.board.GapThreshold = 1500;
     f.Refresh();
     EXPECT_EQ(f.Cell("Nr", 2), QStringLiteral("*P2"));
@@ -404,4 +404,151 @@ TEST(RunningOrderBoard, OrderEntriesWithInvalidIndexesArePassedOver)
     bad.CompetitorIndex = -1;
     f.model.LeaderTrackOrder.append(bad);
     EXPECT_EQ(f.Numbers(), (QStringList{"1", "2"}));
+}
+
+namespace {
+
+// A blend-line order of the given numbers (slot 0 empty).
+TRunningOrderArray BlendOrder(std::initializer_list<const char*> numbers)
+{
+    TRunningOrderArray order{TRunningOrderDetail{}};
+    for (const char* number : numbers)
+        order.append(OrderRowOf(number));
+    return order;
+}
+
+QStringList BlendNumbers(const RunningOrderBoard& board)
+{
+    QStringList numbers;
+    for (qsizetype i = 1; i < board.BlendLineOrder.size(); ++i)
+        numbers.append(board.BlendLineOrder[i].Number);
+    return numbers;
+}
+
+} // namespace
+
+// The pit-in hook sends a car to the back of the blend-line order; a leader that pits hands row 1
+// to the car with most laps, then the one furthest round the lap, then the earlier crossing there.
+TEST(RunningOrderBoard, APitInCrossingSendsTheCarToTheBackAndChoosesANewLeader)
+{
+    struct Case
+    {
+        const char* behaviour;
+        bool frozen;
+        const char* car;
+        std::function<void(RunningOrderField&)> setup;
+        QStringList expected;
+    };
+    const auto none = [](RunningOrderField&) {};
+    const auto cLeads = [](RunningOrderField& f) { f.car("C").Laps = 11; };
+    const Case cases[] = {
+        {"a car not in the order is appended", true, "E", none, {"A", "B", "C", "D", "E"}},
+        {"also without a frozen order", false, "E", none, {"A", "B", "C", "D", "E"}},
+        {"a car in the order stays without a frozen order", false, "B", none, {"A", "B", "C", "D"}},
+        {"a car in the order goes to the back", true, "B", none, {"A", "C", "D", "B"}},
+        {"the leader pits and C has most laps", true, "A", cLeads, {"C", "D", "B", "A"}},
+        {"on equal laps the car further round the lap leads",
+         true,
+         "A",
+         [](RunningOrderField& f) { f.car("D").Telemetry.LineIndex = 3; },
+         {"D", "B", "C", "A"}},
+        {"at the same line the earlier crossing leads",
+         true,
+         "A",
+         [](RunningOrderField& f) {
+             f.car("B").Telemetry.LineElapsed = 900100;
+             f.car("C").Telemetry.LineElapsed = 899000;
+             f.car("D").Telemetry.LineElapsed = 900200;
+         },
+         {"C", "D", "B", "A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        RunningOrderField f({{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
+        // The pitting leader itself is no candidate: it has fewest laps.
+        for (const char* number : {"B", "C", "D", "E"})
+            f.car(number).Laps = 10;
+        f.car("A").Laps = 9;
+        f.model.TrackOrder = f.model.LeaderTrackOrder;
+        PointViews(f.model);
+        c.setup(f);
+        f.board.BlendLineOrder = BlendOrder({"A", "B", "C", "D"});
+        if (c.frozen)
+            f.board.FrozenOrder = BlendOrder({"A", "B", "C", "D"});
+        f.board.PitInCrossing(f.model, f.car(c.car));
+        EXPECT_EQ(BlendNumbers(f.board), c.expected);
+    }
+    // An empty blend-line order takes no rows.
+    RunningOrderField f({{"A"}});
+    f.board.PitInCrossing(f.model, f.car("A"));
+    EXPECT_TRUE(f.board.BlendLineOrder.isEmpty());
+}
+
+// The blend-line hook slots the car in behind the car ahead of it on track.
+TEST(RunningOrderBoard, ABlendLineCrossingPutsTheCarBehindTheCarAheadOnTrack)
+{
+    struct Case
+    {
+        const char* behaviour;
+        QStringList order;
+        const char* car;
+        int trackPlace; // the car's place in LeaderTrackOrder (the car ahead is the one before)
+        QStringList expected;
+    };
+    // LeaderTrackOrder: 1 2 3 4 5 6 7 (places 1 to 7).
+    const Case cases[] = {
+        {"row 5 behind row 2 goes to row 3", {"1", "2", "3", "4", "5"}, "5", 3, {"1", "2", "5", "3", "4"}},
+        {"row 1 of six behind row 4 goes to row 4",
+         {"6", "1", "2", "3", "4", "5"},
+         "6",
+         4,
+         {"1", "2", "3", "6", "4", "5"}},
+        {"row 1 behind the last row becomes the last row", {"6", "1", "2"}, "6", 3, {"1", "2", "6"}},
+        {"the on-track leader goes to row 1", {"1", "2", "3"}, "3", 1, {"3", "1", "2"}},
+        {"a car not in the order is slotted in", {"1", "2", "3"}, "7", 3, {"1", "2", "7", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        RunningOrderField f({{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}});
+        f.board.BlendLineOrder = {TRunningOrderDetail{}};
+        for (const QString& number : c.order)
+            f.board.BlendLineOrder.append(OrderRowOf(number.toLatin1().constData()));
+        TCompetitorInfo crossing = f.car(c.car);
+        crossing.TrackPosition = c.trackPlace;
+        f.board.BlendLineCrossing(f.model, crossing, f.grid, f.settings);
+        EXPECT_EQ(BlendNumbers(f.board), c.expected);
+        EXPECT_EQ(f.board.Caption, QStringLiteral("Running Order"));
+    }
+    // A prior car missing from the order: the caption tells, nothing changes.
+    RunningOrderField f({{"1"}, {"2"}, {"3"}});
+    f.board.BlendLineOrder = BlendOrder({"1", "3"});
+    TCompetitorInfo crossing = f.car("3");
+    crossing.TrackPosition = 3; // behind car 2
+    f.board.BlendLineCrossing(f.model, crossing, f.grid, f.settings);
+    EXPECT_EQ(f.board.Caption, QStringLiteral("Could not find prior Car"));
+    EXPECT_EQ(BlendNumbers(f.board), (QStringList{"1", "3"}));
+    // Under "BlendLine" the caption tells the time of the crossing; an empty order changes nothing.
+    f.board.Checks.BlendLine = true;
+    crossing.TrackPosition = 1;
+    crossing.Telemetry.LineElapsed = 754321;
+    f.board.BlendLineCrossing(f.model, crossing, f.grid, f.settings);
+    EXPECT_EQ(f.board.Caption, QStringLiteral("BlendedFreeze at: 12:34.3210"));
+    f.board.BlendLineOrder.clear();
+    f.board.Caption = QStringLiteral("Running Order");
+    f.board.BlendLineCrossing(f.model, crossing, f.grid, f.settings);
+    EXPECT_TRUE(f.board.BlendLineOrder.isEmpty());
+    EXPECT_EQ(f.board.Caption, QStringLiteral("Running Order"));
+}
+
+// Nothing gives the blend-line order its first rows: switching "BlendLine" on seeds it from the
+// shown order.
+TEST(RunningOrderBoard, SwitchingBlendLineOnSeedsAnEmptyBlendLineOrderFromTheShownOrder)
+{
+    RunningOrderField f({{"1"}, {"2"}, {"3"}});
+    f.board.BuildDisplayOrder(f.model);
+    f.board.SeedBlendLineOrder();
+    EXPECT_TRUE(f.board.BlendLineOrder.isEmpty());
+    f.board.Checks.BlendLine = true;
+    f.board.SeedBlendLineOrder();
+    EXPECT_EQ(BlendNumbers(f.board), (QStringList{"1", "2", "3"}));
 }

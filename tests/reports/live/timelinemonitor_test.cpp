@@ -5,6 +5,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "shared/colours.h"
+#include "support/generatedrace.h"
 #include "support/sessiondbsupport.h"
 
 #include <QTemporaryDir>
@@ -22,9 +23,6 @@ protected:
             TTimeLine line;
             line.Name = QString::fromLatin1(name);
             model.TrackModel.TimeLines.append(line);
-            TLineCrossings crossings;
-            crossings.TimeLine = line.Name;
-            model.TimeLineCrossings.append(crossings);
         }
         TSectionData lap;
         lap.Name = QStringLiteral("L1");
@@ -41,13 +39,14 @@ protected:
 
     void Cross(int line, const char* car, int64_t elapsed, int lap, const char* status = "G")
     {
-        TCrossingInfo crossing;
-        crossing.Number = QString::fromLatin1(car);
+        LineCrossingHistory& history = model.CrossingHistory;
+        TCrossingEntry crossing;
+        crossing.Number = history.Intern(QString::fromLatin1(car));
         crossing.ElapsedTime = elapsed;
         crossing.Lap = lap;
-        crossing.TrackStatus = QString::fromLatin1(status);
-        crossing.TimeLine = model.TrackModel.TimeLines[line].Name;
-        model.TimeLineCrossings[line].Crossings.append(crossing);
+        crossing.TrackStatus = history.InternShort(QString::fromLatin1(status));
+        history.Line(line).LineName = model.TrackModel.TimeLines[line].Name;
+        history.Insert(line, crossing, [](const TCrossingEntry&) {});
     }
 
     // The rows as "Car|Lap|Delta|SectionTime|TOD" in elapsed order.
@@ -119,6 +118,62 @@ TEST_F(TimeLineMonitorTest, LineNamesAndCarsWithQuotesAreData)
     TimeLineMonitor unknown(database.Session, 3);
     unknown.Choose(model, QStringLiteral("Q9"));
     EXPECT_EQ(unknown.Refresh(model, database.Session), 0);
+}
+
+// Three monitors read as the race arrives hold the rows their rebuild (a monitor chosen anew and
+// read once) gives, on a generated race decoded line by line.
+TEST(TimeLineMonitor, ReadingAsTheRaceArrivesEqualsARebuild)
+{
+    QTemporaryDir folder;
+    SessionDatabase database;
+    ASSERT_TRUE(OpenTestSessionDatabase(database, folder.path(), QStringLiteral("audit.db")));
+    std::vector<std::unique_ptr<TimeLineMonitor>> monitors;
+    int tag = 0;
+    int lines = 0;
+    int compared = 0;
+    const auto rows = [](TimeLineMonitor& monitor) {
+        std::vector<std::string> all;
+        for (auto& [id, values] : monitor.Table().readRows()) {
+            QStringList texts;
+            for (const QVariant& value : values)
+                texts << (value.isNull() ? QStringLiteral("-") : value.toString());
+            all.push_back(texts.join(u'|').toStdString());
+        }
+        return all;
+    };
+    const auto compare = [&](RaceModel& model) {
+        for (auto& monitor : monitors) {
+            TimeLineMonitor whole(database.Session, ++tag);
+            whole.Choose(model, monitor->TimeLine);
+            whole.Section = monitor->Section;
+            whole.Refresh(model, database.Session);
+            const std::vector<std::string> read = rows(*monitor);
+            const std::vector<std::string> rebuilt = rows(whole);
+            for (size_t i = 0; i < std::min(read.size(), rebuilt.size()); ++i)
+                ASSERT_EQ(read[i], rebuilt[i]) << monitor->TimeLine.toStdString() << " row " << i;
+            ASSERT_EQ(read.size(), rebuilt.size()) << monitor->TimeLine.toStdString();
+        }
+        ++compared;
+    };
+    ReplayGeneratedRace(
+        {.cars = 20, .hours = 0.5, .seed = 1},
+        [&](RaceModel& model, std::string_view) {
+            if (monitors.empty() && model.TrackModel.TimeLines.size() >= 4) {
+                for (int i : {0, 1, 3}) {
+                    monitors.push_back(std::make_unique<TimeLineMonitor>(database.Session, ++tag));
+                    monitors.back()->Choose(model, model.TrackModel.TimeLines[i].Name);
+                }
+            }
+            for (auto& monitor : monitors)
+                monitor->Refresh(model, database.Session);
+            if (!monitors.empty() && ++lines % 1500 == 0)
+                compare(model);
+            return !::testing::Test::HasFatalFailure();
+        },
+        [&](RaceModel& model) { compare(model); });
+    ASSERT_EQ(monitors.size(), 3u);
+    EXPECT_GT(compared, 3);
+    EXPECT_GT(monitors.front()->Table().rowCount(), 100);
 }
 
 TEST(TimeLineAuditCells, TextsAndColours)

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/alertwindow.h"
-#include "app/core/refreshdispatchers.h"
 #include "app/core/programsettingsstore.h"
+#include "app/core/refreshdispatchers.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
@@ -25,14 +25,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
-#include <QTest>
 #include <QTableView>
-#include <QHeaderView>
+#include <QTest>
 
 #include <algorithm>
 
@@ -573,7 +573,7 @@ TEST(TimingWindow, TheProgramSettingsSaveKeepsEveryWindowAndLoadSettingsGivesItB
 
 namespace {
 
-QPoint CellCentre(QTableView& view, int row, int column)
+QPoint TimingCellCentre(QTableView& view, int row, int column)
 {
     return view.visualRect(view.model()->index(row, column)).center();
 }
@@ -599,7 +599,7 @@ TEST(TimingWindow, CellsArePaintedInTheColoursOfTheirCarsAndTitlesShowTheSortArr
     QCoreApplication::processEvents();
     QTableView& view = window->First().View();
     const QImage image = view.viewport()->grab().toImage();
-    const QPoint laps = CellCentre(view, 1, 2);
+    const QPoint laps = TimingCellCentre(view, 1, 2);
     EXPECT_EQ(image.pixelColor(laps.x() + view.columnWidth(2) / 2 - 2, laps.y()), QColor(255, 165, 0));
     const QAbstractItemModel& model = *view.model();
     EXPECT_EQ(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("P"));
@@ -634,7 +634,7 @@ TEST(TimingWindow, CtrlAndShiftClicksOnANumberChangeTheCarsColoursAndCheckMark)
     QStringList cards;
     kit.main->TimeCards().hooks.showTimeCard = [&](const QString& n) { cards.append(n); };
     QTableView& view = window->First().View();
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, CellCentre(view, 0, 1));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, TimingCellCentre(view, 0, 1));
     EXPECT_EQ(captions, (QStringList{"Change Car Color", "Change Outline Color"}));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("F7 - Scoreboard"));
     EXPECT_EQ(uint32_t(kit.model.CompetitorList[car].CarColor), RgbColour(10, 20, 30));
@@ -642,7 +642,7 @@ TEST(TimingWindow, CtrlAndShiftClicksOnANumberChangeTheCarsColoursAndCheckMark)
     EXPECT_EQ(cards, QStringList{number});
 
     const bool selected = kit.model.CompetitorList[car].Selected;
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCentre(view, 0, 1));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, TimingCellCentre(view, 0, 1));
     EXPECT_NE(kit.model.CompetitorList[car].Selected, selected);
     EXPECT_EQ(captions.size(), 2);
 }

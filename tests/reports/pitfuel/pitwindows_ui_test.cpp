@@ -1,4 +1,5 @@
 #include "app/alertwindow.h"
+#include "app/dockhost.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
@@ -8,6 +9,7 @@
 #include "reports/pitfuel/pitchartimage.h"
 #include "reports/pitfuel/pitwindows.h"
 #include "reports/pitfuel/pitwindowsmodel.h"
+#include "shared/inifile.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -211,6 +213,25 @@ TEST(PitChart, DrawsBarsWithinTheLapRangeOnly)
         << "the same stint within the range";
     EXPECT_EQ(drawn(QSize(4, 60), {PitWindowBar{1, car, 1, 2, -1, true, 0, QString()}}, 0, 4, 20, 36), 0)
         << "no bars on an image 4 pixels wide";
+}
+
+// Settings that say docked into "pgPageControl" put the window into the dock host.
+TEST(PitWindows, SettingsDockedIntoThePageControlPutItIntoTheDockHost)
+{
+    PitKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmPitWindows* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    IniFile ini(kit.SettingsFile());
+    ini.WriteBool(QStringLiteral("frmPitWindows"), QStringLiteral("Docked"), true);
+    ini.WriteString(QStringLiteral("frmPitWindows"), QStringLiteral("DockSite"), QStringLiteral("pgPageControl"));
+    window->LoadSettings(ini, QString());
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    TfrmDockHost* host = management->DockHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(window->isWindow());
+    EXPECT_TRUE(host->pgPageControl->isAncestorOf(window));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 class RaceModel;
 class ResultsGrid;
+struct TCompetitorInfo;
 
 struct TRunningOrderDetail
 {
@@ -129,6 +130,22 @@ public:
     void FillBlendLine(const RaceModel& model, ResultsGrid& grid, const RunningOrderFillSettings& settings);
     // The caption of "Show Last Car on Lap".
     void SetLastCarCaption(const RaceModel& model);
+
+    // The pit-in line crossed (the input loop's pitInCrossing; `car` a copy of the live record):
+    // the car goes to the back of the blend-line order (a car not in it is appended; one in it
+    // moves only while a frozen order exists); a leader that pits gives row 1 to the car of the
+    // track order with most laps, then furthest round the lap, then the earlier crossing there.
+    // Nothing while the blend-line order is empty.
+    void PitInCrossing(const RaceModel& model, const TCompetitorInfo& car);
+    // The blend line crossed: the car stands directly behind the car ahead of it on track (the
+    // on-track leader in row 1), the grid shows the blend-line order and, under "BlendLine", the
+    // caption the time of the crossing. A car ahead that is not in the order: the caption "Could
+    // not find prior Car" and no change. Nothing while the blend-line order is empty.
+    void BlendLineCrossing(const RaceModel& model, const TCompetitorInfo& car, ResultsGrid& grid,
+                           const RunningOrderFillSettings& settings);
+    // "BlendLine" switched on while the blend-line order is empty: it starts as the shown order
+    // (nothing else gives it its first rows).
+    void SeedBlendLineOrder();
 
 private:
     void AddRow(const RaceModel& model, int competitor, int pass, int start, int32_t gap, int& rows);

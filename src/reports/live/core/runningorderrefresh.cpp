@@ -4,6 +4,7 @@
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
 #include "model/vieworderings.h"
+#include "shared/timetext.h"
 
 #include <algorithm>
 
@@ -251,4 +252,125 @@ void RunningOrderBoard::Refresh(RaceModel& model, ResultsGrid& grid, const Runni
     Fill(model, grid, settings);
     if (Checks.ShowLastCarOnLap)
         SetLastCarCaption(model);
+}
+
+namespace {
+
+// A row of a blend-line order written from the car that crossed the line.
+void WriteCrossingRow(TRunningOrderDetail& row, const TCompetitorInfo& c)
+{
+    row.Number = c.Number;
+    row.Gap = c.GapOnTrack;
+    row.LastLine = c.Telemetry.LastLine;
+    row.LineElapsed = c.Telemetry.LineElapsed;
+    row.LineTrackStatus = c.Telemetry.LineTrackStatus;
+    row.Lap = c.Laps;
+    row.Position = c.Position;
+    row.Status = c.Status == QLatin1String("Active") ? QStringLiteral("T") : QStringLiteral("P");
+}
+
+} // namespace
+
+void RunningOrderBoard::PitInCrossing(const RaceModel& model, const TCompetitorInfo& c)
+{
+    if (BlendLineOrder.isEmpty())
+        return;
+    TRunningOrderArray& order = BlendLineOrder;
+    const int i = IndexOfCar(order, c.Number);
+    int target = 0;
+    if (i < 0) {
+        order.append(TRunningOrderDetail{});
+    } else {
+        if (FrozenOrder.isEmpty())
+            return;
+        // The car goes to the back.
+        order.move(i, order.size() - 1);
+    }
+    target = int(order.size()) - 1;
+    if (i == 1) {
+        // A new leader: most laps, then furthest round the lap, then the earlier crossing there.
+        const ArrayOfCompetitors& cars = model.ViewCompetitors();
+        const TArrayOfScoreboard& track = ViewOrdering(model, &RaceModel::TrackOrder);
+        int best = -1;
+        int32_t laps = -1;
+        int32_t line = 0;
+        int64_t elapsed = 0;
+        for (qsizetype j = 1; j < track.size(); ++j) {
+            const int32_t index = track[j].CompetitorIndex;
+            if (index < 0 || index >= cars.size())
+                continue;
+            const TCompetitorInfo& car = cars[index];
+            const bool better =
+                car.Laps > laps || (car.Laps == laps && car.Telemetry.LineIndex > line) ||
+                (car.Laps == laps && car.Telemetry.LineIndex == line && car.Telemetry.LineElapsed < elapsed);
+            if (better) {
+                best = index;
+                laps = car.Laps;
+                line = car.Telemetry.LineIndex;
+                elapsed = car.Telemetry.LineElapsed;
+            }
+        }
+        if (best >= 0) {
+            const QString& leader = cars[best].Number;
+            // Rows 1 to target - 1 turn round in cyclic order until the leader stands first.
+            for (int turn = 1; turn < target && order[1].Number != leader; ++turn)
+                order.move(1, target - 1);
+        }
+    }
+    WriteCrossingRow(order[target], c);
+}
+
+void RunningOrderBoard::BlendLineCrossing(const RaceModel& model, const TCompetitorInfo& c, ResultsGrid& grid,
+                                          const RunningOrderFillSettings& settings)
+{
+    if (BlendLineOrder.isEmpty())
+        return;
+    TRunningOrderArray& order = BlendLineOrder;
+    const ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const TArrayOfScoreboard& leaderOrder = ViewOrdering(model, &RaceModel::LeaderTrackOrder);
+    const auto numberAt = [&](qsizetype slot) {
+        if (slot < 0 || slot >= leaderOrder.size())
+            return QString();
+        const int32_t index = leaderOrder[slot].CompetitorIndex;
+        return index >= 0 && index < cars.size() ? cars[index].Number : QString();
+    };
+    const bool leads = c.TrackPosition <= 1 || (leaderOrder.size() > 1 && c.Number == numberAt(1));
+    const auto indexOrAppend = [&] {
+        int i = IndexOfCar(order, c.Number);
+        if (i < 0) {
+            order.append(TRunningOrderDetail{});
+            i = int(order.size()) - 1;
+        }
+        return i;
+    };
+    int target = 1;
+    if (leads) {
+        order.move(indexOrAppend(), 1);
+    } else {
+        const int p = IndexOfCar(order, numberAt(c.TrackPosition - 1));
+        if (p < 0) {
+            Caption = QStringLiteral("Could not find prior Car");
+            return;
+        }
+        const int i = indexOrAppend();
+        if (i > p) {
+            order.move(i, p + 1);
+            target = p + 1;
+        } else {
+            order.move(i, p);
+            target = p;
+        }
+    }
+    WriteCrossingRow(order[target], c);
+    FillBlendLine(model, grid, settings);
+    if (Checks.BlendLine)
+        Caption = QStringLiteral("BlendedFreeze at: ") +
+                  FormatSeconds(double(c.Telemetry.LineElapsed) / 1000.0 / std::max(model.ViewSession.TimeDivisor, 1),
+                                true, 4);
+}
+
+void RunningOrderBoard::SeedBlendLineOrder()
+{
+    if (Checks.BlendLine && BlendLineOrder.isEmpty())
+        BlendLineOrder = DisplayOrder;
 }

@@ -81,7 +81,7 @@ void TimeLineMonitor::Choose(const RaceModel& model, const QString& line)
     TimeLine = line;
     if (const std::optional<QString> lap = AuditSectionEndingAt(model, line, u'L'))
         Section = *lap;
-    if (!chosenBefore_ || model.TimeLineCrossings.isEmpty())
+    if (!chosenBefore_ || model.CrossingHistory.Count() == 0)
         if (const std::optional<QString> split = AuditSectionEndingAt(model, line, u'S'))
             Section = *split;
     chosenBefore_ = true;
@@ -95,6 +95,8 @@ void TimeLineMonitor::Restart()
     stored_.clear();
     if (table_->database().isOpen())
         table_->empty();
+    lastElapsed_ = 0;
+    lastCar_ = 0;
 }
 
 void TimeLineMonitor::SetCarFilter(const QString& car)
@@ -107,12 +109,19 @@ void TimeLineMonitor::SetCarFilter(const QString& car)
 
 int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
 {
+    const LineCrossingHistory& history = model.CrossingHistory;
     const int line = AuditLineIndex(model, TimeLine);
-    if (line < 0 || line >= model.TimeLineCrossings.size())
+    if (line < 0 || line >= history.Lines().size())
         return 0;
-    const QList<TCrossingInfo>& crossings = model.TimeLineCrossings[line].Crossings;
+    const TCrossingEntryList& crossings = history.Lines()[line].Crossings;
+    // A late crossing filed at its place at or before the last one visited moved the list under
+    // the monitor: read the line again from its first crossing, as a rebuild would.
+    if (deltaKnown_ && (LastIndex >= crossings.size() || crossings.at(LastIndex).ElapsedTime != lastElapsed_ ||
+                        crossings.at(LastIndex).Number != lastCar_))
+        Restart();
     if (LastIndex >= crossings.size())
         return 0;
+    const QString& lineName = history.Lines()[line].LineName.isEmpty() ? TimeLine : history.Lines()[line].LineName;
     const TSessionInfo& clock = model.CurrentSession;
     const int64_t todOffset = int64_t{clock.StartTimeOfDay} + clock.TimeOfDayOffset;
     const bool sectionLog = session.isOpen() && session.tableExists(QStringLiteral("SectionLog"));
@@ -123,16 +132,17 @@ int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
     int added = 0;
     int last = LastIndex;
     bool known = deltaKnown_;
-    int64_t previous = known ? crossings[LastIndex].ElapsedTime : 0;
+    int64_t previous = known ? crossings.at(LastIndex).ElapsedTime : 0;
     QSet<std::pair<QString, qint64>> stored = stored_;
-    for (int i = LastIndex; i < crossings.size(); ++i) {
-        const TCrossingInfo& crossing = crossings[i];
-        const QString status = crossing.TrackStatus;
-        const QString car = crossing.Number;
+    for (qsizetype i = LastIndex; i < crossings.size(); ++i) {
+        const TCrossingEntry& crossing = crossings.at(i);
+        const QString& status = history.Text(crossing.TrackStatus);
+        const QString& car = history.Text(crossing.Number);
         const std::pair<QString, qint64> key{car, crossing.ElapsedTime};
         if (status != QLatin1String("U") && !stored.contains(key)) {
             writer.start();
-            writer.set(TOD, int64_t{crossing.ElapsedTime + todOffset});
+            // The time of day the decoder gave the crossing, with the session clock of that moment.
+            writer.set(TOD, int64_t{crossing.TimeOfDay != 0 ? crossing.TimeOfDay : crossing.ElapsedTime + todOffset});
             writer.set(ElapsedTime, int64_t{crossing.ElapsedTime});
             QVariant sectionTime;
             if (lookup && !Section.isEmpty()) {
@@ -147,7 +157,7 @@ int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
             writer.set(SectionTime, sectionTime);
             writer.set(Car, car);
             writer.set(Lap, int64_t{crossing.Lap});
-            writer.set(Line, QString(crossing.TimeLine));
+            writer.set(Line, lineName);
             writer.set(Delta, known ? QVariant(qint64(crossing.ElapsedTime - previous)) : QVariant());
             writer.set(Flag, status);
             writer.post();
@@ -156,10 +166,12 @@ int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
         }
         previous = crossing.ElapsedTime;
         known = true;
-        last = i;
+        last = int(i);
     }
     LastIndex = last;
     deltaKnown_ = known;
+    lastElapsed_ = crossings.at(last).ElapsedTime;
+    lastCar_ = crossings.at(last).Number;
     stored_ = std::move(stored);
     return added;
 }

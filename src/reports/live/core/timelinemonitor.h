@@ -7,8 +7,9 @@
 // The rows live in a report table of the session connection under a generated name
 // ("<pid>_LineAudit_<n>"): the line's name, which comes from the feed or from a typed answer, is
 // data and never part of SQL text. A refresh reads what arrived since the last look from the race
-// model's TimeLineCrossings (from LastIndex on; the crossing at LastIndex is visited again so the
-// first new one has its delta) and the section times of the new crossings from SectionLog through
+// model's crossing history (from LastIndex on; the crossing at LastIndex is visited again so the
+// first new one has its delta; a late crossing filed before it makes the monitor read its line
+// again) and the section times of the new crossings from SectionLog through
 // one prepared statement with bound values (served by SectionLog's CarLap index). Crossings with
 // the track status "U" are skipped (the next delta is still measured from them), and one car at
 // one elapsed time is stored once. Main thread only.
@@ -66,6 +67,9 @@ private:
     std::unique_ptr<ReportTable> table_;
     bool chosenBefore_ = false;
     bool deltaKnown_ = false;
+    // The crossing at LastIndex when it was visited.
+    int64_t lastElapsed_ = 0;
+    uint32_t lastCar_ = 0;
     QSet<std::pair<QString, qint64>> stored_;
 };
 

@@ -202,7 +202,7 @@ PitWindowRefresh PitWindowGrid::Refresh(RaceModel& model, PitWindowOptions& opti
             continue;
         }
         if (car.GreenEconomy == 0)
-            car = GetFuelEconomy(model, car, fuelFile);
+            ApplyFuelEconomy(model, car, fuelFile);
         fillCar(model, car, row, int(place), options, settings, result.Bars);
     }
     result.ShownRows = row;
