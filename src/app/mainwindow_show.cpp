@@ -75,7 +75,8 @@ void TfrmMain::LoadTrackMap()
         const QString folder = map.mapsFolder ? map.mapsFolder() : DataFolder;
         const QString file =
             folder + ini.ReadString(QStringLiteral("TrackMap"), QStringLiteral("filename"), QStringLiteral("map.csv"));
-        if (!attempt(file)) {
+        // A data folder without a map file (a new one) has no map to load: no error at each start.
+        if (QFileInfo::exists(file) && !attempt(file)) {
             if (attempt(file))
                 AddAnnouncement(QStringLiteral("Loaded Trackmap on 2nd attempt."));
             else

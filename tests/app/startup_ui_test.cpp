@@ -13,6 +13,8 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QTabWidget>
@@ -170,9 +172,19 @@ TEST(ProgramStartup, DetachAsFirstArgumentMakesTopLevelWindows)
     }
 }
 
+// The map file of the settings, in the data folder.
+void WriteStartupMapFile(ProgramKit& kit)
+{
+    QDir().mkpath(kit.DataFolderPath());
+    QFile file(kit.DataFolderPath() + QStringLiteral("map.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a map\n");
+}
+
 TEST(ProgramStartup, TrackMapThatFailsOnceIsLoadedOnTheSecondAttempt)
 {
     ProgramKit kit;
+    WriteStartupMapFile(kit);
     int attempts = 0;
     ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
         main.steps.trackMap.exists = [] { return true; };
@@ -192,6 +204,7 @@ TEST(ProgramStartup, TrackMapThatFailsOnceIsLoadedOnTheSecondAttempt)
 TEST(ProgramStartup, UnreadableTrackMapShowsTheMessageAndStartUpGoesOn)
 {
     ProgramKit kit;
+    WriteStartupMapFile(kit);
     int attempts = 0;
     int connects = 0;
     ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
@@ -203,6 +216,18 @@ TEST(ProgramStartup, UnreadableTrackMapShowsTheMessageAndStartUpGoesOn)
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(kit.dialogs.messages, QStringList{"Error loading trackmap. Please try to reload the trackmap."});
     EXPECT_EQ(connects, 1);
+}
+
+TEST(ProgramStartup, NoTrackMapFileIsNoError)
+{
+    ProgramKit kit;
+    int attempts = 0;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) {
+        main.steps.trackMap.exists = [] { return true; };
+        main.steps.trackMap.load = [&](const QString&) { return ++attempts < 0; };
+    }));
+    EXPECT_EQ(attempts, 0);
+    EXPECT_TRUE(kit.dialogs.messages.isEmpty());
 }
 
 TEST(ProgramStartup, HoldTimeFromTheFileSurvivesStartUpWithoutATemplate)

@@ -43,7 +43,8 @@ TEST(FlagTimesCells, CellTextsFollowTheFieldType)
     EXPECT_EQ(text("AverageSpeed", K::Float, 0.0), "");
     EXPECT_EQ(text("AverageSpeed", K::Float, QVariant()), "");
     EXPECT_EQ(text("AverageSpeed", K::Float, 95.5), "95.500");
-    EXPECT_EQ(text("ElapsedTime", K::Float, 3725.4), "1:02:05");
+    EXPECT_EQ(text("ElapsedTime", K::Float, 3725400.0), "1:02:05");
+    EXPECT_EQ(text("ElapsedTime", K::Float, 37254000.0, 10), "1:02:05");
     EXPECT_EQ(text("Duration", K::Float, 65.0), "1:05");
     // Integer times are in time units: milliseconds times the divisor.
     EXPECT_EQ(text("GreenTime", K::Integer, 125000), "2:05");

@@ -74,7 +74,10 @@ QString FlagTimesCellText(const QString& field, FlagTimesFieldKind kind, const Q
         const double number = value.toDouble();
         if (number == 0)
             return {};
-        if (IsFlagTimesTimeField(field) || field == QLatin1String("Duration"))
+        // The decoder stores the elapsed time in time units; Duration is in seconds.
+        if (IsFlagTimesTimeField(field))
+            return FormatSeconds(number / 1000.0 / std::max(timeDivisor, 1), true, 0);
+        if (field == QLatin1String("Duration"))
             return FormatSeconds(number, true, 0);
         return QString::number(number, 'f', 3);
     }

@@ -21,8 +21,8 @@ FlagTimesFieldKind FlagTimesKindOf(const QString& field, const QString& declared
 // "YELLOW" or "Y", red for "RED" or "R"; nullopt keeps the grid's colour (a lowercase "g" too).
 std::optional<uint32_t> FlagTimesStatusColour(const QString& trackStatus);
 
-// A cell's text: strings as stored (a blank for null); integer times (GreenTime, YellowTime,
-// RedTime: time units) and float times (ElapsedTime, Duration: seconds) as short clock texts
+// A cell's text: strings as stored (a blank for null); times (GreenTime, YellowTime, RedTime and
+// ElapsedTime in time units, as the decoder writes them; Duration in seconds) as short clock texts
 // without decimals; other floats (AverageSpeed) with three decimals, empty for null or 0; TOD in
 // the system's short date and long time form.
 QString FlagTimesCellText(const QString& field, FlagTimesFieldKind kind, const QVariant& value, int timeDivisor);
