@@ -302,7 +302,8 @@ TEST_F(DriveTimesTableTest, DriversCarsAndRatings)
 }
 
 // A car the model does not know is added; a class whose maximum was not read takes both limits
-// from ClassColors.ini.
+// from ClassColors.ini; a car without class takes the limits in force when the refresh began, not
+// those of the driver met before it.
 TEST_F(DriveTimesTableTest, UnknownCarsAndUnreadClassLimits)
 {
     ASSERT_TRUE(data.Write(QStringLiteral("ClassColors.ini"),
@@ -315,11 +316,13 @@ TEST_F(DriveTimesTableTest, UnknownCarsAndUnreadClassLimits)
     Stint("7", "Ann", 1, 2);
     Stint("99", "Zed", 1, 2);
     DriveTimesTable table(model, fixture.db, lock);
+    table.MaxTime = 2 * kDriveHour;
+    table.MinTime = kDriveHour / 2;
     table.Refresh({"7", "99"}, options);
     EXPECT_GE(FindCompetitor(model, QStringLiteral("99"), false), 0);
     EXPECT_EQ(model.ClassTable[gt].MaximumDriveTime, 18000000);
     EXPECT_EQ(model.ClassTable[gt].MinimumDriveTime, 3600000);
-    EXPECT_EQ(rows(table, "Driver, TimeToMax, TimeToMin"), (QStringList{"Ann|14400.0|0.0", "Zed|14400.0|0.0"}));
+    EXPECT_EQ(rows(table, "Driver, TimeToMax, TimeToMin"), (QStringList{"Ann|14400.0|0.0", "Zed|3600.0|-1800.0"}));
 }
 
 // A generated race fed drain by drain: refreshing the drivers of the cars each drain changed keeps

@@ -92,7 +92,9 @@ TEST(DriveTimesWindow, TimerRefreshesTheRunningStints)
     using namespace std::chrono_literals;
     DriveTimesKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(PitStopRace().feed, 400);
+    // The race up to its middle: the drivers in the cars are running their stints.
+    const std::string& feed = PitStopRace().feed;
+    kit.Feed(feed.substr(0, feed.find("\r\n", feed.size() / 2) + 2), 400);
     auto clock = std::make_shared<ManualTickClock>();
     TfrmDriveTimesReport report(MainWindowFrameServices(*kit.main), DriverReportServicesOf(*kit.main), clock, nullptr);
     report.SetChecked("mnuShowAll", true);
