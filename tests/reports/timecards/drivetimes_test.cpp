@@ -23,13 +23,13 @@ constexpr int64_t kDriveHour = 3600 * 1000;
 
 DriveStintRow Closed(double from, double to)
 {
-    return {QStringLiteral("7"),         QStringLiteral("Ann"), QStringLiteral("GT"),
+    return {QStringLiteral("7"),         QStringLiteral("Ann"),      QStringLiteral("GT"),
             QStringLiteral("COMPLETED"), int64_t(from * kDriveHour), int64_t(to * kDriveHour)};
 }
 
 DriveStintRow Running(double from)
 {
-    return {QStringLiteral("7"),       QStringLiteral("Ann"), QStringLiteral("GT"),
+    return {QStringLiteral("7"),       QStringLiteral("Ann"),      QStringLiteral("GT"),
             QStringLiteral("RUNNING"), int64_t(from * kDriveHour), std::nullopt};
 }
 
