@@ -1,0 +1,120 @@
+#include "app/analysisframeservices.h"
+#include "reports/timecards/driverreports.h"
+#include "reports/timecards/drivetimeswindow.h"
+#include "reports/timecards/stintreports.h"
+#include "reports/timecards/stintreportwindow.h"
+#include "shared/platform/svatimer.h"
+#include "support/manualtickclock.h"
+#include "ui/dbgrid.h"
+
+#include "timecardkit.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+struct DriveTimesKit : ReportKit
+{
+    DriveTimesKit()
+        : ReportKit([](TfrmMain& m) {
+              InstallTimeCards(m);
+              InstallStintReports(m);
+              InstallDriverReports(m);
+          })
+    {
+    }
+    TfrmDriveTimesReport* Report() const
+    {
+        return dynamic_cast<TfrmDriveTimesReport*>(windows->Find(QStringLiteral("frmDriveTimesReport")));
+    }
+};
+
+// The start-up window is the real report; with "Show All Cars" it follows the race as it arrives
+// (its model checked throughout) and ends with a row per driver, every stint in its columns.
+TEST(DriveTimesWindow, FollowsTheRace)
+{
+    DriveTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmDriveTimesReport* report = kit.Report();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->windowTitle(), "Drive Times Report");
+    report->SetChecked("mnuShowAll", true);
+    report->SetChecked("mnuExcludeOtherClasses", false);
+    report->show();
+    QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int rowsSeen = 0;
+    kit.Feed(PitStopRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
+    for (int tick = 0; tick < 3; ++tick)
+        kit.main->triggerUpdateDisplays();
+    EXPECT_GT(rowsSeen, 0);
+    ASSERT_GE(report->Model().rowCount(), int(kit.model.CompetitorList.size()));
+    EXPECT_GT(report->Drives().MaxStintID, 1);
+    for (const QString& total : Column(*report, "TotalTime"))
+        EXPECT_GT(total.toDouble(), 0);
+    // The drive window's limits reach the stint report.
+    EXPECT_EQ(report->DriveTimes().Window, report->DriveTimeWindow);
+
+    // "Hide Previous Stints" checks "Reverse Stints" and leaves the first pair shown.
+    report->SetChecked("mnuReverseStints", false);
+    QAction* hide = report->Item("mnuHidePreviousStints");
+    ASSERT_NE(hide, nullptr);
+    hide->trigger();
+    EXPECT_TRUE(report->Checked("mnuReverseStints"));
+    EXPECT_FALSE(report->Grid().isColumnHidden(FieldColumn(*report, "Stint_1_In")));
+    EXPECT_TRUE(report->Grid().isColumnHidden(FieldColumn(*report, "Stint_2_In")));
+    // "Show All Cars" unchecks "Filter < 90%".
+    report->SetChecked("mnuFilter90percent", true);
+    report->Item("mnuShowAll")->trigger();
+    EXPECT_FALSE(report->Checked("mnuFilter90percent"));
+
+    // A double-click opens the stint report of the row's car.
+    report->SetChecked("mnuShowAll", true);
+    report->FormShow();
+    const QString car = Column(*report, "Car").value(0);
+    ASSERT_FALSE(car.isEmpty());
+    report->DoubleClick(0);
+    bool shown = false;
+    for (AnalysisWindow* window : kit.registry.Group(WindowGroup::StintReports))
+        if (auto* stints = dynamic_cast<TfrmStintReport*>(window); stints && stints->CarListText() == car)
+            shown = stints->isVisible();
+    EXPECT_TRUE(shown);
+}
+
+// Every second while it is shown the timer refreshes the rows: a running stint's time follows the
+// session clock with no lap in between. Hidden, it stops and drops its table.
+TEST(DriveTimesWindow, TimerRefreshesTheRunningStints)
+{
+    using namespace std::chrono_literals;
+    DriveTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    // The race up to its middle: the drivers in the cars are running their stints.
+    const std::string& feed = PitStopRace().feed;
+    kit.Feed(feed.substr(0, feed.find("\r\n", feed.size() / 2) + 2), 400);
+    auto clock = std::make_shared<ManualTickClock>();
+    TfrmDriveTimesReport report(MainWindowFrameServices(*kit.main), DriverReportServicesOf(*kit.main), clock, nullptr);
+    report.SetChecked("mnuShowAll", true);
+    report.SetChecked("mnuExcludeOtherClasses", false);
+    report.show();
+    report.FormShow();
+    ASSERT_TRUE(report.Timer().Enabled());
+    const QStringList before = Column(report, "TotalTime");
+    ASSERT_FALSE(before.isEmpty());
+    kit.model.ViewSession.ElapsedSeconds += 60;
+    ASSERT_TRUE(clock->AwaitDeadline(1000ms));
+    clock->Advance(1000ms);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Column(report, "TotalTime") != before; }));
+    const QStringList after = Column(report, "TotalTime");
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype row = 0; row < after.size(); ++row)
+        EXPECT_GE(after[row].toDouble(), before[row].toDouble()) << row;
+    report.hide();
+    EXPECT_FALSE(report.Timer().Enabled());
+    EXPECT_EQ(report.Drives().Table(), nullptr);
+}
+
+} // namespace
