@@ -129,17 +129,17 @@ int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
                                                         "Lap = ?2 AND Section = ?3 LIMIT 1")
                                       : nullptr;
     ReportTable::RowWriter writer(*table_);
-    int added = 0;
     int last = LastIndex;
     bool known = deltaKnown_;
     int64_t previous = known ? crossings.at(LastIndex).ElapsedTime : 0;
-    QSet<std::pair<QString, qint64>> stored = stored_;
+    // The crossings this pass adds: kept apart until the pass wrote them all.
+    QSet<std::pair<QString, qint64>> added;
     for (qsizetype i = LastIndex; i < crossings.size(); ++i) {
         const TCrossingEntry& crossing = crossings.at(i);
         const QString& status = history.Text(crossing.TrackStatus);
         const QString& car = history.Text(crossing.Number);
         const std::pair<QString, qint64> key{car, crossing.ElapsedTime};
-        if (status != QLatin1String("U") && !stored.contains(key)) {
+        if (status != QLatin1String("U") && !stored_.contains(key) && !added.contains(key)) {
             writer.start();
             // The time of day the decoder gave the crossing, with the session clock of that moment.
             writer.set(TOD, int64_t{crossing.TimeOfDay != 0 ? crossing.TimeOfDay : crossing.ElapsedTime + todOffset});
@@ -161,8 +161,7 @@ int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
             writer.set(Delta, known ? QVariant(qint64(crossing.ElapsedTime - previous)) : QVariant());
             writer.set(Flag, status);
             writer.post();
-            stored.insert(key);
-            ++added;
+            added.insert(key);
         }
         previous = crossing.ElapsedTime;
         known = true;
@@ -172,8 +171,8 @@ int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
     deltaKnown_ = known;
     lastElapsed_ = crossings.at(last).ElapsedTime;
     lastCar_ = crossings.at(last).Number;
-    stored_ = std::move(stored);
-    return added;
+    stored_.unite(added);
+    return int(added.size());
 }
 
 bool TimeLineAuditRightAligned(const QString& field)
