@@ -10,7 +10,7 @@
 
 namespace {
 
-struct RunningOrderCarSpec
+struct RunningOrderCarSetup
 {
     const char* number;
     const char* status = "Active";
@@ -27,7 +27,7 @@ struct RunningOrderField
     ResultsGrid grid;
     RunningOrderFillSettings settings;
 
-    explicit RunningOrderField(std::initializer_list<RunningOrderCarSpec> cars, const char* trackStatus = "G")
+    explicit RunningOrderField(std::initializer_list<RunningOrderCarSetup> cars, const char* trackStatus = "G")
     {
         for (const char* name : {"GT", "LMP"}) {
             TClassLeader leader;
@@ -37,13 +37,13 @@ struct RunningOrderField
         }
         model.LeaderTrackOrder.append(TScoreboard{});
         int slot = 1;
-        for (const RunningOrderCarSpec& spec : cars) {
+        for (const RunningOrderCarSetup& setup : cars) {
             TCompetitorInfo car;
-            car.Number = QString::fromLatin1(spec.number);
-            car.Status = QString::fromLatin1(spec.status);
-            car.ClassName = QString::fromLatin1(spec.className);
+            car.Number = QString::fromLatin1(setup.number);
+            car.Status = QString::fromLatin1(setup.status);
+            car.ClassName = QString::fromLatin1(setup.className);
             car.ClassIndex = car.ClassName == QLatin1String("LMP") ? 1 : 0;
-            car.GapOnTrack = spec.gapOnTrack;
+            car.GapOnTrack = setup.gapOnTrack;
             car.Position = slot;
             car.LiveProjectedRank = 100 + slot;
             car.TrackPosition = slot;
