@@ -405,14 +405,8 @@ void TfrmPitStopAnalysis::RetitleColumns()
         return;
     const bool alternate =
         services_.mainItemChecked && services_.mainItemChecked(QStringLiteral("mnuUseAlternateSectionNames"));
-    if (!alternate)
-        return;
-    for (int column = 0; column < model_->columnCount(); ++column)
-        if (const int s = FindSection(*services_.Model, model_->Fields().at(column)); s >= 0) {
-            const QString& alias = services_.Model->TrackModel.Sections.at(s).Alias;
-            if (!alias.isEmpty())
-                model_->setHeaderData(column, Qt::Horizontal, alias);
-        }
+    if (alternate)
+        RetitleSectionColumns(*model_, *services_.Model);
 }
 
 void TfrmPitStopAnalysis::HideColumn()

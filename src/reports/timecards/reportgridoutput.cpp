@@ -1,6 +1,8 @@
 #include "reports/timecards/reportgridoutput.h"
 
 #include "grids/gridcelldelegate.h"
+#include "model/racemodel.h"
+#include "model/tracklookups.h"
 #include "reports/analyses/core/analysiskeys.h"
 #include "reports/timecards/timecardmodel.h"
 #include "sessiondb/reporttable.h"
@@ -122,4 +124,14 @@ void CloseReportGrid(QMainWindow& window, const std::function<void()>& drop)
         // The connection may be gone with the program.
     }
     delete window.takeCentralWidget();
+}
+
+void RetitleSectionColumns(TimeCardModel& model, const RaceModel& race)
+{
+    for (int column = 0; column < model.columnCount(); ++column)
+        if (const int s = FindSection(race, model.Fields().at(column)); s >= 0) {
+            const QString& alias = race.TrackModel.Sections.at(s).Alias;
+            if (!alias.isEmpty())
+                model.setHeaderData(column, Qt::Horizontal, alias);
+        }
 }

@@ -12,6 +12,8 @@ class DBGrid;
 class QAbstractItemModel;
 class QMainWindow;
 class QMenu;
+class RaceModel;
+class TimeCardModel;
 class ReportTable;
 class TimeCardModel;
 struct ReportSortOrder;
@@ -62,3 +64,7 @@ void SortReportGrid(DBGrid& grid, TimeCardModel& model, ReportTable* table, Repo
 // A report window's end: `drop` drops its table (a connection gone with the program fails quietly),
 // then the grid goes, while the model it shows still exists.
 void CloseReportGrid(QMainWindow& window, const std::function<void()>& drop);
+
+// "Use Alternate Section Names": titles each column named like a track section with the section's
+// alias (sections without one keep their title).
+void RetitleSectionColumns(TimeCardModel& model, const RaceModel& race);
