@@ -4,6 +4,7 @@
 #include "model/racemodel.h"
 #include "trackmap/carmarkerpainter.h"
 
+#include <QFontMetrics>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
