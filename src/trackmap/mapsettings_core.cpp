@@ -257,9 +257,9 @@ bool SaveDefaultCarColour(const RaceModel& model)
 
 int CarAlphaFromPercent(int percent)
 {
-    // The percentage scaled by 2.55 and rounded: 10 % lands just below 25.5, on the lower limit.
-    const long alpha = std::lround(percent * 2.55);
-    return int(std::clamp(alpha, 25L, 255L));
+    // The whole part of the scaled percentage, so 10 % (25.5) stays on the lower limit 25.
+    const long long alpha = static_cast<long long>(percent) * 255 / 100;
+    return int(std::clamp(alpha, 25LL, 255LL));
 }
 
 int WindowAlphaFromPercent(int percent)
