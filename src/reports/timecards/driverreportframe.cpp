@@ -116,18 +116,6 @@ void DriverReportFrame::AddOutputItems(const std::function<void()>& refresh, con
     AddCommand("LoadLayout1", "Load Layout", {}, loadLayout);
 }
 
-bool DriverReportFrame::Checked(const QString& itemName) const
-{
-    const QAction* item = Item(itemName);
-    return item && item->isChecked();
-}
-
-void DriverReportFrame::SetChecked(const QString& itemName, bool checked)
-{
-    if (QAction* item = Item(itemName))
-        item->setChecked(checked);
-}
-
 QMenu* DriverReportFrame::SubMenu(const QString& name) const
 {
     return Popup()->findChild<QMenu*>(name);

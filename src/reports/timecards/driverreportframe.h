@@ -59,8 +59,6 @@ public:
     // The column that Hide Column hides (-1: none).
     int ActiveCol = -1;
 
-    bool Checked(const QString& itemName) const;
-    void SetChecked(const QString& itemName, bool checked);
     QMenu* SubMenu(const QString& name) const;
     // The rating item of a rating, made when missing (checked as "Drivers.txt" says).
     QAction* RatingItem(const QString& rating);
