@@ -27,6 +27,20 @@ DriverReportFrame::DriverReportFrame(const AnalysisWindowDesign& design, Analysi
 {
 }
 
+AnalysisWindowDesign DriverReportDesign(const QString& name, const QString& caption, const QKeySequence& closeKey)
+{
+    AnalysisWindowDesign design;
+    design.Name = name;
+    design.Caption = caption;
+    design.ClientSize = QSize(640, 480);
+    design.StandardItems = false;
+    design.CloseKey = closeKey;
+    design.CarKinds = CarChangeLaps | CarChangeCrossings | CarChangeEntry;
+    design.KeepOnDesktopAfterLoad = true;
+    design.ClosesOnlyFloating = true;
+    return design;
+}
+
 void DriverReportFrame::SetUpContent(TimeCardModel* model, std::function<bool()> hasTable)
 {
     model_ = model;

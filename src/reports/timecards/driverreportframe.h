@@ -47,6 +47,11 @@ struct DriverReportRules
     bool StoreRatingAfterFailedRow = false;
 };
 
+// The fixed values both reports share: a 640 x 480 window with the report's own popup, closed by
+// `closeKey` only while it floats, updated on laps, crossings and entries, kept on the desktop after
+// its settings are read.
+AnalysisWindowDesign DriverReportDesign(const QString& name, const QString& caption, const QKeySequence& closeKey);
+
 class DriverReportFrame : public AnalysisWindowFrame
 {
     Q_OBJECT

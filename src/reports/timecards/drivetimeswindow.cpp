@@ -24,22 +24,16 @@
 
 namespace {
 
+const QString kDriveTimesCaption = QStringLiteral("Drive Times Report");
+
 AnalysisWindowDesign DriveTimesDesign()
 {
-    AnalysisWindowDesign design;
-    design.Name = QStringLiteral("frmDriveTimesReport");
-    design.Caption = QStringLiteral("Drive Times Report");
-    design.ClientSize = QSize(640, 480);
-    design.StandardItems = false;
-    design.CloseKey = QKeySequence(Qt::CTRL | Qt::Key_F2);
-    design.CarKinds = CarChangeLaps | CarChangeCrossings | CarChangeEntry;
-    design.KeepOnDesktopAfterLoad = true;
-    design.ClosesOnlyFloating = true;
+    AnalysisWindowDesign design = DriverReportDesign(QStringLiteral("frmDriveTimesReport"), kDriveTimesCaption,
+                                                     QKeySequence(Qt::CTRL | Qt::Key_F2));
     design.SaveWhenDestroyed = true;
     return design;
 }
 
-const QString kDriveTimesCaption = QStringLiteral("Drive Times Report");
 constexpr int64_t kDefaultWindowMs = 21600000; // 6 hours
 constexpr int64_t kDefaultMaxMs = 14400000;    // 4 hours
 

@@ -43,15 +43,8 @@ TEST(DriveTimesWindow, FollowsTheRace)
     TfrmDriveTimesReport* report = kit.Report();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->windowTitle(), "Drive Times Report");
-    report->SetChecked("mnuShowAll", true);
-    report->SetChecked("mnuExcludeOtherClasses", false);
-    report->show();
     QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    int rowsSeen = 0;
-    kit.Feed(PitStopRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
-    for (int tick = 0; tick < 3; ++tick)
-        kit.main->triggerUpdateDisplays();
-    EXPECT_GT(rowsSeen, 0);
+    EXPECT_GT(ShowAllAndFeedPitStopRace(kit, *report), 0);
     ASSERT_GE(report->Model().rowCount(), int(kit.model.CompetitorList.size()));
     EXPECT_GT(report->Drives().MaxStintID, 1);
     for (const QString& total : Column(*report, "TotalTime"))
