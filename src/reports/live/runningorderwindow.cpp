@@ -107,7 +107,11 @@ TfrmRunningOrder::TfrmRunningOrder(const StartupWindowEntry& entry, AnalysisFram
     view.horizontalHeader()->installEventFilter(this);
     connect(view.horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { SaveTitleRow(); });
 
-    report.rebuild = [this] { RefreshRunningOrder(); };
+    report.rebuild = [this] {
+        // As each show: the fixed cells tell a freeze (silver) or a frozen order (yellow, aqua).
+        fixedColour_ = board_.ShownFixedColour(-1);
+        RefreshRunningOrder();
+    };
     report.update = [this](const ModelChangeSet&) {
         if (timer_->interval() == 0 || !timer_->isActive())
             RefreshRunningOrder();
@@ -331,12 +335,6 @@ void TfrmRunningOrder::ShowBoardState()
     } else {
         timer_->stop();
         timer_->setInterval(0);
-    }
-    const int32_t titleColour = paint_.Settings.Title;
-    const int32_t fixed = board_.FixedColour >= 0 ? board_.FixedColour : board_.ShownFixedColour(titleColour);
-    if (fixed != fixedColour_) {
-        fixedColour_ = fixed;
-        Restyle();
     }
 }
 

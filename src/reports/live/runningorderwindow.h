@@ -119,7 +119,7 @@ private:
     // The board's check items from the menu, and back after an operation changed them.
     void ReadChecks();
     void ShowChecks();
-    // Caption, fixed-cell colour and timer from the board.
+    // Caption and timer from the board.
     void ShowBoardState();
     void Restyle();
     RunningOrderFillSettings FillSettings() const;
@@ -135,8 +135,8 @@ private:
     QMenu* classMenu_ = nullptr;
     QMenu* lspMenu_ = nullptr;
     QMenu* highlightMenu_ = nullptr;
-    ClassFilter classes_; // the states of the class items when they are made
-    int32_t fixedColour_ = -1;
+    ClassFilter classes_;      // the states of the class items when they are made
+    int32_t fixedColour_ = -1; // the fixed cells' colour; -1: the program's title colour
 };
 
 // The F9 window, made by the live windows' factory: its services from the main window, and the

@@ -165,9 +165,7 @@ public:
     const QList<LineChartGroup>* LineChartLaps = nullptr;
     // The window timer's interval in milliseconds (0: off, refreshed by the crossing dispatcher).
     int TimerInterval = 0;
-    // The fixed cells' colour the operations set (-1: the program's title colour) and the window's
-    // colour (-1: the main window's).
-    int32_t FixedColour = -1;
+    // The window's colour the check items set (-1: the main window's).
     int32_t WindowColour = -1;
 
     // Freezes the order at lap group `lap`, line `line` (`entry` that group's line, `elapsed` the
@@ -178,8 +176,8 @@ public:
     // The held orders ("Start Grid", "Restart"), run by every refresh while their item is checked.
     void StartGridOrder(const RaceModel& model);
     void RestartOrder(const RaceModel& model);
-    // "Clear Freeze": no freeze and no held order, the timer off, the plain caption and colour; the
-    // frozen rows stay on screen.
+    // "Clear Freeze": no freeze and no held order, the timer off, the plain caption (the window
+    // gives its fixed cells the title colour); the frozen rows stay on screen.
     void ClearFreeze();
     // "Freeze Field": no frozen order (kept for Undo); every car's shown laps behind its class leader
     // become the present ones.

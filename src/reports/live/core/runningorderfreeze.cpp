@@ -248,7 +248,6 @@ void RunningOrderBoard::ClearFreeze()
     HeldLine = -1;
     TimerInterval = 0;
     Caption = kRunningOrderCaption;
-    FixedColour = -1;
 }
 
 void RunningOrderBoard::ResetFreeze(RaceModel& model)
