@@ -27,7 +27,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <mutex>
@@ -454,9 +454,10 @@ void TfrmRunningOrder::UpdateTitles(bool reset)
     // A title row that cannot be written is kept all the same.
     WriteRunningOrderTitles(DataFolder, titles);
     if (!Docked() && total > 0) {
+        // The grid is the window's content: the columns, its frame, its row titles and a scroll bar.
         LiveSectionsView& view = results.View();
-        const int verticalBar = view.verticalScrollBar()->isVisible() ? view.verticalScrollBar()->width() : 0;
-        resize(width() + total - (view.viewport()->width() + verticalBar) + verticalBar, height());
+        const int rowTitles = view.verticalHeader()->isVisible() ? view.verticalHeader()->width() : 0;
+        resize(total + 2 * view.frameWidth() + rowTitles + style()->pixelMetric(QStyle::PM_ScrollBarExtent), height());
     }
 }
 
