@@ -21,9 +21,10 @@ struct TargetCase
 TEST(ExportCells, TargetCellsReadByTheLiveAndTheReportRules)
 {
     const TargetCase cases[] = {
-        {"A1", 1, 1, "A", "1", true}, {"aa10", 27, 10, "", "aa10", false}, // small letters are no report column
-        {"A", 1, 0, "A", "", false},  {"12", 0, 12, "", "12", false},      {"a1", 1, 1, "", "a1", false},
-        {"B3", 2, 3, "B", "3", true}, {"AB12", 28, 12, "AB", "12", true},  {"B3x", 2, 0, "B", "3x", false},
+        {"A1", 1, 1, "A", "1", true},       {"aa10", 27, 10, "", "aa10", false}, // small letters are no report column
+        {"A", 1, 0, "A", "", false},        {"12", 0, 12, "", "12", false},
+        {"a1", 1, 1, "", "a1", false},      {"B3", 2, 3, "B", "3", true},
+        {"AB12", 28, 12, "AB", "12", true}, {"B3x", 76, 0, "B", "3x", false}, // every letter is a column letter
         {"", 0, 0, "", "", false},
     };
     for (const TargetCase& c : cases) {
