@@ -79,11 +79,10 @@ struct ChartRace
     }
 };
 
-// Made at the first use and removed (with its temporary folder) when the program ends.
 ChartRace& Race()
 {
-    static ChartRace race;
-    return race;
+    static ChartRace* race = new ChartRace();
+    return *race;
 }
 
 // The floor of a log read: SQLite alone runs the same query on the same rows and steps through
