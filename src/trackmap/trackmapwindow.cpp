@@ -643,6 +643,7 @@ void TfrmCarTracker::FormResize()
     }
     bmpBuffer = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
     Layer.StaticMapDirty = true;
+    RestyleStatusBars();
     RefreshPaused = true;
     RefreshPausedAt = Now();
     PlaceMapLabels();
@@ -996,8 +997,13 @@ void InstallTrackMap(TfrmMain& main)
         map->setWindowTitle(entry.Caption);
         // The main map and the analysis maps read their settings as they are made; the extra
         // windows are read by the window management that makes them.
-        if (kind != MapWindowKind::Extra)
+        if (kind != MapWindowKind::Extra) {
             map->LoadSettings(entry.ObjectName, QString(), nullptr);
+            // A window just made runs at 100 ms until a later load or the Refresh Interval item.
+            map->SetReplaySpeed(1.0);
+            map->Options.RefreshInterval = 100;
+            map->ApplyOptions();
+        }
         return MadeWindow{map, map};
     });
 
@@ -1040,6 +1046,19 @@ void InstallTrackMap(TfrmMain& main)
         if (owner)
             for (TfrmCarTracker* map : MapWindowsOf(*owner))
                 map->HoldDisplayTimer(true);
+    };
+
+    // Shut-down frees the analysis maps (after what the step did before).
+    main.steps.releaseWindows = [owner, previous = main.steps.releaseWindows] {
+        if (previous)
+            previous();
+        if (!owner)
+            return;
+        for (const AnalysisMapInfo& info : AnalysisMaps())
+            if (auto* map = dynamic_cast<TfrmCarTracker*>(owner->Windows().Find(info.Key))) {
+                owner->Windows().Unregister(info.Key);
+                delete map;
+            }
     };
 
     // The refresh commands lay the main map out again; "Fix Map" places the labels of the main map
@@ -1103,6 +1122,18 @@ void InstallTrackMap(TfrmMain& main)
             map->Layer.StaticMapDirty = true;
             map->HoldDisplayTimer(false);
         }
+    });
+
+    // A stay-on-top map steps aside while the new-session question is open.
+    QObject::connect(&loop, &InputLoop::newSessionPromptStarting, &main, [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->SetStayOnTop(false);
+    });
+    QObject::connect(&loop, &InputLoop::newSessionPromptEnded, &main, [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->SetStayOnTop(map->Checked(QStringLiteral("mnuStayOnTop")));
     });
 
     // The replay's speed and its hold of the display timers.

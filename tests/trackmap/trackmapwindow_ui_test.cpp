@@ -715,3 +715,62 @@ TEST(TrackMapProgram, LoadMapAsksAgainForAnArchiveWithoutAMapAndStoresTheChosenO
               dir.path() + QLatin1Char('/'));
     EXPECT_EQ(kit.main->Settings().MapsFolder, dir.path() + QLatin1Char('/'));
 }
+
+TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCame)
+{
+    MapWindowFixture f(MapWindowKind::Analysis, QStringLiteral("BestSplits"));
+    f.map->MenuItem(QStringLiteral("mnuDisplayTypeVsBestSplits"))->setChecked(true);
+    f.map->show();
+    QApplication::processEvents();
+    f.map->TickChanges(ModelChangeSet{}); // the first show's rebuild
+    f.Advance(1000);
+    const auto drawn = [&f](const ModelChangeSet& changes) {
+        f.map->Layer.StaticMap = QImage();
+        f.map->TickChanges(changes);
+        return !f.map->Layer.StaticMap.isNull();
+    };
+
+    ASSERT_TRUE(f.map->Follows(RefreshEvent::BestSections));
+    f.map->Layer.StaticMap = QImage();
+    f.map->Refresh(RefreshEvent::BestSections);
+    f.map->Refresh(RefreshEvent::BestSections);
+    EXPECT_TRUE(f.map->Layer.StaticMap.isNull()) << "a dispatch only marks the map";
+    EXPECT_TRUE(drawn(ModelChangeSet{}));
+    EXPECT_FALSE(drawn(ModelChangeSet{})) << "nothing came since the last tick";
+    ModelChangeSet jump;
+    jump.markSession(SessionChangeViewReplaced);
+    EXPECT_TRUE(drawn(jump)) << "a replay jump rebuilds the picture";
+}
+
+TEST(TrackMapProgram, WindowManagementOfTheMapsAtTheEdges)
+{
+    FactoryReset reset;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    auto* first = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    auto* second = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    ASSERT_TRUE(first && second);
+
+    // A stay-on-top map steps aside while the new-session question is open.
+    ASSERT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    emit kit.main->Loop().newSessionPromptStarting();
+    EXPECT_FALSE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    emit kit.main->Loop().newSessionPromptEnded();
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(first->isVisible());
+
+    // A window dropped onto a floating map takes both into the dock host.
+    management->Docks().SetLocked(false);
+    EXPECT_TRUE(first->DockClient(second));
+    EXPECT_EQ(management->Docks().SiteOf(first), QStringLiteral("pgPageControl"));
+    EXPECT_EQ(management->Docks().SiteOf(second), QStringLiteral("pgPageControl"));
+
+    // Shut-down frees the analysis maps.
+    QPointer<QWidget> bestLap = management->ShowAnalysisMap(WindowKey::BestLapMap, true);
+    ASSERT_TRUE(bestLap);
+    kit.main->steps.releaseWindows();
+    EXPECT_FALSE(bestLap);
+    EXPECT_EQ(kit.registry.Find(WindowKey::BestLapMap), nullptr);
+}
