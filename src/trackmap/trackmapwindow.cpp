@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -590,8 +591,9 @@ void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
 
 void TfrmCarTracker::ShowPicture()
 {
+    // The image paints the frame picture itself (see eventFilter): no pixmap conversion per tick.
     if (image_ && !bmpBuffer.isNull())
-        image_->setPixmap(QPixmap::fromImage(bmpBuffer));
+        image_->update();
 }
 
 void TfrmCarTracker::UpdateCarsInPit()
@@ -867,6 +869,11 @@ void TfrmCarTracker::closeEvent(QCloseEvent* event)
 
 bool TfrmCarTracker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == image_ && event->type() == QEvent::Paint && !bmpBuffer.isNull()) {
+        QPainter painter(image_);
+        painter.drawImage(0, 0, bmpBuffer);
+        return true;
+    }
     if (watched == image_ && event->type() == QEvent::Resize)
         FormResize();
     else if (watched == txtCarsInPit && event->type() == QEvent::MouseButtonDblClick)
