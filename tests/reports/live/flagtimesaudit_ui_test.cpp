@@ -264,6 +264,14 @@ TEST(TimeLineAuditWindow, MonitorsFollowTheirLinesSideBySide)
     EXPECT_EQ(audit->Monitor(0).TimeLine, "SF");
     EXPECT_EQ(audit->MonitorRows(0).rowCount(), 3);
     EXPECT_EQ(audit->Monitor(1).TimeLine, "P1");
+
+    // The session database opened again took the monitors' tables with it: at the next tick each
+    // monitor reads its line again into a table on the new connection.
+    const QString file = TheSessionDatabase().Session.fileName();
+    ASSERT_TRUE(CreateSessionDatabase(model, file, false).TablesPrepared);
+    kit.main->triggerUpdateDisplays();
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 3);
+    EXPECT_TRUE(audit->Monitor(0).Table().isOpen());
 }
 
 TEST(TimeLineAuditWindow, LayoutKeepsTheLinesOfTheMonitors)
