@@ -10,6 +10,7 @@
 #include "reports/timecards/stintreportwindow.h"
 #include "reports/timecards/timecards.h"
 #include "ui/dbgrid.h"
+#include "ui/pickdialogkit.h"
 #include "ui/pickdialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -251,14 +252,7 @@ TEST(PitStopAnalysisWindow, OutputFilterAndBaseLap)
     QTemporaryDir dir;
     const QString pdf = dir.filePath("stops.pdf");
     const QString csv = dir.filePath("stops.csv");
-    PickDialogHandlers handlers;
-    handlers.print = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
-    handlers.file = [&](const FileDialogRequest&) { return csv; };
-    ScopedPickDialogHandlers scoped(handlers);
+    ScopedPickDialogHandlers scoped(PrintAndSaveInto(pdf, csv));
     window->Item("mnuPrint")->trigger();
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
