@@ -346,6 +346,8 @@ int DriveTimesTable::Refresh(const QStringList& cars, const DriveTimesOptions& o
     const QStringList fixed = FixedColumns();
     const int statusColumn = int(fixed.size()) + 2 * tablePairs_;
     ReportWriteBatch batch(*table_);
+    ReportTable::RowWriter writer(*table_);
+    const QByteArray oldRowSql = "SELECT * FROM " + QuoteSqlName(table_->name()).toUtf8() + " WHERE rowid = ?";
     int written = 0;
     for (const QList<DriveStintRow>& group : groups) {
         if (changed && std::none_of(group.cbegin(), group.cend(),
@@ -377,14 +379,13 @@ int DriveTimesTable::Refresh(const QStringList& cars, const DriveTimesOptions& o
         const int64_t id = table_->findRow(keys, values);
         QVariantList old;
         if (id >= 0) {
-            SqlStatement q =
-                db_.Session.prepare("SELECT * FROM " + QuoteSqlName(table_->name()).toUtf8() + " WHERE rowid = ?");
+            SqlStatement& q = db_.Session.cached(oldRowSql);
             q.bindInt64(1, id);
             if (q.step())
                 for (int c = 0; c < q.columnCount(); ++c)
                     old << q.value(c);
+            q.reset();
         }
-        ReportTable::RowWriter writer(*table_);
         writer.start(id);
         writer.set(0, car);
         writer.set(1, driver);
