@@ -4,6 +4,8 @@
 #include "app/core/appsettings.h"
 #include "app/core/displayloop.h"
 #include "app/core/optioncommands.h"
+#include "app/core/windowrules.h"
+#include "app/dockmanager.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
@@ -441,6 +443,17 @@ void TfrmPitWindows::ToggleMenuItem(const QString& itemName)
     model_->Reset();
 }
 
+void DockPitWindowsAtFirstStart(TfrmPitWindows& window, const IniFile& settings, DockManager* docks)
+{
+    if (!docks || settings.ValueExists(kPitName, QStringLiteral("Docked")))
+        return;
+    IniFile first{QString()};
+    first.WriteBool(kPitName, QStringLiteral("Docked"), true);
+    first.WriteString(kPitName, QStringLiteral("DockSite"), DockSiteName::LiveTabs);
+    if (docks->RestoreDock(&window, first, kPitName))
+        window.show();
+}
+
 void InstallPitWindows(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
@@ -456,10 +469,12 @@ void InstallPitWindows(TfrmMain& main)
                 owner->ValueCommands().SetFuelEconomy();
         };
         services.prompts = DialogUserPrompts();
-        auto* window = new TfrmPitWindows(MainWindowFrameServices(*owner), std::move(services), parent);
+        const AnalysisFrameServices frame = MainWindowFrameServices(*owner);
+        auto* window = new TfrmPitWindows(frame, std::move(services), parent);
         window->setObjectName(entry.ObjectName);
         const IniFile ini(ProgramSettingsToRead());
         window->LoadSettings(ini, QString());
+        DockPitWindowsAtFirstStart(*window, ini, frame.Docks);
         return MadeWindow{window, window};
     });
     main.Display().steps.RefreshPitStops = [owner] {

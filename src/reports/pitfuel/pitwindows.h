@@ -23,6 +23,8 @@ class QSplitter;
 class QTableView;
 class PitWindowsModel;
 class PitChartView;
+class DockManager;
+class IniFile;
 class RaceModel;
 class TfrmMain;
 struct AppSettings;
@@ -101,4 +103,8 @@ private:
 };
 
 // Registers the factory of "TfrmPitWindows" and fills the display loop's pit-windows step.
+// At the program's first start (settings that say nothing of its docking) the window is docked
+// onto the live-sections tabs.
+void DockPitWindowsAtFirstStart(TfrmPitWindows& window, const IniFile& settings, DockManager* docks);
+
 void InstallPitWindows(TfrmMain& main);

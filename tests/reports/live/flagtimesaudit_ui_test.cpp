@@ -6,6 +6,7 @@
 #include "app/windowmanagement.h"
 #include "app/windowset.h"
 #include "model/changeset.h"
+#include "racefeedgen/racefeedgenerator.h"
 #include "reports/live/core/flagtimesmodel.h"
 #include "reports/live/core/timelinemonitor.h"
 #include "reports/live/flagtimeswindow.h"
@@ -15,6 +16,7 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "support/feedsession.h"
+#include "support/inputloopkit.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogkit.h"
@@ -80,6 +82,33 @@ TEST(FlagTimesModel, RowsReadAsTheyArriveEqualAFullRead)
     db.exec("DELETE FROM FlagTimes");
     live.ReadNew(&db);
     EXPECT_EQ(live.rowCount(), 0);
+}
+
+// A generated race decoded drain by drain: after every drain the rows read as they arrive are the
+// rows a full read of the table gives.
+TEST(FlagTimesModel, AGeneratedRaceReadDrainByDrainEqualsAFullRead)
+{
+    InputLoopKit kit;
+    RaceFeedSettings settings;
+    settings.cars = 20;
+    settings.hours = 2;
+    settings.seed = 1;
+    const std::string feed = GenerateRaceFeedText(settings);
+    SqlDatabase& db = kit.Model.Database->Session;
+    FlagTimesModel live;
+    QAbstractItemModelTester tester(&live, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    live.Rebuild(&db);
+    int drains = 0;
+    kit.FeedInDrains(feed, 2000, [&](const ModelChangeSet&) {
+        live.ReadNew(&db);
+        FlagTimesModel whole;
+        whole.Rebuild(&db);
+        EXPECT_EQ(Cells(live), Cells(whole)) << "drain " << drains;
+        ++drains;
+        return !::testing::Test::HasFailure();
+    });
+    EXPECT_GT(drains, 10);
+    EXPECT_GT(live.rowCount(), 1);
 }
 
 TEST(FlagTimesModel, NoDatabaseShowsNoRows)

@@ -216,6 +216,27 @@ TEST(PitChart, DrawsBarsWithinTheLapRangeOnly)
 }
 
 // Settings that say docked into "pgPageControl" put the window into the dock host.
+// Settings that say nothing of its docking put it on the live-sections tabs; "Docked" false keeps
+// it floating.
+TEST(PitWindows, AtTheFirstStartItSitsOnTheLiveSectionsTabs)
+{
+    PitKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmPitWindows* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    IniFile floating{QString()};
+    floating.WriteBool(QStringLiteral("frmPitWindows"), QStringLiteral("Docked"), false);
+    window->LoadSettings(floating, QString());
+    DockPitWindowsAtFirstStart(*window, floating, &management->Docks());
+    EXPECT_TRUE(window->isWindow());
+    const IniFile none{QString()};
+    DockPitWindowsAtFirstStart(*window, none, &management->Docks());
+    EXPECT_FALSE(window->isWindow());
+    EXPECT_TRUE(kit.main->pgMain->isAncestorOf(window));
+}
+
 TEST(PitWindows, SettingsDockedIntoThePageControlPutItIntoTheDockHost)
 {
     PitKit kit;
