@@ -222,6 +222,31 @@ void DriveTimesTable::Release()
         table_->release();
 }
 
+double DriveTimesTable::DrivenSeconds(const QString& car)
+{
+    if (!table_)
+        return 0;
+    SqlStatement q =
+        db_.Session.prepare("SELECT TotalTime FROM " + QuoteSqlName(table_->name()).toUtf8() + " WHERE Car = ?");
+    q.bindText(1, car);
+    double total = 0;
+    while (q.step())
+        total += q.isNull(0) ? 0.0 : q.real(0);
+    return total;
+}
+
+QList<std::pair<QString, QString>> DriveTimesTable::RatedDrivers()
+{
+    QList<std::pair<QString, QString>> rated;
+    if (!table_)
+        return rated;
+    SqlStatement q = db_.Session.prepare("SELECT Driver, Rating FROM " + QuoteSqlName(table_->name()).toUtf8() +
+                                         " WHERE Rating IS NOT NULL AND Rating <> '' ORDER BY rowid");
+    while (q.step())
+        rated.append({q.isNull(0) ? QString() : q.text(0), q.text(1)});
+    return rated;
+}
+
 QList<DriveStintRow> DriveTimesTable::ReadRows(const QStringList& cars, const DriveTimesOptions& options)
 {
     QList<DriveStintRow> rows;
