@@ -13,6 +13,7 @@
 #include "shared/inifile.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 
 void TfrmExcelInterface::ToggleLiveUpdate()
 {
