@@ -385,6 +385,49 @@ TEST(ExcelInterface, TeamExportCommandsFillTheFieldRows)
     EXPECT_EQ(window->ckLiveUpdate->text(), "Enabled (TeamCar not selected)");
 }
 
+TEST(ExcelInterface, UncheckingEnabledKeepsTheTimerGoingForCheckedCars)
+{
+    ExcelKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmExcelInterface* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("toggletimer.xlsx"));
+    WriteWorkbook(path);
+    window->edtLiveWorkbook->setText(path);
+    // While the window is hidden the box changes nothing else.
+    window->ckLiveUpdate->click();
+    EXPECT_FALSE(window->liveupdatetimer->isActive());
+    EXPECT_EQ(window->LiveWorkbook, nullptr);
+    window->ckLiveUpdate->click();
+    window->show();
+    window->ckLiveUpdate->click();
+    ASSERT_TRUE(window->ckLiveUpdate->isChecked());
+    EXPECT_TRUE(window->liveupdatetimer->isActive());
+    EXPECT_EQ(window->liveupdatetimer->interval(), 1000);
+    EXPECT_TRUE(window->Export().updateNewLaps);
+    ASSERT_NE(window->LiveWorkbook, nullptr);
+    window->AddCarToList(QStringLiteral("7"));
+    window->CarRows().at(0).Enabled->setChecked(true);
+    window->ckLiveUpdate->click();
+    EXPECT_FALSE(window->ckLiveUpdate->isChecked());
+    EXPECT_TRUE(window->liveupdatetimer->isActive());
+    // With no cars listed, unchecking stops it.
+    MenuItem(window->ppmLapTimes, "mnuClearCarList")->trigger();
+    window->ckLiveUpdate->click();
+    window->ckLiveUpdate->click();
+    EXPECT_FALSE(window->liveupdatetimer->isActive());
+    // The buttons end with their caption.
+    window->btnUpdateAllLaps->click();
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Update took ")))
+        << window->windowTitle().toStdString();
+    window->btnUpdateNew->click();
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Update took ")))
+        << window->windowTitle().toStdString();
+    TheSheetApp().Close(*window->LiveWorkbook);
+    window->LiveWorkbook = nullptr;
+}
+
 TEST(ExcelInterface, TheLapTimesRowMenuAddsEditsAndDeletesCars)
 {
     ExcelKit kit;
