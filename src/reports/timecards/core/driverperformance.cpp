@@ -332,8 +332,9 @@ int DriverPerformanceTable::Refresh(const QStringList& cars, const DriverPerform
         auto known = figuresByCar.find(number);
         if (known == figuresByCar.end())
             known = figuresByCar.insert(number, CarDriverLapFigures(car, options.CountA, options.CountB, divisor));
+        const QString& name = driver; // a structured binding is not captured by every compiler
         const auto figures = std::find_if(known->cbegin(), known->cend(),
-                                          [&driver](const DriverLapFigures& f) { return f.Driver == driver; });
+                                          [&name](const DriverLapFigures& f) { return f.Driver == name; });
         if (figures == known->cend() || figures->Timed == 0)
             continue;
         const int laps = figures->Laps;
