@@ -34,3 +34,7 @@ const TArrayOfScoreboard& PaintOrder(const RaceModel& model);
 // "IN PIT: " + the numbers of the cars in the pit lane (1 to 4 characters, starting with a digit),
 // then " [" + k + " cars on track]" when k (active cars not of class "Safety") is 1 or more.
 QString CarsInPitText(const RaceModel& model);
+
+// The flag picture of a track status, below the data folder: "C" and "K" the chequered flag, "G",
+// "R", "W" and "Y" their flags, anything else (an empty status too) the unflagged picture.
+QString FlagPictureName(const QString& trackStatus);

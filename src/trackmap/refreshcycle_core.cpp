@@ -78,3 +78,20 @@ QString CarsInPitText(const RaceModel& model)
         text += QStringLiteral(" [%1 cars on track]").arg(onTrack);
     return text;
 }
+
+QString FlagPictureName(const QString& trackStatus)
+{
+    const QChar letter = trackStatus.isEmpty() ? QLatin1Char('U') : trackStatus.front();
+    const char* name = "unflagged";
+    if (letter == u'C' || letter == u'K')
+        name = "checker";
+    else if (letter == u'G')
+        name = "green";
+    else if (letter == u'R')
+        name = "red";
+    else if (letter == u'W')
+        name = "white";
+    else if (letter == u'Y')
+        name = "yellow";
+    return QStringLiteral("images/flag_") + QLatin1String(name) + QStringLiteral(".png");
+}

@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -278,6 +279,29 @@ void TfrmCarTracker::RestyleStatusBars()
     txtLappedCars->hide();
 }
 
+void TfrmCarTracker::UpdateFlagImage()
+{
+    if (!imgFlag)
+        return;
+    if (!Checked(QStringLiteral("mnuEnableTrackStatusFlag")) || !services_.Model) {
+        imgFlag->hide();
+        return;
+    }
+    const QPixmap picture(DataFolder + FlagPictureName(Model().ViewSession.TrackStatus));
+    if (picture.isNull()) {
+        imgFlag->hide();
+        return;
+    }
+    imgFlag->setPixmap(picture);
+    imgFlag->resize(picture.size());
+    imgFlag->raise();
+    imgFlag->show();
+    if (Checked(QStringLiteral("mnuCenterTrackStatusFlag")) && imgFlag->parentWidget()) {
+        const QWidget* parent = imgFlag->parentWidget();
+        imgFlag->move((parent->width() - imgFlag->width()) / 2, (parent->height() - imgFlag->height()) / 2);
+    }
+}
+
 void TfrmCarTracker::UpdateMenuItems()
 {
     UpdateMenuItems(nullptr);
@@ -299,7 +323,9 @@ void TfrmCarTracker::UpdateMenuItems(QAction* sender)
     const bool compares = !on("mnuDisplayTypeDefault");
     for (const char* name : {"mnuHidePercent", "mnuShowSpeed", "mnuCompare2Cars"})
         show(name, compares);
-    // 2, 3. The flag picture placed in the middle.
+    // 2, 3. The flag picture, placed in the middle.
+    if (sender && sender == item("mnuEnableTrackStatusFlag") && on("mnuEnableTrackStatusFlag"))
+        UpdateFlagImage();
     if (sender && sender == item("mnuCenterTrackStatusFlag") && imgFlag && imgFlag->parentWidget()) {
         const QWidget* parent = imgFlag->parentWidget();
         imgFlag->move((parent->width() - imgFlag->width()) / 2, (parent->height() - imgFlag->height()) / 2);

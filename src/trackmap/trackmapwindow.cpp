@@ -482,6 +482,7 @@ void TfrmCarTracker::refreshmap()
         LastTrackStatus = status;
         LastPitState = pitState;
         Layer.StaticMapDirty = true;
+        UpdateFlagImage();
     }
     QLabel* image = imgTrack();
     if (!(Transform.MapScale > 0) || !image)

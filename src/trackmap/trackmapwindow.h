@@ -150,6 +150,10 @@ public:
     // The main map's status bars take the map's colours and car font.
     void RestyleStatusBars();
 
+    // The flag picture of the session's track status (DataFolder + "images/flag_....png"), shown
+    // while Track Status > Enable is checked and the picture exists.
+    void UpdateFlagImage();
+
     // The common handler of the check items (no sender: after a load, or called by name).
     Q_INVOKABLE void UpdateMenuItems();
     void UpdateMenuItems(QAction* sender);

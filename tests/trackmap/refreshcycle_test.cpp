@@ -100,3 +100,15 @@ TEST(MapRefreshCycle, CarsInPitStrip)
 }
 
 } // namespace
+
+TEST(MapRefreshCycle, FlagPictureOfEachTrackStatus)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"K", "checker"}, {"C", "checker"}, {"G", "green"},    {"GF", "green"},    {"R", "red"},
+        {"W", "white"},   {"Y", "yellow"},  {"", "unflagged"}, {"U", "unflagged"}, {"g", "unflagged"},
+    };
+    for (const auto& [status, flag] : cases)
+        EXPECT_EQ(FlagPictureName(QString::fromLatin1(status)),
+                  QStringLiteral("images/flag_") + QLatin1String(flag) + QStringLiteral(".png"))
+            << status;
+}

@@ -10,6 +10,7 @@
 #include "app/windowmanagement.h"
 #include "feed/replay/replayloop.h"
 #include "model/racemodel.h"
+#include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -364,8 +366,24 @@ TEST(TrackMapMenu, UpdateMenuItemsShowsTheItemsOfTheDisplayTypeAndPlacesTheFlag)
             EXPECT_EQ(Shown(*f.map, name), c.telemetry) << c.displayType << " " << name;
     }
 
+    // The flag pictures of the data folder: only the unflagged one exists here.
+    QTemporaryDir data;
+    const QString before = DataFolder;
+    DataFolder = data.path() + QLatin1Char('/');
+    QDir(data.path()).mkpath(QStringLiteral("images"));
+    QImage flag(40, 30, QImage::Format_RGB32);
+    flag.fill(Qt::white);
+    ASSERT_TRUE(flag.save(DataFolder + QStringLiteral("images/flag_unflagged.png")));
     EXPECT_TRUE(f.map->imgFlag->isHidden());
     Trigger(*f.map, "mnuEnableTrackStatusFlag");
+    EXPECT_FALSE(f.map->imgFlag->isHidden()) << "an empty track status shows the unflagged picture";
+    EXPECT_EQ(f.map->imgFlag->size(), QSize(40, 30));
+    f.model.ViewSession.TrackStatus = QStringLiteral("G");
+    f.map->UpdateFlagImage();
+    EXPECT_TRUE(f.map->imgFlag->isHidden()) << "a missing picture hides the flag";
+    f.model.ViewSession.TrackStatus = QStringLiteral("Q");
+    f.map->UpdateFlagImage();
+    DataFolder = before;
     EXPECT_FALSE(f.map->imgFlag->isHidden());
     Trigger(*f.map, "mnuCenterTrackStatusFlag");
     const QWidget* parent = f.map->imgFlag->parentWidget();
