@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QTableView>
 
+#include <algorithm>
+
 ResultsModel::ResultsModel(ResultsGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid)
 {
     rows_ = std::max(grid_.RowCount() - 1, 0);
@@ -141,7 +143,15 @@ void ResultsModel::Restyle()
 
 void ResultsModel::ResetStyles()
 {
-    styles_.assign(size_t(rows_ + 1) * size_t(columns_), std::nullopt);
+    const size_t cells = size_t(rows_ + 1) * size_t(columns_);
+    if (styles_.size() != cells) {
+        styles_.assign(cells, GridCellStyle{});
+        styled_.assign(cells, 0);
+        generation_ = 1;
+    } else if (++generation_ == 0) {
+        std::fill(styled_.begin(), styled_.end(), 0);
+        generation_ = 1;
+    }
 }
 
 int ResultsModel::rowCount(const QModelIndex& parent) const
@@ -156,16 +166,18 @@ int ResultsModel::columnCount(const QModelIndex& parent) const
 
 const GridCellStyle& ResultsModel::Style(int column, int gridRow) const
 {
-    std::optional<GridCellStyle>& slot = styles_[size_t(gridRow) * size_t(columns_) + size_t(column)];
-    if (!slot) {
+    const size_t cell = size_t(gridRow) * size_t(columns_) + size_t(column);
+    GridCellStyle& style = styles_[cell];
+    if (styled_[cell] != generation_) {
         if (styler_) {
-            slot = styler_(grid_, column, gridRow);
+            style = styler_(grid_, column, gridRow);
         } else {
-            slot = GridCellStyle{};
-            slot->Text = grid_.Cell(column, gridRow);
+            style = GridCellStyle{};
+            style.Text = grid_.Cell(column, gridRow);
         }
+        styled_[cell] = generation_;
     }
-    return *slot;
+    return style;
 }
 
 QVariant ResultsModel::StyleRole(const GridCellStyle& style, int role) const

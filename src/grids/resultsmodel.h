@@ -28,7 +28,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QTableView;
@@ -102,9 +101,13 @@ private:
     bool stylesFollowClock_ = true;
     bool titlesAsStyled_ = false;
     std::function<QVariant(int column)> titleDecoration_;
-    int rows_ = 0;                                             // published data rows
-    int columns_ = 0;                                          // published columns
-    mutable std::vector<std::optional<GridCellStyle>> styles_; // by grid row, then column
+    int rows_ = 0;    // published data rows
+    int columns_ = 0; // published columns
+    // The remembered styles by grid row, then column; a style counts only when made in the current
+    // generation, so forgetting them all is one increment, however large the grid.
+    mutable std::vector<GridCellStyle> styles_;
+    mutable std::vector<uint32_t> styled_; // the generation each style was made in (0: never)
+    uint32_t generation_ = 1;
 };
 
 // Gives the view's columns the grid's widths; a column of width 0 is hidden.

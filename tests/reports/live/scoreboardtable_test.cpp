@@ -463,6 +463,7 @@ TEST(ScoreboardTable, CellTextsFollowTheirCodesRules)
         {"ElapsedTime", false, &plain, QStringLiteral("20:34.567")},
         {"LapTime", true, &plain, QStringLiteral("1:23.456")},
         {"LapTime", false, &plain, QStringLiteral("83.456")},
+        {"\xC2\xB1 FLT", false, &plain, QStringLiteral("83.456")}, // the last lap less the fast time (none)
         {"Proj.", false, &speed, QStringLiteral("225.000")},
         {"Proj.", false, &plain, QStringLiteral("40.000")},
         {"GapOnTrack", false, &plain, QStringLiteral("-0.001")},
@@ -475,7 +476,7 @@ TEST(ScoreboardTable, CellTextsFollowTheirCodesRules)
     };
     for (const Case& c : cases) {
         s.model.ShowMinutes = c.minutes;
-        EXPECT_EQ(s.Table().CellText(QString::fromLatin1(c.code), row, index, *c.options), c.text) << c.code;
+        EXPECT_EQ(s.Table().CellText(QString::fromUtf8(c.code), row, index, *c.options), c.text) << c.code;
     }
     EXPECT_EQ(RenderResultCell(s.model, index, QStringLiteral("QTotal")), QStringLiteral("160.000"));
     // Without a car the codes that name no field stay empty.

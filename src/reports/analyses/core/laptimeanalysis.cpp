@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -48,6 +49,13 @@ struct LapTimeEntry
     int32_t minimumGap = 0;
     int32_t minGapOnStraights = 0;
 };
+
+// Whether a lap's status marks it invalidated; a status of another length (nearly every lap's) is
+// answered without the case-blind comparison.
+bool LapTimeInvalidated(const QString& status)
+{
+    return status.size() == qsizetype(sizeof("INVALIDATED") - 1) && IsInvalidatedLapStatus(status);
+}
 
 QChar LapTimeLetter(const QString& text)
 {
@@ -397,8 +405,9 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
     figures.reserve(shown.size());
     std::vector<LapTimeEntry> laps;
     std::vector<int> sorted;
-    std::vector<std::array<int32_t, 3>> lapCells; // column, row, lap
-    QString text;                                 // the cell being written
+    std::vector<std::tuple<bool, int64_t, int>> byTime; // untimed, time, index: the sort keys
+    std::vector<std::array<int32_t, 3>> lapCells;       // column, row, lap
+    QString text;                                       // the cell being written
     int highestRow = 0;
     int c = 0;
     for (const int i : shown) {
@@ -415,7 +424,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
             lap.lap = source.Lap;
             lap.elapsed = source.ElapsedTime;
             lap.pit = source.Status == QLatin1String("P");
-            lap.invalidated = IsInvalidatedLapStatus(source.Status);
+            lap.invalidated = LapTimeInvalidated(source.Status);
             lap.status = LapTimeLetter(source.Status);
             lap.minimumGap = source.MinimumGap;
             lap.minGapOnStraights = source.MinGapOnStraights;
@@ -440,17 +449,14 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
             lap.yellow = *trackStatus == QLatin1String("Y");
             lap.red = *trackStatus == QLatin1String("R");
         }
-        // The laps by time, fastest first; laps without a time last.
+        // The laps by time, fastest first; laps without a time last; equal times in lap order.
+        byTime.resize(laps.size());
+        for (size_t k = 0; k < laps.size(); ++k)
+            byTime[k] = {laps[k].untimed, laps[k].time, int(k)};
+        std::sort(byTime.begin(), byTime.end());
         sorted.resize(laps.size());
-        for (size_t k = 0; k < sorted.size(); ++k)
-            sorted[k] = int(k);
-        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-            const LapTimeEntry& x = laps[size_t(a)];
-            const LapTimeEntry& y = laps[size_t(b)];
-            if (x.untimed != y.untimed)
-                return y.untimed;
-            return x.time < y.time;
-        });
+        for (size_t k = 0; k < byTime.size(); ++k)
+            sorted[k] = std::get<2>(byTime[k]);
 
         CarFigures f;
         QChar previousTrack = QLatin1Char('U');
@@ -556,7 +562,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                     continue;
                 if (!bySection && lap.time < car.FastTime)
                     continue;
-                if (IsInvalidatedLapStatus(car.LapTimes[lap.lap].Status))
+                if (LapTimeInvalidated(car.LapTimes[lap.lap].Status))
                     continue;
                 sum += lap.time;
                 ++count;

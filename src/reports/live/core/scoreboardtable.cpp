@@ -54,15 +54,20 @@ using SbField = ScoreboardField;
 // Overall ranks from here on are no rank.
 constexpr int64_t kScoreboardNoRank = 99999;
 
-const QHash<QString, int>& ScoreboardFieldsByLowerName()
+// The fields by their names, spelt as they are (`lower` false) or in lower case.
+const QHash<QString, int>& ScoreboardFieldsByName(bool lower)
 {
-    static const QHash<QString, int> fields = [] {
+    const auto make = [](bool lowerCase) {
         QHash<QString, int> byName;
-        for (int f = 0; f < kScoreboardFields; ++f)
-            byName.insert(QString::fromUtf8(kScoreboardFieldDefs[size_t(f)].name).toLower(), f);
+        for (int f = 0; f < kScoreboardFields; ++f) {
+            const QString name = QString::fromUtf8(kScoreboardFieldDefs[size_t(f)].name);
+            byName.insert(lowerCase ? name.toLower() : name, f);
+        }
         return byName;
-    }();
-    return fields;
+    };
+    static const QHash<QString, int> exact = make(false);
+    static const QHash<QString, int> lowerCase = make(true);
+    return lower ? lowerCase : exact;
 }
 
 // The number as the table keeps it: padded on the left with blanks to three characters. A longer
@@ -94,7 +99,11 @@ int ScoreboardFieldOf(const QString& code)
 {
     if (code == QLatin1String("LD"))
         return int(SbField::LapsDown);
-    return ScoreboardFieldsByLowerName().value(code.toLower(), -1);
+    // A window's codes are mostly spelt as the field names: found as they are without a copy.
+    const QHash<QString, int>& exact = ScoreboardFieldsByName(false);
+    if (const auto found = exact.constFind(code); found != exact.constEnd())
+        return *found;
+    return ScoreboardFieldsByName(true).value(code.toLower(), -1);
 }
 
 QStringList ScoreboardChooserCodes()

@@ -9,14 +9,51 @@
 #include "shared/gaptext.h"
 #include "shared/timetext.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
 
-bool ScoreboardCodeIsOneOf(const QString& code, std::initializer_list<const char*> codes)
+// How a value becomes its cell's text; the rules go by the code exactly as the window names it.
+enum class ScoreboardTextRule : uint8_t {
+    Plain,
+    Order,
+    Count,
+    Position,
+    Time,
+    Gap,
+    Elapsed,
+    Stint,
+    TimeOrSpeed,
+    Speed
+};
+
+ScoreboardTextRule ScoreboardRuleOf(const QString& code)
 {
-    return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return code == QLatin1String(c); });
+    static const QHash<QString, ScoreboardTextRule> rules = [] {
+        QHash<QString, ScoreboardTextRule> byCode;
+        const auto add = [&byCode](std::initializer_list<const char*> codes, ScoreboardTextRule rule) {
+            for (const char* c : codes)
+                byCode.insert(QString::fromUtf8(c), rule);
+        };
+        using Rule = ScoreboardTextRule;
+        add({"OR"}, Rule::Order);
+        add({"PTS", "FL", "Laps", "LapsDown", "LD", "St", "Led", "Pits", "LPit", "OutingLaps", "NTR", "P+"},
+            Rule::Count);
+        add({"P"}, Rule::Position);
+        add({"FastTime", "LapTime", "Average", "PTime", "\xC2\xB1 FLT", "\xC2\xB1 PT", "BestTime", "ThisPit", "LastPit",
+             "GapOnTrack", "GapToNext", "NTFTime", "TowFL", "TowLL"},
+            Rule::Time);
+        add({"Gap", "Gap SPD", "Diff SPD", "Diff", "GAP2US"}, Rule::Gap);
+        add({"ElapsedTime"}, Rule::Elapsed);
+        add({"STINT"}, Rule::Stint);
+        add({"Proj.", "Optimal"}, Rule::TimeOrSpeed);
+        add({"BestSpeed", "LastSpeed", "Pace", "NTFSpeed"}, Rule::Speed);
+        return byCode;
+    }();
+    return rules.value(code, ScoreboardTextRule::Plain);
 }
 
 bool ScoreboardIsNoTime(int64_t value)
@@ -62,14 +99,14 @@ QString ScoreboardTable::CellText(const QString& code, const QVariantList& row, 
                                   : ResultsFixedTimeText(model_, time, session, digits);
     };
 
-    if (code == QLatin1String("CK"))
-        return value.toString();
-    if (code == QLatin1String("OR"))
+    switch (ScoreboardRuleOf(code)) {
+    case ScoreboardTextRule::Plain:
+        break;
+    case ScoreboardTextRule::Order:
         return value.toLongLong() < 99999 ? QString::number(value.toLongLong()) : QString();
-    if (ScoreboardCodeIsOneOf(
-            code, {"PTS", "FL", "Laps", "LapsDown", "LD", "St", "Led", "Pits", "LPit", "OutingLaps", "NTR", "P+"}))
+    case ScoreboardTextRule::Count:
         return QString::number(value.toLongLong());
-    if (code == QLatin1String("P")) {
+    case ScoreboardTextRule::Position: {
         const QString number = QString::number(value.toLongLong());
         if (withCar) {
             const TCompetitorInfo& car = cars[competitor];
@@ -78,25 +115,21 @@ QString ScoreboardTable::CellText(const QString& code, const QVariantList& row, 
         }
         return number;
     }
-    if (ScoreboardCodeIsOneOf(code, {"Nr", "Name"}))
-        return value.toString();
-    if (ScoreboardCodeIsOneOf(code,
-                              {"FastTime", "LapTime", "Average", "PTime", "\xC2\xB1 FLT", "\xC2\xB1 PT", "BestTime",
-                               "ThisPit", "LastPit", "GapOnTrack", "GapToNext", "NTFTime", "TowFL", "TowLL"})) {
+    case ScoreboardTextRule::Time: {
         const int64_t time = value.toLongLong();
         return ScoreboardIsNoTime(time) ? QString() : timeText(time);
     }
-    if (ScoreboardCodeIsOneOf(code, {"Gap", "Gap SPD", "Diff SPD", "Diff", "GAP2US"})) {
-        const QString text = value.toString();
+    case ScoreboardTextRule::Gap: {
+        QString text = value.toString();
         return text == QLatin1String("0.000") ? QString() : text;
     }
-    if (code == QLatin1String("ElapsedTime")) {
+    case ScoreboardTextRule::Elapsed: {
         const int64_t time = value.toLongLong();
         return time > 0 ? ResultsClockText(model_, time, session, digits) : QString();
     }
-    if (code == QLatin1String("STINT"))
+    case ScoreboardTextRule::Stint:
         return FormatSeconds(double(value.toLongLong()), true, 0);
-    if (ScoreboardCodeIsOneOf(code, {"Proj.", "Optimal"})) {
+    case ScoreboardTextRule::TimeOrSpeed: {
         const int64_t time = value.toLongLong();
         if (ScoreboardIsNoTime(time))
             return {};
@@ -105,9 +138,10 @@ QString ScoreboardTable::CellText(const QString& code, const QVariantList& row, 
         const double length = session.Metric ? session.TrackLength * KilometresPerMile : session.TrackLength;
         return FormatFixedPoint(length / double(time) * 3600000.0 * std::max(session.TimeDivisor, 1), 7, 3);
     }
-    if (ScoreboardCodeIsOneOf(code, {"BestSpeed", "LastSpeed", "Pace", "NTFSpeed"})) {
+    case ScoreboardTextRule::Speed: {
         const double speed = value.toDouble();
         return speed > 0 ? FormatFixedPoint(speed, 7, digits) : QString();
+    }
     }
     return value.toString();
 }
