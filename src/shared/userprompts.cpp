@@ -65,10 +65,11 @@ PromptAnswer AskTimedQuestion(const UserPrompts& prompts, const QString& caption
     return Unanswered(prompts, caption, text, defaultAnswer);
 }
 
-bool ConfirmYes(const UserPrompts& prompts, const QString& caption, const QString& text, bool defaultYes)
+bool ConfirmYes(const UserPrompts& prompts, const QString& caption, const QString& text, bool defaultYes,
+                PromptButtons buttons)
 {
-    return AskQuestion(prompts, caption, text, PromptButtons::YesNo,
-                       defaultYes ? PromptAnswer::Yes : PromptAnswer::No) == PromptAnswer::Yes;
+    return AskQuestion(prompts, caption, text, buttons, defaultYes ? PromptAnswer::Yes : PromptAnswer::No) ==
+           PromptAnswer::Yes;
 }
 
 std::optional<QString> AskInput(const UserPrompts& prompts, const QString& caption, const QString& prompt,

@@ -18,7 +18,8 @@
 #include <optional>
 
 enum class PromptAnswer { Yes, No, Cancel };
-enum class PromptButtons { YesNo, YesNoCancel };
+// YesAbort: a confirmation whose second button is "Abort"; Abort answers No.
+enum class PromptButtons { YesNo, YesNoCancel, YesAbort };
 enum class PromptMessageKind { Information, Warning, Error };
 
 struct UserPrompts
@@ -47,8 +48,9 @@ PromptAnswer AskQuestion(const UserPrompts& prompts, const QString& caption, con
 PromptAnswer AskTimedQuestion(const UserPrompts& prompts, const QString& caption, const QString& text,
                               std::chrono::milliseconds autoClose, PromptAnswer defaultAnswer);
 
-// True only when the question was answered Yes (No and Cancel give false).
-bool ConfirmYes(const UserPrompts& prompts, const QString& caption, const QString& text, bool defaultYes);
+// True only when the question was answered Yes (No, Abort and Cancel give false).
+bool ConfirmYes(const UserPrompts& prompts, const QString& caption, const QString& text, bool defaultYes,
+                PromptButtons buttons = PromptButtons::YesNo);
 
 // Asks for a text; none when the input was cancelled or there is no one to ask (logged).
 std::optional<QString> AskInput(const UserPrompts& prompts, const QString& caption, const QString& prompt,

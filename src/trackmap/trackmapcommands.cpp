@@ -30,8 +30,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
 #include <QLocale>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -589,7 +589,7 @@ void TfrmCarTracker::SaveImage()
 void TfrmCarTracker::CopytoClipboard()
 {
     if (!bmpBuffer.isNull())
-        QApplication::clipboard()->setImage(bmpBuffer);
+        CopyImageToClipboard(bmpBuffer);
 }
 
 void TfrmCarTracker::SetBackgroundImage()
@@ -606,7 +606,7 @@ void TfrmCarTracker::SetBackgroundImage()
         ShowMessageBox(QStringLiteral("Could not read the picture ") + chosen, MessageIcon::Error);
         return;
     }
-    BackgroundBitmap = picture;
+    Layer.BackgroundBitmap = picture;
     Options.BackgroundImage = chosen;
     ini.WriteString(MapKey::Section, MapKey::BackgroundImage, chosen);
     ini.UpdateFile();
@@ -618,7 +618,7 @@ void TfrmCarTracker::ClearBackgroundImage()
     IniFile ini(SettingsFile(QStringLiteral(".ini")));
     ini.DeleteKey(MapKey::Section, MapKey::BackgroundImage);
     ini.UpdateFile();
-    BackgroundBitmap = QImage();
+    Layer.BackgroundBitmap = QImage();
     Options.BackgroundImage.clear();
     RedrawStatic();
 }
@@ -707,7 +707,7 @@ void TfrmCarTracker::UnstickCars()
 {
     if (services_.UnstickCars)
         services_.UnstickCars();
-    Refreshing = false;
+    Layer.Drawing = false;
     if (!IsAnalysisMap() && !timerHeld_)
         DisplayTimer->start(MapTickInterval(ReplaySpeed, RefreshInterval));
 }

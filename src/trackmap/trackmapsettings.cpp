@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -180,7 +181,7 @@ void TfrmCarTracker::LoadSettings(const QString& sectionName, const QString& fil
         LoadTrackMapFile(services_.Settings->TrackMapFileName);
 
     if (!Options.BackgroundImage.isEmpty() && QFileInfo::exists(Options.BackgroundImage))
-        BackgroundBitmap.load(Options.BackgroundImage);
+        Layer.BackgroundBitmap.load(Options.BackgroundImage);
     RestyleBars();
     settingsLoaded_ = true;
     UpdateMenuItems(nullptr);
@@ -248,6 +249,35 @@ void TfrmCarTracker::SaveMapSettings()
         SaveDefaultCarColour(Model());
 }
 
+bool TfrmCarTracker::SetStayOnTop(bool onTop)
+{
+    if (!isWindow() || bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
+        return false;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        QWidget::show();
+    return true;
+}
+
+void TfrmCarTracker::RestyleStatusBars()
+{
+    if (!IsMainMap() || !services_.Model)
+        return;
+    const auto style = [this](QLabel* bar, int32_t background, uint32_t text) {
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Window, ColourToQColor(uint32_t(background)));
+        palette.setColor(QPalette::WindowText, ColourToQColor(ContrastColour(uint32_t(background), text)));
+        bar->setPalette(palette);
+        bar->setFont(CarFont);
+        bar->setFixedHeight(QFontMetrics(CarFont).height());
+    };
+    style(txtAnnouncements, Options.BGColor, 0xFFFFFF);
+    style(txtCarsInPit, Model().TrackMap.PitColor, uint32_t(Options.CarFont.Color));
+    style(txtLappedCars, Options.SlowColor, uint32_t(Options.CarFont.Color));
+    txtLappedCars->hide();
+}
+
 void TfrmCarTracker::UpdateMenuItems()
 {
     UpdateMenuItems(nullptr);
@@ -277,17 +307,8 @@ void TfrmCarTracker::UpdateMenuItems(QAction* sender)
         Options.FlagTop = imgFlag->y();
     }
     // 4. Stay on top (a floating window only).
-    if (isWindow()) {
-        const bool onTop = on("mnuStayOnTop");
-        if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
-            const bool visible = isVisible();
-            setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-            if (visible)
-                QWidget::show();
-            if (onTop && services_.BringCustomWindowsToFront)
-                services_.BringCustomWindowsToFront();
-        }
-    }
+    if (SetStayOnTop(on("mnuStayOnTop")) && on("mnuStayOnTop") && services_.BringCustomWindowsToFront)
+        services_.BringCustomWindowsToFront();
     // 5. Hide Inactive is the program's option.
     if (services_.Model && item("mnuHideInactive")) {
         RaceModel& model = Model();

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -590,8 +591,9 @@ void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
 
 void TfrmCarTracker::ShowPicture()
 {
+    // The image paints the frame picture itself (see eventFilter): no pixmap conversion per tick.
     if (image_ && !bmpBuffer.isNull())
-        image_->setPixmap(QPixmap::fromImage(bmpBuffer));
+        image_->update();
 }
 
 void TfrmCarTracker::UpdateCarsInPit()
@@ -643,6 +645,7 @@ void TfrmCarTracker::FormResize()
     }
     bmpBuffer = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
     Layer.StaticMapDirty = true;
+    RestyleStatusBars();
     RefreshPaused = true;
     RefreshPausedAt = Now();
     PlaceMapLabels();
@@ -866,6 +869,11 @@ void TfrmCarTracker::closeEvent(QCloseEvent* event)
 
 bool TfrmCarTracker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == image_ && event->type() == QEvent::Paint && !bmpBuffer.isNull()) {
+        QPainter painter(image_);
+        painter.drawImage(0, 0, bmpBuffer);
+        return true;
+    }
     if (watched == image_ && event->type() == QEvent::Resize)
         FormResize();
     else if (watched == txtCarsInPit && event->type() == QEvent::MouseButtonDblClick)
@@ -996,8 +1004,13 @@ void InstallTrackMap(TfrmMain& main)
         map->setWindowTitle(entry.Caption);
         // The main map and the analysis maps read their settings as they are made; the extra
         // windows are read by the window management that makes them.
-        if (kind != MapWindowKind::Extra)
+        if (kind != MapWindowKind::Extra) {
             map->LoadSettings(entry.ObjectName, QString(), nullptr);
+            // A window just made runs at 100 ms until a later load or the Refresh Interval item.
+            map->SetReplaySpeed(1.0);
+            map->Options.RefreshInterval = 100;
+            map->ApplyOptions();
+        }
         return MadeWindow{map, map};
     });
 
@@ -1040,6 +1053,19 @@ void InstallTrackMap(TfrmMain& main)
         if (owner)
             for (TfrmCarTracker* map : MapWindowsOf(*owner))
                 map->HoldDisplayTimer(true);
+    };
+
+    // Shut-down frees the analysis maps (after what the step did before).
+    main.steps.releaseWindows = [owner, previous = main.steps.releaseWindows] {
+        if (previous)
+            previous();
+        if (!owner)
+            return;
+        for (const AnalysisMapInfo& info : AnalysisMaps())
+            if (auto* map = dynamic_cast<TfrmCarTracker*>(owner->Windows().Find(info.Key))) {
+                owner->Windows().Unregister(info.Key);
+                delete map;
+            }
     };
 
     // The refresh commands lay the main map out again; "Fix Map" places the labels of the main map
@@ -1103,6 +1129,18 @@ void InstallTrackMap(TfrmMain& main)
             map->Layer.StaticMapDirty = true;
             map->HoldDisplayTimer(false);
         }
+    });
+
+    // A stay-on-top map steps aside while the new-session question is open.
+    QObject::connect(&loop, &InputLoop::newSessionPromptStarting, &main, [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->SetStayOnTop(false);
+    });
+    QObject::connect(&loop, &InputLoop::newSessionPromptEnded, &main, [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->SetStayOnTop(map->Checked(QStringLiteral("mnuStayOnTop")));
     });
 
     // The replay's speed and its hold of the display timers.

@@ -133,7 +133,6 @@ public:
 
     // --- Settings (the program settings file, or a layout template)
     MapOptions Options;
-    QImage BackgroundBitmap;
     // Reads the settings from `ini` when given, else from the file `fileName`, else from the
     // program settings file; `section` is the window's own section (its name when empty).
     void LoadSettings(const QString& section, const QString& fileName, const IniFile* ini);
@@ -145,6 +144,11 @@ public:
     void ApplyOptions();
     bool SaveSettings(IniFile& ini, const QString& section, QString* error) override;
     void LoadSettings(const IniFile& ini, const QString& section) override;
+
+    // A floating window stays on top of the others (or no longer); true when that changed.
+    bool SetStayOnTop(bool onTop);
+    // The main map's status bars take the map's colours and car font.
+    void RestyleStatusBars();
 
     // The common handler of the check items (no sender: after a load, or called by name).
     Q_INVOKABLE void UpdateMenuItems();

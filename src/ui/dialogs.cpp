@@ -147,17 +147,18 @@ UserPrompts DialogUserPrompts()
 {
     UserPrompts prompts;
     prompts.question = [](const QString& caption, const QString& text, PromptButtons buttons) {
-        QList<DialogButton> shown{DialogButton::Yes, DialogButton::No};
+        QList<DialogButton> shown{DialogButton::Yes,
+                                  buttons == PromptButtons::YesAbort ? DialogButton::Abort : DialogButton::No};
         if (buttons == PromptButtons::YesNoCancel)
             shown.append(DialogButton::Cancel);
         switch (AskChoice(caption, text, shown, DialogButton::Cancel)) {
         case DialogButton::Yes:
             return PromptAnswer::Yes;
         case DialogButton::No:
+        case DialogButton::Abort:
             return PromptAnswer::No;
         case DialogButton::Cancel:
         case DialogButton::All:
-        case DialogButton::Abort:
             break;
         }
         return PromptAnswer::Cancel;

@@ -715,3 +715,125 @@ TEST(TrackMapProgram, LoadMapAsksAgainForAnArchiveWithoutAMapAndStoresTheChosenO
               dir.path() + QLatin1Char('/'));
     EXPECT_EQ(kit.main->Settings().MapsFolder, dir.path() + QLatin1Char('/'));
 }
+
+TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCame)
+{
+    MapWindowFixture f(MapWindowKind::Analysis, QStringLiteral("BestSplits"));
+    f.map->MenuItem(QStringLiteral("mnuDisplayTypeVsBestSplits"))->setChecked(true);
+    f.map->show();
+    QApplication::processEvents();
+    f.map->TickChanges(ModelChangeSet{}); // the first show's rebuild
+    f.Advance(1000);
+    const auto drawn = [&f](const ModelChangeSet& changes) {
+        f.map->Layer.StaticMap = QImage();
+        f.map->TickChanges(changes);
+        return !f.map->Layer.StaticMap.isNull();
+    };
+
+    ASSERT_TRUE(f.map->Follows(RefreshEvent::BestSections));
+    f.map->Layer.StaticMap = QImage();
+    f.map->Refresh(RefreshEvent::BestSections);
+    f.map->Refresh(RefreshEvent::BestSections);
+    EXPECT_TRUE(f.map->Layer.StaticMap.isNull()) << "a dispatch only marks the map";
+    EXPECT_TRUE(drawn(ModelChangeSet{}));
+    EXPECT_FALSE(drawn(ModelChangeSet{})) << "nothing came since the last tick";
+    ModelChangeSet jump;
+    jump.markSession(SessionChangeViewReplaced);
+    EXPECT_TRUE(drawn(jump)) << "a replay jump rebuilds the picture";
+}
+
+TEST(TrackMapProgram, WindowManagementOfTheMapsAtTheEdges)
+{
+    FactoryReset reset;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    auto* first = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    auto* second = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    ASSERT_TRUE(first && second);
+
+    // A stay-on-top map steps aside while the new-session question is open.
+    ASSERT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    emit kit.main->Loop().newSessionPromptStarting();
+    EXPECT_FALSE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    emit kit.main->Loop().newSessionPromptEnded();
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(first->isVisible());
+
+    // A window dropped onto a floating map takes both into the dock host.
+    management->Docks().SetLocked(false);
+    EXPECT_TRUE(first->DockClient(second));
+    EXPECT_EQ(management->Docks().SiteOf(first), QStringLiteral("pgPageControl"));
+    EXPECT_EQ(management->Docks().SiteOf(second), QStringLiteral("pgPageControl"));
+
+    // Shut-down frees the analysis maps.
+    QPointer<QWidget> bestLap = management->ShowAnalysisMap(WindowKey::BestLapMap, true);
+    ASSERT_TRUE(bestLap);
+    kit.main->steps.releaseWindows();
+    EXPECT_FALSE(bestLap);
+    EXPECT_EQ(kit.registry.Find(WindowKey::BestLapMap), nullptr);
+}
+
+// Cars on one spot cover each other: the one painted last is the only one whose colour shows.
+TEST(TrackMapWindow, TeamCarIsPaintedOverTheOthersAndPitCarsAreLeftOut)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.map->Options.CarAlpha = 255;
+    f.map->ApplyOptions();
+    f.model.CurrentSession.RunType = QStringLiteral("P");
+    f.model.CurrentSession.TrackStatus = QStringLiteral("G");
+    f.model.CurrentSession.TimeDivisor = 1;
+    f.model.TrackModel.TrackLength = 1000 / 1609.344;
+    f.model.TrackModel.SectionCount = 1;
+    f.model.TrackModel.Sections.resize(1);
+    f.model.TrackModel.TimeLines.resize(1);
+    struct Car
+    {
+        const char* number;
+        const char* status;
+        uint32_t colour;
+    };
+    const Car cars[] = {
+        {"11", "Active", 0x0000FF}, {"12", "Active", 0x00FF00}, {"13", "Active", 0xFF0000}, {"14", "IN PIT", 0xFF00FF}};
+    f.model.LeaderTrackOrder.resize(1);
+    f.model.TrackOrder.resize(1);
+    for (const Car& c : cars) {
+        AddCar(f.model, QString::fromLatin1(c.number), QString::fromLatin1(c.status), int32_t(c.colour));
+        TCompetitorInfo& car = f.model.CompetitorList.back();
+        car.Telemetry.EstimatedDistance = 500;
+        car.Telemetry.DisplayDistance = 500;
+        const int index = int(f.model.CompetitorList.size() - 1);
+        f.model.LeaderTrackOrder.push_back(TScoreboard{index, 0});
+        f.model.TrackOrder.push_back(TScoreboard{index, 0});
+    }
+    PointViews(f.model);
+    f.map->show();
+    QApplication::processEvents();
+    f.map->FormResize();
+    f.Advance(1000);
+    f.map->refreshmap(); // the first pass puts the cars on the track
+    const auto coloursShown = [&f](const QList<uint32_t>& colours) {
+        f.Advance(100);
+        f.map->refreshmap();
+        QList<uint32_t> shown;
+        const QImage picture = f.map->bmpBuffer.convertToFormat(QImage::Format_RGB32);
+        for (const uint32_t colour : colours) {
+            const QRgb wanted = ColourToQColor(colour).rgb();
+            bool found = false;
+            for (int y = 0; y < picture.height() && !found; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                for (int x = 0; x < picture.width() && !found; ++x)
+                    found = line[x] == wanted;
+            }
+            if (found)
+                shown << colour;
+        }
+        return shown;
+    };
+    const QList<uint32_t> carColours{0x123456, 0x345612, 0x561234, 0x202080};
+    // The team car comes after all the others and covers them; the car "IN PIT" is not painted.
+    f.model.ReferenceCompetitor.Number = QStringLiteral("13");
+    const uint32_t team = uint32_t(f.map->Options.TeamCarColor);
+    EXPECT_EQ(coloursShown(carColours + QList<uint32_t>{team}), QList<uint32_t>{team});
+}

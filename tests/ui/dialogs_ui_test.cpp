@@ -58,14 +58,16 @@ TEST(Dialogs, CorePromptsGoThroughTheDialogsAndTellCancelApart)
         {PromptButtons::YesNo, DialogButton::Yes, PromptAnswer::Yes},
         {PromptButtons::YesNo, DialogButton::No, PromptAnswer::No},
         {PromptButtons::YesNoCancel, DialogButton::Cancel, PromptAnswer::Cancel},
+        {PromptButtons::YesAbort, DialogButton::Abort, PromptAnswer::No},
     };
     for (const Case& c : cases) {
         pressed = c.pressed;
         EXPECT_EQ(AskQuestion(prompts, "Replay", "New session?", c.buttons, PromptAnswer::No), c.answer);
     }
-    ASSERT_EQ(offered.size(), 3);
+    ASSERT_EQ(offered.size(), 4);
     EXPECT_EQ(offered[0], (QList<DialogButton>{DialogButton::Yes, DialogButton::No}));
     EXPECT_EQ(offered[2], (QList<DialogButton>{DialogButton::Yes, DialogButton::No, DialogButton::Cancel}));
+    EXPECT_EQ(offered[3], (QList<DialogButton>{DialogButton::Yes, DialogButton::Abort}));
 
     typed = std::nullopt;
     EXPECT_EQ(AskInput(prompts, "Filter", "Only process data for session:", "R1"), std::nullopt);

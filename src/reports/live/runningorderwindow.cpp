@@ -110,6 +110,7 @@ TfrmRunningOrder::TfrmRunningOrder(const StartupWindowEntry& entry, AnalysisFram
     report.rebuild = [this] {
         // As each show: the fixed cells tell a freeze (silver) or a frozen order (yellow, aqua).
         fixedColour_ = board_.ShownFixedColour(-1);
+        Results()->View().SetRowHeight(QFontMetrics(Results()->View().font()).height() + 2);
         RefreshRunningOrder();
     };
     report.update = [this](const ModelChangeSet&) {
@@ -486,10 +487,11 @@ void TfrmRunningOrder::PrepareMenu()
     classes_.Fill(table, ClassFilter::FileName(), objectName());
     const IniFile ini(ClassFilter::FileName());
     for (const ClassFilterItem& entry : classes_.Items()) {
-        if (!Item(entry.ItemName))
+        // Looked up in their own menus: a class item may share its name with a window item.
+        if (!classMenu_->findChild<QAction*>(entry.ItemName))
             AddCheck(entry.ItemName, entry.ClassName, {}, entry.Checked, true, classMenu_);
         const QString lspName = RunningOrderLspItemName(entry.ClassName);
-        if (Item(lspName))
+        if (lspMenu_->findChild<QAction*>(lspName))
             continue;
         QAction* item = lspMenu_->addAction(entry.ClassName);
         item->setObjectName(lspName);

@@ -382,6 +382,24 @@ void TfrmTimeLineAudit::ApplyTeamFilter()
     }
 }
 
+void TfrmTimeLineAudit::TickChanges(const ModelChangeSet& changes)
+{
+    const bool reopened = changes.hasSession(SessionChangeDatabaseReopened);
+    if (reopened || changes.hasSession(SessionChangeViewReplaced)) {
+        for (auto& view : monitors_) {
+            view->rows->Load(nullptr);
+            if (reopened)
+                view->monitor->Release();
+            try {
+                view->monitor->Restart();
+            } catch (const SqlError&) {
+                // The rebuild reads the line again.
+            }
+        }
+    }
+    TLiveWindow::TickChanges(changes);
+}
+
 void TfrmTimeLineAudit::ClearData()
 {
     for (auto& view : monitors_) {

@@ -86,6 +86,10 @@ public:
     // "Clear Data" (and a new session): every monitor emptied and read again from its line's first
     // crossing.
     void ClearData();
+    // The data behind the views were replaced (a replay jump, Live, a reopened session database):
+    // every monitor reads its line again from the first crossing, into a table made on the new
+    // connection after a reopen.
+    void TickChanges(const ModelChangeSet& changes) override;
     // A double-click on a monitor's row: that car and moment in every monitor.
     void SelectCell(int index, int row);
     // "Save Layout" / "Load Layout" (section "TimeLineAudit" of the program settings file).

@@ -17,6 +17,7 @@
 #include "support/feedsession.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
+#include "ui/pickdialogkit.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -140,6 +142,19 @@ TEST(FlagTimesWindow, ShowsTheRowsWrittenAtTheNextTickWithFlags)
     window->TickChanges(flags);
     ASSERT_EQ(window->Rows().rowCount(), 2);
     EXPECT_EQ(window->Rows().data(window->Rows().index(1, speed)).toString(), "");
+
+    // Save CSV: the title row, then a line per row with its status and speed.
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("flags.csv");
+    ScopedPickDialogHandlers scoped(PrintAndSaveInto(dir.filePath("flags.pdf"), csv));
+    window->Item(QStringLiteral("mnuSaveCSV"))->trigger();
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("TrackStatus") && lines[0].contains("AverageSpeed")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains("GREEN") && lines[1].contains("95.5")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains("Y")) << lines[2].toStdString();
 }
 
 TEST(FlagTimesWindow, ColumnsResetHideAndKeepTheirLayoutOnlyWhenFilled)
@@ -264,6 +279,14 @@ TEST(TimeLineAuditWindow, MonitorsFollowTheirLinesSideBySide)
     EXPECT_EQ(audit->Monitor(0).TimeLine, "SF");
     EXPECT_EQ(audit->MonitorRows(0).rowCount(), 3);
     EXPECT_EQ(audit->Monitor(1).TimeLine, "P1");
+
+    // The session database opened again took the monitors' tables with it: at the next tick each
+    // monitor reads its line again into a table on the new connection.
+    const QString file = TheSessionDatabase().Session.fileName();
+    ASSERT_TRUE(CreateSessionDatabase(model, file, false).TablesPrepared);
+    kit.main->triggerUpdateDisplays();
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 3);
+    EXPECT_TRUE(audit->Monitor(0).Table().isOpen());
 }
 
 TEST(TimeLineAuditWindow, LayoutKeepsTheLinesOfTheMonitors)

@@ -7,6 +7,7 @@
 #include "app/windowmanagement.h"
 #include "grids/core/resultsgrid.h"
 #include "grids/resultsmodel.h"
+#include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
@@ -16,6 +17,8 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
+#include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -247,6 +250,25 @@ TEST(RunningOrderWindow, HideCarAsksAndOnlyYesHidesAndRefreshRateAnswersAreCheck
     window->HideCarAt(nr, 0);
     window->HideCarAt(0, 1);
     EXPECT_EQ(answers.asked.size(), 2);
+
+    // A left release on a "CLS" cell sets that class's colour; a cancelled dialog leaves it.
+    const int cls = window->Results()->Grid().FindExactTitle(QStringLiteral("CLS"));
+    window->Results()->Grid().SetRowCount(3);
+    window->Results()->Grid().SetCell(cls, 1, QStringLiteral(" GT4 "));
+    std::deque<std::optional<QColor>> colours{QColor(10, 20, 30), std::nullopt};
+    PickDialogHandlers picks;
+    picks.colour = [&](const QColor&) {
+        const std::optional<QColor> chosen = colours.front();
+        colours.pop_front();
+        return chosen;
+    };
+    ScopedPickDialogHandlers pickScript(picks);
+    window->ClassColourAt(cls, 1);
+    EXPECT_EQ(ClassColour(kit.model, QStringLiteral("GT4")), int32_t(QColorToColour(QColor(10, 20, 30))));
+    window->ClassColourAt(cls, 1);
+    EXPECT_EQ(ClassColour(kit.model, QStringLiteral("GT4")), int32_t(QColorToColour(QColor(10, 20, 30))));
+    window->ClassColourAt(nr, 1);
+    EXPECT_TRUE(colours.empty());
 
     // "Refresh Rate": a negative or no number is refused; 0 hands the refresh to the dispatcher.
     QAction* rate = window->Item(QStringLiteral("mnuTimedRefreshes"));

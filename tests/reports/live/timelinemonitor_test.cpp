@@ -105,6 +105,22 @@ TEST_F(TimeLineMonitorTest, CrossingsArriveOnceWithDeltasFromEveryCrossingVisite
     EXPECT_EQ(monitor.Refresh(model, database.Session), 3);
 }
 
+// The session database opened again took the monitor's table with it: released and restarted,
+// the monitor reads its line into a table on the new connection from the first crossing.
+TEST_F(TimeLineMonitorTest, AReopenedDatabaseIsReadAgainFromTheFirstCrossing)
+{
+    TimeLineMonitor monitor(database.Session, 4);
+    monitor.Choose(model, QStringLiteral("SF"));
+    Cross(0, "7", 10000, 1);
+    Cross(0, "9", 11000, 1);
+    ASSERT_EQ(monitor.Refresh(model, database.Session), 2);
+    ASSERT_TRUE(OpenTestSessionDatabase(database, folder.path(), QStringLiteral("audit.db")));
+    monitor.Release();
+    monitor.Restart();
+    EXPECT_EQ(monitor.Refresh(model, database.Session), 2);
+    EXPECT_EQ(Rows(monitor), (QStringList{"7|1|-|-|11000", "9|1|1000|-|12000"}));
+}
+
 TEST_F(TimeLineMonitorTest, LineNamesAndCarsWithQuotesAreData)
 {
     Cross(2, "1'2", 2000, 1);

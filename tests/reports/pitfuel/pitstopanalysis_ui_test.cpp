@@ -268,7 +268,9 @@ TEST(PitStopAnalysisWindow, OutputFilterAndBaseLap)
     QProcess pdfText;
     pdfText.start("pdftotext", {pdf, "-"});
     if (pdfText.waitForFinished(20000) && pdfText.exitCode() == 0) {
-        const QString printed = QString::fromUtf8(pdfText.readAllStandardOutput());
+        // Letters the PDF joined into ligatures ("ff" of a random title) are split again.
+        const QString printed =
+            QString::fromUtf8(pdfText.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
         EXPECT_TRUE(printed.contains("Autumn Cup-Harbour Park (Printed at:")) << printed.toStdString();
         EXPECT_GE(printed.count(ReportPrintHeader()), 2) << printed.toStdString();
         EXPECT_TRUE(printed.contains("PitLane"));

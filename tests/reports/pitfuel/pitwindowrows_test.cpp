@@ -250,11 +250,13 @@ struct ScriptedPrompts
     std::optional<QString> input;
     QStringList asked;
     QStringList messages;
+    QList<PromptButtons> buttons;
 
     UserPrompts Prompts()
     {
         UserPrompts p;
-        p.question = [this](const QString&, const QString& text, PromptButtons) {
+        p.question = [this](const QString&, const QString& text, PromptButtons offered) {
+            buttons.append(offered);
             asked.append(text);
             return answer;
         };
@@ -316,6 +318,7 @@ TEST(PitWindowCommands, DeleteLastPitStopsCancelsOnlyRefuelsOnLapsThatWereNotGre
         commands.Prompts = script.Prompts();
         commands.DeleteLastPitStops();
         EXPECT_EQ(script.asked, QStringList{QStringLiteral("Delete Last Non-Green Pit Stop for all active cars.")});
+        EXPECT_EQ(script.buttons, QList<PromptButtons>{PromptButtons::YesAbort});
         const std::vector<double> fuel = FuelOf(race.Live(QStringLiteral("7")));
         ASSERT_EQ(fuel.size(), c.expected.size()) << c.what;
         for (size_t i = 0; i < fuel.size(); ++i)
@@ -337,6 +340,7 @@ TEST(PitWindowCommands, DeletePitStopAsksAboutTheLastRefuelOfAKnownCarOnly)
 
     EXPECT_TRUE(commands.DeletePitStop(QStringLiteral(" 7 ")));
     EXPECT_EQ(script.asked, QStringList{QStringLiteral("Delete Pit Stop for #7 Lap 3")});
+    EXPECT_EQ(script.buttons, QList<PromptButtons>{PromptButtons::YesAbort});
     EXPECT_NEAR(race.Live(QStringLiteral("7")).LapTimes.at(3).FuelUsed, 1.0, 1e-9);
 }
 

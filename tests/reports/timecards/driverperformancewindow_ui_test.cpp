@@ -164,7 +164,9 @@ TEST(DriverPerformanceWindow, LayoutAndOutput)
     QProcess text;
     text.start("pdftotext", {pdf, "-"});
     if (text.waitForFinished(20000) && text.exitCode() == 0) {
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        // Letters the PDF joined into ligatures ("ff" of a random title) are split again.
+        const QString printed =
+            QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
         EXPECT_TRUE(printed.contains("Driver Performance Autumn Cup-Harbour Park (Printed at:"))
             << printed.toStdString();
     }

@@ -99,6 +99,11 @@ void TimeLineMonitor::Restart()
     lastCar_ = 0;
 }
 
+void TimeLineMonitor::Release()
+{
+    table_->release();
+}
+
 void TimeLineMonitor::SetCarFilter(const QString& car)
 {
     if (car.isEmpty())

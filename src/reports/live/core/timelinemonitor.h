@@ -54,6 +54,9 @@ public:
     void Choose(const RaceModel& model, const QString& line);
     // Empties the table and reads the line from its first crossing again.
     void Restart();
+    // The session connection was opened again: the table's handle is let go (the next use makes the
+    // table on the new connection). A Restart then reads the line into it again.
+    void Release();
     // Appends the crossings of the line that arrived since the last look; the number of rows
     // added. A line the track does not know, or without a crossing list yet, adds nothing.
     // Throws SqlError when the table cannot be written; LastIndex then stays where it was.

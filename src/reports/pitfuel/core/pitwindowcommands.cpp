@@ -93,7 +93,7 @@ bool PitWindowCommands::DeletePitStop(const QString& number)
     const QString car = model_.CompetitorList.at(index).Number;
     if (!ConfirmYes(Prompts, kConfirm,
                     QStringLiteral("Delete Pit Stop for #") + car + QStringLiteral(" Lap ") + QString::number(lap),
-                    false))
+                    false, PromptButtons::YesAbort))
         return false;
     const std::lock_guard lock(inputLock_);
     // The list may have changed while the question was open.
@@ -106,7 +106,8 @@ bool PitWindowCommands::DeletePitStop(const QString& number)
 
 int PitWindowCommands::DeleteLastPitStops()
 {
-    if (!ConfirmYes(Prompts, kConfirm, QStringLiteral("Delete Last Non-Green Pit Stop for all active cars."), false))
+    if (!ConfirmYes(Prompts, kConfirm, QStringLiteral("Delete Last Non-Green Pit Stop for all active cars."), false,
+                    PromptButtons::YesAbort))
         return 0;
     const std::lock_guard lock(inputLock_);
     int changed = 0;
