@@ -9,6 +9,7 @@
 #include "grids/core/resultsgrid.h"
 #include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/reportgrid.h"

@@ -27,7 +27,7 @@
 namespace {
 
 // A short race with a pit stop every few minutes.
-const std::string& PitStopRaceFeed()
+const std::string& PitStopAnalysisRaceFeed()
 {
     static const std::string feed = [] {
         RaceFeedSettings settings;
@@ -112,7 +112,7 @@ TEST(PitStopAnalysisWindow, ShowsEveryStopWhileTheRaceIsFed)
     window->SetChecked("mnuShowAll", true);
     window->show();
     EXPECT_EQ(window->Model().rowCount(), 0);
-    kit.Feed(PitStopRaceFeed(), 300, [&] { window->FormShow(); });
+    kit.Feed(PitStopAnalysisRaceFeed(), 300, [&] { window->FormShow(); });
     window->FormShow();
     ASSERT_GT(kit.Stops(), 3);
     EXPECT_GE(window->Model().rowCount(), kit.Stops());
@@ -139,7 +139,7 @@ TEST(PitStopAnalysisWindow, SortsByTitlesAndOpensTimeCards)
 {
     PitStopKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(PitStopRaceFeed(), 400);
+    kit.Feed(PitStopAnalysisRaceFeed(), 400);
     TfrmPitStopAnalysis* window = kit.Window();
     ASSERT_NE(window, nullptr);
     window->SetChecked("mnuShowAll", true);
@@ -188,7 +188,7 @@ TEST(PitStopAnalysisWindow, ColumnsAndTheSharedLayoutFile)
 {
     PitStopKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(PitStopRaceFeed(), 400);
+    kit.Feed(PitStopAnalysisRaceFeed(), 400);
     TfrmPitStopAnalysis* window = kit.Window();
     ASSERT_NE(window, nullptr);
     window->SetChecked("mnuShowAll", true);
@@ -235,7 +235,7 @@ TEST(PitStopAnalysisWindow, OutputFilterAndBaseLap)
 {
     PitStopKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(PitStopRaceFeed(), 400);
+    kit.Feed(PitStopAnalysisRaceFeed(), 400);
     kit.model.CurrentSession.EventName = "Autumn Cup";
     kit.model.CurrentSession.TrackName = "Harbour Park";
     TCompetitorInfo& first = kit.model.CompetitorList.first();
