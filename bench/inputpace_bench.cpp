@@ -18,6 +18,7 @@
 #include "support/standintimingserver.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -130,9 +131,13 @@ void BM_InputPaceWithMenuLatency(benchmark::State& state)
     const double linesPerSecond = double(state.range(0)) * 1000.0;
     for (auto _ : state) {
         QTemporaryDir root;
+        // The raw feed log goes to the current folder: into the temporary one, not the caller's.
+        const QString callerFolder = QDir::currentPath();
+        QDir::setCurrent(root.path());
         ProgramDecoding program(root.path());
         if (!program.Start()) {
             state.SkipWithError("the default session database could not be made");
+            QDir::setCurrent(callerFolder);
             return;
         }
         FeedInput& input = program.kit.Input;
@@ -173,6 +178,7 @@ void BM_InputPaceWithMenuLatency(benchmark::State& state)
             state.counters["seconds"] = elapsed;
         }
         probe.Stop();
+        QDir::setCurrent(callerFolder);
         loop.StopTick();
         thread.Stop();
         const std::vector<double> waits = probe.Waits();

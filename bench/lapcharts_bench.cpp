@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 // The lap-time, section and average lap-time charts of a long race: 60 cars of 800 laps with 12
 // sections in the model, and in the session database their 48,000 lap rows (two drivers a car)
 // and 1,008,000 section rows (21 sections a lap).
@@ -83,6 +85,41 @@ ChartRace& Race()
     return *race;
 }
 
+// The floor of a log read: SQLite alone runs the same query on the same rows and steps through
+// them, reading each column's value where it lies (no rows made).
+void SqliteAloneRead(benchmark::State& state, const char* sql, const char* second)
+{
+    ChartRace& race = Race();
+    // The lap log's index is made as the program's first read makes it.
+    ReadDriverLaps(race.db, QStringLiteral("1"), DriverLapOrder::LatestFirst);
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(race.db.Session.handle(), sql, -1, &q, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(race.db.Session.handle()));
+        return;
+    }
+    int car = 0;
+    size_t rows = 0;
+    int64_t sum = 0;
+    for (auto _ : state) {
+        const QByteArray number = QByteArray::number(car % kChartCars + 1);
+        sqlite3_bind_text(q, 1, number.constData(), int(number.size()), SQLITE_TRANSIENT);
+        if (second)
+            sqlite3_bind_text(q, 2, second, -1, SQLITE_STATIC);
+        rows = 0;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < sqlite3_column_count(q); ++c)
+                sum +=
+                    sqlite3_column_type(q, c) == SQLITE_TEXT ? sqlite3_column_bytes(q, c) : sqlite3_column_int64(q, c);
+        }
+        sqlite3_reset(q);
+        ++car;
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(q);
+    state.counters["rows"] = double(rows);
+}
+
 } // namespace
 
 // One whole chart of all 60 cars from the race model: Laptime Analysis (argument 0), Section
@@ -144,3 +181,24 @@ static void BM_DriverSectionRead(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_DriverSectionRead)->Unit(benchmark::kMicrosecond);
+
+// The floors of the two reads above: SQLite alone on the same queries.
+static void BM_DriverLapReadSqliteAlone(benchmark::State& state)
+{
+    SqliteAloneRead(
+        state,
+        "SELECT Driver, Laps, LapTime, ElapsedTime, TOD, TrackStatus, LapStatus, GapOnTrack FROM SessionLog "
+        "WHERE Number = ? AND Driver <> '' AND LapTime > 0 ORDER BY Number, Driver, Laps DESC",
+        nullptr);
+}
+BENCHMARK(BM_DriverLapReadSqliteAlone)->Unit(benchmark::kMicrosecond);
+
+static void BM_DriverSectionReadSqliteAlone(benchmark::State& state)
+{
+    SqliteAloneRead(state,
+                    "SELECT Driver, Lap, SectionTime, ElapsedTime, TOD, TrackStatus, LapStatus, GapOnTrack FROM "
+                    "SectionLog WHERE Number = ? AND Driver <> '' AND +Section = ? AND SectionTime > 0 "
+                    "ORDER BY Number, Driver, Lap",
+                    "S2");
+}
+BENCHMARK(BM_DriverSectionReadSqliteAlone)->Unit(benchmark::kMicrosecond);

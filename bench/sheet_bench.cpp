@@ -3,10 +3,14 @@
 #include "export/sheet/sheetapp.h"
 #include "processmemory.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -162,8 +166,20 @@ void BM_SheetSaveTwelveThousandCells(benchmark::State& state)
 }
 BENCHMARK(BM_SheetSaveTwelveThousandCells)->Unit(benchmark::kMillisecond);
 
+// Flushes a file or folder to the disk, as the save does before and after putting its file in place.
+void FlushToDisk(const char* path, int flags)
+{
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // The floor: libxlsxwriter alone, constant-memory mode, the same cells from ready UTF-8 texts.
-void XlsxwriterAloneBench(benchmark::State& state, int rows)
+// Durable: the file and its folder are then flushed to the disk, as the program's save does so
+// that a crash after "saved" never leaves a short file.
+void XlsxwriterAloneBench(benchmark::State& state, int rows, bool durable = false)
 {
     Utf8BenchTexts();
     QTemporaryDir dir;
@@ -180,6 +196,10 @@ void XlsxwriterAloneBench(benchmark::State& state, int rows)
         FillXlsxwriterSheet(sheet, rows);
         if (workbook_close(workbook) != LXW_NO_ERROR)
             state.SkipWithError("libxlsxwriter failed");
+        if (durable) {
+            FlushToDisk(path.constData(), O_RDONLY);
+            FlushToDisk(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+        }
         state.PauseTiming();
         state.counters["extra_peak_MB"] = StatusMegabytes("VmHWM") - before;
         state.ResumeTiming();
@@ -198,5 +218,17 @@ void BM_XlsxwriterAloneTwelveThousandCells(benchmark::State& state)
     XlsxwriterAloneBench(state, 600);
 }
 BENCHMARK(BM_XlsxwriterAloneTwelveThousandCells)->Unit(benchmark::kMillisecond);
+
+void BM_XlsxwriterAloneDurableMillionCells(benchmark::State& state)
+{
+    XlsxwriterAloneBench(state, BenchRows, true);
+}
+BENCHMARK(BM_XlsxwriterAloneDurableMillionCells)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_XlsxwriterAloneDurableTwelveThousandCells(benchmark::State& state)
+{
+    XlsxwriterAloneBench(state, 600, true);
+}
+BENCHMARK(BM_XlsxwriterAloneDurableTwelveThousandCells)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../generatedrace.h"
+#include "gridpaint.h"
 #include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
@@ -46,7 +47,11 @@ struct LapTimeGridBench
         image = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
     }
 
-    void Repaint()
+    // The grid's repaint after a computation: its title row and visible cells.
+    void Repaint() { gridpaint::PaintGridArea(report->View(), image); }
+
+    // The whole view widget: the grid area, the scroll bars, the frame and the window's background.
+    void RepaintWidget()
     {
         QPainter painter(&image);
         report->View().render(&painter);
@@ -68,7 +73,8 @@ LapTimeGridBench& Bench()
 
 } // namespace
 
-// A full repaint of the visible F3 grid after a computation: every cell styled anew and drawn.
+// A full repaint of the visible F3 grid after a computation: every cell styled anew and drawn, the
+// title row included.
 static void BM_LapTimeGridFullRepaint(benchmark::State& state)
 {
     LapTimeGridBench& bench = Bench();
@@ -80,3 +86,20 @@ static void BM_LapTimeGridFullRepaint(benchmark::State& state)
     state.counters["columns"] = double(bench.report->Grid().ColumnCount());
 }
 BENCHMARK(BM_LapTimeGridFullRepaint)->Unit(benchmark::kMillisecond);
+
+// The same repaint of the whole view widget, its scroll bars, frame and window background included.
+static void BM_LapTimeGridWidgetRepaint(benchmark::State& state)
+{
+    LapTimeGridBench& bench = Bench();
+    gridpaint::TimeRestyledRepaint(state, bench.report->Model(), [&bench] { bench.RepaintWidget(); });
+}
+BENCHMARK(BM_LapTimeGridWidgetRepaint)->Unit(benchmark::kMillisecond);
+
+// The floor: QPainter alone filling the same shown cells and drawing their texts laid out
+// beforehand, nothing looked up, styled or laid out by us.
+static void BM_LapTimeGridQPainterPreparedTextFloor(benchmark::State& state)
+{
+    LapTimeGridBench& bench = Bench();
+    gridpaint::TimePreparedTextFloor(state, bench.report->View(), bench.report->Model(), bench.image);
+}
+BENCHMARK(BM_LapTimeGridQPainterPreparedTextFloor)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "../generatedrace.h"
 #include "feed/feedinput.h"
+#include "gridpaint.h"
 #include "grids/core/heatmapscale.h"
 #include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
@@ -74,7 +75,11 @@ struct SplitGridBench
         report->Model().Publish();
     }
 
-    void Repaint()
+    // The grid's repaint after a fill: its title row and visible cells.
+    void Repaint() { gridpaint::PaintGridArea(report->View(), image); }
+
+    // The whole window widget: the grid area, the frame and the window's background.
+    void RepaintWidget()
     {
         QPainter painter(&image);
         report->View().render(&painter);
@@ -99,7 +104,7 @@ SplitGridBench& Bench()
 } // namespace
 
 // A full repaint of the visible F1 grid after a refill: every cell styled anew (the styles of the
-// last fill forgotten) and drawn.
+// last fill forgotten) and drawn, the title row included.
 static void BM_SplitGridFullRepaint(benchmark::State& state)
 {
     SplitGridBench& bench = Bench();
@@ -111,6 +116,14 @@ static void BM_SplitGridFullRepaint(benchmark::State& state)
     state.counters["columns"] = double(bench.report->Grid().ColumnCount());
 }
 BENCHMARK(BM_SplitGridFullRepaint)->Unit(benchmark::kMillisecond);
+
+// The full repaint of the whole view widget, its frame and window background included.
+static void BM_SplitGridWidgetRepaint(benchmark::State& state)
+{
+    SplitGridBench& bench = Bench();
+    gridpaint::TimeRestyledRepaint(state, bench.report->Model(), [&bench] { bench.RepaintWidget(); });
+}
+BENCHMARK(BM_SplitGridWidgetRepaint)->Unit(benchmark::kMillisecond);
 
 // The same repaint with the styles of the fill kept (an expose of the window).
 static void BM_SplitGridRepaintKeptStyles(benchmark::State& state)
@@ -131,55 +144,6 @@ static void BM_SplitGridFill(benchmark::State& state)
 }
 BENCHMARK(BM_SplitGridFill)->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// One cell as the grid shows it: its place in the image, its colours, font and text.
-struct PaintedCell
-{
-    QRect rect;
-    QColor background;
-    QColor text;
-    int font = 0; // 0 plain, 1 bold
-    int flags = 0;
-    QString shown;
-};
-
-// Every shown cell of the F1 view (titles included), with the style its painter gives it.
-std::vector<PaintedCell> ShownCells(SplitGridBench& bench)
-{
-    LiveSectionsView& view = bench.report->View();
-    ResultsModel& model = bench.report->Model();
-    const QPoint origin = view.viewport()->geometry().topLeft();
-    const int titleHeight = view.horizontalHeader()->height();
-    std::vector<PaintedCell> cells;
-    const auto add = [&](const GridCellStyle& style, QRect rect) {
-        PaintedCell cell;
-        cell.rect = rect;
-        cell.background = style.Background < 0 ? QColor(Qt::white) : ColourToQColor(uint32_t(style.Background));
-        cell.text = style.TextColour < 0 ? QColor(Qt::black) : ColourToQColor(uint32_t(style.TextColour));
-        cell.font = style.Bold ? 1 : 0;
-        cell.flags = Qt::AlignVCenter | (style.Placement == CellPlacement::Left    ? Qt::AlignLeft
-                                         : style.Placement == CellPlacement::Right ? Qt::AlignRight
-                                                                                   : Qt::AlignHCenter);
-        cell.shown = style.Text;
-        cells.push_back(cell);
-    };
-    for (int column = 0; column < model.columnCount(); ++column) {
-        if (view.isColumnHidden(column) || view.columnWidth(column) <= 0)
-            continue;
-        const int x = origin.x() + view.columnViewportPosition(column);
-        const QVariant title = model.headerData(column, Qt::Horizontal, CellStyleRole);
-        add(title.value<GridCellStyle>(), QRect(x, origin.y() - titleHeight, view.columnWidth(column), titleHeight));
-        for (int row = 0; row < model.rowCount(); ++row) {
-            const QModelIndex index = model.index(row, column);
-            add(model.data(index, CellStyleRole).value<GridCellStyle>(), view.visualRect(index).translated(origin));
-        }
-    }
-    return cells;
-}
-
-} // namespace
-
 // The floor of the full repaint: QPainter alone filling and writing the same cells (the same
 // rectangles, colours, fonts and texts, the same image) with nothing looked up, styled or laid out
 // by us.
@@ -187,19 +151,10 @@ static void BM_SplitGridQPainterFloor(benchmark::State& state)
 {
     SplitGridBench& bench = Bench();
     bench.report->Model().Restyle();
-    const std::vector<PaintedCell> cells = ShownCells(bench);
-    const QFont plain = bench.report->View().font();
-    QFont bold = plain;
-    bold.setBold(true);
-    for (auto _ : state) {
-        QPainter painter(&bench.image);
-        for (const PaintedCell& cell : cells) {
-            painter.fillRect(cell.rect, cell.background);
-            painter.setFont(cell.font ? bold : plain);
-            painter.setPen(cell.text);
-            painter.drawText(cell.rect.adjusted(5, 0, -5, 0), cell.flags, cell.shown);
-        }
-    }
+    const std::vector<gridpaint::PaintedCell> cells =
+        gridpaint::ShownCells(bench.report->View(), bench.report->Model());
+    for (auto _ : state)
+        gridpaint::PaintCellsPlain(bench.image, cells, bench.report->View().font());
     state.counters["cells"] = double(cells.size());
 }
 BENCHMARK(BM_SplitGridQPainterFloor)->Unit(benchmark::kMillisecond);
@@ -209,38 +164,6 @@ BENCHMARK(BM_SplitGridQPainterFloor)->Unit(benchmark::kMillisecond);
 static void BM_SplitGridQPainterPreparedTextFloor(benchmark::State& state)
 {
     SplitGridBench& bench = Bench();
-    bench.report->Model().Restyle();
-    const std::vector<PaintedCell> cells = ShownCells(bench);
-    const QFont plain = bench.report->View().font();
-    QFont bold = plain;
-    bold.setBold(true);
-    const QFontMetrics plainMetrics(plain);
-    const QFontMetrics boldMetrics(bold);
-    std::vector<QStaticText> texts;
-    std::vector<QPointF> places;
-    for (const PaintedCell& cell : cells) {
-        QStaticText text(cell.shown);
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), cell.font ? bold : plain);
-        const QFontMetrics& metrics = cell.font ? boldMetrics : plainMetrics;
-        const int width = metrics.horizontalAdvance(cell.shown);
-        const QRect inner = cell.rect.adjusted(5, 0, -5, 0);
-        const int x = (cell.flags & Qt::AlignLeft)    ? inner.left()
-                      : (cell.flags & Qt::AlignRight) ? inner.right() + 1 - width
-                                                      : inner.left() + (inner.width() - width) / 2;
-        places.emplace_back(x, cell.rect.top() + (cell.rect.height() - metrics.height()) / 2);
-        texts.push_back(text);
-    }
-    for (auto _ : state) {
-        QPainter painter(&bench.image);
-        for (size_t k = 0; k < cells.size(); ++k) {
-            const PaintedCell& cell = cells[k];
-            painter.fillRect(cell.rect, cell.background);
-            painter.setFont(cell.font ? bold : plain);
-            painter.setPen(cell.text);
-            painter.drawStaticText(places[k], texts[k]);
-        }
-    }
-    state.counters["cells"] = double(cells.size());
+    gridpaint::TimePreparedTextFloor(state, bench.report->View(), bench.report->Model(), bench.image);
 }
 BENCHMARK(BM_SplitGridQPainterPreparedTextFloor)->Unit(benchmark::kMillisecond);

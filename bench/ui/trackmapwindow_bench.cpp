@@ -1,5 +1,5 @@
 // A whole display tick of a map window at 1920 x 1080 on the quick path (the cached static map
-// copied into the frame, the cars moved and painted, the picture shown): 60 cars (target 3 ms),
+// copied into the frame, the cars moved and painted, the bars' text, the picture shown): 60 cars (target 3 ms),
 // 100 cars (4 ms), and three windows with 60 cars each (10 ms).
 #include "model/racemodel.h"
 #include "trackmap/trackmapwindow.h"
@@ -84,8 +84,10 @@ void RunTicks(benchmark::State& state, int cars, int windows)
     }
     for (auto _ : state) {
         field.now += 0.1 / 86400;
-        for (auto& map : field.maps)
+        for (auto& map : field.maps) {
             map->refreshmap();
+            map->UpdateCarsInPit(); // the bars (their own one-second timer; counted at every tick here)
+        }
         benchmark::DoNotOptimize(field.maps.front()->bmpBuffer.constBits());
     }
 }

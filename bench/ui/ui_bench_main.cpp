@@ -1,5 +1,7 @@
 // The drawing and window benchmarks: they show grids and windows offscreen, so they run under a
 // QApplication (the offscreen platform unless another one is asked for).
+#include "../benchscratch.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -7,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    BenchScratchFolder scratch;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);

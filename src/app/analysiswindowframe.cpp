@@ -133,6 +133,18 @@ QAction* AnalysisWindowFrame::Item(const QString& name) const
     return popup_->findChild<QAction*>(name);
 }
 
+bool AnalysisWindowFrame::Checked(const QString& itemName) const
+{
+    const QAction* item = Item(itemName);
+    return item && item->isChecked();
+}
+
+void AnalysisWindowFrame::SetChecked(const QString& itemName, bool checked)
+{
+    if (QAction* item = Item(itemName))
+        item->setChecked(checked);
+}
+
 void AnalysisWindowFrame::ShowPopup(const QPoint& at)
 {
     popup_->popup(at);

@@ -173,6 +173,10 @@ public:
     QAction* AddItem(const QString& name, const QString& caption, const QKeySequence& shortcut,
                      std::function<void()> handler);
     QAction* Item(const QString& name) const;
+    // The check state of an item (false when there is no such item); setting it on a missing item
+    // does nothing.
+    bool Checked(const QString& itemName) const;
+    void SetChecked(const QString& itemName, bool checked);
 
     // --- AnalysisWindow
     bool IsVisible() const override { return isVisible(); }

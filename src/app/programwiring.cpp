@@ -18,6 +18,7 @@
 #include "app/windowmanagement.h"
 #include "app/windowmanager.h"
 #include "app/windowset.h"
+#include "export/excelinterface.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/replay/replayloop.h"
@@ -146,6 +147,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallPitWindows(main);
     InstallPitStopAnalysis(main);
     InstallDriverReports(main);
+    InstallExcelInterface(main);
     InstallWindowManagement(main, windows);
     // The dock manager's sites are locked by "Docking Locked" with the other dock sites.
     if (WindowManagement* management = FindWindowManagement(main))

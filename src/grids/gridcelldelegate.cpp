@@ -3,8 +3,13 @@
 #include "ui/uicolours.h"
 
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTableView>
+
+#include <optional>
 
 namespace {
 
@@ -45,6 +50,7 @@ GridCellDelegate::Face& GridCellDelegate::FaceOf(const QFont& base, const GridCe
     font.setItalic(style.Italic);
     face->font = font;
     face->metrics = QFontMetrics(font);
+    face->height = face->metrics.height();
     face->ascentOffset = face->metrics.ascent() - QFontMetricsF(font).ascent();
     faces_.push_back(std::move(face));
     return *faces_.back();
@@ -66,6 +72,14 @@ const GridCellDelegate::Face::Text& GridCellDelegate::TextOf(Face& face, const Q
     return *face.texts.insert(text, std::move(laid));
 }
 
+const QPen& GridCellDelegate::PenOf(const QColor& colour) const
+{
+    auto found = pens_.constFind(colour.rgba());
+    if (found != pens_.constEnd())
+        return *found;
+    return *pens_.insert(colour.rgba(), QPen(colour));
+}
+
 void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QVariant data = index.data(CellStyleRole);
@@ -73,8 +87,14 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const GridCellStyle& style = *static_cast<const GridCellStyle*>(data.constData());
-    const QRect cell = option.rect;
+    PaintStyled(*painter, nullptr, option.rect, *static_cast<const GridCellStyle*>(data.constData()), option.font,
+                option.palette, index, true);
+}
+
+void GridCellDelegate::PaintStyled(QPainter& painter, Pass* pass, const QRect& cell, const GridCellStyle& style,
+                                   const QFont& font, const QPalette& palette, const QModelIndex& index,
+                                   bool pictures) const
+{
     // Edges as the captions and the placement rules count them: right and bottom exclusive.
     const int left = cell.left();
     const int top = cell.top();
@@ -89,56 +109,175 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (cell.isEmpty())
         return;
 
-    painter->fillRect(cell, style.Background < 0 ? option.palette.color(QPalette::Base)
-                                                 : ColourToQColor(static_cast<uint32_t>(style.Background)));
+    painter.fillRect(cell, style.Background < 0 ? palette.color(QPalette::Base)
+                                                : ColourToQColor(static_cast<uint32_t>(style.Background)));
     // A picture cell ("Make", "Engine") shows its picture centred instead of a text.
-    const QVariant picture = index.data(Qt::DecorationRole);
+    const QVariant picture = pictures ? index.data(Qt::DecorationRole) : QVariant();
     if (picture.typeId() == QMetaType::QImage) {
         const QImage image = picture.value<QImage>();
         const QPoint at(left + (right - left - image.width()) / 2, top + (bottom - top - image.height()) / 2);
         const bool clip = !cell.contains(QRect(at, image.size()));
         if (clip) {
-            painter->save();
-            painter->setClipRect(cell, Qt::IntersectClip);
+            painter.save();
+            painter.setClipRect(cell, Qt::IntersectClip);
         }
-        painter->drawImage(at, image);
+        painter.drawImage(at, image);
         if (clip)
-            painter->restore();
+            painter.restore();
     }
-    const QPen pen = painter->pen();
+    std::optional<QPen> pen;
+    if (!pass)
+        pen = painter.pen();
     if (!style.Text.isEmpty()) {
-        Face& face = FaceOf(option.font, style);
+        Face& face = FaceOf(font, style);
         const Face::Text& text = TextOf(face, style.Text);
         const int x = CellTextLeft(style, left, right, text.width);
-        const int y = CellTextTop(style, top, bottom, face.metrics.height());
+        const int y = CellTextTop(style, top, bottom, face.height);
+        const QPen& ink = PenOf(style.TextColour < 0 ? palette.color(QPalette::Text)
+                                                     : ColourToQColor(static_cast<uint32_t>(style.TextColour)));
+        const QPointF at(x, y + face.ascentOffset);
         // Only a text that does not fit is clipped to its cell.
-        const bool clip = x < left || x + text.width > right || y < top || y + face.metrics.height() > bottom;
-        const QFont font = painter->font();
-        if (clip) {
-            painter->save();
-            painter->setClipRect(cell, Qt::IntersectClip);
+        if (x < left || x + text.width > right || y < top || y + face.height > bottom) {
+            painter.save();
+            painter.setClipRect(cell, Qt::IntersectClip);
+            painter.setFont(face.font);
+            painter.setPen(ink);
+            painter.drawStaticText(at, text.layout);
+            painter.restore();
+        } else if (pass) {
+            // A pass leaves the face set for the next cell.
+            if (pass->face != &face) {
+                painter.setFont(face.font);
+                pass->face = &face;
+            }
+            painter.setPen(ink);
+            painter.drawStaticText(at, text.layout);
+        } else {
+            const QFont before = painter.font();
+            painter.setFont(face.font);
+            painter.setPen(ink);
+            painter.drawStaticText(at, text.layout);
+            painter.setFont(before);
         }
-        painter->setFont(face.font);
-        painter->setPen(style.TextColour < 0 ? option.palette.color(QPalette::Text)
-                                             : ColourToQColor(static_cast<uint32_t>(style.TextColour)));
-        painter->drawStaticText(QPointF(x, y + face.ascentOffset), text.layout);
-        if (clip)
-            painter->restore();
-        else
-            painter->setFont(font);
     }
     if (style.BottomBar)
-        painter->fillRect(QRect(cell.left(), cell.bottom() - 1, cell.width(), 2), QColor(0, 0, 255));
+        painter.fillRect(QRect(cell.left(), cell.bottom() - 1, cell.width(), 2), QColor(0, 0, 255));
     if (style.Frame >= 0) {
-        const QBrush brush = painter->brush();
-        painter->setPen(ColourToQColor(static_cast<uint32_t>(style.Frame)));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(cell.adjusted(0, 0, -1, -1));
-        painter->setBrush(brush);
+        const QBrush brush = painter.brush();
+        painter.setPen(PenOf(ColourToQColor(static_cast<uint32_t>(style.Frame))));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+        painter.setBrush(brush);
     }
-    if (style.RightBorder) {
-        painter->setPen(ColourToQColor(GridBorderColour));
-        painter->drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+    // The right-edge line, one pixel wide.
+    if (style.RightBorder)
+        painter.fillRect(QRect(cell.right(), cell.top(), 1, cell.height()), ColourToQColor(GridBorderColour));
+    if (pen)
+        painter.setPen(*pen);
+}
+
+bool GridCellDelegate::PaintCells(QTableView& view, const QStyleOptionViewItem& base, const QRegion& region) const
+{
+    const QAbstractItemModel* model = view.model();
+    if (!model || view.itemDelegate() != this || view.showGrid() || view.alternatingRowColors() ||
+        view.selectionMode() != QAbstractItemView::NoSelection || view.isRightToLeft())
+        return false;
+    const QHeaderView& across = *view.horizontalHeader();
+    const QHeaderView& down = *view.verticalHeader();
+    const int rows = down.count();
+    const int columns = across.count();
+    if (rows == 0 || columns == 0)
+        return true;
+    // The colours of an enabled item and of a disabled one, as the view hands them to the cell.
+    QPalette enabled = base.palette;
+    if (base.state & QStyle::State_Enabled)
+        enabled.setCurrentColorGroup(QPalette::Normal);
+    QPalette disabled = base.palette;
+    disabled.setCurrentColorGroup(QPalette::Disabled);
+
+    const auto* source = dynamic_cast<const CellStyleSource*>(model);
+    const bool pictures = !source || source->MayShowPictures();
+    QPainter painter(view.viewport());
+    Pass pass;
+    const QModelIndex root = view.rootIndex();
+    const int lastY = down.length() - down.offset() - 1;
+    // A cell under two parts of the region is painted once (the shown cells, counted from the top left).
+    const QRect shown = view.viewport()->rect();
+    const int firstShownRow = std::max(down.visualIndexAt(0), 0);
+    const int firstShownColumn = std::max(across.visualIndexAt(0), 0);
+    const int lastShownRow = down.visualIndexAt(shown.bottom()) < 0 ? rows - 1 : down.visualIndexAt(shown.bottom());
+    const int lastShownColumn =
+        across.visualIndexAt(shown.right()) < 0 ? columns - 1 : across.visualIndexAt(shown.right());
+    const int shownColumns = lastShownColumn - firstShownColumn + 1;
+    std::vector<bool> drawn;
+    if (region.rectCount() > 1 && lastShownRow >= firstShownRow && shownColumns > 0)
+        drawn.assign(size_t(lastShownRow - firstShownRow + 1) * size_t(shownColumns), false);
+    const auto paintedBefore = [&](int visualRow, int visualColumn) {
+        if (drawn.empty() || visualRow < firstShownRow || visualRow > lastShownRow || visualColumn < firstShownColumn ||
+            visualColumn > lastShownColumn)
+            return false;
+        const size_t bit =
+            size_t(visualRow - firstShownRow) * size_t(shownColumns) + size_t(visualColumn - firstShownColumn);
+        if (drawn[bit])
+            return true;
+        drawn[bit] = true;
+        return false;
+    };
+    for (QRect area : region) {
+        area.setBottom(std::min(area.bottom(), lastY));
+        if (area.isEmpty())
+            continue;
+        int first = across.visualIndexAt(area.left());
+        int last = across.visualIndexAt(area.right());
+        first = first < 0 ? 0 : first;
+        last = last < 0 ? columns - 1 : last;
+        const int top = down.visualIndexAt(area.top());
+        int bottom = down.visualIndexAt(area.bottom());
+        bottom = bottom < 0 ? rows - 1 : bottom;
+        if (top < 0 || top > bottom)
+            continue;
+        for (int visualRow = top; visualRow <= bottom; ++visualRow) {
+            const int row = down.logicalIndex(visualRow);
+            if (down.isSectionHidden(row))
+                continue;
+            const int y = down.sectionViewportPosition(row);
+            const int height = down.sectionSize(row);
+            for (int visualColumn = first; visualColumn <= last; ++visualColumn) {
+                if (paintedBefore(visualRow, visualColumn))
+                    continue;
+                const int column = across.logicalIndex(visualColumn);
+                if (across.isSectionHidden(column))
+                    continue;
+                const QModelIndex index = model->index(row, column, root);
+                if (!index.isValid())
+                    continue;
+                const QRect cell(across.sectionViewportPosition(column), y, across.sectionSize(column), height);
+                const bool itemEnabled = model->flags(index) & Qt::ItemIsEnabled;
+                const QPalette& palette = itemEnabled || !(base.state & QStyle::State_Enabled) ? enabled : disabled;
+                const GridCellStyle* style = nullptr;
+                QVariant data;
+                if (source) {
+                    style = source->CellStyleAt(row, column);
+                } else {
+                    data = index.data(CellStyleRole);
+                    if (data.metaType() == QMetaType::fromType<GridCellStyle>())
+                        style = static_cast<const GridCellStyle*>(data.constData());
+                }
+                if (style) {
+                    PaintStyled(painter, &pass, cell, *style, base.font, palette, index, pictures);
+                    continue;
+                }
+                // A cell without a style: as the view paints any cell.
+                QStyleOptionViewItem option = base;
+                option.rect = cell;
+                option.palette = palette;
+                if (!itemEnabled)
+                    option.state &= ~QStyle::State_Enabled;
+                view.style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, &view);
+                QStyledItemDelegate::paint(&painter, option, index);
+                pass.face = nullptr;
+            }
+        }
     }
-    painter->setPen(pen);
+    return true;
 }

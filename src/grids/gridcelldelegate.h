@@ -8,19 +8,39 @@
 //
 // A grid repaints the same texts over and over (a refresh changes a few cells, a scroll or an
 // expose none), so each text is laid out once per font and kept with its width; the painter is
-// clipped only for a cell whose text or picture does not fit in it.
+// clipped only for a cell whose text or picture does not fit in it. A grid view can also have all
+// its cells painted in one pass (PaintCells): the same pixels as the view's own per-cell painting,
+// without its per-cell style options and row panels, and with the painter's font and pen set only
+// where they change.
 
 #include "grids/core/gridcellstyle.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPen>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QTableView;
+
+// A grid model that hands its cells' styles to the one-pass painting directly, without a QVariant
+// copy per cell.
+class CellStyleSource
+{
+public:
+    // The style of the model's cell; null: none (the cell is painted as the view paints any cell).
+    virtual const GridCellStyle* CellStyleAt(int row, int column) const = 0;
+    // Whether a cell may show a picture (given under Qt::DecorationRole).
+    virtual bool MayShowPictures() const = 0;
+
+protected:
+    ~CellStyleSource() = default;
+};
 
 class GridCellDelegate : public QStyledItemDelegate
 {
@@ -36,6 +56,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Paints the cells of `view` (whose item delegate this is) that meet `region` of its viewport, in
+    // one pass; `base` is the view's item option (QAbstractItemView::initViewItemOption). False,
+    // with nothing painted, for a view this pass does not draw as the view would: another delegate,
+    // grid lines, selections, alternating rows, spans, right to left.
+    bool PaintCells(QTableView& view, const QStyleOptionViewItem& base, const QRegion& region) const;
+
 private:
     // The grid's font changed by a style (larger, bold, italic), and the texts laid out in it.
     struct Face
@@ -45,6 +71,7 @@ private:
         bool italic = false;
         QFont font;
         QFontMetrics metrics{QFont()};
+        int height = 0;         // the line height
         qreal ascentOffset = 0; // the whole-pixel ascent less the exact one: where a laid-out text's top goes
         struct Text
         {
@@ -55,10 +82,22 @@ private:
     };
     Face& FaceOf(const QFont& base, const GridCellStyle& style) const;
     static const Face::Text& TextOf(Face& face, const QString& text);
+    // What one painter holds while a pass paints many cells: the face it draws in (null: not ours).
+    struct Pass
+    {
+        const Face* face = nullptr;
+    };
+    // Paints one styled cell (its picture asked for only when `pictures`). Without a pass the
+    // painter's font and pen are put back afterwards.
+    void PaintStyled(QPainter& painter, Pass* pass, const QRect& cell, const GridCellStyle& style, const QFont& font,
+                     const QPalette& palette, const QModelIndex& index, bool pictures) const;
+    // A pen of this colour, kept, so that setting it again costs no new pen.
+    const QPen& PenOf(const QColor& colour) const;
 
     GridKind grid_;
     int firstRow_;
     std::function<void(const QString&)> failureCaption_;
     mutable QFont base_;                               // the font the faces were made from
     mutable std::vector<std::unique_ptr<Face>> faces_; // few: the grid's font and its bold one mostly
+    mutable QHash<QRgb, QPen> pens_;                   // few: the colouring's text colours
 };

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 namespace {
@@ -26,6 +27,25 @@ void SetUpLiveTable(QTableView& table)
     table.horizontalHeader()->setDefaultSectionSize(45);
 }
 
+// The overlay of the frozen columns: painted like the grid under it.
+class FrozenColumnsView : public QTableView
+{
+public:
+    FrozenColumnsView(GridCellDelegate& delegate, QWidget* parent) : QTableView(parent), delegate_(delegate) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QStyleOptionViewItem base;
+        initViewItemOption(&base);
+        if (!delegate_.PaintCells(*this, base, event->region()))
+            QTableView::paintEvent(event);
+    }
+
+private:
+    GridCellDelegate& delegate_;
+};
+
 } // namespace
 
 LiveSectionsView::LiveSectionsView(QWidget* parent, GridKind grid) : QTableView(parent)
@@ -37,7 +57,7 @@ LiveSectionsView::LiveSectionsView(QWidget* parent, GridKind grid) : QTableView(
     horizontalHeader()->setSectionsMovable(grid == GridKind::LiveSections);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
-    frozen_ = new QTableView(this);
+    frozen_ = new FrozenColumnsView(*delegate_, this);
     frozen_->setObjectName(objectName() + QStringLiteral("Frozen"));
     SetUpLiveTable(*frozen_);
     frozen_->setItemDelegate(delegate_);
@@ -141,6 +161,14 @@ void LiveSectionsView::TakeShortcut(QAction* item)
         w->removeAction(item);
     item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(item);
+}
+
+void LiveSectionsView::paintEvent(QPaintEvent* event)
+{
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    if (!delegate_->PaintCells(*this, base, event->region()))
+        QTableView::paintEvent(event);
 }
 
 void LiveSectionsView::resizeEvent(QResizeEvent* event)

@@ -3,7 +3,9 @@
 // The view of the live sections grid (sgdLiveSections) and of the fastest-splits strip above it
 // (sgdFastestSplits): a table whose header is the title row, cells painted by the grid delegate of
 // its grid. Frozen columns ("Freeze Columns") are drawn by a second table laid over the left edge
-// that shows only those columns and scrolls with the grid vertically but never sideways.
+// that shows only those columns and scrolls with the grid vertically but never sideways. Both
+// tables have their cells painted in one pass by the grid delegate (GridCellDelegate::PaintCells)
+// where it can; a table with another delegate or grid lines is painted cell by cell as usual.
 
 #include "grids/core/gridcellstyle.h"
 
@@ -41,6 +43,7 @@ signals:
     void topLeftChanged();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 

@@ -229,6 +229,18 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
     }
 }
 
+const GridCellStyle* ResultsModel::CellStyleAt(int row, int column) const
+{
+    if (row < 0 || column < 0 || row >= rows_ || column >= columns_)
+        return nullptr;
+    return &Style(column, row + 1);
+}
+
+bool ResultsModel::MayShowPictures() const
+{
+    return grid_.HasPictures();
+}
+
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= columns_)

@@ -20,6 +20,7 @@
 // their rebuild entry alone resets the model (SetTitles); a fill between rebuilds only publishes.
 
 #include "grids/core/gridcellstyle.h"
+#include "grids/gridcelldelegate.h"
 
 #include <QAbstractTableModel>
 #include <QFont>
@@ -33,7 +34,7 @@
 class QTableView;
 class ResultsGrid;
 
-class ResultsModel : public QAbstractTableModel
+class ResultsModel : public QAbstractTableModel, public CellStyleSource
 {
     Q_OBJECT
 
@@ -67,7 +68,10 @@ public:
     // title, which the commands keep reading from the grid.
     void SetTitlesAsStyled(bool styled) { titlesAsStyled_ = styled; }
     // A picture a title cell shows beside its text (a sort arrow); a null variant for none.
-    void SetTitleDecoration(std::function<QVariant(int column)> decoration) { titleDecoration_ = std::move(decoration); }
+    void SetTitleDecoration(std::function<QVariant(int column)> decoration)
+    {
+        titleDecoration_ = std::move(decoration);
+    }
     // Forgets every remembered style (a colour or option change) and repaints.
     void Restyle();
     // The picture a cell shows instead of its text ("Make", "Engine"); null for a text cell.
@@ -80,6 +84,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    const GridCellStyle* CellStyleAt(int row, int column) const override;
+    bool MayShowPictures() const override;
 
 signals:
     // A column's width or place changed: the views take the grid's widths again.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -393,6 +394,23 @@ QFont MapLabelQFont(const MapLabelFont& font)
     return result;
 }
 
+namespace {
+
+// The static map into the frame picture. A frame of the same size and format that holds pixels of
+// its own takes them over in place: the cars are painted on it next, and sharing the static map
+// would make that painting allocate and copy a whole new picture at every tick.
+void CopyStaticMapInto(const QImage& from, QImage& to)
+{
+    if (to.size() == from.size() && to.format() == from.format() && to.bytesPerLine() == from.bytesPerLine() &&
+        to.isDetached() && !to.isNull() && to.constBits() != from.constBits()) {
+        std::memcpy(to.bits(), from.constBits(), size_t(from.sizeInBytes()));
+        return;
+    }
+    to = from;
+}
+
+} // namespace
+
 void StaticMapLayer::DrawTrackMap(const StaticMapSources& sources, const StaticMapSettings& settings, QImage* frame,
                                   QImage* display, QImage* bitmap, int offsetX, int offsetY, int width, int height)
 {
@@ -414,7 +432,7 @@ void StaticMapLayer::DrawTrackMap(const StaticMapSources& sources, const StaticM
         if (frame) {
             if (StaticMap.width() <= 1)
                 StaticMapDirty = true;
-            *frame = StaticMap;
+            CopyStaticMapInto(StaticMap, *frame);
         }
         return;
     }
@@ -455,7 +473,7 @@ void StaticMapLayer::DrawTrackMap(const StaticMapSources& sources, const StaticM
         return;
     }
     if (frame)
-        *frame = StaticMap;
+        CopyStaticMapInto(StaticMap, *frame);
     if (copy)
         *display = StaticMap;
     StaticMapDirty = false;

@@ -2,6 +2,8 @@
 
 #include "app/analysisframeservices.h"
 #include "app/core/displayloop.h"
+#include "app/core/optioncommands.h"
+#include "app/core/optiontoggle.h"
 #include "app/core/startupwindows.h"
 #include "app/core/windowrules.h"
 #include "app/maincommands.h"
@@ -9,6 +11,7 @@
 #include "app/windowset.h"
 #include "feed/inputloop.h"
 #include "feed/replay/replayloop.h"
+#include "grids/fastestsplitspart.h"
 #include "grids/resultsgridpart.h"
 #include "model/racemodel.h"
 #include "model/trackorder.h"
@@ -32,6 +35,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -114,6 +118,11 @@ public:
         map.imgWTrack->setMinimumSize(1, 1);
         map.txtAnnouncements = StatusBar(QStringLiteral("txtAnnouncements"), QStringLiteral("ANNOUNCEMENTS:"), widget_);
         map.txtAnnouncements->hide();
+        map.imgFlag = new QLabel(widget_);
+        map.imgFlag->setObjectName(QStringLiteral("imgFlag"));
+        map.imgFlag->setAutoFillBackground(true);
+        map.imgFlag->resize(48, 32);
+        map.imgFlag->hide();
         layout->addWidget(map.txtLappedCars);
         layout->addWidget(map.txtCarsInPit);
         layout->addWidget(map.imgWTrack, 1);
@@ -154,6 +163,9 @@ TfrmCarTracker::TfrmCarTracker(const QString& name, MapWindowKind kind, Analysis
     CarFont = QFont(font().family(), 8, QFont::Bold);
     txtCarsInPit->installEventFilter(this);
     imgWTrack->installEventFilter(this);
+    Options.MapFont = Options.CustomFont = Options.TemperatureFont =
+        MapLabelFont{font().family(), font().pointSize(), 0, 0};
+    Options.CarFont = MapLabelFont{font().family(), 8, 0, 1};
     BuildMenu();
     if (kind_ != MapWindowKind::Extra)
         ApplyCreationRules();
@@ -183,6 +195,7 @@ TfrmCarTracker::TfrmCarTracker(const QString& name, MapWindowKind kind, Analysis
     report.update = [this](const ModelChangeSet&) { RedrawStatic(); };
 
     SetImage(IsMainMap() && services_.PanelImage ? services_.PanelImage.data() : imgWTrack);
+    ApplyOptions();
     if (!IsAnalysisMap()) {
         DisplayTimer->start(RefreshInterval);
         tmrUpdateCarsInPit->start();
@@ -231,17 +244,13 @@ void TfrmCarTracker::BuildMenu()
             }
             // Every check item changes what the map shows.
             if (item.Kind != MapItemKind::Command)
-                connect(action, &QAction::triggered, this, [this] { RedrawStatic(); });
+                connect(action, &QAction::triggered, this, [this, action] { UpdateMenuItems(action); });
         }
         action->setObjectName(item.Name);
         action->setVisible(item.Visible);
         items_.insert(item.Name, action);
     }
-    connect(MenuItem(QStringLiteral("mnuDockMap")), &QAction::triggered, this, [this] { DockMap(); });
-    connect(MenuItem(QStringLiteral("mnuCopytoClipboard")), &QAction::triggered, this, [this] {
-        if (!bmpBuffer.isNull())
-            QApplication::clipboard()->setImage(bmpBuffer);
-    });
+    ConnectCommands();
     connect(MenuItem(QStringLiteral("mnuLoadLabels")), &QAction::triggered, this, [this] {
         LoadTrackDefinition();
         FormResize();
@@ -255,15 +264,81 @@ void TfrmCarTracker::BuildMenu()
     connect(MenuItem(QStringLiteral("mnuAutoresize")), &QAction::triggered, this, [this] { FormResize(); });
     connect(MenuItem(QStringLiteral("mnuValidateTrackmap")), &QAction::triggered, this, [this] {
         const TTrackData& track = Model().TrackModel;
-        const std::optional<QString> sf = AskInput(services_.Prompts, QStringLiteral("Validate Trackmap"),
-                                                   QStringLiteral("Set New SFT"), track.SFLine);
+        const std::optional<QString> sf =
+            AskInput(services_.Prompts, QStringLiteral("Set New SFT"),
+                     QStringLiteral("Enter label for new Track Control Line"), track.SFLine);
         if (!sf)
             return;
-        const std::optional<QString> pit = AskInput(services_.Prompts, QStringLiteral("Validate Trackmap"),
-                                                    QStringLiteral("Set New SFP"), track.PitSFLine);
+        const std::optional<QString> pit =
+            AskInput(services_.Prompts, QStringLiteral("Set New SFP"),
+                     QStringLiteral("Enter label for new Pit Control Line"), track.PitSFLine);
         if (pit)
             ValidateTrackmap(sf->trimmed(), pit->trimmed());
     });
+}
+
+void TfrmCarTracker::ConnectCommands()
+{
+    const auto on = [this](const char* name, auto handler) {
+        if (QAction* item = MenuItem(QString::fromLatin1(name)))
+            connect(item, &QAction::triggered, this, handler);
+    };
+    on("mnuDockMap", [this] { DockMap(); });
+    on("mnuCopytoClipboard", [this] { CopytoClipboard(); });
+    on("mnuLoadMap", [this] { LoadMap(); });
+    on("mnuSaveBitmap", [this] { SaveImage(); });
+    on("mnuSaveSettings", [this] { SaveMapSettings(); });
+    on("mnuLoadSettings", [this] { LoadSettingsCommand(); });
+    on("mnuRefreshInterval", [this] { mnuRefreshIntervalClick(true); });
+    on("mnuHighlightCar", [this] {
+        if (services_.SetTeamCar)
+            services_.SetTeamCar();
+    });
+    on("mnuCautionSpeed", [this] { SetCautionSpeed(); });
+    on("mnuTransparency", [this] { setWindowTransparency(); });
+    on("mnuFlagTransparency", [] {
+        InputQuery(QStringLiteral("Set Transparency"), QStringLiteral("Transparency (0..100%)"), QStringLiteral("100"));
+    });
+    on("mnuHideCar", [this] { HideCar(); });
+    on("mnuCompare2Cars", [this] { Compare2Cars(); });
+    on("mnuHideBorders", [this] { toggleBorders(); });
+    on("mnuUnstickCars", [this] { UnstickCars(); });
+    on("mnuCompare2Laps", [this] { Compare2Laps(); });
+    on("mnuSetDefaultCar", [this] { setDefaultCarColor(false); });
+    on("mnuResetCarColors", [this] { setDefaultCarColor(true); });
+    on("mnuSetTeam", [this] { setTeamColor(); });
+    on("mnuSetSlowCar", [this] { SetSlowColor(); });
+    on("mnuSetLeader", [this] { setLeaderColor(); });
+    on("mnuSetPPS", [this] { SetPPSColor(); });
+    on("mnuSetCustomCarColor", [this] { setCustomCarColor(); });
+    on("mnuAlternateTireColor", [this] { setAlternateTireColor(); });
+    on("mnuCarTransparency", [this] { setCarTransparency(); });
+    on("mnuSetCarFont", [this] { SetCarFont(); });
+    on("mnuMinSpacing", [this] { SetMinSpacing(); });
+    on("mnuPostPitSize", [this] { setPostPitSize(); });
+    on("mnuBlueFlagEligible", [this] { setBlueFlagThreshold(); });
+    on("mnuPassAround", [this] { setPassAround(); });
+    on("mnuTireType", [this] { SetEdgeWidth(); });
+    on("mnuGPSCarSize", [this] { setGPSCarSize(); });
+    on("mnuGPSSpeedThreshold", [this] { setGPSSpeedThreshold(); });
+    on("mnuTrackWidth", [this] { setTrackWidth(); });
+    on("mnuSetSF", [this] { SetSF(); });
+    on("mnuSmoothing", [this] { adjustSmoothing(); });
+    on("mnuMapFont", [this] { SetMapFont(); });
+    on("mnuCustomLabelFont", [this] { SetCustomFont(); });
+    on("mnuTrackTemperatureFont", [this] { setTrackTemperatureFont(); });
+    on("mnuSetBackgroundColor", [this] { SetBackgroundColor(); });
+    on("mnuBackgroundImage", [this] { SetBackgroundImage(); });
+    on("mnuClearBackgroundImage", [this] { ClearBackgroundImage(); });
+    on("mnuSetTrackColor", [this] { setTrackColor(); });
+    on("mnuPitColor", [this] { SetPitColor(); });
+    on("mnuCautionColor", [this] { setCautionColor(); });
+    on("mnuSetLabelColor", [this] { setLabelColor(); });
+    for (const char* name : {"mnusetOthersColor", "mnuSetTop6Color", "mnusetBumpColor", "mnuProjP1Color"})
+        on(name, [this, name] { setQualifyingColor(QString::fromLatin1(name)); });
+    for (const char* name :
+         {"mnuSetAllDeltaColors", "mnuDeltaR1", "mnuDeltaR2", "mnuDeltaR3", "mnuDeltaR", "mnuDeltaG"})
+        on(name, [this, name] { setDeltaColors(QString::fromLatin1(name)); });
 }
 
 void TfrmCarTracker::ApplyCreationRules()
@@ -516,8 +591,9 @@ void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
 
 void TfrmCarTracker::ShowPicture()
 {
+    // The image paints the frame picture itself (see eventFilter): no pixmap conversion per tick.
     if (image_ && !bmpBuffer.isNull())
-        image_->setPixmap(QPixmap::fromImage(bmpBuffer));
+        image_->update();
 }
 
 void TfrmCarTracker::UpdateCarsInPit()
@@ -569,6 +645,7 @@ void TfrmCarTracker::FormResize()
     }
     bmpBuffer = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
     Layer.StaticMapDirty = true;
+    RestyleStatusBars();
     RefreshPaused = true;
     RefreshPausedAt = Now();
     PlaceMapLabels();
@@ -792,6 +869,11 @@ void TfrmCarTracker::closeEvent(QCloseEvent* event)
 
 bool TfrmCarTracker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == image_ && event->type() == QEvent::Paint && !bmpBuffer.isNull()) {
+        QPainter painter(image_);
+        painter.drawImage(0, 0, bmpBuffer);
+        return true;
+    }
     if (watched == image_ && event->type() == QEvent::Resize)
         FormResize();
     else if (watched == txtCarsInPit && event->type() == QEvent::MouseButtonDblClick)
@@ -871,6 +953,28 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
                    ? owner->txtAnnouncements->text()
                    : QString();
     };
+    services.Settings = &main.Settings();
+    services.Docks = MainWindowFrameServices(main).Docks;
+    services.SetMainHideInactive = [owner](bool hide) {
+        if (owner)
+            owner->SetItemChecked(QStringLiteral("mnuHideInactive"), hide);
+    };
+    services.SetMainVsP1 = [owner](bool vsP1) {
+        if (!owner)
+            return;
+        owner->SetItemChecked(vsP1 ? QStringLiteral("mnuvsP1Optimal") : QStringLiteral("mnuvsOptimal"), true);
+        if (FastestSplitsPart* splits = FindFastestSplits(*owner))
+            splits->UpdateMenus(true);
+    };
+    services.PrimaryMap = [owner] { return owner ? PrimaryTrackMap(*owner) : nullptr; };
+    services.UnstickCars = [owner] {
+        if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr)
+            commands->mnuUnstickCarsClick();
+    };
+    services.SetTeamCar = [owner] {
+        if (owner)
+            owner->ValueCommands().SetTeamCar(true);
+    };
     if (kind == MapWindowKind::Main) {
         services.PanelImage = main.imgTrackmap;
         services.RestyleMainCarsInPit = [owner](const QFont& font, uint32_t pitColour) {
@@ -898,8 +1002,24 @@ void InstallTrackMap(TfrmMain& main)
         auto* map = new TfrmCarTracker(entry.ObjectName, kind, MainWindowFrameServices(*owner),
                                        MapServices(*owner, kind), parent);
         map->setWindowTitle(entry.Caption);
+        // The main map and the analysis maps read their settings as they are made; the extra
+        // windows are read by the window management that makes them.
+        if (kind != MapWindowKind::Extra) {
+            map->LoadSettings(entry.ObjectName, QString(), nullptr);
+            // A window just made runs at 100 ms until a later load or the Refresh Interval item.
+            map->SetReplaySpeed(1.0);
+            map->Options.RefreshInterval = 100;
+            map->ApplyOptions();
+        }
         return MadeWindow{map, map};
     });
+
+    // The program's "Hide Inactive" option sets the map's item.
+    main.Toggler().hooks.setTrackMapHideInactive = [owner](bool hide) {
+        if (TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr)
+            if (QAction* item = map->MenuItem(QStringLiteral("mnuHideInactive")))
+                item->setChecked(hide);
+    };
 
     // Start-up: the main map loads the map file of the settings.
     MainWindowSteps::TrackMap& steps = main.steps.trackMap;
@@ -933,6 +1053,19 @@ void InstallTrackMap(TfrmMain& main)
         if (owner)
             for (TfrmCarTracker* map : MapWindowsOf(*owner))
                 map->HoldDisplayTimer(true);
+    };
+
+    // Shut-down frees the analysis maps (after what the step did before).
+    main.steps.releaseWindows = [owner, previous = main.steps.releaseWindows] {
+        if (previous)
+            previous();
+        if (!owner)
+            return;
+        for (const AnalysisMapInfo& info : AnalysisMaps())
+            if (auto* map = dynamic_cast<TfrmCarTracker*>(owner->Windows().Find(info.Key))) {
+                owner->Windows().Unregister(info.Key);
+                delete map;
+            }
     };
 
     // The refresh commands lay the main map out again; "Fix Map" places the labels of the main map
@@ -996,6 +1129,18 @@ void InstallTrackMap(TfrmMain& main)
             map->Layer.StaticMapDirty = true;
             map->HoldDisplayTimer(false);
         }
+    });
+
+    // A stay-on-top map steps aside while the new-session question is open.
+    QObject::connect(&loop, &InputLoop::newSessionPromptStarting, &main, [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->SetStayOnTop(false);
+    });
+    QObject::connect(&loop, &InputLoop::newSessionPromptEnded, &main, [owner] {
+        if (owner)
+            for (TfrmCarTracker* map : MapWindowsOf(*owner))
+                map->SetStayOnTop(map->Checked(QStringLiteral("mnuStayOnTop")));
     });
 
     // The replay's speed and its hold of the display timers.

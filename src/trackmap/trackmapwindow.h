@@ -16,6 +16,7 @@
 #include "shared/userprompts.h"
 #include "trackmap/carmarker.h"
 #include "trackmap/carposition.h"
+#include "trackmap/mapsettings.h"
 #include "trackmap/maptransform.h"
 #include "trackmap/staticmap.h"
 #include "trackmap/trackdefinitionfile.h"
@@ -28,11 +29,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+class AppSettings;
+class DockManager;
 class QActionGroup;
 class QLabel;
 class QTimer;
 class RaceModel;
+class TfrmCarTracker;
 class TfrmMain;
 
 enum class MapWindowKind { Main, Extra, Analysis };
@@ -61,6 +66,21 @@ struct TrackMapWindowServices
     std::function<void(const QFont& font, uint32_t pitColour)> RestyleMainCarsInPit;
     // The main window's announcement bar text (empty: none shown).
     std::function<QString()> MainAnnouncement;
+    // The program's settings (the maps folder and the map file the main map loads).
+    AppSettings* Settings = nullptr;
+    // The main window's dock sites (the docking keys of the settings).
+    DockManager* Docks = nullptr;
+    // The main window's "Hide Inactive" item follows the map's; the main window's fastest-splits
+    // reference follows the map's "vs P1" ("vs P1 Optimal" when checked, else "vs Session Optimal").
+    std::function<void(bool hide)> SetMainHideInactive;
+    std::function<void(bool vsP1)> SetMainVsP1;
+    // The main window brings its custom windows to the front (a map became stay-on-top).
+    std::function<void()> BringCustomWindowsToFront;
+    // The main map (Load Map of another window loads it there too).
+    std::function<TfrmCarTracker*()> PrimaryMap;
+    // The main window's commands that the map shares: Unstick Cars, Set Team Car.
+    std::function<void()> UnstickCars;
+    std::function<void()> SetTeamCar;
 };
 
 class TfrmCarTracker : public AnalysisWindowFrame
@@ -103,10 +123,84 @@ public:
     QLabel* txtCarsInPit = nullptr;
     QLabel* txtLappedCars = nullptr;
     QLabel* txtAnnouncements = nullptr;
+    QLabel* imgFlag = nullptr; // the track status flag, over the map
+    int LoadedLeft = 0;        // the position the last settings load gave the window
+    int LoadedTop = 0;
     QTimer* DisplayTimer = nullptr;
     QTimer* tmrUpdateCarsInPit = nullptr;
     QList<QLabel*> SectionLabels;       // section and trap labels (not in the main map)
     QList<QLabel*> CustomLabelControls; // custom labels (main map only)
+
+    // --- Settings (the program settings file, or a layout template)
+    MapOptions Options;
+    // Reads the settings from `ini` when given, else from the file `fileName`, else from the
+    // program settings file; `section` is the window's own section (its name when empty).
+    void LoadSettings(const QString& section, const QString& fileName, const IniFile* ini);
+    // Writes the settings into the ini object and flushes it (the display timer held meanwhile).
+    void WriteSettings(IniFile& ini);
+    // Save > Settings: the track definition, the program settings file, the default car colour.
+    void SaveMapSettings();
+    // The options handed to the drawing, the markers and the estimator.
+    void ApplyOptions();
+    bool SaveSettings(IniFile& ini, const QString& section, QString* error) override;
+    void LoadSettings(const IniFile& ini, const QString& section) override;
+
+    // A floating window stays on top of the others (or no longer); true when that changed.
+    bool SetStayOnTop(bool onTop);
+    // The main map's status bars take the map's colours and car font.
+    void RestyleStatusBars();
+
+    // The common handler of the check items (no sender: after a load, or called by name).
+    Q_INVOKABLE void UpdateMenuItems();
+    void UpdateMenuItems(QAction* sender);
+
+    // --- Commands (the menu's and the settings dialog's)
+    void setTrackColor();
+    void SetPitColor();
+    void setCautionColor();
+    void setLabelColor();
+    void SetBackgroundColor();
+    void setLeaderColor();
+    void SetSlowColor();
+    void setTeamColor();
+    void SetPPSColor();
+    void setAlternateTireColor();
+    void setQualifyingColor(const QString& itemName); // Top 6, Others, Bump, Projected P1
+    // Delta R1, R2, R3, R, G by item name; all five in that order for "mnuSetAllDeltaColors".
+    void setDeltaColors(const QString& itemName);
+    // Default Color (only the cars in the old default) or Reset Car Colors (every car).
+    void setDefaultCarColor(bool everyCar = false);
+    void setCustomCarColor();
+    void SetMapFont();
+    void SetCustomFont();
+    void setTrackTemperatureFont();
+    void SetCarFont();
+    // No prompt from the settings dialog: the caption and the timer follow RefreshInterval.
+    void mnuRefreshIntervalClick(bool prompt = true);
+    void SetCautionSpeed();
+    void SetMinSpacing();
+    void setPostPitSize();
+    void setTrackWidth();
+    void adjustSmoothing();
+    void setGPSCarSize();
+    void setGPSSpeedThreshold();
+    void setBlueFlagThreshold();
+    void SetEdgeWidth();
+    void setPassAround();
+    void setCarTransparency();
+    void setWindowTransparency();
+    void toggleBorders();
+    void LoadMap();
+    void LoadSettingsCommand();
+    void SaveImage();
+    void CopytoClipboard();
+    void SetSF();
+    void HideCar();
+    void UnstickCars();
+    void Compare2Cars();
+    void Compare2Laps();
+    void SetBackgroundImage();
+    void ClearBackgroundImage();
 
     // The map menu's items by name.
     QAction* MenuItem(const QString& name) const { return items_.value(name); }
@@ -159,6 +253,9 @@ protected:
 private:
     class Canvas;
     void BuildMenu();
+    void ConnectCommands();
+    void RestyleBars();
+    std::optional<uint32_t> AskColour(uint32_t current);
     void ApplyCreationRules();
     void ReadMenu();
     double Now() const;
@@ -179,6 +276,7 @@ private:
     QString mapFile_;
     int markerSlot_ = 0;
     bool timerHeld_ = false;
+    bool settingsLoaded_ = false; // the first load made the fonts
 };
 
 // Registers the factory of the map windows, fills the shell's map hooks and connects the feed's

@@ -24,6 +24,7 @@ QString ChooseFileWithDialog(QWidget* parent, const FileDialogRequest& request)
     FillFileTypes(&dialog, request.filter);
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (!request.proposed.isEmpty())
         dialog.selectFile(request.proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -19,5 +19,8 @@ struct FileDialogRequest
     QString filter;   // "Name|*.ext|All Files|*.*"
     QString defaultSuffix;
     bool save = false;
+    // A file to write that exists already is confirmed first (a chooser that only names the file
+    // to use turns it off).
+    bool confirmOverwrite = true;
 };
 QString ChooseFileWithDialog(QWidget* parent, const FileDialogRequest& request);

@@ -1,15 +1,21 @@
 #include "grids/core/gridstyle.h"
+#include "grids/core/resultsgrid.h"
 #include "grids/gridcelldelegate.h"
+#include "grids/livesectionsview.h"
+#include "grids/resultsmodel.h"
 #include "ui/uicolours.h"
 
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -214,6 +220,147 @@ TEST(GridCellDelegate, DrawsEachTextAtItsPlaceAndOnlyInsideItsCell)
         EXPECT_GE(largerFirst, cell.left()) << c.name;
         EXPECT_LE(largerLast, cell.right()) << c.name;
     }
+}
+
+// The grid paints its cells in one pass (its frozen columns' overlay too) and leaves exactly the
+// pixels of Qt's table view painting each cell through the delegate: every kind of cell (colours,
+// bold, larger and italic fonts, each placement, texts cut at the cell's edges, the right-edge
+// line, the freshness bar, a frame, a failed cell, an empty one), a hidden and a moved column, a
+// scrolled grid and a repaint of two separate areas.
+TEST(GridCellDelegate, PaintsAGridInOnePassAsTheTableViewPaintsItCellByCell)
+{
+    const int rows = 40;
+    const int columns = 10;
+    ResultsGrid grid;
+    QStringList titles;
+    for (int column = 0; column < columns; ++column)
+        titles << QStringLiteral("C%1").arg(column);
+    grid.SetTitles(titles);
+    grid.SetRowCount(rows + 1);
+    for (int row = 1; row <= rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            grid.SetCell(column, row, QStringLiteral("%1:%2.%3").arg(row).arg(column).arg(row * 7 % 1000));
+    const auto styleOf = [](const ResultsGrid& cells, int column, int row) {
+        GridCellStyle style;
+        style.Text = cells.Cell(column, row);
+        if (row == 0)
+            return style;
+        const int32_t shade = int32_t(RgbColour(uint8_t(40 * column), uint8_t(255 - 5 * row), uint8_t(9 * row)));
+        switch (column) {
+        case 0: // the grid's own colours, left
+            break;
+        case 1:
+            style.Background = shade;
+            style.TextColour = int32_t(RgbColour(255, 255, 255));
+            style.Placement = CellPlacement::Centre;
+            style.Bold = row % 2 == 0;
+            break;
+        case 2:
+            style.Placement = CellPlacement::Right;
+            style.FontGrow = row % 3;
+            style.Italic = row % 2 == 1;
+            break;
+        case 3:
+            style.Text = QStringLiteral("1:23.456789 1:23.456789 ") + style.Text;
+            style.Placement = CellPlacement::Right;
+            style.KeepInside = row % 2 == 0;
+            break;
+        case 4:
+            style.Text = QStringLiteral("1:23.456789 1:23.456789 ") + style.Text;
+            style.Background = shade;
+            break;
+        case 5:
+            style.RightBorder = true;
+            style.BottomBar = row % 4 == 0;
+            break;
+        case 6:
+            style.Frame = row % 2 == 0 ? int32_t(RgbColour(0, 0, 128)) : -1;
+            style.Placement = CellPlacement::Centre;
+            break;
+        case 7:
+            style.Text.clear();
+            style.Background = shade;
+            break;
+        case 8:
+            style.Failed = row == 3;
+            break;
+        default:
+            style.TextColour = shade;
+            style.Placement = CellPlacement::Right;
+            break;
+        }
+        return style;
+    };
+    ResultsModel model(grid);
+    model.SetCellStyler(styleOf);
+
+    // The grid under test, and Qt's table view painting the same model cell by cell.
+    LiveSectionsView view(nullptr, GridKind::LiveSections);
+    view.setModel(&model);
+    view.SetFrozenColumns(2);
+    QTableView table;
+    GridCellDelegate delegate(GridKind::LiveSections);
+    table.setItemDelegate(&delegate);
+    table.setModel(&model);
+    table.setSelectionMode(QAbstractItemView::NoSelection);
+    table.setShowGrid(false);
+    table.setWordWrap(false);
+    table.verticalHeader()->setVisible(false);
+    table.verticalHeader()->setMinimumSectionSize(0);
+    table.horizontalHeader()->setMinimumSectionSize(0);
+    table.horizontalHeader()->setHighlightSections(false);
+    view.SetRowHeight(17);
+    table.verticalHeader()->setDefaultSectionSize(17);
+    for (QTableView* v : {static_cast<QTableView*>(&view), &table}) {
+        v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        v->resize(700, 400);
+    }
+    for (int column = 0; column < columns; ++column) {
+        const int width = column == 9 ? 0 : 55 + 5 * column;
+        view.SetWidth(column, width);
+        table.setColumnHidden(column, width == 0);
+        if (width > 0)
+            table.setColumnWidth(column, width);
+    }
+    // Column 6 shown before column 2.
+    view.horizontalHeader()->moveSection(6, 2);
+    table.horizontalHeader()->moveSection(6, 2);
+
+    // The first pixel of `where` that differs, as "x,y"; empty when none does.
+    const auto firstDifference = [](const QImage& a, const QImage& b, const QRegion& where) -> std::string {
+        if (a.size() != b.size())
+            return "sizes differ";
+        for (const QRect& rect : where)
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y))
+                        return std::to_string(x) + "," + std::to_string(y);
+        return {};
+    };
+    // The cells (the title rows differ where the overlay's own title row ends).
+    const QRegion whole(view.viewport()->geometry());
+    ASSERT_EQ(view.viewport()->geometry(), table.viewport()->geometry());
+    EXPECT_EQ(firstDifference(view.grab().toImage(), table.grab().toImage(), whole), "");
+
+    // Scrolled down by seven rows.
+    view.verticalScrollBar()->setValue(7 * 17);
+    table.verticalScrollBar()->setValue(7 * 17);
+    const QImage reference = table.grab().toImage();
+    EXPECT_EQ(firstDifference(view.grab().toImage(), reference, whole), "");
+
+    // Two separate areas repainted: exactly those pixels, as the table view paints them.
+    const QRegion areas = QRegion(30, 40, 150, 60) + QRegion(400, 200, 120, 90);
+    QImage partial(view.size(), QImage::Format_ARGB32_Premultiplied);
+    partial.fill(QColor(255, 0, 255));
+    {
+        QPainter painter(&partial);
+        view.render(&painter, areas.boundingRect().topLeft(), areas);
+    }
+    EXPECT_EQ(firstDifference(partial, reference, areas), "");
+    QImage untouched(view.size(), QImage::Format_ARGB32_Premultiplied);
+    untouched.fill(QColor(255, 0, 255));
+    EXPECT_EQ(firstDifference(partial, untouched, whole - areas), "");
 }
 
 } // namespace

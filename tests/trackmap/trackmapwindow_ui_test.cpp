@@ -1,21 +1,34 @@
 #include "trackmap/trackmapwindow.h"
 
+#include "app/core/appsettings.h"
+#include "app/core/programsettingsstore.h"
+#include "app/core/windowrules.h"
+#include "app/dockmanager.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/programwiring.h"
 #include "app/windowmanagement.h"
 #include "feed/replay/replayloop.h"
 #include "model/racemodel.h"
+#include "shared/inifile.h"
+#include "ui/dialogs.h"
+#include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -238,4 +251,589 @@ TEST(TrackMapProgram, AddMapReusesAHiddenSlotAndClosingOnlyHides)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->objectName(), QStringLiteral("Map_1"));
     EXPECT_EQ(kit.registry.Group(WindowGroup::MapWindows).size(), 2);
+}
+
+// --- Settings, check items and commands --------------------------------------------------------------
+
+namespace {
+
+// Scripted answers of the prompts and the colour and file dialogs; a prompt with no answer left
+// keeps its offered value, a colour dialog with none left is cancelled.
+struct ScriptedMapDialogs
+{
+    std::deque<QString> inputs;
+    std::deque<uint32_t> colours;
+    std::deque<QString> files;
+    QStringList prompts;
+    QStringList messages;
+    int fileDialogs = 0;
+    ScopedDialogHandlers dialogs{Handlers()};
+    ScopedPickDialogHandlers picks{Picks()};
+
+    DialogHandlers Handlers()
+    {
+        DialogHandlers h;
+        h.message = [this](const QString& text, MessageIcon) { messages.append(text); };
+        h.input = [this](const QString&, const QString& prompt, const QString& value) {
+            prompts.append(prompt);
+            return Next(value);
+        };
+        h.inputQuery = [this](const QString&, const QString& prompt, const QString& value) -> std::optional<QString> {
+            prompts.append(prompt + QStringLiteral(" [") + value + QLatin1Char(']'));
+            if (inputs.empty())
+                return std::nullopt;
+            return Next(value);
+        };
+        return h;
+    }
+    PickDialogHandlers Picks()
+    {
+        PickDialogHandlers p;
+        p.colour = [this](const QColor&) -> std::optional<QColor> {
+            if (colours.empty())
+                return std::nullopt;
+            const uint32_t colour = colours.front();
+            colours.pop_front();
+            return ColourToQColor(colour);
+        };
+        p.file = [this](const FileDialogRequest&) {
+            ++fileDialogs;
+            if (files.empty())
+                return QString();
+            const QString file = files.front();
+            files.pop_front();
+            return file;
+        };
+        return p;
+    }
+    QString Next(const QString& fallback)
+    {
+        if (inputs.empty())
+            return fallback;
+        const QString text = inputs.front();
+        inputs.pop_front();
+        return text;
+    }
+};
+
+void Trigger(TfrmCarTracker& map, const char* name)
+{
+    QAction* item = map.MenuItem(QString::fromLatin1(name));
+    ASSERT_NE(item, nullptr) << name;
+    item->trigger();
+}
+
+bool Shown(const TfrmCarTracker& map, const char* name)
+{
+    return map.MenuItem(QString::fromLatin1(name))->isVisible();
+}
+
+void AddCar(RaceModel& model, const QString& number, const QString& status, int32_t colour)
+{
+    TCompetitorInfo car;
+    car.Number = number;
+    car.Status = status;
+    car.CarColor = colour;
+    model.CompetitorList.push_back(car);
+}
+
+} // namespace
+
+TEST(TrackMapMenu, UpdateMenuItemsShowsTheItemsOfTheDisplayTypeAndPlacesTheFlag)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.map->show();
+    QApplication::processEvents();
+    struct Case
+    {
+        const char* displayType;
+        bool vsP1, compares, telemetry;
+    };
+    const Case cases[] = {
+        {"mnuDisplayTypeVsBestSplits", true, true, false},
+        {"mnuDisplayTypeTelemetry", false, true, true},
+        {"mnuDisplayTypeVsBestLap", false, true, false},
+        {"mnuDisplayTypeDefault", false, false, false},
+    };
+    for (const Case& c : cases) {
+        Trigger(*f.map, c.displayType);
+        EXPECT_EQ(Shown(*f.map, "mnuVsP1"), c.vsP1) << c.displayType;
+        for (const char* name : {"mnuHidePercent", "mnuShowSpeed", "mnuCompare2Cars"})
+            EXPECT_EQ(Shown(*f.map, name), c.compares) << c.displayType << " " << name;
+        for (const char* name : {"mnuTelemetryDivider", "mnuTelemetryCar", "mnuTelemetryGear", "mnuTelemetryBrake"})
+            EXPECT_EQ(Shown(*f.map, name), c.telemetry) << c.displayType << " " << name;
+    }
+
+    EXPECT_TRUE(f.map->imgFlag->isHidden());
+    Trigger(*f.map, "mnuEnableTrackStatusFlag");
+    EXPECT_FALSE(f.map->imgFlag->isHidden());
+    Trigger(*f.map, "mnuCenterTrackStatusFlag");
+    const QWidget* parent = f.map->imgFlag->parentWidget();
+    EXPECT_EQ(f.map->imgFlag->x(), (parent->width() - f.map->imgFlag->width()) / 2);
+    EXPECT_EQ(f.map->imgFlag->y(), (parent->height() - f.map->imgFlag->height()) / 2);
+    Trigger(*f.map, "mnuEnableTrackStatusFlag");
+    EXPECT_TRUE(f.map->imgFlag->isHidden());
+}
+
+TEST(TrackMapCommands, ColourCommandsRecolourCarsAndCarryThePostPitColour)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.model.DefaultCarColor = 0x008000;
+    AddCar(f.model, QStringLiteral("1"), QStringLiteral("Active"), 0x008000);
+    AddCar(f.model, QStringLiteral("2"), QStringLiteral("Active"), 0x0000FF); // a colour of its own
+    AddCar(f.model, QStringLiteral("3"), QStringLiteral("Active"), 0x008000);
+    PointViews(f.model);
+    ScriptedMapDialogs answers;
+    const auto colours = [&f] {
+        QList<int32_t> list;
+        for (const TCompetitorInfo& car : f.model.CompetitorList)
+            list << car.CarColor;
+        return list;
+    };
+
+    answers.colours = {0x111111};
+    Trigger(*f.map, "mnuSetDefaultCar");
+    EXPECT_EQ(colours(), (QList<int32_t>{0x111111, 0x0000FF, 0x111111}));
+    EXPECT_EQ(f.model.DefaultCarColor, 0x111111);
+    answers.colours = {0x222222};
+    Trigger(*f.map, "mnuResetCarColors");
+    EXPECT_EQ(colours(), (QList<int32_t>{0x222222, 0x222222, 0x222222}));
+    Trigger(*f.map, "mnuResetCarColors"); // cancelled: nothing changes
+    EXPECT_EQ(f.model.DefaultCarColor, 0x222222);
+
+    // The post-pit colour follows the team colour while both were equal.
+    ASSERT_EQ(f.map->Options.PostPitCarColor, f.map->Options.TeamCarColor);
+    answers.colours = {0x333333, 0x444444, 0x555555};
+    Trigger(*f.map, "mnuSetTeam");
+    EXPECT_EQ(f.map->Options.PostPitCarColor, 0x333333);
+    Trigger(*f.map, "mnuSetPPS");
+    Trigger(*f.map, "mnuSetTeam");
+    EXPECT_EQ(f.map->Options.TeamCarColor, 0x555555);
+    EXPECT_EQ(f.map->Options.PostPitCarColor, 0x444444);
+    EXPECT_EQ(f.map->Markers.TeamCarColor, 0x555555u);
+}
+
+TEST(TrackMapCommands, PromptsStoreTheirValueAndRefuseOnesThatWouldStallTheMap)
+{
+    struct Case
+    {
+        const char* item;
+        const char* answer;
+        std::function<double(const TfrmCarTracker&)> value;
+        double expected;
+        bool message;
+    };
+    const auto smooth = [](const TfrmCarTracker& m) { return double(m.Options.SmoothFactor); };
+    const auto refresh = [](const TfrmCarTracker& m) { return double(m.RefreshInterval); };
+    const auto width = [](const TfrmCarTracker& m) { return double(m.StaticSettings.TrackWidth); };
+    const auto caution = [](const TfrmCarTracker& m) { return m.Positions.CautionSpeed; };
+    const auto spacing = [](const TfrmCarTracker& m) { return m.Options.MinSpacing; };
+    const auto postPit = [](const TfrmCarTracker& m) { return double(m.Options.PostPitSize); };
+    const auto alpha = [](const TfrmCarTracker& m) { return double(m.Markers.CarAlpha); };
+    const Case cases[] = {
+        {"mnuSmoothing", "0", smooth, 10, true},
+        {"mnuSmoothing", "25", smooth, 25, false},
+        {"mnuSmoothing", "many", smooth, 10, false},
+        {"mnuRefreshInterval", "0", refresh, 100, true},
+        {"mnuRefreshInterval", "fast", refresh, 100, true},
+        {"mnuRefreshInterval", "250", refresh, 250, false},
+        {"mnuTrackWidth", "0", width, 5, true},
+        {"mnuTrackWidth", "9", width, 9, false},
+        {"mnuCautionSpeed", "0", caution, 50, true},
+        {"mnuCautionSpeed", "slow", caution, 50, true},
+        {"mnuCautionSpeed", "62.5", caution, 62.5, false},
+        {"mnuMinSpacing", "-1", spacing, 0, true},
+        {"mnuMinSpacing", "7.5", spacing, 7.5, false},
+        {"mnuPostPitSize", "-3", postPit, 5, true},
+        {"mnuCarTransparency", "10", alpha, 25, false},
+        {"mnuCarTransparency", "150", alpha, 255, false},
+    };
+    for (const Case& c : cases) {
+        MapWindowFixture f(MapWindowKind::Extra);
+        ScriptedMapDialogs answers;
+        answers.inputs = {QString::fromLatin1(c.answer)};
+        Trigger(*f.map, c.item);
+        EXPECT_DOUBLE_EQ(c.value(*f.map), c.expected) << c.item << " " << c.answer;
+        EXPECT_EQ(!answers.messages.isEmpty(), c.message) << c.item << " " << c.answer;
+    }
+
+    MapWindowFixture f(MapWindowKind::Extra);
+    ScriptedMapDialogs answers;
+    answers.inputs = {QStringLiteral("250")};
+    Trigger(*f.map, "mnuRefreshInterval");
+    EXPECT_EQ(f.map->MenuItem(QStringLiteral("mnuRefreshInterval"))->text(), QStringLiteral("Refresh (250 ms)"));
+    for (const auto& [percent, opacity] : {std::pair{50, 128.0 / 255}, {100, 1.0}, {0, 1.0}}) {
+        answers.inputs = {QString::number(percent)};
+        Trigger(*f.map, "mnuTransparency");
+        EXPECT_NEAR(f.map->windowOpacity(), opacity, 0.002) << percent;
+    }
+}
+
+TEST(TrackMapCommands, HideCarHidesEveryNumberGivenAndAHiddenCarComesBack)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    AddCar(f.model, QStringLiteral("12"), QStringLiteral("Active"), 0);
+    AddCar(f.model, QStringLiteral("7"), QStringLiteral("In Pit"), 0);
+    f.model.CompetitorList[0].Stints.append(TStint{});
+    f.model.CompetitorList[0].ElapsedTime = 5000;
+    PointViews(f.model);
+    ScriptedMapDialogs answers;
+    answers.inputs = {QStringLiteral("12 7,99")};
+    Trigger(*f.map, "mnuHideCar");
+    EXPECT_EQ(f.model.CompetitorList[0].Status, QStringLiteral("(Active)"));
+    EXPECT_EQ(f.model.CompetitorList[1].Status, QStringLiteral("(In Pit)"));
+    EXPECT_GT(f.model.CompetitorList[0].Stints.back().EndTime, 0);
+    EXPECT_EQ(f.model.CompetitorList.size(), 2) << "an unknown number makes no car";
+
+    answers.inputs = {QStringLiteral("12"), QStringLiteral("Active")};
+    answers.prompts.clear();
+    Trigger(*f.map, "mnuHideCar");
+    EXPECT_TRUE(answers.prompts.contains(QStringLiteral("Change Car Satus ((Active)) [Active]")))
+        << answers.prompts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(f.model.CompetitorList[0].Status, QStringLiteral("Active"));
+}
+
+TEST(TrackMapCommands, SetSFRenamesTheItemSavesTheDefinitionAndAsksForANewStore)
+{
+    QTemporaryDir dir;
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.model.MapFileName = dir.filePath(QStringLiteral("Oval.csv"));
+    QFile map(f.model.MapFileName);
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write(MapFileText(100, 50));
+    map.close();
+    f.model.TrackModel.SFLine = QStringLiteral("SF1");
+    f.model.TrackModel.PitSFLine = QStringLiteral("P1");
+    f.model.TrackModel.SectionLinesComplete = true;
+    ScriptedMapDialogs answers;
+    answers.inputs = {QStringLiteral("SF"), QStringLiteral("SFP")};
+    Trigger(*f.map, "mnuSetSF");
+    EXPECT_EQ(f.map->MenuItem(QStringLiteral("mnuSetSF"))->text(), QStringLiteral("Set SF (SF/SFP)"));
+    EXPECT_EQ(answers.prompts, (QStringList{QStringLiteral("S/F Line [SF1]"), QStringLiteral("Pit S/F Line [P1]")}));
+    EXPECT_EQ(f.model.TrackModel.SFLine, QStringLiteral("SF"));
+    EXPECT_EQ(f.model.TrackModel.PitSFLine, QStringLiteral("SFP"));
+    EXPECT_FALSE(f.model.TrackModel.SectionLinesComplete);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Oval.ini"))));
+}
+
+TEST(TrackMapCommands, Compare2LapsStaysCheckedAndAsksItsFourQuestionsEachTime)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    ScriptedMapDialogs answers;
+    answers.inputs = {QStringLiteral("12"), QStringLiteral("bl"), QStringLiteral("7"), QStringLiteral("3")};
+    Trigger(*f.map, "mnuCompare2Laps");
+    EXPECT_TRUE(f.map->Checked(QStringLiteral("mnuCompare2Laps")));
+    EXPECT_EQ(answers.prompts.size(), 4);
+    EXPECT_EQ(f.map->StaticSettings.Compare1.Car, QStringLiteral("12"));
+    EXPECT_EQ(f.map->StaticSettings.Compare1.Lap, QStringLiteral("BL"));
+    EXPECT_EQ(f.map->StaticSettings.Compare2.Lap, QStringLiteral("3"));
+    EXPECT_TRUE(answers.prompts[1].endsWith(QStringLiteral("for #12 [OPT]"))) << answers.prompts[1].toStdString();
+    Trigger(*f.map, "mnuCompare2Laps");
+    EXPECT_TRUE(f.map->Checked(QStringLiteral("mnuCompare2Laps")));
+    EXPECT_EQ(answers.prompts.size(), 8);
+}
+
+TEST(TrackMapProgram, HideInactiveAndVsP1FollowTheMainWindowBothWays)
+{
+    FactoryReset reset;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    ASSERT_NE(map, nullptr);
+
+    for (const bool hide : {true, false}) {
+        if (map->Checked(QStringLiteral("mnuHideInactive")) != hide)
+            Trigger(*map, "mnuHideInactive");
+        EXPECT_EQ(kit.model.HideInactive, hide);
+        EXPECT_EQ(kit.main->Item(QStringLiteral("mnuHideInactive"))->isChecked(), hide);
+    }
+    // The main window's option sets the map's item.
+    kit.main->Item(QStringLiteral("mnuHideInactive"))->trigger();
+    EXPECT_TRUE(map->Checked(QStringLiteral("mnuHideInactive")));
+
+    kit.main->Item(QStringLiteral("mnuvsP1Optimal"))->trigger();
+    EXPECT_TRUE(map->Checked(QStringLiteral("mnuVsP1")));
+    kit.main->Item(QStringLiteral("mnuvsOptimal"))->trigger();
+    EXPECT_FALSE(map->Checked(QStringLiteral("mnuVsP1")));
+    Trigger(*map, "mnuDisplayTypeVsBestSplits");
+    Trigger(*map, "mnuVsP1");
+    EXPECT_TRUE(kit.main->Item(QStringLiteral("mnuvsP1Optimal"))->isChecked());
+}
+
+TEST(TrackMapProgram, AnalysisMapsFindTheirItemsByCaption)
+{
+    FactoryReset reset;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    for (const AnalysisMapInfo& info : AnalysisMaps()) {
+        auto* map = qobject_cast<TfrmCarTracker*>(management->ShowAnalysisMap(info.Key, true));
+        ASSERT_NE(map, nullptr) << info.Key.toStdString();
+        EXPECT_TRUE(map->IsAnalysisMap());
+        const QAction* hideAll = map->MenuItem(QStringLiteral("mnuHideAllCars"));
+        EXPECT_TRUE(hideAll->isChecked()) << info.Key.toStdString();
+        EXPECT_FALSE(hideAll->isVisible()) << info.Key.toStdString();
+        bool typeChecked = false;
+        for (const QAction* item : map->findChildren<QAction*>())
+            if (item->text() == info.DisplayType && item->isChecked())
+                typeChecked = true;
+        EXPECT_TRUE(typeChecked) << info.Key.toStdString();
+        for (const QString& caption : AnalysisMapHiddenItems()) {
+            for (const QAction* item : map->findChildren<QAction*>()) {
+                if (item->text() == caption) {
+                    EXPECT_FALSE(item->isVisible()) << caption.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(TrackMapProgram, SettingsRoundTripWithTheirDockingKeys)
+{
+    FactoryReset reset;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TfrmCarTracker* main = PrimaryTrackMap(*kit.main);
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_TRUE(main && management);
+    auto* extra = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    ASSERT_NE(extra, nullptr);
+
+    main->Options.TrackColor = 0x0A0B0C;
+    main->Options.CautionSpeed = 61.5;
+    kit.model.TrackMap.PitColor = 0x00AA00;
+    Trigger(*main, "mnuSpacing");
+    extra->Options.TrackColor = 0x010203;
+    extra->Options.MinSpacing = 6.5;
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("layout.ini")));
+    main->WriteSettings(ini);
+    extra->WriteSettings(ini);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("frmCarTracker"), QStringLiteral("Docked"), false));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("frmCarTracker"), QStringLiteral("DockSite"), {}),
+              QStringLiteral("pnlTrackMap"));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("Map_0"), QStringLiteral("Docked"), true));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("TrackMap"), QStringLiteral("TrackColor"), 0), 0x0A0B0C);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Map_0"), QStringLiteral("GPSSpeedThreshold")));
+
+    main->Options = MapOptions{};
+    extra->Options = MapOptions{};
+    Trigger(*main, "mnuSpacing");
+    main->LoadSettings(ini, QStringLiteral("TrackMap"));
+    extra->LoadSettings(ini, QString());
+    EXPECT_EQ(main->Options.TrackColor, 0x0A0B0C);
+    EXPECT_DOUBLE_EQ(main->Positions.CautionSpeed, 61.5);
+    EXPECT_TRUE(main->InPanel());
+    EXPECT_EQ(extra->Options.TrackColor, 0x010203);
+    EXPECT_DOUBLE_EQ(extra->Options.MinSpacing, 6.5);
+    // The extra window, read last, sets the program's pit colour.
+    EXPECT_EQ(kit.model.TrackMap.PitColor, 0x00AA00);
+}
+
+TEST(TrackMapWindow, DockedOnTheDockHostPagesWithoutAHostGoesIntoTheMainTabs)
+{
+    RaceModel model;
+    std::mutex lock;
+    QMainWindow main;
+    auto* tabs = new QTabWidget(&main);
+    tabs->setObjectName(QStringLiteral("pgMaster"));
+    auto* kept = new QWidget;
+    tabs->addTab(kept, QStringLiteral("Main"));
+    main.setCentralWidget(tabs);
+    DockManager docks;
+    docks.AddTabSite(tabs, kept);
+    TrackMapWindowServices services;
+    services.Model = &model;
+    services.Lock = &lock;
+    services.Docks = &docks;
+    TfrmCarTracker map(QStringLiteral("Map_0"), MapWindowKind::Extra, AnalysisFrameServices{}, services, &main);
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("docked.ini")));
+    ini.WriteBool(QStringLiteral("Map_0"), QStringLiteral("Docked"), true);
+    ini.WriteString(QStringLiteral("Map_0"), QStringLiteral("DockSite"), QStringLiteral("pgPageControl"));
+    ASSERT_EQ(docks.Host(), nullptr);
+    map.LoadSettings(ini, QString());
+    EXPECT_EQ(docks.SiteOf(&map), QStringLiteral("pgMaster"));
+    IniFile written(dir.filePath(QStringLiteral("written.ini")));
+    map.WriteSettings(written);
+    EXPECT_EQ(written.ReadString(QStringLiteral("Map_0"), QStringLiteral("DockSite"), {}), QStringLiteral("pgMaster"));
+}
+
+TEST(TrackMapProgram, DeltaColourSetOnTheMapIsTheOneTheSettingsSaveWrites)
+{
+    FactoryReset reset;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    ASSERT_NE(map, nullptr);
+    ScriptedMapDialogs answers;
+    answers.colours = {0x010101, 0x020202, 0x030303, 0x040404, 0x050505};
+    Trigger(*map, "mnuSetAllDeltaColors");
+    EXPECT_EQ(kit.main->Settings().Colours.DeltaR1, 0x010101);
+    EXPECT_EQ(kit.main->Settings().Colours.DeltaG, 0x050505);
+
+    ProgramSettingsStore store(kit.main->Settings(), kit.model, kit.registry);
+    QString error;
+    ASSERT_TRUE(store.saveProgramSettings(&error)) << error.toStdString();
+    const IniFile saved(ProgramSettingsFile());
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("Colors"), QStringLiteral("DeltaR3"), 0), 0x030303);
+    // The map's settings went along under their own sections.
+    EXPECT_TRUE(saved.ValueExists(QStringLiteral("TrackMap"), QStringLiteral("TrackColor")));
+}
+
+TEST(TrackMapProgram, LoadMapAsksAgainForAnArchiveWithoutAMapAndStoresTheChosenOne)
+{
+    FactoryReset reset;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    ASSERT_NE(map, nullptr);
+    QTemporaryDir dir;
+    const QString mapFile = dir.filePath(QStringLiteral("Ring.csv"));
+    QFile csv(mapFile);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(MapFileText(800, 120));
+    csv.close();
+    const QString archive = dir.filePath(QStringLiteral("empty.zip"));
+    QFile zip(archive);
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    // An empty archive: only the end-of-directory record.
+    zip.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    zip.close();
+
+    ScriptedMapDialogs answers;
+    answers.files = {archive, mapFile};
+    Trigger(*map, "mnuLoadMap");
+    EXPECT_EQ(answers.fileDialogs, 2);
+    EXPECT_FALSE(kit.model.TrackMap.TrackPoints.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(kit.model.MapFileName.endsWith(QStringLiteral("Ring.csv")));
+    const IniFile settings(kit.SettingsFile());
+    EXPECT_EQ(settings.ReadString(QStringLiteral("TrackMap"), QStringLiteral("filename"), {}),
+              QStringLiteral("Ring.csv"));
+    EXPECT_EQ(settings.ReadString(QStringLiteral("TrackMap"), QStringLiteral("Path"), {}),
+              dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(kit.main->Settings().MapsFolder, dir.path() + QLatin1Char('/'));
+}
+
+TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCame)
+{
+    MapWindowFixture f(MapWindowKind::Analysis, QStringLiteral("BestSplits"));
+    f.map->MenuItem(QStringLiteral("mnuDisplayTypeVsBestSplits"))->setChecked(true);
+    f.map->show();
+    QApplication::processEvents();
+    f.map->TickChanges(ModelChangeSet{}); // the first show's rebuild
+    f.Advance(1000);
+    const auto drawn = [&f](const ModelChangeSet& changes) {
+        f.map->Layer.StaticMap = QImage();
+        f.map->TickChanges(changes);
+        return !f.map->Layer.StaticMap.isNull();
+    };
+
+    ASSERT_TRUE(f.map->Follows(RefreshEvent::BestSections));
+    f.map->Layer.StaticMap = QImage();
+    f.map->Refresh(RefreshEvent::BestSections);
+    f.map->Refresh(RefreshEvent::BestSections);
+    EXPECT_TRUE(f.map->Layer.StaticMap.isNull()) << "a dispatch only marks the map";
+    EXPECT_TRUE(drawn(ModelChangeSet{}));
+    EXPECT_FALSE(drawn(ModelChangeSet{})) << "nothing came since the last tick";
+    ModelChangeSet jump;
+    jump.markSession(SessionChangeViewReplaced);
+    EXPECT_TRUE(drawn(jump)) << "a replay jump rebuilds the picture";
+}
+
+TEST(TrackMapProgram, WindowManagementOfTheMapsAtTheEdges)
+{
+    FactoryReset reset;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    auto* first = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    auto* second = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    ASSERT_TRUE(first && second);
+
+    // A stay-on-top map steps aside while the new-session question is open.
+    ASSERT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    emit kit.main->Loop().newSessionPromptStarting();
+    EXPECT_FALSE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    emit kit.main->Loop().newSessionPromptEnded();
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(first->isVisible());
+
+    // A window dropped onto a floating map takes both into the dock host.
+    management->Docks().SetLocked(false);
+    EXPECT_TRUE(first->DockClient(second));
+    EXPECT_EQ(management->Docks().SiteOf(first), QStringLiteral("pgPageControl"));
+    EXPECT_EQ(management->Docks().SiteOf(second), QStringLiteral("pgPageControl"));
+
+    // Shut-down frees the analysis maps.
+    QPointer<QWidget> bestLap = management->ShowAnalysisMap(WindowKey::BestLapMap, true);
+    ASSERT_TRUE(bestLap);
+    kit.main->steps.releaseWindows();
+    EXPECT_FALSE(bestLap);
+    EXPECT_EQ(kit.registry.Find(WindowKey::BestLapMap), nullptr);
+}
+
+// Cars on one spot cover each other: the one painted last is the only one whose colour shows.
+TEST(TrackMapWindow, TeamCarIsPaintedOverTheOthersAndPitCarsAreLeftOut)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.map->Options.CarAlpha = 255;
+    f.map->ApplyOptions();
+    f.model.CurrentSession.RunType = QStringLiteral("P");
+    f.model.CurrentSession.TrackStatus = QStringLiteral("G");
+    f.model.CurrentSession.TimeDivisor = 1;
+    f.model.TrackModel.TrackLength = 1000 / 1609.344;
+    f.model.TrackModel.SectionCount = 1;
+    f.model.TrackModel.Sections.resize(1);
+    f.model.TrackModel.TimeLines.resize(1);
+    struct Car
+    {
+        const char* number;
+        const char* status;
+        uint32_t colour;
+    };
+    const Car cars[] = {
+        {"11", "Active", 0x0000FF}, {"12", "Active", 0x00FF00}, {"13", "Active", 0xFF0000}, {"14", "IN PIT", 0xFF00FF}};
+    f.model.LeaderTrackOrder.resize(1);
+    f.model.TrackOrder.resize(1);
+    for (const Car& c : cars) {
+        AddCar(f.model, QString::fromLatin1(c.number), QString::fromLatin1(c.status), int32_t(c.colour));
+        TCompetitorInfo& car = f.model.CompetitorList.back();
+        car.Telemetry.EstimatedDistance = 500;
+        car.Telemetry.DisplayDistance = 500;
+        const int index = int(f.model.CompetitorList.size() - 1);
+        f.model.LeaderTrackOrder.push_back(TScoreboard{index, 0});
+        f.model.TrackOrder.push_back(TScoreboard{index, 0});
+    }
+    PointViews(f.model);
+    f.map->show();
+    QApplication::processEvents();
+    f.map->FormResize();
+    f.Advance(1000);
+    f.map->refreshmap(); // the first pass puts the cars on the track
+    const auto coloursShown = [&f](const QList<uint32_t>& colours) {
+        f.Advance(100);
+        f.map->refreshmap();
+        QList<uint32_t> shown;
+        const QImage picture = f.map->bmpBuffer.convertToFormat(QImage::Format_RGB32);
+        for (const uint32_t colour : colours) {
+            const QRgb wanted = ColourToQColor(colour).rgb();
+            bool found = false;
+            for (int y = 0; y < picture.height() && !found; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                for (int x = 0; x < picture.width() && !found; ++x)
+                    found = line[x] == wanted;
+            }
+            if (found)
+                shown << colour;
+        }
+        return shown;
+    };
+    const QList<uint32_t> carColours{0x123456, 0x345612, 0x561234, 0x202080};
+    // The team car comes after all the others and covers them; the car "IN PIT" is not painted.
+    f.model.ReferenceCompetitor.Number = QStringLiteral("13");
+    const uint32_t team = uint32_t(f.map->Options.TeamCarColor);
+    EXPECT_EQ(coloursShown(carColours + QList<uint32_t>{team}), QList<uint32_t>{team});
 }

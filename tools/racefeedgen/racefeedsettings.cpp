@@ -11,6 +11,8 @@ std::string CheckRaceFeedSettings(const RaceFeedSettings& s)
         return "--hours must be above 0 and at most 48";
     if (s.classes < 1 || s.classes > 6)
         return "--classes must lie between 1 and 6";
+    if (s.drivers < 1 || s.drivers > 8)
+        return "--drivers must lie between 1 and 8";
     if (s.sections < 4 || s.sections > 60)
         return "--sections must lie between 4 and 60 (three of them are pit-lane sections)";
     if (s.lines < s.sections || s.lines > 100)
@@ -80,6 +82,8 @@ bool ParseRaceFeedArguments(const std::vector<std::string>& args, RaceFeedArgume
             read = ReadUnsigned(value, s.seed);
         else if (arg == "--classes")
             read = ReadInt(value, s.classes);
+        else if (arg == "--drivers")
+            read = ReadInt(value, s.drivers);
         else if (arg == "--lines")
             read = ReadInt(value, s.lines);
         else if (arg == "--sections")
@@ -107,9 +111,9 @@ bool ParseRaceFeedArguments(const std::vector<std::string>& args, RaceFeedArgume
 
 std::string RaceFeedUsage()
 {
-    return "usage: racefeedgen [--cars N] [--hours H] [--seed S] [--classes N] [--lines N] [--sections N]\n"
-           "                   [--yellows-per-hour X] [--pit-minutes M] OUT\n"
+    return "usage: racefeedgen [--cars N] [--hours H] [--seed S] [--classes N] [--drivers N] [--lines N]\n"
+           "                   [--sections N] [--yellows-per-hour X] [--pit-minutes M] OUT\n"
            "Writes a synthetic race as a raw feed log to OUT (\"-\" for standard output).\n"
-           "Defaults: 60 cars, 1 hour, seed 1, 4 classes, 25 timing lines, 20 sections,\n"
+           "Defaults: 60 cars, 1 hour, seed 1, 4 classes, 3 drivers a car, 25 timing lines, 20 sections,\n"
            "1 yellow per hour, pit stops every 50 minutes.\n";
 }

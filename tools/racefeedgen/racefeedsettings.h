@@ -14,6 +14,7 @@ struct RaceFeedSettings
     double hours = 1.0;
     uint64_t seed = 1;
     int classes = 4;
+    int drivers = 3;             // drivers of each car, taking turns at the pit stops
     int lines = 25;              // timing lines, three of them in the pit lane
     int sections = 20;           // sections, three of them in the pit lane ("IL", "OL" and "PIT")
     int lapSpreadPerMille = 12;  // lap-to-lap spread of a car's section times

@@ -139,7 +139,7 @@ RaceField BuildRaceField(const RaceFeedSettings& settings)
         car.number = std::to_string(number);
         car.transponder = random.Uniform(0x100000, 0xFFFFFF);
         car.classIndex = i % settings.classes;
-        for (int d = 0; d < 3; ++d) {
+        for (int d = 0; d < settings.drivers; ++d) {
             std::string name;
             do {
                 name = std::string(Pick(FirstNames, random)) + " " + std::string(Pick(LastNames, random));

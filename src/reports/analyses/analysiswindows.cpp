@@ -153,8 +153,7 @@ TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices serv
         };
     } else if (name == QLatin1String("F1")) {
         hooks.timeCardCell = [this](int column, int row) {
-            const QAction* bySections = Item(QStringLiteral("mnuSortbyIndividualSections"));
-            const bool sorted = bySections && bySections->isChecked();
+            const bool sorted = Checked(QStringLiteral("mnuSortbyIndividualSections"));
             return row > 0 ? std::optional<QPoint>(QPoint(
                                  SplitTimeCardColumn(column, sorted, FirstSectionColumn, SectionColumnCount), row))
                            : std::nullopt;
@@ -369,8 +368,8 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
     if (name == QLatin1String("F1")) {
         // The layout sorted by individual sections keeps its own order.
         window.hooks.sortKey = [titles, self](int column) {
-            const QAction* bySections = self->Item(QStringLiteral("mnuSortbyIndividualSections"));
-            return bySections && bySections->isChecked() ? QString() : SplitSortKey(column, titles());
+            return self->Checked(QStringLiteral("mnuSortbyIndividualSections")) ? QString()
+                                                                                : SplitSortKey(column, titles());
         };
         QAction* recalculate = window.Item(QStringLiteral("mnuRecalculate"));
         QObject::connect(recalculate, &QAction::triggered, &window, [owner] {
@@ -393,16 +392,16 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
             if (!owner || column <= 0 || row <= 0)
                 return;
             for (const char* item : {"mnuAverageTimes", "mnuUseDatabase"})
-                if (const QAction* option = self->Item(QString::fromLatin1(item)); option && option->isChecked())
+                if (self->Checked(QString::fromLatin1(item)))
                     return;
             const ResultsGrid& grid = self->Results().Grid();
             const int first = self->FirstSectionColumn;
             const int count = std::max(1, self->SectionColumnCount);
             const int group = first + count * ((column - first) / count);
-            const QAction* bySections = self->Item(QStringLiteral("mnuSortbyIndividualSections"));
+            const bool bySections = self->Checked(QStringLiteral("mnuSortbyIndividualSections"));
             int carColumn = grid.FindTitle(QStringLiteral("Nr"));
             int sectionColumn = column >= first ? group : -1;
-            if (bySections && bySections->isChecked() && column >= first) {
+            if (bySections && column >= first) {
                 carColumn = group;
                 sectionColumn = group + 1;
             }

@@ -3,12 +3,15 @@
 #include "reports/graphs/core/chartaxes.h"
 #include "reports/graphs/core/chartexport.h"
 #include "reports/graphs/core/seriesstyle.h"
+#include "shared/printmargins.h"
 #include "ui/pictureimages.h"
 #include "ui/printcanvas.h"
+#include "ui/printsetup.h"
 #include "ui/uicolours.h"
 
 #include <QFile>
 #include <QPainter>
+#include <QPicture>
 #include <QSaveFile>
 
 #include <qcustomplot.h>
@@ -558,14 +561,46 @@ QStringList GraphChart::DataRows() const
     }
     return rows;
 }
+
 void GraphChart::Print(PrintCanvas& canvas, const QString& title, int top)
 {
     QPainter& painter = canvas.Painter();
-    painter.drawText(QRect(0, top, canvas.PageWidth(), canvas.DpiY() / 3), Qt::AlignCenter, title);
-    const int chartTop = top + canvas.DpiY() / 3;
-    const QSize size(canvas.PageWidth(), std::max(1, canvas.PageHeight() - chartTop));
-    const QPixmap picture = plot_->toPixmap(plot_->width(), plot_->height());
-    painter.drawPixmap(QRect(QPoint(0, chartTop), picture.size().scaled(size, Qt::KeepAspectRatio)), picture);
+    const QPaintDevice* device = painter.device();
+    // Inside the user's margins (measured from the paper's edges; the printer's unprintable strip
+    // at the left and top is taken as the same on the right and bottom), below the header and above
+    // the footer line.
+    const int offsetX = device ? PrinterOffsetX(*device) : 0;
+    const int offsetY = device ? PrinterOffsetY(*device) : 0;
+    const int left = std::max(0, qRound(PrintMargins.Left * canvas.DpiX()) - offsetX);
+    const int right = canvas.PageWidth() - std::max(0, qRound(PrintMargins.Right * canvas.DpiX()) - offsetX);
+    const int line = canvas.DpiY() / 3;
+    const int bottom = canvas.PageHeight() - std::max(0, qRound(PrintMargins.Bottom * canvas.DpiY()) - offsetY) - line;
+    painter.drawText(QRect(left, top, std::max(1, right - left), line), Qt::AlignCenter, title);
+    const QRect area(QPoint(left, top + line), QPoint(std::max(left + 1, right), std::max(top + line + 1, bottom)));
+
+    // The plot drawn as the chart component draws it, recorded at its own size and played into
+    // the area keeping its proportions: lines and texts stay vectors on a printer or a PDF.
+    const int width = std::max(1, plot_->width());
+    const int height = std::max(1, plot_->height());
+    QPicture picture;
+    {
+        QCPPainter recorder(&picture);
+        plot_->toPainter(&recorder, width, height);
+    }
+    const QSize fitted = QSize(width, height).scaled(area.size(), Qt::KeepAspectRatio);
+    // A picture plays itself enlarged by the device's resolution over its own (a printer's 1200
+    // dpi against the screen's 96 would put the chart far off the page); that enlargement is taken
+    // out again.
+    const auto played = [](int deviceDpi, int pictureDpi) {
+        return deviceDpi > 0 ? double(pictureDpi) / deviceDpi : 1.0;
+    };
+    const double scaleX = played(device ? device->logicalDpiX() : 0, picture.logicalDpiX());
+    const double scaleY = played(device ? device->logicalDpiY() : 0, picture.logicalDpiY());
+    painter.save();
+    painter.translate(area.topLeft());
+    painter.scale(scaleX * fitted.width() / width, scaleY * fitted.height() / height);
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
 }
 
 void GraphChart::SetAllPointSizes(int size)

@@ -120,8 +120,7 @@ void TfrmFlagTimes::ResetColumns()
 
 void TfrmFlagTimes::HideColumn()
 {
-    if (ActiveCol >= 0 && ActiveCol < grid_->FieldCount())
-        grid_->setColumnHidden(ActiveCol, true);
+    HideGridColumn(*grid_, ActiveCol);
 }
 
 void TfrmFlagTimes::LoadLayout()

@@ -7,6 +7,7 @@
 #include "feed/inputloop.h"
 #include "reports/analyses/reportgrid.h"
 #include "reports/live/flagtimeswindow.h"
+#include "reports/live/runningorderwindow.h"
 #include "reports/live/timelineaudit.h"
 #include "reports/timecards/timecards.h"
 #include "sessiondb/sessiondatabase.h"
@@ -157,6 +158,8 @@ void InstallLiveWindows(TfrmMain& main)
                                            TimeCardServicesOf(*owner, GridKind::TimeCard), parent);
             else if (entry.ClassName == QLatin1String("TfrmTimeLineAudit"))
                 window = MakeTimeLineAudit(*owner, entry, parent);
+            else if (entry.ClassName == kRunningOrderClass)
+                window = MakeRunningOrderWindow(*owner, entry, parent);
             else
                 window = new TLiveWindow(entry, MainWindowFrameServices(*owner), parent);
             made->append(window);
@@ -164,6 +167,8 @@ void InstallLiveWindows(TfrmMain& main)
             // read theirs from the section their maker names.
             if (entry.ClassName != QLatin1String("TF7") && entry.ClassName != QLatin1String("TfrmCustomWindow"))
                 window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+            if (auto* order = qobject_cast<TfrmRunningOrder*>(window))
+                order->FinishCreate();
             return MadeWindow{window, window};
         });
     }

@@ -216,18 +216,6 @@ void TfrmPitStopAnalysis::BuildPopup()
     connect(Popup(), &QMenu::aboutToShow, this, [this] { PrepareClassItems(); });
 }
 
-bool TfrmPitStopAnalysis::Checked(const QString& itemName) const
-{
-    const QAction* item = Item(itemName);
-    return item && item->isChecked();
-}
-
-void TfrmPitStopAnalysis::SetChecked(const QString& itemName, bool checked)
-{
-    if (QAction* item = Item(itemName))
-        item->setChecked(checked);
-}
-
 PitStopTableOptions TfrmPitStopAnalysis::Options() const
 {
     PitStopTableOptions options;
@@ -401,18 +389,12 @@ void TfrmPitStopAnalysis::ApplyLayoutRules()
 
 void TfrmPitStopAnalysis::RetitleColumns()
 {
-    if (!services_.Model)
-        return;
-    const bool alternate =
-        services_.mainItemChecked && services_.mainItemChecked(QStringLiteral("mnuUseAlternateSectionNames"));
-    if (alternate)
-        RetitleSectionColumns(*model_, *services_.Model);
+    RetitleSectionColumns(*model_, services_.Model, services_.mainItemChecked);
 }
 
 void TfrmPitStopAnalysis::HideColumn()
 {
-    if (ActiveCol >= 0 && ActiveCol < grid_->FieldCount())
-        grid_->setColumnHidden(ActiveCol, true);
+    HideGridColumn(*grid_, ActiveCol);
 }
 
 void TfrmPitStopAnalysis::SetActiveCol(int column, bool rightButton)

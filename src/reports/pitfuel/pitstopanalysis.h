@@ -99,8 +99,6 @@ public:
     // An option item (or "All", or a class item) was clicked: settings saved, table made anew.
     void OptionChanged(const QString& itemName);
 
-    bool Checked(const QString& itemName) const;
-    void SetChecked(const QString& itemName, bool checked);
     PitStopTableOptions Options() const;
     PitStopColumnOptions ColumnOptions() const;
     // The column under the last mouse press in the grid; -1 outside the columns.

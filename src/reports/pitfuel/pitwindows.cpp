@@ -268,18 +268,6 @@ void TfrmPitWindows::AddMenu()
     });
 }
 
-bool TfrmPitWindows::Checked(const QString& itemName) const
-{
-    const QAction* item = Item(itemName);
-    return item && item->isChecked();
-}
-
-void TfrmPitWindows::SetChecked(const QString& itemName, bool checked)
-{
-    if (QAction* item = Item(itemName))
-        item->setChecked(checked);
-}
-
 PitWindowOptions TfrmPitWindows::Options() const
 {
     PitWindowOptions options;

@@ -58,9 +58,6 @@ public:
     // What the last refresh did.
     const PitWindowRefresh& LastRefresh() const { return last_; }
 
-    bool Checked(const QString& itemName) const;
-    void SetChecked(const QString& itemName, bool checked);
-
     // The timer's tick: one refresh while the window can be seen.
     void UpdateDisplay();
     // The main window's display tick: nothing while the window's own timer runs.

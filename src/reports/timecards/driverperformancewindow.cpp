@@ -25,22 +25,15 @@
 
 namespace {
 
+const QString kCaption = QStringLiteral("Driver Performance");
+
 AnalysisWindowDesign DriverPerformanceDesign()
 {
-    AnalysisWindowDesign design;
-    design.Name = QStringLiteral("frmDriverPerformance");
-    design.Caption = QStringLiteral("Driver Performance");
-    design.ClientSize = QSize(640, 480);
-    design.StandardItems = false;
-    design.CloseKey = QKeySequence(Qt::CTRL | Qt::Key_F4);
-    design.CarKinds = CarChangeLaps | CarChangeCrossings | CarChangeEntry;
+    AnalysisWindowDesign design =
+        DriverReportDesign(QStringLiteral("frmDriverPerformance"), kCaption, QKeySequence(Qt::CTRL | Qt::Key_F4));
     design.SettingsStyle = AnalysisWindowDesign::Settings::OwnPlacement;
-    design.KeepOnDesktopAfterLoad = true;
-    design.ClosesOnlyFloating = true;
     return design;
 }
-
-const QString kCaption = QStringLiteral("Driver Performance");
 const QString kRatingsSection = QStringLiteral("DriverPerformance");
 
 } // namespace

@@ -27,6 +27,20 @@ DriverReportFrame::DriverReportFrame(const AnalysisWindowDesign& design, Analysi
 {
 }
 
+AnalysisWindowDesign DriverReportDesign(const QString& name, const QString& caption, const QKeySequence& closeKey)
+{
+    AnalysisWindowDesign design;
+    design.Name = name;
+    design.Caption = caption;
+    design.ClientSize = QSize(640, 480);
+    design.StandardItems = false;
+    design.CloseKey = closeKey;
+    design.CarKinds = CarChangeLaps | CarChangeCrossings | CarChangeEntry;
+    design.KeepOnDesktopAfterLoad = true;
+    design.ClosesOnlyFloating = true;
+    return design;
+}
+
 void DriverReportFrame::SetUpContent(TimeCardModel* model, std::function<bool()> hasTable)
 {
     model_ = model;
@@ -114,18 +128,6 @@ void DriverReportFrame::AddOutputItems(const std::function<void()>& refresh, con
     AddCommand("mnuPrint", "Print", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintContent(); });
     AddCommand("Savelayout1", "Save layout", {}, [this] { SaveLayout(); });
     AddCommand("LoadLayout1", "Load Layout", {}, loadLayout);
-}
-
-bool DriverReportFrame::Checked(const QString& itemName) const
-{
-    const QAction* item = Item(itemName);
-    return item && item->isChecked();
-}
-
-void DriverReportFrame::SetChecked(const QString& itemName, bool checked)
-{
-    if (QAction* item = Item(itemName))
-        item->setChecked(checked);
 }
 
 QMenu* DriverReportFrame::SubMenu(const QString& name) const

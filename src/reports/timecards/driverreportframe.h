@@ -47,6 +47,11 @@ struct DriverReportRules
     bool StoreRatingAfterFailedRow = false;
 };
 
+// The fixed values both reports share: a 640 x 480 window with the report's own popup, closed by
+// `closeKey` only while it floats, updated on laps, crossings and entries, kept on the desktop after
+// its settings are read.
+AnalysisWindowDesign DriverReportDesign(const QString& name, const QString& caption, const QKeySequence& closeKey);
+
 class DriverReportFrame : public AnalysisWindowFrame
 {
     Q_OBJECT
@@ -59,8 +64,6 @@ public:
     // The column that Hide Column hides (-1: none).
     int ActiveCol = -1;
 
-    bool Checked(const QString& itemName) const;
-    void SetChecked(const QString& itemName, bool checked);
     QMenu* SubMenu(const QString& name) const;
     // The rating item of a rating, made when missing (checked as "Drivers.txt" says).
     QAction* RatingItem(const QString& rating);

@@ -3,7 +3,9 @@
 #include "feed/feedinput.h"
 #include "model/classes.h"
 #include "model/racemodel.h"
+#include "model/rankrules.h"
 #include "reports/timecards/core/driverperformance.h"
+#include "reports/timecards/core/drivetimecommands.h"
 #include "reports/timecards/core/timecardcells.h"
 #include "reports/timecards/reportgridoutput.h"
 #include "sessiondb/reporttable.h"
@@ -11,6 +13,7 @@
 #include "shared/colours.h"
 #include "shared/inifile.h"
 #include "shared/platform/svatimer.h"
+#include "shared/userprompts.h"
 #include "ui/dbgrid.h"
 #include "ui/dbgridcolumns.h"
 
@@ -24,24 +27,29 @@
 
 namespace {
 
+const QString kDriveTimesCaption = QStringLiteral("Drive Times Report");
+
 AnalysisWindowDesign DriveTimesDesign()
 {
-    AnalysisWindowDesign design;
-    design.Name = QStringLiteral("frmDriveTimesReport");
-    design.Caption = QStringLiteral("Drive Times Report");
-    design.ClientSize = QSize(640, 480);
-    design.StandardItems = false;
-    design.CloseKey = QKeySequence(Qt::CTRL | Qt::Key_F2);
-    design.CarKinds = CarChangeLaps | CarChangeCrossings | CarChangeEntry;
-    design.KeepOnDesktopAfterLoad = true;
-    design.ClosesOnlyFloating = true;
+    AnalysisWindowDesign design = DriverReportDesign(QStringLiteral("frmDriveTimesReport"), kDriveTimesCaption,
+                                                     QKeySequence(Qt::CTRL | Qt::Key_F2));
     design.SaveWhenDestroyed = true;
     return design;
 }
 
-const QString kDriveTimesCaption = QStringLiteral("Drive Times Report");
 constexpr int64_t kDefaultWindowMs = 21600000; // 6 hours
 constexpr int64_t kDefaultMaxMs = 14400000;    // 4 hours
+
+// The limit items and their captions without a value.
+struct LimitItem
+{
+    const char* name;
+    const char* caption;
+};
+constexpr LimitItem kMaximumItem{"mnuSetMaximumTime", "Set Maximum Time"};
+constexpr LimitItem kMinimumItem{"mnuSetMinimumTime", "Set Minimum Time"};
+constexpr LimitItem kWindowItem{"mnuSetDriveWindow", "Set Drive Window"};
+constexpr LimitItem kMaxInWindowItem{"mnuSetMaxInWindow", "Set Max in Window"};
 
 } // namespace
 
@@ -118,16 +126,17 @@ TfrmDriveTimesReport::TfrmDriveTimesReport(AnalysisFrameServices frame, DriverRe
         DriveTimeWindow = ini.ReadInt64(section, QStringLiteral("DriveTimeWindow"), kDefaultWindowMs * divisor);
         DriveTimeMax = ini.ReadInt64(section, QStringLiteral("DriveTimeMax"), kDefaultMaxMs * divisor);
         table_->MaxStintID = std::max(1, ini.ReadInteger(section, QStringLiteral("MaxStintID"), table_->MaxStintID));
+        UpdateLimitCaptions();
     };
     report.saveSettings = [this](IniFile& ini, const QString& section) {
+        UpdateLimitCaptions();
         ini.WriteInt64(section, QStringLiteral("MaxTime"), table_->MaxTime);
         ini.WriteInt64(section, QStringLiteral("MinTime"), table_->MinTime);
         ini.WriteInt64(section, QStringLiteral("DriveTimeWindow"), DriveTimeWindow);
         ini.WriteInt64(section, QStringLiteral("DriveTimeMax"), DriveTimeMax);
     };
 
-    std::mutex& lock = services_.Input ? services_.Input->InputLock : fallbackLock_;
-    table_ = std::make_unique<DriveTimesTable>(*services_.Model, *services_.Database, lock, 0);
+    table_ = std::make_unique<DriveTimesTable>(*services_.Model, *services_.Database, InputLock(), 0);
 
     timer_ = new TSVATimer(this, clock ? std::move(clock) : TickClock::Steady());
     timer_->setObjectName(QStringLiteral("tmrUpdateDisplay"));
@@ -186,9 +195,92 @@ void TfrmDriveTimesReport::BuildPopup()
     Popup()->addSeparator();
     AddOption("mnuCarColorRows", "Car Color Rows", false);
     AddCommand("mnuSetFont", "Set Font", {}, [this] { SetContentFont(); });
+    AddCommand(kMaximumItem.name, kMaximumItem.caption, {}, [this] { SetClassLimits(ClassDriveLimit::Maximum); });
+    AddCommand(kMinimumItem.name, kMinimumItem.caption, {}, [this] { SetClassLimits(ClassDriveLimit::Minimum); });
+    AddCommand(kWindowItem.name, kWindowItem.caption, {}, [this] {
+        SetWindowLimit(DriveTimeWindow, QStringLiteral("Set Drive Time Window"),
+                       QStringLiteral("Drive Time Window (h:mm:ss.zzz) (ie. \"6:00:00\" or \"6h\" = 6 hours)"));
+    });
+    AddCommand(kMaxInWindowItem.name, kMaxInWindowItem.caption, {}, [this] {
+        SetWindowLimit(
+            DriveTimeMax, QStringLiteral("Set Maximum Drive Time in Window"),
+            QStringLiteral("Maximum Drive Time in Window (h or h:mm:ss.zzz, ie \"4h\" or \"4:00:00\" = 4 hours)"));
+    });
     Popup()->addSeparator();
     AddOutputItems([this] { FormShow(); }, [this] { LoadLayout(); });
+    AddCommand("mnuSaveDriverClassifications", "Save Driver Classifications", {}, [this] {
+        if (IniFile* ratings = Ratings())
+            SaveDriverClassifications(table_->RatedDrivers(), *ratings);
+        Rebuild();
+    });
     AddCommand("mnuClose", "Close", QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { CloseWindow(); });
+    Popup()->addSeparator();
+    AddCommand("mnuCleanDuplicates", "Clean Duplicates", {}, [this] {
+        if (services_.Model)
+            CleanDuplicateStints(*services_.Model, InputLock());
+        Rebuild();
+    });
+    AddCommand("mnuExcludeRedTimes", "Exclude Red Times", {}, [this] {
+        if (services_.Model)
+            ExcludeRedTimes(*services_.Model, InputLock(), Prompts());
+        Rebuild();
+    });
+    QAction* filter = AddCommand("mnuFilter90percent", "Filter < 90%", {}, {});
+    filter->setCheckable(true);
+    connect(filter, &QAction::triggered, this, [this, filter] { RunReportCommand([&] { Filter90percent(filter); }); });
+    AddCommand("mnuResetStints", "Reset Stints", {}, [this] {
+        if (services_.Model)
+            ResetStints(*services_.Model, InputLock());
+        Rebuild();
+    });
+}
+
+std::mutex& TfrmDriveTimesReport::InputLock()
+{
+    return services_.Input ? services_.Input->InputLock : fallbackLock_;
+}
+
+void TfrmDriveTimesReport::UpdateLimitCaptions()
+{
+    const int divisor = Divisor();
+    for (const auto& [item, value] :
+         {std::pair{kMaximumItem, table_->MaxTime}, std::pair{kMinimumItem, table_->MinTime},
+          std::pair{kWindowItem, DriveTimeWindow}, std::pair{kMaxInWindowItem, DriveTimeMax}})
+        if (QAction* action = Item(QString::fromLatin1(item.name)); action && value > 0)
+            action->setText(DriveLimitCaption(QString::fromLatin1(item.caption), value, divisor));
+}
+
+void TfrmDriveTimesReport::SetClassLimits(ClassDriveLimit kind)
+{
+    if (!services_.Model)
+        return;
+    int64_t& limit = kind == ClassDriveLimit::Maximum ? table_->MaxTime : table_->MinTime;
+    limit = SetClassDriveLimits(*services_.Model, InputLock(), Prompts(),
+                                DataFolder + QStringLiteral("ClassColors.ini"), kind, limit);
+    ResetColumns();
+    SaveToProgramSettings();
+    Rebuild();
+}
+
+void TfrmDriveTimesReport::SetWindowLimit(int64_t& limit, const QString& caption, const QString& prompt)
+{
+    limit = AskDriveLimit(Prompts(), caption, prompt, limit, Divisor());
+    ResetColumns();
+    SaveToProgramSettings();
+    Rebuild();
+}
+
+void TfrmDriveTimesReport::Filter90percent(QAction* sender)
+{
+    const RaceModel* model = services_.Model;
+    if (model && IsRaceRunType(model->CurrentSession) && sender->isChecked()) {
+        SetChecked(QStringLiteral("mnuShowAll"), false);
+        if (!table_->Table())
+            RefreshStintTimes();
+        CarList = CarsDrivenEnough(*table_, CarList, model->CurrentSession.ElapsedSeconds,
+                                   model->CurrentSession.SessionLength);
+    }
+    toggleMenuItem(sender);
 }
 
 DriveTimesOptions TfrmDriveTimesReport::Options()
@@ -215,7 +307,7 @@ DriveTimesOptions TfrmDriveTimesReport::Options()
 void TfrmDriveTimesReport::FillCarList()
 {
     // A race filtered by "Filter < 90%" keeps the cars the filter left.
-    if (services_.Model && services_.Model->CurrentSession.RunType == QLatin1String("R") &&
+    if (services_.Model && IsRaceRunType(services_.Model->CurrentSession) &&
         Checked(QStringLiteral("mnuFilter90percent")))
         return;
     DriverReportFrame::FillCarList();
@@ -244,7 +336,7 @@ void TfrmDriveTimesReport::ReadClassLimits()
     table_->MaxTime = 0;
     table_->MinTime = 0;
     const IniFile file(DataFolder + QStringLiteral("ClassColors.ini"));
-    std::lock_guard<std::mutex> lock(services_.Input ? services_.Input->InputLock : fallbackLock_);
+    std::lock_guard<std::mutex> lock(InputLock());
     for (auto& leader : services_.Model->ClassTable) {
         leader.MaximumDriveTime = file.ReadInteger(QStringLiteral("MaximumDriveTimes"), leader.ClassName, 0);
         leader.MinimumDriveTime = file.ReadInteger(QStringLiteral("MinimumDriveTimes"), leader.ClassName, 0);

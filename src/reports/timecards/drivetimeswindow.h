@@ -11,6 +11,7 @@
 // their drivers' rows (the lap dispatcher's call: every listed car), and every second while it is
 // visible its timer refreshes every row (the running stints follow the clock).
 
+#include "reports/timecards/core/drivetimecommands.h"
 #include "reports/timecards/core/drivetimes.h"
 #include "reports/timecards/core/stintreporttable.h"
 #include "reports/timecards/driverreportframe.h"
@@ -87,8 +88,20 @@ protected:
     void MouseHandling(bool busy) override;
     void hideEvent(QHideEvent* event) override;
 
+    // "Filter < 90%" was clicked: in a race, when checked, the cars whose drivers left more than a
+    // tenth of the session undriven leave the list ("Show All Cars" unchecked); then the option's
+    // rebuild.
+    void Filter90percent(QAction* sender);
+
 private:
     void BuildPopup();
+    std::mutex& InputLock();
+    // The four limit items show their values ("Set Maximum Time (4h)").
+    void UpdateLimitCaptions();
+    // Set Maximum Time / Set Minimum Time and Set Drive Window / Set Max in Window, each ending with
+    // the columns reset, the settings saved and the rebuild.
+    void SetClassLimits(ClassDriveLimit kind);
+    void SetWindowLimit(int64_t& limit, const QString& caption, const QString& prompt);
     DriveTimesOptions Options();
     void ApplyPaint();
     void Update(const ModelChangeSet& changes);

@@ -135,3 +135,16 @@ void RetitleSectionColumns(TimeCardModel& model, const RaceModel& race)
                 model.setHeaderData(column, Qt::Horizontal, alias);
         }
 }
+
+void RetitleSectionColumns(TimeCardModel& model, const RaceModel* race,
+                           const std::function<bool(const QString& itemName)>& mainItemChecked)
+{
+    if (race && mainItemChecked && mainItemChecked(QStringLiteral("mnuUseAlternateSectionNames")))
+        RetitleSectionColumns(model, *race);
+}
+
+void HideGridColumn(DBGrid& grid, int column)
+{
+    if (column >= 0 && column < grid.FieldCount())
+        grid.setColumnHidden(column, true);
+}

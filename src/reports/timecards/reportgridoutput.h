@@ -68,3 +68,10 @@ void CloseReportGrid(QMainWindow& window, const std::function<void()>& drop);
 // "Use Alternate Section Names": titles each column named like a track section with the section's
 // alias (sections without one keep their title).
 void RetitleSectionColumns(TimeCardModel& model, const RaceModel& race);
+// The same when the main window's "Use Alternate Section Names" is checked (asked through
+// `mainItemChecked`); nothing without a race or a way to ask.
+void RetitleSectionColumns(TimeCardModel& model, const RaceModel* race,
+                           const std::function<bool(const QString& itemName)>& mainItemChecked);
+
+// Hide Column: hides the grid's `column` when it shows a field (-1 and columns beyond: nothing).
+void HideGridColumn(DBGrid& grid, int column);

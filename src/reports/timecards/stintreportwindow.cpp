@@ -216,18 +216,6 @@ void TfrmStintReport::BuildPopup()
     add("mnuInsertStint", "Insert Stint", {}, hook(insertStint));
 }
 
-bool TfrmStintReport::Checked(const QString& itemName) const
-{
-    const QAction* item = Item(itemName);
-    return item && item->isChecked();
-}
-
-void TfrmStintReport::SetChecked(const QString& itemName, bool checked)
-{
-    if (QAction* item = Item(itemName))
-        item->setChecked(checked);
-}
-
 StintReportOptions TfrmStintReport::Options() const
 {
     StintReportOptions options;
@@ -389,18 +377,12 @@ void TfrmStintReport::ResetColumns()
 
 void TfrmStintReport::RetitleColumns()
 {
-    if (!services_.Model)
-        return;
-    const bool alternate =
-        services_.mainItemChecked && services_.mainItemChecked(QStringLiteral("mnuUseAlternateSectionNames"));
-    if (alternate)
-        RetitleSectionColumns(*model_, *services_.Model);
+    RetitleSectionColumns(*model_, services_.Model, services_.mainItemChecked);
 }
 
 void TfrmStintReport::HideColumn()
 {
-    if (ActiveCol >= 0 && ActiveCol < grid_->FieldCount())
-        grid_->setColumnHidden(ActiveCol, true);
+    HideGridColumn(*grid_, ActiveCol);
 }
 
 void TfrmStintReport::SetActiveCol(int column, bool rightButton)

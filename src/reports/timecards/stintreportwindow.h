@@ -116,8 +116,6 @@ public:
     void DeleteStint();
     void DeleteEmptyPitStops();
 
-    bool Checked(const QString& itemName) const;
-    void SetChecked(const QString& itemName, bool checked);
     StintReportOptions Options() const;
     // The column under the last mouse press in the grid; -1 outside the columns.
     int ActiveCol = -1;

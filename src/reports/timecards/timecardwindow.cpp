@@ -185,18 +185,6 @@ void TfrmTimeCard::BuildPopup()
     add("mnuSetFont", "Set Font", {}, [this] { SetContentFont(); });
 }
 
-bool TfrmTimeCard::Checked(const QString& itemName) const
-{
-    const QAction* item = Item(itemName);
-    return item && item->isChecked();
-}
-
-void TfrmTimeCard::SetChecked(const QString& itemName, bool checked)
-{
-    if (QAction* item = Item(itemName))
-        item->setChecked(checked);
-}
-
 void TfrmTimeCard::SyncOptions()
 {
     TimeCardOptions& options = card_->Options;
@@ -498,8 +486,7 @@ void TfrmTimeCard::ToggleAllSections()
 
 void TfrmTimeCard::HideColumn()
 {
-    if (ActiveCol >= 0 && ActiveCol < grid_->FieldCount())
-        grid_->setColumnHidden(ActiveCol, true);
+    HideGridColumn(*grid_, ActiveCol);
 }
 
 void TfrmTimeCard::SetActiveCol(int column, bool rightButton)

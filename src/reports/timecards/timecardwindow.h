@@ -140,9 +140,6 @@ public:
     void RefreshTimeCard() override { RefreshTimeCard(QString()); }
     void RefreshCars() override { FormShow(TimeCardShowReason::Refresh); }
 
-    bool Checked(const QString& itemName) const;
-    void SetChecked(const QString& itemName, bool checked);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -5,6 +5,7 @@
 #include "reports/graphs/core/seriesstyle.h"
 
 #include "model/racemodel.h"
+#include "shared/userprompts.h"
 #include "support/modelbuilder.h"
 
 #include <gtest/gtest.h>

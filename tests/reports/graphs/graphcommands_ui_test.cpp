@@ -9,6 +9,7 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/numberformat.h"
+#include "shared/printmargins.h"
 #include "support/modelbuilder.h"
 #include "support/scopeddatafolder.h"
 #include "ui/pickdialogs.h"
@@ -21,6 +22,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -328,6 +330,51 @@ TEST(GraphCommands, ChartTemplatesRoundTripAndADamagedOneLeavesTheChart)
     rig.Click("mnuLoadChartSettings");
     EXPECT_EQ(rig.Chart().ShownChart(), before);
     EXPECT_EQ(rig.messages.size(), 1);
+}
+
+TEST(GraphCommands, PrintDrawsTheChartAsTextInsideTheMarginsOfAPdf)
+{
+    CommandRig rig;
+    const QString pdftotext = QStandardPaths::findExecutable(G("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    rig.answers = {G("2, 3")};
+    rig.Click("mnuCustomCarList");
+    const QString pdf = rig.folder.Path(G("chart.pdf"));
+    const ScopedPickDialogHandlers printers({{}, {}, {}, [&](QPrinter& printer) {
+                                                 printer.setOutputFormat(QPrinter::PdfFormat);
+                                                 printer.setOutputFileName(pdf);
+                                                 return true;
+                                             }});
+    const TPrintMargins kept = PrintMargins;
+    PrintMargins = {0.5, 1.0, 0.75, 1.5};
+    rig.Click("mnuPrint");
+    PrintMargins = kept;
+
+    // Every word with its box in points, the page's width first.
+    QProcess process;
+    process.start(pdftotext, {G("-bbox"), pdf, G("-")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString boxes = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpressionMatch page = QRegularExpression(G(R"re(<page width="([\d.]+)")re")).match(boxes);
+    ASSERT_TRUE(page.hasMatch()) << boxes.toStdString();
+    const double pageWidth = page.captured(1).toDouble();
+    QStringList words;
+    const QRegularExpression word(G(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append(m.captured(3));
+        // 1 and 1.5 inches from the paper's left and right edges.
+        EXPECT_GE(m.captured(1).toDouble(), 72.0 - 0.5) << m.captured(3).toStdString();
+        EXPECT_LE(m.captured(2).toDouble(), pageWidth - 108.0 + 0.5) << m.captured(3).toStdString();
+    }
+    // The chart's own title, its axis titles and a legend entry come out as text, not as a picture.
+    const QString text = words.join(QLatin1Char(' '));
+    for (const QString& shown : {rig.Chart().Title(), rig.Chart().Plot()->yAxis->label(),
+                                 rig.Chart().Plot()->xAxis->label(), rig.Chart().Plot()->graph(0)->name()}) {
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " not in: " << text.toStdString();
+    }
 }
 
 } // namespace graph_commands_ui_test

@@ -5,8 +5,8 @@
 #include "app/core/windowrules.h"
 #include "app/dockmanager.h"
 #include "app/programkit.h"
+#include "app/programwiring.h"
 #include "app/windowmanagement.h"
-#include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
 #include "grids/resultsgridview.h"
 #include "model/competitorregistry.h"
@@ -491,3 +491,59 @@ TEST(GraphWindows, APageControlSiteDocksIntoTheHostOnlyWhenItExists)
     EXPECT_FALSE(rig.window->Docked());
 }
 
+TEST(GraphWindows, CtrlCInADockedGraphCopiesWhatHasTheFocus)
+{
+    // The whole program, so that every other holder of Ctrl+C is there too.
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& m) { InstallProgramSteps(m, *kit.windows); }));
+    const struct Factories
+    {
+        ~Factories() { WindowSet::ClearFactories(); }
+    } factories;
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_TRUE(management);
+    ModelBuildParams params;
+    params.cars = 4;
+    params.laps = 3;
+    BuildRaceModel(kit.model, params);
+    kit.main->resize(1000, 700);
+    kit.main->show();
+    kit.main->triggerUpdateDisplays();
+    auto* graph = dynamic_cast<TfrmGraphAnalysis*>(kit.windows->Find(G("frmGraphAnalysis")));
+    ASSERT_TRUE(graph);
+    kit.main->Item(G("mnuDisableDocking"))->setChecked(false);
+    kit.main->Docks().SetLocked(false);
+    // Under the results grid, so that both hold their keys in the one main window at once.
+    ASSERT_TRUE(management->Docks().Dock(graph, DockSiteName::LiveTabs));
+    ASSERT_TRUE(graph->Docked());
+    graph->show();
+    kit.main->activateWindow();
+    QApplication::setActiveWindow(kit.main.get());
+    QCustomPlot* chart = graph->Chart().Plot();
+    QTableView& grid = FindResultsGrid(*kit.main)->View();
+    ASSERT_TRUE(chart->isVisible() && grid.isVisible());
+    const QString chartText = graph->Chart().ClipboardText();
+    ASSERT_FALSE(chartText.isEmpty());
+    const QImage chartImage = graph->Chart().Image();
+    const struct
+    {
+        QWidget* focus;
+        bool chartCopied;
+    } cases[] = {{chart, true}, {&grid, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus->metaObject()->className());
+        c.focus->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), c.focus);
+        QGuiApplication::clipboard()->setText(G("before"));
+        QTest::keyClick(c.focus, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        EXPECT_NE(copied, G("before"));
+        EXPECT_EQ(copied == chartText, c.chartCopied) << copied.toStdString();
+        QGuiApplication::clipboard()->setText(G("before"));
+        QTest::keyClick(c.focus, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const QImage image = QGuiApplication::clipboard()->image();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(image == chartImage, c.chartCopied);
+    }
+}

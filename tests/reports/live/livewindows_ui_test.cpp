@@ -329,7 +329,7 @@ TEST(LiveWindows, GridColumnFilesAreWrittenIntoTheSettingsFolder)
 
 // A fill as the live windows write theirs: each value by its column's exact title, hidden columns
 // and column 0 left alone.
-void FillRunningOrder(ResultsGrid& grid, const RaceModel& model)
+void FillLiveTable(ResultsGrid& grid, const RaceModel& model)
 {
     const ArrayOfCompetitors& cars = model.ViewCompetitors();
     int rows = 0;
@@ -354,7 +354,8 @@ TEST(LiveStringTable, FollowsAGeneratedRaceWithHiddenAndMovedColumnsUnderTheMode
 {
     LiveKit kit;
     ASSERT_TRUE(kit.started);
-    TLiveWindow* order = kit.Window("frmRunningOrder");
+    // The pit-lane monitor's grid, a live window's string table without a fill of its own yet.
+    TLiveWindow* order = kit.Window("frmPitLaneMonitor");
     ReportGrid& results = *order->Results();
     ResultsModel& model = results.Model();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -367,7 +368,7 @@ TEST(LiveStringTable, FollowsAGeneratedRaceWithHiddenAndMovedColumnsUnderTheMode
     int rebuilds = 0;
     order->report.rebuild = [&] {
         ++rebuilds;
-        FillRunningOrder(grid, kit.model);
+        FillLiveTable(grid, kit.model);
         model.Publish();
     };
     order->Rebuild();
@@ -389,7 +390,7 @@ TEST(LiveStringTable, FollowsAGeneratedRaceWithHiddenAndMovedColumnsUnderTheMode
     settings.hours = 0.05;
     settings.baseLapMs = 40000;
     kit.FeedInChunks(GenerateRaceFeedText(settings), 40, [&] {
-        FillRunningOrder(grid, kit.model);
+        FillLiveTable(grid, kit.model);
         model.Publish();
         for (int row = 1; row < grid.RowCount(); ++row) {
             // The hidden column and column 0 (whose title differs only in case) stay empty.
@@ -407,7 +408,7 @@ TEST(LiveStringTable, FollowsAGeneratedRaceWithHiddenAndMovedColumnsUnderTheMode
     // A fill that changes one cell announces that row alone, once.
     ASSERT_GT(grid.RowCount(), 3);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    FillRunningOrder(grid, kit.model);
+    FillLiveTable(grid, kit.model);
     grid.SetCell(2, 3, QStringLiteral("999"));
     model.Publish();
     ASSERT_EQ(changed.size(), 1);

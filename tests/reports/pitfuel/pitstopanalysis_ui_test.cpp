@@ -10,6 +10,7 @@
 #include "reports/timecards/stintreportwindow.h"
 #include "reports/timecards/timecards.h"
 #include "ui/dbgrid.h"
+#include "ui/pickdialogkit.h"
 #include "ui/pickdialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -27,7 +28,7 @@
 namespace {
 
 // A short race with a pit stop every few minutes.
-const std::string& PitStopAnalysisRaceFeed()
+const std::string& PitStopAnalysisFeed()
 {
     static const std::string feed = [] {
         RaceFeedSettings settings;
@@ -112,7 +113,7 @@ TEST(PitStopAnalysisWindow, ShowsEveryStopWhileTheRaceIsFed)
     window->SetChecked("mnuShowAll", true);
     window->show();
     EXPECT_EQ(window->Model().rowCount(), 0);
-    kit.Feed(PitStopAnalysisRaceFeed(), 300, [&] { window->FormShow(); });
+    kit.Feed(PitStopAnalysisFeed(), 300, [&] { window->FormShow(); });
     window->FormShow();
     ASSERT_GT(kit.Stops(), 3);
     EXPECT_GE(window->Model().rowCount(), kit.Stops());
@@ -139,7 +140,7 @@ TEST(PitStopAnalysisWindow, SortsByTitlesAndOpensTimeCards)
 {
     PitStopKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(PitStopAnalysisRaceFeed(), 400);
+    kit.Feed(PitStopAnalysisFeed(), 400);
     TfrmPitStopAnalysis* window = kit.Window();
     ASSERT_NE(window, nullptr);
     window->SetChecked("mnuShowAll", true);
@@ -188,7 +189,7 @@ TEST(PitStopAnalysisWindow, ColumnsAndTheSharedLayoutFile)
 {
     PitStopKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(PitStopAnalysisRaceFeed(), 400);
+    kit.Feed(PitStopAnalysisFeed(), 400);
     TfrmPitStopAnalysis* window = kit.Window();
     ASSERT_NE(window, nullptr);
     window->SetChecked("mnuShowAll", true);
@@ -235,7 +236,7 @@ TEST(PitStopAnalysisWindow, OutputFilterAndBaseLap)
 {
     PitStopKit kit;
     ASSERT_TRUE(kit.started);
-    kit.Feed(PitStopAnalysisRaceFeed(), 400);
+    kit.Feed(PitStopAnalysisFeed(), 400);
     kit.model.CurrentSession.EventName = "Autumn Cup";
     kit.model.CurrentSession.TrackName = "Harbour Park";
     TCompetitorInfo& first = kit.model.CompetitorList.first();
@@ -251,14 +252,7 @@ TEST(PitStopAnalysisWindow, OutputFilterAndBaseLap)
     QTemporaryDir dir;
     const QString pdf = dir.filePath("stops.pdf");
     const QString csv = dir.filePath("stops.csv");
-    PickDialogHandlers handlers;
-    handlers.print = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
-    handlers.file = [&](const FileDialogRequest&) { return csv; };
-    ScopedPickDialogHandlers scoped(handlers);
+    ScopedPickDialogHandlers scoped(PrintAndSaveInto(pdf, csv));
     window->Item("mnuPrint")->trigger();
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

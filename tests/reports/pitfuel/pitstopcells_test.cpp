@@ -2,7 +2,7 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "reports/pitfuel/core/pitstopcells.h"
-#include "support/modelbuilder.h"
+#include "support/cellstylerace.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +38,7 @@ class PitStopCellStyle : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ModelBuildParams params;
-        params.cars = 3;
-        params.laps = 5;
-        BuildRaceModel(model, params);
-        PointViews(model);
-        env.Model = &model;
-        env.Grid = GridKind::StintReport;
-        env.Settings.ShadeRows = true;
-        env.Settings.RowsToShade = 1;
-        env.Settings.GridColour = int32_t(gridstyle::White);
-        env.Settings.Shaded = int32_t(RgbColour(200, 200, 200));
-        env.Settings.TeamCar = int32_t(RgbColour(255, 165, 0));
-        env.Settings.Highlight = int32_t(RgbColour(0, 0, 255));
-        env.Settings.DefaultCarColor = 0;
+        BuildCellStyleRace(model, env, GridKind::StintReport);
         limit.Minimum = 25000;
         limit.BoxToOut = 3000;
     }

@@ -46,15 +46,8 @@ TEST(DriverPerformanceWindow, FollowsTheRace)
     TfrmDriverPerformance* report = kit.Report();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->windowTitle(), "Driver Performance");
-    report->SetChecked("mnuShowAll", true);
-    report->SetChecked("mnuExcludeOtherClasses", false);
-    report->show();
     QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    int rowsSeen = 0;
-    kit.Feed(PitStopRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
-    for (int tick = 0; tick < 3; ++tick)
-        kit.main->triggerUpdateDisplays();
-    EXPECT_GT(rowsSeen, 0);
+    EXPECT_GT(ShowAllAndFeedPitStopRace(kit, *report), 0);
     const int rows = report->Model().rowCount();
     ASSERT_GE(rows, int(kit.model.CompetitorList.size()));
     // P numbers the rows in the shown order; every row has laps and a fastest lap.

@@ -6,11 +6,13 @@
 #include "shared/platform/svatimer.h"
 #include "support/manualtickclock.h"
 #include "ui/dbgrid.h"
+#include "ui/dialogs.h"
 
 #include "timecardkit.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,15 +45,8 @@ TEST(DriveTimesWindow, FollowsTheRace)
     TfrmDriveTimesReport* report = kit.Report();
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->windowTitle(), "Drive Times Report");
-    report->SetChecked("mnuShowAll", true);
-    report->SetChecked("mnuExcludeOtherClasses", false);
-    report->show();
     QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    int rowsSeen = 0;
-    kit.Feed(PitStopRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report->Model().rowCount()); });
-    for (int tick = 0; tick < 3; ++tick)
-        kit.main->triggerUpdateDisplays();
-    EXPECT_GT(rowsSeen, 0);
+    EXPECT_GT(ShowAllAndFeedPitStopRace(kit, *report), 0);
     ASSERT_GE(report->Model().rowCount(), int(kit.model.CompetitorList.size()));
     EXPECT_GT(report->Drives().MaxStintID, 1);
     for (const QString& total : Column(*report, "TotalTime"))
@@ -83,6 +78,54 @@ TEST(DriveTimesWindow, FollowsTheRace)
         if (auto* stints = dynamic_cast<TfrmStintReport*>(window); stints && stints->CarListText() == car)
             shown = stints->isVisible();
     EXPECT_TRUE(shown);
+}
+
+// The limit commands ask with the current value, show the new one in their captions and end with
+// the rebuild; "Filter < 90%" outside a race only rebuilds; "All" of "Classes" checks every class.
+TEST(DriveTimesWindow, CommandsAskShowTheirLimitsAndRebuild)
+{
+    DriveTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmDriveTimesReport* report = kit.Report();
+    ASSERT_NE(report, nullptr);
+    ShowAllAndFeedPitStopRace(kit, *report);
+    ASSERT_GT(report->Model().rowCount(), 0);
+    const int divisor = std::max(1, kit.model.CurrentSession.TimeDivisor);
+
+    QStringList defaults;
+    DialogHandlers handlers;
+    handlers.input = [&](const QString& caption, const QString&, const QString& value) {
+        defaults << value;
+        return caption == "Set Maximum Drive Time in Window" ? QStringLiteral("4h") : QString();
+    };
+    ScopedDialogHandlers scoped(handlers);
+    const int64_t maxBefore = report->DriveTimeMax;
+    report->Item("mnuSetMaxInWindow")->trigger();
+    EXPECT_EQ(defaults.last(), DriveLimitText(maxBefore, divisor));
+    EXPECT_EQ(report->DriveTimeMax, int64_t(4) * 3600 * 1000 * divisor);
+    EXPECT_EQ(report->Item("mnuSetMaxInWindow")->text(), "Set Max in Window (4h)");
+    // An empty answer switches the window rules off; the rows are made again.
+    const int64_t windowBefore = report->DriveTimeWindow;
+    report->Item("mnuSetDriveWindow")->trigger();
+    EXPECT_EQ(defaults.last(), DriveLimitText(windowBefore, divisor));
+    EXPECT_EQ(report->DriveTimeWindow, 0);
+    EXPECT_GT(report->Model().rowCount(), 0);
+
+    kit.model.CurrentSession.RunType = QStringLiteral("P");
+    const QStringList cars = report->CarList;
+    report->Item("mnuFilter90percent")->trigger();
+    EXPECT_TRUE(report->Checked("mnuFilter90percent"));
+    EXPECT_EQ(report->CarList, cars);
+    EXPECT_GT(report->Model().rowCount(), 0);
+
+    report->Item("mnuAllClasses")->trigger();
+    EXPECT_FALSE(report->Checked("mnuAllClasses"));
+    const QMenu* classes = report->SubMenu("mnuClasses");
+    ASSERT_NE(classes, nullptr);
+    for (const QAction* item : classes->actions())
+        if (item->isCheckable() && item->objectName() != "mnuAllClasses") {
+            EXPECT_TRUE(item->isChecked()) << item->text().toStdString();
+        }
 }
 
 // Every second while it is shown the timer refreshes the rows: a running stint's time follows the

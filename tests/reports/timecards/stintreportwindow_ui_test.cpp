@@ -9,6 +9,7 @@
 #include "reports/timecards/timecards.h"
 #include "timecardkit.h"
 #include "ui/dbgrid.h"
+#include "ui/pickdialogkit.h"
 #include "ui/pickdialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -230,14 +231,7 @@ TEST(StintReportWindow, ColumnsLayoutsAndOutput)
     QTemporaryDir dir;
     const QString pdf = dir.filePath("stints.pdf");
     const QString csv = dir.filePath("stints.csv");
-    PickDialogHandlers handlers;
-    handlers.print = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
-    handlers.file = [&](const FileDialogRequest&) { return csv; };
-    ScopedPickDialogHandlers scoped(handlers);
+    ScopedPickDialogHandlers scoped(PrintAndSaveInto(pdf, csv));
     report->Item("mnuPrint")->trigger();
     report->Item("mnuSaveCSV")->trigger();
     QFile written(csv);

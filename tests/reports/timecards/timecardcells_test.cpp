@@ -3,7 +3,7 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "reports/timecards/core/timecardcells.h"
-#include "support/modelbuilder.h"
+#include "support/cellstylerace.h"
 
 #include <gtest/gtest.h>
 
@@ -69,21 +69,8 @@ class TimeCardCellStyle : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ModelBuildParams params;
-        params.cars = 3;
-        params.laps = 5;
-        BuildRaceModel(model, params);
-        PointViews(model);
-        env.Model = &model;
-        env.Grid = GridKind::TimeCard;
-        env.Settings.ShadeRows = true;
-        env.Settings.RowsToShade = 1;
-        env.Settings.GridColour = int32_t(gridstyle::White);
-        env.Settings.Shaded = int32_t(RgbColour(200, 200, 200));
-        env.Settings.TeamCar = int32_t(RgbColour(255, 165, 0));
-        env.Settings.Highlight = int32_t(RgbColour(0, 0, 255));
+        BuildCellStyleRace(model, env, GridKind::TimeCard);
         env.Settings.TeamCars = QStringLiteral("1,2");
-        env.Settings.DefaultCarColor = 0;
     }
     TCompetitorInfo& car(const char* number)
     {

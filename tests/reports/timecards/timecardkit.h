@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -122,6 +123,21 @@ struct ReportKit : ProgramKit
     bool started = false;
     WindowManagement* management = nullptr;
 };
+
+// Shows a driver report with every car listed ("Show All Cars", other classes not excluded), feeds
+// it the pit-stop race and ticks the displays three times more; the most rows it showed while the
+// race came in.
+template <class Report> int ShowAllAndFeedPitStopRace(ReportKit& kit, Report& report)
+{
+    report.SetChecked("mnuShowAll", true);
+    report.SetChecked("mnuExcludeOtherClasses", false);
+    report.show();
+    int rowsSeen = 0;
+    kit.Feed(PitStopRace().feed, 60, [&] { rowsSeen = std::max(rowsSeen, report.Model().rowCount()); });
+    for (int tick = 0; tick < 3; ++tick)
+        kit.main->triggerUpdateDisplays();
+    return rowsSeen;
+}
 
 // The program started with its window management and the time cards.
 struct CardKit : ReportKit

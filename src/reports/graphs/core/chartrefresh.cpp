@@ -53,11 +53,31 @@ void ChartRefresh::BuildCar(const ChartBuildInput& input, const ChartBuilder& bu
     builder.carSeries(input, view.at(index), listIndex, block.Series);
 }
 
+void ChartRefresh::Frame(const ChartBuildInput& input, const ChartBuilder& builder)
+{
+    if (!builder.frame)
+        return;
+    // A frame starts the plan afresh; the series, which the assembly replaces anyway, keep their
+    // storage.
+    std::vector<ChartSeries> series = std::move(plan_.Series);
+    builder.frame(input, plan_);
+    plan_.Series = std::move(series);
+}
+
 void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* builder)
 {
-    plan_.Series.clear();
+    // The plan's series are assigned over the previous ones, so that their point arrays keep
+    // their storage from one refresh to the next.
+    size_t count = 0;
     for (const CarBlock& block : blocks_)
-        plan_.Series.insert(plan_.Series.end(), block.Series.begin(), block.Series.end());
+        for (const ChartSeries& series : block.Series) {
+            if (count < plan_.Series.size())
+                plan_.Series[count] = series;
+            else
+                plan_.Series.push_back(series);
+            ++count;
+        }
+    plan_.Series.erase(plan_.Series.begin() + static_cast<std::ptrdiff_t>(count), plan_.Series.end());
     if (builder && builder->finish && !cars_.isEmpty())
         builder->finish(input, plan_);
     if (weatherOverlays && input.Menu.On(QStringLiteral("mnuvsTimeOfDay")))
@@ -72,13 +92,13 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
     built_ = false;
     type_ = BuilderType(menu, model.CurrentSession.RunType);
     cars_ = state.CarList;
-    blocks_.clear();
     const ChartBuilder* builder = nullptr;
     if (state.CarList.isEmpty()) {
         plan_.Title = NoCarsTitle(menu);
     } else if ((builder = builders_.Find(type_))) {
-        if (builder->frame)
-            builder->frame(input, plan_);
+        Frame(input, *builder);
+        // Each car's old series are dropped just before its new ones are made, so that the
+        // allocator hands the same memory back instead of fresh pages.
         blocks_.resize(static_cast<size_t>(cars_.size()));
         for (qsizetype i = 0; i < cars_.size(); ++i) {
             CarBlock& block = blocks_[static_cast<size_t>(i)];
@@ -86,6 +106,8 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
             BuildCar(input, *builder, model, static_cast<int>(i), block);
         }
     }
+    if (!builder)
+        blocks_.clear();
     Assemble(input, builder);
     built_ = true;
 }
@@ -129,8 +151,8 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
     if (changed.empty() && !overlays)
         return false;
     built_ = false;
-    if (!changed.empty() && builder->frame)
-        builder->frame(input, plan_);
+    if (!changed.empty())
+        Frame(input, *builder);
     for (const size_t i : changed)
         BuildCar(input, *builder, model, static_cast<int>(i), blocks_[i]);
     Assemble(input, builder);

@@ -42,6 +42,7 @@ private:
     };
     void BuildCar(const ChartBuildInput& input, const ChartBuilder& builder, RaceModel& model, int listIndex,
                   CarBlock& block) const;
+    void Frame(const ChartBuildInput& input, const ChartBuilder& builder);
     void Assemble(const ChartBuildInput& input, const ChartBuilder* builder);
 
     const ChartBuilderRegistry& builders_;

@@ -64,10 +64,13 @@ std::vector<DriverLogRow> ReadDriverSections(SessionDatabase& db, const QString&
     const SqlTable* log = db.SectionLogTable.get();
     if (!log || !db.Session.isOpen())
         return {};
+    // "+Section" keeps the planner off the one-column Section index (all cars' rows of the section,
+    // fetched one by one) and on "CarLap" (Number, Lap, Section), whose entries are tested for the
+    // section before their rows are read.
     SqlStatement& q = db.Session.cached(
         "SELECT Driver, Lap, SectionTime, ElapsedTime, TOD, TrackStatus, LapStatus, GapOnTrack FROM " +
         QuoteSqlName(log->tableName()).toUtf8() +
-        " WHERE Number = ? AND Driver <> '' AND Section = ? AND SectionTime > 0 ORDER BY Number, Driver, Lap");
+        " WHERE Number = ? AND Driver <> '' AND +Section = ? AND SectionTime > 0 ORDER BY Number, Driver, Lap");
     q.bindText(1, number);
     q.bindText(2, section);
     return ReadRows(q);

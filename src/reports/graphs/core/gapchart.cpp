@@ -96,12 +96,12 @@ struct GapRun
     {
         if (rules.X == ChartXMode::Lap) {
             point.X = double(lap);
-            point.Label = QString::number(lap);
+            point.Label = LapLabel(lap);
             return;
         }
         const int64_t time = rules.X == ChartXMode::TimeOfDay ? timeOfDay : elapsed;
         point.X = rules.Day(time);
-        point.Label = FormatSeconds(rules.Seconds(time), true, 0);
+        point.Label = LapPointRules::TimeLabel(rules.Seconds(time), false);
     }
 };
 

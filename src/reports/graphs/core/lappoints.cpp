@@ -3,10 +3,12 @@
 #include "model/lapspeed.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
+#include "shared/rounding.h"
 #include "shared/timetext.h"
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 LapPointRules::LapPointRules(const ChartBuildInput& input)
 {
@@ -49,9 +51,41 @@ double LapPointRules::Value(int64_t units, double lengthMiles) const
     return units > 0 ? length * 3600000.0 * Divisor / double(units) : 0;
 }
 
+QString LapLabel(int64_t lap)
+{
+    // Charts are built on one thread at a time; each thread keeps its own texts.
+    constexpr int64_t kKeptLabels = 100000;
+    thread_local std::vector<QString> labels;
+    if (lap < 0 || lap >= kKeptLabels)
+        return QString::number(lap);
+    const auto index = static_cast<size_t>(lap);
+    if (index >= labels.size()) {
+        const size_t first = labels.size();
+        labels.resize(std::max(index + 1, std::min<size_t>(first * 2, kKeptLabels)));
+        for (size_t i = first; i < labels.size(); ++i)
+            labels[i] = QString::number(i);
+    }
+    return labels[index];
+}
+
 QString LapPointRules::TimeLabel(double seconds, bool full)
 {
-    return full ? FormatSeconds(seconds, false, 3) : FormatSeconds(seconds, true, 0);
+    if (full)
+        return FormatSeconds(seconds, false, 3);
+    // The short form shows whole seconds, and the same ones come back for every car and at every
+    // refresh: the text of each second of the first two days is made once and shared (per thread).
+    constexpr int64_t kKeptSeconds = 2 * 86400;
+    const int64_t whole = seconds >= 0 ? RoundToInt64(seconds) : -1;
+    if (whole < 0 || whole >= kKeptSeconds)
+        return FormatSeconds(seconds, true, 0);
+    thread_local std::vector<QString> texts;
+    const auto index = static_cast<size_t>(whole);
+    if (index >= texts.size())
+        texts.resize(std::min<size_t>(std::max(index + 1, texts.size() * 2), size_t(kKeptSeconds)));
+    QString& text = texts[index];
+    if (text.isNull())
+        text = FormatSeconds(seconds, true, 0);
+    return text;
 }
 
 void SetSpeedOrTimeTitles(ChartPlan& plan, const LapPointRules& rules, const QString& speedTitle,
@@ -82,13 +116,33 @@ void FinishLapSeries(ChartSeries& series, bool sorted, bool descending)
 {
     std::vector<ChartPoint>& points = series.Points;
     if (!sorted) {
-        std::stable_sort(points.begin(), points.end(),
-                         [](const ChartPoint& a, const ChartPoint& b) { return a.X < b.X; });
+        const auto before = [](const ChartPoint& a, const ChartPoint& b) { return a.X < b.X; };
+        // The walks that go from the latest lap back give strictly falling x.
+        const bool falling =
+            std::adjacent_find(points.begin(), points.end(),
+                               [](const ChartPoint& a, const ChartPoint& b) { return !(b.X < a.X); }) == points.end();
+        if (falling)
+            std::reverse(points.begin(), points.end());
+        else if (!std::is_sorted(points.begin(), points.end(), before))
+            std::stable_sort(points.begin(), points.end(), before);
         return;
     }
-    std::stable_sort(points.begin(), points.end(), [descending](const ChartPoint& a, const ChartPoint& b) {
-        return descending ? a.Y > b.Y : a.Y < b.Y;
-    });
+    // Ranked through (value, position) keys, which keeps equal values in their order, and the
+    // points moved once into their places.
+    // The two work arrays stay with the thread and keep their storage from one series to the next.
+    thread_local std::vector<std::pair<double, size_t>> keys;
+    thread_local std::vector<ChartPoint> ranked;
+    keys.clear();
+    keys.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i)
-        points[i].X = double(i);
+        keys.emplace_back(descending ? -points[i].Y : points[i].Y, i);
+    std::sort(keys.begin(), keys.end());
+    ranked.clear();
+    ranked.reserve(points.size());
+    for (const auto& [value, i] : keys) {
+        ranked.push_back(std::move(points[i]));
+        ranked.back().X = double(ranked.size() - 1);
+    }
+    points.swap(ranked);
+    ranked.clear();
 }

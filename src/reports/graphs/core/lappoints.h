@@ -56,6 +56,10 @@ struct LapPointRules
     bool FullLabels() const { return SpeedChosen && !Metric; }
 };
 
+// The label of a point at lap `lap`: its number. The texts of the laps a race reaches are made once
+// and shared by every point and series that shows them.
+QString LapLabel(int64_t lap);
+
 // The chart and left axis titles shared by the lap-time charts, by "Graph Speed" and the metric
 // flag: `speed` is the speed text ("Lap Speed"), `time` the chart's time title ("Lap Times (s)").
 void SetSpeedOrTimeTitles(ChartPlan& plan, const LapPointRules& rules, const QString& speedTitle,
@@ -66,5 +70,5 @@ ChartAxisPlan LeftAxisOf(const GraphWindowState& state);
 
 // Finishing a series: sorted, the points are ranked by value (descending for speeds) and numbered
 // 0, 1, 2, ... in that order, each keeping its label and colour; otherwise they are put in x
-// order.
+// order (points of equal x keep their order).
 void FinishLapSeries(ChartSeries& series, bool sorted, bool descending);

@@ -45,48 +45,56 @@ QString DriverTitle(const ChartBuildInput& input, const TCompetitorInfo& car, co
     return title;
 }
 
-// A lap of the race model in the shape of a log row.
-DriverLogRow LapSample(const TLapTimes& lap, int64_t number, int64_t time)
+// A lap of the race model or a row of a log, as the point rules read it (the texts are not copied).
+struct Sample
 {
-    DriverLogRow row;
-    row.Lap = number;
-    row.Time = time;
-    row.ElapsedTime = lap.ElapsedTime;
-    row.TimeOfDay = lap.TimeOfDay;
-    row.TrackStatus = lap.TrackStatus;
-    row.LapStatus = lap.Status;
-    row.GapOnTrack = lap.GapOnTrack;
-    return row;
+    int64_t Lap = 0;
+    int64_t Time = 0; // the lap time or section time, time units
+    std::optional<int64_t> ElapsedTime;
+    std::optional<int64_t> TimeOfDay;
+    const QString* TrackStatus = nullptr;
+    const QString* LapStatus = nullptr;
+    int64_t GapOnTrack = 0;
+};
+
+Sample LapSample(const TLapTimes& lap, int64_t number, int64_t time)
+{
+    return {number, time, lap.ElapsedTime, lap.TimeOfDay, &lap.TrackStatus, &lap.Status, lap.GapOnTrack};
+}
+
+Sample RowSample(const DriverLogRow& row)
+{
+    return {row.Lap, row.Time, row.ElapsedTime, row.TimeOfDay, &row.TrackStatus, &row.LapStatus, row.GapOnTrack};
 }
 
 // The x of a sample and its label: the time of day or elapsed time as a fraction of a day with
 // its time text, else (also when the log has no such time) the lap number.
-void PlaceSample(const LapPointRules& rules, const DriverLogRow& row, bool fullLabel, ChartPoint& point)
+void PlaceSample(const LapPointRules& rules, const Sample& sample, bool fullLabel, ChartPoint& point)
 {
-    const std::optional<int64_t>& time = rules.X == ChartXMode::TimeOfDay ? row.TimeOfDay
-                                         : rules.X == ChartXMode::Elapsed ? row.ElapsedTime
+    const std::optional<int64_t>& time = rules.X == ChartXMode::TimeOfDay ? sample.TimeOfDay
+                                         : rules.X == ChartXMode::Elapsed ? sample.ElapsedTime
                                                                           : std::optional<int64_t>();
     if (time) {
         point.X = rules.Day(*time);
         point.Label = LapPointRules::TimeLabel(rules.Seconds(*time), fullLabel);
     } else {
-        point.X = double(row.Lap);
-        point.Label = QString::number(row.Lap);
+        point.X = double(sample.Lap);
+        point.Label = LapLabel(sample.Lap);
     }
 }
 
 // The point rules of the lap-time and section charts: colour, tow test, value, range test, x.
-void AddSample(const LapPointRules& rules, ChartSeries& series, const DriverLogRow& row, double lengthMiles,
+void AddSample(const LapPointRules& rules, ChartSeries& series, const Sample& sample, double lengthMiles,
                bool rangeTest, bool fullLabel)
 {
-    if (rules.Towed(row.GapOnTrack))
+    if (rules.Towed(sample.GapOnTrack))
         return;
     ChartPoint point;
-    point.Colour = rules.Colour(row.TrackStatus, row.LapStatus);
-    point.Y = rules.Value(row.Time, lengthMiles);
+    point.Colour = rules.Colour(*sample.TrackStatus, *sample.LapStatus);
+    point.Y = rules.Value(sample.Time, lengthMiles);
     if (rangeTest && !rules.InRange(point.Y))
         return;
-    PlaceSample(rules, row, fullLabel, point);
+    PlaceSample(rules, sample, fullLabel, point);
     series.Points.push_back(std::move(point));
 }
 
@@ -181,8 +189,9 @@ void LapTimeCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         ForEachDriver(rows, limit, [&](size_t first, size_t end) {
             ChartSeries& series = AddCarLineSeries(input, car, out);
             series.Title = DriverTitle(input, car, rows[first].Driver);
+            series.Points.reserve(end - first);
             for (size_t i = first; i < end; ++i)
-                AddSample(rules, series, rows[i], rules.TrackLength, true, full);
+                AddSample(rules, series, RowSample(rows[i]), rules.TrackLength, true, full);
             FinishLapSeries(series, rules.Sorted, rules.SpeedChosen);
         });
         return;
@@ -190,6 +199,8 @@ void LapTimeCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
     ChartSeries& series = AddCarLineSeries(input, car, out);
     series.Title = CarTitle(input, car);
     // Latest lap first; every timed lap counts towards the limit, whether it is drawn or not.
+    const qsizetype walked = limit > 0 ? std::min<qsizetype>(limit, LastLap(car)) : LastLap(car);
+    series.Points.reserve(size_t(std::max<qsizetype>(0, walked)));
     int32_t counted = 0;
     for (qsizetype l = LastLap(car); l >= 1; --l) {
         if (limit != 0 && counted >= limit)
@@ -232,7 +243,7 @@ void LapTimeVsLspCarSeries(const ChartBuildInput& input, const TCompetitorInfo& 
             const double value = rules.Value(lap.LapTime, rules.TrackLength);
             if (rules.InRange(value))
                 series.Points.push_back(
-                    {double(l - pit), value, QString::number(l), rules.Colour(lap.TrackStatus, lap.Status)});
+                    {double(l - pit), value, LapLabel(l), rules.Colour(lap.TrackStatus, lap.Status)});
         }
         if (lap.Status == QLatin1String("P"))
             pit = l;
@@ -279,8 +290,9 @@ void SectionCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         ForEachDriver(rows, 0, [&](size_t first, size_t end) {
             ChartSeries& series = AddCarLineSeries(input, car, out);
             series.Title = DriverTitle(input, car, rows[first].Driver);
+            series.Points.reserve(end - first);
             for (size_t i = first; i < end; ++i)
-                AddSample(rules, series, rows[i], length, true, rules.FullLabels());
+                AddSample(rules, series, RowSample(rows[i]), length, true, rules.FullLabels());
             FinishLapSeries(series, rules.Sorted, rules.SpeedChosen);
         });
         return;
@@ -288,6 +300,7 @@ void SectionCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
     ChartSeries& series = AddCarLineSeries(input, car, out);
     series.Title = CarTitle(input, car);
     const qsizetype last = index < 0 ? 0 : LastLap(car);
+    series.Points.reserve(size_t(std::max<qsizetype>(0, last)));
     for (qsizetype l = 1; l <= last; ++l) {
         const TLapTimes& lap = car.LapTimes.at(l);
         if (lap.LapTime <= 0 || lap.Sections.size() <= index)
@@ -361,7 +374,7 @@ void AverageCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
                 // A value out of range is not drawn but stays in the average.
                 if (!rules.InRange(point.Y))
                     continue;
-                DriverLogRow placed = row;
+                Sample placed = RowSample(row);
                 placed.Lap = count;
                 PlaceSample(rules, placed, rules.FullLabels(), point);
                 series.Points.push_back(std::move(point));
@@ -382,7 +395,7 @@ void AverageCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         sum += rules.Seconds(lap.LapTime);
         const double value = AverageValue(rules, count, sum);
         if (rules.InRange(value))
-            series.Points.push_back({double(x), value, QString::number(x), -1});
+            series.Points.push_back({double(x), value, LapLabel(x), -1});
     };
     if (rules.Sorted) {
         // The k-th point is the mean of the car's k fastest laps.
@@ -398,16 +411,21 @@ void AverageCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
     // A stint average: a pit lap ends the average it belongs to, its out-lap stands alone and the
     // next lap starts again.
     const qsizetype last = LastLap(car);
-    const auto pitLap = [&](qsizetype l) { return l >= 0 && car.LapTimes.at(l).Status == QLatin1String("P"); };
+    series.Points.reserve(size_t(std::max<qsizetype>(0, last)));
+    // Whether the lap before and the one before that were pit laps.
+    bool pitBefore = !car.LapTimes.isEmpty() && car.LapTimes.at(0).Status == QLatin1String("P");
+    bool pitTwoBefore = false;
     for (qsizetype l = 1; l <= last; ++l) {
         const TLapTimes& lap = car.LapTimes.at(l);
-        if (!used(lap))
-            continue;
-        if (l > 1 && (pitLap(l - 1) || pitLap(l - 2))) {
-            count = 0;
-            sum = 0;
+        if (used(lap)) {
+            if (l > 1 && (pitBefore || pitTwoBefore)) {
+                count = 0;
+                sum = 0;
+            }
+            add(lap, l);
         }
-        add(lap, l);
+        pitTwoBefore = pitBefore;
+        pitBefore = lap.Status == QLatin1String("P");
     }
 }
 

@@ -23,6 +23,8 @@
 
 class RaceModel;
 class ResultsGrid;
+struct LineChartGroup;
+struct LineChartLine;
 struct TCompetitorInfo;
 
 struct TRunningOrderDetail
@@ -48,6 +50,9 @@ struct TRunningOrderDetail
 };
 
 using TRunningOrderArray = QList<TRunningOrderDetail>;
+
+// The car of that number in the viewed list, or null (an empty number finds none).
+const TCompetitorInfo* RunningOrderViewCar(const RaceModel& model, const QString& number);
 
 // The first slot from 0 up whose number is `number`, -1 when none (an empty number finds slot 0).
 int IndexOfCar(const TRunningOrderArray& order, const QString& number);
@@ -146,6 +151,60 @@ public:
     // "BlendLine" switched on while the blend-line order is empty: it starts as the shown order
     // (nothing else gives it its first rows).
     void SeedBlendLineOrder();
+
+    // --- Hiding cars (a double-click on "Nr" or "Nr-")
+    // The car a double-click names: for "Nr" the shown order's row, for "Nr-" the reference order's
+    // row shown in that grid row; empty for any other place.
+    QString CarAt(const QString& title, int row) const;
+    // The number joins HiddenCars, its rows leave the frozen and blend-line orders (the frozen order
+    // is first kept for Undo) and an "Active" car becomes "(Active)" until the feed sets its status.
+    void HideCar(RaceModel& model, const QString& number);
+
+    // --- Orders taken at a timing line (runningorderfreeze.cpp)
+    // The line chart's crossings per lap and line (null: none yet).
+    const QList<LineChartGroup>* LineChartLaps = nullptr;
+    // The window timer's interval in milliseconds (0: off, refreshed by the crossing dispatcher).
+    int TimerInterval = 0;
+    // The window's colour the check items set (-1: the main window's).
+    int32_t WindowColour = -1;
+
+    // Freezes the order at lap group `lap`, line `line` (`entry` that group's line, `elapsed` the
+    // time the caption shows): the held modes end, the earlier frozen order is kept for Undo.
+    void FreezeAtLap(const RaceModel& model, const LineChartLine& entry, int64_t elapsed, int lap, int line);
+    // The freeze in force taken again while its lap and line exist, else dropped (both -1).
+    void Refreeze(const RaceModel& model);
+    // The held orders ("Start Grid", "Restart"), run by every refresh while their item is checked.
+    void StartGridOrder(const RaceModel& model);
+    void RestartOrder(const RaceModel& model);
+    // "Clear Freeze": no freeze and no held order, the timer off, the plain caption (the window
+    // gives its fixed cells the title colour); the frozen rows stay on screen.
+    void ClearFreeze();
+    // "Freeze Field": no frozen order (kept for Undo); every car's shown laps behind its class leader
+    // become the present ones.
+    void ResetFreeze(RaceModel& model);
+    // "Undo": the hidden cars come back and the frozen order is the one kept before the last change.
+    void Undo();
+    // "Set Leader": the blend-line rows turned round, keeping their cyclic order, until `number`
+    // stands in row 1 (a number not in the order leaves it as it was). False when nothing turned.
+    bool SetLeader(const QString& number);
+    // The number "Set Leader" proposes for a click on (`title`, `row`).
+    QString LeaderProposal(const QString& title, int row) const;
+    // The rebuild entry's check: a held order whose lap group or line is gone is dropped (sought
+    // again by its builder).
+    void DropVanishedHeldOrder();
+    // "Refresh" (F5): the held order sought again, or the freeze taken again.
+    void RefreshClick(const RaceModel& model);
+    // The check-item handler's caption and colour for the modes in force; `changed` the item that
+    // was clicked (its new state already in Checks). Ends the other held modes.
+    enum class ToggledItem { Other, StartGrid, Restart, BlendLine };
+    void ItemToggled(const RaceModel& model, ToggledItem changed);
+    // "Highlight Gap": the answer in seconds; false (the threshold kept) when it is no number.
+    bool SetHighlightGap(const QString& answer, int32_t timeDivisor);
+    // The caption of "Highlight Gap" for the threshold in force.
+    QString HighlightGapCaption(int32_t timeDivisor, int timeDigits) const;
+    // The fixed cells' colour a show gives: silver while a freeze is in force, else with a frozen
+    // order aqua under "BlendLine" and yellow without, else `titleColour`.
+    int32_t ShownFixedColour(int32_t titleColour) const;
 
 private:
     void AddRow(const RaceModel& model, int competitor, int pass, int start, int32_t gap, int& rows);

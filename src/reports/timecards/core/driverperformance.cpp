@@ -10,12 +10,14 @@
 #include "shared/rounding.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,84 @@ bool IsTeamCar(const RaceModel& model, const QString& number)
 {
     return (QLatin1Char(',') + model.TeamCars + QLatin1Char(','))
         .contains(QLatin1Char(',') + number + QLatin1Char(','));
+}
+
+// The lap figures of one driver of a car.
+struct DriverLapFigures
+{
+    QString Driver;
+    int Laps = 0;
+    int Green = 0;
+    int Timed = 0; // timed laps counted into the averages, at most the larger count
+    int A = 0;     // the laps of the two averages
+    int B = 0;
+    int64_t Sum = 0;
+    double Fast = 0;
+    double TopA = 0;
+    double TopB = 0;
+};
+
+// The figures of every driver of a car from two walks of its laps in lap-time order: the laps and
+// green laps of each driver, then the fastest lap and the averages of each driver's fastest laps.
+std::vector<DriverLapFigures> CarDriverLapFigures(const TCompetitorInfo& car, double countA, double countB,
+                                                  double divisor)
+{
+    std::vector<DriverLapFigures> figures;
+    // The driver of each lap, found in the order the laps were run, where the driver changes only
+    // at a stop: mostly one comparison a lap.
+    std::vector<int> driverOfLap(size_t(car.LapTimes.size()), -1);
+    int last = -1;
+    for (qsizetype n = 0; n < car.LapTimes.size(); ++n) {
+        const QString& name = car.LapTimes.at(n).DriverName;
+        if (last < 0 || figures[size_t(last)].Driver != name) {
+            const auto known = std::find_if(figures.cbegin(), figures.cend(),
+                                            [&name](const DriverLapFigures& f) { return f.Driver == name; });
+            last = int(known - figures.cbegin());
+            if (known == figures.cend()) {
+                figures.push_back({});
+                figures.back().Driver = name;
+            }
+        }
+        driverOfLap[size_t(n)] = last;
+    }
+    // The driver of a place of the lap-time order; -1 for a lap outside the car's laps.
+    const auto driverAt = [&car, &driverOfLap](qsizetype place) {
+        const int32_t n = car.LapsByTime.at(place);
+        return n >= 0 && size_t(n) < driverOfLap.size() ? driverOfLap[size_t(n)] : -1;
+    };
+    for (qsizetype place = 0; place < car.LapsByTime.size(); ++place) {
+        const int driver = driverAt(place);
+        if (driver < 0)
+            continue;
+        DriverLapFigures& f = figures[size_t(driver)];
+        ++f.Laps;
+        if (LapByTime(car, place).TrackStatus.startsWith(QLatin1Char('G')))
+            ++f.Green;
+    }
+    for (DriverLapFigures& f : figures) {
+        f.A = LapsToCompare(countA, f.Laps);
+        f.B = LapsToCompare(countB, f.Laps);
+    }
+    for (qsizetype place = 0; place < car.LapsByTime.size(); ++place) {
+        const int driver = driverAt(place);
+        if (driver < 0)
+            continue;
+        DriverLapFigures& f = figures[size_t(driver)];
+        if (f.Timed >= std::max(f.A, f.B))
+            continue;
+        const TLapTimes& lap = LapByTime(car, place);
+        if (lap.LapTime <= 0 || lap.LapTime == UntimedLapTime)
+            continue;
+        ++f.Timed;
+        f.Sum += lap.LapTime;
+        if (f.Timed == 1)
+            f.Fast = double(f.Sum) / 1000.0 / divisor;
+        if (f.Timed == f.A)
+            f.TopA = double(f.Sum) / f.Timed / 1000.0 / divisor;
+        if (f.Timed == f.B)
+            f.TopB = double(f.Sum) / f.Timed / 1000.0 / divisor;
+    }
+    return figures;
 }
 
 } // namespace
@@ -237,6 +317,8 @@ int DriverPerformanceTable::Refresh(const QStringList& cars, const DriverPerform
     const ArrayOfCompetitors& view = model_.ViewCompetitors();
     ReportWriteBatch batch(*table_);
     ReportTable::RowWriter writer(*table_);
+    // The figures of a car's drivers, worked out at its first driver listed.
+    QHash<QString, std::vector<DriverLapFigures>> figuresByCar;
     int written = 0;
     for (const auto& [driver, number] : pairs) {
         const QString rating = DriverRating(options.Ratings, driver);
@@ -247,39 +329,19 @@ int DriverPerformanceTable::Refresh(const QStringList& cars, const DriverPerform
         if (index < 0 || index >= view.size())
             continue;
         const TCompetitorInfo& car = view.at(index);
-        int laps = 0;
-        int green = 0;
-        for (qsizetype place = 0; place < car.LapsByTime.size(); ++place) {
-            const TLapTimes& lap = LapByTime(car, place);
-            if (lap.DriverName != driver)
-                continue;
-            ++laps;
-            if (lap.TrackStatus.startsWith(QLatin1Char('G')))
-                ++green;
-        }
-        const int a = LapsToCompare(options.CountA, laps);
-        const int b = LapsToCompare(options.CountB, laps);
-        const int most = std::max(a, b);
-        int j = 0;
-        int64_t sum = 0;
-        double fast = 0;
-        double topA = 0;
-        double topB = 0;
-        for (qsizetype place = 0; place < car.LapsByTime.size() && j < most; ++place) {
-            const TLapTimes& lap = LapByTime(car, place);
-            if (lap.DriverName != driver || lap.LapTime <= 0 || lap.LapTime == UntimedLapTime)
-                continue;
-            ++j;
-            sum += lap.LapTime;
-            if (j == 1)
-                fast = double(sum) / 1000.0 / divisor;
-            if (j == a)
-                topA = double(sum) / j / 1000.0 / divisor;
-            if (j == b)
-                topB = double(sum) / j / 1000.0 / divisor;
-        }
-        if (j == 0)
+        auto known = figuresByCar.find(number);
+        if (known == figuresByCar.end())
+            known = figuresByCar.insert(number, CarDriverLapFigures(car, options.CountA, options.CountB, divisor));
+        const QString& name = driver; // a structured binding is not captured by every compiler
+        const auto figures = std::find_if(known->cbegin(), known->cend(),
+                                          [&name](const DriverLapFigures& f) { return f.Driver == name; });
+        if (figures == known->cend() || figures->Timed == 0)
             continue;
+        const int laps = figures->Laps;
+        const int green = figures->Green;
+        const double fast = figures->Fast;
+        const double topA = figures->TopA;
+        const double topB = figures->TopB;
         writer.start(table_->findRow({QStringLiteral("Driver"), QStringLiteral("Car")}, {driver, number}));
         writer.set(Col(DriverPerformanceColumn::Car), number);
         writer.set(Col(DriverPerformanceColumn::Driver), driver);

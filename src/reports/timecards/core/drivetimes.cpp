@@ -222,6 +222,31 @@ void DriveTimesTable::Release()
         table_->release();
 }
 
+double DriveTimesTable::DrivenSeconds(const QString& car)
+{
+    if (!table_)
+        return 0;
+    SqlStatement q =
+        db_.Session.prepare("SELECT TotalTime FROM " + QuoteSqlName(table_->name()).toUtf8() + " WHERE Car = ?");
+    q.bindText(1, car);
+    double total = 0;
+    while (q.step())
+        total += q.isNull(0) ? 0.0 : q.real(0);
+    return total;
+}
+
+QList<std::pair<QString, QString>> DriveTimesTable::RatedDrivers()
+{
+    QList<std::pair<QString, QString>> rated;
+    if (!table_)
+        return rated;
+    SqlStatement q = db_.Session.prepare("SELECT Driver, Rating FROM " + QuoteSqlName(table_->name()).toUtf8() +
+                                         " WHERE Rating IS NOT NULL AND Rating <> '' ORDER BY rowid");
+    while (q.step())
+        rated.append({q.isNull(0) ? QString() : q.text(0), q.text(1)});
+    return rated;
+}
+
 QList<DriveStintRow> DriveTimesTable::ReadRows(const QStringList& cars, const DriveTimesOptions& options)
 {
     QList<DriveStintRow> rows;
@@ -321,6 +346,8 @@ int DriveTimesTable::Refresh(const QStringList& cars, const DriveTimesOptions& o
     const QStringList fixed = FixedColumns();
     const int statusColumn = int(fixed.size()) + 2 * tablePairs_;
     ReportWriteBatch batch(*table_);
+    ReportTable::RowWriter writer(*table_);
+    const QByteArray oldRowSql = "SELECT * FROM " + QuoteSqlName(table_->name()).toUtf8() + " WHERE rowid = ?";
     int written = 0;
     for (const QList<DriveStintRow>& group : groups) {
         if (changed && std::none_of(group.cbegin(), group.cend(),
@@ -352,14 +379,13 @@ int DriveTimesTable::Refresh(const QStringList& cars, const DriveTimesOptions& o
         const int64_t id = table_->findRow(keys, values);
         QVariantList old;
         if (id >= 0) {
-            SqlStatement q =
-                db_.Session.prepare("SELECT * FROM " + QuoteSqlName(table_->name()).toUtf8() + " WHERE rowid = ?");
+            SqlStatement& q = db_.Session.cached(oldRowSql);
             q.bindInt64(1, id);
             if (q.step())
                 for (int c = 0; c < q.columnCount(); ++c)
                     old << q.value(c);
+            q.reset();
         }
-        ReportTable::RowWriter writer(*table_);
         writer.start(id);
         writer.set(0, car);
         writer.set(1, driver);

@@ -127,6 +127,11 @@ public:
     // The table made anew, then filled.
     int Rebuild(const QStringList& cars, const DriveTimesOptions& options);
 
+    // The TotalTime of the car's rows (seconds; 0 without a table).
+    double DrivenSeconds(const QString& car);
+    // Driver and rating of every row with a rating, in the table's order.
+    QList<std::pair<QString, QString>> RatedDrivers();
+
     static QString TableBaseName(int tag);
 
 private:
