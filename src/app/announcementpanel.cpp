@@ -4,13 +4,12 @@
 #include "shared/apppaths.h"
 #include "shared/colours.h"
 #include "ui/dialogs.h"
+#include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
 
 #include <QApplication>
-#include <QColorDialog>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -95,18 +94,17 @@ void AnnouncementPanel::SaveAnnouncements()
 
 void AnnouncementPanel::SetAnnouncementFont()
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, list_.font(), list_.window());
-    if (!ok)
+    const std::optional<QFont> font = PickFont(list_.font(), list_.window());
+    if (!font)
         return;
-    list_.setFont(font);
+    list_.setFont(*font);
     // The lines are measured again with the new font.
     list_.doItemsLayout();
 }
 
 void AnnouncementPanel::SetAnnouncementHightlightColor()
 {
-    const QColor colour = QColorDialog::getColor(AnnouncementColor, list_.window());
+    const QColor colour = PickColour(AnnouncementColor, list_.window()).value_or(QColor());
     if (colour.isValid())
         AnnouncementColor = colour;
 }

@@ -12,6 +12,7 @@
 #include "app/mainwindow.h"
 #include "app/replayremote.h"
 #include "app/replaywiring.h"
+#include "app/setup/setupwiring.h"
 #include "app/supportpackagewiring.h"
 #include "app/updaterwindow.h"
 #include "app/windowmanagement.h"
@@ -181,6 +182,8 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallAppearanceCommands(main);
     WireSplitGridAppearance(main);
     InstallMainCommands(main);
+    // After the main commands and the option handlers: the settings dialog fills their hooks.
+    InstallSetupDialog(main);
     // After the replay loop and the main commands: the map follows their signals and fills their hooks.
     InstallTrackMap(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -91,6 +92,16 @@ public:
         socket_->close();
     }
 
+    // The change-server step: closed, the new primary server set, the owner told.
+    void ChangeServer(const QString& address, const QString& port)
+    {
+        CloseNow();
+        if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
+            socket_->abort();
+        owner_.RotateServer(address, port);
+        emit owner_.serverChanged();
+    }
+
     // Ends the loop's work: the connection is closed (its "Closed" line written) and the socket freed.
     void Shutdown()
     {
@@ -108,6 +119,10 @@ private:
         const ServerConnectionSettings settings = owner_.Settings();
         socket_ = new QTcpSocket(this);
         socket_->setReadBufferSize(kReadBufferSize);
+        // The local address the user chose is bound first ("0.0.0.0": any).
+        const QHostAddress local(settings.LocalAddr.trimmed());
+        if (!local.isNull() && local != QHostAddress(QHostAddress::AnyIPv4))
+            socket_->bind(local);
         connect(socket_, &QTcpSocket::readyRead, this, &InputConnection::ReadAvailable);
         connect(socket_, &QAbstractSocket::stateChanged, this, &InputConnection::StateChanged);
         address_ = settings.PrimaryAddr;
@@ -181,6 +196,8 @@ private:
             owner_.connectionUp_ = false;
         }
         owner_.connected_ = state == QAbstractSocket::ConnectedState;
+        if (state == QAbstractSocket::UnconnectedState)
+            emit owner_.connectionClosed();
     }
 
     // Received lines: the log first, then the input buffer, then the relay.
@@ -300,6 +317,24 @@ void InputThread::SaveAddresses(const QString& address, const QString& port)
         settings = settings_;
     }
     SaveServerAddresses(settings);
+}
+
+void InputThread::RotateServer(const QString& address, const QString& port)
+{
+    std::lock_guard lock(settingsMutex_);
+    settings_.rotateTo(address, port);
+}
+
+void InputThread::ChangeServer(const QString& address, const QString& port)
+{
+    if (!connection_) {
+        RotateServer(address, port);
+        emit serverChanged();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        connection_, [connection = connection_, address, port] { connection->ChangeServer(address, port); },
+        Qt::QueuedConnection);
 }
 
 RawLogStamp InputThread::Stamp() const

@@ -72,6 +72,12 @@ public:
     // The address the user entered: becomes the primary pair (the previous primary the secondary
     // one) and the four address keys are saved to the program settings file; the next dial uses it.
     void SaveAddresses(const QString& address, const QString& port);
+    // The "change server" command, one step on the thread: the connection is closed (a dial in
+    // progress is abandoned) and the entered server becomes the primary one; then serverChanged()
+    // follows. The addresses are not saved here (the owner thread does that on the notice); the
+    // loop dials the new server at its next step. Before Start() the settings change at once and
+    // the notice follows as well.
+    void ChangeServer(const QString& address, const QString& port);
 
     // --- Life ------------------------------------------------------------------------------------
     // Starts the loop: when the raw feed log is open it gets the line "*** Close Session from
@@ -108,12 +114,20 @@ public:
     QString SocketAddress() const;
     QString SocketPort() const;
 
+signals:
+    // The connection went to the closed state (a close, a lost connection or a failed dial).
+    void connectionClosed();
+    // A ChangeServer step ran: the connection is closed and the new server is the primary one.
+    void serverChanged();
+
+public:
     // The stamp (server, program, now) of lines written for this thread.
     RawLogStamp Stamp() const;
     RawLogSession Session() const;
 
 private:
     friend class InputConnection;
+    void RotateServer(const QString& address, const QString& port);
 
     RawFeedLog& log_;
     std::function<void(QByteArrayView)> appendToInput_;

@@ -16,9 +16,9 @@
 #include "ui/columntitlepress.h"
 #include "ui/gridautosize.h"
 #include "ui/gridclipboard.h"
+#include "ui/pickdialogs.h"
 
 #include <QAction>
-#include <QFontDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLayout>
@@ -333,10 +333,8 @@ void LiveSectionsPart::FreezeColumns()
 
 void LiveSectionsPart::SetLiveSectionsFont()
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, view_->font(), view_->window());
-    if (ok)
-        ApplyFont(font, LiveSectionsSender::Other);
+    if (const std::optional<QFont> font = PickFont(view_->font(), view_->window()))
+        ApplyFont(*font, LiveSectionsSender::Other);
 }
 
 void LiveSectionsPart::ApplyFont(const QFont& font, LiveSectionsSender sender)

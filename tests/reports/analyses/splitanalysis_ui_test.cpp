@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
+#include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"

@@ -1,0 +1,235 @@
+#pragma once
+
+// The settings dialog ("frmSetup", caption "Setup"): one tabbed window through which the user sees
+// and changes options that other windows own. It keeps no option of its own: the main window's
+// option items, its program settings (AppSettings) and the race model's option fields are read by
+// the refresh and written back by the controls, each control as its binding says
+// (setup/core/setupbindings.h).
+//
+// Made once at start-up, hidden, and never freed; shown by "Configuration", "Track Editor", "Set
+// Fuel Economy" and the pit windows' double click; Esc hides it from any control and gives the
+// focus back to the main window. Filling a control never runs an owner's handler: the refresh sets
+// every box with its signals blocked; only the user's click writes back.
+
+#include "app/core/themecolours.h"
+#include "app/setup/core/columneditor.h"
+#include "app/setup/core/setupbindings.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTabWidget;
+class QWidget;
+class RaceModel;
+struct AppSettings;
+
+// A window that owns options the dialog mirrors: its check items by object name and its apply
+// handler. An owner that does not exist (no item function) leaves its controls alone.
+struct SetupOwner
+{
+    // The item of that object name; null when the owner has none.
+    std::function<QAction*(const QString& itemName)> item;
+    // Sets the item's checked state without running a handler (unset: the item's own setChecked).
+    std::function<void(const QString& itemName, bool checked)> setChecked;
+    // The owner's apply handler, with the item that changed (null: every option).
+    std::function<void(QObject* sender)> apply;
+
+    bool Exists() const { return static_cast<bool>(item); }
+};
+
+// The input thread's server as the dialog shows it.
+struct SetupServer
+{
+    QString Address;
+    QString Port;
+};
+
+// What the dialog reads and calls; unset members skip their step.
+struct SetupServices
+{
+    SetupOwner main;
+    RaceModel* model = nullptr;
+    AppSettings* settings = nullptr;
+
+    // The fastest-splits strip: its rows laid out again; its titles (and, from a radio item, the
+    // maps' "vs P1" items) again.
+    std::function<void()> layOutFastestSplits;
+    std::function<void(bool fromItem)> updateFastestSplitsMenus;
+    // The team-car list in RaceModel::TeamCars normalised and applied.
+    std::function<void()> setTeamCar;
+    // The main window's colour and font commands (each opens its dialog).
+    std::function<bool(ColourChoice choice)> setColour;
+    std::function<void()> setAnnouncementColour;
+    std::function<void()> setAnnouncementFont;
+    std::function<void()> setResultsFont;
+    std::function<void()> setLiveSectionsFont;
+    // The fonts the labels show.
+    std::function<QFont()> resultsFont;
+    std::function<QFont()> liveSectionsFont;
+    std::function<QFont()> announcementFont;
+    // The main window's double-buffered painting.
+    std::function<void(bool on)> setDoubleBuffered;
+    // The program settings file written (the main window's ordered save).
+    std::function<bool()> saveProgramSettings;
+    // The input thread's server; none without an input thread.
+    std::function<std::optional<SetupServer>()> server;
+    // The connection change: the input thread closes, takes the server as its primary one and
+    // saves it (the thread reconnects by itself; the call does not wait).
+    std::function<void(const SetupServer& server)> changeServer;
+    // The local address the input thread binds at its next connect.
+    std::function<void(const QString& address)> setLocalAddress;
+    // This host's IPv4 addresses.
+    std::function<QStringList()> localAddresses;
+    // The session filter (already trimmed and upper-cased) into the decoder, then the main
+    // window's "Filter Session" caption and its saved key.
+    std::function<void(const QString& filter)> setSessionFilter;
+    // The input buffer emptied under its lock and the processed count zeroed.
+    std::function<void()> resetInput;
+    // The folder of "ServerAddress.txt" (unset: DataFolder).
+    std::function<QString()> dataFolder;
+
+    // The results grid: the settings' column layout (AppSettings::ResultsColumns) put on the grid,
+    // the column whose title the user is editing there (-1 none), the track's section names.
+    std::function<void()> applyColumns;
+    std::function<int()> editingColumn;
+    std::function<QStringList()> sectionNames;
+    // The keyboard focus back to the main window.
+    std::function<void()> focusMainWindow;
+};
+
+class TfrmSetup : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmSetup(SetupServices services, QWidget* parent = nullptr);
+    ~TfrmSetup() override;
+
+    SetupServices& Services() { return services_; }
+
+    // The refresh: every general control from its owner. Runs at each show; owners call it after
+    // their option changes while the dialog is visible.
+    void RefreshSettings();
+    QTabWidget* Pages() const { return pgMain_; }
+    QWidget* Tab(const QString& objectName) const;
+    // Shows the tab (by object name) and the dialog, raised.
+    void ShowOnTab(const QString& tabName);
+
+    // The status bar's first panel: the characters waiting in the input buffer.
+    void ShowInputBacklog(qsizetype waiting);
+    // The decoder's count of processed messages.
+    void ShowProcessedCount(int count);
+
+    // Apply: folders, every number field, the connection, the deltas, the recent addresses, the
+    // tow filter and the save of the program settings.
+    void ApplySettings();
+    // A number field left (or Enter pressed in it): its value into the setting.
+    void FieldChanged(QLineEdit* edit);
+
+    // The primitives of the mirrors, for the tabs of other owners.
+    // Clicks an owner item as a menu does: its state turns over (a radio item that is on turns
+    // off), then its handler runs.
+    static void ClickItem(const SetupOwner& owner, const QString& itemName);
+    // Sets an owner item's state without a handler.
+    static void SetItemChecked(const SetupOwner& owner, const QString& itemName, bool checked);
+    // Sets a box without running its click handler.
+    static void FillQuietly(QAbstractButton* box, bool checked);
+
+    // The recent addresses read again from "ServerAddress.txt" (a missing file leaves them).
+    void LoadRecentAddresses();
+    // The connection change on leaving the address or port box.
+    void UpdateConnectionSettings();
+    ColumnLists& Columns() { return columnLists_; }
+
+    // The colour of a field whose text was refused.
+    static QColor RefusedColour();
+    bool FieldRefused(const QLineEdit* edit) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // setuptabs.cpp
+    void BuildTabs();
+    QWidget* BuildGeneralTab();
+    QWidget* BuildResultsTab();
+    QWidget* BuildColumnEditor(QWidget* parent);
+    QWidget* BuildLiveSectionsTab();
+    QWidget* BuildPitStopsTab();
+    QWidget* BuildTrackMapTab();
+    QWidget* BuildTrackEditorTab();
+    QWidget* BuildPlaceholderTab(const char* name, const char* caption);
+    void AddOptionBoxes(SetupTab tab, class QGridLayout* grid, int columns);
+    QGroupBox* AddRadio(const RadioBinding& radio, QWidget* parent);
+    // A field with its caption; `onExit` runs when it is left and on Enter (none: neither does anything).
+    QLineEdit* AddEdit(class QFormLayout* form, const char* name, const char* caption,
+                       std::function<void(QLineEdit*)> onExit);
+    QLabel* AddClickLabel(const char* name, const char* caption, bool doubleClick, QWidget* parent);
+    // setupdialog.cpp
+    void OptionClicked(const OptionBinding& binding, bool checked);
+    void RadioClicked(const RadioBinding& radio, int index);
+    void ColourLabelClicked(const QString& name);
+    void FillOptionBoxes();
+    void FillRadio(const RadioBinding& radio);
+    void FillColourLabels();
+    void FillNumbers();
+    void SetText(const char* edit, const QString& text);
+    // setupcolumns.cpp
+    void FillColumnLists();
+    void ShowColumnLists(int selectedRow);
+    void ColumnsChanged(int selectedRow);
+    void AddField();
+    void RemoveField();
+    void MoveField(int by);
+    void AddTopLaps();
+    void AddCustomField();
+    void UpdateHint(class QListWidget* list);
+    // setupconnection.cpp
+    bool ReadServer(SetupServer& server);
+    void RememberAddress(const QString& address);
+    void SessionFilterEdited(const QString& text);
+    // setupfields.cpp
+    void SetHighlightCar();
+    void UpdateRowsToShade();
+    void TowThresholdLeft(QLineEdit* edit);
+    // A field's colour: red for a refused text, else the plain colour.
+    void MarkField(QLineEdit* edit, bool accepted);
+    // Reads one number field into its setting; false (nothing stored) when it is refused.
+    bool StoreField(QLineEdit* edit, bool fromApply);
+
+    SetupServices services_;
+    QTabWidget* pgMain_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
+    QLabel* labInCount_ = nullptr;
+    QHash<QString, QCheckBox*> boxes_;
+    QHash<QString, QButtonGroup*> radios_;
+    QHash<QString, QGroupBox*> radioBoxes_;
+    QHash<QString, QLineEdit*> edits_;
+    QHash<QString, QLabel*> labels_;
+    QHash<const QObject*, std::function<void(QLineEdit*)>> exitHandlers_;
+    QHash<const QObject*, bool> labelDoubleClick_;
+    class QComboBox* edtAddress_ = nullptr;
+    class QComboBox* cbxLocalAddr_ = nullptr;
+    class QListWidget* lbxFields_ = nullptr;
+    class QListWidget* lbxSelected_ = nullptr;
+    class QComboBox* cbxFieldType_ = nullptr;
+    class QComboBox* cbxFieldSection_ = nullptr;
+    ColumnEditor columnEditor_;
+    ColumnLists columnLists_;
+};

@@ -1,0 +1,224 @@
+#include "app/setup/setupwiring.h"
+
+#include "app/appearancecommands.h"
+#include "app/core/displayloop.h"
+#include "app/core/optioncommands.h"
+#include "app/core/optiontoggle.h"
+#include "app/maincommands.h"
+#include "app/mainwindow.h"
+#include "app/setup/setupdialog.h"
+#include "app/windowset.h"
+#include "feed/feedinput.h"
+#include "feed/inputloop.h"
+#include "feed/inputthread.h"
+#include "feed/serverconnectionsettings.h"
+#include "feed/tallyrig.h"
+#include "feed/timingserverconnection.h"
+#include "grids/fastestsplitspart.h"
+#include "grids/livesectionspart.h"
+#include "grids/resultsgridcommands.h"
+#include "grids/resultsgridpart.h"
+#include "model/racemodel.h"
+#include "shared/platform/hostinfo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const QString SetupName = QStringLiteral("frmSetup");
+
+// The connection change: one step queued to the input thread, whose notice saves the addresses.
+// Without the notice within a second the change is recorded all the same (the window never waits).
+void ChangeServer(TfrmMain& main, const SetupServer& server)
+{
+    InputThread* thread = main.Connection().Thread();
+    if (!thread)
+        return;
+    auto saved = std::make_shared<bool>(false);
+    auto notice = std::make_shared<QMetaObject::Connection>();
+    QPointer<InputThread> watched(thread);
+    *notice = QObject::connect(thread, &InputThread::serverChanged, &main, [watched, saved, notice] {
+        QObject::disconnect(*notice);
+        if (watched && !*saved) {
+            *saved = true;
+            SaveServerAddresses(watched->Settings());
+        }
+    });
+    thread->ChangeServer(server.Address, server.Port);
+    QTimer::singleShot(1000, &main, [watched, saved, notice, server] {
+        QObject::disconnect(*notice);
+        if (watched && !*saved) {
+            *saved = true;
+            watched->SaveAddresses(server.Address, server.Port);
+        }
+    });
+}
+
+SetupServices MainWindowServices(TfrmMain& main)
+{
+    SetupServices s;
+    s.main.item = [&main](const QString& name) { return main.Item(name); };
+    s.main.setChecked = [&main](const QString& name, bool checked) { main.SetItemChecked(name, checked); };
+    s.main.apply = [&main](QObject* sender) { main.toggleMenuItem(sender); };
+    s.model = &main.Model();
+    s.settings = &main.Settings();
+    s.layOutFastestSplits = [&main] {
+        if (FastestSplitsPart* splits = FindFastestSplits(main))
+            splits->LayOut();
+    };
+    s.updateFastestSplitsMenus = [&main](bool fromItem) {
+        if (FastestSplitsPart* splits = FindFastestSplits(main))
+            splits->UpdateMenus(fromItem);
+    };
+    s.setTeamCar = [&main] { main.ValueCommands().SetTeamCar(false); };
+    s.setColour = [&main](ColourChoice choice) {
+        AppearanceCommands* appearance = FindAppearanceCommands(main);
+        return appearance && appearance->SetColour(choice);
+    };
+    s.setAnnouncementColour = [&main] { main.SetAnnouncementHightlightColor(); };
+    s.setAnnouncementFont = [&main] { main.SetAnnouncementFont(); };
+    s.setResultsFont = [&main] {
+        if (AppearanceCommands* appearance = FindAppearanceCommands(main))
+            appearance->setFont();
+    };
+    s.setLiveSectionsFont = [&main] {
+        if (LiveSectionsPart* live = FindLiveSections(main))
+            live->SetLiveSectionsFont();
+    };
+    s.resultsFont = [&main] { return main.pnlSessionResults->font(); };
+    s.liveSectionsFont = [&main] { return main.pnlSplits->font(); };
+    s.announcementFont = [&main] { return main.lstAnnouncements->font(); };
+    s.saveProgramSettings = [&main] { return main.SettingsStore().saveProgramSettings(); };
+    s.server = [&main]() -> std::optional<SetupServer> {
+        const InputThread* thread = main.Connection().Thread();
+        if (!thread || !thread->HasSocket())
+            return std::nullopt;
+        return SetupServer{thread->SocketAddress(), thread->SocketPort()};
+    };
+    s.changeServer = [&main](const SetupServer& server) { ChangeServer(main, server); };
+    s.setLocalAddress = [&main](const QString& text) {
+        InputThread* thread = main.Connection().Thread();
+        const QHostAddress address(text.trimmed());
+        if (!thread || address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            return;
+        ServerConnectionSettings settings = thread->Settings();
+        settings.LocalAddr = address.toString();
+        thread->SetSettings(settings);
+    };
+    s.localAddresses = [] { return GetLocalIPAddresses(); };
+    s.setSessionFilter = [&main](const QString& filter) {
+        {
+            const std::lock_guard<std::mutex> lock(main.Input().InputLock);
+            main.Model().SessionFilter = filter;
+        }
+        main.Loop().SetSessionCode(false);
+    };
+    s.resetInput = [&main] {
+        main.Input().Clear();
+        if (TTallyrig* decoder = main.Decoder()) {
+            const std::lock_guard<std::mutex> lock(main.Input().InputLock);
+            decoder->ProcessedCount = 0;
+        }
+    };
+    s.applyColumns = [&main] {
+        if (ResultsGridPart* results = FindResultsGrid(main))
+            results->ApplyColumns(false);
+    };
+    s.editingColumn = [&main] {
+        ResultsGridCommands* commands = FindResultsGridCommands(main);
+        return commands && commands->FieldCombo().isVisible() ? commands->EditColumnIndex : -1;
+    };
+    s.sectionNames = [&main] {
+        QStringList names;
+        for (const TSectionData& section : main.Model().TrackModel.Sections)
+            names << section.Name;
+        return names;
+    };
+    s.focusMainWindow = [window = QPointer<TfrmMain>(&main)] {
+        if (window && window->isVisible())
+            window->activateWindow();
+    };
+    return s;
+}
+
+} // namespace
+
+TfrmSetup* FindSetupDialog(const TfrmMain& main)
+{
+    return main.Windows_ ? qobject_cast<TfrmSetup*>(main.Windows_->Find(SetupName)) : nullptr;
+}
+
+void InstallSetupDialog(TfrmMain& main)
+{
+    QPointer<TfrmMain> owner(&main);
+    WindowSet::SetFactory(QStringLiteral("TfrmSetup"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
+        if (!owner)
+            return MadeWindow{};
+        auto* dialog = new TfrmSetup(MainWindowServices(*owner), parent ? parent : owner.data());
+        dialog->setObjectName(entry.ObjectName);
+        dialog->hide();
+        return MadeWindow{dialog, nullptr};
+    });
+
+    const auto dialog = [owner]() -> TfrmSetup* { return owner ? FindSetupDialog(*owner) : nullptr; };
+
+    // "Configuration": the folders and the server, then the dialog.
+    if (MainCommands* commands = FindMainCommands(main)) {
+        commands->hooks.showConfiguration = [dialog](const MainCommands::ConfigurationFields& fields) {
+            TfrmSetup* setup = dialog();
+            if (!setup)
+                return;
+            if (auto* edit = setup->findChild<QLineEdit*>(QStringLiteral("edtLogPath")))
+                edit->setText(fields.LogFolder);
+            if (auto* edit = setup->findChild<QLineEdit*>(QStringLiteral("edtDatabasePath")))
+                edit->setText(fields.DatabaseFolder);
+            if (fields.Address && fields.Port) {
+                if (auto* address = setup->findChild<QComboBox*>(QStringLiteral("edtAddress")))
+                    address->setEditText(*fields.Address);
+                if (auto* port = setup->findChild<QLineEdit*>(QStringLiteral("edtPort")))
+                    port->setText(*fields.Port);
+            }
+            setup->show();
+            setup->raise();
+            setup->activateWindow();
+        };
+        commands->hooks.showTrackEditor = [dialog] {
+            if (TfrmSetup* setup = dialog())
+                setup->ShowOnTab(QStringLiteral("tabTrackEditor"));
+        };
+    }
+    // "Set Fuel Economy" and the pit windows' double click.
+    main.ValueCommands().hooks.showPitStopSettings = [dialog] {
+        if (TfrmSetup* setup = dialog())
+            setup->ShowOnTab(QStringLiteral("tabPitStops"));
+    };
+    // Every option change shows at once while the dialog is visible.
+    main.Toggler().hooks.refreshSettingsDialog = [dialog] {
+        if (TfrmSetup* setup = dialog(); setup && setup->isVisible())
+            setup->RefreshSettings();
+    };
+    // The status tick writes the input backlog, the feed processing the processed count.
+    DisplayLoop& display = main.Display();
+    if (!display.hooks.inputBacklog)
+        display.hooks.inputBacklog = [owner]() -> qsizetype {
+            return owner ? static_cast<qsizetype>(owner->Input().Size()) : 0;
+        };
+    display.hooks.showInputBacklog = [dialog](qsizetype waiting) {
+        if (TfrmSetup* setup = dialog())
+            setup->ShowInputBacklog(waiting);
+    };
+    QObject::connect(&main.Loop(), &InputLoop::processedCountChanged, &main, [dialog](int count) {
+        if (TfrmSetup* setup = dialog())
+            setup->ShowProcessedCount(count);
+    });
+}
