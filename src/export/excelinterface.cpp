@@ -32,7 +32,7 @@ const QString kSettingsFilter = QStringLiteral("Configuration Files|*.ini|All Fi
 
 // A field row of the Team Live Export tab: check box, caption, cell box, default cell, sheet box,
 // checked at creation, and the team-lap field it writes (none for the hidden P2P and Tire Type).
-struct FieldRowSpec
+struct FieldRowDef
 {
     const char* Check;
     const char* Caption;
@@ -44,7 +44,7 @@ struct FieldRowSpec
     const char* Hint;
 };
 
-const FieldRowSpec kFieldRowSpecs[TfrmExcelInterface::kFieldRows] = {
+const FieldRowDef kFieldRowDefs[TfrmExcelInterface::kFieldRows] = {
     {"ckLap", "Lap", "edtLapCell", "A1", "cbxLapSheet", true, int(TeamLapField::Lap), nullptr},
     {"ckDriver", "Driver", "edtDriverCell", "B1", "cbxDriverSheet", true, int(TeamLapField::Driver), nullptr},
     {"ckLapTime", "Lap Time", "edtLapTimeCell", "C1", "cbxLapTimeSheet", true, int(TeamLapField::LapTime), nullptr},
@@ -83,7 +83,7 @@ constexpr int kPopulatedRows[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1
 
 // A report row of the Reports tab: label, caption, cell box, sheet box (none for the sector times
 // log, which names its sheets after the sections), button, and whether a report connection enables it.
-struct ReportRowSpec
+struct ReportRowDef
 {
     const char* Label;
     const char* Caption;
@@ -92,7 +92,7 @@ struct ReportRowSpec
     const char* Button;
     bool EnabledByConnection;
 };
-const ReportRowSpec kReportRowSpecs[] = {
+const ReportRowDef kReportRowDefs[] = {
     {"labFastLap", "Fast Lap Ranking", "edtFastLapCell", "cbxFastLapSheet", "btnExportFastLap", true},
     {"labtheoretical", "Theoretical Ranking", "edtTheoreticalCell", "cbxtheoreticalSheet", "btnExporttheoretical",
      true},
@@ -229,7 +229,7 @@ SheetComboBox* TfrmExcelInterface::NewSheetBox(QWidget* parent, bool live)
 TfrmExcelInterface::FieldRow& TfrmExcelInterface::Row(TeamLapField field)
 {
     for (int i = 0; i < kFieldRows; ++i)
-        if (kFieldRowSpecs[i].Field == int(field))
+        if (kFieldRowDefs[i].Field == int(field))
             return FieldRows[size_t(i)];
     return FieldRows[0];
 }
@@ -285,15 +285,15 @@ void TfrmExcelInterface::BuildLiveTab()
 
     auto* fields = new QGridLayout;
     for (int i = 0; i < kFieldRows; ++i) {
-        const FieldRowSpec& spec = kFieldRowSpecs[i];
+        const FieldRowDef& def = kFieldRowDefs[i];
         FieldRow& row = FieldRows[size_t(i)];
-        row.Check = NewExcelCheck(tabLiveExport, spec.Check, spec.Caption, spec.Checked);
-        if (spec.Hint)
-            row.Check->setToolTip(ExcelControlName(spec.Hint));
-        row.Cell = NewExcelEdit(tabLiveExport, spec.Cell, ExcelControlName(spec.DefaultCell));
+        row.Check = NewExcelCheck(tabLiveExport, def.Check, def.Caption, def.Checked);
+        if (def.Hint)
+            row.Check->setToolTip(ExcelControlName(def.Hint));
+        row.Cell = NewExcelEdit(tabLiveExport, def.Cell, ExcelControlName(def.DefaultCell));
         row.Cell->setMaximumWidth(70);
         row.Sheet = NewSheetBox(tabLiveExport, true);
-        row.Sheet->setObjectName(ExcelControlName(spec.Sheet));
+        row.Sheet->setObjectName(ExcelControlName(def.Sheet));
         fields->addWidget(row.Check, i, 0);
         fields->addWidget(row.Cell, i, 1);
         fields->addWidget(row.Sheet, i, 2);
@@ -309,14 +309,14 @@ void TfrmExcelInterface::BuildLiveTab()
     edtP1UpdateInterval = NewExcelEdit(summary, "edtP1UpdateInterval", QStringLiteral("1"));
     edtP1UpdateInterval->setMaximumWidth(50);
     sums->addWidget(edtP1UpdateInterval, 0, 1);
-    struct SummarySpec
+    struct SummaryRow
     {
         const char *Check, *Caption, *Cell, *Sheet;
         QCheckBox** CheckBox;
         QLineEdit** Edit;
         SheetComboBox** Box;
     };
-    const SummarySpec specs[] = {
+    const SummaryRow summaryRows[] = {
         {"ckP1Average", "P1 Average", "edtP1Average", "cbxP1Average", &ckP1Average, &edtP1Average, &cbxP1Average},
         {"ckP1Laps", "P1 Laps", "edtP1Laps", "cbxP1Laps", &ckP1Laps, &edtP1Laps, &cbxP1Laps},
         {"ckTeamAverage", "Team Average", "edtTeamAverage", "cbxTeamAverage", &ckTeamAverage, &edtTeamAverage,
@@ -324,17 +324,17 @@ void TfrmExcelInterface::BuildLiveTab()
         {"ckTeamLaps", "Team Laps", "edtTeamLaps", "cbxTeamLaps", &ckTeamLaps, &edtTeamLaps, &cbxTeamLaps},
     };
     int at = 1;
-    for (const SummarySpec& spec : specs) {
+    for (const SummaryRow& def : summaryRows) {
         // The boxes belong to the tab itself, as the field rows' do ("Apply Sheet to All" and the
         // sheet lists reach them); the group box only places them.
-        *spec.CheckBox = NewExcelCheck(tabLiveExport, spec.Check, spec.Caption, false);
-        *spec.Edit = NewExcelEdit(tabLiveExport, spec.Cell, QStringLiteral("A1"));
-        (*spec.Edit)->setMaximumWidth(70);
-        *spec.Box = NewSheetBox(tabLiveExport, true);
-        (*spec.Box)->setObjectName(ExcelControlName(spec.Sheet));
-        sums->addWidget(*spec.CheckBox, at, 0);
-        sums->addWidget(*spec.Edit, at, 1);
-        sums->addWidget(*spec.Box, at, 2);
+        *def.CheckBox = NewExcelCheck(tabLiveExport, def.Check, def.Caption, false);
+        *def.Edit = NewExcelEdit(tabLiveExport, def.Cell, QStringLiteral("A1"));
+        (*def.Edit)->setMaximumWidth(70);
+        *def.Box = NewSheetBox(tabLiveExport, true);
+        (*def.Box)->setObjectName(ExcelControlName(def.Sheet));
+        sums->addWidget(*def.CheckBox, at, 0);
+        sums->addWidget(*def.Edit, at, 1);
+        sums->addWidget(*def.Box, at, 2);
         ++at;
     }
     auto* middle = new QHBoxLayout;
@@ -376,21 +376,21 @@ void TfrmExcelInterface::BuildReportsTab()
                 run();
         });
     };
-    for (const ReportRowSpec& spec : kReportRowSpecs) {
-        auto* label = new QLabel(QString::fromUtf8(spec.Caption), tabReports);
-        label->setObjectName(ExcelControlName(spec.Label));
+    for (const ReportRowDef& def : kReportRowDefs) {
+        auto* label = new QLabel(QString::fromUtf8(def.Caption), tabReports);
+        label->setObjectName(ExcelControlName(def.Label));
         rows->addWidget(label, r, 0);
-        QLineEdit* cell = NewExcelEdit(tabReports, spec.Cell, QStringLiteral("A1"));
+        QLineEdit* cell = NewExcelEdit(tabReports, def.Cell, QStringLiteral("A1"));
         cell->setMaximumWidth(70);
         rows->addWidget(cell, r, 1);
-        if (spec.Sheet) {
+        if (def.Sheet) {
             SheetComboBox* sheet = NewSheetBox(tabReports, false);
-            sheet->setObjectName(ExcelControlName(spec.Sheet));
+            sheet->setObjectName(ExcelControlName(def.Sheet));
             ReportSheets.append(sheet);
             rows->addWidget(sheet, r, 2);
         }
-        QPushButton* button = NewExcelButton(tabReports, spec.Button, "Export");
-        addButton(button, spec.EnabledByConnection);
+        QPushButton* button = NewExcelButton(tabReports, def.Button, "Export");
+        addButton(button, def.EnabledByConnection);
         rows->addWidget(button, r, 3);
         ++r;
     }
@@ -733,7 +733,7 @@ LiveExportSettings TfrmExcelInterface::CurrentSettings() const
 {
     LiveExportSettings settings;
     for (int i = 0; i < kFieldRows; ++i) {
-        const int field = kFieldRowSpecs[i].Field;
+        const int field = kFieldRowDefs[i].Field;
         if (field < 0)
             continue;
         const FieldRow& row = FieldRows[size_t(i)];
