@@ -42,6 +42,15 @@
 
 namespace {
 
+// A new frame picture in the background colour: the image paints the frame as it is, also before a
+// map is laid out (a new picture's pixels are not set).
+QImage NewMapFrame(const QSize& size, uint32_t background)
+{
+    QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(ColourToQColor(background));
+    return frame;
+}
+
 constexpr double kMillisecondsPerDay = 86400000.0;
 // A resize keeps the refresh from drawing for this long.
 constexpr double kResizePauseMs = 250.0;
@@ -488,7 +497,7 @@ void TfrmCarTracker::refreshmap()
     if (!(Transform.MapScale > 0) || !image)
         return;
     if (bmpBuffer.size() != image->size()) {
-        bmpBuffer = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
+        bmpBuffer = NewMapFrame(image->size(), StaticSettings.Colours.BGColor);
         Layer.StaticMapDirty = true;
     }
     ReadMenu();
@@ -644,7 +653,7 @@ void TfrmCarTracker::FormResize()
         LayoutMap(Transform, Model().TrackMap, options, image->width(), image->height(), TrackScreenPoints,
                   PitScreenPoints);
     }
-    bmpBuffer = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
+    bmpBuffer = NewMapFrame(image->size(), StaticSettings.Colours.BGColor);
     Layer.StaticMapDirty = true;
     RestyleStatusBars();
     RefreshPaused = true;
