@@ -62,6 +62,17 @@ FeedReplayer& ManyStintRace()
     return *race;
 }
 
+// Every driver, the projection into a 6-hour drive window with a 4-hour maximum on.
+DriveTimesOptions AllDriversProjected()
+{
+    DriveTimesOptions options;
+    options.ShowAll = true;
+    options.Project = true;
+    options.Window = 6LL * 3600 * 1000;
+    options.WindowMax = 4LL * 3600 * 1000;
+    return options;
+}
+
 } // namespace
 
 static void BM_DriverPerformanceRefresh(benchmark::State& state)
@@ -90,11 +101,7 @@ static void BM_DriveTimesRefresh(benchmark::State& state)
     const QStringList cars = AllCars(race.Model());
     std::mutex lock;
     DriveTimesTable table(race.Model(), race.Database(), lock, 7);
-    DriveTimesOptions options;
-    options.ShowAll = true;
-    options.Project = true;
-    options.Window = 6LL * 3600 * 1000;
-    options.WindowMax = 4LL * 3600 * 1000;
+    const DriveTimesOptions options = AllDriversProjected();
     table.Rebuild(cars, options);
     const ReportTable* made = table.Table();
     int rows = 0;
@@ -120,11 +127,7 @@ static void BM_DriveTimesSqliteFloor(benchmark::State& state)
     const QStringList cars = AllCars(race.Model());
     std::mutex lock;
     DriveTimesTable table(race.Model(), race.Database(), lock, 8);
-    DriveTimesOptions options;
-    options.ShowAll = true;
-    options.Project = true;
-    options.Window = 6LL * 3600 * 1000;
-    options.WindowMax = 4LL * 3600 * 1000;
+    const DriveTimesOptions options = AllDriversProjected();
     const int rows = table.Rebuild(cars, options);
     const int columns = int(table.Table()->table().columnNames().size());
     table.Drop();
