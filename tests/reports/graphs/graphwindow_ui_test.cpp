@@ -12,6 +12,7 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "reports/graphs/core/charttemplate.h"
+#include "reports/graphs/core/passcharts.h"
 #include "reports/graphs/graphchart.h"
 #include "reports/graphs/graphwindow.h"
 #include "shared/apppaths.h"
@@ -319,6 +320,37 @@ TEST(GraphWindow, WeatherStartsTheTimerThatOutlivesTheType)
     EXPECT_EQ(rig.window->Chart().Title(), "Weather");
     rig.Click("mnuLapTimeAnalysis");
     EXPECT_TRUE(rig.window->UpdateTimer()->isActive());
+}
+
+TEST(GraphWindow, ASavedPassChartDrawsBarsAndAWeatherLineTakesTheirPlace)
+{
+    GraphRig rig;
+    rig.builders.Register(ChartType::PassesPerLap, PassesPerLapChartBuilder());
+    rig.window->Charts().weatherOverlays = [](const ChartBuildInput&, std::vector<ChartSeries>& out) {
+        ChartSeries& line = out.emplace_back();
+        line.Title = G("Ambient Temp");
+        line.Points = {{0.5, 20, QString(), -1}, {0.6, 21, QString(), -1}};
+    };
+    rig.ShowWith({G("2"), G("3")});
+    IniFile ini(rig.folder.Path(G("passes.ini")));
+    ini.WriteBool(G("frmGraphAnalysis"), G("mnuLapTimeAnalysis"), false);
+    ini.WriteBool(G("frmGraphAnalysis"), G("mnuPassesPerLap"), true);
+    ini.WriteBool(G("frmGraphAnalysis"), G("Visible"), true);
+    rig.window->LoadSettings(ini, QString());
+    EXPECT_TRUE(rig.window->Menu().On(G("mnuPassesPerLap")));
+    EXPECT_FALSE(rig.window->MenuItem(G("mnuPassesPerLap"))->isVisible());
+    ASSERT_EQ(rig.window->Chart().SeriesCount(), 2);
+    const auto* bars = qobject_cast<QCPBars*>(rig.window->Chart().Series(0));
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->data()->size(), 4);
+    EXPECT_EQ(rig.window->Chart().Title(), "Passes Per Lap");
+
+    // "Weather" draws its line where a bar stood.
+    rig.window->ClickItem(G("mnuWeather"));
+    ASSERT_EQ(rig.window->Chart().SeriesCount(), 1);
+    EXPECT_TRUE(rig.window->Chart().IsLineSeries(0));
+    EXPECT_EQ(rig.window->Chart().SeriesTitle(0), "Ambient Temp");
+    EXPECT_EQ(rig.window->Chart().Title(), "Weather");
 }
 
 TEST(GraphWindow, ClearAllCarsClearsTheGridsCheckMarks)

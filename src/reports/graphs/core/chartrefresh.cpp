@@ -4,16 +4,24 @@
 #include "model/racemodel.h"
 #include "reports/graphs/core/gapchart.h"
 #include "reports/graphs/core/laptimecharts.h"
+#include "reports/graphs/core/passcharts.h"
+#include "reports/graphs/core/weatherchart.h"
 
 ChartBuilderRegistry& ProgramChartBuilders()
 {
     static ChartBuilderRegistry builders = [] {
         ChartBuilderRegistry registry;
         RegisterLapTimeCharts(registry);
+        RegisterPassCharts(registry);
         registry.Register(ChartType::GapAnalysis, GapChartBuilder());
         return registry;
     }();
     return builders;
+}
+
+ChartRefresh::ChartRefresh(const ChartBuilderRegistry& builders)
+    : weatherOverlays(AddWeatherChannelSeries), builders_(builders)
+{
 }
 
 void ChooseCarList(ChartMenu& menu, GraphWindowState& state, const RaceModel& model)
@@ -64,7 +72,7 @@ void ChartRefresh::Frame(const ChartBuildInput& input, const ChartBuilder& build
     plan_.Series = std::move(series);
 }
 
-void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* builder)
+void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* builder, bool readWeather)
 {
     // The plan's series are assigned over the previous ones, so that their point arrays keep
     // their storage from one refresh to the next.
@@ -80,8 +88,17 @@ void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* bu
     plan_.Series.erase(plan_.Series.begin() + static_cast<std::ptrdiff_t>(count), plan_.Series.end());
     if (builder && builder->finish && !cars_.isEmpty())
         builder->finish(input, plan_);
-    if (weatherOverlays && input.Menu.On(QStringLiteral("mnuvsTimeOfDay")))
-        weatherOverlays(input, plan_.Series);
+    if (!input.Menu.On(QStringLiteral("mnuvsTimeOfDay"))) {
+        weather_.clear();
+        return;
+    }
+    AppendWeatherAxisTitles(input.Menu, plan_);
+    if (readWeather) {
+        weather_.clear();
+        if (weatherOverlays)
+            weatherOverlays(input, weather_);
+    }
+    plan_.Series.insert(plan_.Series.end(), weather_.begin(), weather_.end());
 }
 
 void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& state)
@@ -93,7 +110,16 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
     type_ = BuilderType(menu, model.CurrentSession.RunType);
     cars_ = state.CarList;
     const ChartBuilder* builder = nullptr;
-    if (state.CarList.isEmpty()) {
+    const bool weatherType = menu.On(QStringLiteral("mnuWeather")) && type_ == ChartType::None;
+    if (weatherType) {
+        // The weather lines alone, against the date-times of their rows.
+        std::vector<ChartSeries> series = std::move(plan_.Series);
+        plan_ = ChartPlan{};
+        plan_.Series = std::move(series);
+        plan_.Title = NoCarsTitle(menu);
+        plan_.Bottom.Time = true;
+        plan_.Bottom.LabelAngle = 45;
+    } else if (state.CarList.isEmpty()) {
         plan_.Title = NoCarsTitle(menu);
     } else if ((builder = builders_.Find(type_))) {
         Frame(input, *builder);
@@ -108,7 +134,7 @@ void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& 
     }
     if (!builder)
         blocks_.clear();
-    Assemble(input, builder);
+    Assemble(input, builder, true);
     built_ = true;
 }
 
@@ -124,14 +150,9 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
         return true;
     }
     const ChartBuildInput input{model, menu, state};
-    const bool overlays =
-        weatherOverlays && menu.On(QStringLiteral("mnuvsTimeOfDay")) && changes.hasSession(SessionChangeInfo);
     const ChartBuilder* builder = cars_.isEmpty() ? nullptr : builders_.Find(type_);
-    if (!builder) {
-        if (overlays)
-            Assemble(input, nullptr);
-        return overlays;
-    }
+    if (!builder)
+        return false;
     if (changes.hasSession(builder->SessionKinds)) {
         Rebuild(model, menu, state);
         return true;
@@ -148,14 +169,13 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
         if (all || (index >= 0 && (changes.carChanges(index) & builder->CarKinds) != 0))
             changed.push_back(i);
     }
-    if (changed.empty() && !overlays)
+    if (changed.empty())
         return false;
     built_ = false;
-    if (!changed.empty())
-        Frame(input, *builder);
+    Frame(input, *builder);
     for (const size_t i : changed)
         BuildCar(input, *builder, model, static_cast<int>(i), blocks_[i]);
-    Assemble(input, builder);
+    Assemble(input, builder, false);
     built_ = true;
     return true;
 }

@@ -6,6 +6,9 @@
 // rebuilds only the series of the listed cars that changed (all of them for a builder with a
 // shared reference), so that both give the same chart.
 //
+// The weather rows are session-wide data that no change set names: Rebuild() reads them (the
+// window's 30-second timer rebuilds once "Weather" was chosen), Update() draws the lines it read.
+//
 // A listed car is found by number in the live list without being created; its index names the
 // same car in the viewed list (a replay keeps the live order), and an index at or past the end of
 // the viewed list (a car added after the replay's rebuild) gives no series.
@@ -22,9 +25,10 @@ void ChooseCarList(ChartMenu& menu, GraphWindowState& state, const RaceModel& mo
 class ChartRefresh
 {
 public:
-    explicit ChartRefresh(const ChartBuilderRegistry& builders) : builders_(builders) {}
+    explicit ChartRefresh(const ChartBuilderRegistry& builders);
 
-    // The weather overlays under "vs Time Of Day": appends one series per checked channel.
+    // The weather overlays under "vs Time Of Day": appends one series per checked channel (the
+    // weather database's channels unless replaced).
     std::function<void(const ChartBuildInput& input, std::vector<ChartSeries>& out)> weatherOverlays;
 
     // Builds the whole chart from the model.
@@ -43,12 +47,14 @@ private:
     void BuildCar(const ChartBuildInput& input, const ChartBuilder& builder, RaceModel& model, int listIndex,
                   CarBlock& block) const;
     void Frame(const ChartBuildInput& input, const ChartBuilder& builder);
-    void Assemble(const ChartBuildInput& input, const ChartBuilder* builder);
+    // `readWeather`: the weather overlays are made again, else the last ones are drawn.
+    void Assemble(const ChartBuildInput& input, const ChartBuilder* builder, bool readWeather);
 
     const ChartBuilderRegistry& builders_;
     bool built_ = false;
     ChartType type_ = ChartType::None;
     QStringList cars_;
     std::vector<CarBlock> blocks_;
+    std::vector<ChartSeries> weather_; // the overlays of the last Rebuild
     ChartPlan plan_;
 };

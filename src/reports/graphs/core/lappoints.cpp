@@ -101,6 +101,36 @@ void SetSpeedOrTimeTitles(ChartPlan& plan, const LapPointRules& rules, const QSt
     }
 }
 
+QString CarSeriesTitle(const ChartBuildInput& input, const TCompetitorInfo& car)
+{
+    QString title = car.Number;
+    if (input.Menu.On(QStringLiteral("mnuChartDriverName")))
+        title += QLatin1Char('-') + car.LastName;
+    if (input.Menu.On(QStringLiteral("mnuChartMake")))
+        title += QLatin1Char('-') + car.Engine;
+    return title;
+}
+
+qsizetype LastChartLap(const TCompetitorInfo& car)
+{
+    return std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1);
+}
+
+void PlaceLapPoint(const LapPointRules& rules, int64_t lap, std::optional<int64_t> timeOfDay,
+                   std::optional<int64_t> elapsed, bool fullLabel, ChartPoint& point)
+{
+    const std::optional<int64_t>& time = rules.X == ChartXMode::TimeOfDay ? timeOfDay
+                                         : rules.X == ChartXMode::Elapsed ? elapsed
+                                                                          : std::optional<int64_t>();
+    if (time) {
+        point.X = rules.Day(*time);
+        point.Label = LapPointRules::TimeLabel(rules.Seconds(*time), fullLabel);
+    } else {
+        point.X = double(lap);
+        point.Label = LapLabel(lap);
+    }
+}
+
 ChartAxisPlan LeftAxisOf(const GraphWindowState& state)
 {
     ChartAxisPlan axis;

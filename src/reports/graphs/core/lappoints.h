@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 enum class ChartXMode : uint8_t { Lap, TimeOfDay, Elapsed };
 
@@ -64,6 +65,19 @@ QString LapLabel(int64_t lap);
 // flag: `speed` is the speed text ("Lap Speed"), `time` the chart's time title ("Lap Times (s)").
 void SetSpeedOrTimeTitles(ChartPlan& plan, const LapPointRules& rules, const QString& speedTitle,
                           const QString& speedAxis, const QString& timeTitle, const QString& timeAxis);
+
+// A car's series title: the number, then "-" and the driver's last name under "Driver Name", then
+// "-" and the make under "Make".
+QString CarSeriesTitle(const ChartBuildInput& input, const TCompetitorInfo& car);
+
+// The last lap a walk over a car's laps reaches: its laps completed, within its lap list.
+qsizetype LastChartLap(const TCompetitorInfo& car);
+
+// The x of a point of lap `lap` and its label: under "vs Time Of Day" or "vs ElapsedTime" the lap's
+// time of day or elapsed time as a fraction of a day with its time text (full or short), else
+// (also when that time is not known) the lap number.
+void PlaceLapPoint(const LapPointRules& rules, int64_t lap, std::optional<int64_t> timeOfDay,
+                   std::optional<int64_t> elapsed, bool fullLabel, ChartPoint& point);
 
 // The left axis as the window holds it ("Set Min/Max").
 ChartAxisPlan LeftAxisOf(const GraphWindowState& state);

@@ -24,18 +24,6 @@ bool On(const ChartBuildInput& input, const char* item)
     return input.Menu.On(QLatin1String(item));
 }
 
-// A car's series title: the number, then "-" and the driver's last name under "Driver Name", then
-// "-" and the make under "Make".
-QString CarTitle(const ChartBuildInput& input, const TCompetitorInfo& car)
-{
-    QString title = car.Number;
-    if (On(input, "mnuChartDriverName"))
-        title += QLatin1Char('-') + car.LastName;
-    if (On(input, "mnuChartMake"))
-        title += QLatin1Char('-') + car.Engine;
-    return title;
-}
-
 // A driver's series title: the number, "-" and the driver, then "-" and the make under "Make".
 QString DriverTitle(const ChartBuildInput& input, const TCompetitorInfo& car, const QString& driver)
 {
@@ -67,20 +55,10 @@ Sample RowSample(const DriverLogRow& row)
     return {row.Lap, row.Time, row.ElapsedTime, row.TimeOfDay, &row.TrackStatus, &row.LapStatus, row.GapOnTrack};
 }
 
-// The x of a sample and its label: the time of day or elapsed time as a fraction of a day with
-// its time text, else (also when the log has no such time) the lap number.
+// The x of a sample and its label (PlaceLapPoint).
 void PlaceSample(const LapPointRules& rules, const Sample& sample, bool fullLabel, ChartPoint& point)
 {
-    const std::optional<int64_t>& time = rules.X == ChartXMode::TimeOfDay ? sample.TimeOfDay
-                                         : rules.X == ChartXMode::Elapsed ? sample.ElapsedTime
-                                                                          : std::optional<int64_t>();
-    if (time) {
-        point.X = rules.Day(*time);
-        point.Label = LapPointRules::TimeLabel(rules.Seconds(*time), fullLabel);
-    } else {
-        point.X = double(sample.Lap);
-        point.Label = LapLabel(sample.Lap);
-    }
+    PlaceLapPoint(rules, sample.Lap, sample.TimeOfDay, sample.ElapsedTime, fullLabel, point);
 }
 
 // The point rules of the lap-time and section charts: colour, tow test, value, range test, x.
@@ -119,12 +97,6 @@ template <class Run> void ForEachDriver(const std::vector<DriverLogRow>& rows, i
 SessionDatabase* DatabaseOf(const ChartBuildInput& input)
 {
     return input.Model.Database;
-}
-
-// The last lap a car's walk reaches: its laps completed, within its lap list.
-qsizetype LastLap(const TCompetitorInfo& car)
-{
-    return std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1);
 }
 
 // The bottom axis by the x mode, as the lap-time and section charts set it.
@@ -197,12 +169,12 @@ void LapTimeCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         return;
     }
     ChartSeries& series = AddCarLineSeries(input, car, out);
-    series.Title = CarTitle(input, car);
+    series.Title = CarSeriesTitle(input, car);
     // Latest lap first; every timed lap counts towards the limit, whether it is drawn or not.
-    const qsizetype walked = limit > 0 ? std::min<qsizetype>(limit, LastLap(car)) : LastLap(car);
+    const qsizetype walked = limit > 0 ? std::min<qsizetype>(limit, LastChartLap(car)) : LastChartLap(car);
     series.Points.reserve(size_t(std::max<qsizetype>(0, walked)));
     int32_t counted = 0;
-    for (qsizetype l = LastLap(car); l >= 1; --l) {
+    for (qsizetype l = LastChartLap(car); l >= 1; --l) {
         if (limit != 0 && counted >= limit)
             break;
         const TLapTimes& lap = car.LapTimes.at(l);
@@ -231,10 +203,10 @@ void LapTimeVsLspCarSeries(const ChartBuildInput& input, const TCompetitorInfo& 
 {
     const LapPointRules rules(input);
     ChartSeries& series = AddCarPointSeries(input, car, out);
-    series.Title = CarTitle(input, car);
+    series.Title = CarSeriesTitle(input, car);
     // A pit lap stands at its distance from the previous pit lap; the lap after it at x 1.
     qsizetype pit = 0;
-    const qsizetype last = LastLap(car);
+    const qsizetype last = LastChartLap(car);
     for (qsizetype l = 1; l <= last; ++l) {
         const TLapTimes& lap = car.LapTimes.at(l);
         if (lap.LapTime <= 0)
@@ -298,8 +270,8 @@ void SectionCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         return;
     }
     ChartSeries& series = AddCarLineSeries(input, car, out);
-    series.Title = CarTitle(input, car);
-    const qsizetype last = index < 0 ? 0 : LastLap(car);
+    series.Title = CarSeriesTitle(input, car);
+    const qsizetype last = index < 0 ? 0 : LastChartLap(car);
     series.Points.reserve(size_t(std::max<qsizetype>(0, last)));
     for (qsizetype l = 1; l <= last; ++l) {
         const TLapTimes& lap = car.LapTimes.at(l);
@@ -384,7 +356,7 @@ void AverageCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         return;
     }
     ChartSeries& series = AddCarLineSeries(input, car, out);
-    series.Title = CarTitle(input, car);
+    series.Title = CarSeriesTitle(input, car);
     const auto used = [&](const TLapTimes& lap) {
         return lap.LapTime > 0 && lap.LapTime < kNoLapTime && !rules.Towed(lap.GapOnTrack);
     };
@@ -410,7 +382,7 @@ void AverageCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
     }
     // A stint average: a pit lap ends the average it belongs to, its out-lap stands alone and the
     // next lap starts again.
-    const qsizetype last = LastLap(car);
+    const qsizetype last = LastChartLap(car);
     series.Points.reserve(size_t(std::max<qsizetype>(0, last)));
     // Whether the lap before and the one before that were pit laps.
     bool pitBefore = !car.LapTimes.isEmpty() && car.LapTimes.at(0).Status == QLatin1String("P");

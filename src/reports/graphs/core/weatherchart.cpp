@@ -1,0 +1,141 @@
+#include "reports/graphs/core/weatherchart.h"
+
+#include "model/racemodel.h"
+#include "reports/graphs/core/seriesstyle.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "shared/timetext.h"
+
+#include <cmath>
+
+namespace {
+
+struct WeatherChannelInfo
+{
+    const char* Item;
+    const char* Title;
+    const char* AxisText; // appended to the axis title
+    bool RightAxis;
+    double Scale;
+};
+
+constexpr std::array<WeatherChannelInfo, kWeatherChannels> kWeatherChannelInfo = {{
+    {"mnuAmbientTemp", "Ambient Temp", " (Ambient Temperature)", false, 1},
+    {"mnuTrackTemp", "Track Temp", " (Track Temperature)", false, 1},
+    {"mnuPressure", "Barometric Pressure", " (Atmospheric Pressure)", true, 1},
+    {"mnuWindSpeed", "Wind Speed", " (Wind Speed)", true, 1},
+    {"mnuHumidity", "Humidity", " (Humidity %)", true, 100},
+}};
+
+bool ChannelChecked(const ChartMenu& menu, const WeatherChannelInfo& channel)
+{
+    return menu.On(QLatin1String(channel.Item));
+}
+
+void AppendAxisText(QString& title, const char* text)
+{
+    const QLatin1String appended(text);
+    if (title.contains(appended.mid(1)))
+        return;
+    title = (title + appended).trimmed();
+}
+
+// Where the rows stand on the chart, with their labels: every row at its full date-time on the
+// "Weather" chart; over another chart only the rows of `date` (the viewed session's date, 0 for
+// none) and those without a date, at their time of day.
+struct PlacedRow
+{
+    size_t Row = 0;
+    double X = 0;
+    QString Label;
+};
+
+std::vector<PlacedRow> PlaceWeatherRows(const std::vector<WeatherRow>& rows, bool overlay, double date)
+{
+    std::vector<PlacedRow> placed;
+    placed.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        double x = rows[i].TimeOfDay;
+        const double day = std::floor(x);
+        if (overlay && day >= 1) {
+            if (day != date)
+                continue;
+            x -= day;
+        }
+        placed.push_back({i, x, FormatClockTime(rows[i].TimeOfDay)});
+    }
+    return placed;
+}
+
+} // namespace
+
+std::optional<std::vector<WeatherRow>> ReadWeatherRows(SessionDatabase* db)
+{
+    const SqlTable* table = db ? db->WeatherTable.get() : nullptr;
+    if (!table || !db->Weather.isOpen())
+        return std::nullopt;
+    try {
+        SqlStatement& q = db->Weather.cached("SELECT TOD, AmbientTemp, TrackTemp, Pressure, WindSpeed, Humidity FROM " +
+                                             QuoteSqlName(table->tableName()).toUtf8() + " ORDER BY TOD");
+        std::vector<WeatherRow> rows;
+        while (q.step()) {
+            WeatherRow& row = rows.emplace_back();
+            row.TimeOfDay = q.real(0);
+            for (size_t c = 0; c < kWeatherChannels; ++c)
+                row.Values[c] = q.real(int(c) + 1);
+        }
+        return rows;
+    } catch (const SqlError&) {
+        // A weather table that cannot be read is no weather database: the channels draw nothing.
+        return std::nullopt;
+    }
+}
+
+void AppendWeatherAxisTitles(const ChartMenu& menu, ChartPlan& plan)
+{
+    for (size_t c = 0; c < kWeatherChannels; ++c) {
+        const WeatherChannelInfo& channel = kWeatherChannelInfo[c];
+        if (!ChannelChecked(menu, channel))
+            continue;
+        AppendAxisText(channel.RightAxis ? plan.Right.Title : plan.Left.Title, channel.AxisText);
+        if (WeatherChannel(c) == WeatherChannel::TrackTemp)
+            plan.Right.Title = QStringLiteral("Weather");
+    }
+}
+
+void AddWeatherChannelSeries(const ChartBuildInput& input, std::vector<ChartSeries>& out)
+{
+    const ChartMenu& menu = input.Menu;
+    const bool any = std::any_of(kWeatherChannelInfo.begin(), kWeatherChannelInfo.end(),
+                                 [&menu](const WeatherChannelInfo& channel) { return ChannelChecked(menu, channel); });
+    if (!any)
+        return;
+    const std::optional<std::vector<WeatherRow>> rows = ReadWeatherRows(input.Model.Database);
+    if (!rows)
+        return;
+    const double sessionTime = input.Model.ViewSession.TimeOfDay;
+    const std::vector<PlacedRow> placed = PlaceWeatherRows(
+        *rows, !menu.On(QStringLiteral("mnuWeather")), sessionTime >= 1 ? std::floor(sessionTime) : 0);
+    const GraphWindowState& state = input.State;
+    const QList<int32_t>& colours = input.Model.CarColourTable;
+    for (size_t c = 0; c < kWeatherChannels; ++c) {
+        const WeatherChannelInfo& channel = kWeatherChannelInfo[c];
+        if (!ChannelChecked(menu, channel))
+            continue;
+        const qsizetype index = qsizetype(out.size());
+        ChartSeries& series = out.emplace_back();
+        series.Title = QLatin1String(channel.Title);
+        series.Kind = SeriesKind::Line;
+        series.RightAxis = channel.RightAxis;
+        series.LineWidth = state.GraphLineWidth;
+        series.PointSize = state.GraphPointSize;
+        series.Transparent = state.GraphLineWidth <= 0;
+        series.Shape = PointShape::None;
+        // The weather lines take the colour table's entries by their place in the chart.
+        if (!colours.isEmpty())
+            series.Colour = colours.at(index % colours.size());
+        series.Points.reserve(placed.size());
+        for (const PlacedRow& row : placed)
+            series.Points.push_back({row.X, (*rows)[row.Row].Values[c] * channel.Scale, row.Label, -1});
+    }
+}
