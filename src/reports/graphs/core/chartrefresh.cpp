@@ -3,7 +3,10 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "reports/graphs/core/gapchart.h"
+#include "reports/graphs/core/gapontrackcharts.h"
+#include "reports/graphs/core/lapcomparecharts.h"
 #include "reports/graphs/core/laptimecharts.h"
+#include "reports/graphs/core/towchart.h"
 
 ChartBuilderRegistry& ProgramChartBuilders()
 {
@@ -11,6 +14,9 @@ ChartBuilderRegistry& ProgramChartBuilders()
         ChartBuilderRegistry registry;
         RegisterLapTimeCharts(registry);
         registry.Register(ChartType::GapAnalysis, GapChartBuilder());
+        RegisterGapOnTrackCharts(registry);
+        RegisterLapCompareCharts(registry);
+        registry.Register(ChartType::TowAnalysis, TowChartBuilder());
         return registry;
     }();
     return builders;
@@ -138,9 +144,9 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
     }
     bool all = false;
     if (builder->SharedReference) {
-        all = (changes.allCarChanges() & CarChangeLaps) != 0;
+        all = (changes.allCarChanges() & builder->SharedKinds) != 0;
         for (const int32_t car : changes.changedCars())
-            all = all || (changes.carChanges(car) & CarChangeLaps) != 0;
+            all = all || (changes.carChanges(car) & builder->SharedKinds) != 0;
     }
     std::vector<size_t> changed;
     for (size_t i = 0; i < blocks_.size(); ++i) {

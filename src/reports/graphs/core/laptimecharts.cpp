@@ -16,24 +16,9 @@ namespace {
 // The averages' bound on a lap time, in time units: laps without a time are listed with it.
 constexpr int64_t kNoLapTime = 3599999;
 
-constexpr SessionChanges kRebuildKinds =
-    SessionChangeReset | SessionChangeDatabaseReopened | SessionChangeViewReplaced | SessionChangeTrack;
-
 bool On(const ChartBuildInput& input, const char* item)
 {
     return input.Menu.On(QLatin1String(item));
-}
-
-// A car's series title: the number, then "-" and the driver's last name under "Driver Name", then
-// "-" and the make under "Make".
-QString CarTitle(const ChartBuildInput& input, const TCompetitorInfo& car)
-{
-    QString title = car.Number;
-    if (On(input, "mnuChartDriverName"))
-        title += QLatin1Char('-') + car.LastName;
-    if (On(input, "mnuChartMake"))
-        title += QLatin1Char('-') + car.Engine;
-    return title;
 }
 
 // A driver's series title: the number, "-" and the driver, then "-" and the make under "Make".
@@ -121,12 +106,6 @@ SessionDatabase* DatabaseOf(const ChartBuildInput& input)
     return input.Model.Database;
 }
 
-// The last lap a car's walk reaches: its laps completed, within its lap list.
-qsizetype LastLap(const TCompetitorInfo& car)
-{
-    return std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1);
-}
-
 // The bottom axis by the x mode, as the lap-time and section charts set it.
 void TimeBottomAxis(const LapPointRules& rules, ChartAxisPlan& bottom, const char* timeOfDay, const char* elapsed)
 {
@@ -197,12 +176,12 @@ void LapTimeCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         return;
     }
     ChartSeries& series = AddCarLineSeries(input, car, out);
-    series.Title = CarTitle(input, car);
+    series.Title = CarSeriesTitle(input, car);
     // Latest lap first; every timed lap counts towards the limit, whether it is drawn or not.
-    const qsizetype walked = limit > 0 ? std::min<qsizetype>(limit, LastLap(car)) : LastLap(car);
+    const qsizetype walked = limit > 0 ? std::min<qsizetype>(limit, LastChartLap(car)) : LastChartLap(car);
     series.Points.reserve(size_t(std::max<qsizetype>(0, walked)));
     int32_t counted = 0;
-    for (qsizetype l = LastLap(car); l >= 1; --l) {
+    for (qsizetype l = LastChartLap(car); l >= 1; --l) {
         if (limit != 0 && counted >= limit)
             break;
         const TLapTimes& lap = car.LapTimes.at(l);
@@ -231,10 +210,10 @@ void LapTimeVsLspCarSeries(const ChartBuildInput& input, const TCompetitorInfo& 
 {
     const LapPointRules rules(input);
     ChartSeries& series = AddCarPointSeries(input, car, out);
-    series.Title = CarTitle(input, car);
+    series.Title = CarSeriesTitle(input, car);
     // A pit lap stands at its distance from the previous pit lap; the lap after it at x 1.
     qsizetype pit = 0;
-    const qsizetype last = LastLap(car);
+    const qsizetype last = LastChartLap(car);
     for (qsizetype l = 1; l <= last; ++l) {
         const TLapTimes& lap = car.LapTimes.at(l);
         if (lap.LapTime <= 0)
@@ -298,8 +277,8 @@ void SectionCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         return;
     }
     ChartSeries& series = AddCarLineSeries(input, car, out);
-    series.Title = CarTitle(input, car);
-    const qsizetype last = index < 0 ? 0 : LastLap(car);
+    series.Title = CarSeriesTitle(input, car);
+    const qsizetype last = index < 0 ? 0 : LastChartLap(car);
     series.Points.reserve(size_t(std::max<qsizetype>(0, last)));
     for (qsizetype l = 1; l <= last; ++l) {
         const TLapTimes& lap = car.LapTimes.at(l);
@@ -384,7 +363,7 @@ void AverageCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
         return;
     }
     ChartSeries& series = AddCarLineSeries(input, car, out);
-    series.Title = CarTitle(input, car);
+    series.Title = CarSeriesTitle(input, car);
     const auto used = [&](const TLapTimes& lap) {
         return lap.LapTime > 0 && lap.LapTime < kNoLapTime && !rules.Towed(lap.GapOnTrack);
     };
@@ -410,7 +389,7 @@ void AverageCarSeries(const ChartBuildInput& input, const TCompetitorInfo& car, 
     }
     // A stint average: a pit lap ends the average it belongs to, its out-lap stands alone and the
     // next lap starts again.
-    const qsizetype last = LastLap(car);
+    const qsizetype last = LastChartLap(car);
     series.Points.reserve(size_t(std::max<qsizetype>(0, last)));
     // Whether the lap before and the one before that were pit laps.
     bool pitBefore = !car.LapTimes.isEmpty() && car.LapTimes.at(0).Status == QLatin1String("P");
@@ -435,7 +414,7 @@ ChartBuilder Builder(void (*frame)(const ChartBuildInput&, ChartPlan&),
 {
     ChartBuilder builder;
     builder.CarKinds = carKinds;
-    builder.SessionKinds = kRebuildKinds;
+    builder.SessionKinds = ModelChartRebuildKinds;
     builder.frame = frame;
     builder.carSeries = carSeries;
     return builder;
