@@ -157,6 +157,35 @@ TEST(GraphCommands, MenuCommandsChangeTheCarsAndLimitsDrawn)
     EXPECT_EQ(rig.window->State.VirtualCarOffsets, QStringList({G("2L")}));
 }
 
+TEST(GraphCommands, TheGapOnTrackTowAndLapAnalysisTypesDrawOneSeriesPerCar)
+{
+    CommandRig rig;
+    rig.answers = {G("2, 3")};
+    rig.Click("mnuCustomCarList");
+    rig.Click("mnuCompareBestLap");
+    const struct
+    {
+        const char* item;
+        const char* title;
+    } types[] = {
+        {"mnuGapOnTrackAnalysis", "Gap On Track Analysis"},
+        {"mnuGapToLeaderAnalysis", "Gap To Leader Analysis"},
+        {"mnuGapToClassLeaderAnalysis", "Gap To Class Leader Analysis"},
+        {"mnuLapDiffAnalysis", "Lap Analysis -  Lap Diff at line vs. Distance into Lap\n Best Lap"},
+        {"mnuLapAnalysis", "Lap Analysis - Section Details\n Best Lap"},
+        // Hidden in the menu; the settings dialog clicks it.
+        {"mnuTowAnalysis", "Tow Analysis -  Lap Time vs. Minimum Gap"},
+    };
+    for (const auto& type : types) {
+        rig.window->ClickItem(G(type.item));
+        EXPECT_TRUE(rig.window->Menu().On(G(type.item))) << type.item;
+        EXPECT_EQ(rig.Chart().Title(), G(type.title)) << type.item;
+        ASSERT_EQ(rig.Chart().SeriesCount(), 2) << type.item;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_GT(rig.Chart().Series(i)->interface1D()->dataCount(), 0) << type.item;
+    }
+}
+
 TEST(GraphCommands, PerCarCommandsRestyleTheHighlightedCarAndSaveItsColours)
 {
     CommandRig rig;

@@ -104,6 +104,11 @@ struct ChartBuildInput
     const GraphWindowState& State;
 };
 
+// The session changes after which a chart drawn from the race model is built again: a new car list,
+// a reopened database, another view, another track.
+inline constexpr SessionChanges ModelChartRebuildKinds =
+    SessionChangeReset | SessionChangeDatabaseReopened | SessionChangeViewReplaced | SessionChangeTrack;
+
 // One chart type's builder.
 struct ChartBuilder
 {
@@ -111,8 +116,10 @@ struct ChartBuilder
     // kinds that make every series be built again.
     CarChanges CarKinds = CarChangeLaps;
     SessionChanges SessionKinds = 0;
-    // The series share a reference (the leader of a gap chart): a lap of any car rebuilds them all.
+    // The series share a reference (the leader of a gap chart, a base lap): a change of any car of
+    // the SharedKinds rebuilds them all.
     bool SharedReference = false;
+    CarChanges SharedKinds = CarChangeLaps;
     // Titles, sub-title and axes of the chart type (may be unset).
     std::function<void(const ChartBuildInput& input, ChartPlan& plan)> frame;
     // The series of one listed car (`listIndex` its place in the car list), appended to `out`.

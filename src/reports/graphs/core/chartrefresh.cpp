@@ -3,8 +3,11 @@
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "reports/graphs/core/gapchart.h"
+#include "reports/graphs/core/gapontrackcharts.h"
+#include "reports/graphs/core/lapcomparecharts.h"
 #include "reports/graphs/core/laptimecharts.h"
 #include "reports/graphs/core/passcharts.h"
+#include "reports/graphs/core/towchart.h"
 #include "reports/graphs/core/weatherchart.h"
 
 ChartBuilderRegistry& ProgramChartBuilders()
@@ -14,6 +17,9 @@ ChartBuilderRegistry& ProgramChartBuilders()
         RegisterLapTimeCharts(registry);
         RegisterPassCharts(registry);
         registry.Register(ChartType::GapAnalysis, GapChartBuilder());
+        RegisterGapOnTrackCharts(registry);
+        RegisterLapCompareCharts(registry);
+        registry.Register(ChartType::TowAnalysis, TowChartBuilder());
         return registry;
     }();
     return builders;
@@ -159,9 +165,9 @@ bool ChartRefresh::Update(RaceModel& model, ChartMenu& menu, GraphWindowState& s
     }
     bool all = false;
     if (builder->SharedReference) {
-        all = (changes.allCarChanges() & CarChangeLaps) != 0;
+        all = (changes.allCarChanges() & builder->SharedKinds) != 0;
         for (const int32_t car : changes.changedCars())
-            all = all || (changes.carChanges(car) & CarChangeLaps) != 0;
+            all = all || (changes.carChanges(car) & builder->SharedKinds) != 0;
     }
     std::vector<size_t> changed;
     for (size_t i = 0; i < blocks_.size(); ++i) {

@@ -24,20 +24,6 @@ bool MenuOn(const ChartBuildInput& input, const char* item)
     return input.Menu.On(QLatin1String(item));
 }
 
-// A car of the viewed list by number, never created; -1 when there is none. A look-up without
-// creation changes only the number index, a cache of the list.
-int ViewedCar(const RaceModel& model, const QString& number)
-{
-    const int index = FindCompetitor(const_cast<RaceModel&>(model), number, false);
-    return index >= 0 && index < model.ViewCompetitors().size() ? index : -1;
-}
-
-const TCompetitorInfo* CarAt(const RaceModel& model, int index)
-{
-    const ArrayOfCompetitors& cars = model.ViewCompetitors();
-    return index >= 0 && index < cars.size() ? &cars.at(index) : nullptr;
-}
-
 // What one run of the chart shares between its series.
 struct GapRun
 {
@@ -62,15 +48,15 @@ struct GapRun
         const QList<TLapInfo>& order = model.LapChartOrders.at(n);
         if (teamClass) {
             for (qsizetype i = 1; i < order.size(); ++i) {
-                const TCompetitorInfo* car = CarAt(model, ViewedCar(model, order.at(i).Number));
+                const TCompetitorInfo* car = ViewedCarAt(model, FindViewedCar(model, order.at(i).Number));
                 if (car && car->ClassName == teamClassName)
-                    return ViewedCar(model, order.at(i).Number);
+                    return FindViewedCar(model, order.at(i).Number);
             }
             return -1;
         }
         if (order.size() < 2 || order.at(1).Number.isEmpty())
             return -1;
-        return ViewedCar(model, order.at(1).Number);
+        return FindViewedCar(model, order.at(1).Number);
     }
 
     // "vs Lap Leader" at lap n: the lap's leader; without the class search a lap without an order
@@ -137,7 +123,7 @@ void StartRun(const ChartBuildInput& input, GapRun& run, QString& title)
         title = QStringLiteral("Gap Analysis vs. Current Leader");
         return;
     case GapReference::SpecificCar: {
-        const int compare = ViewedCar(model, input.State.CompareCar);
+        const int compare = FindViewedCar(model, input.State.CompareCar);
         if (compare >= 0) {
             run.initial = compare;
             title = QStringLiteral("Gap Analysis vs. #") + input.State.CompareCar;
@@ -182,7 +168,7 @@ struct GapRunCache
 // under "Max Laps", the last MaxLapsToGraph laps.
 std::pair<qsizetype, qsizetype> DrawnLaps(const ChartBuildInput& input, const TCompetitorInfo& car)
 {
-    const qsizetype last = std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1);
+    const qsizetype last = LastChartLap(car);
     const int32_t limit = input.State.MaxLapsToGraph;
     const qsizetype first = MenuOn(input, "mnuMaxLaps") && limit > 0 ? std::max<qsizetype>(1, last - limit) : 1;
     return {first, last};
@@ -194,10 +180,7 @@ void GapCarSeries(const GapRun& run, const ChartBuildInput& input, const TCompet
     const RaceModel& model = input.Model;
     const LapPointRules& rules = run.rules;
     ChartSeries& series = AddCarLineSeries(input, car, out);
-    if (MenuOn(input, "mnuChartDriverName"))
-        series.Title += QLatin1Char('-') + car.LastName;
-    if (MenuOn(input, "mnuChartMake"))
-        series.Title += QLatin1Char('-') + car.Engine;
+    series.Title = CarSeriesTitle(input, car);
     const std::vector<int64_t>& offsets = run.average.CautionOffsets;
     const bool average = run.reference == GapReference::AverageLap;
     const int64_t lapA = run.average.ReferenceLap;
@@ -222,7 +205,7 @@ void GapCarSeries(const GapRun& run, const ChartBuildInput& input, const TCompet
                 std::min<qsizetype>(n < lap.ClassLeaderLap ? lap.ClassLeaderLap : n, qsizetype(offsets.size()) - 1);
             value = lapA * n + offsets[size_t(k)];
         } else {
-            const TCompetitorInfo* ref = CarAt(model, reference);
+            const TCompetitorInfo* ref = ViewedCarAt(model, reference);
             if (!ref || n >= ref->LapTimes.size() || ref->LapTimes.at(n).ElapsedTime <= 0)
                 continue;
             value = ref->LapTimes.at(n).ElapsedTime;
@@ -248,9 +231,9 @@ void GapCarSeries(const GapRun& run, const ChartBuildInput& input, const TCompet
                 if (reference < 0)
                     reference = run.teamLeader;
             } else if (n < orders.size() && orders.at(n).size() >= 2 && !orders.at(n).at(1).Number.isEmpty()) {
-                reference = ViewedCar(model, orders.at(n).at(1).Number);
+                reference = FindViewedCar(model, orders.at(n).at(1).Number);
             } else {
-                reference = ViewedCar(model, model.CurrentSession.LeaderNumber);
+                reference = FindViewedCar(model, model.CurrentSession.LeaderNumber);
             }
         }
         const int64_t ahead = (n - laps) * int64_t(car.AverageGreenLap);
@@ -259,7 +242,7 @@ void GapCarSeries(const GapRun& run, const ChartBuildInput& input, const TCompet
         if (average && n < qsizetype(offsets.size())) {
             value = lapA * n + offsets[size_t(n)];
         } else {
-            const TCompetitorInfo* ref = CarAt(model, reference);
+            const TCompetitorInfo* ref = ViewedCarAt(model, reference);
             if (!ref || ref->Laps < 0 || ref->Laps >= ref->LapTimes.size() ||
                 ref->LapTimes.at(ref->Laps).ElapsedTime <= 0)
                 continue;
@@ -318,7 +301,7 @@ bool Extrapolates(const ChartBuildInput& input, const TCompetitorInfo& car)
 // The reference value of an extrapolated point against a car: the car's own extrapolation.
 std::optional<int64_t> ExtrapolatedReference(const RaceModel& model, int reference, qsizetype n)
 {
-    const TCompetitorInfo* ref = CarAt(model, reference);
+    const TCompetitorInfo* ref = ViewedCarAt(model, reference);
     const TLapTimes* last = LastCompleted(ref);
     if (!last || last->ElapsedTime <= 0)
         return std::nullopt;
@@ -344,7 +327,7 @@ struct VirtualLines
     {
         if (Average())
             return InOffsets(n) ? std::optional<int64_t>(AverageValue(n, n)) : std::nullopt;
-        const TCompetitorInfo* ref = CarAt(model, reference);
+        const TCompetitorInfo* ref = ViewedCarAt(model, reference);
         if (!ref || n >= ref->LapTimes.size())
             return std::nullopt;
         return ref->LapTimes.at(n).ElapsedTime;
@@ -393,7 +376,7 @@ struct VirtualLines
     // "12L": where cars one, two, ... laps behind car 12 would run.
     void LapDownLines(const QString& number)
     {
-        const TCompetitorInfo* car = CarAt(model, ViewedCar(model, number));
+        const TCompetitorInfo* car = ViewedCarAt(model, FindViewedCar(model, number));
         if (!car || car->Laps <= 0 || car->ElapsedTime <= 0)
             return;
         const qsizetype count = LineCount(*car);
@@ -421,7 +404,7 @@ struct VirtualLines
                         continue;
                     referenceValue = AverageValue(n, n + d);
                 } else {
-                    const TCompetitorInfo* ref = CarAt(model, reference);
+                    const TCompetitorInfo* ref = ViewedCarAt(model, reference);
                     const TLapTimes* refLast = LastCompleted(ref);
                     if (!ref || n >= ref->LapTimes.size() || !refLast || refLast->ElapsedTime <= 0)
                         continue;
@@ -449,7 +432,7 @@ struct VirtualLines
     // "12G2.5": car 12 shifted by 2.5 seconds.
     void ShiftedCar(const QString& number, const QString& parameter)
     {
-        const TCompetitorInfo* car = CarAt(model, ViewedCar(model, number));
+        const TCompetitorInfo* car = ViewedCarAt(model, FindViewedCar(model, number));
         if (!car)
             return;
         const std::optional<double> seconds = ParseDecimalText(parameter.trimmed());
@@ -499,7 +482,7 @@ struct VirtualLines
         const int32_t brighter = int32_t(BrightenColour(uint32_t(colour), 50));
         const bool lapStatus = input.Menu.Shown(QStringLiteral("mnuLapStatus")) && MenuOn(input, "mnuLapStatus");
         const QList<QList<TLapInfo>>& orders = model.LapChartOrders;
-        const TCompetitorInfo* leader = run.teamClass ? CarAt(model, run.teamLeader) : &overall;
+        const TCompetitorInfo* leader = run.teamClass ? ViewedCarAt(model, run.teamLeader) : &overall;
         for (qsizetype f = 1; f <= count; ++f) {
             ChartSeries& line = NewLine(overall, QString::number(f) + QStringLiteral("-Lap"), colour, QString());
             if (!leader)
@@ -507,7 +490,7 @@ struct VirtualLines
             int reference = run.initial;
             const TCompetitorInfo* lapCar = nullptr;
             for (qsizetype n = 1; n <= leader->Laps - f; ++n) {
-                lapCar = CarAt(model, run.LapLeader(model, n + f));
+                lapCar = ViewedCarAt(model, run.LapLeader(model, n + f));
                 if (!lapCar || n >= lapCar->LapTimes.size() || lapCar->LapTimes.at(n).LapTime <= 0)
                     continue;
                 int32_t pointColour = -1;
@@ -533,7 +516,7 @@ struct VirtualLines
                 if (Average() && InOffsets(n)) {
                     referenceValue = AverageValue(n, n);
                 } else {
-                    const TCompetitorInfo* ref = CarAt(model, reference);
+                    const TCompetitorInfo* ref = ViewedCarAt(model, reference);
                     if (ref && ref->Laps + f < ref->LapTimes.size())
                         referenceValue = ExtrapolatedReference(model, reference, n);
                 }
@@ -552,7 +535,7 @@ void GapVirtualLines(const GapRun& run, const ChartBuildInput& input, ChartPlan&
     const RaceModel& model = input.Model;
     const QStringList& entries = input.State.VirtualCarOffsets;
     const TArrayOfScoreboard& order = model.ViewOrder();
-    const TCompetitorInfo* overall = order.size() >= 2 ? CarAt(model, order.at(1).CompetitorIndex) : nullptr;
+    const TCompetitorInfo* overall = order.size() >= 2 ? ViewedCarAt(model, order.at(1).CompetitorIndex) : nullptr;
     if (entries.isEmpty() || !overall || overall->Laps <= 0)
         return;
     VirtualLines lines{run, input, model, plan.Series};
@@ -566,7 +549,7 @@ void GapVirtualLines(const GapRun& run, const ChartBuildInput& input, ChartPlan&
         }
     lines.spread = std::max(largest, -smallest);
     for (const QString& number : input.State.CarList) {
-        const TCompetitorInfo* car = CarAt(model, ViewedCar(model, number));
+        const TCompetitorInfo* car = ViewedCarAt(model, FindViewedCar(model, number));
         if (!car)
             continue;
         const auto [first, last] = DrawnLaps(input, *car);
@@ -599,7 +582,7 @@ void GapBottomRange(const ChartBuildInput& input, ChartPlan& plan)
     if (MenuOn(input, "mnuMaxLaps") && MenuOn(input, "mnuVsLap")) {
         qsizetype lastDrawn = 0;
         for (const QString& number : state.CarList) {
-            const TCompetitorInfo* car = CarAt(model, ViewedCar(model, number));
+            const TCompetitorInfo* car = ViewedCarAt(model, FindViewedCar(model, number));
             if (!car)
                 continue;
             const auto [first, last] = DrawnLaps(input, *car);
@@ -646,7 +629,7 @@ GapAverageLap ComputeGapAverageLap(const ChartBuildInput& input)
     const auto leaderLap = [&](qsizetype n) -> const TCompetitorInfo* {
         if (n >= orders.size() || orders.at(n).size() < 2)
             return nullptr;
-        const TCompetitorInfo* leader = CarAt(model, run.LapLeader(model, n));
+        const TCompetitorInfo* leader = ViewedCarAt(model, run.LapLeader(model, n));
         return leader && n < leader->LapTimes.size() ? leader : nullptr;
     };
     // The green laps of the lap leaders: timed, status "T", neither they nor the lap before yellow.
@@ -695,7 +678,7 @@ GapAverageLap ComputeGapAverageLap(const ChartBuildInput& input)
     const int32_t divisor = SessionTimeDivisor(model.CurrentSession);
     const int digits = model.CurrentSession.TimeDigits;
     const auto seconds = [divisor](double units) { return units / 1000.0 / divisor; };
-    const TCompetitorInfo* car = CarAt(model, reference);
+    const TCompetitorInfo* car = ViewedCarAt(model, reference);
     if (overrideLap > 0 || average.GreenCount == 0 || !car || car->Laps <= 0) {
         average.ReferenceLap = overrideLap > 0 ? overrideLap : 0;
         average.TitleLine = QStringLiteral("(User:") +

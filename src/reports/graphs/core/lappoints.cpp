@@ -1,5 +1,6 @@
 #include "reports/graphs/core/lappoints.h"
 
+#include "model/competitorregistry.h"
 #include "model/lapspeed.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
@@ -49,6 +50,34 @@ double LapPointRules::Value(int64_t units, double lengthMiles) const
         return Seconds(units);
     const double length = Metric ? lengthMiles * KilometresPerMile : lengthMiles;
     return units > 0 ? length * 3600000.0 * Divisor / double(units) : 0;
+}
+
+QString CarSeriesTitle(const ChartBuildInput& input, const TCompetitorInfo& car)
+{
+    QString title = car.Number;
+    if (input.Menu.On(QStringLiteral("mnuChartDriverName")))
+        title += QLatin1Char('-') + car.LastName;
+    if (input.Menu.On(QStringLiteral("mnuChartMake")))
+        title += QLatin1Char('-') + car.Engine;
+    return title;
+}
+
+qsizetype LastChartLap(const TCompetitorInfo& car)
+{
+    return std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1);
+}
+
+int FindViewedCar(const RaceModel& model, const QString& number)
+{
+    // A look-up without creation changes only the number index, a cache of the list.
+    const int index = FindCompetitor(const_cast<RaceModel&>(model), number, false);
+    return index >= 0 && index < model.ViewCompetitors().size() ? index : -1;
+}
+
+const TCompetitorInfo* ViewedCarAt(const RaceModel& model, int index)
+{
+    const ArrayOfCompetitors& cars = model.ViewCompetitors();
+    return index >= 0 && index < cars.size() ? &cars.at(index) : nullptr;
 }
 
 QString LapLabel(int64_t lap)

@@ -57,6 +57,18 @@ struct LapPointRules
     bool FullLabels() const { return SpeedChosen && !Metric; }
 };
 
+// A car's series title: its number, then "-" and the driver's last name under "Driver Name", then
+// "-" and the make under "Make".
+QString CarSeriesTitle(const ChartBuildInput& input, const TCompetitorInfo& car);
+
+// The last lap a car's walk reaches: its laps completed, within its lap list.
+qsizetype LastChartLap(const TCompetitorInfo& car);
+
+// A car of the viewed list by number, never created; -1 when there is none.
+int FindViewedCar(const RaceModel& model, const QString& number);
+// The viewed car at a competitor index, or null outside the list.
+const TCompetitorInfo* ViewedCarAt(const RaceModel& model, int index);
+
 // The label of a point at lap `lap`: its number. The texts of the laps a race reaches are made once
 // and shared by every point and series that shows them.
 QString LapLabel(int64_t lap);

@@ -16,9 +16,6 @@ namespace {
 // The averages' bound on a lap time, in time units: laps without a time are listed with it.
 constexpr int64_t kNoLapTime = 3599999;
 
-constexpr SessionChanges kRebuildKinds =
-    SessionChangeReset | SessionChangeDatabaseReopened | SessionChangeViewReplaced | SessionChangeTrack;
-
 bool On(const ChartBuildInput& input, const char* item)
 {
     return input.Menu.On(QLatin1String(item));
@@ -407,7 +404,7 @@ ChartBuilder Builder(void (*frame)(const ChartBuildInput&, ChartPlan&),
 {
     ChartBuilder builder;
     builder.CarKinds = carKinds;
-    builder.SessionKinds = kRebuildKinds;
+    builder.SessionKinds = ModelChartRebuildKinds;
     builder.frame = frame;
     builder.carSeries = carSeries;
     return builder;
