@@ -75,6 +75,16 @@ QLabel* StatusBar(const QString& name, const QString& text, QWidget* parent)
     return bar;
 }
 
+// The value of the first checked item of `items`; `none` when none is checked.
+template <typename T, size_t N>
+T FirstChecked(const TfrmCarTracker& map, const std::pair<const char*, T> (&items)[N], T none)
+{
+    for (const auto& [name, value] : items)
+        if (map.Checked(QString::fromLatin1(name)))
+            return value;
+    return none;
+}
+
 MapDisplayType CheckedDisplayType(const TfrmCarTracker& map)
 {
     static const std::pair<const char*, MapDisplayType> types[] = {
@@ -84,10 +94,7 @@ MapDisplayType CheckedDisplayType(const TfrmCarTracker& map)
         {"mnuCompare2Laps", MapDisplayType::Compare2Laps},
         {"mnuDisplayTypeTelemetry", MapDisplayType::Telemetry},
     };
-    for (const auto& [name, type] : types)
-        if (map.Checked(QString::fromLatin1(name)))
-            return type;
-    return MapDisplayType::Default;
+    return FirstChecked(map, types, MapDisplayType::Default);
 }
 
 MapTelemetryDisplay CheckedTelemetry(const TfrmCarTracker& map)
@@ -98,10 +105,7 @@ MapTelemetryDisplay CheckedTelemetry(const TfrmCarTracker& map)
         {"mnuTelemetryThrottle", MapTelemetryDisplay::Throttle},
         {"mnuTelemetryBrake", MapTelemetryDisplay::Brake},
     };
-    for (const auto& [name, kind] : kinds)
-        if (map.Checked(QString::fromLatin1(name)))
-            return kind;
-    return MapTelemetryDisplay::None;
+    return FirstChecked(map, kinds, MapTelemetryDisplay::None);
 }
 
 } // namespace

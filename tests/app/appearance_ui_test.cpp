@@ -5,7 +5,7 @@
 #include "app/core/programsettingsstore.h"
 #include "app/core/startupwindows.h"
 #include "app/core/themecolours.h"
-#include "app/programkit.h"
+#include "app/installedprogram.h"
 #include "app/programwiring.h"
 #include "model/carcolours.h"
 #include "shared/colours.h"
@@ -24,47 +24,6 @@
 
 namespace {
 
-struct AppearanceFactories
-{
-    ~AppearanceFactories() { WindowSet::ClearFactories(); }
-};
-
-// Scripted font and colour dialogs: each answer is used once, none left cancels.
-struct AppearanceDialogs
-{
-    std::optional<QFont> font;
-    std::optional<QColor> colour;
-    int opened = 0;
-
-    PickDialogHandlers Handlers()
-    {
-        PickDialogHandlers handlers;
-        handlers.font = [this](const QFont&) {
-            ++opened;
-            return std::exchange(font, std::nullopt);
-        };
-        handlers.colour = [this](const QColor&) {
-            ++opened;
-            return std::exchange(colour, std::nullopt);
-        };
-        return handlers;
-    }
-};
-
-// The started program with its windows' parts installed and scripted font and colour dialogs.
-struct AppearanceProgram
-{
-    AppearanceFactories factories;
-    AppearanceDialogs dialogs;
-    ScopedPickDialogHandlers scoped{dialogs.Handlers()};
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-
-    bool Start()
-    {
-        return kit.Start([this](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); });
-    }
-};
-
 QList<int32_t> FreshColourTable()
 {
     RaceModel fresh;
@@ -76,10 +35,10 @@ QList<int32_t> FreshColourTable()
 
 TEST(AppearanceCommands, CancelledFontAndColourDialogsChangeNothingButTheTitleColourStillRetitles)
 {
-    AppearanceProgram program;
+    InstalledProgram program;
     ASSERT_TRUE(program.Start());
     TfrmMain& main = *program.kit.main;
-    AppearanceDialogs& dialogs = program.dialogs;
+    ScriptedPicks& dialogs = program.picks;
     AppearanceCommands* commands = FindAppearanceCommands(main);
     ASSERT_NE(commands, nullptr);
     int liveTitles = 0;
@@ -109,10 +68,10 @@ TEST(AppearanceCommands, CancelledFontAndColourDialogsChangeNothingButTheTitleCo
 
 TEST(AppearanceCommands, ResetFontsGivesEveryStringGridRowsAsHighAsTheTextXg)
 {
-    AppearanceProgram program;
+    InstalledProgram program;
     ASSERT_TRUE(program.Start());
     TfrmMain& main = *program.kit.main;
-    AppearanceDialogs& dialogs = program.dialogs;
+    ScriptedPicks& dialogs = program.picks;
     AppearanceCommands* commands = FindAppearanceCommands(main);
     ASSERT_NE(commands, nullptr);
     QFont splitsFont;
@@ -147,7 +106,7 @@ TEST(AppearanceCommands, ResetFontsGivesEveryStringGridRowsAsHighAsTheTextXg)
 
 TEST(AppearanceCommands, DarkThemeOnThenOffLeavesTheCarColoursAsBuiltFreshAndWritesItsStateAtOnce)
 {
-    AppearanceProgram program;
+    InstalledProgram program;
     ASSERT_TRUE(program.Start());
     ProgramKit& kit = program.kit;
     TfrmMain& main = *kit.main;
@@ -179,7 +138,7 @@ TEST(AppearanceCommands, DarkThemeOnThenOffLeavesTheCarColoursAsBuiltFreshAndWri
 
 TEST(AppearanceCommands, RenderColorListWritesFivePixelsPerCarColourIntoTheDataFolder)
 {
-    AppearanceProgram program;
+    InstalledProgram program;
     ASSERT_TRUE(program.Start());
     ProgramKit& kit = program.kit;
     TfrmMain& main = *kit.main;
@@ -197,7 +156,7 @@ TEST(AppearanceCommands, RenderColorListWritesFivePixelsPerCarColourIntoTheDataF
 
 TEST(AppearanceCommands, ThemeSwitchRecoloursTheAnnouncementsAtOnce)
 {
-    AppearanceProgram program;
+    InstalledProgram program;
     ASSERT_TRUE(program.Start());
     TfrmMain& main = *program.kit.main;
     main.resize(1200, 700);

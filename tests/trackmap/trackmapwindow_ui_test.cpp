@@ -5,7 +5,7 @@
 #include "app/core/windowrules.h"
 #include "app/dockmanager.h"
 #include "app/mainwindow.h"
-#include "app/programkit.h"
+#include "app/installedprogram.h"
 #include "app/programwiring.h"
 #include "app/windowmanagement.h"
 #include "feed/replay/replayloop.h"
@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -88,9 +89,15 @@ struct MapWindowFixture
     }
 };
 
-struct FactoryReset
+// The program with every window part installed; a test starts it once its files are in place.
+class TrackMapProgram : public ::testing::Test
 {
-    ~FactoryReset() { WindowSet::ClearFactories(); }
+protected:
+    InstalledProgram program;
+    ProgramKit& kit = program.kit;
+
+    // The main map of the started program; nothing when the start fails.
+    TfrmCarTracker* StartedMainMap() { return program.Start() ? PrimaryTrackMap(*kit.main) : nullptr; }
 };
 
 } // namespace
@@ -115,6 +122,26 @@ TEST(TrackMapWindow, TickDrawsOnlyAWindowThatCanBeSeenAndNeverAnAnalysisMap)
         f.Advance(1000);
         EXPECT_EQ(f.TickDraws(), c.draws) << int(c.kind) << ' ' << c.shown;
     }
+}
+
+TEST(TrackMapWindow, AWindowWithoutAMapShowsOnlyTheBackgroundColour)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.model.TrackMap.TrackPoints.clear();
+    f.model.TrackMap.PitPoints.clear();
+    PointViews(f.model);
+    f.map->show();
+    QApplication::processEvents();
+    f.map->FormResize();
+    const QImage frame = f.map->bmpBuffer.convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(frame.isNull());
+    const QRgb background = ColourToQColor(f.map->StaticSettings.Colours.BGColor).rgb();
+    int stray = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        stray += int(std::count_if(line, line + frame.width(), [background](QRgb pixel) { return pixel != background; }));
+    }
+    EXPECT_EQ(stray, 0);
 }
 
 TEST(TrackMapWindow, RefreshWithin250MsOfAResizeDrawsNothingAndTheNextOneDraws)
@@ -189,19 +216,15 @@ TEST(TrackMapWindow, SectionLabelsOnlyOutsideTheMainMap)
     }
 }
 
-TEST(TrackMapProgram, StartUpLoadsTheMapOfTheSettingsIntoTheMainMap)
+TEST_F(TrackMapProgram, StartUpLoadsTheMapOfTheSettingsIntoTheMainMap)
 {
-    FactoryReset reset;
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
     QFile file(kit.DataFolderPath() + QStringLiteral("Oval.csv"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(MapFileText(1000, 160));
     file.close();
     kit.WriteSettings(QStringLiteral("TrackMap"), QStringLiteral("Path"), kit.DataFolderPath());
     kit.WriteSettings(QStringLiteral("TrackMap"), QStringLiteral("filename"), QStringLiteral("Oval.csv"));
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
-
-    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    TfrmCarTracker* map = StartedMainMap();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(kit.model.TrackMap.TrackPoints.size(), 1000) << kit.dialogs.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(kit.model.MapFileName.endsWith(QStringLiteral("Oval.csv")));
@@ -228,11 +251,9 @@ TEST(TrackMapProgram, StartUpLoadsTheMapOfTheSettingsIntoTheMainMap)
     EXPECT_EQ(map->ReplaySpeed, 1.0);
 }
 
-TEST(TrackMapProgram, AddMapReusesAHiddenSlotAndClosingOnlyHides)
+TEST_F(TrackMapProgram, AddMapReusesAHiddenSlotAndClosingOnlyHides)
 {
-    FactoryReset reset;
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    ASSERT_TRUE(program.Start());
     WindowManagement* management = FindWindowManagement(*kit.main);
     ASSERT_NE(management, nullptr);
 
@@ -551,12 +572,9 @@ TEST(TrackMapCommands, Compare2LapsStaysCheckedAndAsksItsFourQuestionsEachTime)
     EXPECT_EQ(answers.prompts.size(), 8);
 }
 
-TEST(TrackMapProgram, HideInactiveAndVsP1FollowTheMainWindowBothWays)
+TEST_F(TrackMapProgram, HideInactiveAndVsP1FollowTheMainWindowBothWays)
 {
-    FactoryReset reset;
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
-    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    TfrmCarTracker* map = StartedMainMap();
     ASSERT_NE(map, nullptr);
 
     for (const bool hide : {true, false}) {
@@ -578,11 +596,9 @@ TEST(TrackMapProgram, HideInactiveAndVsP1FollowTheMainWindowBothWays)
     EXPECT_TRUE(kit.main->Item(QStringLiteral("mnuvsP1Optimal"))->isChecked());
 }
 
-TEST(TrackMapProgram, AnalysisMapsFindTheirItemsByCaption)
+TEST_F(TrackMapProgram, AnalysisMapsFindTheirItemsByCaption)
 {
-    FactoryReset reset;
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    ASSERT_TRUE(program.Start());
     WindowManagement* management = FindWindowManagement(*kit.main);
     ASSERT_NE(management, nullptr);
     for (const AnalysisMapInfo& info : AnalysisMaps()) {
@@ -607,11 +623,9 @@ TEST(TrackMapProgram, AnalysisMapsFindTheirItemsByCaption)
     }
 }
 
-TEST(TrackMapProgram, SettingsRoundTripWithTheirDockingKeys)
+TEST_F(TrackMapProgram, SettingsRoundTripWithTheirDockingKeys)
 {
-    FactoryReset reset;
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    ASSERT_TRUE(program.Start());
     TfrmCarTracker* main = PrimaryTrackMap(*kit.main);
     WindowManagement* management = FindWindowManagement(*kit.main);
     ASSERT_TRUE(main && management);
@@ -678,12 +692,9 @@ TEST(TrackMapWindow, DockedOnTheDockHostPagesWithoutAHostGoesIntoTheMainTabs)
     EXPECT_EQ(written.ReadString(QStringLiteral("Map_0"), QStringLiteral("DockSite"), {}), QStringLiteral("pgMaster"));
 }
 
-TEST(TrackMapProgram, DeltaColourSetOnTheMapIsTheOneTheSettingsSaveWrites)
+TEST_F(TrackMapProgram, DeltaColourSetOnTheMapIsTheOneTheSettingsSaveWrites)
 {
-    FactoryReset reset;
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
-    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    TfrmCarTracker* map = StartedMainMap();
     ASSERT_NE(map, nullptr);
     ScriptedMapDialogs answers;
     answers.colours = {0x010101, 0x020202, 0x030303, 0x040404, 0x050505};
@@ -700,12 +711,9 @@ TEST(TrackMapProgram, DeltaColourSetOnTheMapIsTheOneTheSettingsSaveWrites)
     EXPECT_TRUE(saved.ValueExists(QStringLiteral("TrackMap"), QStringLiteral("TrackColor")));
 }
 
-TEST(TrackMapProgram, LoadMapAsksAgainForAnArchiveWithoutAMapAndStoresTheChosenOne)
+TEST_F(TrackMapProgram, LoadMapAsksAgainForAnArchiveWithoutAMapAndStoresTheChosenOne)
 {
-    FactoryReset reset;
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
-    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    TfrmCarTracker* map = StartedMainMap();
     ASSERT_NE(map, nullptr);
     QTemporaryDir dir;
     const QString mapFile = dir.filePath(QStringLiteral("Ring.csv"));
@@ -760,11 +768,9 @@ TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCa
     EXPECT_TRUE(drawn(jump)) << "a replay jump rebuilds the picture";
 }
 
-TEST(TrackMapProgram, WindowManagementOfTheMapsAtTheEdges)
+TEST_F(TrackMapProgram, WindowManagementOfTheMapsAtTheEdges)
 {
-    FactoryReset reset;
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    ASSERT_TRUE(program.Start());
     WindowManagement* management = FindWindowManagement(*kit.main);
     ASSERT_NE(management, nullptr);
     auto* first = qobject_cast<TfrmCarTracker*>(management->AddMap());

@@ -79,8 +79,7 @@ void PitStopAnalysisModel::SetNumbers(bool showMinutes, int timeDigits, const Pi
 
 QString PitStopAnalysisModel::CellText(int row, int column) const
 {
-    const QVariantList& values = RowValues(row);
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     if (value.isNull())
         return {};
     if (Kind(column) == TimeCardFieldKind::Float)
@@ -92,8 +91,7 @@ QVariant PitStopAnalysisModel::CellStyle(int row, int column) const
 {
     if (!Env().Model)
         return {};
-    const QVariantList& values = RowValues(row);
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     return QVariant::fromValue(StylePitStopCell(Env(), RowStyle(row), row + 1, Fields().at(column), Kind(column), value,
                                                 CellText(row, column), limit_));
 }
@@ -399,26 +397,19 @@ void TfrmPitStopAnalysis::HideColumn()
 
 void TfrmPitStopAnalysis::SetActiveCol(int column, bool rightButton)
 {
-    if (QAction* hide = Item(QStringLiteral("mnuHideColumn")))
-        hide->setEnabled(column >= 0 && rightButton);
+    EnableHideColumn(*this, column, rightButton);
     ActiveCol = rightButton ? column : -1;
 }
 
 bool TfrmPitStopAnalysis::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        const QPoint at = press->position().toPoint();
-        int column = -1;
-        if (watched == grid_->viewport()) {
-            if (grid_->rowAt(at.y()) >= 0)
-                column = grid_->columnAt(at.x());
-            SetActiveCol(column, press->button() == Qt::RightButton);
-        } else if (watched == grid_->horizontalHeader()->viewport()) {
-            headerButton_ = press->button();
+        const auto& press = static_cast<const QMouseEvent&>(*event);
+        if (const auto at = ReportGridPressAt(*grid_, watched, press)) {
+            if (at->onTitle)
+                headerButton_ = press.button();
             // Over the title row "Hide Column" hides the column under the mouse.
-            column = grid_->horizontalHeader()->logicalIndexAt(at);
-            SetActiveCol(column, true);
+            SetActiveCol(at->column, at->onTitle || press.button() == Qt::RightButton);
         }
     }
     return AnalysisWindowFrame::eventFilter(watched, event);

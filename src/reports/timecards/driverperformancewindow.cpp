@@ -50,8 +50,7 @@ QString DriverPerformanceModel::CellText(int row, int column) const
 {
     if (Fields().value(column) == QLatin1String("P"))
         return QString::number(row + 1);
-    const QVariantList& values = RowValues(row);
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     if (value.isNull())
         return {};
     if (Kind(column) == TimeCardFieldKind::Float)

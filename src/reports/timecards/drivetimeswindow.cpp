@@ -64,8 +64,7 @@ void DriveTimesModel::SetTexts(const DriveTimesTextOptions& texts, double elapse
 
 QString DriveTimesModel::CellText(int row, int column) const
 {
-    const QVariantList& values = RowValues(row);
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     if (Kind(column) == TimeCardFieldKind::Float)
         return DriveTimesFloatText(Fields()[column], value, texts_);
     if (value.isNull())
@@ -79,7 +78,7 @@ QVariant DriveTimesModel::CellStyle(int row, int column) const
         return {};
     const QVariantList& values = RowValues(row);
     const QString& field = Fields()[column];
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     const QString text = CellText(row, column);
     GridCellStyle style =
         StyleTimeCardCell(Env(), RowStyle(row), row + 1, std::nullopt, field, Kind(column), value.isNull(), text);

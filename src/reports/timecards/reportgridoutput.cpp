@@ -12,7 +12,9 @@
 #include "ui/gridcsv.h"
 #include "ui/gridprint.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -147,4 +149,20 @@ void HideGridColumn(DBGrid& grid, int column)
 {
     if (column >= 0 && column < grid.FieldCount())
         grid.setColumnHidden(column, true);
+}
+
+std::optional<ReportGridPress> ReportGridPressAt(DBGrid& grid, QObject* watched, const QMouseEvent& press)
+{
+    const QPoint at = press.position().toPoint();
+    if (watched == grid.viewport())
+        return ReportGridPress{grid.rowAt(at.y()) >= 0 ? grid.columnAt(at.x()) : -1, false};
+    if (watched == grid.horizontalHeader()->viewport())
+        return ReportGridPress{grid.horizontalHeader()->logicalIndexAt(at), true};
+    return std::nullopt;
+}
+
+void EnableHideColumn(AnalysisWindowFrame& window, int column, bool rightButton)
+{
+    if (QAction* hide = window.Item(QStringLiteral("mnuHideColumn")))
+        hide->setEnabled(column >= 0 && rightButton);
 }

@@ -7,11 +7,14 @@
 #include "grids/core/gridcellstyle.h"
 
 #include <functional>
+#include <optional>
 
 class DBGrid;
 class QAbstractItemModel;
 class QMainWindow;
 class QMenu;
+class QMouseEvent;
+class QObject;
 class RaceModel;
 class TimeCardModel;
 class ReportTable;
@@ -75,3 +78,16 @@ void RetitleSectionColumns(TimeCardModel& model, const RaceModel* race,
 
 // Hide Column: hides the grid's `column` when it shows a field (-1 and columns beyond: nothing).
 void HideGridColumn(DBGrid& grid, int column);
+
+// A mouse press that the report filter saw on the grid: the column under it (-1 beside the columns,
+// or below the last row), and whether it fell on the title row.
+struct ReportGridPress
+{
+    int column = -1;
+    bool onTitle = false;
+};
+// Nothing for a press on another widget than the grid's cells or title row.
+std::optional<ReportGridPress> ReportGridPressAt(DBGrid& grid, QObject* watched, const QMouseEvent& press);
+
+// "Hide Column" (item `mnuHideColumn` of `window`) can act only after a right click on a column.
+void EnableHideColumn(AnalysisWindowFrame& window, int column, bool rightButton);

@@ -76,8 +76,7 @@ bool StintReportModel::IsDateTime(int column) const
 
 QString StintReportModel::CellText(int row, int column) const
 {
-    const QVariantList& values = RowValues(row);
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     if (value.isNull())
         return {};
     if (IsDateTime(column))
@@ -91,8 +90,7 @@ QVariant StintReportModel::CellStyle(int row, int column) const
 {
     if (!Env().Model)
         return {};
-    const QVariantList& values = RowValues(row);
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     return QVariant::fromValue(StyleStintReportCell(Env(), RowStyle(row), row + 1, Fields()[column], Kind(column),
                                                     IsDateTime(column), value, CellText(row, column),
                                                     timeInWindowMax_));
@@ -387,8 +385,7 @@ void TfrmStintReport::HideColumn()
 
 void TfrmStintReport::SetActiveCol(int column, bool rightButton)
 {
-    if (QAction* hide = Item(QStringLiteral("mnuHideColumn")))
-        hide->setEnabled(column >= 0 && rightButton);
+    EnableHideColumn(*this, column, rightButton);
     ActiveCol = column;
 }
 
@@ -396,19 +393,12 @@ bool TfrmStintReport::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        const QPoint at = press->position().toPoint();
-        int column = -1;
-        if (watched == grid_->viewport()) {
-            if (grid_->rowAt(at.y()) >= 0)
-                column = grid_->columnAt(at.x());
-        } else if (watched == grid_->horizontalHeader()->viewport()) {
-            column = grid_->horizontalHeader()->logicalIndexAt(at);
-            headerButton_ = press->button();
-        } else {
-            break;
+        const auto& press = static_cast<const QMouseEvent&>(*event);
+        if (const auto at = ReportGridPressAt(*grid_, watched, press)) {
+            if (at->onTitle)
+                headerButton_ = press.button();
+            SetActiveCol(at->column, press.button() == Qt::RightButton);
         }
-        SetActiveCol(column, press->button() == Qt::RightButton);
         break;
     }
     case QEvent::KeyPress:

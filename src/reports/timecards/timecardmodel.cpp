@@ -379,8 +379,7 @@ int TimeCardModel::columnCount(const QModelIndex& parent) const
 
 QString TimeCardModel::CellText(int row, int column) const
 {
-    const QVariantList& values = rows_[size_t(row)];
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     if (value.isNull())
         return QString();
     if (Kind(column) == TimeCardFieldKind::Float)
@@ -422,7 +421,7 @@ QVariant TimeCardModel::CellStyle(int row, int column) const
     if (!env_.Model)
         return {};
     const QVariantList& values = rows_[size_t(row)];
-    const QVariant value = column < values.size() ? values[column] : QVariant();
+    const QVariant value = CellValue(row, column);
     std::optional<int> lap;
     if (lapColumn_ >= 0 && lapColumn_ < values.size() && !values[lapColumn_].isNull())
         lap = values[lapColumn_].toInt();

@@ -79,6 +79,12 @@ protected:
     // The cell's GridCellStyle (CellStyleRole); invalid when cells are not styled.
     virtual QVariant CellStyle(int row, int column) const;
     const QVariantList& RowValues(int row) const { return rows_[size_t(row)]; }
+    // The value of a cell; null beyond the row's values.
+    QVariant CellValue(int row, int column) const
+    {
+        const QVariantList& values = RowValues(row);
+        return column >= 0 && column < values.size() ? values[column] : QVariant();
+    }
     const GridRowStyle& RowStyle(int row) const;
     const GridStyleEnv& Env() const { return env_; }
     const TimeCardPaint& Paint() const { return paint_; }

@@ -491,25 +491,18 @@ void TfrmTimeCard::HideColumn()
 
 void TfrmTimeCard::SetActiveCol(int column, bool rightButton)
 {
-    if (QAction* hide = Item(QStringLiteral("mnuHideColumn")))
-        hide->setEnabled(column >= 0 && rightButton);
+    EnableHideColumn(*this, column, rightButton);
     ActiveCol = column;
 }
 
 bool TfrmTimeCard::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        const QPoint at = press->position().toPoint();
-        int column = -1;
-        if (watched == grid_->viewport()) {
-            if (grid_->rowAt(at.y()) >= 0)
-                column = grid_->columnAt(at.x());
-        } else if (watched == grid_->horizontalHeader()->viewport()) {
-            column = grid_->horizontalHeader()->logicalIndexAt(at);
-            headerButton_ = press->button();
-        }
-        SetActiveCol(column, press->button() == Qt::RightButton);
+        const auto& press = static_cast<const QMouseEvent&>(*event);
+        const auto at = ReportGridPressAt(*grid_, watched, press);
+        if (at && at->onTitle)
+            headerButton_ = press.button();
+        SetActiveCol(at ? at->column : -1, press.button() == Qt::RightButton);
     }
     return AnalysisWindowFrame::eventFilter(watched, event);
 }

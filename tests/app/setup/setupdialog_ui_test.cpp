@@ -4,7 +4,7 @@
 #include "app/core/displayloop.h"
 #include "app/core/programsettingsstore.h"
 #include "app/core/windowregistry.h"
-#include "app/programkit.h"
+#include "app/installedprogram.h"
 #include "app/programwiring.h"
 #include "app/setup/setupdialog.h"
 #include "app/setup/setupwiring.h"
@@ -33,46 +33,9 @@
 
 namespace {
 
-struct SetupFactoryReset
-{
-    ~SetupFactoryReset() { WindowSet::ClearFactories(); }
-};
-
-// Scripted font and colour dialogs: each answer is used once, none left cancels.
-struct SetupPickAnswers
-{
-    std::optional<QFont> font;
-    std::optional<QColor> colour;
-    int opened = 0;
-
-    PickDialogHandlers Handlers()
-    {
-        PickDialogHandlers handlers;
-        handlers.font = [this](const QFont&) {
-            ++opened;
-            return std::exchange(font, std::nullopt);
-        };
-        handlers.colour = [this](const QColor&) {
-            ++opened;
-            return std::exchange(colour, std::nullopt);
-        };
-        return handlers;
-    }
-};
-
 // The started program with every window part installed, the settings dialog among them.
-struct SetupProgram
+struct SetupProgram : InstalledProgram
 {
-    SetupFactoryReset factories;
-    SetupPickAnswers picks;
-    ScopedPickDialogHandlers scoped{picks.Handlers()};
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-
-    bool Start()
-    {
-        return kit.Start([this](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); });
-    }
-    TfrmMain& Main() { return *kit.main; }
     TfrmSetup& Dialog() { return *FindSetupDialog(*kit.main); }
     QCheckBox* Box(const char* name) { return Dialog().findChild<QCheckBox*>(QString::fromLatin1(name)); }
     QLineEdit* Edit(const char* name) { return Dialog().findChild<QLineEdit*>(QString::fromLatin1(name)); }
