@@ -130,21 +130,6 @@ void SetSpeedOrTimeTitles(ChartPlan& plan, const LapPointRules& rules, const QSt
     }
 }
 
-QString CarSeriesTitle(const ChartBuildInput& input, const TCompetitorInfo& car)
-{
-    QString title = car.Number;
-    if (input.Menu.On(QStringLiteral("mnuChartDriverName")))
-        title += QLatin1Char('-') + car.LastName;
-    if (input.Menu.On(QStringLiteral("mnuChartMake")))
-        title += QLatin1Char('-') + car.Engine;
-    return title;
-}
-
-qsizetype LastChartLap(const TCompetitorInfo& car)
-{
-    return std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1);
-}
-
 void PlaceLapPoint(const LapPointRules& rules, int64_t lap, std::optional<int64_t> timeOfDay,
                    std::optional<int64_t> elapsed, bool fullLabel, ChartPoint& point)
 {

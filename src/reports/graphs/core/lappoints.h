@@ -78,13 +78,6 @@ QString LapLabel(int64_t lap);
 void SetSpeedOrTimeTitles(ChartPlan& plan, const LapPointRules& rules, const QString& speedTitle,
                           const QString& speedAxis, const QString& timeTitle, const QString& timeAxis);
 
-// A car's series title: the number, then "-" and the driver's last name under "Driver Name", then
-// "-" and the make under "Make".
-QString CarSeriesTitle(const ChartBuildInput& input, const TCompetitorInfo& car);
-
-// The last lap a walk over a car's laps reaches: its laps completed, within its lap list.
-qsizetype LastChartLap(const TCompetitorInfo& car);
-
 // The x of a point of lap `lap` and its label: under "vs Time Of Day" or "vs ElapsedTime" the lap's
 // time of day or elapsed time as a fraction of a day with its time text (full or short), else
 // (also when that time is not known) the lap number.
