@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 // Named, so that its helpers meet no other test file's in a unity batch.
 namespace weather_chart_test {
@@ -101,6 +102,7 @@ TEST(WeatherChart, FiveChannelsOnTheirAxesAppendTheirAxisTextsOnce)
     ASSERT_TRUE(rig.opened);
     rig.AddRow(kSessionDate + 0.5, 21.5, 30.25, 29.9, 12, 0.45);
     rig.AddRow(kSessionDate - 1 + 0.75, 18, 22, 30.1, 3, 0.6); // an earlier session's row
+    rig.AddRow(std::numeric_limits<double>::infinity(), 1, 1, 1, 1, 1); // damaged: not drawn
     rig.Check("mnuWeather");
     rig.Check("mnuvsTimeOfDay");
     for (const char* item : kAllChannels)
@@ -218,10 +220,13 @@ TEST(WeatherChart, TickUpdatesDrawTheRowsTheLastRebuildRead)
     ModelChangeSet changes;
     changes.markCar(FindCompetitor(rig.model, W("1"), false), CarChangeLaps);
     changes.markSession(SessionChangeInfo);
-    ASSERT_TRUE(rig.refresh.Update(rig.model, rig.menu, rig.state, changes));
-    ASSERT_EQ(rig.refresh.Plan().Series.size(), 2u);
-    EXPECT_EQ(rig.refresh.Plan().Series.back().Points.size(), 1u);
-    EXPECT_EQ(rig.refresh.Plan().Left.Title, W("Lap Time (s) (Ambient Temperature)"));
+    for (int tick = 0; tick < 2; ++tick) {
+        ASSERT_TRUE(rig.refresh.Update(rig.model, rig.menu, rig.state, changes));
+        ASSERT_EQ(rig.refresh.Plan().Series.size(), 2u);
+        EXPECT_EQ(rig.refresh.Plan().Series.front().Car, W("1"));
+        EXPECT_EQ(rig.refresh.Plan().Series.back().Points.size(), 1u) << "tick " << tick;
+        EXPECT_EQ(rig.refresh.Plan().Left.Title, W("Lap Time (s) (Ambient Temperature)"));
+    }
     EXPECT_EQ(rig.Rebuild().Series.back().Points.size(), 2u);
 }
 

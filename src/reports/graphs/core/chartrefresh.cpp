@@ -7,6 +7,8 @@
 #include "reports/graphs/core/passcharts.h"
 #include "reports/graphs/core/weatherchart.h"
 
+#include <iterator>
+
 ChartBuilderRegistry& ProgramChartBuilders()
 {
     static ChartBuilderRegistry builders = [] {
@@ -74,6 +76,14 @@ void ChartRefresh::Frame(const ChartBuildInput& input, const ChartBuilder& build
 
 void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* builder, bool readWeather)
 {
+    // The weather lines of the last read stand at the end of the plan; kept, they are moved out
+    // of the way and back, not copied.
+    std::vector<ChartSeries> weather;
+    if (!readWeather && weatherAt_ < plan_.Series.size()) {
+        const auto first = plan_.Series.begin() + static_cast<std::ptrdiff_t>(weatherAt_);
+        weather.assign(std::make_move_iterator(first), std::make_move_iterator(plan_.Series.end()));
+        plan_.Series.erase(first, plan_.Series.end());
+    }
     // The plan's series are assigned over the previous ones, so that their point arrays keep
     // their storage from one refresh to the next.
     size_t count = 0;
@@ -88,17 +98,14 @@ void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* bu
     plan_.Series.erase(plan_.Series.begin() + static_cast<std::ptrdiff_t>(count), plan_.Series.end());
     if (builder && builder->finish && !cars_.isEmpty())
         builder->finish(input, plan_);
-    if (!input.Menu.On(QStringLiteral("mnuvsTimeOfDay"))) {
-        weather_.clear();
+    weatherAt_ = plan_.Series.size();
+    if (!input.Menu.On(QStringLiteral("mnuvsTimeOfDay")))
         return;
-    }
     AppendWeatherAxisTitles(input.Menu, plan_);
-    if (readWeather) {
-        weather_.clear();
-        if (weatherOverlays)
-            weatherOverlays(input, weather_);
-    }
-    plan_.Series.insert(plan_.Series.end(), weather_.begin(), weather_.end());
+    if (readWeather && weatherOverlays)
+        weatherOverlays(input, plan_.Series);
+    else
+        std::move(weather.begin(), weather.end(), std::back_inserter(plan_.Series));
 }
 
 void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& state)

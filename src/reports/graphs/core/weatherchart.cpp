@@ -4,8 +4,10 @@
 #include "reports/graphs/core/seriesstyle.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
+#include "shared/rounding.h"
 #include "shared/timetext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +42,22 @@ void AppendAxisText(QString& title, const char* text)
     title = (title + appended).trimmed();
 }
 
+// The clock text of a date-time (FormatClockTime). A weather table holds a reading every few
+// seconds and is drawn again every 30 s: the text of each second of the day is made once and
+// shared by every row, channel and refresh that shows it (per thread; charts are built on one).
+QString WeatherClockLabel(double dateTime)
+{
+    constexpr int64_t kMsPerDay = 86400000;
+    const int64_t second = RoundToInt64(std::fabs(dateTime) * double(kMsPerDay)) % kMsPerDay / 1000;
+    thread_local std::vector<QString> texts;
+    if (texts.empty())
+        texts.resize(kMsPerDay / 1000);
+    QString& text = texts[size_t(second)];
+    if (text.isNull())
+        text = FormatClockTime(dateTime);
+    return text;
+}
+
 // Where the rows stand on the chart, with their labels: every row at its full date-time on the
 // "Weather" chart; over another chart only the rows of `date` (the viewed session's date, 0 for
 // none) and those without a date, at their time of day.
@@ -56,13 +74,15 @@ std::vector<PlacedRow> PlaceWeatherRows(const std::vector<WeatherRow>& rows, boo
     placed.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         double x = rows[i].TimeOfDay;
+        if (!std::isfinite(x))
+            continue; // a damaged row: it has no place on the chart
         const double day = std::floor(x);
         if (overlay && day >= 1) {
             if (day != date)
                 continue;
             x -= day;
         }
-        placed.push_back({i, x, FormatClockTime(rows[i].TimeOfDay)});
+        placed.push_back({i, x, WeatherClockLabel(rows[i].TimeOfDay)});
     }
     return placed;
 }
