@@ -254,3 +254,25 @@ TEST(WeatherChart, DrawsTheRowsTheWeatherDecoderWrites)
     EXPECT_EQ(refresh.Plan().Series.front().Points.size(), 2u);
     EXPECT_EQ(feed.WeatherRows().size(), 2);
 }
+
+TEST(WeatherChart, ALaterReadTakesTheAddedRowsInTheirPlaceAndAnEmptiedTableAnew)
+{
+    WeatherRig rig;
+    ASSERT_TRUE(rig.opened);
+    for (const char* item : {"mnuWeather", "mnuvsTimeOfDay", "mnuAmbientTemp"})
+        rig.Check(item);
+    rig.AddRow(0.5, 1, 0, 0, 0, 0);
+    rig.AddRow(0.7, 2, 0, 0, 0, 0);
+    EXPECT_EQ(PlanText(rig.Rebuild()), QStringList{W("Ambient Temp [0.5000:1 0.7000:2]")});
+    rig.AddRow(0.6, 3, 0, 0, 0, 0);
+    rig.AddRow(0.7, 4, 0, 0, 0, 0); // the same time: after the row added first
+    rig.AddRow(0.8, 5, 0, 0, 0, 0);
+    EXPECT_EQ(PlanText(rig.Rebuild()), QStringList{W("Ambient Temp [0.5000:1 0.6000:3 0.7000:2 0.7000:4 0.8000:5]")});
+
+    // Emptied (File > New > Weather) and filled again with more rows than it held.
+    rig.base.db.Weather.exec("DELETE FROM " + QuoteSqlName(rig.base.db.WeatherTable->tableName()).toUtf8());
+    for (int i = 0; i < 6; ++i)
+        rig.AddRow(0.1 + i / 100.0, 10 + i, 0, 0, 0, 0);
+    EXPECT_EQ(PlanText(rig.Rebuild()), QStringList{W("Ambient Temp [0.1000:10 0.1100:11 0.1200:12 0.1300:13 "
+                                                     "0.1400:14 0.1500:15]")});
+}

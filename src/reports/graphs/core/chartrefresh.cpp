@@ -8,6 +8,7 @@
 #include "reports/graphs/core/weatherchart.h"
 
 #include <iterator>
+#include <memory>
 
 ChartBuilderRegistry& ProgramChartBuilders()
 {
@@ -21,9 +22,12 @@ ChartBuilderRegistry& ProgramChartBuilders()
     return builders;
 }
 
-ChartRefresh::ChartRefresh(const ChartBuilderRegistry& builders)
-    : weatherOverlays(AddWeatherChannelSeries), builders_(builders)
+ChartRefresh::ChartRefresh(const ChartBuilderRegistry& builders) : builders_(builders)
 {
+    weatherOverlays = [rows = std::make_shared<WeatherRowCache>()](const ChartBuildInput& input,
+                                                                    std::vector<ChartSeries>& out) {
+        AddWeatherChannelSeries(input, out, *rows);
+    };
 }
 
 void ChooseCarList(ChartMenu& menu, GraphWindowState& state, const RaceModel& model)
