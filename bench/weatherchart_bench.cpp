@@ -8,8 +8,12 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
+
 // The "Weather" chart with its five channels over a weather table of 50,000 rows (a reading every
-// two seconds for 28 hours): the rows read in time-of-day order and the five lines made.
+// two seconds for 28 hours). Argument 0: a window's refresh (the 30-second timer), which reads only
+// the rows added since its last read (none here) and makes the five lines; 1: a new chart, which
+// reads every row in time-of-day order first.
 
 namespace {
 
@@ -60,11 +64,15 @@ static void BM_WeatherChartFiveChannels(benchmark::State& state)
          {"mnuWeather", "mnuvsTimeOfDay", "mnuAmbientTemp", "mnuTrackTemp", "mnuPressure", "mnuWindSpeed", "mnuHumidity"})
         menu.Check(QLatin1String(item), true);
     GraphWindowState window;
-    ChartRefresh refresh(ProgramChartBuilders());
+    const bool fresh = state.range(0) == 1;
+    auto refresh = std::make_unique<ChartRefresh>(ProgramChartBuilders());
+    refresh->Rebuild(base.model, menu, window);
     for (auto _ : state) {
-        refresh.Rebuild(base.model, menu, window);
-        benchmark::DoNotOptimize(refresh.Plan().Series.data());
+        if (fresh)
+            refresh = std::make_unique<ChartRefresh>(ProgramChartBuilders());
+        refresh->Rebuild(base.model, menu, window);
+        benchmark::DoNotOptimize(refresh->Plan().Series.data());
     }
-    state.counters["points"] = double(refresh.Plan().Series.size() * refresh.Plan().Series.front().Points.size());
+    state.counters["points"] = double(refresh->Plan().Series.size() * refresh->Plan().Series.front().Points.size());
 }
-BENCHMARK(BM_WeatherChartFiveChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeatherChartFiveChannels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

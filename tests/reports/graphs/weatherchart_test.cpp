@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 // Named, so that its helpers meet no other test file's in a unity batch.
 namespace weather_chart_test {
@@ -101,6 +102,7 @@ TEST(WeatherChart, FiveChannelsOnTheirAxesAppendTheirAxisTextsOnce)
     ASSERT_TRUE(rig.opened);
     rig.AddRow(kSessionDate + 0.5, 21.5, 30.25, 29.9, 12, 0.45);
     rig.AddRow(kSessionDate - 1 + 0.75, 18, 22, 30.1, 3, 0.6); // an earlier session's row
+    rig.AddRow(std::numeric_limits<double>::infinity(), 1, 1, 1, 1, 1); // damaged: not drawn
     rig.Check("mnuWeather");
     rig.Check("mnuvsTimeOfDay");
     for (const char* item : kAllChannels)
@@ -218,10 +220,13 @@ TEST(WeatherChart, TickUpdatesDrawTheRowsTheLastRebuildRead)
     ModelChangeSet changes;
     changes.markCar(FindCompetitor(rig.model, W("1"), false), CarChangeLaps);
     changes.markSession(SessionChangeInfo);
-    ASSERT_TRUE(rig.refresh.Update(rig.model, rig.menu, rig.state, changes));
-    ASSERT_EQ(rig.refresh.Plan().Series.size(), 2u);
-    EXPECT_EQ(rig.refresh.Plan().Series.back().Points.size(), 1u);
-    EXPECT_EQ(rig.refresh.Plan().Left.Title, W("Lap Time (s) (Ambient Temperature)"));
+    for (int tick = 0; tick < 2; ++tick) {
+        ASSERT_TRUE(rig.refresh.Update(rig.model, rig.menu, rig.state, changes));
+        ASSERT_EQ(rig.refresh.Plan().Series.size(), 2u);
+        EXPECT_EQ(rig.refresh.Plan().Series.front().Car, W("1"));
+        EXPECT_EQ(rig.refresh.Plan().Series.back().Points.size(), 1u) << "tick " << tick;
+        EXPECT_EQ(rig.refresh.Plan().Left.Title, W("Lap Time (s) (Ambient Temperature)"));
+    }
     EXPECT_EQ(rig.Rebuild().Series.back().Points.size(), 2u);
 }
 
@@ -248,4 +253,26 @@ TEST(WeatherChart, DrawsTheRowsTheWeatherDecoderWrites)
     ASSERT_EQ(refresh.Plan().Series.size(), 2u);
     EXPECT_EQ(refresh.Plan().Series.front().Points.size(), 2u);
     EXPECT_EQ(feed.WeatherRows().size(), 2);
+}
+
+TEST(WeatherChart, ALaterReadTakesTheAddedRowsInTheirPlaceAndAnEmptiedTableAnew)
+{
+    WeatherRig rig;
+    ASSERT_TRUE(rig.opened);
+    for (const char* item : {"mnuWeather", "mnuvsTimeOfDay", "mnuAmbientTemp"})
+        rig.Check(item);
+    rig.AddRow(0.5, 1, 0, 0, 0, 0);
+    rig.AddRow(0.7, 2, 0, 0, 0, 0);
+    EXPECT_EQ(PlanText(rig.Rebuild()), QStringList{W("Ambient Temp [0.5000:1 0.7000:2]")});
+    rig.AddRow(0.6, 3, 0, 0, 0, 0);
+    rig.AddRow(0.7, 4, 0, 0, 0, 0); // the same time: after the row added first
+    rig.AddRow(0.8, 5, 0, 0, 0, 0);
+    EXPECT_EQ(PlanText(rig.Rebuild()), QStringList{W("Ambient Temp [0.5000:1 0.6000:3 0.7000:2 0.7000:4 0.8000:5]")});
+
+    // Emptied (File > New > Weather) and filled again with more rows than it held.
+    rig.base.db.Weather.exec("DELETE FROM " + QuoteSqlName(rig.base.db.WeatherTable->tableName()).toUtf8());
+    for (int i = 0; i < 6; ++i)
+        rig.AddRow(0.1 + i / 100.0, 10 + i, 0, 0, 0, 0);
+    EXPECT_EQ(PlanText(rig.Rebuild()), QStringList{W("Ambient Temp [0.1000:10 0.1100:11 0.1200:12 0.1300:13 "
+                                                     "0.1400:14 0.1500:15]")});
 }

@@ -10,6 +10,9 @@
 #include "reports/graphs/core/towchart.h"
 #include "reports/graphs/core/weatherchart.h"
 
+#include <iterator>
+#include <memory>
+
 ChartBuilderRegistry& ProgramChartBuilders()
 {
     static ChartBuilderRegistry builders = [] {
@@ -25,9 +28,12 @@ ChartBuilderRegistry& ProgramChartBuilders()
     return builders;
 }
 
-ChartRefresh::ChartRefresh(const ChartBuilderRegistry& builders)
-    : weatherOverlays(AddWeatherChannelSeries), builders_(builders)
+ChartRefresh::ChartRefresh(const ChartBuilderRegistry& builders) : builders_(builders)
 {
+    weatherOverlays = [rows = std::make_shared<WeatherRowCache>()](const ChartBuildInput& input,
+                                                                    std::vector<ChartSeries>& out) {
+        AddWeatherChannelSeries(input, out, *rows);
+    };
 }
 
 void ChooseCarList(ChartMenu& menu, GraphWindowState& state, const RaceModel& model)
@@ -80,6 +86,14 @@ void ChartRefresh::Frame(const ChartBuildInput& input, const ChartBuilder& build
 
 void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* builder, bool readWeather)
 {
+    // The weather lines of the last read stand at the end of the plan; kept, they are moved out
+    // of the way and back, not copied.
+    std::vector<ChartSeries> weather;
+    if (!readWeather && weatherAt_ < plan_.Series.size()) {
+        const auto first = plan_.Series.begin() + static_cast<std::ptrdiff_t>(weatherAt_);
+        weather.assign(std::make_move_iterator(first), std::make_move_iterator(plan_.Series.end()));
+        plan_.Series.erase(first, plan_.Series.end());
+    }
     // The plan's series are assigned over the previous ones, so that their point arrays keep
     // their storage from one refresh to the next.
     size_t count = 0;
@@ -94,17 +108,14 @@ void ChartRefresh::Assemble(const ChartBuildInput& input, const ChartBuilder* bu
     plan_.Series.erase(plan_.Series.begin() + static_cast<std::ptrdiff_t>(count), plan_.Series.end());
     if (builder && builder->finish && !cars_.isEmpty())
         builder->finish(input, plan_);
-    if (!input.Menu.On(QStringLiteral("mnuvsTimeOfDay"))) {
-        weather_.clear();
+    weatherAt_ = plan_.Series.size();
+    if (!input.Menu.On(QStringLiteral("mnuvsTimeOfDay")))
         return;
-    }
     AppendWeatherAxisTitles(input.Menu, plan_);
-    if (readWeather) {
-        weather_.clear();
-        if (weatherOverlays)
-            weatherOverlays(input, weather_);
-    }
-    plan_.Series.insert(plan_.Series.end(), weather_.begin(), weather_.end());
+    if (readWeather && weatherOverlays)
+        weatherOverlays(input, plan_.Series);
+    else
+        std::move(weather.begin(), weather.end(), std::back_inserter(plan_.Series));
 }
 
 void ChartRefresh::Rebuild(RaceModel& model, ChartMenu& menu, GraphWindowState& state)

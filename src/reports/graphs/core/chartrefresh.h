@@ -55,6 +55,6 @@ private:
     ChartType type_ = ChartType::None;
     QStringList cars_;
     std::vector<CarBlock> blocks_;
-    std::vector<ChartSeries> weather_; // the overlays of the last Rebuild
+    size_t weatherAt_ = 0; // the plan's series from here on are the weather overlays of the last Rebuild
     ChartPlan plan_;
 };
