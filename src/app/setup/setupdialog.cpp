@@ -163,10 +163,24 @@ void TfrmSetup::ClickItem(const SetupOwner& owner, const QString& itemName)
     QAction* item = owner.Exists() ? owner.item(itemName) : nullptr;
     if (!item)
         return;
+    if (!owner.setChecked) {
+        ClickAction(item);
+        return;
+    }
     // A menu's click turns the item over, a radio item that is on too, then runs its handler.
     const bool checked = item->isCheckable() ? !item->isChecked() : false;
     if (item->isCheckable())
         SetItemChecked(owner, itemName, checked);
+    emit item->triggered(checked);
+}
+
+void TfrmSetup::ClickAction(QAction* item)
+{
+    if (!item || !item->isEnabled())
+        return;
+    const bool checked = item->isCheckable() ? !item->isChecked() : false;
+    if (item->isCheckable())
+        item->setChecked(checked);
     emit item->triggered(checked);
 }
 

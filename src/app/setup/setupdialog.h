@@ -13,6 +13,7 @@
 
 #include "app/core/themecolours.h"
 #include "app/setup/core/columneditor.h"
+#include "app/setup/core/reportbindings.h"
 #include "app/setup/core/setupbindings.h"
 
 #include <QDialog>
@@ -23,12 +24,15 @@
 #include <functional>
 #include <optional>
 
+class AnalysisWindowFrame;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QStatusBar;
 class QTabWidget;
 class QWidget;
@@ -54,6 +58,35 @@ struct SetupServer
 {
     QString Address;
     QString Port;
+};
+
+// The report windows behind the Reports tab; an unset member, or a window that does not exist,
+// leaves its controls alone. The tab never makes a window (the main window's PopUps item makes the
+// pit-stop analysis when it is missing).
+struct SetupReportServices
+{
+    // A report window by object name ("F1" to "F4", "frmLapChart", "frmRunningOrder",
+    // "frmPitStopAnalysis", "frmDriverPerformance", "frmDriveTimesReport", "frmStintReport").
+    std::function<AnalysisWindowFrame*(const QString& name)> window;
+    // The open time cards, in list order.
+    std::function<QList<AnalysisWindowFrame*>()> timeCards;
+    // A time card whose items changed: its columns rebuilt, or (`table`) its table rebuilt, which
+    // saves its settings and fills the time-card sub-tab back.
+    std::function<void(AnalysisWindowFrame* card, bool table)> refreshTimeCard;
+    // The main window's PopUps item clicked: shows a hidden window, hides a shown floating one,
+    // restores a minimised one, brings a docked one's tab forward.
+    std::function<void(const QString& popupItem)> togglePopUp;
+    // An owner's apply handler run with no item (the drive-times report).
+    std::function<void(AnalysisWindowFrame* owner)> applyWithoutItem;
+    // The value edits' texts as their owners' values show (none while the owner does not exist),
+    // and a typed text stored into the owner's value: false, nothing stored, when it does not read.
+    // F3's laps to average is computed again once stored.
+    std::function<std::optional<QString>(ReportValue value)> valueText;
+    std::function<bool(ReportValue value, const QString& text)> setValueText;
+    // The driver-performance report rebuilt.
+    std::function<void()> rebuildDriverPerformance;
+    // The pit-stop table made anew.
+    std::function<void()> refreshPitStops;
 };
 
 // What the dialog reads and calls; unset members skip their step.
@@ -107,6 +140,8 @@ struct SetupServices
     std::function<QStringList()> sectionNames;
     // The keyboard focus back to the main window.
     std::function<void()> focusMainWindow;
+
+    SetupReportServices reports;
 };
 
 class TfrmSetup : public QDialog
@@ -142,6 +177,8 @@ public:
     // Clicks an owner item as a menu does: its state turns over (a radio item that is on turns
     // off), then its handler runs.
     static void ClickItem(const SetupOwner& owner, const QString& itemName);
+    // The same for an item at hand (a disabled item does nothing).
+    static void ClickAction(QAction* item);
     // Sets an owner item's state without a handler.
     static void SetItemChecked(const SetupOwner& owner, const QString& itemName, bool checked);
     // Sets a box without running its click handler.
@@ -152,6 +189,24 @@ public:
     // The connection change on leaving the address or port box.
     void UpdateConnectionSettings();
     ColumnLists& Columns() { return columnLists_; }
+
+    // The Reports tab's sub-tab fillers: each sets its controls quietly from its owner and changes
+    // no option; callable at any time, visible or not. The owners call theirs after their option
+    // changes.
+    void FillReportPage(ReportPage page);
+    void tabF1Show() { FillReportPage(ReportPage::F1); }
+    void tabF2Show() { FillReportPage(ReportPage::F2); }
+    void tabF3Show() { FillReportPage(ReportPage::F3); }
+    void tabF4Show() { FillReportPage(ReportPage::F4); }
+    void tabF6Show() { FillReportPage(ReportPage::F6); }
+    void tabF8Show() { FillReportPage(ReportPage::F8); }
+    void tabF9Show() { FillReportPage(ReportPage::F9); }
+    void tabVI2Show() { FillReportPage(ReportPage::VI2); }
+    void tabDriverPerformanceShow() { FillReportPage(ReportPage::DriverPerformance); }
+    void tabStintsShow() { FillReportPage(ReportPage::Stints); }
+    // Whether the dialog shows the Reports tab on that sub-tab.
+    bool ReportPageShowing(ReportPage page) const;
+    QTabWidget* ReportSubTabs() const { return pgReports_; }
 
     // The colour of a field whose text was refused.
     static QColor RefusedColour();
@@ -180,6 +235,19 @@ private:
     QLineEdit* AddEdit(class QFormLayout* form, const char* name, const char* caption,
                        std::function<void(QLineEdit*)> onExit);
     QLabel* AddClickLabel(const char* name, const char* caption, bool doubleClick, QWidget* parent);
+    // setupreports.cpp
+    QWidget* BuildReportsTab();
+    QWidget* BuildReportPage(const ReportPageInfo& info);
+    AnalysisWindowFrame* ReportOwner(ReportPage page) const;
+    void ReportBoxClicked(const ReportBox& box, bool checked);
+    void ReportListClicked(const ReportList& list, QListWidgetItem* entry);
+    void RunReportAction(ReportPage page, ReportAction action);
+    void ReportEditLeft(const ReportEdit& edit);
+    void ApplyToAllTimeCards();
+    void FillReportBoxes(ReportPage page, AnalysisWindowFrame* owner);
+    void FillReportList(const ReportList& list, AnalysisWindowFrame* owner);
+    void FillReportEdits(ReportPage page);
+    void ApplyReportEnableRules(ReportPage page);
     // setupdialog.cpp
     void OptionClicked(const OptionBinding& binding, bool checked);
     void RadioClicked(const RadioBinding& radio, int index);
@@ -230,6 +298,7 @@ private:
     class QListWidget* lbxSelected_ = nullptr;
     class QComboBox* cbxFieldType_ = nullptr;
     class QComboBox* cbxFieldSection_ = nullptr;
+    QTabWidget* pgReports_ = nullptr;
     ColumnEditor columnEditor_;
     ColumnLists columnLists_;
 };

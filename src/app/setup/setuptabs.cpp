@@ -64,12 +64,7 @@ void TfrmSetup::BuildTabs()
     pgMain_->addTab(BuildPlaceholderTab("tabGraphing", "Graphing"), QStringLiteral("Graphing"));
     pgMain_->addTab(BuildTrackMapTab(), QStringLiteral("Track map"));
     pgMain_->addTab(BuildTrackEditorTab(), QStringLiteral("Track Editor"));
-    auto* reports = NewTab("tabReports");
-    auto* reportsLayout = new QVBoxLayout(reports);
-    auto* pgReports = new QTabWidget(reports);
-    pgReports->setObjectName(QStringLiteral("pgReports"));
-    reportsLayout->addWidget(pgReports);
-    pgMain_->addTab(reports, QStringLiteral("Reports"));
+    pgMain_->addTab(BuildReportsTab(), QStringLiteral("Reports"));
     pgMain_->addTab(BuildPlaceholderTab("tabDatabase", "Database"), QStringLiteral("Database"));
     // The GPS map tab is never shown.
     const int gps = pgMain_->addTab(BuildPlaceholderTab("tabGPSMap", "GPS Map"), QStringLiteral("GPS Map"));

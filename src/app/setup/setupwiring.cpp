@@ -7,6 +7,7 @@
 #include "app/maincommands.h"
 #include "app/mainwindow.h"
 #include "app/setup/setupdialog.h"
+#include "app/windowmanagement.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
@@ -19,6 +20,13 @@
 #include "grids/resultsgridcommands.h"
 #include "grids/resultsgridpart.h"
 #include "model/racemodel.h"
+#include "reports/analyses/laptimereport.h"
+#include "reports/pitfuel/pitstopanalysis.h"
+#include "reports/timecards/core/driverperformance.h"
+#include "reports/timecards/core/drivetimecommands.h"
+#include "reports/timecards/driverperformancewindow.h"
+#include "reports/timecards/drivetimeswindow.h"
+#include "reports/timecards/timecardwindow.h"
 #include "shared/platform/hostinfo.h"
 
 #include <QAction>
@@ -62,6 +70,120 @@ void ChangeServer(TfrmMain& main, const SetupServer& server)
             watched->SaveAddresses(server.Address, server.Port);
         }
     });
+}
+
+AnalysisWindowFrame* ReportWindow(const TfrmMain& main, const QString& name)
+{
+    return main.Windows_ ? qobject_cast<AnalysisWindowFrame*>(main.Windows_->Find(name)) : nullptr;
+}
+
+LapTimeReport* LapTimesOf(const TfrmMain& main)
+{
+    AnalysisWindowFrame* f3 = ReportWindow(main, QStringLiteral("F3"));
+    return f3 ? f3->findChild<LapTimeReport*>(QStringLiteral("lapTimeReport")) : nullptr;
+}
+
+// The drive-times report's limit of an edit.
+int64_t* DriveLimitOf(TfrmDriveTimesReport& report, ReportValue value)
+{
+    switch (value) {
+    case ReportValue::MaxTime:
+        return &report.Drives().MaxTime;
+    case ReportValue::MinTime:
+        return &report.Drives().MinTime;
+    case ReportValue::DriveTimeWindow:
+        return &report.DriveTimeWindow;
+    case ReportValue::DriveTimeMax:
+        return &report.DriveTimeMax;
+    default:
+        return nullptr;
+    }
+}
+
+SetupReportServices ReportServices(TfrmMain& main)
+{
+    SetupReportServices s;
+    QPointer<TfrmMain> owner(&main);
+    s.window = [owner](const QString& name) { return owner ? ReportWindow(*owner, name) : nullptr; };
+    s.timeCards = [owner] {
+        QList<AnalysisWindowFrame*> cards;
+        if (owner)
+            for (AnalysisWindow* window : owner->Windows().Group(WindowGroup::TimeCards))
+                if (auto* card = dynamic_cast<AnalysisWindowFrame*>(window))
+                    cards.append(card);
+        return cards;
+    };
+    s.refreshTimeCard = [](AnalysisWindowFrame* window, bool table) {
+        if (auto* card = qobject_cast<TfrmTimeCard*>(window))
+            table ? card->UpdateMenuItem() : card->ResetColumns();
+    };
+    s.togglePopUp = [owner](const QString& item) {
+        if (WindowManagement* windows = owner ? FindWindowManagement(*owner) : nullptr)
+            windows->togglePopUps(item);
+    };
+    s.applyWithoutItem = [](AnalysisWindowFrame* window) {
+        if (auto* report = qobject_cast<DriverReportFrame*>(window))
+            report->toggleMenuItem(nullptr);
+    };
+    const auto divisor = [owner] { return owner ? owner->Model().CurrentSession.TimeDivisor : 1; };
+    s.valueText = [owner, divisor](ReportValue value) -> std::optional<QString> {
+        if (!owner)
+            return std::nullopt;
+        if (value == ReportValue::F3LapsToAverage) {
+            LapTimeReport* laps = LapTimesOf(*owner);
+            return laps ? std::optional(laps->Analysis().LapsToAverageFieldText()) : std::nullopt;
+        }
+        if (value == ReportValue::LapsToCompareA || value == ReportValue::LapsToCompareB) {
+            auto* report =
+                qobject_cast<TfrmDriverPerformance*>(ReportWindow(*owner, QStringLiteral("frmDriverPerformance")));
+            if (!report)
+                return std::nullopt;
+            return LapsToCompareText(value == ReportValue::LapsToCompareA ? report->CountA : report->CountB);
+        }
+        auto* report = qobject_cast<TfrmDriveTimesReport*>(ReportWindow(*owner, QStringLiteral("frmDriveTimesReport")));
+        const int64_t* limit = report ? DriveLimitOf(*report, value) : nullptr;
+        return limit ? std::optional(DriveLimitShortText(*limit, divisor())) : std::nullopt;
+    };
+    s.setValueText = [owner, divisor](ReportValue value, const QString& text) {
+        if (!owner)
+            return false;
+        if (value == ReportValue::F3LapsToAverage) {
+            LapTimeReport* laps = LapTimesOf(*owner);
+            if (!laps || !laps->Analysis().SetLapsToAverage(text))
+                return false;
+            laps->CalculateLapTimes();
+            return true;
+        }
+        if (value == ReportValue::LapsToCompareA || value == ReportValue::LapsToCompareB) {
+            auto* report =
+                qobject_cast<TfrmDriverPerformance*>(ReportWindow(*owner, QStringLiteral("frmDriverPerformance")));
+            const std::optional<double> count = ReadLapsToCompare(text);
+            if (!report || !count)
+                return false;
+            (value == ReportValue::LapsToCompareA ? report->CountA : report->CountB) = *count;
+            return true;
+        }
+        auto* report = qobject_cast<TfrmDriveTimesReport*>(ReportWindow(*owner, QStringLiteral("frmDriveTimesReport")));
+        int64_t* limit = report ? DriveLimitOf(*report, value) : nullptr;
+        const std::optional<int64_t> units = ReadDriveLimit(text, divisor());
+        if (!limit || !units)
+            return false;
+        *limit = *units;
+        return true;
+    };
+    s.rebuildDriverPerformance = [owner] {
+        if (auto* report = owner ? qobject_cast<TfrmDriverPerformance*>(
+                                       ReportWindow(*owner, QStringLiteral("frmDriverPerformance")))
+                                 : nullptr)
+            report->FormShow();
+    };
+    s.refreshPitStops = [owner] {
+        if (auto* stops =
+                owner ? qobject_cast<TfrmPitStopAnalysis*>(ReportWindow(*owner, QStringLiteral("frmPitStopAnalysis")))
+                      : nullptr)
+            stops->FormShow();
+    };
+    return s;
 }
 
 SetupServices MainWindowServices(TfrmMain& main)
@@ -148,6 +270,7 @@ SetupServices MainWindowServices(TfrmMain& main)
         if (window && window->isVisible())
             window->activateWindow();
     };
+    s.reports = ReportServices(main);
     return s;
 }
 
@@ -156,6 +279,13 @@ SetupServices MainWindowServices(TfrmMain& main)
 TfrmSetup* FindSetupDialog(const TfrmMain& main)
 {
     return main.Windows_ ? qobject_cast<TfrmSetup*>(main.Windows_->Find(SetupName)) : nullptr;
+}
+
+void FillSetupReportPage(const TfrmMain& main, ReportPage page, bool whileShowing)
+{
+    TfrmSetup* setup = FindSetupDialog(main);
+    if (setup && (!whileShowing || setup->ReportPageShowing(page)))
+        setup->FillReportPage(page);
 }
 
 void InstallSetupDialog(TfrmMain& main)

@@ -2,6 +2,7 @@
 
 #include "app/core/gridstylesettingsfill.h"
 #include "app/core/refreshdispatchers.h"
+#include "app/setup/setupwiring.h"
 
 #include "app/analysisframeservices.h"
 #include "app/core/appsettings.h"
@@ -363,6 +364,14 @@ void WireReport(TAnalysisWindow& window, TfrmMain& main)
     window.hooks.showTimeCard = [owner](const QString& car) {
         if (owner && owner->TimeCards().hooks.showTimeCard)
             owner->TimeCards().hooks.showTimeCard(car);
+    };
+    const ReportPage page = name == QLatin1String("F1")   ? ReportPage::F1
+                            : name == QLatin1String("F2") ? ReportPage::F2
+                            : name == QLatin1String("F3") ? ReportPage::F3
+                                                          : ReportPage::F4;
+    window.hooks.settingsTab = [owner, page] {
+        if (owner)
+            FillSetupReportPage(*owner, page);
     };
     const auto titles = [self] { return self->Results().Grid().Titles(); };
     if (name == QLatin1String("F1")) {

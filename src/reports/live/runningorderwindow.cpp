@@ -7,6 +7,7 @@
 #include "app/core/windowrules.h"
 #include "app/dockmanager.h"
 #include "app/mainwindow.h"
+#include "app/setup/setupwiring.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "grids/core/resultsgrid.h"
@@ -765,6 +766,10 @@ TfrmRunningOrder* MakeRunningOrderWindow(TfrmMain& main, const StartupWindowEntr
     AnalysisFrameServices frame = MainWindowFrameServices(main);
     RunningOrderWindowServices services;
     services.Model = &main.Model();
+    services.settingsDialogF9 = [owner] {
+        if (owner)
+            FillSetupReportPage(*owner, ReportPage::F9);
+    };
     services.styleSettings = [owner] {
         return owner
                    ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(), GridKind::RunningOrder)

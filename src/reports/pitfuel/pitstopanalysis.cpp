@@ -3,6 +3,7 @@
 #include "app/analysisframeservices.h"
 #include "app/core/appsettings.h"
 #include "app/mainwindow.h"
+#include "app/setup/setupwiring.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "model/racemodel.h"
@@ -560,6 +561,10 @@ void InstallPitStopAnalysis(TfrmMain& main)
         services.showTimeCard = [owner](const QString& car) {
             if (owner && owner->TimeCards().hooks.showTimeCard)
                 owner->TimeCards().hooks.showTimeCard(car);
+        };
+        services.tabVI2Show = [owner] {
+            if (owner)
+                FillSetupReportPage(*owner, ReportPage::VI2);
         };
         services.pitLaneLimit = [owner] {
             PitLaneLimit limit;

@@ -153,8 +153,8 @@ void TfrmDriverPerformance::toggleMenuItem(QAction* sender)
     table_->Drop();
     rows_->Load(nullptr);
     FormShow();
-    if (services_.tabDriverPerformanceShow)
-        services_.tabDriverPerformanceShow();
+    if (services_.settingsTab)
+        services_.settingsTab();
 }
 
 // --- Refresh --------------------------------------------------------------------------------------

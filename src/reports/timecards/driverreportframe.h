@@ -28,8 +28,8 @@ struct DriverReportServices : TimeCardServices
     std::function<IniFile*()> ratings;
     // The questions of the report's commands (scripted by a test).
     std::function<UserPrompts()> prompts;
-    // The settings dialog's tab of the report is filled again after an option changed.
-    std::function<void()> tabDriverPerformanceShow;
+    // The settings dialog's sub-tab of the report is filled again after an option changed.
+    std::function<void()> settingsTab;
     // Opens the stint report of a car (the drive-times report's double-click).
     std::function<void(const QString& car)> showStintReport;
 };

@@ -2,6 +2,7 @@
 
 #include "app/analysisframeservices.h"
 #include "app/mainwindow.h"
+#include "app/setup/setupwiring.h"
 #include "app/windowset.h"
 #include "reports/timecards/driverperformancewindow.h"
 #include "reports/timecards/drivetimeswindow.h"
@@ -36,20 +37,29 @@ void InstallDriverReports(TfrmMain& main)
         QStringLiteral("TfrmDriverPerformance"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
             if (!owner)
                 return MadeWindow{};
-            auto* window =
-                new TfrmDriverPerformance(MainWindowFrameServices(*owner), DriverReportServicesOf(*owner), parent);
+            DriverReportServices services = DriverReportServicesOf(*owner);
+            services.settingsTab = [owner] {
+                if (owner)
+                    FillSetupReportPage(*owner, ReportPage::DriverPerformance, true);
+            };
+            auto* window = new TfrmDriverPerformance(MainWindowFrameServices(*owner), std::move(services), parent);
             window->setObjectName(entry.ObjectName);
             window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
             return MadeWindow{window, window};
         });
-    WindowSet::SetFactory(
-        QStringLiteral("TfrmDriveTimesReport"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
-            if (!owner)
-                return MadeWindow{};
-            auto* window = new TfrmDriveTimesReport(MainWindowFrameServices(*owner), DriverReportServicesOf(*owner),
-                                                    TickClock::Steady(), parent);
-            window->setObjectName(entry.ObjectName);
-            window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
-            return MadeWindow{window, window};
-        });
+    WindowSet::SetFactory(QStringLiteral("TfrmDriveTimesReport"),
+                          [owner](const StartupWindowEntry& entry, QWidget* parent) {
+                              if (!owner)
+                                  return MadeWindow{};
+                              DriverReportServices services = DriverReportServicesOf(*owner);
+                              services.settingsTab = [owner] {
+                                  if (owner)
+                                      FillSetupReportPage(*owner, ReportPage::Stints, true);
+                              };
+                              auto* window = new TfrmDriveTimesReport(MainWindowFrameServices(*owner),
+                                                                      std::move(services), TickClock::Steady(), parent);
+                              window->setObjectName(entry.ObjectName);
+                              window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+                              return MadeWindow{window, window};
+                          });
 }

@@ -322,8 +322,8 @@ void TfrmDriveTimesReport::toggleMenuItem(QAction* sender)
     table_->Drop();
     rows_->Load(nullptr);
     FormShow();
-    if (services_.tabDriverPerformanceShow)
-        services_.tabDriverPerformanceShow();
+    if (services_.settingsTab)
+        services_.settingsTab();
 }
 
 // --- Refresh --------------------------------------------------------------------------------------

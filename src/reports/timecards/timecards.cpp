@@ -4,6 +4,7 @@
 #include "app/core/gridstylesettingsfill.h"
 #include "app/core/timecarddispatch.h"
 #include "app/mainwindow.h"
+#include "app/setup/setupwiring.h"
 #include "app/windowmanagement.h"
 #include "app/windowset.h"
 #include "model/racemodel.h"
@@ -60,7 +61,13 @@ namespace {
 
 TimeCardServices CardServicesOf(TfrmMain& main)
 {
-    return TimeCardServicesOf(main, GridKind::TimeCard);
+    TimeCardServices services = TimeCardServicesOf(main, GridKind::TimeCard);
+    QPointer<TfrmMain> owner(&main);
+    services.tabF6Show = [owner] {
+        if (owner)
+            FillSetupReportPage(*owner, ReportPage::F6);
+    };
+    return services;
 }
 
 QList<TfrmTimeCard*> Cards(TfrmMain& main)

@@ -9,6 +9,7 @@
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
+#include "shared/numberformat.h"
 #include "support/generatedrace.h"
 #include "support/modelbuilder.h"
 #include "support/sessiondbsupport.h"
@@ -223,6 +224,12 @@ TEST_F(LapTimeAnalysisTest, TopLapCountFollowsTheFraction)
     EXPECT_TRUE(analysis.SetLapsToAverage(QStringLiteral("100 %")));
     EXPECT_EQ(analysis.AverageLapFraction, 1.0);
     EXPECT_EQ(analysis.LapsToAverageText(), QStringLiteral("100%"));
+    // The settings dialog's field: two decimals for a share, the count otherwise.
+    EXPECT_TRUE(analysis.SetLapsToAverage(QStringLiteral("50%")));
+    EXPECT_EQ(analysis.LapsToAverageFieldText(),
+              QStringLiteral("50") + ProgramNumberFormat().decimalSeparator + QStringLiteral("00%"));
+    EXPECT_TRUE(analysis.SetLapsToAverage(QStringLiteral("8")));
+    EXPECT_EQ(analysis.LapsToAverageFieldText(), QStringLiteral("8"));
 }
 
 TEST_F(LapTimeAnalysisTest, SlowLapLimitAnswersOutsideARaceTimeAreRefused)

@@ -44,9 +44,9 @@ TEST(DriverPerformanceCounts, TypedCountsAreLapsOrShares)
         const char* title;
     };
     const Case cases[] = {
-        {"25%", 0.25, "Top 25%"}, {"0.25", 0.25, "Top 25%"}, {"5", 5.0, "Top 5"},
-        {"1", 1.0, "Top 100%"},   {"100%", 1.0, "Top 100%"}, {"1.5", 0.015, "Top 2%"},
-        {"0.5%", 0.5, "Top 50%"}, {"abc", std::nullopt, ""}, {"", std::nullopt, ""},
+        {"25%", 0.25, "Top 25%"},  {"0.25", 0.25, "Top 25%"}, {"5", 5.0, "Top 5"},       {"1", 1.0, "Top 100%"},
+        {"100%", 1.0, "Top 100%"}, {"1.5", 0.015, "Top 2%"},  {"1%", 0.01, "Top 1%"},    {"150%", 1.5, "Top 2"},
+        {"80%", 0.8, "Top 80%"},   {"50.0", 0.5, "Top 50%"},  {"abc", std::nullopt, ""}, {"", std::nullopt, ""},
     };
     for (const Case& c : cases) {
         const std::optional<double> count = ReadLapsToCompare(QString::fromLatin1(c.answer));

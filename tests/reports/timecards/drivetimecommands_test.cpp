@@ -70,6 +70,28 @@ TEST(DriveTimeCommands, LimitAnswersReadAsTimes)
     EXPECT_EQ(DriveLimitText(6 * kHourMs * 10, 10), "06:00:00.000");
 }
 
+TEST(DriveTimeCommands, TypedLimitsReadSecondsOrClockTextsAndRefuseTheRest)
+{
+    const struct
+    {
+        const char* text;
+        int divisor;
+        std::optional<int64_t> units;
+        const char* shown;
+    } cases[] = {
+        {"3:30:00", 1, 12600000, "3:30:00"},  {"5400", 1, 5400000, "1:30:00"}, {"4:00:00", 10, 144000000, "4:00:00"},
+        {"14400", 1, 4 * kHourMs, "4:00:00"}, {"1800", 1, 1800000, "30:00"},   {"0", 1, 0, "0"},
+        {"abc", 1, std::nullopt, ""},         {"x:y", 1, std::nullopt, ""},    {"", 1, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<int64_t> units = ReadDriveLimit(QString::fromLatin1(c.text), c.divisor);
+        EXPECT_EQ(units, c.units) << c.text;
+        if (units) {
+            EXPECT_EQ(DriveLimitShortText(*units, c.divisor), QString::fromLatin1(c.shown)) << c.text;
+        }
+    }
+}
+
 TEST(DriveTimeCommands, LimitCaptionsShowWholeHoursOrAClock)
 {
     const struct

@@ -1,5 +1,7 @@
 #include "app/setup/core/setupbindings.h"
 
+#include "app/setup/core/reportbindings.h"
+
 #include <array>
 #include <cstring>
 
@@ -183,5 +185,5 @@ const char* SetupHint(const char* control)
     for (const Hint& hint : Hints)
         if (std::strcmp(hint.control, control) == 0)
             return hint.text;
-    return nullptr;
+    return ReportHint(control);
 }

@@ -756,6 +756,13 @@ QString LapTimeAnalysis::LapsToAverageText() const
     return QString::number(AverageLapCount);
 }
 
+QString LapTimeAnalysis::LapsToAverageFieldText() const
+{
+    if (AverageLapFraction > 0)
+        return FormatFixedPoint(AverageLapFraction * 100, 15, 2) + QLatin1Char('%');
+    return QString::number(AverageLapCount);
+}
+
 bool LapTimeAnalysis::SetLapsToAverage(const QString& answer)
 {
     const qsizetype percent = answer.indexOf(QLatin1Char('%'));

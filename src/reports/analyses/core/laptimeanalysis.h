@@ -117,6 +117,9 @@ public:
     // --- The parameter commands (the input boxes' texts and answers)
     // What "Set Laps To Average" shows: the fraction as "n%", else the count.
     QString LapsToAverageText() const;
+    // What the settings dialog's field shows: the fraction with two decimals ("50.00%"), else the
+    // count.
+    QString LapsToAverageFieldText() const;
     // An answer with "%" sets the fraction, another the count (fraction 0). False, nothing
     // changed, for an answer that is no number. The settings dialog's field uses the same call.
     bool SetLapsToAverage(const QString& answer);

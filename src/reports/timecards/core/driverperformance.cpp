@@ -172,7 +172,9 @@ std::optional<double> ReadLapsToCompare(const QString& answer)
             value = QLocale::c().toDouble(number, &ok);
         if (!ok)
             return std::nullopt;
-        return value > 1 ? value / 100 : value;
+        // A percentage is always one: "1%" is a hundredth of the laps, not all of them.
+        const bool percent = text.contains(QLatin1Char('%'));
+        return percent || value > 1 ? value / 100 : value;
     }
     const int value = text.toInt(&ok);
     if (!ok)

@@ -31,8 +31,8 @@ int LapsToCompare(double count, int laps);
 QString LapsToCompareText(double count);
 // The title of a Top column: "Top 3", "Top 25%".
 QString TopLapsTitle(double count);
-// A typed count: with "%" or "." a share (a number above 1 is read as percent), else a whole number
-// of laps; nullopt when the text cannot be read.
+// A typed count: with "%" a percentage of the laps, with "." a share (a number above 1 is read as
+// percent), else a whole number of laps; nullopt when the text cannot be read.
 std::optional<double> ReadLapsToCompare(const QString& answer);
 
 // The rating of a driver: the driver's key in "Driver Classification" of the ratings file (empty

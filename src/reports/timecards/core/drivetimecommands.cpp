@@ -9,6 +9,7 @@
 #include "sessiondb/sqltable.h"
 #include "sessiondb/stintrows.h"
 #include "shared/inifile.h"
+#include "shared/numberformat.h"
 #include "shared/timetext.h"
 #include "shared/userprompts.h"
 
@@ -37,6 +38,21 @@ int32_t ClassLimitUnits(int64_t units)
 QString DriveLimitText(int64_t units, int divisor)
 {
     return FormatSeconds(double(units) / 1000.0 / SafeDivisor(divisor), false, 3);
+}
+
+QString DriveLimitShortText(int64_t units, int divisor)
+{
+    return FormatSeconds(double(units) / 1000.0 / SafeDivisor(divisor), true, 0);
+}
+
+std::optional<int64_t> ReadDriveLimit(const QString& text, int divisor)
+{
+    const QString trimmed = text.trimmed();
+    const std::optional<double> seconds =
+        trimmed.contains(QLatin1Char(':')) ? ReadTimeText(trimmed) : ParseDecimalText(trimmed);
+    if (!seconds || !std::isfinite(*seconds) || std::abs(*seconds) > 1e12)
+        return std::nullopt;
+    return std::llround(*seconds * 1000.0 * SafeDivisor(divisor));
 }
 
 int64_t AskDriveLimit(const UserPrompts& prompts, const QString& caption, const QString& prompt, int64_t current,

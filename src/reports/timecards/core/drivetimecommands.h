@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 class DriveTimesTable;
@@ -22,6 +23,14 @@ struct UserPrompts;
 
 // A limit (time units) as the prompts show it: a clock text with three decimals ("06:00:00.000").
 QString DriveLimitText(int64_t units, int divisor);
+
+// A limit as the settings dialog shows it: the short clock form without decimals ("4:00:00",
+// "30:00", "0").
+QString DriveLimitShortText(int64_t units, int divisor);
+
+// A typed limit in time units: a text without ":" is seconds (the program's decimal separator), a
+// text with ":" a clock text; nullopt when it cannot be read, so that no limit is lost to a typo.
+std::optional<int64_t> ReadDriveLimit(const QString& text, int divisor);
 
 // Asks for a limit with the current value as the default: the answer read as a time (a clock text
 // or "6h") in time units; a cancelled prompt keeps `current`; an empty or unreadable answer gives 0
