@@ -188,6 +188,7 @@ TfrmExcelInterface::TfrmExcelInterface(ExcelInterfaceServices services, const In
     BuildLapTimesTab();
     BuildReportsTab();
     BuildMenus();
+    InstallReportExports();
 
     liveupdatetimer = new QTimer(this);
     liveupdatetimer->setObjectName(QStringLiteral("liveupdatetimer"));

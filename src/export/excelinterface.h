@@ -11,6 +11,7 @@
 
 #include "app/core/windowregistry.h"
 #include "export/liveexport.h"
+#include "export/reportexport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,8 @@ struct ExcelInterfaceServices
     std::function<uint32_t()> titleColour;
     // Holds the live lists while an export reads them (the decoding worker may run).
     std::function<std::shared_ptr<void>()> holdModel;
+    // The colours, team and report digits of the program settings for the report exports.
+    std::function<ReportLook()> reportLook;
     // The window that gets the focus back when this one hides.
     QPointer<QWidget> MainWindow;
 };
@@ -169,6 +172,21 @@ public:
     // may be asked on the decoding worker's thread, so it reads a copy of the box's state.
     std::function<std::optional<bool>()> GapAheadHook() const;
 
+    // --- Report exports (Reports tab) ----------------------------------------------------------------
+    ReportExport& Reports() { return *reports_; }
+    // The tab's options, taken afresh for every export.
+    ReportOptions CurrentReportOptions() const;
+    // One report into the sheet and cell of its row; false when a write failed.
+    bool ExportReport(ModelReport report);
+    // The fast-lap ranking's button: the six export buttons are disabled at once and the export
+    // runs from a queued call, so the disabled state shows while it runs.
+    void ExportFastLap();
+    // The fast-lap ranking itself, with the six buttons disabled until it ends, however it ends.
+    bool RunFastLap();
+    // "Export All": fast lap, theoretical, best-lap sectors and best sectors, each to its end, then
+    // "Export Complete. Continue.".
+    void btnExportAllClick();
+
     // --- Lap Times tab --------------------------------------------------------------------------------
     void AddCarToList(const QString& number);
     void mnuAddCarClick();
@@ -209,6 +227,7 @@ private:
     void BuildLapTimesTab();
     void BuildReportsTab();
     void BuildMenus();
+    void InstallReportExports();
     void BuildLapTimesMenu();
     SheetComboBox* NewSheetBox(QWidget* parent, bool live);
     // Every named check box, combo box and edit of the window (not the car rows' controls).
@@ -224,6 +243,7 @@ private:
 
     ExcelInterfaceServices services_;
     std::unique_ptr<LiveExport> export_;
+    std::unique_ptr<ReportExport> reports_;
     QPointer<QCheckBox> activeObject_;
     QGridLayout* carGrid_ = nullptr;
     std::vector<CarRowControls> carRows_;

@@ -62,6 +62,17 @@ void InstallExcelInterface(TfrmMain& main)
         services.holdModel = [owner]() -> std::shared_ptr<void> {
             return owner ? owner->Display().HoldModel() : nullptr;
         };
+        services.reportLook = [owner] {
+            ReportLook look;
+            if (!owner)
+                return look;
+            const AppSettings& settings = owner->Settings();
+            look.Title = uint32_t(settings.Colours.Title);
+            look.TeamCar = uint32_t(settings.Colours.TeamCar);
+            look.Highlight = uint32_t(settings.Colours.Highlight);
+            look.ReportDigits = settings.ReportDigits;
+            return look;
+        };
         services.MainWindow = owner.data();
         auto* window = new TfrmExcelInterface(services, IniFile(ProgramSettingsToRead()), parent);
         window->setObjectName(entry.ObjectName);

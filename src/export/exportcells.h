@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class RaceModel;
 class SheetWorkbook;
@@ -55,6 +56,10 @@ int ExportSheetIndex(const QStringList& sheetNames, const QString& text);
 // was filled) as the workbook's sheet number; null without a workbook or a sheet of that place.
 SheetWorksheet* ExportChosenSheet(SheetWorkbook* book, const QStringList& sheetNames, const QString& text);
 
+// The worksheet at the 0-based place `index` of the list a sheet box named `text` from: null for a
+// place below 0 or without a workbook; throws SheetError when the workbook no longer has it.
+SheetWorksheet* ExportListedSheet(SheetWorkbook* book, int index, const QString& text);
+
 // A car number written so that it stays text with its leading zeros ("007").
 void ExportWriteCarNumber(SheetWorksheet& sheet, int row, int column, const QString& number);
 // Title cells: the title colour as fill, a text colour that stands out on it, bold; on the range,
@@ -71,3 +76,9 @@ QString ExportTeamCarCaption(const RaceModel& model);
 // The message of a failed spreadsheet write (`reason` is the layer's own): the window shows the
 // interactive-mode message; the reason goes to the debug output.
 QString ExportFailureMessage(const QString& reason);
+
+// Hands a changed workbook to `save` (unset: the workbook's own Save, on the save thread). A save
+// runs on the save thread, so one that failed is told at the next batch through `caption`
+// ("Could not save <file>: <reason>"). Nothing without a workbook.
+void ExportSaveWorkbook(SheetWorkbook* book, const std::function<void(SheetWorkbook&)>& save,
+                        const std::function<void(const QString&)>& caption);

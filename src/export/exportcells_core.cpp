@@ -61,6 +61,17 @@ SheetWorksheet* ExportChosenSheet(SheetWorkbook* book, const QStringList& sheetN
     return book->Sheet(index + 1);
 }
 
+SheetWorksheet* ExportListedSheet(SheetWorkbook* book, int index, const QString& text)
+{
+    if (!book || index < 0)
+        return nullptr;
+    SheetWorksheet* sheet = book->Sheet(index + 1);
+    if (!sheet)
+        throw SheetError(
+            QStringLiteral("%1 has no sheet %2 (\"%3\") any more").arg(book->FileName()).arg(index + 1).arg(text));
+    return sheet;
+}
+
 void ExportWriteCarNumber(SheetWorksheet& sheet, int row, int column, const QString& number)
 {
     sheet.SetText(row, column, QLatin1Char('\'') + number);
@@ -100,4 +111,20 @@ QString ExportFailureMessage(const QString& reason)
 {
     qWarning().noquote() << "Spreadsheet export:" << reason;
     return QString::fromLatin1(kExportInteractiveModeMessage);
+}
+
+void ExportSaveWorkbook(SheetWorkbook* book, const std::function<void(SheetWorkbook&)>& save,
+                        const std::function<void(const QString&)>& caption)
+{
+    if (!book)
+        return;
+    const QString failed = book->LastSaveError();
+    if (book->IsDirty()) {
+        if (save)
+            save(*book);
+        else
+            book->Save();
+    }
+    if (!failed.isEmpty() && caption)
+        caption(QStringLiteral("Could not save ") + book->FileName() + QStringLiteral(": ") + failed);
 }

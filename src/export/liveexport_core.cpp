@@ -112,31 +112,12 @@ SheetWorkbook* LiveExport::CheckedWorkbook()
 SheetWorksheet* LiveExport::ChosenSheet(const LiveExportSettings& settings, const QString& sheet)
 {
     SheetWorkbook* book = services_.workbook ? services_.workbook() : nullptr;
-    const int index = ExportSheetIndex(settings.Sheets, sheet);
-    if (!book || index < 0)
-        return nullptr;
-    SheetWorksheet* chosen = book->Sheet(index + 1);
-    if (!chosen)
-        throw SheetError(
-            QStringLiteral("%1 has no sheet %2 (\"%3\") any more").arg(book->FileName()).arg(index + 1).arg(sheet));
-    return chosen;
+    return ExportListedSheet(book, ExportSheetIndex(settings.Sheets, sheet), sheet);
 }
 
 void LiveExport::Save()
 {
-    SheetWorkbook* book = services_.workbook ? services_.workbook() : nullptr;
-    if (!book)
-        return;
-    // A save runs on the save thread; one that failed says so here, at the next write batch.
-    const QString failed = book->LastSaveError();
-    if (book->IsDirty()) {
-        if (services_.save)
-            services_.save(*book);
-        else
-            book->Save();
-    }
-    if (!failed.isEmpty())
-        Caption(QStringLiteral("Could not save ") + book->FileName() + QStringLiteral(": ") + failed);
+    ExportSaveWorkbook(services_.workbook ? services_.workbook() : nullptr, services_.save, services_.caption);
 }
 
 void LiveExport::ResetLaps()

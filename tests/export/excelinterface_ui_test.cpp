@@ -3,6 +3,7 @@
 #include "app/programkit.h"
 #include "app/programwiring.h"
 #include "export/excelinterface.h"
+#include "export/exportcells.h"
 #include "export/sheet/sheetapp.h"
 #include "export/sheet/sheetworkbook.h"
 #include "export/sheet/sheetworksheet.h"
@@ -11,6 +12,7 @@
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/inifile.h"
+#include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 
 #include <QAction>
@@ -563,4 +565,86 @@ TEST(ExcelInterface, AGeneratedRaceFillsTheChosenSheetsLapByLap)
     // Once the window is gone, the loop asks no more.
     delete window;
     EXPECT_EQ(loop.hooks.teamLapExportGapAhead(), std::nullopt);
+}
+
+TEST(ExcelInterface, ReportButtonsWriteTheReportWorkbookAndFastLapGivesItsButtonsBack)
+{
+    ExcelKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmExcelInterface* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("reports.xlsx"));
+    WriteWorkbook(report);
+    window->edtReportWorkbook->setText(report);
+    window->btnLoadReportWorkbook->click();
+    ASSERT_NE(window->ReportWorkbook, nullptr);
+    QStringList messages;
+    DialogHandlers handlers;
+    handlers.message = [&messages](const QString& text, MessageIcon) { messages.append(text); };
+    ScopedDialogHandlers dialogs(handlers);
+
+    for (int c = 1; c <= 3; ++c) {
+        TCompetitorInfo car;
+        car.Number = QString::number(c * 10);
+        car.LastName = QStringLiteral("Racer%1").arg(c);
+        car.BestLap.Position = c;
+        car.BestLap.LapTime = 80000 + c * 500;
+        car.BestSections.Position = c;
+        car.BestSections.LapTime = 79000 + c * 500;
+        car.NonTowRank = c;
+        car.NonTowFastTime = 80000 + c * 500;
+        kit.model.CompetitorList.append(car);
+    }
+    const auto sheetBox = [window](const char* name) {
+        return window->tabReports->findChild<QComboBox*>(QString::fromLatin1(name));
+    };
+    const auto cellBox = [window](const char* name) {
+        return window->tabReports->findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    sheetBox("cbxFastLapSheet")->setEditText(QStringLiteral("Laps"));
+    sheetBox("cbxtheoreticalSheet")->setEditText(QStringLiteral("Summary"));
+    sheetBox("cbxTowReportsSheet")->setEditText(QStringLiteral("Sheet3"));
+    cellBox("edtTowReportsCell")->setText(QStringLiteral("C4"));
+
+    // The fast-lap ranking: the six buttons go grey at once, and come back when it has run.
+    QPushButton* fastLap = window->findChild<QPushButton*>(QStringLiteral("btnExportFastLap"));
+    fastLap->click();
+    for (QPushButton* button : window->ReportButtons)
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    SheetWorksheet& laps = *window->ReportWorkbook->Sheet(1);
+    EXPECT_EQ(laps.Text(1, 1), "");
+    QTRY_VERIFY(fastLap->isEnabled());
+    for (QPushButton* button : window->ReportButtons)
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_EQ(window->windowTitle(), "Excel Interface - Fast Lap Report complete.");
+    EXPECT_EQ(laps.Text(1, 4), "FLap");
+    EXPECT_EQ(laps.Text(3, 2), "20");
+
+    window->findChild<QPushButton*>(QStringLiteral("btnExportTowReports"))->click();
+    EXPECT_EQ(window->ReportWorkbook->Sheet(3)->Text(5, 4), "10");
+    EXPECT_EQ(window->windowTitle(), "Excel Interface - Tow Report Complete.");
+
+    // A failed fast-lap ranking gives its buttons back too; Export All runs its four reports in
+    // order, each to its end, and then says so.
+    cellBox("edtFastLapCell")->setText(QStringLiteral("a1"));
+    fastLap->click();
+    QTRY_VERIFY(fastLap->isEnabled());
+    EXPECT_EQ(messages, QStringList({QString::fromLatin1(kExportInteractiveModeMessage)}));
+    messages.clear();
+    laps.Clear(SheetRange{1, 1, 10, 10});
+    window->findChild<QPushButton*>(QStringLiteral("btnExportAll"))->click();
+    EXPECT_EQ(messages,
+              QStringList({QString::fromLatin1(kExportInteractiveModeMessage), "Export Complete. Continue."}));
+    for (QPushButton* button : window->ReportButtons)
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_EQ(laps.Text(1, 1), "");
+    EXPECT_EQ(window->ReportWorkbook->Sheet(2)->Text(1, 6), QString::fromUtf8("± FL"));
+    EXPECT_EQ(window->ReportWorkbook->Sheet(2)->Text(4, 2), "30");
+    // Best Sectors ran last (no section chosen: nothing written, its caption all the same).
+    EXPECT_EQ(window->windowTitle(), "Excel Interface - Best Sectors Report Complete.");
+    TheSheetApp().Flush();
+    TheSheetApp().Close(*window->ReportWorkbook);
+    window->ReportWorkbook = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "export/sheet/sheetapp.h"
 #include "export/sheet/xlsxfile.h"
 #include "shared/colours.h"
+#include "support/xlsxparts.h"
 #include "support/zipwriter.h"
 
 #include <QDir>
@@ -8,69 +9,33 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <zip.h>
 
 namespace {
 
-// A part of a saved file, read with libzip alone (its consistency check on), not through the
-// layer's reader.
+// A part of a saved file, read with libzip alone, not through the layer's reader.
 QByteArray RawPart(const QString& path, const char* name)
 {
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!archive) {
-        ADD_FAILURE() << "libzip refuses " << path.toStdString() << " (" << code << ")";
-        return {};
-    }
-    QByteArray bytes;
-    zip_stat_t stat;
-    zip_file_t* file = nullptr;
-    if (zip_stat(archive, name, 0, &stat) == 0 && (file = zip_fopen(archive, name, 0))) {
-        bytes.resize(static_cast<qsizetype>(stat.size));
-        if (zip_fread(file, bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
-            bytes.clear();
-        zip_fclose(file);
-    }
-    zip_discard(archive);
+    QString error;
+    const QByteArray bytes = ReadXlsxPart(path, name, &error);
+    if (bytes.isEmpty() && error.startsWith(QLatin1String("libzip")))
+        ADD_FAILURE() << error.toStdString();
     return bytes;
 }
 
-struct RawCell
-{
-    QString Type;
-    QString Formula;
-    QString Value;
-    QString Text; // of an inline text
-};
+using RawCell = RawXlsxCell;
 
 // The cells of a raw sheet part by reference; fails the test when the XML is not well formed.
 std::map<QString, RawCell> RawCells(const QByteArray& xml)
 {
-    std::map<QString, RawCell> cells;
-    QXmlStreamReader reader(xml);
-    QString current;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (reader.name() == QLatin1String("c")) {
-            current = reader.attributes().value("r").toString();
-            cells[current].Type = reader.attributes().value("t").toString();
-        } else if (reader.name() == QLatin1String("f")) {
-            cells[current].Formula = reader.readElementText();
-        } else if (reader.name() == QLatin1String("v")) {
-            cells[current].Value = reader.readElementText();
-        } else if (reader.name() == QLatin1String("t")) {
-            cells[current].Text = reader.readElementText();
-        }
-    }
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    QString error;
+    std::map<QString, RawCell> cells = ReadXlsxCells(xml, &error);
+    EXPECT_EQ(error, "");
     return cells;
 }
 
