@@ -170,6 +170,7 @@ TEST(GraphCommands, TheGapOnTrackTowAndLapAnalysisTypesDrawOneSeriesPerCar)
     } types[] = {
         {"mnuGapOnTrackAnalysis", "Gap On Track Analysis"},
         {"mnuGapToLeaderAnalysis", "Gap To Leader Analysis"},
+        // A click only checks it: the chart follows at the next refresh.
         {"mnuGapToClassLeaderAnalysis", "Gap To Class Leader Analysis"},
         {"mnuLapDiffAnalysis", "Lap Analysis -  Lap Diff at line vs. Distance into Lap\n Best Lap"},
         {"mnuLapAnalysis", "Lap Analysis - Section Details\n Best Lap"},
@@ -179,6 +180,8 @@ TEST(GraphCommands, TheGapOnTrackTowAndLapAnalysisTypesDrawOneSeriesPerCar)
     for (const auto& type : types) {
         rig.window->ClickItem(G(type.item));
         EXPECT_TRUE(rig.window->Menu().On(G(type.item))) << type.item;
+        if (rig.window->Menu().Find(G(type.item))->Handler == ChartItemHandler::None)
+            rig.window->RefreshChart(false);
         EXPECT_EQ(rig.Chart().Title(), G(type.title)) << type.item;
         ASSERT_EQ(rig.Chart().SeriesCount(), 2) << type.item;
         for (int i = 0; i < 2; ++i)

@@ -215,4 +215,21 @@ TEST(LapDiffChart, ACurrentLapMissingFromTheLapListLeavesThatCarsSeriesEmpty)
     EXPECT_EQ(Labels(plan.Series[0]), T("SF"));
 }
 
+TEST(LapDiffChart, ANewBestSectionOfTheBaseCarRedrawsEveryCarAsARebuildWould)
+{
+    CompareRig rig;
+    rig.menu.Check(T("mnuLapAnalysis"), true);
+    rig.menu.Check(T("mnuBaseLapOptimalLap"), true);
+    rig.state.CarList = {T("1"), T("2")};
+    rig.model.OverallRankOrder[1].CompetitorIndex = rig.Index("3");
+    rig.Build();
+    // Car 3, not listed, improves its best first sector.
+    rig.Car("3").BestSections.Sections[0].SectionTime -= 500;
+    ModelChangeSet changes;
+    changes.markCar(rig.Index("3"), CarChangeSections);
+    ASSERT_TRUE(rig.refresh.Update(rig.model, rig.menu, rig.state, changes));
+    const ChartPlan updated = rig.refresh.Plan();
+    EXPECT_EQ(updated, rig.Build());
+}
+
 } // namespace lap_compare_charts_test
