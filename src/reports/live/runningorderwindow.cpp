@@ -15,6 +15,7 @@
 #include "model/classes.h"
 #include "model/racemodel.h"
 #include "reports/analyses/reportgrid.h"
+#include "reports/live/core/linechartmodel.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
@@ -765,6 +766,7 @@ TfrmRunningOrder* MakeRunningOrderWindow(TfrmMain& main, const StartupWindowEntr
     AnalysisFrameServices frame = MainWindowFrameServices(main);
     RunningOrderWindowServices services;
     services.Model = &main.Model();
+    services.LineChartLaps = &TheLineChartModel().Laps();
     services.styleSettings = [owner] {
         return owner
                    ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(), GridKind::RunningOrder)
