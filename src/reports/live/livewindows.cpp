@@ -6,7 +6,9 @@
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "reports/analyses/reportgrid.h"
+#include "reports/live/core/linechartmodel.h"
 #include "reports/live/flagtimeswindow.h"
+#include "reports/live/linechartwindow.h"
 #include "reports/live/runningorderwindow.h"
 #include "reports/live/timelineaudit.h"
 #include "reports/timecards/timecards.h"
@@ -78,6 +80,15 @@ TLiveWindow* MakeTimeLineAudit(TfrmMain& main, const StartupWindowEntry& entry, 
 }
 const QString kRunningOrderClass = QStringLiteral("TfrmRunningOrder");
 
+// The line chart over the program's line chart model; a new session empties the chart and reads
+// the table again.
+TLiveWindow* MakeLineChart(TfrmMain& main, const StartupWindowEntry& entry, QWidget* parent)
+{
+    auto* chart = new TfrmLineChart(entry, MainWindowFrameServices(main), TheLineChartModel(), parent);
+    QObject::connect(&main.Loop(), &InputLoop::dataCleared, chart, [chart](bool) { chart->Chart().ClearLineChart(); });
+    return chart;
+}
+
 } // namespace
 
 const QStringList& LiveWindowClasses()
@@ -145,6 +156,8 @@ TLiveWindow::~TLiveWindow()
 
 void InstallLiveWindows(TfrmMain& main)
 {
+    // The line chart's crossings are those of the main window's model and session database.
+    TheLineChartModel().Bind(main.Model(), &TheSessionDatabase());
     QPointer<TfrmMain> owner(&main);
     // The live windows made so far, for the shut-down without saving.
     auto made = std::make_shared<QList<QPointer<TLiveWindow>>>();
@@ -160,6 +173,8 @@ void InstallLiveWindows(TfrmMain& main)
                 window = MakeTimeLineAudit(*owner, entry, parent);
             else if (entry.ClassName == kRunningOrderClass)
                 window = MakeRunningOrderWindow(*owner, entry, parent);
+            else if (entry.ClassName == QLatin1String("TfrmLineChart"))
+                window = MakeLineChart(*owner, entry, parent);
             else
                 window = new TLiveWindow(entry, MainWindowFrameServices(*owner), parent);
             made->append(window);

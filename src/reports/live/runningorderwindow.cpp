@@ -16,6 +16,7 @@
 #include "model/classes.h"
 #include "model/racemodel.h"
 #include "reports/analyses/reportgrid.h"
+#include "reports/live/core/linechartmodel.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
@@ -770,6 +771,7 @@ TfrmRunningOrder* MakeRunningOrderWindow(TfrmMain& main, const StartupWindowEntr
         if (owner)
             FillSetupReportPage(*owner, ReportPage::F9);
     };
+    services.LineChartLaps = &TheLineChartModel().Laps();
     services.styleSettings = [owner] {
         return owner
                    ? MakeGridStyleSettings(owner->Settings(), owner->Model(), owner->Options(), GridKind::RunningOrder)

@@ -43,7 +43,7 @@ struct RunningOrderWindowServices
     std::function<void()> settingsDialogF9;
     // Docks the window beside the results ("Dock to Main", "Dock to Results").
     std::function<void(QWidget* window)> dockBesideResults;
-    // The line chart's crossings per lap and line (none while there is no line chart).
+    // The line chart's crossings per lap and line (the program's line chart model; none while unset).
     const LineChartLapList* LineChartLaps = nullptr;
 };
 

@@ -12,6 +12,8 @@
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/reportgrid.h"
+#include "reports/live/core/linechartmodel.h"
+#include "reports/live/linechartwindow.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/runningorderwindow.h"
 #include "shared/apppaths.h"
@@ -332,4 +334,40 @@ TEST(RunningOrderWindow, TheStringTablePassesTheModelTesterWhileARaceIsFedWithAn
     emit kit.main->Loop().pitInCrossing(car);
     EXPECT_EQ(board.BlendLineOrder.last().Number, kit.model.CompetitorList[car].Number);
     EXPECT_EQ(board.BlendLineOrder[1].Number, first);
+}
+
+TEST(RunningOrderWindow, FreezesAtALapOfTheLineChartThatTheShownLineChartFillsFromTheFeed)
+{
+    RunningOrderKit kit;
+    ASSERT_TRUE(kit.started);
+    auto* chart = qobject_cast<TfrmLineChart*>(kit.windows->Find(QStringLiteral("frmLineChart")));
+    ASSERT_TRUE(chart);
+    const LineChartModel& laps = chart->Chart();
+    TfrmRunningOrder* window = kit.Window();
+    ASSERT_EQ(window->Board().LineChartLaps, &laps.Laps());
+    kit.main->Item(QStringLiteral("mnuUpdateLineChart"))->setChecked(true);
+    chart->show();
+    RaceFeedSettings settings;
+    settings.cars = 12;
+    settings.hours = 0.25;
+    settings.seed = 3;
+    kit.FeedInChunks(GenerateRaceFeedText(settings), 200);
+    ASSERT_GT(laps.Laps().size(), 3);
+
+    // The running order freezes at the first line of the second lap group that several cars crossed.
+    const int group = 2;
+    int line = 0;
+    while (line < laps.TimeLineCount() && LineChartEntry(laps.Laps(), group, line) &&
+           LineChartEntry(laps.Laps(), group, line)->Crossings.size() < 3)
+        ++line;
+    const LineChartLine* entry = LineChartEntry(laps.Laps(), group, line);
+    ASSERT_TRUE(entry);
+    window->Board().FreezeAtLap(kit.model, *entry, 0, group, line);
+    ASSERT_GT(window->Board().FrozenOrder.size(), 1);
+    EXPECT_EQ(window->Board().FrozenOrder[1].Number, entry->Crossings[0].Number.text());
+
+    // A new session empties the chart (and reads nothing again while no car leads).
+    kit.model.MainOrder.clear();
+    emit kit.main->Loop().dataCleared(false);
+    EXPECT_TRUE(laps.Laps().isEmpty());
 }

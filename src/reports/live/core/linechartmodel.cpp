@@ -31,11 +31,25 @@ int32_t LineChartRowInt(const SqlStatement& query, int column)
 
 } // namespace
 
-LineChartModel::LineChartModel(RaceModel& model, SessionDatabase* database) : model_(model), database_(database) {}
+LineChartModel::LineChartModel(RaceModel& model, SessionDatabase* database) : race_(&model), database_(database) {}
+
+void LineChartModel::Bind(RaceModel& model, SessionDatabase* database)
+{
+    race_ = &model;
+    database_ = database;
+    laps_.clear();
+    rowCount_ = 5;
+    highestLap_ = 0;
+    previousTrackStatus_.clear();
+    raceLeaderNumber_.clear();
+    caption_.clear();
+    shown_ = false;
+    crossingsNoted_ = false;
+}
 
 int LineChartModel::TimeLineCount() const
 {
-    return int(model_.TrackModel.TimeLines.size());
+    return int(race_->TrackModel.TimeLines.size());
 }
 
 int LineChartModel::ColumnCount() const
@@ -46,7 +60,7 @@ int LineChartModel::ColumnCount() const
 
 bool LineChartModel::IsRace() const
 {
-    return model_.CurrentSession.RunType.compare(QLatin1String("R"), Qt::CaseInsensitive) == 0;
+    return race_->CurrentSession.RunType.compare(QLatin1String("R"), Qt::CaseInsensitive) == 0;
 }
 
 const QList<TCrossingInfo>* LineChartModel::ListOf(int group, int line) const
@@ -63,7 +77,7 @@ void LineChartModel::AppendGroup()
         when = std::nextafter(laps_.back().CreatedAt, std::numeric_limits<double>::infinity());
     LineChartGroup group;
     group.CreatedAt = when;
-    const QList<TTimeLine>& lines = model_.TrackModel.TimeLines;
+    const QList<TTimeLine>& lines = race_->TrackModel.TimeLines;
     group.Lines.resize(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         group.Lines[i].TimeLine = lines.at(i).Name;
@@ -75,7 +89,7 @@ void LineChartModel::EnsureLine(int group, int line)
     while (laps_.size() <= group)
         AppendGroup();
     QList<LineChartLine>& lines = laps_[group].Lines;
-    const QList<TTimeLine>& track = model_.TrackModel.TimeLines;
+    const QList<TTimeLine>& track = race_->TrackModel.TimeLines;
     while (lines.size() <= line) {
         LineChartLine entry;
         if (lines.size() < track.size())
@@ -144,7 +158,7 @@ int LineChartModel::PlaceRaceCrossing(const LineChartCrossingRow& row, const TCo
     // line of the group opened belongs to the group before.
     record = false;
     if (ListOf(g, t)->isEmpty()) {
-        const QList<TCrossingInfo>& sf = *ListOf(g, model_.TrackModel.SFLineIndex);
+        const QList<TCrossingInfo>& sf = *ListOf(g, race_->TrackModel.SFLineIndex);
         if (row.Lap >= 2 && !sf.isEmpty() && row.Lap < sf.front().Lap)
             g = std::max(g - 1, 0);
         else
@@ -161,12 +175,12 @@ void LineChartModel::AddLineCrossing(const LineChartCrossingRow& row)
     QString lookup = row.TimeLine;
     if (const qsizetype p = lookup.indexOf(QLatin1Char('P')); p >= 0)
         lookup[p] = QLatin1Char('T');
-    const int t = FindTimeLine(model_, lookup, false);
+    const int t = FindTimeLine(*race_, lookup, false);
     if (t < 0 || n == 0)
         return;
     const bool race = IsRace();
     if (race && row.LeaderLap >= 0 && row.LeaderLap > std::max(highestLap_, row.Lap) + 1) {
-        model_.DebugLog.writeLine(QStringLiteral("Line chart: skipped the crossing of #%1 at %2 with leader lap %3")
+        race_->DebugLog.writeLine(QStringLiteral("Line chart: skipped the crossing of #%1 at %2 with leader lap %3")
                                       .arg(row.Number, row.TimeLine)
                                       .arg(row.LeaderLap));
         return;
@@ -175,8 +189,8 @@ void LineChartModel::AddLineCrossing(const LineChartCrossingRow& row)
     if (laps_.isEmpty())
         AppendGroup();
     int g = int(laps_.size()) - 1;
-    const int competitor = FindCompetitor(model_, row.Number, false);
-    TCompetitorInfo* car = competitor >= 0 ? &model_.CompetitorList[competitor] : nullptr;
+    const int competitor = FindCompetitor(*race_, row.Number, false);
+    TCompetitorInfo* car = competitor >= 0 ? &race_->CompetitorList[competitor] : nullptr;
 
     bool record = false;
     if (!race) {
@@ -259,23 +273,23 @@ void LineChartModel::AddLineCrossing(const LineChartCrossingRow& row)
 
 int LineChartModel::ReadLineCrossings()
 {
-    TSessionInfo& session = model_.CurrentSession;
+    TSessionInfo& session = race_->CurrentSession;
     // Red to green outside the lap groups' order: every car's next crossing goes to the last group
     // or later.
     if (session.TrackStatus != previousTrackStatus_) {
         if (previousTrackStatus_ == QLatin1String("R") && session.TrackStatus == QLatin1String("G")) {
             const int from = ColumnCount() - TimeLineCount();
-            for (TCompetitorInfo& car : model_.CompetitorList)
+            for (TCompetitorInfo& car : race_->CompetitorList)
                 car.LineChartColumn = std::max(car.LineChartColumn, from);
         }
         previousTrackStatus_ = session.TrackStatus;
     }
     if (IsRace() && raceLeaderNumber_.isEmpty()) {
-        const TArrayOfScoreboard& order = model_.MainOrder;
+        const TArrayOfScoreboard& order = race_->MainOrder;
         if (order.size() > 1) {
             const int32_t leader = order.at(1).CompetitorIndex;
-            if (leader >= 0 && leader < model_.CompetitorList.size())
-                raceLeaderNumber_ = model_.CompetitorList.at(leader).Number;
+            if (leader >= 0 && leader < race_->CompetitorList.size())
+                raceLeaderNumber_ = race_->CompetitorList.at(leader).Number;
         }
         if (raceLeaderNumber_.isEmpty())
             return 0;
@@ -314,7 +328,7 @@ int LineChartModel::ReadLineCrossings()
                 try {
                     AddLineCrossing(row);
                 } catch (const std::exception& error) {
-                    model_.DebugLog.writeLine(QStringLiteral("Line chart: crossing of #%1 not placed: %2")
+                    race_->DebugLog.writeLine(QStringLiteral("Line chart: crossing of #%1 not placed: %2")
                                                   .arg(row.Number, QString::fromUtf8(error.what())));
                 }
             }
@@ -331,9 +345,9 @@ int LineChartModel::ReadLineCrossings()
 
 void LineChartModel::FullRefresh()
 {
-    model_.CurrentSession.LastLineCrossingIndex = 0;
+    race_->CurrentSession.LastLineCrossingIndex = 0;
     laps_.clear();
-    for (TCompetitorInfo& car : model_.CompetitorList)
+    for (TCompetitorInfo& car : race_->CompetitorList)
         car.LineChartColumn = 0;
     rowCount_ = 5;
     highestLap_ = 0;
@@ -345,7 +359,7 @@ void LineChartModel::ClearLineChart()
 {
     crossingsNoted_ = false;
     laps_.clear();
-    model_.CurrentSession.LastLineCrossingIndex = -1;
+    race_->CurrentSession.LastLineCrossingIndex = -1;
     raceLeaderNumber_.clear();
     if (TimeLineCount() > 0)
         FullRefresh();
@@ -355,7 +369,7 @@ void LineChartModel::RefreshCrossingFlags()
 {
     std::exception_ptr failure;
     try {
-        ApplyFlagHistoryToLaps(model_);
+        ApplyFlagHistoryToLaps(*race_);
     } catch (const std::exception&) {
         failure = std::current_exception();
     }
@@ -422,7 +436,7 @@ QString LineChartModel::CellText(int column, int row) const
     if (row == 0)
         return t == 0 ? LapLabel(g) : QString();
     if (row == 1)
-        return column < ColumnCount() ? model_.TrackModel.TimeLines.at(t).Name : QString();
+        return column < ColumnCount() ? race_->TrackModel.TimeLines.at(t).Name : QString();
     const QList<TCrossingInfo>& list = *ListOf(g, t);
     return row - 2 < list.size() ? CrossingText(list, row - 2) : QString();
 }
@@ -432,7 +446,7 @@ bool LineChartModel::ColumnHidden(int column) const
     const int n = TimeLineCount();
     if (column < 1 || n == 0)
         return false;
-    const TTimeLine& line = model_.TrackModel.TimeLines.at((column - 1) % n);
+    const TTimeLine& line = race_->TrackModel.TimeLines.at((column - 1) % n);
     return line.Distance < 0 || line.Name != line.TrackLine || line.Name.trimmed().isEmpty();
 }
 
@@ -441,7 +455,7 @@ QString LineChartModel::LapLabel(int group) const
     const QList<TCrossingInfo>& first = *ListOf(group, 0);
     if (first.isEmpty())
         return {};
-    const double units = SessionTimeDivisor(model_.CurrentSession);
+    const double units = SessionTimeDivisor(race_->CurrentSession);
     return QString::number(first.front().Lap) + QStringLiteral(" L (") +
            FormatSeconds(double(first.front().TimeOfDay) / 1000.0 / units, true, 4) + QLatin1Char(')');
 }
@@ -457,7 +471,7 @@ QString LineChartModel::IndexTime(int group) const
     const QList<TCrossingInfo>& first = *ListOf(group, 0);
     if (first.isEmpty())
         return {};
-    const double units = SessionTimeDivisor(model_.CurrentSession);
+    const double units = SessionTimeDivisor(race_->CurrentSession);
     return FormatSeconds(double(first.front().TimeOfDay) / 1000.0 / units, false, 0);
 }
 

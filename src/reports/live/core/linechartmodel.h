@@ -47,8 +47,11 @@ struct LineChartCrossingRow
 class LineChartModel
 {
 public:
-    // Both outlive the object; `database` may be null (nothing is read).
+    // Both outlive the object (or the next Bind); `database` may be null (nothing is read).
     LineChartModel(RaceModel& model, SessionDatabase* database);
+    // Follows another race model and session database from now on: the chart starts empty and
+    // hidden.
+    void Bind(RaceModel& model, SessionDatabase* database);
     LineChartModel(const LineChartModel&) = delete;
     LineChartModel& operator=(const LineChartModel&) = delete;
 
@@ -128,7 +131,7 @@ private:
     bool IsRace() const;
     QString CrossingText(const QList<TCrossingInfo>& list, qsizetype k) const;
 
-    RaceModel& model_;
+    RaceModel* race_;
     SessionDatabase* database_;
     LineChartLapList laps_;
     int rowCount_ = 5;
@@ -140,5 +143,6 @@ private:
     bool crossingsNoted_ = false;
 };
 
-// The program's line chart model, over TheRaceModel() and TheSessionDatabase().
+// The program's line chart model, over TheRaceModel() and TheSessionDatabase() until bound to the
+// main window's model.
 LineChartModel& TheLineChartModel();
