@@ -12,6 +12,7 @@
 #include "app/core/windowregistry.h"
 #include "export/liveexport.h"
 #include "export/reportexport.h"
+#include "export/sectorreports.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +37,7 @@ class QTabWidget;
 class RaceModel;
 class SheetApp;
 class SheetWorkbook;
+struct SessionDatabase;
 
 // A sheet box: opening its list first runs `onDropDown` (which connects the workbook again and
 // refreshes every list of it).
@@ -51,6 +53,8 @@ struct ExcelInterfaceServices
 {
     RaceModel* Model = nullptr;
     SheetApp* App = nullptr;
+    // The session database the sector times log and the sector averages read.
+    SessionDatabase* Database = nullptr;
     // The program settings file the window reads at creation and writes on close.
     std::function<QString()> settingsFile;
     // The title colour of the program settings (title cells).
@@ -186,6 +190,12 @@ public:
     // "Export All": fast lap, theoretical, best-lap sectors and best sectors, each to its end, then
     // "Export Complete. Continue.".
     void btnExportAllClick();
+    // "Sector Times Log": starts the export, whose button reads "Abort" while it runs in slices
+    // re-queued on the event loop; a click on "Abort" stops it.
+    void ExportSectorTimesLog();
+    SectorTimesLog* SectorLog() const { return sectorLog_.get(); }
+    // "Sector Average" into the sheet and cell of its row.
+    bool ExportSectorAverages();
 
     // --- Lap Times tab --------------------------------------------------------------------------------
     void AddCarToList(const QString& number);
@@ -228,6 +238,7 @@ private:
     void BuildReportsTab();
     void BuildMenus();
     void InstallReportExports();
+    void SectorLogSlice();
     void BuildLapTimesMenu();
     SheetComboBox* NewSheetBox(QWidget* parent, bool live);
     // Every named check box, combo box and edit of the window (not the car rows' controls).
@@ -244,6 +255,8 @@ private:
     ExcelInterfaceServices services_;
     std::unique_ptr<LiveExport> export_;
     std::unique_ptr<ReportExport> reports_;
+    std::unique_ptr<SectorTimesLog> sectorLog_;
+    uint64_t sectorIndexMadeUnder_ = 0;
     QPointer<QCheckBox> activeObject_;
     QGridLayout* carGrid_ = nullptr;
     std::vector<CarRowControls> carRows_;

@@ -9,6 +9,7 @@
 #include "app/windowset.h"
 #include "export/sheet/sheetapp.h"
 #include "feed/inputloop.h"
+#include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 
@@ -57,6 +58,7 @@ void InstallExcelInterface(TfrmMain& main)
         ExcelInterfaceServices services;
         services.Model = &owner->Model();
         services.App = &TheSheetApp();
+        services.Database = &TheSessionDatabase();
         services.settingsFile = [] { return ProgramSettingsFile(); };
         services.titleColour = [owner]() -> uint32_t { return owner ? uint32_t(owner->Settings().Colours.Title) : 0; };
         services.holdModel = [owner]() -> std::shared_ptr<void> {

@@ -66,6 +66,10 @@ void TfrmExcelInterface::InstallReportExports()
             ReportExports.insert(QString::fromLatin1(row.Button), [this, report = row.Report] { ExportReport(report); });
     ReportExports.insert(QStringLiteral("btnExportFastLap"), [this] { ExportFastLap(); });
     ReportExports.insert(QStringLiteral("btnExportAll"), [this] { btnExportAllClick(); });
+    ReportExports.insert(QStringLiteral("btnExportSectorTimesLog"), [this] { ExportSectorTimesLog(); });
+    ReportExports.insert(QStringLiteral("btnExportSectorAverages"), [this] { ExportSectorAverages(); });
+    if (services_.Database)
+        sectorLog_ = std::make_unique<SectorTimesLog>(*reports_, *services_.Database);
 }
 
 ReportOptions TfrmExcelInterface::CurrentReportOptions() const
@@ -129,4 +133,43 @@ void TfrmExcelInterface::btnExportAllClick()
     ExportReport(ModelReport::BestLapSectors);
     ExportReport(ModelReport::BestSectors);
     ShowMessageBox(QStringLiteral("Export Complete. Continue."));
+}
+
+void TfrmExcelInterface::ExportSectorTimesLog()
+{
+    auto* button = tabReports->findChild<QPushButton*>(QStringLiteral("btnExportSectorTimesLog"));
+    if (!sectorLog_ || !button)
+        return;
+    if (button->text() == QLatin1String("Abort")) {
+        button->setText(QStringLiteral("Export"));
+        sectorLog_->Abort();
+        return;
+    }
+    button->setText(QStringLiteral("Abort"));
+    const auto* cell = tabReports->findChild<QLineEdit*>(QStringLiteral("edtSectorTimesLogCell"));
+    sectorLog_->Start(cell ? cell->text() : QStringLiteral("A1"));
+    QTimer::singleShot(0, this, [this] { SectorLogSlice(); });
+}
+
+void TfrmExcelInterface::SectorLogSlice()
+{
+    // A few milliseconds of rows, then the event loop (where "Abort" is clicked), then again.
+    if (sectorLog_->Step(std::chrono::milliseconds(4))) {
+        QTimer::singleShot(0, this, [this] { SectorLogSlice(); });
+        return;
+    }
+    if (auto* button = tabReports->findChild<QPushButton*>(QStringLiteral("btnExportSectorTimesLog")))
+        button->setText(QStringLiteral("Export"));
+}
+
+bool TfrmExcelInterface::ExportSectorAverages()
+{
+    if (!services_.Database)
+        return false;
+    ReportTarget target;
+    if (const auto* cell = tabReports->findChild<QLineEdit*>(QStringLiteral("edtSectorAverageCell")))
+        target.Cell = cell->text();
+    if (const auto* sheet = tabReports->findChild<QComboBox*>(QStringLiteral("cbxSectorAverageSheet")))
+        target.Sheet = sheet->currentText();
+    return ::ExportSectorAverages(*reports_, *services_.Database, target, sectorIndexMadeUnder_);
 }

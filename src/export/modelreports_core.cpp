@@ -1,17 +1,33 @@
-// The report exports that read the live race model: fast lap, theoretical lap, tow, best sectors,
-// best-lap sectors and stint lap times.
+// The report exports of the Reports tab: those that read the live race model (fast lap,
+// theoretical lap, tow, best sectors, best-lap sectors and stint lap times), then those that read
+// the session database (the sector times log and the sector averages).
 
 #include "export/reportexport.h"
+#include "export/sectorreports.h"
 
+#include "export/exportcells.h"
 #include "export/reportrun.h"
 #include "export/sheet/sheeterror.h"
+#include "export/sheet/sheetworkbook.h"
 #include "export/sheet/sheetworksheet.h"
 #include "model/deltas.h"
 #include "model/lapspeed.h"
 #include "model/racemodel.h"
+#include "model/timeunits.h"
+#include "sessiondb/reporttable.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "shared/gaptext.h"
+#include "shared/numberformat.h"
+#include "shared/rounding.h"
 #include "shared/timetext.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHash>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -365,4 +381,537 @@ bool ReportExport::Run(ModelReport report, const ReportTarget& target)
             break;
         }
     });
+}
+
+// --- The sector times log ------------------------------------------------------------------------------
+
+namespace {
+
+const QString kSectorLogCaption = QStringLiteral("Excel Interface - Exporting Sector Times Log Report");
+// Significant digits of a log speed text: the speed in full, 3 decimals.
+constexpr int kLogSpeedPrecision = 15;
+
+// The columns of a section's sheet from the target column on; the name column's title is the
+// section's name, and "Engine" is written only when asked for (its width always).
+struct SectorLogColumn
+{
+    const char* Title;
+    double Width;
+};
+constexpr SectorLogColumn kSectorLogColumns[] = {{"Car", 3},     {"Lap", 3}, {"Driver", 15},
+                                                 {"Tow", 8},     {"LapTime", 8}, {"MPH", 8},
+                                                 {nullptr, 8},   {"MPH", 8}, {"Tow", 8},
+                                                 {"Engine", 8}};
+constexpr int kSectorLogEngineColumn = 9;
+
+// The rows of one section: every time above 0 on a lap whose SessionLog row (same session) and
+// Competitors row (same session and class) exist, fastest first, equal times in the order logged.
+QByteArray SectorLogFrom(const SessionDatabase& db)
+{
+    return " FROM " + QuoteSqlName(db.SectionLogTable->tableName()).toUtf8() + " S1 JOIN " +
+           QuoteSqlName(db.SessionLogTable->tableName()).toUtf8() +
+           " S2 ON S2.Number = S1.Number AND S2.Laps = S1.Lap AND S2.SessionCode IS S1.SessionCode JOIN " +
+           QuoteSqlName(db.CompetitorsTable->tableName()).toUtf8() +
+           " C1 ON C1.Number = S2.Number AND C1.Class = S2.Class AND C1.SessionCode IS S2.SessionCode"
+           " WHERE S1.Section = ? AND S1.SectionTime > 0 AND S1.Lap IS NOT NULL AND S1.Lap > 0";
+}
+
+std::optional<double> Seconds(const SqlStatement& q, int column, double divisor)
+{
+    if (q.isNull(column))
+        return std::nullopt;
+    return double(q.int64(column)) / 1000.0 / divisor;
+}
+
+} // namespace
+
+QString SectorLogMphText(double miles, int64_t time, int32_t timeDivisor)
+{
+    if (!(miles > 0) || time <= 0)
+        return {};
+    const double hours = double(time) / 1000.0 / std::max(timeDivisor, 1) / 3600.0;
+    return FormatFixedPoint(miles / hours, kLogSpeedPrecision, 3);
+}
+
+void EnsureSectorReportIndex(SessionDatabase& db, uint64_t& madeUnder)
+{
+    try {
+        EnsureSessionTableIndex(db.Session, db.SectionLogTable.get(), QStringLiteral("SectionTimes"),
+                                {QStringLiteral("Section"), QStringLiteral("SectionTime")}, madeUnder);
+    } catch (const SqlError& error) {
+        // A read-only database is read without it.
+        madeUnder = db.Session.generation();
+        qWarning().noquote() << "Sector reports: no index on SectionLog:" << error.text();
+    }
+}
+
+SectorTimesLog::SectorTimesLog(ReportExport& frame, SessionDatabase& db) : frame_(frame), db_(db) {}
+
+SectorTimesLog::~SectorTimesLog() = default;
+
+void SectorTimesLog::Start(const QString& cell)
+{
+    options_ = frame_.Options();
+    look_ = frame_.Look();
+    cell_ = cell;
+    const ReportTargetCell target = ParseReportTargetCell(cell);
+    base_ = target.BaseColumn;
+    titleRow_ = target.Row;
+    {
+        const std::shared_ptr<void> hold = frame_.Hold();
+        sections_ = ReportSectionChoice(frame_.Model().TrackModel, options_);
+    }
+    section_ = -1;
+    sheet_ = nullptr;
+    running_ = true;
+    aborted_ = false;
+    failed_ = false;
+    frame_.Caption(kSectorLogCaption + QLatin1Char('.'));
+}
+
+bool SectorTimesLog::Step(std::chrono::microseconds budget)
+{
+    if (!running_)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    try {
+        do {
+            if (aborted_) {
+                Finish();
+                return false;
+            }
+            if (!sheet_ && !StartSection()) {
+                Finish();
+                return false;
+            }
+            if (!WriteChunk())
+                sheet_ = nullptr; // the next section
+        } while (std::chrono::steady_clock::now() < until);
+    } catch (const SheetError& error) {
+        failed_ = true;
+        running_ = false;
+        frame_.Failed(error.Message());
+    } catch (const SqlError& error) {
+        failed_ = true;
+        running_ = false;
+        frame_.Failed(error.text());
+    }
+    if (failed_)
+        frame_.Save();
+    return running_;
+}
+
+bool SectorTimesLog::StartSection()
+{
+    if (++section_ >= sections_.size())
+        return false;
+    const std::shared_ptr<void> hold = frame_.Hold();
+    const RaceModel& model = frame_.Model();
+    if (sections_.at(section_) >= model.TrackModel.Sections.size())
+        return false; // the track lost sections since the start
+    const QString name = model.TrackModel.Sections.at(sections_.at(section_)).Name;
+    frame_.Caption(kSectorLogCaption + QStringLiteral(" - ") + name + QLatin1Char('.'));
+    SheetWorkbook* book = frame_.Workbook();
+    if (!book)
+        throw SheetError(QStringLiteral("no report workbook is attached"));
+    sheet_ = book->Sheet(name);
+    if (!sheet_)
+        sheet_ = &book->Add(name);
+
+    const int last = options_.Engine ? kSectorLogEngineColumn : kSectorLogEngineColumn - 1;
+    for (int k = 0; k <= kSectorLogEngineColumn; ++k) {
+        const SectorLogColumn& column = kSectorLogColumns[k];
+        if (k <= last)
+            sheet_->SetText(titleRow_, Column(k), column.Title ? QString::fromLatin1(column.Title) : name);
+        sheet_->SetColumnWidth(Column(k), column.Width);
+    }
+    SheetStyleChange style = SheetWorksheet::HeaderStyle(look_.Title);
+    sheet_->Format(SheetRange{titleRow_, Column(0), titleRow_, Column(last)}, SheetStyleChange{style.Fill, {}, {}});
+    style.Fill.reset();
+    sheet_->FormatRows(titleRow_, titleRow_, style);
+
+    EnsureSessionLogCarIndex(db_);
+    EnsureSectorReportIndex(db_, indexMadeUnder_);
+    SqlStatement count = db_.Session.prepare("SELECT COUNT(*)" + SectorLogFrom(db_));
+    count.bindText(1, name);
+    rowCount_ = count.step() ? count.int64(0) : 0;
+    written_ = 0;
+    lastTime_ = -1;
+    lastId_ = -1;
+    return true;
+}
+
+bool SectorTimesLog::WriteChunk()
+{
+    const std::shared_ptr<void> hold = frame_.Hold();
+    const RaceModel& model = frame_.Model();
+    const TSectionData* section = sections_.at(section_) < model.TrackModel.Sections.size()
+                                      ? &model.TrackModel.Sections.at(sections_.at(section_))
+                                      : nullptr;
+    if (!section)
+        return false;
+    const int32_t divisor = SessionTimeDivisor(model.CurrentSession);
+    const double trackLength = model.TrackModel.TrackLength;
+    const int last = options_.Engine ? kSectorLogEngineColumn : kSectorLogEngineColumn - 1;
+    SqlStatement& q = db_.Session.cached(
+        "SELECT S1.Number, S1.Lap, S1.Driver, S2.LapTime, S2.MinGapOnStraights, S1.SectionTime, S1.GapOnTrack,"
+        " C1.Engine, S1.IDX" +
+        SectorLogFrom(db_) +
+        " AND (S1.SectionTime > ? OR (S1.SectionTime = ? AND S1.IDX > ?)) ORDER BY S1.SectionTime, S1.IDX LIMIT ?");
+    q.bindText(1, section->Name);
+    q.bindInt64(2, lastTime_);
+    q.bindInt64(3, lastTime_);
+    q.bindInt64(4, lastId_);
+    q.bindInt64(5, chunkRows_);
+    int rows = 0;
+    const auto column = [this](int k) { return Column(k); };
+    while (q.step()) {
+        ++rows;
+        const int64_t at = int64_t{titleRow_} + ++written_;
+        const int row = at <= SheetMaxRows ? int(at) : 0;
+        const QString number = q.text(0);
+        ExportWriteCarNumber(*sheet_, row, column(0), number);
+        if (!q.isNull(1))
+            sheet_->SetNumber(row, column(1), double(q.int64(1)));
+        sheet_->SetText(row, column(2), q.text(2));
+        const auto seconds = [&](int from, int k) {
+            if (const std::optional<double> value = Seconds(q, from, divisor))
+                sheet_->SetNumber(row, column(k), *value);
+        };
+        seconds(4, 3);
+        seconds(3, 4);
+        sheet_->SetText(row, column(5), q.isNull(3) ? QString() : SectorLogMphText(trackLength, q.int64(3), divisor));
+        seconds(5, 6);
+        sheet_->SetText(row, column(7), SectorLogMphText(section->Length, q.int64(5), divisor));
+        seconds(6, 8);
+        if (options_.Engine)
+            sheet_->SetText(row, column(9), q.text(7));
+        if (const std::optional<uint32_t> fill = ReportTeamColour(number, model.TeamCars, look_))
+            sheet_->SetFill(SheetRange{row, column(0), row, column(last)}, *fill);
+        lastTime_ = q.int64(5);
+        lastId_ = q.int64(8);
+    }
+    q.reset();
+    frame_.Caption(kSectorLogCaption + QStringLiteral(" - ") + section->Name + QLatin1Char('-') +
+                   QString::number(written_) + QLatin1Char('/') + QString::number(rowCount_) + QLatin1Char('.'));
+    return rows == chunkRows_;
+}
+
+int SectorTimesLog::Column(int k) const
+{
+    return int(std::clamp<int64_t>(int64_t{base_} + k, 0, SheetMaxColumns + 1));
+}
+
+void SectorTimesLog::Finish()
+{
+    running_ = false;
+    sheet_ = nullptr;
+    frame_.Save();
+    frame_.Caption(QStringLiteral("Excel Interface - Sector Times Log Report Complete."));
+}
+
+// --- The sector averages ------------------------------------------------------------------------------
+
+namespace {
+
+// The average of a car without a green time in the section.
+constexpr int64_t kNoAverage = 99999999;
+
+// One row of the results: a car, or a car and driver.
+struct AverageRow
+{
+    QString Number;
+    QString Class;
+    QVariant Driver; // null: none known
+    QVariant Engine;
+};
+
+// The results table's columns: the row's fields, then per track section its average, its
+// difference to the best average and its rank, under internal names by section index.
+enum AverageColumn { AvNumber, AvClass, AvDriver, AvEngine, AvSections };
+QString AverageColumnName(int section)
+{
+    return QStringLiteral("A%1").arg(section);
+}
+QString DeltaColumnName(int section)
+{
+    return QStringLiteral("Delta%1").arg(section);
+}
+QString RankColumnName(int section)
+{
+    return QStringLiteral("SR%1").arg(section);
+}
+
+SqlTableSchema AverageSchema(const QString& name, int sections)
+{
+    SqlTableSchema schema;
+    schema.name = name;
+    for (const char* column : {"No", "Class", "Driver", "Engine"})
+        schema.columns.append({QString::fromLatin1(column), QStringLiteral("TEXT")});
+    for (int s = 0; s < sections; ++s) {
+        schema.columns.append({AverageColumnName(s), QStringLiteral("INTEGER")});
+        schema.columns.append({DeltaColumnName(s), QStringLiteral("INTEGER")});
+        schema.columns.append({RankColumnName(s), QStringLiteral("INTEGER")});
+    }
+    return schema;
+}
+
+QString AverageKey(const QString& number, const QVariant& driver, bool byDriver)
+{
+    return byDriver ? number + QChar(0x1F) + driver.toString() : number;
+}
+
+// The list rows (SessionLog's cars, with their drivers and classes) folded into result rows.
+std::vector<AverageRow> AverageRows(SessionDatabase& db, bool byDriver, QHash<QString, int>& byKey)
+{
+    const QByteArray log = QuoteSqlName(db.SessionLogTable->tableName()).toUtf8();
+    SqlStatement list = db.Session.prepare("SELECT DISTINCT Number, Driver, Class FROM " + log +
+                                           (byDriver ? " ORDER BY Number, Driver" : " ORDER BY Number"));
+    SqlStatement engine =
+        db.Session.prepare("SELECT Engine FROM " + QuoteSqlName(db.CompetitorsTable->tableName()).toUtf8() +
+                           " WHERE Number = ? AND Class = ? AND Engine IS NOT NULL ORDER BY IDX DESC LIMIT 1");
+    std::vector<AverageRow> rows;
+    while (list.step()) {
+        const QString number = list.text(0);
+        const QVariant driver = list.value(1);
+        const QString key = AverageKey(number, driver, byDriver);
+        auto found = byKey.find(key);
+        if (found == byKey.end()) {
+            found = byKey.insert(key, int(rows.size()));
+            rows.emplace_back();
+        }
+        AverageRow& row = rows[size_t(*found)];
+        row.Number = number;
+        row.Class = list.text(2);
+        engine.bindText(1, number);
+        engine.bindText(2, row.Class);
+        if (engine.step())
+            row.Engine = engine.value(0);
+        engine.reset();
+        if (!driver.isNull())
+            row.Driver = driver;
+    }
+    return rows;
+}
+
+// Each result row's sorted green times of one section.
+std::vector<std::vector<int64_t>> GreenTimes(SessionDatabase& db, const QString& section, bool byDriver,
+                                             const QHash<QString, int>& byKey, size_t rowCount)
+{
+    std::vector<std::vector<int64_t>> times(rowCount);
+    SqlStatement& q = db.Session.cached(
+        "SELECT Number, Driver, SectionTime FROM " + QuoteSqlName(db.SectionLogTable->tableName()).toUtf8() +
+        " WHERE Section = ? AND SectionTime > 0 AND Lap IS NOT NULL AND TrackStatus = ? ORDER BY SectionTime, IDX");
+    q.bindText(1, section);
+    q.bindText(2, QStringLiteral("G"));
+    while (q.step()) {
+        // A driver that is null matches no driver.
+        if (byDriver && q.isNull(1))
+            continue;
+        const auto found = byKey.constFind(AverageKey(q.text(0), q.value(1), byDriver));
+        if (found != byKey.constEnd())
+            times[size_t(*found)].push_back(q.int64(2));
+    }
+    q.reset();
+    return times;
+}
+
+struct AverageBlock
+{
+    int Start = 0; // report column of "P"
+    int Engine = -1;
+    int Average = 0;
+    int Diff = 0;
+    int Separator = 0;
+};
+
+AverageBlock BlockAt(int start, const ReportOptions& options)
+{
+    AverageBlock block;
+    block.Start = start;
+    int k = start + 3;
+    if (options.Engine)
+        block.Engine = k++;
+    block.Average = k++;
+    block.Diff = k++;
+    if (options.TimeOfDay)
+        ++k; // an empty column
+    block.Separator = k;
+    return block;
+}
+
+int BlockColumn(int base, int k)
+{
+    return int(std::clamp<int64_t>(int64_t{base} + k, 0, SheetMaxColumns + 1));
+}
+
+} // namespace
+
+int SectorAverageLapCount(const QString& lapsToAverage, int64_t count)
+{
+    if (!lapsToAverage.contains(QLatin1Char('%')))
+        return ParseInt32Text(lapsToAverage.trimmed()).value_or(1);
+    const QString share = QString(lapsToAverage).remove(QLatin1Char('%')).trimmed();
+    const std::optional<double> percent = ParseDecimalText(share);
+    if (!percent)
+        return 1;
+    return RoundToInt(double(count) * *percent / 100.0);
+}
+
+QString SectorAverageTitle(const QString& lapsToAverage, const QString& sectionName)
+{
+    const QString text = lapsToAverage.trimmed();
+    if (text.contains(QLatin1Char('%')))
+        return text + QLatin1Char(' ') + sectionName;
+    return text + QStringLiteral("L ") + sectionName;
+}
+
+std::optional<int64_t> SectorAverage(const std::vector<int64_t>& sortedTimes, int take)
+{
+    const size_t count = std::min(sortedTimes.size(), size_t(std::max(take, 0)));
+    if (count == 0)
+        return std::nullopt;
+    int64_t sum = 0;
+    for (size_t i = 0; i < count; ++i)
+        sum += sortedTimes[i];
+    return RoundToInt64(double(sum) / double(count));
+}
+
+bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const ReportTarget& target,
+                          uint64_t& indexMadeUnder)
+{
+    const ReportOptions options = frame.Options();
+    const ReportLook look = frame.Look();
+    return frame.Frame(
+        QStringLiteral("Excel Interface - Exporting Average Sector Times Report."),
+        QStringLiteral("Excel Interface - Average Sector Times Report Complete."), target.Sheet,
+        [&](SheetWorksheet* sheet) {
+            if (!sheet)
+                return;
+            const RaceModel& model = frame.Model();
+            if (!db.Session.isOpen() || !db.SectionLogTable || !db.SessionLogTable || !db.CompetitorsTable)
+                throw SqlError(QStringLiteral("The session database is not open"));
+            const ReportTargetCell cell = ParseReportTargetCell(target.Cell);
+            const int sectionCount = int(model.TrackModel.Sections.size());
+            const double divisor = double(SessionTimeDivisor(model.CurrentSession));
+            EnsureSectorReportIndex(db, indexMadeUnder);
+
+            // The results table, made afresh for every run.
+            ReportTable results(db.Session,
+                                AverageSchema(QString::number(QCoreApplication::applicationPid()) +
+                                                  QStringLiteral("_ExcelExport"),
+                                              sectionCount));
+            results.drop();
+            results.ensure();
+            QHash<QString, int> byKey;
+            const std::vector<AverageRow> rows = AverageRows(db, options.ByDriver, byKey);
+            std::vector<int64_t> rowIds(rows.size());
+            {
+                ReportWriteBatch batch(results);
+                ReportTable::RowWriter writer(results);
+                for (size_t r = 0; r < rows.size(); ++r) {
+                    writer.start();
+                    writer.set(AvNumber, rows[r].Number);
+                    writer.set(AvClass, rows[r].Class);
+                    writer.set(AvDriver, rows[r].Driver);
+                    writer.set(AvEngine, rows[r].Engine);
+                    rowIds[r] = writer.post();
+                }
+            }
+            // Every result row has its row in each block, however many cars the live list holds.
+            const int64_t n = std::max<int64_t>(model.CompetitorList.size(), int64_t(rows.size()));
+            const int top = cell.Row;
+            const int bottom = int(std::min<int64_t>(int64_t{top} + n, SheetMaxRows));
+
+            int start = 0;
+            for (const int s : ReportSectionChoice(model.TrackModel, options)) {
+                const TSectionData& section = model.TrackModel.Sections.at(s);
+                const AverageBlock block = BlockAt(start, options);
+                const auto column = [&cell](int k) { return BlockColumn(cell.BaseColumn, k); };
+                if (options.ClearCells)
+                    sheet->Clear(SheetRange{top, column(block.Start), bottom, column(block.Separator)});
+                const auto title = [&](int k, const QString& text, double width) {
+                    if (!text.isEmpty())
+                        sheet->SetText(top, column(k), text);
+                    if (width > 0)
+                        sheet->SetColumnWidth(column(k), width);
+                };
+                title(block.Start, QStringLiteral("P"), 2);
+                title(block.Start + 1, QStringLiteral("Car"), 3);
+                title(block.Start + 2, QStringLiteral("Driver"), 15);
+                if (block.Engine >= 0)
+                    title(block.Engine, QStringLiteral("Engine"), 8);
+                title(block.Average, SectorAverageTitle(options.LapsToAverage, section.Name), 8);
+                title(block.Diff, QStringLiteral("Diff"), 8);
+                title(block.Separator, QString(), 1);
+                SheetStyleChange style = SheetWorksheet::HeaderStyle(look.Title);
+                sheet->Format(SheetRange{top, column(block.Start), top, column(block.Diff)},
+                              SheetStyleChange{style.Fill, {}, {}});
+                style.Fill.reset();
+                sheet->FormatRows(top, top, style);
+
+                // The averages into the results table.
+                const std::vector<std::vector<int64_t>> times =
+                    GreenTimes(db, section.Name, options.ByDriver, byKey, rows.size());
+                {
+                    ReportWriteBatch batch(results);
+                    for (size_t r = 0; r < rows.size(); ++r) {
+                        const int take = SectorAverageLapCount(options.LapsToAverage, int64_t(times[r].size()));
+                        results.updateRow(rowIds[r], {AverageColumnName(s)},
+                                          {QVariant(qlonglong(SectorAverage(times[r], take).value_or(kNoAverage)))});
+                    }
+                }
+                // Ranked by the table's order of the average, equal averages in row order.
+                results.sortBy(AverageColumnName(s));
+                const auto ranked = results.readRows();
+                const int averageAt = AvSections + 3 * s;
+                const int64_t best = ranked.empty() ? 0 : ReportInt(ReportValueAt(ranked.front().second, averageAt)).value_or(0);
+                const auto shown = [&](int64_t average) -> std::optional<double> {
+                    if (average >= kNoAverage)
+                        return std::nullopt;
+                    if (SpeedSection(section)) {
+                        const QString text =
+                            SectionSpeedText(model.CurrentSession, section, average, look.ReportDigits);
+                        return ParseDecimalText(text);
+                    }
+                    return double(average) / 1000.0 / divisor;
+                };
+                const std::optional<double> bestShown = shown(best);
+                ReportWriteBatch batch(results);
+                int64_t k = 0;
+                for (const auto& [rowId, values] : ranked) {
+                    ++k;
+                    const int64_t average = ReportInt(ReportValueAt(values, averageAt)).value_or(kNoAverage);
+                    results.updateRow(rowId, {RankColumnName(s), DeltaColumnName(s)},
+                                      {QVariant(qlonglong(k)), QVariant(qlonglong(average - best))});
+                    const int64_t at = int64_t{top} + k;
+                    const int row = at <= SheetMaxRows ? int(at) : 0;
+                    const QString number = ReportValueAt(values, AvNumber).toString();
+                    sheet->SetNumber(row, column(block.Start), double(k));
+                    ExportWriteCarNumber(*sheet, row, column(block.Start + 1), number);
+                    sheet->SetText(row, column(block.Start + 2), ReportValueAt(values, AvDriver).toString());
+                    if (block.Engine >= 0)
+                        sheet->SetText(row, column(block.Engine), ReportValueAt(values, AvEngine).toString());
+                    const std::optional<double> own = shown(average);
+                    if (own && SpeedSection(section))
+                        sheet->SetText(row, column(block.Average),
+                                       SectionSpeedText(model.CurrentSession, section, average, look.ReportDigits));
+                    else if (own)
+                        sheet->SetNumber(row, column(block.Average), *own);
+                    else
+                        sheet->SetText(row, column(block.Average), QString());
+                    const QString formula = ReportDeltaFormula(column(block.Average), row, top + 1);
+                    if (own && bestShown)
+                        sheet->SetFormula(row, column(block.Diff), formula, ReportDeltaResult(*own, *bestShown));
+                    else
+                        sheet->SetFormula(row, column(block.Diff), formula, QStringLiteral("#VALUE!"));
+                    if (const std::optional<uint32_t> fill = ReportTeamColour(number, model.TeamCars, look))
+                        sheet->SetFill(SheetRange{row, column(block.Start), row, column(block.Diff)}, *fill);
+                }
+                sheet->SetFill(SheetRange{top, column(block.Separator), bottom, column(block.Separator)},
+                               kSpacerFill);
+                start = block.Separator + 1;
+            }
+            results.drop();
+        });
 }

@@ -92,6 +92,9 @@ std::optional<double> ReportLapSpeed(const TSessionInfo& session, int64_t time);
 
 // "=E5-E$4": the cell of `column` in `row` less the one in `firstRow` (the rank-1 row).
 QString ReportDeltaFormula(int column, int row, int firstRow);
+// The result the delta formula carries: own less best, rounded to 9 decimals so that the difference
+// of two times reads as a spreadsheet shows it (0.95, not 0.9500000000000028).
+double ReportDeltaResult(double own, double best);
 
 // The row colouring rule: the car's own colour with "Use Car Colors" when it differs from the
 // default car colour, else the team colour for the first car of `teamCars` and the highlight colour

@@ -14,6 +14,7 @@
 #include "shared/spreadsheetcells.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -121,6 +122,11 @@ QString ReportDeltaFormula(int column, int row, int firstRow)
     return QStringLiteral("=%1%2-%1$%3").arg(letters).arg(row).arg(firstRow);
 }
 
+double ReportDeltaResult(double own, double best)
+{
+    return std::round((own - best) * 1e9) / 1e9;
+}
+
 std::optional<uint32_t> ReportRowColour(const TCompetitorInfo& car, bool carColours, int32_t defaultCarColour,
                                         const QString& teamCars, const ReportLook& look)
 {
@@ -212,7 +218,7 @@ void ReportRun::Fill(int row, int first, int last, uint32_t colour) const
 
 void ReportRun::Delta(int row, int k, int of, double own, double best) const
 {
-    sheet.SetFormula(row, Column(k), ReportDeltaFormula(Column(of), row, titleRow + 1), own - best);
+    sheet.SetFormula(row, Column(k), ReportDeltaFormula(Column(of), row, titleRow + 1), ReportDeltaResult(own, best));
 }
 
 void ReportRun::CarNumber(int row, int k, const TCompetitorInfo& car) const

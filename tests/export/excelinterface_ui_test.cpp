@@ -644,6 +644,13 @@ TEST(ExcelInterface, ReportButtonsWriteTheReportWorkbookAndFastLapGivesItsButton
     EXPECT_EQ(window->ReportWorkbook->Sheet(2)->Text(4, 2), "30");
     // Best Sectors ran last (no section chosen: nothing written, its caption all the same).
     EXPECT_EQ(window->windowTitle(), "Excel Interface - Best Sectors Report Complete.");
+
+    // The sector times log's button reads "Abort" while the export runs, "Export" once it ended.
+    QPushButton* log = window->findChild<QPushButton*>(QStringLiteral("btnExportSectorTimesLog"));
+    log->click();
+    EXPECT_EQ(log->text(), "Abort");
+    QTRY_COMPARE(log->text(), QStringLiteral("Export"));
+    EXPECT_EQ(window->windowTitle(), "Excel Interface - Sector Times Log Report Complete.");
     TheSheetApp().Flush();
     TheSheetApp().Close(*window->ReportWorkbook);
     window->ReportWorkbook = nullptr;

@@ -1,19 +1,23 @@
 #include "export/exportcells.h"
 #include "export/reportexport.h"
+#include "export/sectorreports.h"
 #include "export/sheet/sheetapp.h"
 #include "export/sheet/sheetworkbook.h"
 #include "export/sheet/sheetworksheet.h"
 #include "model/bests.h"
 #include "model/deltas.h"
 #include "model/racemodel.h"
-#include "support/modelbuilder.h"
+#include "sessiondb/sqlite.h"
 #include "shared/spreadsheetcells.h"
+#include "support/modelbuilder.h"
+#include "support/sessiondbsupport.h"
 #include "support/xlsxparts.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -475,4 +479,281 @@ TEST(ReportExport, CarsWithoutTimesCarryTheOneHourPlaceholder)
     ASSERT_TRUE(kit.Run(ModelReport::BestSectors));
     EXPECT_EQ(kit.At(5, 2), "99");
     EXPECT_EQ(kit.At(5, 5), "3600");
+}
+
+namespace {
+
+// A session database of two sessions: car "7" (class GT, engine "V8") driven by Ann in session A
+// and by Bob in session B, on laps numbered alike in both; car "12" (class P) in session A; car
+// "3" (class P) with yellow times only. Sections "S1" (0.5 mi), "O'Hare" (length 0) and "Lap"
+// (a name that reads like a column).
+struct SectorKit
+{
+    TestDatabaseModel base;
+    SheetApp app;
+    SheetWorkbook* book = nullptr;
+    ReportOptions options;
+    ReportLook look;
+    QStringList captions;
+    QStringList messages;
+    std::unique_ptr<ReportExport> frame;
+    uint64_t indexMadeUnder = 0;
+
+    SectorKit()
+    {
+        EXPECT_TRUE(base.OpenModelDatabase(QStringLiteral("sectors.abs")));
+        RaceModel& model = base.model;
+        model.CurrentSession.TimeDivisor = 1;
+        model.TrackModel.TrackLength = 2.0;
+        for (const auto& [name, length] : {std::pair{"S1", 0.5}, {"O'Hare", 0.0}, {"Lap", 0.25}, {"SFT", 0.5}}) {
+            TSectionData section;
+            section.Name = QString::fromUtf8(name);
+            section.Kind = QStringLiteral("S");
+            section.Length = length;
+            model.TrackModel.Sections.append(section);
+        }
+        Competitor("A", "7", "GT", "V8");
+        Competitor("B", "7", "GT", "V8");
+        Competitor("A", "12", "P", "I4");
+        Competitor("A", "3", "P", "I4");
+        for (int lap = 1; lap <= 3; ++lap) {
+            Lap("A", "7", "GT", "Ann", lap, 90000 + lap);
+            Lap("B", "7", "GT", "Bob", lap, 95000 + lap);
+            Lap("A", "12", "P", "Cid", lap, 100000);
+            Lap("A", "3", "P", "Dee", lap, 110000);
+            for (const char* section : {"S1", "O'Hare", "Lap", "SFT"}) {
+                Time("A", "7", "Ann", section, 20000 + lap * 100, lap, "G");
+                Time("B", "7", "Bob", section, 21000 + lap * 100, lap, "G");
+                Time("A", "12", "Cid", section, lap == 2 ? 20200 : 22000, lap, "G"); // lap 2 ties Ann's
+                Time("A", "3", "Dee", section, 19000, lap, "Y");
+            }
+        }
+        book = &app.Open(base.dir.filePath(QStringLiteral("sectors.xlsx")));
+        look.Title = kTitle;
+        look.TeamCar = kTeam;
+        look.Highlight = kHighlight;
+        ReportExportServices services;
+        services.Model = &model;
+        services.workbook = [this] { return book; };
+        services.sheetNames = [this] { return book->SheetNames(); };
+        services.options = [this] { return options; };
+        services.look = [this] { return look; };
+        services.caption = [this](const QString& text) { captions.append(text); };
+        services.message = [this](const QString& text) { messages.append(text); };
+        frame = std::make_unique<ReportExport>(services);
+        options.Physical = true;
+    }
+    void Exec(const QByteArray& sql, const QVariantList& values)
+    {
+        SqlStatement q = base.db.Session.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bind(i + 1, values[i]);
+        q.execute();
+    }
+    void Competitor(const char* session, const char* number, const char* cls, const char* engine)
+    {
+        Exec("INSERT INTO Competitors (SessionCode, Number, Class, Engine) VALUES (?, ?, ?, ?)",
+             {session, number, cls, engine});
+    }
+    void Lap(const char* session, const char* number, const char* cls, const char* driver, int lap, int time)
+    {
+        Exec("INSERT INTO SessionLog (SessionCode, Number, Class, Driver, Laps, LapTime, MinGapOnStraights)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {session, number, cls, driver, lap, time, 500});
+    }
+    void Time(const char* session, const char* number, const char* driver, const char* section, int time, int lap,
+              const char* flag)
+    {
+        Exec("INSERT INTO SectionLog (SessionCode, Number, Driver, Section, SectionTime, Lap, TrackStatus, GapOnTrack)"
+             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+             {session, number, driver, QString::fromUtf8(section), time, lap, flag, 250});
+    }
+    // Runs the whole log, a chunk per step.
+    void RunLog(SectorTimesLog& log, const QString& cell = QStringLiteral("A1"))
+    {
+        log.Start(cell);
+        while (log.Step(std::chrono::microseconds(0))) {
+        }
+    }
+    bool Averages(const QString& cell = QStringLiteral("A1"))
+    {
+        return ExportSectorAverages(*frame, base.db, ReportTarget{cell, QStringLiteral("Sheet1")}, indexMadeUnder);
+    }
+    SheetWorksheet& Sheet(const QString& name) const { return *book->Sheet(name); }
+};
+
+} // namespace
+
+TEST(SectorTimesLog, EveryTimeOfEachSectionFastestFirstWithoutCrossSessionRepeats)
+{
+    SectorKit kit;
+    kit.base.model.TeamCars = QStringLiteral("12,7");
+    SectorTimesLog log(*kit.frame, kit.base.db);
+    log.SetChunkRows(2);
+    kit.RunLog(log);
+    EXPECT_TRUE(kit.messages.isEmpty()) << kit.messages.join('\n').toStdString();
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Sector Times Log Report Complete.");
+    EXPECT_TRUE(kit.captions.contains("Excel Interface - Exporting Sector Times Log Report - S1-12/12."));
+    EXPECT_EQ(kit.book->SheetNames(), QStringList({"Sheet1", "Sheet2", "Sheet3", "S1", "O'Hare", "Lap", "SFT"}));
+    SheetWorksheet& s1 = kit.Sheet("S1");
+    const QStringList titles = {"Car", "Lap", "Driver", "Tow", "LapTime", "MPH", "S1", "MPH", "Tow", ""};
+    for (int c = 0; c < titles.size(); ++c) {
+        EXPECT_EQ(s1.Text(1, c + 1), titles[c]) << c;
+        EXPECT_EQ(s1.ColumnWidth(c + 1), c == 2 ? 15 : c < 2 ? 3 : 8) << c;
+    }
+    EXPECT_EQ(s1.Style(1, 9).Fill, kTitle);
+    EXPECT_EQ(s1.Style(1, 10).Fill, SheetNoColour);
+    // Every time of the section once, whatever its flag: 12 rows, car 3's yellow ones fastest.
+    int rows = 0;
+    while (!s1.Text(rows + 2, 1).isEmpty())
+        ++rows;
+    EXPECT_EQ(rows, 12);
+    EXPECT_EQ(s1.Text(2, 1), "3");
+    // Equal times keep the order logged: Ann's lap 2 (logged first), then Cid's.
+    EXPECT_EQ(s1.Text(5, 7), "20.1");
+    EXPECT_EQ(s1.Text(6, 3), "Ann");
+    EXPECT_EQ(s1.Text(6, 7), "20.2");
+    EXPECT_EQ(s1.Text(7, 3), "Cid");
+    EXPECT_EQ(s1.Text(7, 7), "20.2");
+    EXPECT_EQ(s1.Text(6, 5), "90.002");         // the lap of the same session
+    EXPECT_EQ(s1.Text(6, 6), "79.998");         // 2 mi in 90.002 s
+    EXPECT_EQ(s1.Text(6, 8), "89.109");         // 0.5 mi in 20.2 s
+    EXPECT_EQ(s1.Text(6, 4), "0.5");            // the lap's tow measure
+    EXPECT_EQ(s1.Text(6, 9), "0.25");           // the section's gap
+    EXPECT_EQ(s1.Style(7, 1).Fill, kTeam);      // car 12 first of the team list
+    EXPECT_EQ(s1.Style(6, 9).Fill, kHighlight); // car 7 listed second
+    EXPECT_EQ(s1.Style(2, 1).Fill, SheetNoColour);
+    // A section of length 0: no section speed; the lap speed stays.
+    EXPECT_EQ(kit.Sheet("O'Hare").Text(6, 8), "");
+    EXPECT_EQ(kit.Sheet("O'Hare").Text(6, 6), "79.998");
+
+    // The next run writes into the same sheets; with Engine its column is titled and filled.
+    kit.options.Engine = true;
+    kit.base.model.TrackModel.TrackLength = 0;
+    kit.RunLog(log);
+    EXPECT_EQ(kit.book->Count(), 7);
+    EXPECT_EQ(s1.Text(1, 10), "Engine");
+    EXPECT_EQ(s1.Text(6, 10), "V8");
+    EXPECT_EQ(s1.Text(6, 6), "");
+    EXPECT_EQ(s1.Style(1, 10).Fill, kTitle);
+}
+
+TEST(SectorTimesLog, AbortInTheThirdSectionStopsThere)
+{
+    SectorKit kit;
+    SectorTimesLog log(*kit.frame, kit.base.db);
+    log.SetChunkRows(1);
+    log.Start(QStringLiteral("A1"));
+    int steps = 0;
+    while (log.Step(std::chrono::microseconds(0)) && !(kit.book->Sheet(QStringLiteral("Lap")) &&
+                                                        !kit.Sheet("Lap").Text(3, 1).isEmpty()))
+        ++steps;
+    ASSERT_LT(steps, 100);
+    log.Abort();
+    EXPECT_FALSE(log.Step(std::chrono::microseconds(0)));
+    EXPECT_FALSE(log.Running());
+    EXPECT_EQ(kit.Sheet("Lap").Text(4, 1), "");
+    EXPECT_EQ(kit.book->Sheet(QStringLiteral("SFT")), nullptr);
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Sector Times Log Report Complete.");
+}
+
+TEST(SectorTimesLog, AFailedQueryShowsTheMessageAndEndsTheRun)
+{
+    SectorKit kit;
+    SectorTimesLog log(*kit.frame, kit.base.db);
+    kit.base.db.Session.exec("DROP TABLE SessionLog");
+    kit.RunLog(log);
+    EXPECT_TRUE(log.Failed());
+    EXPECT_FALSE(log.Running());
+    EXPECT_EQ(kit.messages, QStringList({QString::fromLatin1(kExportInteractiveModeMessage)}));
+}
+
+TEST(SectorAverages, CountsTitlesAndAverages)
+{
+    struct Case
+    {
+        const char* text;
+        int64_t count;
+        int take;
+    };
+    const Case cases[] = {{"10", 3, 10}, {"x", 7, 1}, {"0", 5, 0}, {"25%", 7, 2}, {"50%", 5, 2},
+                          {" 50 % ", 7, 4}, {"y%", 4, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SectorAverageLapCount(QString::fromLatin1(c.text), c.count), c.take) << c.text;
+    EXPECT_EQ(SectorAverageTitle(QStringLiteral("10"), QStringLiteral("S01")), "10L S01");
+    EXPECT_EQ(SectorAverageTitle(QStringLiteral(" 25% "), QStringLiteral("S01")), "25% S01");
+    EXPECT_EQ(SectorAverage({1000, 2000, 4000}, 10), 2333);
+    EXPECT_EQ(SectorAverage({1000, 2000, 4000}, 2), 1500);
+    EXPECT_EQ(SectorAverage({1001, 1002}, 2), 1002); // 1001.5: half to even
+    EXPECT_EQ(SectorAverage({1000}, 0), std::nullopt);
+
+    TSessionInfo session;
+    session.TimeDivisor = 1;
+    TSectionData trap;
+    trap.Name = QStringLiteral("X");
+    trap.Kind = QStringLiteral("T");
+    trap.Length = 0.25;
+    EXPECT_EQ(SectionSpeedText(session, trap, 5000, 4), "180.000");
+    EXPECT_EQ(SectionSpeedText(session, trap, 5000, 2), "180.00");
+    session.Metric = true;
+    EXPECT_EQ(SectionSpeedText(session, trap, 5000, 4), "289.682");
+    EXPECT_EQ(SectorLogMphText(0.25, 5000, 1), "180.000");
+    EXPECT_EQ(SectorLogMphText(0, 5000, 1), "");
+}
+
+TEST(SectorAverages, BlocksRankCarsOrDriversByTheirGreenTimes)
+{
+    SectorKit kit;
+    kit.options.LapsToAverage = QStringLiteral("2");
+    kit.base.model.TeamCars = QStringLiteral("7");
+    const qsizetype cars = kit.base.model.CompetitorList.size();
+    ASSERT_TRUE(kit.Averages());
+    EXPECT_TRUE(kit.messages.isEmpty()) << kit.messages.join('\n').toStdString();
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Average Sector Times Report Complete.");
+    EXPECT_EQ(kit.base.model.CompetitorList.size(), cars); // no car made in the live model
+    SheetWorksheet& sheet = *kit.book->Sheet(1);
+    // Blocks of P, Car, Driver, average, Diff and the separator: S1 from A, O'Hare from G ...
+    EXPECT_EQ(sheet.Text(1, 4), "2L S1");
+    EXPECT_EQ(sheet.Text(1, 10), "2L O'Hare");
+    EXPECT_EQ(sheet.Text(1, 16), "2L Lap");
+    // Car 7 over both sessions: 20100 and 20200 of Ann; car 12: 20200 and 22000.
+    EXPECT_EQ(sheet.Text(2, 2), "7");
+    EXPECT_EQ(sheet.Text(2, 4), "20.15");
+    EXPECT_EQ(sheet.Text(3, 2), "12");
+    EXPECT_EQ(sheet.Text(3, 4), "21.1");
+    EXPECT_EQ(sheet.Formula(3, 5), "=D3-D$2");
+    EXPECT_EQ(sheet.Text(3, 5), "0.95");
+    // Car 3 has no green time: last, its average empty.
+    EXPECT_EQ(sheet.Text(4, 2), "3");
+    EXPECT_EQ(sheet.Text(4, 4), "");
+    EXPECT_EQ(sheet.Style(2, 5).Fill, kTeam);
+    EXPECT_EQ(sheet.Style(2, 6).Fill, 0u); // separator
+    // "SFT" is a speed section: 0.5 mi in 20.15 s.
+    EXPECT_EQ(sheet.Text(2, 22), "89.330");
+    EXPECT_EQ(sheet.Text(2, 16), "20.15");
+
+    // By driver, with Engine and TOD: car 7 twice, and wider blocks.
+    kit.options.ByDriver = true;
+    kit.options.Engine = true;
+    kit.options.TimeOfDay = true;
+    kit.options.ClearCells = true;
+    kit.options.LapsToAverage = QStringLiteral("0");
+    ASSERT_TRUE(kit.Averages());
+    EXPECT_EQ(sheet.Text(1, 5), "0L S1");
+    EXPECT_EQ(sheet.Text(1, 13), "0L O'Hare"); // eight columns a block
+    QStringList drivers;
+    for (int row = 2; row <= 5; ++row)
+        drivers << sheet.Text(row, 2) + QLatin1Char('/') + sheet.Text(row, 3) + QLatin1Char('/') + sheet.Text(row, 4);
+    drivers.sort();
+    EXPECT_EQ(drivers, QStringList({"12/Cid/I4", "3/Dee/I4", "7/Ann/V8", "7/Bob/V8"}));
+    EXPECT_EQ(sheet.Text(2, 5), ""); // no time averaged
+    EXPECT_EQ(sheet.Style(2, 8).Fill, 0u);
+
+    // The results table is made again after the connection was opened again.
+    kit.base.db.Session.close();
+    ASSERT_TRUE(kit.base.OpenModelDatabase(QStringLiteral("sectors.abs")));
+    kit.options.LapsToAverage = QStringLiteral("x");
+    kit.options.ByDriver = false;
+    ASSERT_TRUE(kit.Averages());
+    EXPECT_EQ(sheet.Text(2, 5), "20.1");
 }
