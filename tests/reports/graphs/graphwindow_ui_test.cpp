@@ -16,9 +16,11 @@
 #include "reports/graphs/graphchart.h"
 #include "reports/graphs/graphwindow.h"
 #include "shared/apppaths.h"
+#include "sessiondb/sqlite.h"
 #include "shared/inifile.h"
 #include "support/modelbuilder.h"
 #include "support/scopeddatafolder.h"
+#include "support/sessiondbsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -351,6 +354,34 @@ TEST(GraphWindow, ASavedPassChartDrawsBarsAndAWeatherLineTakesTheirPlace)
     EXPECT_TRUE(rig.window->Chart().IsLineSeries(0));
     EXPECT_EQ(rig.window->Chart().SeriesTitle(0), "Ambient Temp");
     EXPECT_EQ(rig.window->Chart().Title(), "Weather");
+}
+
+TEST(GraphWindow, TheWeatherChartDrawsTheWeatherDatabasesRowsOnTheirAxes)
+{
+    QTemporaryDir dir;
+    SessionDatabase db; // outlives the window
+    GraphRig rig;
+    ASSERT_TRUE(OpenTestSessionDatabase(db, dir.path(), G("weather.abs")));
+    rig.model.Database = &db;
+    db.Weather.exec("INSERT INTO " + QuoteSqlName(db.WeatherTable->tableName()).toUtf8() +
+                    " (TOD, AmbientTemp, Pressure, Humidity) VALUES (45438.5, 20, 29.9, 0.45), (45438.6, 21, 30, 0.5)");
+    rig.window->show();
+    QCoreApplication::processEvents();
+    for (const char* item : {"mnuAmbientTemp", "mnuHumidity", "mnuWeather"})
+        rig.window->ClickItem(G(item));
+    QCustomPlot* plot = rig.window->Chart().Plot();
+    ASSERT_EQ(rig.window->Chart().SeriesCount(), 2);
+    EXPECT_TRUE(rig.window->Chart().IsLineSeries(0));
+    EXPECT_EQ(rig.window->Chart().Series(0)->valueAxis(), plot->yAxis);
+    EXPECT_EQ(rig.window->Chart().Series(1)->valueAxis(), plot->yAxis2);
+    EXPECT_TRUE(plot->yAxis2->visible());
+    EXPECT_EQ(plot->yAxis->label(), "(Ambient Temperature)");
+    EXPECT_EQ(plot->yAxis2->label(), "(Humidity %)");
+    const auto* humidity = qobject_cast<QCPGraph*>(rig.window->Chart().Series(1));
+    ASSERT_NE(humidity, nullptr);
+    ASSERT_EQ(humidity->data()->size(), 2);
+    EXPECT_DOUBLE_EQ(humidity->data()->at(0)->value, 45);
+    EXPECT_DOUBLE_EQ(humidity->data()->at(0)->key, 45438.5);
 }
 
 TEST(GraphWindow, ClearAllCarsClearsTheGridsCheckMarks)
