@@ -352,11 +352,16 @@ void TfrmCarTracker::ClearCustomLabels()
     FormResize();
 }
 
+bool TfrmCarTracker::HasSelectedCustomLabel() const
+{
+    return SelectedLabelIndex >= 0 && SelectedLabelIndex < Definition.CustomLabels.size();
+}
+
 void TfrmCarTracker::EditCustomLabel()
 {
-    const int index = SelectedLabelIndex;
-    if (index < 0 || index >= Definition.CustomLabels.size())
+    if (!HasSelectedCustomLabel())
         return;
+    const int index = SelectedLabelIndex;
     TLabelLocations& label = Definition.CustomLabels[index];
     label.Caption =
         InputBox(QStringLiteral("Custom Label ") + QString::number(index + 1), QStringLiteral("Label"), label.Caption);
@@ -367,9 +372,9 @@ void TfrmCarTracker::EditCustomLabel()
 
 void TfrmCarTracker::SetIndividualCustomFont()
 {
-    const int index = SelectedLabelIndex;
-    if (index < 0 || index >= Definition.CustomLabels.size())
+    if (!HasSelectedCustomLabel())
         return;
+    const int index = SelectedLabelIndex;
     TLabelLocations& label = Definition.CustomLabels[index];
     QLabel* control = index < CustomLabelControls.size() ? CustomLabelControls[index] : nullptr;
     const QFont current = control      ? control->font()
@@ -386,18 +391,18 @@ void TfrmCarTracker::SetIndividualCustomFont()
 
 void TfrmCarTracker::DeleteCustomLabel()
 {
-    const int index = SelectedLabelIndex;
-    if (index < 0 || index >= Definition.CustomLabels.size())
+    if (!HasSelectedCustomLabel())
         return;
+    const int index = SelectedLabelIndex;
     Definition.CustomLabels.removeAt(index);
     FormResize();
 }
 
 void TfrmCarTracker::mnuGPSLocationClick()
 {
-    const int index = SelectedLabelIndex;
-    if (index < 0 || index >= Definition.CustomLabels.size() || index >= CustomLabelControls.size() || !services_.Model)
+    if (!HasSelectedCustomLabel() || SelectedLabelIndex >= CustomLabelControls.size() || !services_.Model)
         return;
+    const int index = SelectedLabelIndex;
     MapGpsReference gps;
     {
         std::unique_lock<std::mutex> lock;

@@ -304,6 +304,8 @@ private:
     void ApplyEditSteps(const MapEditSteps& steps);
     void ReleaseLabel(QLabel* label);
     void AppendCustomLabel();
+    // The popup's commands act only on an index of a custom label.
+    bool HasSelectedCustomLabel() const;
     bool MapKeyDown(const QKeyEvent& key, bool act);
     TrackMapLoadContext LoadContext(bool mainMap);
 
