@@ -59,9 +59,8 @@ int FindTimeLineAt(const TTrackData& track, double trackLengthMetres, const MapT
             if (!index)
                 continue;
             const bool placed = line.TempLocationX != 0 || line.TempLocationY != 0;
-            const QPoint reference = placed
-                                         ? transform.MapPointToScreen(QPoint(line.TempLocationX, line.TempLocationY))
-                                         : trackScreenPoints[*index];
+            const QPoint reference = placed ? transform.MapPointToScreen(QPoint(line.TempLocationX, line.TempLocationY))
+                                            : trackScreenPoints[*index];
             if (std::abs(at.x() - reference.x()) <= tolerance && std::abs(at.y() - reference.y()) <= tolerance)
                 return int(i);
         }

@@ -17,6 +17,7 @@
 #include "shared/rounding.h"
 #include "shared/startup.h"
 #include "shared/zipreader.h"
+#include "trackmap/mapprompts.h"
 #include "trackmap/refreshcycle.h"
 #include "trackmap/staticmap.h"
 #include "ui/dialogs.h"
@@ -39,31 +40,6 @@
 
 namespace {
 
-std::optional<int> WholeNumber(const QString& text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-// A decimal in the user's number format, or with a ".".
-std::optional<double> Decimal(const QString& text)
-{
-    bool ok = false;
-    double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-void ReportNotANumber(const QString& text, bool whole)
-{
-    ShowMessageBox(QLatin1Char('\'') + text +
-                       (whole ? QStringLiteral("' is not a valid integer value")
-                              : QStringLiteral("' is not a valid floating point value")),
-                   MessageIcon::Error);
-}
-
 void ReportRefused(const QString& what, const QString& limit)
 {
     ShowMessageBox(what + QStringLiteral(" must be ") + limit + QStringLiteral("; the value is kept."),
@@ -73,17 +49,6 @@ void ReportRefused(const QString& what, const QString& limit)
 QString DecimalText(double value, int decimals)
 {
     return QLocale().toString(value, 'f', decimals);
-}
-
-MapLabelFont MapFontFromQFont(const QFont& font, int32_t colour)
-{
-    MapLabelFont result;
-    result.Family = font.family();
-    result.Points = font.pointSize();
-    result.Color = colour;
-    result.Style =
-        (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0);
-    return result;
 }
 
 } // namespace
@@ -331,9 +296,9 @@ void TfrmCarTracker::mnuRefreshIntervalClick(bool prompt)
     if (prompt) {
         const QString answer = InputBox(QStringLiteral("Refresh Rate"), QStringLiteral("Refresh Rate (ms)"),
                                         QString::number(Options.RefreshInterval));
-        const std::optional<int> value = WholeNumber(answer);
+        const std::optional<int> value = MapPromptWholeNumber(answer);
         if (!value) {
-            ReportNotANumber(answer, true);
+            ReportMapPromptNotANumber(answer, true);
             return;
         }
         if (!Options.setRefreshInterval(*value)) {
@@ -351,9 +316,9 @@ void TfrmCarTracker::SetCautionSpeed()
 {
     const QString answer = InputBox(QStringLiteral("Caution Speed"), QStringLiteral("Full Course Caution Speed (mph)"),
                                     DecimalText(Options.CautionSpeed, 1));
-    const std::optional<double> value = Decimal(answer);
+    const std::optional<double> value = MapPromptDecimal(answer);
     if (!value) {
-        ReportNotANumber(answer, false);
+        ReportMapPromptNotANumber(answer, false);
         return;
     }
     if (!Options.setCautionSpeed(*value))
@@ -366,7 +331,7 @@ void TfrmCarTracker::SetMinSpacing()
     const QString answer =
         InputBox(QStringLiteral("Minimum Spacing"), QStringLiteral("Distance between Cars. <5: auto space"),
                  DecimalText(Options.MinSpacing, 2));
-    if (const std::optional<double> value = Decimal(answer)) {
+    if (const std::optional<double> value = MapPromptDecimal(answer)) {
         if (!Options.setMinSpacing(*value))
             ReportRefused(QStringLiteral("The minimum spacing"), QStringLiteral("0 or more"));
         ApplyOptions();
@@ -378,7 +343,7 @@ void TfrmCarTracker::setPostPitSize()
     const QString answer =
         InputBox(QStringLiteral("set Post Pit Car Size"), QStringLiteral("Enter pixels wide to draw Post Pit Car"),
                  QString::number(Options.PostPitSize));
-    if (const std::optional<int> value = WholeNumber(answer); value && !Options.setPostPitSize(*value))
+    if (const std::optional<int> value = MapPromptWholeNumber(answer); value && !Options.setPostPitSize(*value))
         ReportRefused(QStringLiteral("The post pit car size"), QStringLiteral("0 or more"));
 }
 
@@ -386,7 +351,7 @@ void TfrmCarTracker::setTrackWidth()
 {
     const QString answer =
         InputBox(QStringLiteral("Track Width"), QStringLiteral("Track Width"), QString::number(Options.TrackWidth));
-    if (const std::optional<int> value = WholeNumber(answer)) {
+    if (const std::optional<int> value = MapPromptWholeNumber(answer)) {
         if (!Options.setTrackWidth(*value))
             ReportRefused(QStringLiteral("The track width"), QStringLiteral("at least 1"));
         ApplyOptions();
@@ -398,7 +363,7 @@ void TfrmCarTracker::adjustSmoothing()
 {
     const QString answer = InputBox(QStringLiteral("Smooth Factor"), QStringLiteral("Smooth Factor"),
                                     QString::number(Options.SmoothFactor));
-    if (const std::optional<int> value = WholeNumber(answer)) {
+    if (const std::optional<int> value = MapPromptWholeNumber(answer)) {
         if (!Options.setSmoothFactor(*value))
             ReportRefused(QStringLiteral("The smooth factor"), QStringLiteral("at least 1"));
         ApplyOptions();
@@ -410,9 +375,9 @@ void TfrmCarTracker::setGPSCarSize()
 {
     const QString answer = InputBox(QStringLiteral("GPS Car Size"), QStringLiteral("Enter size of GPS cars in pixels"),
                                     QString::number(Options.GPSSize));
-    const std::optional<int> value = WholeNumber(answer);
+    const std::optional<int> value = MapPromptWholeNumber(answer);
     if (!value)
-        ReportNotANumber(answer, true);
+        ReportMapPromptNotANumber(answer, true);
     else if (!Options.setGPSSize(*value))
         ReportRefused(QStringLiteral("The GPS car size"), QStringLiteral("0 or more"));
 }
@@ -422,7 +387,7 @@ void TfrmCarTracker::setGPSSpeedThreshold()
     const QString answer = InputBox(QStringLiteral("GPS Speed Threshold"),
                                     QStringLiteral("Enter speed below which will render GPS position"),
                                     DecimalText(Options.GPSSpeedThreshold, 1));
-    if (const std::optional<double> value = Decimal(answer))
+    if (const std::optional<double> value = MapPromptDecimal(answer))
         Options.setGPSSpeedThreshold(*value);
 }
 
@@ -433,7 +398,7 @@ void TfrmCarTracker::setBlueFlagThreshold()
     double& threshold = Model().TrackMap.BlueFlagThreshold;
     const QString answer = InputBox(QStringLiteral("Set Blue Flag Threshold"),
                                     QStringLiteral("Enter gap time to monitor"), DecimalText(threshold, 3));
-    if (const std::optional<double> value = Decimal(answer))
+    if (const std::optional<double> value = MapPromptDecimal(answer))
         threshold = *value;
 }
 
@@ -444,7 +409,7 @@ void TfrmCarTracker::SetEdgeWidth()
     const QString answer =
         InputBox(QStringLiteral("Set Outline Width"), QStringLiteral("Enter thickness of outline to highlight"),
                  QString::number(Options.EdgeWidth));
-    if (const std::optional<int> value = WholeNumber(answer)) {
+    if (const std::optional<int> value = MapPromptWholeNumber(answer)) {
         if (!Options.setEdgeWidth(*value))
             ReportRefused(QStringLiteral("The outline width"), QStringLiteral("0 or more"));
         ApplyOptions();
@@ -464,9 +429,9 @@ void TfrmCarTracker::setCarTransparency()
 {
     const QString answer = InputBox(QStringLiteral("Car Transparency"), QStringLiteral("Car Transparency (%)"),
                                     QString::number(std::lround(Options.CarAlpha / 255.0 * 100)));
-    const std::optional<int> value = WholeNumber(answer);
+    const std::optional<int> value = MapPromptWholeNumber(answer);
     if (!value) {
-        ReportNotANumber(answer, true);
+        ReportMapPromptNotANumber(answer, true);
         return;
     }
     Options.setCarAlpha(CarAlphaFromPercent(*value));
@@ -480,7 +445,7 @@ void TfrmCarTracker::setWindowTransparency()
                    QString::number(std::lround(windowOpacity() * 255) * 100 / 255));
     if (!answer)
         return;
-    if (const std::optional<int> value = WholeNumber(*answer)) {
+    if (const std::optional<int> value = MapPromptWholeNumber(*answer)) {
         const int alpha = WindowAlphaFromPercent(*value);
         setWindowOpacity(alpha == 0 || alpha == 255 ? 1.0 : alpha / 255.0);
     }

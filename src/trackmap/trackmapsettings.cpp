@@ -12,6 +12,7 @@
 #include "shared/colours.h"
 #include "shared/inifile.h"
 #include "shared/platform/registry.h"
+#include "trackmap/mapprompts.h"
 #include "trackmap/refreshcycle.h"
 #include "trackmap/staticmap.h"
 #include "ui/menuchecks.h"
@@ -30,17 +31,6 @@
 namespace {
 
 const QString kPanelSite = QStringLiteral("pnlTrackMap");
-
-MapLabelFont MapFontOf(const QFont& font, int32_t colour)
-{
-    MapLabelFont result;
-    result.Family = font.family();
-    result.Points = font.pointSize();
-    result.Color = colour;
-    result.Style =
-        (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0);
-    return result;
-}
 
 QRect Desktop()
 {
@@ -139,7 +129,7 @@ void TfrmCarTracker::LoadSettings(const QString& sectionName, const QString& fil
             lock = std::unique_lock(*services_.Lock);
         const bool first = !settingsLoaded_;
         Options.loadShared(ini, model, int32_t(QColorToColour(palette().window().color())),
-                           MapFontOf(font(), int32_t(QColorToColour(palette().windowText().color()))),
+                           MapFontFromQFont(font(), int32_t(QColorToColour(palette().windowText().color()))),
                            MapFontsToRead{first, first, first});
         if (!IsMainMap())
             Options.loadOwn(ini, section, model);

@@ -182,6 +182,7 @@ TfrmCarTracker::TfrmCarTracker(const QString& name, MapWindowKind kind, Analysis
     BuildMenu();
     if (kind_ != MapWindowKind::Extra)
         ApplyCreationRules();
+    InstallMouseEditing();
 
     Layer.RestyleCarsInPitBar = [this] {
         const uint32_t pit = uint32_t(Model().TrackMap.PitColor);
@@ -646,10 +647,7 @@ void TfrmCarTracker::FormResize()
     QLabel* image = imgTrack();
     if (!image || !services_.Model)
         return;
-    MapLayoutOptions options;
-    options.AutoResize = Checked(QStringLiteral("mnuAutoresize"));
-    options.CircleTrack = Checked(QStringLiteral("mnuCircleTrack"));
-    options.CounterClockwise = Checked(QStringLiteral("mnuCounterClockwise"));
+    const MapLayoutOptions options = LayoutOptions();
     {
         std::unique_lock<std::mutex> lock;
         if (services_.Lock)
@@ -669,10 +667,8 @@ void TfrmCarTracker::FormResize()
 
 void TfrmCarTracker::PlaceMapLabels()
 {
-    qDeleteAll(SectionLabels);
-    SectionLabels.clear();
-    qDeleteAll(CustomLabelControls);
-    CustomLabelControls.clear();
+    DiscardLabels(SectionLabels);
+    DiscardLabels(CustomLabelControls);
     QLabel* image = imgTrack();
     if (!image || !services_.Model || TrackScreenPoints.isEmpty())
         return;
@@ -689,6 +685,7 @@ void TfrmCarTracker::PlaceMapLabels()
             const QPoint at = label.X == 0 && label.Y == 0 ? TrackScreenPoints.front()
                                                            : Transform.MapPointToScreen(QPoint(label.X, label.Y));
             control->move(at - QPoint(control->width() / 2, control->height() / 2));
+            AttachLabelHandlers(control, int(CustomLabelControls.size()), QString());
             control->show();
             CustomLabelControls.append(control);
         }
@@ -697,7 +694,8 @@ void TfrmCarTracker::PlaceMapLabels()
     if (!Checked(QStringLiteral("mnuSectionLabels")))
         return;
     const QFontMetrics metrics(StaticSettings.MapFont);
-    for (const TSectionData& section : model.TrackModel.Sections) {
+    for (qsizetype index = 0; index < model.TrackModel.Sections.size(); ++index) {
+        const TSectionData& section = model.TrackModel.Sections[index];
         const bool trap = section.Kind == u"T";
         if (trap && Checked(QStringLiteral("mnuHideSpeedTraps")))
             continue;
@@ -714,6 +712,7 @@ void TfrmCarTracker::PlaceMapLabels()
         control->setFont(StaticSettings.MapFont);
         control->adjustSize();
         control->move(*at);
+        AttachLabelHandlers(control, int(index), section.Name);
         control->show();
         SectionLabels.append(control);
     }
@@ -883,6 +882,8 @@ void TfrmCarTracker::closeEvent(QCloseEvent* event)
 
 bool TfrmCarTracker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (MouseEditingEvent(watched, event))
+        return true;
     if (watched == image_ && event->type() == QEvent::Paint && !bmpBuffer.isNull()) {
         QPainter painter(image_);
         painter.drawImage(0, 0, bmpBuffer);

@@ -16,6 +16,7 @@
 #include "shared/userprompts.h"
 #include "trackmap/carmarker.h"
 #include "trackmap/carposition.h"
+#include "trackmap/mapmouseediting.h"
 #include "trackmap/mapsettings.h"
 #include "trackmap/maptransform.h"
 #include "trackmap/staticmap.h"
@@ -34,7 +35,9 @@
 class AppSettings;
 class DockManager;
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
+class QMenu;
 class QTimer;
 class RaceModel;
 class TfrmCarTracker;
@@ -228,6 +231,27 @@ public:
     // Marks the static map for a redraw and refreshes at once when the window is shown.
     void RedrawStatic();
 
+    // --- Editing with the mouse and the keys; the custom labels (trackmapmouse.cpp)
+    MapMouseEditing MouseEditing;
+    QPointer<QLabel> SelectedLabel; // the label control being dragged
+    int SelectedLabelIndex = -1;    // its tag: the index of its section, or of its custom label
+    int LabelGrabX = 0;             // where the label was grabbed, in the label
+    int LabelGrabY = 0;
+    int FlagDragX = -1; // where the flag picture was grabbed; -1: not dragged
+    int FlagDragY = -1;
+    QMenu* mnuCustomLabel = nullptr; // a custom label's popup: Edit, Font, Delete, GPS Location
+    // The layout options the map's check items give.
+    MapLayoutOptions LayoutOptions() const;
+    // A double click: the map turns to the next multiple of 45 degrees.
+    void imgTrackDblClick();
+    void addCustomLabel();
+    void ClearCustomLabels();
+    // The popup's commands, on the custom label SelectedLabelIndex.
+    void EditCustomLabel();
+    void SetIndividualCustomFont();
+    void DeleteCustomLabel();
+    void mnuGPSLocationClick();
+
     // --- Map file and track definition
     // Main map: loads a map file (folder, ".zip", ".ini" or ".csv") and lays the map out; other
     // windows take the shared lists. False when nothing was loaded.
@@ -269,6 +293,20 @@ private:
     void MoveCars(const TArrayOfScoreboard& order);
     void ShowPicture();
     void SetImage(QLabel* image);
+    // The mouse and key handlers of the map image, the flag picture and the label controls.
+    void InstallMouseEditing();
+    bool MouseEditingEvent(QObject* watched, QEvent* event);
+    // A label control placed on the map: a section's (tag: its index) or a custom label's.
+    void AttachLabelHandlers(QLabel* control, int tag, const QString& sectionName);
+    // Label controls of an earlier placement, freed once their events are over.
+    static void DiscardLabels(QList<QLabel*>& labels);
+    MapEditContext EditContext(const QWidget* image);
+    void ApplyEditSteps(const MapEditSteps& steps);
+    void ReleaseLabel(QLabel* label);
+    void AppendCustomLabel();
+    // The popup's commands act only on an index of a custom label.
+    bool HasSelectedCustomLabel() const;
+    bool MapKeyDown(const QKeyEvent& key, bool act);
     TrackMapLoadContext LoadContext(bool mainMap);
 
     MapWindowKind kind_;

@@ -72,8 +72,13 @@ TEST(MapMouseEditing, LinesWithoutAPlaceOnTheOutlineAreNeverPicked)
 
 TEST(MapMouseEditing, DoubleClickTurnsToTheNextMultipleOf45Degrees)
 {
-    for (const auto& [angle, turned] : {std::pair{30.0, 45.0}, {45.0, 90.0}, {350.0, 0.0}, {-30.0, 45.0},
-                                        {-50.0, 0.0}, {44.9, 45.0}, {-100.0, -45.0}})
+    for (const auto& [angle, turned] : {std::pair{30.0, 45.0},
+                                        {45.0, 90.0},
+                                        {350.0, 0.0},
+                                        {-30.0, 45.0},
+                                        {-50.0, 0.0},
+                                        {44.9, 45.0},
+                                        {-100.0, -45.0}})
         EXPECT_EQ(AngleAfterDoubleClick(angle), turned) << angle;
 }
 
