@@ -213,6 +213,13 @@ TEST(SetupReports, ListsShowTheOwnersItemsOnlyGrowAndReportMissingItems)
         return item->text() == QLatin1String("LMP2") && !item->isChecked();
     }));
 
+    // "Not Rated" stands for the empty rating.
+    QListWidgetItem* unrated = ReportsEntry(ratings, QStringLiteral("Not Rated"));
+    const bool unratedBefore = f1->RatingItem(QString())->isChecked();
+    ratings->setCurrentItem(unrated);
+    emit ratings->itemClicked(unrated);
+    EXPECT_NE(f1->RatingItem(QString())->isChecked(), unratedBefore);
+
     // A class that leaves the session stays listed.
     program.kit.model.ClassTable.pop_back();
     program.Dialog().tabF1Show();
@@ -437,4 +444,27 @@ TEST(SetupReports, TimeCardBoxesReachEveryOpenCard)
     // Font: each card's own dialog.
     program.Press("btnF6Font");
     EXPECT_EQ(program.fontDialogs, 3);
+}
+
+TEST(SetupReports, ASectionEntryIsTheOnlyOneChecked)
+{
+    ReportsProgram program;
+    ASSERT_TRUE(program.Start());
+    for (const char* name : {"S1", "S2", "S3"}) {
+        TSectionData section;
+        section.Name = QString::fromLatin1(name);
+        program.kit.model.TrackModel.Sections.push_back(section);
+    }
+    program.ShowPage("tabF3");
+    if (!program.Box("ckF3SectionAnalysis")->isChecked())
+        program.Box("ckF3SectionAnalysis")->click();
+    QListWidget* sections = program.List("lstF3Sections");
+    ASSERT_EQ(sections->count(), 3);
+    for (const char* name : {"S3", "S2"}) {
+        QListWidgetItem* entry = ReportsEntry(sections, QString::fromLatin1(name));
+        sections->setCurrentItem(entry);
+        emit sections->itemClicked(entry);
+        EXPECT_EQ(ReportsEntries(sections).filter(QStringLiteral("+")), QStringList{QString::fromLatin1(name) + "+"});
+        EXPECT_TRUE(program.Item("F3", (std::string("mnu") + name).c_str())->isChecked()) << name;
+    }
 }
