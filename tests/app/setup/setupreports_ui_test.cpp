@@ -468,3 +468,36 @@ TEST(SetupReports, ASectionEntryIsTheOnlyOneChecked)
         EXPECT_TRUE(program.Item("F3", (std::string("mnu") + name).c_str())->isChecked()) << name;
     }
 }
+
+TEST(SetupReports, LapChartButtonsRunTheChartsOwnCommands)
+{
+    ReportsProgram program;
+    // The lap chart stands in with its command items until its window exists.
+    QStringList ran;
+    WindowSet::SetFactory(QStringLiteral("TfrmLapChart"), [&ran](const StartupWindowEntry& entry, QWidget* parent) {
+        AnalysisWindowDesign design;
+        design.Name = entry.ObjectName;
+        design.Caption = entry.Caption;
+        design.ClientSize = QSize(300, 200);
+        design.StandardItems = false;
+        auto* chart = new AnalysisWindowFrame(design, AnalysisFrameServices{}, parent);
+        chart->setObjectName(entry.ObjectName);
+        for (const char* name : {"mnuSaveCSV", "mnuCopytoClipboard", "mnuPrint", "mnuSetFont"})
+            chart->AddItem(QString::fromLatin1(name), QString::fromLatin1(name), {}, [&ran, name] { ran << name; });
+        return MadeWindow{chart, chart};
+    });
+    ASSERT_TRUE(program.Start());
+    AnalysisWindowFrame* chart = program.Window("frmLapChart");
+    ASSERT_TRUE(chart);
+    program.ShowPage("tabF8");
+    program.Press("Button20");
+    EXPECT_FALSE(chart->isVisible());
+    program.Press("Button18");
+    EXPECT_TRUE(chart->isVisible());
+    program.Press("Button19");
+    program.Press("btnF8Font");
+    EXPECT_EQ(ran, (QStringList{"mnuPrint", "mnuSaveCSV", "mnuCopytoClipboard", "mnuSetFont"}));
+    chart->hide();
+    program.Press("Button17");
+    EXPECT_TRUE(chart->isVisible());
+}
