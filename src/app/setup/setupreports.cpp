@@ -149,6 +149,13 @@ QWidget* TfrmSetup::BuildReportPage(const ReportPageInfo& info)
     for (const ReportBox& box : ReportBoxes()) {
         if (box.page != which)
             continue;
+        // The time cards' other options below their six section families.
+        if (which == ReportPage::F6 && at == 6) {
+            left->addLayout(grid);
+            left->addSpacing(8);
+            grid = new QGridLayout;
+            at = 0;
+        }
         auto* control = new QCheckBox(QString::fromUtf8(box.caption), page);
         control->setObjectName(QString::fromLatin1(box.control));
         SetReportHint(control);
@@ -175,19 +182,19 @@ QWidget* TfrmSetup::BuildReportPage(const ReportPageInfo& info)
     }
     left->addLayout(form);
 
-    const auto addButton = [this, page](const char* name, const char* caption, QBoxLayout* to) {
+    const auto addButton = [page](const char* name, const char* caption, QBoxLayout* to, Qt::Alignment align = {}) {
         auto* button = new QPushButton(QString::fromLatin1(caption), page);
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
         SetReportHint(button);
-        to->addWidget(button);
+        to->addWidget(button, 0, align);
         return button;
     };
     if (which == ReportPage::F6)
-        connect(addButton("btnF6ApplyToAllTimeCards", "Apply To All TimeCards", left), &QPushButton::clicked, this,
-                &TfrmSetup::ApplyToAllTimeCards);
+        connect(addButton("btnF6ApplyToAllTimeCards", "Apply To All TimeCards", left, Qt::AlignLeft),
+                &QPushButton::clicked, this, &TfrmSetup::ApplyToAllTimeCards);
     if (which == ReportPage::VI2)
-        connect(addButton("btnVI2BaseLapTime", "Set Base Laptime", left), &QPushButton::clicked, this,
+        connect(addButton("btnVI2BaseLapTime", "Set Base Laptime", left, Qt::AlignLeft), &QPushButton::clicked, this,
                 [this] { ClickAction(ReportItem(ReportOwner(ReportPage::VI2), QStringLiteral("mnuSetBaseLaptime"))); });
     left->addStretch(1);
 
@@ -197,6 +204,8 @@ QWidget* TfrmSetup::BuildReportPage(const ReportPageInfo& info)
         if (list.page != which)
             continue;
         anyList = true;
+        static const char* const headings[] = {"Classes", "Driver Ratings", "Sections"};
+        lists->addWidget(new QLabel(QString::fromLatin1(headings[static_cast<int>(list.kind)]), page));
         auto* control = new QListWidget(page);
         control->setObjectName(QString::fromLatin1(list.control));
         SetReportHint(control);

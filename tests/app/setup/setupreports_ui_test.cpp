@@ -213,6 +213,13 @@ TEST(SetupReports, ListsShowTheOwnersItemsOnlyGrowAndReportMissingItems)
         return item->text() == QLatin1String("LMP2") && !item->isChecked();
     }));
 
+    // "Not Rated" stands for the empty rating.
+    QListWidgetItem* unrated = ReportsEntry(ratings, QStringLiteral("Not Rated"));
+    const bool unratedBefore = f1->RatingItem(QString())->isChecked();
+    ratings->setCurrentItem(unrated);
+    emit ratings->itemClicked(unrated);
+    EXPECT_NE(f1->RatingItem(QString())->isChecked(), unratedBefore);
+
     // A class that leaves the session stays listed.
     program.kit.model.ClassTable.pop_back();
     program.Dialog().tabF1Show();
@@ -437,4 +444,60 @@ TEST(SetupReports, TimeCardBoxesReachEveryOpenCard)
     // Font: each card's own dialog.
     program.Press("btnF6Font");
     EXPECT_EQ(program.fontDialogs, 3);
+}
+
+TEST(SetupReports, ASectionEntryIsTheOnlyOneChecked)
+{
+    ReportsProgram program;
+    ASSERT_TRUE(program.Start());
+    for (const char* name : {"S1", "S2", "S3"}) {
+        TSectionData section;
+        section.Name = QString::fromLatin1(name);
+        program.kit.model.TrackModel.Sections.push_back(section);
+    }
+    program.ShowPage("tabF3");
+    if (!program.Box("ckF3SectionAnalysis")->isChecked())
+        program.Box("ckF3SectionAnalysis")->click();
+    QListWidget* sections = program.List("lstF3Sections");
+    ASSERT_EQ(sections->count(), 3);
+    for (const char* name : {"S3", "S2"}) {
+        QListWidgetItem* entry = ReportsEntry(sections, QString::fromLatin1(name));
+        sections->setCurrentItem(entry);
+        emit sections->itemClicked(entry);
+        EXPECT_EQ(ReportsEntries(sections).filter(QStringLiteral("+")), QStringList{QString::fromLatin1(name) + "+"});
+        EXPECT_TRUE(program.Item("F3", (std::string("mnu") + name).c_str())->isChecked()) << name;
+    }
+}
+
+TEST(SetupReports, LapChartButtonsRunTheChartsOwnCommands)
+{
+    ReportsProgram program;
+    // The lap chart stands in with its command items until its window exists.
+    QStringList ran;
+    WindowSet::SetFactory(QStringLiteral("TfrmLapChart"), [&ran](const StartupWindowEntry& entry, QWidget* parent) {
+        AnalysisWindowDesign design;
+        design.Name = entry.ObjectName;
+        design.Caption = entry.Caption;
+        design.ClientSize = QSize(300, 200);
+        design.StandardItems = false;
+        auto* chart = new AnalysisWindowFrame(design, AnalysisFrameServices{}, parent);
+        chart->setObjectName(entry.ObjectName);
+        for (const char* name : {"mnuSaveCSV", "mnuCopytoClipboard", "mnuPrint", "mnuSetFont"})
+            chart->AddItem(QString::fromLatin1(name), QString::fromLatin1(name), {}, [&ran, name] { ran << name; });
+        return MadeWindow{chart, chart};
+    });
+    ASSERT_TRUE(program.Start());
+    AnalysisWindowFrame* chart = program.Window("frmLapChart");
+    ASSERT_TRUE(chart);
+    program.ShowPage("tabF8");
+    program.Press("Button20");
+    EXPECT_FALSE(chart->isVisible());
+    program.Press("Button18");
+    EXPECT_TRUE(chart->isVisible());
+    program.Press("Button19");
+    program.Press("btnF8Font");
+    EXPECT_EQ(ran, (QStringList{"mnuPrint", "mnuSaveCSV", "mnuCopytoClipboard", "mnuSetFont"}));
+    chart->hide();
+    program.Press("Button17");
+    EXPECT_TRUE(chart->isVisible());
 }
