@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class QAbstractButton;
@@ -32,6 +33,7 @@ class QLineEdit;
 class QStatusBar;
 class QTabWidget;
 class QWidget;
+class PitStopsPage;
 class RaceModel;
 struct AppSettings;
 
@@ -43,6 +45,8 @@ struct SetupOwner
     std::function<QAction*(const QString& itemName)> item;
     // Sets the item's checked state without running a handler (unset: the item's own setChecked).
     std::function<void(const QString& itemName, bool checked)> setChecked;
+    // The option's state by item name (unset: the item's own checked state).
+    std::function<bool(const QString& itemName)> isChecked;
     // The owner's apply handler, with the item that changed (null: every option).
     std::function<void(QObject* sender)> apply;
 
@@ -107,6 +111,16 @@ struct SetupServices
     std::function<QStringList()> sectionNames;
     // The keyboard focus back to the main window.
     std::function<void()> focusMainWindow;
+
+    // The Pit Stops tab: the input lock every writer of the live model holds; the pit windows (an
+    // owner that may be absent: its display items, its minimum-stop recalculation without a
+    // prompt, its table font); the main window's average-lap override without a prompt.
+    std::mutex* inputLock = nullptr;
+    SetupOwner pitWindows;
+    std::function<void()> applyMinimumPitStopTime;
+    std::function<QFont()> pitStopFont;
+    std::function<void(const QFont& font)> setPitStopFont;
+    std::function<void()> overrideAverageLaptime;
 };
 
 class TfrmSetup : public QDialog
@@ -123,6 +137,8 @@ public:
     // their option changes while the dialog is visible.
     void RefreshSettings();
     QTabWidget* Pages() const { return pgMain_; }
+    // The page of the "Pit Stops" tab.
+    PitStopsPage* PitStops() const { return pitStopsPage_; }
     QWidget* Tab(const QString& objectName) const;
     // Shows the tab (by object name) and the dialog, raised.
     void ShowOnTab(const QString& tabName);
@@ -144,6 +160,8 @@ public:
     static void ClickItem(const SetupOwner& owner, const QString& itemName);
     // Sets an owner item's state without a handler.
     static void SetItemChecked(const SetupOwner& owner, const QString& itemName, bool checked);
+    // An owner item's state (false without the item).
+    static bool ItemChecked(const SetupOwner& owner, const QString& itemName);
     // Sets a box without running its click handler.
     static void FillQuietly(QAbstractButton* box, bool checked);
 
@@ -180,6 +198,8 @@ private:
     QLineEdit* AddEdit(class QFormLayout* form, const char* name, const char* caption,
                        std::function<void(QLineEdit*)> onExit);
     QLabel* AddClickLabel(const char* name, const char* caption, bool doubleClick, QWidget* parent);
+    // A field of a hosted page served by the dialog's own exit handler.
+    void AdoptEdit(QLineEdit* edit, std::function<void(QLineEdit*)> onExit);
     // setupdialog.cpp
     void OptionClicked(const OptionBinding& binding, bool checked);
     void RadioClicked(const RadioBinding& radio, int index);
@@ -230,6 +250,7 @@ private:
     class QListWidget* lbxSelected_ = nullptr;
     class QComboBox* cbxFieldType_ = nullptr;
     class QComboBox* cbxFieldSection_ = nullptr;
+    PitStopsPage* pitStopsPage_ = nullptr;
     ColumnEditor columnEditor_;
     ColumnLists columnLists_;
 };
