@@ -58,10 +58,19 @@ FuelEconomy FuelEconomyFile::Defaults() const
 
 FuelEconomy FuelEconomyFile::OfCar(const QString& number) const
 {
-    const FuelEconomy all = Defaults();
+    return OfCar(number, Defaults());
+}
+
+FuelEconomy FuelEconomyFile::OfCar(const QString& number, const FuelEconomy& fallback) const
+{
     const QString section = CarSection(number);
-    return {read(section, kGreen, all.Green), read(section, kYellow, all.Yellow),
-            read(section, kCapacity, all.Capacity)};
+    return {read(section, kGreen, fallback.Green), read(section, kYellow, fallback.Yellow),
+            read(section, kCapacity, fallback.Capacity)};
+}
+
+QString FuelEconomyFile::DefaultEconomyText(bool green, const QString& fallback) const
+{
+    return ini_->ReadString(kFuelSection, green ? kGreen : kYellow, fallback);
 }
 
 int FuelEconomyFile::PaceLaps() const
@@ -71,20 +80,61 @@ int FuelEconomyFile::PaceLaps() const
 
 bool FuelEconomyFile::WriteDefaults(double green, double yellow)
 {
-    return ini_->WriteFloat(kFuelSection, kGreen, green) && ini_->WriteFloat(kFuelSection, kYellow, yellow) &&
-           ini_->UpdateFile();
+    return SetDefaults(green, yellow) && Store();
 }
 
 bool FuelEconomyFile::WritePaceLaps(int laps)
 {
-    return ini_->WriteInteger(kFuelSection, QStringLiteral("PaceLaps"), laps) && ini_->UpdateFile();
+    return SetPaceLaps(laps) && Store();
 }
 
 bool FuelEconomyFile::WriteCar(const QString& number, const FuelEconomy& economy)
 {
+    return SetCar(number, economy) && Store();
+}
+
+bool FuelEconomyFile::SetDefaults(double green, double yellow)
+{
+    return ini_->WriteFloat(kFuelSection, kGreen, green) && ini_->WriteFloat(kFuelSection, kYellow, yellow);
+}
+
+bool FuelEconomyFile::SetDefaultTexts(const QString& green, const QString& yellow)
+{
+    return ini_->WriteString(kFuelSection, kGreen, green) && ini_->WriteString(kFuelSection, kYellow, yellow);
+}
+
+bool FuelEconomyFile::SetPaceLaps(int laps)
+{
+    return ini_->WriteInteger(kFuelSection, QStringLiteral("PaceLaps"), laps);
+}
+
+bool FuelEconomyFile::SetCar(const QString& number, const FuelEconomy& economy)
+{
     const QString section = CarSection(number);
     return ini_->WriteFloat(section, kGreen, economy.Green) && ini_->WriteFloat(section, kYellow, economy.Yellow) &&
-           ini_->WriteFloat(section, kCapacity, economy.Capacity) && ini_->UpdateFile();
+           ini_->WriteFloat(section, kCapacity, economy.Capacity);
+}
+
+bool FuelEconomyFile::Store()
+{
+    return ini_->UpdateFile();
+}
+
+QString FuelEconomyFile::ErrorString() const
+{
+    return ini_->ErrorString();
+}
+
+bool FuelEconomyFile::IsValidCarNumber(const QString& number)
+{
+    if (number.trimmed().isEmpty())
+        return false;
+    for (const QChar c : number) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('=') ||
+            c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
 }
 
 void ReportRejectedFuelValues(RaceModel& model, const FuelEconomyFile& file)

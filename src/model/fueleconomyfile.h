@@ -39,6 +39,10 @@ public:
     // read is listed in Rejected().
     FuelEconomy Defaults() const;
     FuelEconomy OfCar(const QString& number) const;
+    // A car's section over the values given.
+    FuelEconomy OfCar(const QString& number, const FuelEconomy& fallback) const;
+    // The text of "Green" or "Yellow" of "FuelEconomy" as stored; `fallback` when absent.
+    QString DefaultEconomyText(bool green, const QString& fallback) const;
     // "PaceLaps" of "FuelEconomy", 2 when absent.
     int PaceLaps() const;
     // The values read that counted as absent, one text each: section, key and value.
@@ -51,7 +55,20 @@ public:
     bool WritePaceLaps(int laps);
     bool WriteCar(const QString& number, const FuelEconomy& economy);
 
+    // The same keys kept in memory until Store(), so that a set of changes reaches the disk whole
+    // or not at all. The default economies may be given as the texts typed (decimal point ".").
+    bool SetDefaults(double green, double yellow);
+    bool SetDefaultTexts(const QString& green, const QString& yellow);
+    bool SetPaceLaps(int laps);
+    bool SetCar(const QString& number, const FuelEconomy& economy);
+    // Writes the file out; false (the file on disk unchanged) when it cannot be written.
+    bool Store();
+    // Why the last write failed.
+    QString ErrorString() const;
+
     static QString CarSection(const QString& number);
+    // A car number that may name a section: not blank, no brackets, "=" or control characters.
+    static bool IsValidCarNumber(const QString& number);
 
 private:
     double read(const QString& section, const QString& key, double fallback) const;

@@ -3,6 +3,7 @@
 #include "app/core/appsettings.h"
 #include "grids/core/columncatalogue.h"
 #include "model/racemodel.h"
+#include "reports/pitfuel/pitstopspage.h"
 #include "shared/colours.h"
 #include "ui/uicolours.h"
 
@@ -52,6 +53,8 @@ TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
     connect(pgMain_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index >= 0)
             setWindowTitle(QStringLiteral("Settings - ") + pgMain_->tabText(index));
+        if (isVisible() && pitStopsPage_ && pgMain_->widget(index) == Tab(QStringLiteral("tabPitStops")))
+            pitStopsPage_->ShowTab();
     });
 
     // Esc hides the dialog from whichever control has the focus.
@@ -137,6 +140,8 @@ void TfrmSetup::showEvent(QShowEvent* event)
 {
     RefreshSettings();
     QDialog::showEvent(event);
+    if (pitStopsPage_ && pgMain_->currentWidget() == Tab(QStringLiteral("tabPitStops")))
+        pitStopsPage_->ShowTab();
 }
 
 void TfrmSetup::hideEvent(QHideEvent* event)
@@ -156,6 +161,14 @@ void TfrmSetup::SetItemChecked(const SetupOwner& owner, const QString& itemName,
         if (QAction* item = owner.item(itemName))
             item->setChecked(checked);
     }
+}
+
+bool TfrmSetup::ItemChecked(const SetupOwner& owner, const QString& itemName)
+{
+    if (owner.isChecked)
+        return owner.isChecked(itemName);
+    QAction* item = owner.Exists() ? owner.item(itemName) : nullptr;
+    return item && item->isChecked();
 }
 
 void TfrmSetup::ClickItem(const SetupOwner& owner, const QString& itemName)
@@ -307,6 +320,8 @@ void TfrmSetup::RefreshSettings()
     FillColumnLists();
     FillColourLabels();
     FillOptionBoxes();
+    if (pitStopsPage_)
+        pitStopsPage_->RefreshSettings();
     if (QWidget* page = pgMain_->currentWidget())
         page->update();
 }

@@ -22,6 +22,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class AnalysisWindowFrame;
@@ -36,6 +37,7 @@ class QListWidgetItem;
 class QStatusBar;
 class QTabWidget;
 class QWidget;
+class PitStopsPage;
 class RaceModel;
 struct AppSettings;
 
@@ -47,6 +49,8 @@ struct SetupOwner
     std::function<QAction*(const QString& itemName)> item;
     // Sets the item's checked state without running a handler (unset: the item's own setChecked).
     std::function<void(const QString& itemName, bool checked)> setChecked;
+    // The option's state by item name (unset: the item's own checked state).
+    std::function<bool(const QString& itemName)> isChecked;
     // The owner's apply handler, with the item that changed (null: every option).
     std::function<void(QObject* sender)> apply;
 
@@ -142,6 +146,15 @@ struct SetupServices
     std::function<void()> focusMainWindow;
 
     SetupReportServices reports;
+    // The Pit Stops tab: the input lock every writer of the live model holds; the pit windows (an
+    // owner that may be absent: its display items, its minimum-stop recalculation without a
+    // prompt, its table font); the main window's average-lap override without a prompt.
+    std::mutex* inputLock = nullptr;
+    SetupOwner pitWindows;
+    std::function<void()> applyMinimumPitStopTime;
+    std::function<QFont()> pitStopFont;
+    std::function<void(const QFont& font)> setPitStopFont;
+    std::function<void()> overrideAverageLaptime;
 };
 
 class TfrmSetup : public QDialog
@@ -158,6 +171,8 @@ public:
     // their option changes while the dialog is visible.
     void RefreshSettings();
     QTabWidget* Pages() const { return pgMain_; }
+    // The page of the "Pit Stops" tab.
+    PitStopsPage* PitStops() const { return pitStopsPage_; }
     QWidget* Tab(const QString& objectName) const;
     // Shows the tab (by object name) and the dialog, raised.
     void ShowOnTab(const QString& tabName);
@@ -181,6 +196,8 @@ public:
     static void ClickAction(QAction* item);
     // Sets an owner item's state without a handler.
     static void SetItemChecked(const SetupOwner& owner, const QString& itemName, bool checked);
+    // An owner item's state (false without the item).
+    static bool ItemChecked(const SetupOwner& owner, const QString& itemName);
     // Sets a box without running its click handler.
     static void FillQuietly(QAbstractButton* box, bool checked);
 
@@ -248,6 +265,8 @@ private:
     void FillReportList(const ReportList& list, AnalysisWindowFrame* owner);
     void FillReportEdits(ReportPage page);
     void ApplyReportEnableRules(ReportPage page);
+    // A field of a hosted page served by the dialog's own exit handler.
+    void AdoptEdit(QLineEdit* edit, std::function<void(QLineEdit*)> onExit);
     // setupdialog.cpp
     void OptionClicked(const OptionBinding& binding, bool checked);
     void RadioClicked(const RadioBinding& radio, int index);
@@ -299,6 +318,7 @@ private:
     class QComboBox* cbxFieldType_ = nullptr;
     class QComboBox* cbxFieldSection_ = nullptr;
     QTabWidget* pgReports_ = nullptr;
+    PitStopsPage* pitStopsPage_ = nullptr;
     ColumnEditor columnEditor_;
     ColumnLists columnLists_;
 };

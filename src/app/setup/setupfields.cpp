@@ -59,10 +59,7 @@ void TfrmSetup::FillNumbers()
     SetText("edtMaxLapTime", SecondsText(model->MaxLapTime, divisor, 6, digits));
     SetText("edtMaxTrackTime", SecondsText(model->MaxTrackTime, divisor, 6, digits));
     SetText("edtPitStopTime", SecondsText(settings->PitStopTime, divisor, 6, digits));
-    SetText("edtPitStopRange", SecondsText(settings->PitStopRange, divisor, 6, digits));
-    SetText("edtFuelFlowRate", FuelFlowText(settings->FuelFlowRate, session.Metric));
     SetText("edtTowThreshold", SecondsText(model->TowThreshold, divisor, 6, digits));
-    SetText("edtMinimumPitStopTime", SecondsText(model->MinimumPitStopTime, divisor, 6, 2));
     SetText("edtSessionFilter", model->SessionFilter);
     SetText("edtRowsToShade", QString::number(settings->RowsToShade));
     SetText("edtHighlightCar", model->TeamCars);

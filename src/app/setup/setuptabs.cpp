@@ -5,7 +5,9 @@
 
 #include "app/core/appsettings.h"
 #include "app/setup/core/setupbindings.h"
+#include "reports/pitfuel/pitstopspage.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +47,8 @@ public:
         QComboBox::showPopup();
     }
 };
+
+const QString IndividualMaxLapsItem = QStringLiteral("mnuUseIndividualMaxLaps");
 
 QWidget* NewTab(const char* name)
 {
@@ -89,15 +93,8 @@ QLineEdit* TfrmSetup::AddEdit(QFormLayout* form, const char* name, const char* c
     SetHint(edit);
     form->addRow(QString::fromUtf8(caption), edit);
     edits_.insert(edit->objectName(), edit);
-    if (onExit) {
-        exitHandlers_.insert(edit, onExit);
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
-            const auto handler = exitHandlers_.constFind(edit);
-            if (handler != exitHandlers_.constEnd())
-                (*handler)(edit);
-        });
-    }
+    if (onExit)
+        AdoptEdit(edit, std::move(onExit));
     return edit;
 }
 
@@ -445,17 +442,48 @@ QWidget* TfrmSetup::BuildPitStopsTab()
 {
     QWidget* tab = NewTab("tabPitStops");
     auto* layout = new QVBoxLayout(tab);
-    auto* form = new QFormLayout;
-    AddEdit(form, "edtPitStopDigits", "Pit Stop Digits", [this](QLineEdit* edit) { FieldChanged(edit); });
-    AddEdit(form, "edtPitStopRange", "Pit Stop Range", {});
-    AddEdit(form, "edtFuelFlowRate", "Fuel Flow Rate", {});
-    AddEdit(form, "edtMinimumPitStopTime", "Minimum Pit Stop Time", {});
-    AddEdit(form, "edtCapacity", "Fuel Capacity", {});
-    layout->addLayout(form);
-    auto* page = new QWidget(tab);
-    page->setObjectName(QStringLiteral("pnlPitStopsPage"));
-    layout->addWidget(page, 1);
+    PitStopsPageServices page;
+    page.model = services_.model;
+    page.settings = services_.settings;
+    page.inputLock = services_.inputLock;
+    page.pitWindowItem = [this](const QString& name) -> QAction* {
+        return services_.pitWindows.Exists() ? services_.pitWindows.item(name) : nullptr;
+    };
+    page.applyMinimumPitStopTime = services_.applyMinimumPitStopTime;
+    page.pitStopFont = services_.pitStopFont;
+    page.setPitStopFont = services_.setPitStopFont;
+    page.individualMaxLaps = [this] { return ItemChecked(services_.main, IndividualMaxLapsItem); };
+    page.setIndividualMaxLaps = [this](bool checked) {
+        const SetupOwner& owner = services_.main;
+        QAction* item = owner.Exists() ? owner.item(IndividualMaxLapsItem) : nullptr;
+        if (!item)
+            return;
+        SetItemChecked(owner, IndividualMaxLapsItem, checked);
+        if (owner.apply)
+            owner.apply(item);
+    };
+    page.overrideAverageLaptime = services_.overrideAverageLaptime;
+    page.showPitStopTime = [this](const QString& text) { SetText("edtPitStopTime", text); };
+    page.refreshSettings = [this] { RefreshSettings(); };
+    pitStopsPage_ = new PitStopsPage(std::move(page), tab);
+    layout->addWidget(pitStopsPage_, 1);
+    AdoptEdit(pitStopsPage_->PitStopDigitsEdit(), [this](QLineEdit* edit) { FieldChanged(edit); });
     return tab;
+}
+
+void TfrmSetup::AdoptEdit(QLineEdit* edit, std::function<void(QLineEdit*)> onExit)
+{
+    if (!edit)
+        return;
+    SetHint(edit);
+    edits_.insert(edit->objectName(), edit);
+    exitHandlers_.insert(edit, onExit);
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+        const auto handler = exitHandlers_.constFind(edit);
+        if (handler != exitHandlers_.constEnd())
+            (*handler)(edit);
+    });
 }
 
 QWidget* TfrmSetup::BuildTrackMapTab()

@@ -27,6 +27,8 @@
 #include "reports/timecards/driverperformancewindow.h"
 #include "reports/timecards/drivetimeswindow.h"
 #include "reports/timecards/timecardwindow.h"
+#include "reports/pitfuel/pitwindows.h"
+#include "shared/optionset.h"
 #include "shared/platform/hostinfo.h"
 
 #include <QAction>
@@ -44,6 +46,7 @@
 namespace {
 
 const QString SetupName = QStringLiteral("frmSetup");
+const QString PitWindowsName = QStringLiteral("frmPitWindows");
 
 // The connection change: one step queued to the input thread, whose notice saves the addresses.
 // Without the notice within a second the change is recorded all the same (the window never waits).
@@ -191,6 +194,12 @@ SetupServices MainWindowServices(TfrmMain& main)
     SetupServices s;
     s.main.item = [&main](const QString& name) { return main.Item(name); };
     s.main.setChecked = [&main](const QString& name, bool checked) { main.SetItemChecked(name, checked); };
+    s.main.isChecked = [&main](const QString& name) {
+        if (const std::optional<ProgramOption> option = OptionSet::FindByItemName(name))
+            return main.Options().isChecked(*option);
+        const QAction* item = main.Item(name);
+        return item && item->isChecked();
+    };
     s.main.apply = [&main](QObject* sender) { main.toggleMenuItem(sender); };
     s.model = &main.Model();
     s.settings = &main.Settings();
@@ -271,6 +280,25 @@ SetupServices MainWindowServices(TfrmMain& main)
             window->activateWindow();
     };
     s.reports = ReportServices(main);
+    s.inputLock = &main.Input().InputLock;
+    const auto pitWindows = [&main] { return dynamic_cast<TfrmPitWindows*>(main.Windows().Find(PitWindowsName)); };
+    s.pitWindows.item = [pitWindows](const QString& name) -> QAction* {
+        TfrmPitWindows* window = pitWindows();
+        return window ? window->Item(name) : nullptr;
+    };
+    s.applyMinimumPitStopTime = [pitWindows] {
+        if (TfrmPitWindows* window = pitWindows(); window && window->Commands().SetMinimumPitStopTime(false))
+            window->UpdatePitStops();
+    };
+    s.pitStopFont = [pitWindows] {
+        TfrmPitWindows* window = pitWindows();
+        return window ? window->Grid().font() : QFont();
+    };
+    s.setPitStopFont = [pitWindows](const QFont& font) {
+        if (TfrmPitWindows* window = pitWindows())
+            window->ApplyFont(font);
+    };
+    s.overrideAverageLaptime = [&main] { main.ValueCommands().OverRideAverageLaptime(false); };
     return s;
 }
 

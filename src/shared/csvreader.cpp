@@ -1,0 +1,80 @@
+#include "shared/csvreader.h"
+
+#include "shared/unicodetextfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+CsvImportText ReadCsvImportFile(const QString& fileName)
+{
+    CsvImportText result;
+    const QString name = QFileInfo(fileName).fileName();
+    QFile file(fileName);
+    if (!file.exists()) {
+        result.Error = QStringLiteral("The file %1 does not exist.").arg(name);
+        return result;
+    }
+    if (file.size() > MaxCsvImportBytes) {
+        result.Error =
+            QStringLiteral("The file %1 is larger than %2 MiB and is not read.").arg(name).arg(MaxCsvImportBytes >> 20);
+        return result;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Error = QStringLiteral("The file %1 cannot be read: %2").arg(name, file.errorString());
+        return result;
+    }
+    // One byte more than the cap tells a file that grew since its size was taken.
+    QByteArray bytes = file.read(MaxCsvImportBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.Error = QStringLiteral("The file %1 cannot be read: %2").arg(name, file.errorString());
+        return result;
+    }
+    if (bytes.size() > MaxCsvImportBytes) {
+        result.Error =
+            QStringLiteral("The file %1 is larger than %2 MiB and is not read.").arg(name).arg(MaxCsvImportBytes >> 20);
+        return result;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    result.Lines = SplitTextLines(QString::fromUtf8(bytes));
+    while (!result.Lines.isEmpty() && result.Lines.constLast().trimmed().isEmpty())
+        result.Lines.removeLast();
+    if (result.Lines.isEmpty())
+        result.Error = QStringLiteral("The file %1 is empty.").arg(name);
+    return result;
+}
+
+QStringList SplitCsvLine(QStringView line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    bool atStart = true;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+            atStart = true;
+            continue;
+        } else if (c == QLatin1Char('"') && atStart) {
+            quoted = true;
+        } else {
+            field += c;
+        }
+        atStart = false;
+    }
+    fields << field;
+    return fields;
+}

@@ -1,0 +1,84 @@
+#include "reports/pitfuel/core/racefuelplanner.h"
+#include "support/racefuelinputs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+RaceFuelInputs LapRace()
+{
+    RaceFuelInputs in;
+    in.TrackLength = 2.5;
+    in.Capacity = 18.5;
+    in.GreenEconomy = 3.25;
+    in.YellowEconomy = 7;
+    in.TotalLaps = 100;
+    in.PaceLaps = 2;
+    return in;
+}
+
+TEST(RaceFuelPlanner, ALapRaceNeedsTheTanksOfItsLapsAndPaceLaps)
+{
+    const std::optional<RaceFuelPlan> plan = PlanRaceFuel(LapRace());
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->Case, RaceFuelCase::Laps);
+    EXPECT_EQ(plan->RaceLaps, 100);
+    EXPECT_NEAR(plan->Stops, (100 / 3.25 + 2 / 7.0) * 2.5 / 18.5 - 1, 1e-12);
+    RaceFuelInputs none = LapRace();
+    none.TotalLaps = 0;
+    EXPECT_FALSE(PlanRaceFuel(none));
+}
+
+TEST(RaceFuelPlanner, ABothLimitedRaceStopsAtItsLapCount)
+{
+    RaceFuelInputs in = LapRace();
+    in.TotalLaps = 50;
+    in.Duration = 2 * 3600 * 1000.0;
+    in.GreenLap = 90 * 1000.0;
+    in.PitTime = 30 * 1000.0;
+    const std::optional<RaceFuelPlan> plan = PlanRaceFuel(in);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->Case, RaceFuelCase::Both);
+    EXPECT_EQ(plan->RaceLaps, 50);
+    EXPECT_LE(plan->LapsWithYellow, 50);
+}
+
+TEST(RaceFuelPlanner, ATimedSearchThatNeverAgreesEndsUnsettled)
+{
+    // Pace laps burnt at a far better yellow economy keep the two stop counts apart for good.
+    RaceFuelInputs in;
+    in.TrackLength = 2.5;
+    in.Capacity = 10;
+    in.GreenEconomy = 2;
+    in.YellowEconomy = 20;
+    in.PaceLaps = 20;
+    in.Duration = 3600 * 1000.0;
+    in.GreenLap = 60 * 1000.0;
+    in.PitTime = 20 * 1000.0;
+    const std::optional<RaceFuelPlan> plan = PlanRaceFuel(in);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->Case, RaceFuelCase::Timed);
+    EXPECT_FALSE(plan->Settled);
+    EXPECT_GT(plan->RaceLaps, 0);
+}
+
+TEST(RaceFuelPlanner, RandomInputsAllEndWithinTheRoundLimit)
+{
+    const std::vector<RaceFuelInputs> inputs = RandomRaceFuelInputs(10000);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const RaceFuelInputs& in = inputs[i];
+        const std::optional<RaceFuelPlan> plan = PlanRaceFuel(in);
+        if (in.TotalLaps == 0 && in.Duration < 1) {
+            EXPECT_FALSE(plan);
+            continue;
+        }
+        ASSERT_TRUE(plan) << i;
+        EXPECT_TRUE(std::isfinite(plan->Stops)) << i;
+        EXPECT_TRUE(std::isfinite(plan->YellowTime)) << i;
+    }
+}
+
+} // namespace
