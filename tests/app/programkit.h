@@ -162,7 +162,11 @@ public:
             }
             main->Input().Append(std::string_view(feed).substr(at, end - at));
             at = end;
-            main->Loop().ProcessFeedInput();
+            // The whole chunk is decoded before the tick, however long its slices take on a busy
+            // machine: what the test looks at after a chunk must not depend on the machine's speed.
+            do
+                main->Loop().ProcessFeedInput();
+            while (main->Loop().DrainStoppedAtSlice());
             QCoreApplication::processEvents();
             main->triggerUpdateDisplays();
             if (afterTick)
