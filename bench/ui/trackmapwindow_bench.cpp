@@ -2,15 +2,22 @@
 // copied into the frame, the cars moved and painted, the bars' text, the picture shown): 60 cars (target 3 ms),
 // 100 cars (4 ms), and three windows with 60 cars each (10 ms).
 #include "model/racemodel.h"
+#include "trackmap/carmarker.h"
+#include "trackmap/carmarkerpainter.h"
 #include "trackmap/trackmapwindow.h"
+#include "ui/uicolours.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+#include <QPolygonF>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -104,5 +111,94 @@ void BM_MapDisplayTickThreeWindows(benchmark::State& state)
 
 } // namespace
 
+// One marker as the window's tick paints it, taken once: what QPainter alone is given to draw.
+struct FloorMarker
+{
+    QPolygonF shape;
+    QColor outline;
+    QColor fill;
+    QPoint text;
+    QColor textColour;
+    QString number;
+};
+
+// The floor of one window's tick: the same picture made by QPainter alone. The static map copied
+// into the frame picture, then one painter drawing every car's marker (the same polygon, pen and
+// brush, anti-aliased) and number (the same font, colour and place), and the IN PIT bar's text set;
+// no positions, styles or orders computed.
+void BM_MapDisplayTickQPainterFloor(benchmark::State& state)
+{
+    TickField field(int(state.range(0)), 1);
+    TfrmCarTracker& map = *field.maps.front();
+    if (map.bmpBuffer.width() != 1920) {
+        state.SkipWithError("map not laid out at 1920 x 1080");
+        return;
+    }
+    const QImage staticMap = map.Layer.StaticMap;
+    const QFontMetrics metrics(map.CarFont);
+    MarkerFrame frame;
+    frame.Model = &field.model;
+    frame.TrackScreenPoints = &map.TrackScreenPoints;
+    frame.PitScreenPoints = &map.PitScreenPoints;
+    frame.Bitmap = map.bmpBuffer.size();
+    frame.TextHeight = metrics.height();
+    frame.TwoCharWidth = metrics.horizontalAdvance(QStringLiteral("XX"));
+    frame.Now = field.now;
+    std::vector<FloorMarker> markers;
+    int slot = 0;
+    for (const TCompetitorInfo& car : field.model.ViewCompetitors()) {
+        const MarkerStyle style = CarMarkerStyle(frame, map.Markers, car, slot);
+        if (!style.Drawn)
+            continue;
+        if (style.Shape != MarkerShape::Circle || style.Ring || style.Flash || style.HalfSecondRing) {
+            state.SkipWithError("a marker the floor does not draw");
+            return;
+        }
+        FloorMarker marker;
+        const int r = style.Size;
+        const int n = CircleMarkerPoints(r);
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n;
+            marker.shape << QPointF(style.Centre.x() + r * std::sin(a), style.Centre.y() + r * std::cos(a));
+        }
+        marker.outline = ColourToQColor(style.Outline);
+        marker.outline.setAlpha(style.Alpha);
+        marker.fill = ColourToQColor(style.Fill);
+        marker.fill.setAlpha(style.Alpha);
+        if (style.WriteNumber)
+            marker.number = car.Number;
+        marker.textColour = ColourToQColor(style.NumberColour);
+        marker.text = QPoint(style.Centre.x() - metrics.horizontalAdvance(car.Number) / 2,
+                             style.Centre.y() - metrics.height() / 2 + metrics.ascent());
+        markers.push_back(marker);
+    }
+    QImage picture(staticMap.size(), staticMap.format());
+    QLabel bar;
+    int tick = 0;
+    for (auto _ : state) {
+        std::memcpy(picture.bits(), staticMap.constBits(), size_t(staticMap.sizeInBytes()));
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setFont(map.CarFont);
+        for (const FloorMarker& marker : markers) {
+            painter.save();
+            painter.translate(0.5, 0.5);
+            painter.setPen(QPen(marker.outline, 1.0));
+            painter.setBrush(marker.fill);
+            painter.drawPolygon(marker.shape, Qt::WindingFill);
+            painter.restore();
+            if (!marker.number.isEmpty()) {
+                painter.setPen(marker.textColour);
+                painter.drawText(marker.text, marker.number);
+            }
+        }
+        painter.end();
+        bar.setText(QStringLiteral("IN PIT:  [%1 cars on track]").arg(++tick));
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.counters["markers"] = double(markers.size());
+}
+
 BENCHMARK(BM_MapDisplayTick)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapDisplayTickThreeWindows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapDisplayTickQPainterFloor)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond);
