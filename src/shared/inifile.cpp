@@ -156,7 +156,10 @@ void IniFile::Load() const
             const qsizetype equals = text.indexOf('=');
             if (equals > 0) {
                 line.folded = IniFoldedKeyName(text);
-                line.value = TrimBlanks(text.sliced(equals + 1)).toByteArray();
+                // The value refers to its place in the line's own bytes rather than a copy: a
+                // line's bytes are never changed in place, and a changed line gets both anew.
+                const QByteArrayView value = TrimBlanks(text.sliced(equals + 1));
+                line.value = QByteArray::fromRawData(line.raw.constData() + (value.data() - raw.data()), value.size());
             }
         }
         sections_.last().lines.append(std::move(line));
