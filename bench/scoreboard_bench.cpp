@@ -141,8 +141,8 @@ static void BM_ScoreboardTickSqliteFloor(benchmark::State& state)
     for (int c = 0; c < columns; ++c)
         write += (c ? ", " : "") + QuoteSqlName(names[c]).toStdString() + " = ?" + std::to_string(c + 1);
     write += " WHERE rowid = ?" + std::to_string(columns + 1);
-    const std::string read = "SELECT rowid, * FROM " + name + " WHERE \"P\" >= ?1 ORDER BY " +
-                             rows.table().orderByClause().toStdString();
+    const std::string read =
+        "SELECT rowid, * FROM " + name + " WHERE \"P\" >= ?1 ORDER BY " + rows.table().orderByClause().toStdString();
     sqlite3* db = race.Database().Session.handle();
     sqlite3_stmt* update = SqlitePrepare(db, write);
     sqlite3_stmt* select = SqlitePrepare(db, read);
