@@ -123,9 +123,9 @@ struct FloorMarker
 };
 
 // The floor of one window's tick: the same picture made by QPainter alone. The static map copied
-// into the frame picture, then one painter drawing every car's marker (the same polygon, pen and
-// brush, anti-aliased) and number (the same font, colour and place), and the IN PIT bar's text set;
-// no positions, styles or orders computed.
+// into the frame picture, then one painter drawing every car's marker (the same circle polygon, pen
+// and brush, anti-aliased) and number (the same font, colour and place), and the IN PIT bar's text
+// set; no positions, styles or orders computed.
 void BM_MapDisplayTickQPainterFloor(benchmark::State& state)
 {
     TickField field(int(state.range(0)), 1);
@@ -145,15 +145,16 @@ void BM_MapDisplayTickQPainterFloor(benchmark::State& state)
     frame.TwoCharWidth = metrics.horizontalAdvance(QStringLiteral("XX"));
     frame.Now = field.now;
     std::vector<FloorMarker> markers;
+    int simplified = 0;
     int slot = 0;
     for (const TCompetitorInfo& car : field.model.ViewCompetitors()) {
         const MarkerStyle style = CarMarkerStyle(frame, map.Markers, car, slot);
         if (!style.Drawn)
             continue;
-        if (style.Shape != MarkerShape::Circle || style.Ring || style.Flash || style.HalfSecondRing) {
-            state.SkipWithError("a marker the floor does not draw");
-            return;
-        }
+        // Every marker is drawn as a plain circle of its size and colours: a ring, a flash or another
+        // shape (the leader's) would only add to the floor.
+        if (style.Shape != MarkerShape::Circle || style.Ring || style.Flash || style.HalfSecondRing)
+            ++simplified;
         FloorMarker marker;
         const int r = style.Size;
         const int n = CircleMarkerPoints(r);
@@ -197,6 +198,7 @@ void BM_MapDisplayTickQPainterFloor(benchmark::State& state)
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.counters["markers"] = double(markers.size());
+    state.counters["simplified"] = simplified;
 }
 
 BENCHMARK(BM_MapDisplayTick)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond);
