@@ -11,7 +11,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
-#include <QPolygonF>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -111,21 +110,20 @@ void BM_MapDisplayTickThreeWindows(benchmark::State& state)
 
 } // namespace
 
-// One marker as the window's tick paints it, taken once: what QPainter alone is given to draw.
+// One marker as the window's tick paints it, styled once: what the painters are given to draw.
 struct FloorMarker
 {
-    QPolygonF shape;
-    QColor outline;
-    QColor fill;
+    MarkerShape shape;
+    MarkerPaint paint;
     QPoint text;
     QColor textColour;
     QString number;
 };
 
-// The floor of one window's tick: the same picture made by QPainter alone. The static map copied
-// into the frame picture, then one painter drawing every car's marker (the same circle polygon, pen
-// and brush, anti-aliased) and number (the same font, colour and place), and the IN PIT bar's text
-// set; no positions, styles or orders computed.
+// The floor of one window's tick: the same picture made by the painters alone. The static map
+// copied into the frame picture, then every car's marker painted by the marker painters (the same
+// shapes, pens and brushes) and its number (the same font, colour and place), in the same order,
+// and the IN PIT bar's text set; no positions, styles, orders or menus worked out.
 void BM_MapDisplayTickQPainterFloor(benchmark::State& state)
 {
     TickField field(int(state.range(0)), 1);
@@ -145,32 +143,18 @@ void BM_MapDisplayTickQPainterFloor(benchmark::State& state)
     frame.TwoCharWidth = metrics.horizontalAdvance(QStringLiteral("XX"));
     frame.Now = field.now;
     std::vector<FloorMarker> markers;
-    int simplified = 0;
     int slot = 0;
     for (const TCompetitorInfo& car : field.model.ViewCompetitors()) {
         const MarkerStyle style = CarMarkerStyle(frame, map.Markers, car, slot);
         if (!style.Drawn)
             continue;
-        // Every marker is drawn as a plain circle of its size and colours: a ring, a flash or another
-        // shape (the leader's) would only add to the floor.
-        if (style.Shape != MarkerShape::Circle || style.Ring || style.Flash || style.HalfSecondRing)
-            ++simplified;
-        FloorMarker marker;
-        const int r = style.Size;
-        const int n = CircleMarkerPoints(r);
-        for (int i = 0; i < n; ++i) {
-            const double a = 2 * M_PI * i / n;
-            marker.shape << QPointF(style.Centre.x() + r * std::sin(a), style.Centre.y() + r * std::cos(a));
-        }
-        marker.outline = ColourToQColor(style.Outline);
-        marker.outline.setAlpha(style.Alpha);
-        marker.fill = ColourToQColor(style.Fill);
-        marker.fill.setAlpha(style.Alpha);
-        if (style.WriteNumber)
+        FloorMarker marker{style.Shape, MarkerPaintOf(style, map.EdgeWidth), {}, {}, {}};
+        if (style.WriteNumber) {
             marker.number = car.Number;
-        marker.textColour = ColourToQColor(style.NumberColour);
-        marker.text = QPoint(style.Centre.x() - metrics.horizontalAdvance(car.Number) / 2,
-                             style.Centre.y() - metrics.height() / 2 + metrics.ascent());
+            marker.textColour = ColourToQColor(style.NumberColour);
+            marker.text = QPoint(style.Centre.x() - metrics.horizontalAdvance(car.Number) / 2,
+                                 style.Centre.y() - metrics.height() / 2 + metrics.ascent());
+        }
         markers.push_back(marker);
     }
     QImage picture(staticMap.size(), staticMap.format());
@@ -178,27 +162,19 @@ void BM_MapDisplayTickQPainterFloor(benchmark::State& state)
     int tick = 0;
     for (auto _ : state) {
         std::memcpy(picture.bits(), staticMap.constBits(), size_t(staticMap.sizeInBytes()));
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setFont(map.CarFont);
         for (const FloorMarker& marker : markers) {
-            painter.save();
-            painter.translate(0.5, 0.5);
-            painter.setPen(QPen(marker.outline, 1.0));
-            painter.setBrush(marker.fill);
-            painter.drawPolygon(marker.shape, Qt::WindingFill);
-            painter.restore();
+            DrawMarkerShape(picture, marker.shape, marker.paint);
             if (!marker.number.isEmpty()) {
+                QPainter painter(&picture);
+                painter.setFont(map.CarFont);
                 painter.setPen(marker.textColour);
                 painter.drawText(marker.text, marker.number);
             }
         }
-        painter.end();
         bar.setText(QStringLiteral("IN PIT:  [%1 cars on track]").arg(++tick));
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.counters["markers"] = double(markers.size());
-    state.counters["simplified"] = simplified;
 }
 
 BENCHMARK(BM_MapDisplayTick)->Arg(60)->Arg(100)->Unit(benchmark::kMillisecond);
