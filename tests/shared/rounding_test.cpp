@@ -62,8 +62,9 @@ TEST(Rounding, IntegerFormsAgreeWithTheHalfEvenRuleAtTheEdgesOfTheirRange)
                 SCOPED_TRACE(value);
                 const double nearest = RoundHalfEven(value);
                 EXPECT_EQ(RoundToInt64(value), static_cast<int64_t>(nearest));
-                if (std::fabs(nearest) <= std::numeric_limits<int>::max())
+                if (std::fabs(nearest) <= std::numeric_limits<int>::max()) {
                     EXPECT_EQ(RoundToInt(value), static_cast<int>(nearest));
+                }
             }
         }
     }
