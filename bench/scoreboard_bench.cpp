@@ -6,8 +6,16 @@
 #include "replaystat/feedreplayer.h"
 #include "reports/live/core/scoreboardtable.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "sqliteexec.h"
 
 #include <QStringList>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -76,3 +84,90 @@ static void BM_ScoreboardTick(benchmark::State& state)
     state.counters["rows"] = double(table.Table()->rowCount());
 }
 BENCHMARK(BM_ScoreboardTick)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A stored value as SQLite alone binds it: no Qt type on the way.
+using ScoreboardFloorValue = std::variant<std::monostate, int64_t, double, QByteArray>;
+
+void BindFloorValue(sqlite3_stmt* q, int parameter, const ScoreboardFloorValue& value)
+{
+    if (const auto* integer = std::get_if<int64_t>(&value))
+        sqlite3_bind_int64(q, parameter, *integer);
+    else if (const auto* real = std::get_if<double>(&value))
+        sqlite3_bind_double(q, parameter, *real);
+    else if (const auto* text = std::get_if<QByteArray>(&value))
+        sqlite3_bind_text(q, parameter, text->constData(), int(text->size()), SQLITE_STATIC);
+    else
+        sqlite3_bind_null(q, parameter);
+}
+
+} // namespace
+
+// The floor of the tick with every car changed: SQLite alone on the same connection and the same
+// table (its schema, its "P" index, its 100 rows), running what the tick asks of it: every row
+// rewritten by row number with all its columns bound (one changed) in one transaction, then the
+// rows under "P >= 1" read in "P" order, every column taken. No value computed, no text made.
+static void BM_ScoreboardTickSqliteFloor(benchmark::State& state)
+{
+    FeedReplayer& race = ScoreboardRace();
+    ScoreboardTable table(race.Model(), race.Database(), 2);
+    table.Options.AutoDisplayMode = true;
+    table.Rebuild();
+    ReportTable& rows = *table.Table();
+    const std::vector<std::pair<int64_t, QVariantList>> stored = rows.readRows();
+    if (stored.empty()) {
+        state.SkipWithError("no rows");
+        return;
+    }
+    const int columns = int(stored.front().second.size());
+    std::vector<std::vector<ScoreboardFloorValue>> values;
+    for (const auto& [id, row] : stored) {
+        std::vector<ScoreboardFloorValue>& out = values.emplace_back();
+        for (const QVariant& v : row) {
+            if (v.isNull())
+                out.emplace_back();
+            else if (v.typeId() == QMetaType::QString)
+                out.emplace_back(v.toString().toUtf8());
+            else if (v.typeId() == QMetaType::Double)
+                out.emplace_back(v.toDouble());
+            else
+                out.emplace_back(int64_t(v.toLongLong()));
+        }
+    }
+    const QStringList names = rows.table().columnNames();
+    const std::string name = ("temp." + QuoteSqlName(rows.name())).toStdString();
+    std::string write = "UPDATE " + name + " SET ";
+    for (int c = 0; c < columns; ++c)
+        write += (c ? ", " : "") + QuoteSqlName(names[c]).toStdString() + " = ?" + std::to_string(c + 1);
+    write += " WHERE rowid = ?" + std::to_string(columns + 1);
+    const std::string read =
+        "SELECT rowid, * FROM " + name + " WHERE \"P\" >= ?1 ORDER BY " + rows.table().orderByClause().toStdString();
+    sqlite3* db = race.Database().Session.handle();
+    sqlite3_stmt* update = SqlitePrepare(db, write);
+    sqlite3_stmt* select = SqlitePrepare(db, read);
+    const int laps = names.indexOf(QStringLiteral("Laps"));
+    int64_t sum = 0;
+    for (auto _ : state) {
+        SqliteExec(db, "BEGIN");
+        for (size_t r = 0; r < values.size(); ++r) {
+            for (int c = 0; c < columns; ++c)
+                BindFloorValue(update, c + 1, values[r][size_t(c)]);
+            if (laps >= 0)
+                sqlite3_bind_int64(update, laps + 1, int64_t(state.iterations()));
+            sqlite3_bind_int64(update, columns + 1, stored[r].first);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+        SqliteExec(db, "COMMIT");
+        sqlite3_bind_int64(select, 1, 1);
+        while (sqlite3_step(select) == SQLITE_ROW)
+            sum += SqliteTakeRow(select);
+        sqlite3_reset(select);
+    }
+    sqlite3_finalize(update);
+    sqlite3_finalize(select);
+    benchmark::DoNotOptimize(sum);
+    state.counters["rows"] = double(values.size());
+}
+BENCHMARK(BM_ScoreboardTickSqliteFloor)->Unit(benchmark::kMillisecond);

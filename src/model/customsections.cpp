@@ -102,14 +102,13 @@ void ReadLineLoops(RaceModel& model, const IniFile& ini)
 
 } // namespace
 
-void LoadCustomSections(RaceModel& model)
+namespace {
+
+// `ini`: the track definition file's contents; null when there is no such file.
+void LoadCustomSectionsFrom(RaceModel& model, const IniFile* ini)
 {
-    const QString file = TrackDefinitionFileName(model);
-    std::optional<IniFile> ini;
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
-        ini.emplace(file);
+    if (ini)
         AddCustomSections(model, *ini);
-    }
 
     if (!model.TrackModel.CustomDefined || model.TrackModel.TimeLines.isEmpty()) {
         try {
@@ -121,4 +120,20 @@ void LoadCustomSections(RaceModel& model)
     // After the rebuild, so that the lines it made take their keys too.
     if (ini)
         ReadLineLoops(model, *ini);
+}
+
+} // namespace
+
+void LoadCustomSections(RaceModel& model)
+{
+    const QString file = TrackDefinitionFileName(model);
+    std::optional<IniFile> ini;
+    if (!file.isEmpty() && QFileInfo(file).isFile())
+        ini.emplace(file);
+    LoadCustomSectionsFrom(model, ini ? &*ini : nullptr);
+}
+
+void LoadCustomSections(RaceModel& model, const IniFile& definition)
+{
+    LoadCustomSectionsFrom(model, definition.FileName().isEmpty() ? nullptr : &definition);
 }

@@ -5,6 +5,8 @@
 
 #include "model/racemodel.h"
 
+class IniFile;
+
 // Adds the custom sections listed in the track definition file ("[Track] Sections" is the highest
 // index of the "[Sections] Section_<i>" names; a section counts when its own "Type" holds "C"). A
 // listed section that already exists only changes kind "L" into "C". A new one takes its alias,
@@ -14,3 +16,6 @@
 // has no timing lines, the track is rebuilt; a failure of the rebuild is written to DebugLog.
 // The timing lines also take their "DurmoLoopIndex" and "DurmoLoopName" from the file.
 void LoadCustomSections(RaceModel& model);
+// The same from the track definition file as the caller has just read it (`definition` names no
+// file when there is none), which is then not read again.
+void LoadCustomSections(RaceModel& model, const IniFile& definition);

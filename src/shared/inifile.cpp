@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <utility>
+
 #include "shared/inivalues.h"
 
 namespace {
@@ -37,6 +39,66 @@ QString Fold(const QString& name)
 {
     return name.trimmed().toCaseFolded();
 }
+
+// Most names are short, plain ASCII and have nothing to trim: for those, folding is lowering the
+// letters A to Z, done here without the general rule's copies.
+constexpr qsizetype kIniQuickFoldLength = 64;
+
+template <typename Char> bool IniQuickFoldable(const Char* name, qsizetype size)
+{
+    if (size <= 0 || size > kIniQuickFoldLength || char16_t(name[0]) <= u' ' || char16_t(name[size - 1]) <= u' ')
+        return false;
+    for (qsizetype i = 0; i < size; ++i)
+        if (char16_t(name[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+template <typename Char> void IniQuickFold(const Char* name, qsizetype size, char16_t* out)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = char16_t(name[i]); // ASCII: IniQuickFoldable said so
+        out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    }
+}
+
+// The folded key name of a key line (the bytes before its "=").
+QString IniFoldedKeyName(QByteArrayView text)
+{
+    const QByteArrayView name = TrimBlanks(text.first(text.indexOf('=')));
+    if (!IniQuickFoldable(name.data(), name.size()))
+        return Fold(DecodeIniText(name));
+    QString folded(name.size(), Qt::Uninitialized);
+    IniQuickFold(name.data(), name.size(), reinterpret_cast<char16_t*>(folded.data()));
+    return folded;
+}
+
+// A name folded for a look-up only: a quick name is folded into the object's own buffer, which
+// text() then refers to, so text() must not outlive the object nor be stored.
+class IniLookupName
+{
+public:
+    explicit IniLookupName(const QString& name)
+    {
+        const char16_t* chars = reinterpret_cast<const char16_t*>(name.constData());
+        if (IniQuickFoldable(chars, name.size())) {
+            IniQuickFold(chars, name.size(), buffer_);
+            text_ = QString::fromRawData(reinterpret_cast<const QChar*>(buffer_), name.size());
+        } else {
+            text_ = Fold(name);
+        }
+    }
+    IniLookupName(const IniLookupName&) = delete;
+    IniLookupName& operator=(const IniLookupName&) = delete;
+
+    const QString& text() const { return text_; }
+    // A copy that owns its characters, to be kept.
+    QString stored() const { return QString(text_.constData(), text_.size()); }
+
+private:
+    char16_t buffer_[kIniQuickFoldLength];
+    QString text_;
+};
 
 } // namespace
 
@@ -86,18 +148,21 @@ void IniFile::Load() const
                 section.name = DecodeIniText(TrimBlanks(text.sliced(1, close - 1)));
                 section.folded = Fold(section.name);
                 section.hasHeader = true;
-                section.lines.append(line);
-                sections_.append(section);
+                section.lines.append(std::move(line));
+                sections_.append(std::move(section));
                 continue;
             }
         } else if (!text.startsWith(';')) {
             const qsizetype equals = text.indexOf('=');
             if (equals > 0) {
-                line.folded = Fold(KeyName(text));
-                line.value = TrimBlanks(text.sliced(equals + 1)).toByteArray();
+                line.folded = IniFoldedKeyName(text);
+                // The value refers to its place in the line's own bytes rather than a copy: a
+                // line's bytes are never changed in place, and a changed line gets both anew.
+                const QByteArrayView value = TrimBlanks(text.sliced(equals + 1));
+                line.value = QByteArray::fromRawData(line.raw.constData() + (value.data() - raw.data()), value.size());
             }
         }
-        sections_.last().lines.append(line);
+        sections_.last().lines.append(std::move(line));
     }
 }
 
@@ -114,7 +179,12 @@ void IniFile::Reload()
 
 QByteArray IniFile::ToBytes() const
 {
+    qsizetype size = bom_ ? kUtf8Bom.size() : 0;
+    for (const Section& section : sections_)
+        for (const Line& line : section.lines)
+            size += line.raw.size() + lineEnd_.size();
     QByteArray out;
+    out.reserve(size);
     if (bom_)
         out += kUtf8Bom;
     for (const Section& section : sections_) {
@@ -207,10 +277,10 @@ const IniFile::Line* IniFile::FindKey(const Section& section, const QString& fol
 const QByteArray* IniFile::FindValue(const QString& section, const QString& key) const
 {
     LoadIfDirect();
-    const Section* found = FindSection(Fold(section));
+    const Section* found = FindSection(IniLookupName(section).text());
     if (!found)
         return nullptr;
-    const Line* line = FindKey(*found, Fold(key));
+    const Line* line = FindKey(*found, IniLookupName(key).text());
     return line ? &line->value : nullptr;
 }
 
@@ -288,7 +358,7 @@ bool IniFile::AddSection(const QString& section)
         return false;
     }
     LoadIfDirect();
-    if (FindSection(Fold(section)))
+    if (FindSection(IniLookupName(section).text()))
         return true;
     AppendSection(section);
     return AfterChange();
@@ -301,13 +371,12 @@ bool IniFile::WriteBytes(const QString& section, const QString& key, const QByte
         return false;
     }
     LoadIfDirect();
-    const QString sectionFolded = Fold(section);
-    const QString keyFolded = Fold(key);
-    Section* target = FindSection(sectionFolded);
+    const IniLookupName keyFolded(key);
+    Section* target = FindSection(IniLookupName(section).text());
     if (!target)
         target = AppendSection(section);
 
-    if (const qsizetype found = FindKeyIndex(*target, keyFolded); found >= 0) {
+    if (const qsizetype found = FindKeyIndex(*target, keyFolded.text()); found >= 0) {
         Line& line = target->lines[found];
         if (line.value == value)
             return true;
@@ -323,8 +392,9 @@ bool IniFile::WriteBytes(const QString& section, const QString& key, const QByte
     qsizetype at = target->lines.size();
     while (at > 1 && TrimBlanks(target->lines[at - 1].raw).isEmpty())
         --at;
-    target->lines.insert(at, Line{key.trimmed().toUtf8() + '=' + value, keyFolded, value});
-    target->keys.insert(keyFolded, at);
+    const QString stored = keyFolded.stored();
+    target->lines.insert(at, Line{key.trimmed().toUtf8() + '=' + value, stored, value});
+    target->keys.insert(stored, at);
     return AfterChange();
 }
 
@@ -356,7 +426,7 @@ bool IniFile::WriteFloat(const QString& section, const QString& key, double valu
 bool IniFile::SectionExists(const QString& section) const
 {
     LoadIfDirect();
-    return FindSection(Fold(section)) != nullptr;
+    return FindSection(IniLookupName(section).text()) != nullptr;
 }
 
 bool IniFile::ValueExists(const QString& section, const QString& key) const
@@ -400,7 +470,7 @@ QList<const IniFile::Line*> IniFile::KeyLines(const QString& section) const
 {
     LoadIfDirect();
     QList<const Line*> lines;
-    if (const Section* found = FindSection(Fold(section))) {
+    if (const Section* found = FindSection(IniLookupName(section).text())) {
         for (const Line& line : found->lines) {
             if (!line.folded.isEmpty())
                 lines.append(&line);

@@ -40,13 +40,27 @@ template <typename Int> Int SaturatingIntegerCast(double whole)
     return static_cast<Int>(whole);
 }
 
+// The integer forms take a short way for the values that fit (a map's thousands of points are
+// rounded several times per layout): adding and taking away 2^52 leaves the magnitude rounded to
+// the nearest whole number, an exact half to the even one, in the floating-point unit's default
+// rounding, which the program never changes. The rest (large, infinite, NaN) goes the long way.
 inline int64_t RoundToInt64(double x)
 {
+    const double magnitude = std::fabs(x);
+    if (magnitude < 0x1p52) {
+        const auto whole = static_cast<int64_t>((magnitude + 0x1p52) - 0x1p52);
+        return x < 0 ? -whole : whole;
+    }
     return SaturatingIntegerCast<int64_t>(RoundHalfEven(x));
 }
 
 inline int RoundToInt(double x)
 {
+    const double magnitude = std::fabs(x);
+    if (magnitude < 2147483647.0) { // rounds to at most INT_MAX
+        const auto whole = static_cast<int>((magnitude + 0x1p52) - 0x1p52);
+        return x < 0 ? -whole : whole;
+    }
     return SaturatingIntegerCast<int>(RoundHalfEven(x));
 }
 

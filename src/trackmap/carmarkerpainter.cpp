@@ -114,6 +114,39 @@ void DrawSquareMarker(QImage& image, const MarkerPaint& paint)
         Shape(image, polygon, paint.Outline, paint.Fill, paint.Alpha, paint.Alpha, paint);
 }
 
+MarkerPaint MarkerPaintOf(const MarkerStyle& style, int edgeWidth)
+{
+    MarkerPaint paint;
+    paint.X = style.Centre.x();
+    paint.Y = style.Centre.y();
+    paint.W = style.Size;
+    paint.H = style.Size;
+    paint.Outline = style.Outline;
+    paint.Fill = style.Fill;
+    paint.Alpha = style.Alpha;
+    paint.Flash = style.Flash;
+    paint.Ring = style.Ring;
+    paint.HalfSecondRing = style.HalfSecondRing;
+    paint.FirstHalf = style.FirstHalfSecond;
+    paint.EdgeWidth = edgeWidth;
+    return paint;
+}
+
+void DrawMarkerShape(QImage& image, MarkerShape shape, const MarkerPaint& paint)
+{
+    switch (shape) {
+    case MarkerShape::Circle:
+        DrawCircleMarker(image, paint);
+        break;
+    case MarkerShape::Diamond:
+        DrawDiamondMarker(image, paint);
+        break;
+    case MarkerShape::Square:
+        DrawSquareMarker(image, paint);
+        break;
+    }
+}
+
 bool DrawCar(QImage& image, const MarkerFrame& frame, const MarkerSettings& settings, int edgeWidth,
              const QFont& carFont, TCompetitorInfo& car, int& markerSlot, std::mutex* lock, QString& caption)
 {
@@ -135,31 +168,9 @@ bool DrawCar(QImage& image, const MarkerFrame& frame, const MarkerSettings& sett
     }
     if (!style.Drawn)
         return style.Result;
-    MarkerPaint paint;
-    paint.X = style.Centre.x();
-    paint.Y = style.Centre.y();
-    paint.W = style.Size;
-    paint.H = style.Size;
-    paint.Outline = style.Outline;
-    paint.Fill = style.Fill;
-    paint.Alpha = style.Alpha;
-    paint.Flash = style.Flash;
-    paint.Ring = style.Ring;
-    paint.HalfSecondRing = style.HalfSecondRing;
-    paint.FirstHalf = style.FirstHalfSecond;
-    paint.EdgeWidth = edgeWidth;
+    const MarkerPaint paint = MarkerPaintOf(style, edgeWidth);
     try {
-        switch (style.Shape) {
-        case MarkerShape::Circle:
-            DrawCircleMarker(image, paint);
-            break;
-        case MarkerShape::Diamond:
-            DrawDiamondMarker(image, paint);
-            break;
-        case MarkerShape::Square:
-            DrawSquareMarker(image, paint);
-            break;
-        }
+        DrawMarkerShape(image, style.Shape, paint);
     } catch (const std::exception&) {
         caption = QStringLiteral("error");
     }

@@ -33,6 +33,11 @@ void DrawCircleMarker(QImage& image, const MarkerPaint& paint);
 void DrawDiamondMarker(QImage& image, const MarkerPaint& paint);
 void DrawSquareMarker(QImage& image, const MarkerPaint& paint);
 
+// The paint of a marker style (its place, size, colours and switches) with the window's edge width,
+// and the painting of the style's shape with it.
+MarkerPaint MarkerPaintOf(const MarkerStyle& style, int edgeWidth);
+void DrawMarkerShape(QImage& image, MarkerShape shape, const MarkerPaint& paint);
+
 // The points of a circle marker of radius r: 8 up to radius 8, 16 up to 16, 32 up to 32, else 64.
 int CircleMarkerPoints(int r);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -294,11 +295,13 @@ void TrackDefinitionFile::Load(MapWindowDefinition& window, bool mainMap, const 
     RaceModel& model = *services_.Model;
     QString supplied;
     bool feedDefined = false; // the feed has defined the sections and the file is not custom-defined
+    bool injected = false;    // the supplied definition went to the decoder
+    std::optional<IniFile> read;
     {
         std::lock_guard lock(*services_.Lock);
         model.assertWriter();
         const QString file = TrackDefinitionFileName(model);
-        const IniFile ini(file.isEmpty() || !QFileInfo(file).isFile() ? QString() : file);
+        const IniFile& ini = read.emplace(file.isEmpty() || !QFileInfo(file).isFile() ? QString() : file);
         TTrackData& track = model.TrackModel;
         const QString venue = ini.ReadString(kTrack, QStringLiteral("Venue"), QString());
         const QString name = ini.ReadString(kTrack, QStringLiteral("Name"), QString());
@@ -341,6 +344,7 @@ void TrackDefinitionFile::Load(MapWindowDefinition& window, bool mainMap, const 
                 model.TrackMap.LastSuppliedTrackDefinition = supplied;
                 model.TrackModel.Sections.clear();
             }
+            injected = true;
             services_.InjectFeedLine(supplied);
         }
     }
@@ -348,8 +352,11 @@ void TrackDefinitionFile::Load(MapWindowDefinition& window, bool mainMap, const 
     std::lock_guard lock(*services_.Lock);
     model.assertWriter();
     TTrackData& track = model.TrackModel;
-    if (feedDefined)
+    // The file as read above, unless the decoder has had a line since (which may save the file).
+    if (feedDefined && injected)
         LoadCustomSections(model);
+    else if (feedDefined)
+        LoadCustomSections(model, *read);
     if (mainMap)
         StandardNames(model);
     track.LastTrackMessage.clear();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "shared/rounding.h"
@@ -49,4 +50,24 @@ TEST(Rounding, SaturatesOutOfRangeValuesAndMapsNanToZero)
     EXPECT_EQ(RoundToInt64(-std::numeric_limits<double>::infinity()), std::numeric_limits<int64_t>::min());
     EXPECT_EQ(TruncToInt64(std::nan("")), 0);
     EXPECT_EQ(RoundToInt(std::nan("")), 0);
+}
+
+TEST(Rounding, IntegerFormsAgreeWithTheHalfEvenRuleAtTheEdgesOfTheirRange)
+{
+    // Around zero, at the largest int and at 2^52, where the integer forms change their way.
+    const double edges[] = {0.0, 2147483646.0, 4503599627370494.0};
+    for (const double edge : edges) {
+        for (double step = -3.0; step <= 3.0; step += 0.25) {
+            for (const double value : {edge + step, -(edge + step)}) {
+                SCOPED_TRACE(value);
+                const double nearest = RoundHalfEven(value);
+                EXPECT_EQ(RoundToInt64(value), static_cast<int64_t>(nearest));
+                if (std::fabs(nearest) <= std::numeric_limits<int>::max()) {
+                    EXPECT_EQ(RoundToInt(value), static_cast<int>(nearest));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(RoundToInt(2147483646.5), 2147483646);
+    EXPECT_EQ(RoundToInt(-2147483647.5), -2147483647 - 1);
 }
