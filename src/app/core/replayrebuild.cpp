@@ -165,17 +165,16 @@ void RecalculateReplayedBestSections(RaceModel& model, TCompetitorInfo& car)
     }
 }
 
-// The pit stops the car had made by the target: its pit-lane visits entered before it (a visit
-// without an entry time by the lap it was made on). A count the feed gave otherwise than by the
-// visits stays as it is.
+// The pit stops the car had made by the target: its count less the pit-lane visits entered after
+// the target (a visit without an entry time by the lap it was made on). A count the feed gave
+// otherwise than by the visits is cut back the same way, never below none.
 int64_t PitStopsBy(const TCompetitorInfo& live, qsizetype completedLaps, double targetDateTime)
 {
     const QList<TSectionTimes>& visits = live.PitLaneTimes;
-    if (live.PitStops != visits.size())
-        return live.PitStops;
-    return std::count_if(visits.begin(), visits.end(), [&](const TSectionTimes& visit) {
-        return visit.EntryDateTime > 0 ? visit.EntryDateTime < targetDateTime : visit.Lap <= completedLaps;
+    const auto later = std::count_if(visits.begin(), visits.end(), [&](const TSectionTimes& visit) {
+        return visit.EntryDateTime > 0 ? visit.EntryDateTime >= targetDateTime : visit.Lap > completedLaps;
     });
+    return std::max<int64_t>(live.PitStops - later, 0);
 }
 
 // Cuts the copy `car` of the live record `live` back to the target. False when the car was running

@@ -600,3 +600,31 @@ TEST(ReplayRebuild, EveryCarStandsOnTheLineAndLapTheLiveModelHeldAtThatMomentOfA
     });
     EXPECT_TRUE(compared);
 }
+
+// The stops made by the target: the car's count less its pit-lane visits after the target, also
+// where the feed counted a stop that no visit shows, never below none.
+TEST(ReplayRebuild, PitStopsAreTheCountLessTheVisitsAfterTheTarget)
+{
+    struct Case
+    {
+        int64_t count;    // the live count
+        int afterLap;     // the target: just after the end of this lap
+        int64_t expected;
+    };
+    // Visits on laps 2 and 5.
+    const Case cases[] = {{2, 1, 0}, {2, 3, 1}, {2, 6, 2}, {3, 1, 1}, {3, 6, 3}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " after lap " << c.afterLap);
+        Race race;
+        TCompetitorInfo& live = race.Live(1);
+        live.PitLaneTimes.clear();
+        for (const int lap : {2, 5}) {
+            TSectionTimes visit;
+            visit.Lap = lap;
+            live.PitLaneTimes.append(visit);
+        }
+        live.PitStops = c.count;
+        race.At(race.LapEnd(1, c.afterLap) + 1);
+        EXPECT_EQ(race.Replayed(1).PitStops, c.expected);
+    }
+}
