@@ -1,7 +1,11 @@
 #include "reports/graphs/core/lapchartcells.h"
 
 #include "model/competitorregistry.h"
+#include "grids/core/gridcellstyle.h"
+#include "model/classes.h"
 #include "model/racemodel.h"
+#include "shared/colours.h"
+#include "shared/timetext.h"
 
 namespace {
 
@@ -75,4 +79,88 @@ int32_t LapChartLastLap(const RaceModel& model)
             return model.CompetitorList.at(leader).Laps + 1;
     }
     return model.CurrentSession.CurrentLap;
+}
+
+namespace {
+
+bool LapChartInList(const QString& list, const QString& number)
+{
+    return !list.isEmpty() && (QLatin1Char(',') + list + QLatin1Char(',')).contains(QLatin1Char(',') + number + QLatin1Char(','));
+}
+
+} // namespace
+
+LapChartStyle LapChartCellStyle(RaceModel& model, const LapChartCell& cell, int row, const LapChartLook& look)
+{
+    constexpr uint32_t yellow = RgbColour(255, 255, 0);
+    LapChartStyle shown;
+    GridCellStyle& style = shown.Cell;
+    style.Placement = CellPlacement::Right;
+    style.Text = cell.Number;
+    uint32_t background = (row / std::max(1, look.RowsToShade)) % 2 == 1 ? look.ShadeColour : look.WindowColour;
+    if (cell.Markers & LapChartYellow)
+        background = yellow;
+    else if (cell.Markers & LapChartBlack)
+        background = 0;
+    else if (cell.Markers & LapChartRed)
+        background = RgbColour(255, 0, 0);
+    style.Bold = LapChartInList(look.TeamCars, cell.Number);
+    const int index = cell.Number.isEmpty() ? -1 : FindCompetitor(model, cell.Number, false);
+    const TCompetitorInfo* car = index >= 0 && index < model.CompetitorList.size()
+                                     ? &std::as_const(model.CompetitorList).at(index)
+                                     : nullptr;
+    if (look.UseClassColors && car)
+        background = static_cast<uint32_t>(ClassColour(model, car->ClassName));
+    uint32_t text = 0;
+    if (look.CarColors && car && static_cast<uint32_t>(car->CarColor) != look.DefaultCarColour)
+        text = static_cast<uint32_t>(car->CarColor);
+    const bool flagged = (cell.Markers & LapChartYellow) != 0;
+    if (!cell.Number.isEmpty() && cell.Number == look.HighlightCar)
+        background = flagged ? BrightenColour(look.HighlightColour, 25) : look.HighlightColour;
+    else if (!cell.Number.isEmpty() && cell.Number == look.TeamCar)
+        background = flagged ? DarkenColour(yellow, 50) : look.TeamCarColour;
+    else if (look.HighlightTeamCars && LapChartInList(look.TeamCars, cell.Number))
+        background = flagged ? BrightenColour(look.HighlightColour, 25) : look.HighlightColour;
+    style.Background = static_cast<int32_t>(background);
+    style.TextColour = static_cast<int32_t>(ContrastColour(background, text));
+    if (cell.Markers & LapChartPit)
+        style.Frame = static_cast<int32_t>(look.PitColour);
+    shown.TopLine = (cell.Markers & LapChartLapped) != 0;
+    return shown;
+}
+
+std::optional<LapChartDetails> LapChartCellDetails(RaceModel& model, int32_t lap, const LapChartCell& cell,
+                                                   const LapChartCell& above)
+{
+    const TCompetitorInfo* car = nullptr;
+    if (const int index = cell.Number.isEmpty() ? -1 : FindCompetitor(model, cell.Number, false);
+        index >= 0 && index < model.CompetitorList.size())
+        car = &std::as_const(model.CompetitorList).at(index);
+    if (!car || lap < 0 || lap >= car->LapTimes.size())
+        return std::nullopt;
+    const TSessionInfo& session = model.CurrentSession;
+    const double divisor = 1000.0 * std::max(1, session.TimeDivisor);
+    const auto seconds = [&](int64_t units) { return FormatSeconds(double(units) / divisor, true, session.TimeDigits); };
+    const TLapTimes& record = car->LapTimes.at(lap);
+    LapChartDetails details;
+    details.Number = car->Number;
+    details.Driver = record.DriverName;
+    details.Lap = QString::number(lap);
+    details.LapTime = seconds(record.LapTime);
+    details.ElapsedTime = seconds(record.ElapsedTime);
+    if (lap < model.LapChartOrders.size() && model.LapChartOrders.at(lap).size() > 1) {
+        const TLapInfo& leader = model.LapChartOrders.at(lap).at(1);
+        details.Leader = leader.Number;
+        details.BehindLeader = seconds(record.ElapsedTime - leader.ElapsedTime);
+    }
+    // The car in front is the one shown a row above, whatever the class filter leaves out.
+    if (const int front = above.Number.isEmpty() ? -1 : FindCompetitor(model, above.Number, false);
+        front >= 0 && front < model.CompetitorList.size()) {
+        const TCompetitorInfo& other = std::as_const(model.CompetitorList).at(front);
+        if (lap < other.LapTimes.size()) {
+            details.CarInFront = other.Number;
+            details.GapBehind = seconds(record.ElapsedTime - other.LapTimes.at(lap).ElapsedTime);
+        }
+    }
+    return details;
 }

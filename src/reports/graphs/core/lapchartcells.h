@@ -5,6 +5,8 @@
 // applied. Read from the live race model's per-lap orders and competitors; nothing in the model is
 // written.
 
+#include "grids/core/gridcellstyle.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -51,3 +53,45 @@ std::vector<LapChartCell> LapChartColumn(RaceModel& model, int32_t lap, const La
 // The last lap the chart shows: the leader's lap count + 1 while the running order names a leader,
 // else the session's current lap.
 int32_t LapChartLastLap(const RaceModel& model);
+
+// How the cells are coloured: the colours and team cars of the grids, the window's colour and the
+// options of the chart's popup.
+struct LapChartLook
+{
+    uint32_t WindowColour = 0xFFFFFF;
+    uint32_t ShadeColour = 0xC0C0C0;
+    uint32_t HighlightColour = 0;
+    uint32_t TeamCarColour = 0;
+    uint32_t DefaultCarColour = 0;
+    uint32_t PitColour = 0;
+    int RowsToShade = 1;
+    QString TeamCars;   // comma-separated car numbers
+    QString TeamCar;    // the team car's number
+    QString HighlightCar; // selected or under the pointer; empty = none
+    bool UseClassColors = false;
+    bool CarColors = false;
+    bool HighlightTeamCars = false;
+};
+
+// The background, text colour, boldness and shapes of a cell in row `row` (from 0): bands, the flag,
+// the class colour, the car colour, the selected, team and highlighted cars; the bare number drawn
+// right-aligned, a frame in the pit colour for "P", and for "-" a black line 2 pixels high along
+// the top edge (TopLine).
+struct LapChartStyle
+{
+    GridCellStyle Cell;
+    bool TopLine = false;
+};
+LapChartStyle LapChartCellStyle(RaceModel& model, const LapChartCell& cell, int row, const LapChartLook& look);
+
+// The details panel of a selected cell.
+struct LapChartDetails
+{
+    QString Number, Driver, Lap, LapTime, ElapsedTime, Leader, BehindLeader, CarInFront, GapBehind;
+};
+
+// The details of the car in `cell` on lap `lap`: its driver, lap time and elapsed time of the lap,
+// the lap's leader and the gap to it, and the car shown one row above (`above`, empty in row 1)
+// with the gap to it. Nothing when the car is not found or has no record of the lap.
+std::optional<LapChartDetails> LapChartCellDetails(RaceModel& model, int32_t lap, const LapChartCell& cell,
+                                                   const LapChartCell& above);
