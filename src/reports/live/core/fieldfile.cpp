@@ -150,3 +150,33 @@ QString SessionFieldFile(const QString& dataFolder, const QString& sessionCode)
     }
     return dataFolder + QStringLiteral(".fields");
 }
+
+TitleRowSource ReadTitleRowFile(const QString& dataFolder, const QString& stem, int maxTitles,
+                                const QStringList& defaults, bool reset, QStringList& titles, const QDate& today)
+{
+    const QString file = dataFolder + stem + QStringLiteral(".fields");
+    if (reset || !QFileInfo::exists(file)) {
+        titles = defaults;
+        return TitleRowSource::Defaults;
+    }
+    FieldFile fields;
+    fields.Titles = titles;
+    if (fields.Read(file, maxTitles)) {
+        titles = fields.Titles;
+        return TitleRowSource::File;
+    }
+    // Moved aside under a name of its own, never over an earlier one.
+    const QString dated = dataFolder + stem + QLatin1Char('_') + today.toString(QStringLiteral("yyyy-MM-dd"));
+    QString aside = dated + QStringLiteral(".fields");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = dated + QLatin1Char('_') + QString::number(n) + QStringLiteral(".fields");
+    QFile::rename(file, aside);
+    return TitleRowSource::Unreadable;
+}
+
+bool WriteTitleRowFile(const QString& dataFolder, const QString& stem, const QStringList& titles)
+{
+    FieldFile fields;
+    fields.Titles = titles;
+    return fields.Write(dataFolder + stem + QStringLiteral(".fields"));
+}

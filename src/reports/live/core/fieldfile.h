@@ -8,6 +8,7 @@
 // The timing windows keep one file per session-code prefix in the data folder (SessionFieldFile);
 // the running order and the pit-lane monitor keep one each.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -38,3 +39,16 @@ public:
 // session code for which such a file exists + ".fields", else `dataFolder` + ".fields". The code
 // is made safe as a file name first, and a name that would leave the folder is never tried.
 QString SessionFieldFile(const QString& dataFolder, const QString& sessionCode);
+
+// The title row of a window that keeps one field file `stem` + ".fields" in `dataFolder` (the
+// running order, the pit-lane monitor).
+enum class TitleRowSource { Defaults, File, Unreadable };
+
+// The row a window's title build starts from: with `reset` or without the file `defaults`;
+// otherwise the file's row (at most `maxTitles`). A file that cannot be read is moved aside as
+// `stem` + "_" + `today` ("yyyy-mm-dd") + ".fields" (or, when that name is taken, the first free
+// name with "_2", "_3", ... added) and `titles` stays as it was.
+TitleRowSource ReadTitleRowFile(const QString& dataFolder, const QString& stem, int maxTitles,
+                                const QStringList& defaults, bool reset, QStringList& titles, const QDate& today);
+// Writes the title row; false when it cannot (the windows ignore that).
+bool WriteTitleRowFile(const QString& dataFolder, const QString& stem, const QStringList& titles);

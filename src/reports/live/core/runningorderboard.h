@@ -26,6 +26,7 @@ class ResultsGrid;
 struct LineChartGroup;
 struct LineChartLine;
 struct TCompetitorInfo;
+struct TCrossingInfo;
 
 struct TRunningOrderDetail
 {
@@ -53,9 +54,42 @@ using TRunningOrderArray = QList<TRunningOrderDetail>;
 
 // The car of that number in the viewed list, or null (an empty number finds none).
 const TCompetitorInfo* RunningOrderViewCar(const RaceModel& model, const QString& number);
+// The same in any list of cars.
+const TCompetitorInfo* RunningOrderCarIn(const QList<TCompetitorInfo>& cars, const QString& number);
+
+// The row an order taken at a timing line gets from the crossing at `place` (from 1) of the line
+// `entry`: number, gap, line ("P" appended for a pit crossing), time, flag, lap, place and status.
+TRunningOrderDetail RunningOrderCrossingRow(const LineChartLine& entry, const TCrossingInfo& crossing, int place);
 
 // The first slot from 0 up whose number is `number`, -1 when none (an empty number finds slot 0).
-int IndexOfCar(const TRunningOrderArray& order, const QString& number);
+// Also for the pit-lane monitor's rows, which are running-order rows with more fields.
+template <class Order>
+int IndexOfCar(const Order& order, const QString& number)
+{
+    for (qsizetype i = 0; i < order.size(); ++i)
+        if (order[i].Number == number)
+            return int(i);
+    return -1;
+}
+
+// The mark of the "P" cell of row `f`: "G" before a car of a better position on the same lap, "*"
+// for a car ahead of the row above it on the same lap, "G" for the leader (each later rule wins).
+template <class Order>
+QString RunningOrderPositionMarker(const Order& order, int f)
+{
+    const TRunningOrderDetail& d = order[f];
+    QString marker;
+    if (f + 1 < order.size() && order[f + 1].Position < d.Position && order[f + 1].Lap == d.Lap)
+        marker = QStringLiteral("G");
+    if (f > 1 && d.Position < order[f - 1].Position && order[f - 1].Lap == d.Lap)
+        marker = QStringLiteral("*");
+    if (d.Position == 1)
+        marker = QStringLiteral("G");
+    return marker;
+}
+
+// A hidden car that is "Active" becomes "(Active)" until the feed sets its status again.
+void MarkHiddenCar(QList<TCompetitorInfo>& cars, const QString& number);
 
 // The mark of a gap cell: under a yellow with a caution threshold, "R" above the threshold and "O"
 // above half of it; otherwise "R" below the threshold and "Y" below twice it. None for no gap.

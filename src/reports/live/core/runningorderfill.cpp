@@ -65,21 +65,6 @@ QString RunningOrderNumber(int64_t value)
     return QString::number(value);
 }
 
-// The mark of a "P" cell: "G" before a car of a better position on the same lap, "*" for a car
-// ahead of the row above it on the same lap, "G" for the leader.
-QString RunningOrderPositionMarker(const TRunningOrderArray& order, int f)
-{
-    const TRunningOrderDetail& d = order[f];
-    QString marker;
-    if (f + 1 < order.size() && order[f + 1].Position < d.Position && order[f + 1].Lap == d.Lap)
-        marker = QStringLiteral("G");
-    if (f > 1 && d.Position < order[f - 1].Position && order[f - 1].Lap == d.Lap)
-        marker = QStringLiteral("*");
-    if (d.Position == 1)
-        marker = QStringLiteral("G");
-    return marker;
-}
-
 } // namespace
 
 QString RunningOrderGapMarker(int32_t gap, const QString& trackStatus, int32_t threshold, int32_t cautionThreshold)

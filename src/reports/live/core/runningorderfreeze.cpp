@@ -52,14 +52,35 @@ bool RunningOrderHeldOrderStarts(RunningOrderBoard& board, const RaceModel& mode
 
 } // namespace
 
-const TCompetitorInfo* RunningOrderViewCar(const RaceModel& model, const QString& number)
+const TCompetitorInfo* RunningOrderCarIn(const QList<TCompetitorInfo>& cars, const QString& number)
 {
     if (number.isEmpty())
         return nullptr;
-    for (const TCompetitorInfo& car : model.ViewCompetitors())
+    for (const TCompetitorInfo& car : cars)
         if (car.Number == number)
             return &car;
     return nullptr;
+}
+
+const TCompetitorInfo* RunningOrderViewCar(const RaceModel& model, const QString& number)
+{
+    return RunningOrderCarIn(model.ViewCompetitors(), number);
+}
+
+TRunningOrderDetail RunningOrderCrossingRow(const LineChartLine& entry, const TCrossingInfo& crossing, int place)
+{
+    TRunningOrderDetail row;
+    row.Number = crossing.Number;
+    row.Gap = int32_t(crossing.GapOnTrack);
+    row.LastLine = entry.TimeLine;
+    if (crossing.CrossingStatus.text() == QLatin1String("P"))
+        row.LastLine += QLatin1Char('P');
+    row.LineElapsed = crossing.ElapsedTime;
+    row.LineTrackStatus = crossing.TrackStatus;
+    row.Lap = crossing.Lap;
+    row.Position = place;
+    row.Status = crossing.CrossingStatus;
+    return row;
 }
 
 // The rows taken from the crossings of one line: hidden cars and, under "Hide Inactive", cars that
@@ -81,18 +102,9 @@ static TRunningOrderArray TakeRunningOrderLine(const RunningOrderBoard& board, c
             if (const TCompetitorInfo* car = RunningOrderViewCar(model, number);
                 car && car->Status != QLatin1String("Active") && car->Status != QLatin1String("In Pit"))
                 continue;
-        TRunningOrderDetail row;
-        row.Number = number;
-        row.Gap = kind == RunningOrderLineKind::StartGrid ? int32_t(crossing.ElapsedTime - crossings[0].ElapsedTime)
-                                                          : int32_t(crossing.GapOnTrack);
-        row.LastLine = entry.TimeLine;
-        if (crossing.CrossingStatus.text() == QLatin1String("P"))
-            row.LastLine += QLatin1Char('P');
-        row.LineElapsed = crossing.ElapsedTime;
-        row.LineTrackStatus = crossing.TrackStatus;
-        row.Lap = crossing.Lap;
-        row.Position = int32_t(k + 1);
-        row.Status = crossing.CrossingStatus;
+        TRunningOrderDetail row = RunningOrderCrossingRow(entry, crossing, int(k + 1));
+        if (kind == RunningOrderLineKind::StartGrid)
+            row.Gap = int32_t(crossing.ElapsedTime - crossings[0].ElapsedTime);
         if (kind != RunningOrderLineKind::Frozen) {
             const int f = IndexOfCar(board.FrozenOrder, number);
             row.PositionChange = f > 0 ? int32_t(order.size()) - f : 0;
@@ -128,7 +140,14 @@ void RunningOrderBoard::HideCar(RaceModel& model, const QString& number)
     for (TRunningOrderArray* order : {&FrozenOrder, &BlendLineOrder})
         if (const int i = IndexOfCar(*order, number); i > 0)
             order->removeAt(i);
-    for (TCompetitorInfo& car : model.ViewCompetitors())
+    MarkHiddenCar(model.ViewCompetitors(), number);
+}
+
+void MarkHiddenCar(QList<TCompetitorInfo>& cars, const QString& number)
+{
+    if (number.isEmpty())
+        return;
+    for (TCompetitorInfo& car : cars)
         if (car.Number == number) {
             if (car.Status == QLatin1String("Active"))
                 car.Status = QStringLiteral("(Active)");

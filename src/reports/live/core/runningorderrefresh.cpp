@@ -30,14 +30,6 @@ QString DriverAfterFirstBlank(const QString& text)
 
 } // namespace
 
-int IndexOfCar(const TRunningOrderArray& order, const QString& number)
-{
-    for (qsizetype i = 0; i < order.size(); ++i)
-        if (order[i].Number == number)
-            return int(i);
-    return -1;
-}
-
 bool RunningOrderBoard::ClassKeeps(const RaceModel& model, int competitor) const
 {
     const TCompetitorInfo& car = model.ViewCompetitors()[competitor];

@@ -16,7 +16,18 @@ using gridstyle::Yellow;
 constexpr uint32_t kRunningOrderFuchsia = RgbColour(255, 0, 255);
 constexpr uint32_t kRunningOrderBlue = RgbColour(0, 0, 255);
 
-// The car number of a "Nr" cell: the marker letters before it removed, trimmed.
+struct RunningOrderColumnsSeen
+{
+    explicit RunningOrderColumnsSeen(const ResultsGrid& grid)
+        : Nr(grid.FindExactTitle(QStringLiteral("Nr"))), Cls(grid.FindExactTitle(QStringLiteral("CLS")))
+    {
+    }
+    int Nr;
+    int Cls;
+};
+
+} // namespace
+
 QString RunningOrderRowNumber(const QString& text)
 {
     qsizetype i = 0;
@@ -30,17 +41,59 @@ bool RunningOrderTeamListed(const QString& teamCars, const QString& number)
     return (QLatin1Char(',') + teamCars + QLatin1Char(',')).contains(QLatin1Char(',') + number + QLatin1Char(','));
 }
 
-struct RunningOrderColumnsSeen
+bool RunningOrderMarkedColumn(const QString& title)
 {
-    explicit RunningOrderColumnsSeen(const ResultsGrid& grid)
-        : Nr(grid.FindExactTitle(QStringLiteral("Nr"))), Cls(grid.FindExactTitle(QStringLiteral("CLS")))
-    {
-    }
-    int Nr;
-    int Cls;
-};
+    return title == QLatin1String("Nr") || title == QLatin1String("Line") || title == QLatin1String("Elapsed") ||
+           title == QLatin1String("Gap") || title == QLatin1String("P");
+}
 
-} // namespace
+bool StripRunningOrderMarkers(QString& text, bool lineColumn, const RunningOrderMarkerRules& rules,
+                              uint32_t& background, uint32_t& foreground)
+{
+    bool pit = false;
+    if (text.startsWith(QLatin1Char('R'))) {
+        background = Red;
+        foreground = White;
+        text.remove(0, 1);
+    }
+    if (text.startsWith(QLatin1String("*P")) || (rules.NegativeIsRed && text.startsWith(QLatin1Char('-')))) {
+        background = Red;
+        foreground = White;
+        gridstyle::RemoveFirst(text, u"*");
+    }
+    if (text.startsWith(QLatin1Char('Y'))) {
+        background = Yellow;
+        text.remove(0, 1);
+    }
+    if (text.startsWith(QLatin1Char('U'))) {
+        background = Aqua;
+        text.remove(0, 1);
+    }
+    if (text.startsWith(QLatin1Char('G'))) {
+        background = Lime;
+        text.remove(0, 1);
+    }
+    if (text.startsWith(QLatin1Char('*'))) {
+        foreground = Red;
+        text.remove(0, 1);
+    }
+    if (rules.Fuchsia && text.startsWith(QLatin1Char('O'))) {
+        background = kRunningOrderFuchsia;
+        text.remove(0, 1);
+    }
+    if (rules.PitAtEnd && text.endsWith(QLatin1Char('P'))) {
+        pit = true;
+        if (lineColumn)
+            text.chop(1);
+    } else if (text.startsWith(QLatin1Char('P'))) {
+        pit = true;
+        if (!lineColumn)
+            text.remove(0, 1);
+    }
+    gridstyle::RemoveFirst(text, u"K");
+    gridstyle::RemoveFirst(text, u"*");
+    return pit;
+}
 
 GridCellStyle RunningOrderCellStyle(const RaceModel& model, const RunningOrderBoard& board, const ResultsGrid& grid,
                                     const RunningOrderPaintState& state, int column, int row)
@@ -85,52 +138,12 @@ GridCellStyle RunningOrderCellStyle(const RaceModel& model, const RunningOrderBo
         background = gridstyle::Plain(state.Settings.Highlight);
 
     bool pit = false;
-    const bool marked = title == QLatin1String("Nr") || title == QLatin1String("Line") ||
-                        title == QLatin1String("Elapsed") || title == QLatin1String("Gap") ||
-                        title == QLatin1String("P");
-    if (marked) {
-        if (text.startsWith(QLatin1Char('R'))) {
-            background = Red;
-            foreground = White;
-            text.remove(0, 1);
-        }
-        if (text.startsWith(QLatin1String("*P")) || (yellow && text.startsWith(QLatin1Char('-')))) {
-            background = Red;
-            foreground = White;
-            gridstyle::RemoveFirst(text, u"*");
-        }
-        if (text.startsWith(QLatin1Char('Y'))) {
-            background = Yellow;
-            text.remove(0, 1);
-        }
-        if (text.startsWith(QLatin1Char('U'))) {
-            background = Aqua;
-            text.remove(0, 1);
-        }
-        if (text.startsWith(QLatin1Char('G'))) {
-            background = Lime;
-            text.remove(0, 1);
-        }
-        if (text.startsWith(QLatin1Char('*'))) {
-            foreground = Red;
-            text.remove(0, 1);
-        }
-        if (text.startsWith(QLatin1Char('O'))) {
-            background = kRunningOrderFuchsia;
-            text.remove(0, 1);
-        }
-        const bool line = title == QLatin1String("Line");
-        if (text.endsWith(QLatin1Char('P'))) {
-            pit = true;
-            if (line)
-                text.chop(1);
-        } else if (text.startsWith(QLatin1Char('P'))) {
-            pit = true;
-            if (!line)
-                text.remove(0, 1);
-        }
-        gridstyle::RemoveFirst(text, u"K");
-        gridstyle::RemoveFirst(text, u"*");
+    if (RunningOrderMarkedColumn(title)) {
+        RunningOrderMarkerRules rules;
+        rules.NegativeIsRed = yellow;
+        rules.Fuchsia = true;
+        rules.PitAtEnd = true;
+        pit = StripRunningOrderMarkers(text, title == QLatin1String("Line"), rules, background, foreground);
     }
 
     const bool lapColumns = title == QLatin1String("LSP") || title == QLatin1String("LD");

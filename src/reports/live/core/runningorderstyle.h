@@ -44,6 +44,26 @@ struct RunningOrderPaintState
     std::function<int32_t(const QString& className)> classColour;
 };
 
+// The marker letters at the start of a cell of the marked columns ("Nr", "Line", "Elapsed", "Gap",
+// "P"), in this order, each on the text the ones before left: R red on white text, *P red (its "*"
+// removed), Y yellow, U aqua, G lime, * red text, O fuchsia (with `Fuchsia`), then a pit mark: a
+// "P" at the end (with `PitAtEnd`; removed in "Line") or at the start (kept in "Line"); the first
+// "K" and "*" left are removed. Returns whether the cell has the pit mark (a blue frame).
+// The car number of a "Nr" cell: the marker letters before it removed, trimmed.
+QString RunningOrderRowNumber(const QString& text);
+// Whether `number` (not empty) stands in the comma-separated team-car list.
+bool RunningOrderTeamListed(const QString& teamCars, const QString& number);
+
+struct RunningOrderMarkerRules
+{
+    bool NegativeIsRed = false; // a "-" at the start is red too (the running order under "Y")
+    bool Fuchsia = false;
+    bool PitAtEnd = false;
+};
+bool RunningOrderMarkedColumn(const QString& title);
+bool StripRunningOrderMarkers(QString& text, bool lineColumn, const RunningOrderMarkerRules& rules,
+                              uint32_t& background, uint32_t& foreground);
+
 // The style of cell (`column`, `row`) of the running order's grid (row 0: the titles). Rows at or
 // beyond the shown order's length keep the grid's plain look (a default style with the text).
 GridCellStyle RunningOrderCellStyle(const RaceModel& model, const RunningOrderBoard& board, const ResultsGrid& grid,

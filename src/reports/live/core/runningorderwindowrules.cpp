@@ -146,31 +146,13 @@ QString RunningOrderTitleFile(const QString& dataFolder)
 RunningOrderTitleSource ReadRunningOrderTitles(const QString& dataFolder, bool reset, QStringList& titles,
                                                const QDate& today)
 {
-    const QString file = RunningOrderTitleFile(dataFolder);
-    if (reset || !QFileInfo::exists(file)) {
-        titles = RunningOrderDefaultTitles();
-        return RunningOrderTitleSource::Defaults;
-    }
-    FieldFile fields;
-    fields.Titles = titles;
-    if (fields.Read(file, FieldFile::RunningOrderColumns)) {
-        titles = fields.Titles;
-        return RunningOrderTitleSource::File;
-    }
-    // Moved aside under a name of its own, never over an earlier one.
-    const QString stem = dataFolder + QStringLiteral("RunningOrder_") + today.toString(QStringLiteral("yyyy-MM-dd"));
-    QString aside = stem + QStringLiteral(".fields");
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".fields");
-    QFile::rename(file, aside);
-    return RunningOrderTitleSource::Unreadable;
+    return ReadTitleRowFile(dataFolder, QStringLiteral("RunningOrder"), FieldFile::RunningOrderColumns,
+                            RunningOrderDefaultTitles(), reset, titles, today);
 }
 
 bool WriteRunningOrderTitles(const QString& dataFolder, const QStringList& titles)
 {
-    FieldFile fields;
-    fields.Titles = titles;
-    return fields.Write(RunningOrderTitleFile(dataFolder));
+    return WriteTitleRowFile(dataFolder, QStringLiteral("RunningOrder"), titles);
 }
 
 QString RunningOrderLspItemName(const QString& className)

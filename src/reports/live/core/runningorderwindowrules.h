@@ -4,6 +4,8 @@
 // widths of its columns, the title-row file "RunningOrder.fields" of the data folder, the names of
 // its class and LSP-threshold items, and the answers to its prompts.
 
+#include "reports/live/core/fieldfile.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -57,12 +59,11 @@ QList<int> LayOutRunningOrderTitles(QStringList& titles, const RunningOrderLayou
 // The title-row file in `dataFolder`.
 QString RunningOrderTitleFile(const QString& dataFolder);
 
-enum class RunningOrderTitleSource { Defaults, File, Unreadable };
+using RunningOrderTitleSource = TitleRowSource;
 
 // The title row UpdateTitles starts from: with `reset` or without the file the 22 defaults;
 // otherwise the file's row. A file that cannot be read is moved aside as "RunningOrder_" +
-// `today` ("yyyy-mm-dd") + ".fields" (or, when that name is taken, the first free name with "_2",
-// "_3", ... added) and `titles` stays as it was.
+// `today` ("yyyy-mm-dd") + ".fields" (ReadTitleRowFile) and `titles` stays as it was.
 RunningOrderTitleSource ReadRunningOrderTitles(const QString& dataFolder, bool reset, QStringList& titles,
                                                const QDate& today);
 // Writes the title row; false when it cannot (the window ignores that).
