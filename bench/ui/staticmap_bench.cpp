@@ -1,6 +1,8 @@
 // The static layer of a map window at 1920 x 1080: a full redraw of a 5,500-point outline with
 // its pit lane, 30 section labels and 25 timing lines with names and temperatures (target 12 ms),
-// and the quick path that only copies the cached picture into the frame (target 1 ms).
+// and the quick path that only copies the cached picture into the frame (target 1 ms); the Vs. Best
+// Splits overlay of the team car against the session's optimal lap, 30 sections stroked and
+// labelled by their loss (target 15 ms).
 #include "model/racemodel.h"
 #include "trackmap/maptransform.h"
 #include "trackmap/staticmap.h"
@@ -91,5 +93,36 @@ void BM_StaticMapQuickPath(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StaticMapQuickPath)->Unit(benchmark::kMicrosecond);
+
+// Labels without controls: their places are stored in the sections on the first drawing.
+void BM_StaticMapVsBestSplitsRedraw(benchmark::State& state)
+{
+    BenchMap map;
+    TCompetitorInfo team;
+    team.Number = QStringLiteral("7");
+    for (int s = 0; s < 30; ++s) {
+        TSectionTimes own;
+        own.SectionTime = 6000 + 37 * s;
+        team.BestSections.Sections.push_back(own);
+        team.BestSections.LapTime += own.SectionTime;
+        TSectionTimes best;
+        best.SectionTime = 6000 + (s % 3 == 0 ? 0 : 53 * s);
+        map.model.SessionBestSections.Sections.push_back(best);
+        map.model.SessionBestSections.LapTime += best.SectionTime;
+    }
+    map.model.CompetitorList.push_back(team);
+    map.model.ReferenceCompetitor = team;
+    map.model.TeamCars = team.Number;
+    map.model.CurrentSession.TimeDivisor = 1;
+    map.model.CurrentSession.TimeDigits = 3;
+    PointViews(map.model);
+    map.settings.DisplayType = MapDisplayType::VsBestSplits;
+    for (auto _ : state) {
+        map.layer.StaticMapDirty = true;
+        map.layer.DrawTrackMap(map.sources, map.settings, &map.frame, &map.display);
+        benchmark::DoNotOptimize(map.frame.constBits());
+    }
+}
+BENCHMARK(BM_StaticMapVsBestSplitsRedraw)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "trackmap/staticmap.h"
 
+#include "model/deltas.h"
 #include "model/racemodel.h"
+#include "model/sectionranks.h"
 #include "model/tracklookups.h"
 #include "shared/colours.h"
 #include "shared/pointrotation.h"
@@ -120,16 +122,7 @@ struct MapDrawing
         if (index < 0 || index >= trackData.Sections.size())
             return;
         const TSectionData& found = trackData.Sections[index];
-        const double lap = trackData.TrackLength * MetresPerMile;
-        int end = TruncToInt(found.EndDistance);
-        if (end == 0)
-            end = TruncToInt(lap);
-        int start = TruncToInt(end - found.Length * MetresPerMile);
-        if (start < 0)
-            start = TruncToInt(start + lap);
-        if (start > end)
-            end = start;
-        const int mid = start + (end - start) / 2;
+        const int mid = SectionSpanOf(found, trackData.TrackLength, true).Mid;
         if (mid < 0 || mid >= track().size())
             return;
         const QString text = settings.AlternateSectionNames ? found.Alias : section.Name;
@@ -138,6 +131,14 @@ struct MapDrawing
         const uint32_t labelColour = settings.Colours.LabelColor;
         painter.Box(QRect(at, size), labelColour);
         painter.Text(at, text, settings.MapFont, ContrastColour(labelColour, settings.MapFontColor));
+    }
+
+    // Whether the section belongs to the family the menu shows.
+    bool Shown(const TSectionData& section) const
+    {
+        return (settings.StandardSections && SectionKindHas(section, u'S')) ||
+               (settings.CustomSections && SectionKindHas(section, u'C')) ||
+               (settings.IntermediateSections && SectionKindHas(section, u'I'));
     }
 
     void DrawDefaultMap()
@@ -161,9 +162,7 @@ struct MapDrawing
                     if (!(trap.Name.size() >= 2 && trap.Name.startsWith(u'P')))
                         LabelBox(trap, trap.Name);
             for (const TSectionData& section : trackData.Sections)
-                if ((settings.StandardSections && SectionKindHas(section, u'S')) ||
-                    (settings.CustomSections && SectionKindHas(section, u'C')) ||
-                    (settings.IntermediateSections && SectionKindHas(section, u'I')))
+                if (Shown(section))
                     LabelBox(section, section.Name);
         }
 
@@ -191,18 +190,192 @@ struct MapDrawing
         copy = true;
     }
 
+    // The speed traps the compare map shows, each with the index of its section.
+    QList<std::pair<const TSectionData*, int>> ShownTraps() const
+    {
+        QList<std::pair<const TSectionData*, int>> traps;
+        if (settings.HideSpeedTraps)
+            return traps;
+        const TTrackData& trackData = model().TrackModel;
+        for (const TSectionData& trap : trackData.SpeedTraps) {
+            if (trap.Name.size() >= 2 && trap.Name.startsWith(u'P'))
+                continue;
+            const int index = FindSection(model(), trap.Name);
+            if (index >= 0 && index < trackData.Sections.size())
+                traps.push_back({&trap, index});
+        }
+        return traps;
+    }
+
+    // One label box of the compare map: the control of section `index` is made at its stored
+    // place (or at `defaultAt`, which is then stored), kept inside the map, and the box with its
+    // two lines and its connector to `anchor` is painted at the control's place.
+    void CompareLabel(int index, const QString& name, const CompareLabelText& text, uint32_t colour,
+                      QPoint defaultAt, std::optional<QPoint> anchor)
+    {
+        MapLabelControls* controls = sources.Labels;
+        const QFont& font = settings.MapFont;
+        const uint32_t textColour = ContrastColour(colour, settings.MapFontColor);
+        std::optional<QPoint> at = controls ? controls->Find(index) : std::nullopt;
+        if (!at) {
+            const TSectionData& section = model().TrackModel.Sections[index];
+            if (section.X != 0 && section.Y != 0) {
+                at = sources.Transform->MapPointToScreen(QPoint(section.X, section.Y));
+            } else {
+                at = defaultAt;
+                if (const std::optional<QPoint> stored = sources.Transform->ScreenToMap(defaultAt))
+                    Store([&](RaceModel& m) {
+                        m.TrackModel.Sections[index].X = stored->x();
+                        m.TrackModel.Sections[index].Y = stored->y();
+                    });
+            }
+            if (controls)
+                controls->Create(index, *at, colour);
+        }
+        const int w2 = std::max(painter.TextSize(text.First, font).width(), painter.TextSize(text.Second, font).width());
+        const int h = painter.TextSize(name, font).height();
+        const int w = target.width();
+        const int hh = target.height();
+        const QPoint kept = KeepLabelInside(*at, w2, h, w, hh);
+        if (controls)
+            controls->Update(index, text.Caption, kept);
+        const auto limit = [](int value, int size) { return std::max(std::min(value, size - 2), 0); };
+        const QPoint corner(limit(kept.x(), w), limit(kept.y(), hh));
+        const QPoint far(limit(corner.x() + w2, w), limit(corner.y() + 2 * h, hh));
+        auto failed = [&] {
+            layer.Caption = QStringLiteral("Error drawing %1 (%2,%3)-(%4,%5)")
+                                .arg(name)
+                                .arg(corner.x())
+                                .arg(corner.y())
+                                .arg(far.x())
+                                .arg(far.y());
+        };
+        try {
+            if (anchor)
+                painter.Line(corner, QPoint(limit(anchor->x(), w), limit(anchor->y(), hh)), settings.Colours.LabelColor);
+        } catch (const std::exception&) {
+            failed();
+        }
+        try {
+            painter.Box(QRect(corner, far), colour);
+            painter.Text(corner, text.First, font, textColour);
+        } catch (const std::exception&) {
+            failed();
+        }
+        try {
+            painter.Text(QPoint(corner.x(), limit(corner.y() + h, hh)), text.Second, font, textColour);
+        } catch (const std::exception&) {
+            failed();
+        }
+    }
+
+    // The screen point of the outline at metre `index`, the last one beyond the list.
+    QPoint TrackPoint(int index) const
+    {
+        const qsizetype last = track().size() - 1;
+        return index >= 0 && index < last ? track()[index] : track()[last];
+    }
+
+    // Lap A against lap B: the sections and speed traps stroked in the colours of their loss, and
+    // a label box for each with the differences.
+    void DrawCompareMap(const TLapTimes& a, const TLapTimes& b, const TLapTimes& delta)
+    {
+        const TTrackData& trackData = model().TrackModel;
+        const qsizetype count = trackData.Sections.size();
+        const DeltaColours& colours = settings.Compare.Colours;
+        const uint32_t trackColour = settings.Colours.TrackColor;
+        const QList<std::pair<const TSectionData*, int>> traps = ShownTraps();
+
+        for (qsizetype i = 0; i < count; ++i) {
+            const TSectionData& section = trackData.Sections[i];
+            if (!Shown(section))
+                continue;
+            const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, false);
+            if (span.Start < 0 || span.End < 0)
+                continue;
+            Stroke(SpanPoints(track(), span, settings.SmoothFactor), settings.TrackWidth,
+                   CompareSectionColour(a, b, delta, i, count, colours, trackColour, false));
+        }
+        for (const auto& [trap, i] : traps)
+            Stroke(SpanPoints(track(), SectionSpanOf(trackData.Sections[i], trackData.TrackLength, true),
+                              settings.SmoothFactor),
+                   settings.TrackWidth, CompareTrapColour(a, b, delta, i, colours, trackColour));
+
+        const QFont& font = settings.MapFont;
+        for (qsizetype i = 0; i < count; ++i) {
+            const TSectionData& section = trackData.Sections[i];
+            if (!Shown(section))
+                continue;
+            // A section whose distances are not known yet has no place on the outline: only its
+            // own label waits for them.
+            if (TruncToInt(section.EndDistance) < 0)
+                continue;
+            const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, true);
+            const CompareLabelText text = CompareSectionText(model(), a, b, delta, i, settings.Compare);
+            const QSize size = painter.TextSize(section.Name, font);
+            const QPoint p = TrackPoint(span.Mid);
+            const uint32_t colour = CompareSectionColour(a, b, delta, i, count, colours, trackColour, true);
+            CompareLabel(int(i), section.Name, text, colour, QPoint(p.x() - size.width() / 2, p.y() - size.height()),
+                         span.End > 0 ? std::optional<QPoint>(p) : std::nullopt);
+        }
+        for (const auto& [trap, i] : traps) {
+            if (!(trap->Length > 0))
+                continue;
+            const TSectionData& section = trackData.Sections[i];
+            const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, true);
+            const bool known = TruncToInt(section.EndDistance) >= 0;
+            const QSize size = painter.TextSize(trap->Name, font);
+            const QPoint p = TrackPoint(span.Mid);
+            const QPoint defaultAt = known ? QPoint(p.x() - size.width() / 2, p.y()) : QPoint();
+            CompareLabel(i, trap->Name, CompareTrapText(model(), *trap, a, b, i, settings.Compare), kMapPurple,
+                         defaultAt, span.End > 0 ? std::optional<QPoint>(p) : std::nullopt);
+        }
+        copy = true;
+    }
+
     void DrawCompareLaps()
     {
         RaceModel& model = *sources.Model;
         if (auto laps = ChooseCompareLaps(model, settings.Compare1, settings.Compare2)) {
             layer.CompareLap1 = std::move(laps->first);
             layer.CompareLap2 = std::move(laps->second);
+            TLapTimes delta;
+            ComputeLapDelta(model, delta, layer.CompareLap1, layer.CompareLap2, model.SectionRankByPercent);
+            DrawCompareMap(layer.CompareLap1, layer.CompareLap2, delta);
+        } else {
+            DrawDefaultMap();
         }
-        // The compare drawing itself comes with the overlays; until then the default map stands in.
-        DrawDefaultMap();
         layer.Caption = CompareLapsCaption(model, settings.Docked, settings.Compare1, layer.CompareLap1,
                                            settings.Compare2, layer.CompareLap2);
     }
+
+    void DrawOverlay(MapOverlay overlay)
+    {
+        RaceModel& model = *sources.Model;
+        Store([](RaceModel& m) { RankBestSections(m); });
+        OverlayChoice choice = ChooseOverlayLaps(model, overlay, settings.Overlay);
+        if (choice.UncheckCompare2Cars) {
+            layer.UncheckCompare2Cars = true;
+            layer.PendingMessages += choice.Messages;
+        }
+        switch (choice.What) {
+        case OverlayChoice::Draw::Compare:
+            DrawCompareMap(choice.A, choice.B, choice.Delta);
+            break;
+        case OverlayChoice::Draw::DefaultMap:
+            DrawDefaultMap();
+            break;
+        case OverlayChoice::Draw::Nothing:
+            break;
+        }
+        if (!choice.KeepCaption)
+            layer.Caption = choice.Caption;
+        copy = true;
+    }
+
+    void DrawBestLapOverlay() { DrawOverlay(MapOverlay::BestLap); }
+    void DrawBestSplitsOverlay() { DrawOverlay(MapOverlay::BestSplits); }
+    void DrawBestRollingLapOverlay() { DrawOverlay(MapOverlay::BestRollingLap); }
 
     void Guarded(const char* failure, void (MapDrawing::*step)())
     {
@@ -219,18 +392,18 @@ struct MapDrawing
         case MapDisplayType::Compare2Laps:
             DrawCompareLaps();
             break;
-        // The overlays come later; until then they show the default map.
+        // The summary overlay comes later; until then it shows the default map.
         case MapDisplayType::Summary:
             Guarded("Error drawing Summary lap", &MapDrawing::DrawDefaultMap);
             break;
         case MapDisplayType::VsBestLap:
-            Guarded("Error drawing Best lap", &MapDrawing::DrawDefaultMap);
+            Guarded("Error drawing Best lap", &MapDrawing::DrawBestLapOverlay);
             break;
         case MapDisplayType::VsBestSplits:
-            Guarded("Error drawing Best Splits map", &MapDrawing::DrawDefaultMap);
+            Guarded("Error drawing Best Splits map", &MapDrawing::DrawBestSplitsOverlay);
             break;
         case MapDisplayType::VsBestRollingLap:
-            Guarded("Error drawing Best Rolling Lap map", &MapDrawing::DrawDefaultMap);
+            Guarded("Error drawing Best Rolling Lap map", &MapDrawing::DrawBestRollingLapOverlay);
             break;
         case MapDisplayType::Default:
         case MapDisplayType::Telemetry:

@@ -7,6 +7,7 @@
 // other display tick; the cars are painted on the frame afterwards.
 
 #include "model/laprecords.h"
+#include "trackmap/comparemap.h"
 #include "trackmap/staticmaprules.h"
 #include "trackmap/trackdefinitionfile.h"
 
@@ -16,9 +17,11 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class RaceModel;
 struct MapTransform;
@@ -66,6 +69,8 @@ struct StaticMapSettings
     bool Docked = false;                // the window sits in a parent
     CompareLapChoice Compare1;
     CompareLapChoice Compare2;
+    CompareMapOptions Compare; // the compare map's labels and loss colours
+    OverlayOptions Overlay;    // the overlays' menu items
 };
 
 // The on-screen control of a custom label: its box is filled behind the label when it is opaque.
@@ -74,6 +79,20 @@ struct CustomLabelBox
     QRect Rect;
     uint32_t Colour = 0;
     bool Transparent = true;
+};
+
+// The label controls of the compare map, one per section (a speed trap's is its section's), keyed
+// by the section's index so that a missing control leaves the others in place.
+class MapLabelControls
+{
+public:
+    virtual ~MapLabelControls() = default;
+    // The top left corner of the control of section `index`; none when it has none.
+    virtual std::optional<QPoint> Find(int index) const = 0;
+    // A new control of section `index` with its top left corner at `topLeft`, filled in `colour`.
+    virtual void Create(int index, QPoint topLeft, uint32_t colour) = 0;
+    // The control's text and its place, kept inside the map.
+    virtual void Update(int index, const QString& caption, QPoint topLeft) = 0;
 };
 
 // Where the static map takes its points from.
@@ -86,6 +105,7 @@ struct StaticMapSources
     const QList<QPoint>* PitScreenPoints = nullptr;
     const QList<TLabelLocations>* CustomLabels = nullptr;
     QList<CustomLabelBox> CustomLabelControls;
+    MapLabelControls* Labels = nullptr; // the compare map's label controls; none: not placed
 };
 
 class StaticMapLayer
@@ -98,6 +118,10 @@ public:
     QImage BackgroundBitmap;    // background picture, centred; null for none
     TLapTimes CompareLap1;      // the laps Compare 2 Laps last chose
     TLapTimes CompareLap2;
+    // Messages of a refused Compare 2 cars, for the window to show after the drawing, and whether
+    // the window is to uncheck "Compare 2 cars".
+    QStringList PendingMessages;
+    bool UncheckCompare2Cars = false;
     // Restyles the main window's IN PIT bar (font, colour) before a full redraw; filled by the window.
     std::function<void()> RestyleCarsInPitBar;
 

@@ -9,6 +9,7 @@
 #include "trackmap/staticmap.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 
 namespace {
 
@@ -446,4 +448,53 @@ void TfrmCarTracker::mnuGPSLocationClick()
     control->move(*screen - QPoint(control->width() / 2, control->height() / 2));
     FormResize();
     SaveTrackDefinition();
+}
+
+// --- The compare map's label controls ------------------------------------------------------------
+
+QLabel* SectionLabelControls::Control(int index) const
+{
+    for (QLabel* label : map_.SectionLabels) {
+        const QVariant tag = label->property(kMapLabelTag);
+        if (tag.isValid() && tag.toInt() == index)
+            return label;
+    }
+    return nullptr;
+}
+
+std::optional<QPoint> SectionLabelControls::Find(int index) const
+{
+    const QLabel* label = Control(index);
+    return label ? std::optional<QPoint>(label->pos()) : std::nullopt;
+}
+
+void SectionLabelControls::Create(int index, QPoint topLeft, uint32_t colour)
+{
+    QLabel* image = map_.imgTrack();
+    if (!image || !map_.services_.Model)
+        return;
+    const QList<TSectionData>& sections = map_.Model().TrackModel.Sections;
+    auto* control = new QLabel(image);
+    control->setObjectName(QStringLiteral("SectionLabel_") + QString::number(map_.SectionLabels.size()));
+    control->setFont(map_.StaticSettings.MapFont);
+    control->setAutoFillBackground(true);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, ColourToQColor(colour));
+    palette.setColor(QPalette::WindowText, ColourToQColor(map_.StaticSettings.MapFontColor));
+    control->setPalette(palette);
+    control->move(topLeft);
+    map_.AttachLabelHandlers(control, index, index < sections.size() ? sections[index].Name : QString());
+    control->show();
+    control->raise();
+    map_.SectionLabels.append(control);
+}
+
+void SectionLabelControls::Update(int index, const QString& caption, QPoint topLeft)
+{
+    QLabel* label = Control(index);
+    if (!label)
+        return;
+    label->setText(caption);
+    label->adjustSize();
+    label->move(topLeft);
 }

@@ -1,6 +1,7 @@
 #include "trackmap/trackmapwindow.h"
 
 #include "app/analysisframeservices.h"
+#include "app/core/appsettings.h"
 #include "app/core/displayloop.h"
 #include "app/core/optioncommands.h"
 #include "app/core/optiontoggle.h"
@@ -39,6 +40,8 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -399,6 +402,23 @@ void TfrmCarTracker::ReadMenu()
     StaticSettings.TrapSpeeds = on("mnuTrapSpeeds");
     StaticSettings.AlternateSectionNames = model.UseAlternateSectionNames;
     StaticSettings.Docked = !isWindow();
+    CompareMapOptions& compare = StaticSettings.Compare;
+    if (services_.Settings) {
+        const ColourSettings& colours = services_.Settings->Colours;
+        compare.Colours = {uint32_t(colours.DeltaR1), uint32_t(colours.DeltaR2), uint32_t(colours.DeltaR3),
+                           uint32_t(colours.DeltaR), uint32_t(colours.DeltaG)};
+        compare.ReportDigits = services_.Settings->ReportDigits;
+    }
+    compare.ShowSpeed = on("mnuShowSpeed");
+    compare.HidePercent = on("mnuHidePercent");
+    compare.AlternateSectionNames = model.UseAlternateSectionNames;
+    OverlayOptions& overlay = StaticSettings.Overlay;
+    overlay.Compare2Cars = on("mnuCompare2Cars");
+    overlay.VsP1 = on("mnuVsP1");
+    overlay.ShowSpeed = compare.ShowSpeed;
+    overlay.Docked = StaticSettings.Docked;
+    overlay.RegNr1 = Options.RegNr1;
+    overlay.RegNr2 = Options.RegNr2;
 
     Markers.BGColor = StaticSettings.Colours.BGColor;
     Markers.MapScale = Transform.MapScale;
@@ -516,7 +536,9 @@ void TfrmCarTracker::refreshmap()
             sources.TrackScreenPoints = &TrackScreenPoints;
             sources.PitScreenPoints = &PitScreenPoints;
             sources.CustomLabels = &Definition.CustomLabels;
+            sources.Labels = &compareLabels_;
             Layer.DrawTrackMap(sources, StaticSettings, &bmpBuffer, &bmpBuffer);
+            ShowRefusedComparison();
             if (!Layer.Caption.isEmpty() && Layer.Caption != windowTitle())
                 setWindowTitle(Layer.Caption);
         } catch (...) {
@@ -552,6 +574,18 @@ void TfrmCarTracker::refreshmap()
     } catch (...) {
         Debug(QStringLiteral("Error copying bmpBuffer to imgTrack"));
     }
+}
+
+void TfrmCarTracker::ShowRefusedComparison()
+{
+    if (Layer.UncheckCompare2Cars) {
+        Layer.UncheckCompare2Cars = false;
+        if (QAction* item = MenuItem(QStringLiteral("mnuCompare2Cars")))
+            item->setChecked(false);
+    }
+    // Shown once the drawing is over, so that no map waits for the answer.
+    for (const QString& message : std::exchange(Layer.PendingMessages, {}))
+        QTimer::singleShot(0, this, [message] { ShowMessageBox(message); });
 }
 
 void TfrmCarTracker::MoveCars(const TArrayOfScoreboard& order)

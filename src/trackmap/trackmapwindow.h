@@ -45,6 +45,21 @@ class TfrmMain;
 
 enum class MapWindowKind { Main, Extra, Analysis };
 
+// The compare map's label controls of a map window: its SectionLabels, found by their tag (the
+// section's index).
+class SectionLabelControls : public MapLabelControls
+{
+public:
+    explicit SectionLabelControls(TfrmCarTracker& map) : map_(map) {}
+    std::optional<QPoint> Find(int index) const override;
+    void Create(int index, QPoint topLeft, uint32_t colour) override;
+    void Update(int index, const QString& caption, QPoint topLeft) override;
+
+private:
+    QLabel* Control(int index) const;
+    TfrmCarTracker& map_;
+};
+
 // What a map window needs of the program; every member may be unset.
 struct TrackMapWindowServices
 {
@@ -279,6 +294,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class SectionLabelControls;
     class Canvas;
     void BuildMenu();
     void ConnectCommands();
@@ -292,6 +308,8 @@ private:
     void DrawCarList(const TArrayOfScoreboard& order);
     void MoveCars(const TArrayOfScoreboard& order);
     void ShowPicture();
+    // "Compare 2 cars" unchecked and its messages shown after a drawing that refused the cars.
+    void ShowRefusedComparison();
     void SetImage(QLabel* image);
     // The mouse and key handlers of the map image, the flag picture and the label controls.
     void InstallMouseEditing();
@@ -319,6 +337,7 @@ private:
     int markerSlot_ = 0;
     bool timerHeld_ = false;
     bool settingsLoaded_ = false; // the first load made the fonts
+    SectionLabelControls compareLabels_{*this};
 };
 
 // Registers the factory of the map windows, fills the shell's map hooks and connects the feed's

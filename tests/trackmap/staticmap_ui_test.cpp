@@ -2,6 +2,7 @@
 
 #include "feed/feedinput.h"
 #include "model/racemodel.h"
+#include "sectionlaps.h"
 #include "trackmap/maptransform.h"
 #include "ui/uicolours.h"
 
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -289,6 +293,153 @@ TEST(StaticMap, QuickPathOnlyCopiesAndBusyOrFailedDrawingsRelease)
     f.layer.RestyleCarsInPitBar = nullptr;
     f.Draw();
     EXPECT_EQ(f.At(200, 100), 0x0000FFu);
+}
+
+// Label controls kept by section index, as the window keeps its label controls.
+struct RecordedLabels : MapLabelControls
+{
+    std::map<int, QPoint> at;
+    std::map<int, QString> captions;
+    int created = 0;
+
+    std::optional<QPoint> Find(int index) const override
+    {
+        const auto found = at.find(index);
+        return found == at.end() ? std::nullopt : std::optional<QPoint>(found->second);
+    }
+    void Create(int index, QPoint topLeft, uint32_t) override
+    {
+        at[index] = topLeft;
+        ++created;
+    }
+    void Update(int index, const QString& caption, QPoint topLeft) override
+    {
+        at[index] = topLeft;
+        captions[index] = caption;
+    }
+};
+
+// Three 120-metre sectors on the fixture's straight, their labels stored at screen y 200 (away from
+// the outline), the team car #7 losing two seconds in S2 against the session's optimal lap.
+struct CompareMapFixture : StaticMapFixture
+{
+    RecordedLabels controls;
+
+    CompareMapFixture()
+    {
+        for (int i = 0; i < 3; ++i) {
+            TSectionData section = Section(QStringLiteral("S%1").arg(i + 1).toLatin1().constData(), "S", 120.0 * i,
+                                           120.0 * (i + 1), 120);
+            section.X = 40 + 120 * i;
+            section.Y = -200;
+            model.TrackModel.Sections.append(section);
+        }
+        TCompetitorInfo team;
+        team.Number = QStringLiteral("7");
+        team.BestSections = SectionLap({10000, 12000, 10000});
+        model.CompetitorList.append(team);
+        model.ReferenceCompetitor = team;
+        model.TeamCars = team.Number;
+        model.SessionBestSections = SectionLap({10000, 10000, 10000});
+        model.CurrentSession.TimeDivisor = 1;
+        model.CurrentSession.TimeDigits = 3;
+        PointViews(model);
+        settings.DisplayType = MapDisplayType::VsBestSplits;
+        settings.TrackWidth = 5;
+        sources.Labels = &controls;
+    }
+};
+
+TEST(CompareMap, BestSplitsStrokesByLossAndLabelsEverySection)
+{
+    CompareMapFixture f;
+    f.Draw();
+    const DeltaColours loss;
+    // Off the middles, where the connectors meet the outline.
+    EXPECT_EQ(f.At(50, 100), loss.DeltaG);
+    EXPECT_EQ(f.At(170, 100), loss.DeltaR1);
+    EXPECT_EQ(f.At(290, 100), loss.DeltaG);
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Best Splits: Car #7 (32.000) vs. Optimal Lap (30.000)"));
+    EXPECT_EQ(f.controls.created, 3);
+    EXPECT_EQ(f.controls.at[1], QPoint(160, 200)); // the stored place
+    EXPECT_EQ(f.controls.captions[1], QStringLiteral("S2"));
+    EXPECT_EQ(f.AlphaAt(161, 201), 128); // the box under the label
+    EXPECT_EQ(f.display, f.frame);
+
+    // Docked: the short caption; the controls made before are reused.
+    f.settings.Overlay.Docked = true;
+    f.layer.StaticMapDirty = true;
+    f.Draw();
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Best Splits"));
+    EXPECT_EQ(f.controls.created, 3);
+}
+
+TEST(CompareMap, LabelsKeptInsideAndDraggedOnesStay)
+{
+    CompareMapFixture f;
+    f.controls.at[0] = QPoint(395, 298); // past the bottom right corner
+    f.controls.at[2] = QPoint(100, 250); // dragged there by the user
+    f.Draw();
+    const int h = QFontMetrics(f.settings.MapFont).height();
+    EXPECT_LT(f.controls.at[0].x(), 395);
+    EXPECT_EQ(f.controls.at[0].y(), 300 - 2 * h - 5);
+    EXPECT_EQ(f.controls.at[2], QPoint(100, 250));
+    EXPECT_EQ(f.model.TrackModel.Sections[2].X, 280); // its stored place is left alone
+    EXPECT_EQ(f.controls.created, 1);
+}
+
+TEST(CompareMap, UnknownSectionEndAndTrapWithoutLength)
+{
+    CompareMapFixture f;
+    f.model.TrackModel.Sections[1].EndDistance = -1; // not known yet
+    TSectionData trapSection = Section("SPD", "T", 300, 320, 20);
+    trapSection.X = 300;
+    trapSection.Y = -250;
+    f.model.TrackModel.Sections.append(trapSection);
+    TSectionData trap = trapSection;
+    trap.Length = 0; // the trap entry's own length
+    f.model.TrackModel.SpeedTraps = {trap};
+    f.model.ReferenceCompetitor.BestSections = SectionLap({10000, 12000, 10000, 3000});
+    f.model.SessionBestSections = SectionLap({10000, 10000, 10000, 2500});
+    f.Draw();
+    // Only the section without distances loses its label; the trap is stroked, not labelled.
+    EXPECT_EQ(f.controls.created, 2);
+    EXPECT_TRUE(f.controls.at.count(0) && f.controls.at.count(2));
+    EXPECT_EQ(f.controls.at.count(3), 0u);
+    EXPECT_EQ(f.At(330, 100), DeltaColours().DeltaR); // the trap's loss
+    EXPECT_EQ(f.At(270, 100), DeltaColours().DeltaG); // S3 beside it
+}
+
+TEST(CompareMap, RefusedCarsLeaveMessagesForTheWindow)
+{
+    CompareMapFixture f;
+    f.settings.DisplayType = MapDisplayType::VsBestLap;
+    f.settings.Overlay.Compare2Cars = true;
+    f.settings.Overlay.RegNr1 = QStringLiteral("7");
+    f.settings.Overlay.RegNr2 = QStringLiteral("12");
+    f.Draw();
+    EXPECT_EQ(f.layer.PendingMessages, QStringList{QStringLiteral("Car #2:12 not valid for comparison")});
+    EXPECT_TRUE(f.layer.UncheckCompare2Cars);
+    EXPECT_EQ(f.model.CompetitorList.size(), 1);
+    EXPECT_EQ(f.At(200, 100), 0x808080u); // the default map
+}
+
+TEST(CompareMap, CompareTwoLapsPaintsTheCompareMap)
+{
+    CompareMapFixture f;
+    TCompetitorInfo other;
+    other.Number = QStringLiteral("1");
+    other.BestLap = SectionLap({10000, 10000, 9000});
+    f.model.CompetitorList[0].BestLap = SectionLap({10000, 10000, 10000});
+    f.model.CompetitorList.append(other);
+    PointViews(f.model);
+    f.settings.DisplayType = MapDisplayType::Compare2Laps;
+    f.settings.Compare1 = {QStringLiteral("7"), QStringLiteral("BL")};
+    f.settings.Compare2 = {QStringLiteral("1"), QStringLiteral("BL")};
+    f.Draw();
+    EXPECT_EQ(f.At(290, 100), DeltaColours().DeltaR1);
+    EXPECT_EQ(f.At(50, 100), DeltaColours().DeltaG);
+    EXPECT_EQ(f.controls.created, 3);
 }
 
 } // namespace

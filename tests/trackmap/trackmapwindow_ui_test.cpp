@@ -861,3 +861,66 @@ TEST(TrackMapWindow, TeamCarIsPaintedOverTheOthersAndPitCarsAreLeftOut)
     const uint32_t team = uint32_t(f.map->Options.TeamCarColor);
     EXPECT_EQ(coloursShown(carColours + QList<uint32_t>{team}), QList<uint32_t>{team});
 }
+
+TEST(TrackMapWindow, BestSplitsMapLabelsItsSectionsAndRefusesAnUnknownCar)
+{
+    MapWindowFixture f(MapWindowKind::Analysis, QStringLiteral("BestSplits"));
+    TLapTimes own;
+    TLapTimes best;
+    for (int i = 0; i < 3; ++i) {
+        TSectionData section;
+        section.Name = QStringLiteral("S%1").arg(i + 1);
+        section.Kind = QStringLiteral("S");
+        section.EndDistance = 330.0 * (i + 1);
+        section.Length = 330 / 1609.344;
+        f.model.TrackModel.Sections.append(section);
+        TSectionTimes time;
+        time.SectionTime = 30000 + 1000 * i;
+        own.Sections.append(time);
+        own.LapTime += time.SectionTime;
+        time.SectionTime = 30000;
+        best.Sections.append(time);
+        best.LapTime += time.SectionTime;
+    }
+    f.model.TrackModel.TrackLength = 990 / 1609.344;
+    TCompetitorInfo team;
+    team.Number = QStringLiteral("7");
+    team.BestSections = own;
+    f.model.CompetitorList.append(team);
+    f.model.ReferenceCompetitor = team;
+    f.model.TeamCars = team.Number;
+    f.model.SessionBestSections = best;
+    f.model.CurrentSession.TimeDivisor = 1;
+    f.model.CurrentSession.TimeDigits = 1;
+    PointViews(f.model);
+    f.map->MenuItem(QStringLiteral("mnuDisplayTypeVsBestSplits"))->setChecked(true);
+    f.map->show();
+    QApplication::processEvents();
+    f.map->TickChanges(ModelChangeSet{});
+    f.Advance(1000);
+    f.map->Refresh(RefreshEvent::BestSections);
+    f.map->TickChanges(ModelChangeSet{});
+    EXPECT_EQ(f.map->windowTitle(), QStringLiteral("Best Splits: Car #7 (93.0) vs. Optimal Lap (90.0)"));
+    QList<int> tags;
+    for (const QLabel* label : f.map->SectionLabels)
+        if (!label->objectName().isEmpty())
+            tags << label->property("mapLabelTag").toInt();
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(tags, (QList<int>{0, 1, 2}));
+
+    // Compare 2 cars with a number nobody carries: the item is unchecked at once, the message comes
+    // after the drawing, and no car is made.
+    QStringList messages;
+    ScopedDialogHandlers dialogs{DialogHandlers{[&](const QString& text, MessageIcon) { messages << text; }, {}, {}}};
+    f.map->MenuItem(QStringLiteral("mnuCompare2Cars"))->setChecked(true);
+    f.map->Options.RegNr1 = QStringLiteral("7");
+    f.map->Options.RegNr2 = QStringLiteral("99");
+    f.Advance(1000);
+    f.map->Refresh(RefreshEvent::BestSections);
+    f.map->TickChanges(ModelChangeSet{});
+    EXPECT_FALSE(f.map->Checked(QStringLiteral("mnuCompare2Cars")));
+    EXPECT_TRUE(messages.isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Car #2:99 not valid for comparison")});
+    EXPECT_EQ(f.model.CompetitorList.size(), 1);
+}
