@@ -100,10 +100,34 @@ struct MarkerStyle
     QString Caption;                // a window caption on a failure; empty for none
 };
 
+// One marker shape at (x, y) with half extents w and h. Colours are 0x00BBGGRR; `alpha` applies
+// where the shape's rule says so. `flash`, `ring` and `halfSecondRing` are the style's switches,
+// `firstHalf` its phase; the ring widens the outline by edgeWidth / 2 on each side.
+struct MarkerPaint
+{
+    int X = 0;
+    int Y = 0;
+    int W = 0;
+    int H = 0;
+    uint32_t Outline = 0;
+    uint32_t Fill = 0;
+    int Alpha = 255;
+    bool Flash = false;
+    bool Ring = false;
+    bool HalfSecondRing = false;
+    bool FirstHalf = false;
+    int EdgeWidth = 1;
+};
+
 // The marker style of `car` (an entry of the model's view). `markerSlot` is the window's count of
 // cars fanned out side by side, reset by each draw list.
 MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& settings, const TCompetitorInfo& car,
                            int& markerSlot);
+
+// Whether the "Active" car has stayed in its section longer than the section should take: the
+// clock's time since its last timing line against the leader's reference and the session's average
+// section times, scaled by `slowThreshold`, by the flag of the viewed session.
+bool SlowInItsSection(const RaceModel& model, const TCompetitorInfo& car, double slowThreshold);
 
 // Whether a comma-separated list of car numbers (TeamCars) holds the number.
 bool InCarList(const QString& list, const QString& number);

@@ -49,33 +49,6 @@ int ClampIndex(double metres, int low, int last)
     return std::clamp(TruncToInt(metres), low, std::max(last, low));
 }
 
-// Steps 8: the car has stayed in its section longer than the section should take.
-bool SlowInSection(const RaceModel& model, const TCompetitorInfo& car, const MarkerSettings& settings)
-{
-    const TSessionInfo& session = model.ViewSession;
-    const int section = car.Telemetry.CurrentSection;
-    if (!settings.HighlightSlowCarsInSection || car.Status != u"Active" || section < 0 || session.StartTimeOfDay <= 0)
-        return false;
-    const double divisor = std::max(session.TimeDivisor, 1);
-    const double now = session.ElapsedSeconds * 1000 * divisor;
-    const double entered = car.Telemetry.LineElapsed;
-    if (entered <= 0)
-        return false;
-    const double margin = 1000 * divisor;
-    auto sectionTime = [section](const TLapTimes& lap) -> double {
-        return section < lap.Sections.size() ? lap.Sections[section].SectionTime : 0;
-    };
-    const double leader = sectionTime(model.LeaderLastLap);
-    const double average = sectionTime(model.SessionAverageSections);
-    const QChar flag = FlagLetter(session.TrackStatus);
-    const bool cautionOrUnknown = flag == u'C' || flag == u'U';
-    if (flag == u'G' && leader > 0 && now - entered - leader * settings.SlowThreshold > margin)
-        return true;
-    if (!cautionOrUnknown && average > 0 && now - entered - average * settings.SlowThreshold > margin)
-        return true;
-    return !cautionOrUnknown && leader > 0 && now - entered - 2 * leader * settings.SlowThreshold > margin;
-}
-
 // The elapsed time of the pit-out crossing recorded in lap `lap` of the car, 0 without one.
 int64_t PitOutCrossing(const RaceModel& model, const TCompetitorInfo& car, int lap)
 {
@@ -114,6 +87,32 @@ bool SlowCar(const RaceModel& model, const TCompetitorInfo& car, const MarkerSet
 }
 
 } // namespace
+
+bool SlowInItsSection(const RaceModel& model, const TCompetitorInfo& car, double slowThreshold)
+{
+    const TSessionInfo& session = model.ViewSession;
+    const int section = car.Telemetry.CurrentSection;
+    if (car.Status != u"Active" || section < 0 || session.StartTimeOfDay <= 0)
+        return false;
+    const double divisor = std::max(session.TimeDivisor, 1);
+    const double now = session.ElapsedSeconds * 1000 * divisor;
+    const double entered = car.Telemetry.LineElapsed;
+    if (entered <= 0)
+        return false;
+    const double margin = 1000 * divisor;
+    auto sectionTime = [section](const TLapTimes& lap) -> double {
+        return section < lap.Sections.size() ? lap.Sections[section].SectionTime : 0;
+    };
+    const double leader = sectionTime(model.LeaderLastLap);
+    const double average = sectionTime(model.SessionAverageSections);
+    const QChar flag = FlagLetter(session.TrackStatus);
+    const bool cautionOrUnknown = flag == u'C' || flag == u'U';
+    if (flag == u'G' && leader > 0 && now - entered - leader * slowThreshold > margin)
+        return true;
+    if (!cautionOrUnknown && average > 0 && now - entered - average * slowThreshold > margin)
+        return true;
+    return !cautionOrUnknown && leader > 0 && now - entered - 2 * leader * slowThreshold > margin;
+}
 
 bool InCarList(const QString& list, const QString& number)
 {
@@ -285,7 +284,7 @@ MarkerStyle CarMarkerStyle(const MarkerFrame& frame, const MarkerSettings& setti
     }
 
     // 8. Slow in its section.
-    if (SlowInSection(model, car, settings)) {
+    if (settings.HighlightSlowCarsInSection && SlowInItsSection(model, car, settings.SlowThreshold)) {
         const bool standing =
             car.Telemetry.TelemetryValid && frame.Telemetry.Reading && *frame.Telemetry.Reading == 0 &&
             Fresh(frame.Telemetry.ReadingTime, frame.Now,

@@ -147,6 +147,17 @@ void DrawMarkerShape(QImage& image, MarkerShape shape, const MarkerPaint& paint)
     }
 }
 
+void DrawMarkerNumber(QImage& image, const QFont& font, QPoint centre, const QString& number, uint32_t colour)
+{
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(ColourToQColor(colour));
+    const QFontMetrics metrics(font);
+    const int w = metrics.horizontalAdvance(number);
+    const int h = metrics.height();
+    painter.drawText(QPoint(centre.x() - w / 2, centre.y() - h / 2 + metrics.ascent()), number);
+}
+
 bool DrawCar(QImage& image, const MarkerFrame& frame, const MarkerSettings& settings, int edgeWidth,
              const QFont& carFont, TCompetitorInfo& car, int& markerSlot, std::mutex* lock, QString& caption)
 {
@@ -174,13 +185,7 @@ bool DrawCar(QImage& image, const MarkerFrame& frame, const MarkerSettings& sett
     } catch (const std::exception&) {
         caption = QStringLiteral("error");
     }
-    if (style.WriteNumber) {
-        QPainter painter(&image);
-        painter.setFont(carFont);
-        painter.setPen(ColourToQColor(style.NumberColour));
-        const int w = metrics.horizontalAdvance(car.Number);
-        const int h = metrics.height();
-        painter.drawText(QPoint(paint.X - w / 2, paint.Y - h / 2 + metrics.ascent()), car.Number);
-    }
+    if (style.WriteNumber)
+        DrawMarkerNumber(image, carFont, QPoint(paint.X, paint.Y), car.Number, style.NumberColour);
     return style.Result;
 }

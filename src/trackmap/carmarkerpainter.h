@@ -10,25 +10,6 @@
 
 #include <mutex>
 
-// One marker shape at (x, y) with half extents w and h. Colours are 0x00BBGGRR; `alpha` applies
-// where the shape's rule says so. `flash`, `ring` and `halfSecondRing` are the style's switches,
-// `firstHalf` its phase; the ring widens the outline by edgeWidth / 2 on each side.
-struct MarkerPaint
-{
-    int X = 0;
-    int Y = 0;
-    int W = 0;
-    int H = 0;
-    uint32_t Outline = 0;
-    uint32_t Fill = 0;
-    int Alpha = 255;
-    bool Flash = false;
-    bool Ring = false;
-    bool HalfSecondRing = false;
-    bool FirstHalf = false;
-    int EdgeWidth = 1;
-};
-
 void DrawCircleMarker(QImage& image, const MarkerPaint& paint);
 void DrawDiamondMarker(QImage& image, const MarkerPaint& paint);
 void DrawSquareMarker(QImage& image, const MarkerPaint& paint);
@@ -40,6 +21,9 @@ void DrawMarkerShape(QImage& image, MarkerShape shape, const MarkerPaint& paint)
 
 // The points of a circle marker of radius r: 8 up to radius 8, 16 up to 16, 32 up to 32, else 64.
 int CircleMarkerPoints(int r);
+
+// A car number written centred on `centre`.
+void DrawMarkerNumber(QImage& image, const QFont& font, QPoint centre, const QString& number, uint32_t colour);
 
 // Styles and paints one car on `image` (the frame picture) in `carFont`. Clears the car's
 // MapHighlight under `lock` when it is painted in the pit colour. Returns the style's result; a

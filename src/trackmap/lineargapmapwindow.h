@@ -1,0 +1,58 @@
+#pragma once
+
+// The "Linear Map" window (frmLinearMap): the gap map of lineargapmap.h drawn into its image every
+// 200 ms, and at the display tick after a line crossing (a crossing only marks it for that tick),
+// with the click zones of its cars.
+
+#include "app/analysiswindowframe.h"
+#include "trackmap/lineargapmap.h"
+
+#include <QImage>
+
+#include <functional>
+
+class QLabel;
+class QTimer;
+class RaceModel;
+
+// Paints a display list on `image` in `font`. A band whose drawing fails sets `caption` to its
+// failure text; a failing marker is skipped.
+void PaintLinearMap(QImage& image, const LinearMapDisplay& display, const QFont& font, QString& caption);
+
+struct LinearMapServices
+{
+    RaceModel* Model = nullptr;
+    // The program settings' pit-stop time (time units) and fuel flow rate (0 = not used).
+    std::function<int()> PitStopTime;
+    std::function<double()> FuelFlowRate;
+    AnalysisFrameServices Frame;
+};
+
+class TfrmLinearMap : public AnalysisWindowFrame
+{
+    Q_OBJECT
+
+public:
+    TfrmLinearMap(LinearMapServices services, QWidget* parent);
+    ~TfrmLinearMap() override;
+
+    LinearMapOptions Options;
+    QList<TTimeRange> CustomTimeRanges;
+    QList<THitZone> HitZones;
+
+    // Redraws the map into the image and sets the caption and HitZones.
+    void RefreshDisplay();
+    // The number of drawings so far.
+    int Redraws() const { return redraws_; }
+    QLabel* Image() const { return imgGapMap_; }
+    QTimer* RefreshTimer() const { return tmrRefreshDisplay_; }
+
+private:
+    class Output;
+    LinearMapServices services_;
+    std::unique_ptr<Output> output_;
+    QLabel* imgGapMap_ = nullptr;
+    QTimer* tmrRefreshDisplay_ = nullptr;
+    QImage bmpBuffer_;
+    int redraws_ = 0;
+};

@@ -1,0 +1,118 @@
+#include "trackmap/lineargapmapwindow.h"
+
+#include "app/core/refreshdispatchers.h"
+#include "model/changeset.h"
+#include "model/racemodel.h"
+#include "ui/uicolours.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A race of two cars, the team car "7" and car "9" 60 s behind it in a 90 s lap.
+struct LinearWindowFixture
+{
+    RaceModel model;
+    TfrmLinearMap map;
+
+    LinearWindowFixture() : map(Services(model), nullptr)
+    {
+        model.CurrentSession.TimeDivisor = 1;
+        model.CurrentSession.RunType = QStringLiteral("R");
+        model.TrackModel.TimeLines.resize(1);
+        model.LeaderTrackOrder = {TScoreboard{}, TScoreboard{0, 0}, TScoreboard{1, 0}};
+        model.MainOrder = model.LeaderTrackOrder;
+        for (const auto& [number, gap] : {std::pair{"7", 30000}, std::pair{"9", 60000}}) {
+            TCompetitorInfo car;
+            car.Number = QLatin1String(number);
+            car.ActiveNumber = car.Number;
+            car.Status = QStringLiteral("Active");
+            car.GapOnTrack = gap;
+            car.TrackPosition = int(model.CompetitorList.size()) + 1;
+            car.Position = car.TrackPosition;
+            model.CompetitorList.push_back(car);
+        }
+        model.TeamCarIndex = 0;
+        PointViews(model);
+        map.RefreshTimer()->stop();
+        map.resize(600, 150);
+    }
+
+    static LinearMapServices Services(RaceModel& model)
+    {
+        LinearMapServices services;
+        services.Model = &model;
+        services.PitStopTime = [] { return 15000; };
+        services.FuelFlowRate = [] { return 0.0; };
+        return services;
+    }
+};
+
+} // namespace
+
+TEST(LinearGapMapWindow, LineCrossingsOfOneTickRedrawTheMapOnce)
+{
+    LinearWindowFixture f;
+    WindowRegistry windows;
+    windows.Register(DispatchKey::LinearMap, &f.map);
+    RefreshDispatchers dispatchers(f.model, windows);
+    f.map.show();
+    QApplication::processEvents();
+    f.map.TickChanges(ModelChangeSet{}); // the first show's rebuild
+    const int before = f.map.Redraws();
+    for (int i = 0; i < 100; ++i)
+        dispatchers.RefreshLivePopups();
+    EXPECT_EQ(f.map.Redraws(), before) << "a crossing only marks the map";
+    f.map.TickChanges(ModelChangeSet{});
+    EXPECT_EQ(f.map.Redraws(), before + 1);
+    f.map.TickChanges(ModelChangeSet{});
+    EXPECT_EQ(f.map.Redraws(), before + 1) << "nothing came since the last tick";
+}
+
+TEST(LinearGapMapWindow, RefreshPaintsTheMapSetsTheCaptionAndTheZones)
+{
+    LinearWindowFixture f;
+    f.map.CustomTimeRanges = {TTimeRange{10000, 20000, QString(), 0x0000FF}};
+    f.map.RefreshDisplay();
+    EXPECT_EQ(f.map.Redraws(), 0) << "a hidden window draws nothing";
+    f.map.show();
+    QApplication::processEvents();
+    f.map.RefreshDisplay();
+    EXPECT_EQ(f.map.windowTitle(), QStringLiteral("Linear Map - Car 7"));
+    ASSERT_EQ(f.map.HitZones.size(), 2);
+    EXPECT_EQ(f.map.HitZones[1].Nr, QStringLiteral("9"));
+    EXPECT_FALSE(f.map.HitZones[1].Zone.isEmpty());
+
+    const QImage image = f.map.Image()->pixmap().toImage();
+    ASSERT_EQ(image.size(), f.map.Image()->size());
+    // The band (10-20 s behind, left of the centre) is red at alpha 64 over the black background.
+    const int centre = image.width() / 2;
+    const double scale = (image.width() - 20) / 2.0 / 45000;
+    const QColor band = image.pixelColor(centre - int(12000 * scale), 2);
+    EXPECT_NEAR(band.red(), 64, 2);
+    EXPECT_EQ(band.green(), 0);
+}
+
+TEST(LinearGapMapPainter, BandsBlendByTheirAlphaAndLeaveTheCaption)
+{
+    QImage image(100, 50, QImage::Format_ARGB32_Premultiplied);
+    LinearMapDisplay display;
+    LinearMapItem fill;
+    fill.Kind = LinearMapItemKind::Fill;
+    fill.Colour = 0x000000;
+    LinearMapItem band;
+    band.Kind = LinearMapItemKind::Rect;
+    band.Rect = QRect(10, 0, 20, 40);
+    band.Colour = 0x00FF00;
+    band.Alpha = 128;
+    display.Items = {fill, band};
+    QString caption = QStringLiteral("Linear Map - Car 7");
+    PaintLinearMap(image, display, QFont(), caption);
+    EXPECT_NEAR(image.pixelColor(15, 5).green(), 128, 2);
+    EXPECT_EQ(image.pixelColor(50, 5).green(), 0);
+    EXPECT_EQ(caption, QStringLiteral("Linear Map - Car 7"));
+}
