@@ -78,6 +78,16 @@ void WriteRunColumns(FeedContext& context, const RunInformation& run)
 
 } // namespace
 
+int32_t RunIdOfRunInformation(const FeedFields& fields)
+{
+    return ParseFeedInt(fields[2], true);
+}
+
+bool StartsNewRun(int32_t previousRunId, int32_t runId)
+{
+    return previousRunId > 0 && runId != 95 && runId != previousRunId;
+}
+
 // $R: names the running session. Fields: 2 run number (hexadecimal), 3 session code, 4 event
 // name, 5 event short name, 6 run name, then either 7 run type and 8 start time, or (when a
 // field follows field 8) 8 run type and 9 start time.
@@ -87,7 +97,7 @@ int32_t DecodeRunInformation(FeedContext& context)
     TSessionInfo& session = context.Model.CurrentSession;
     const bool longLayout = fields.Count() > 9;
 
-    const int32_t run = ParseFeedInt(fields[2], true); // nothing is changed when it cannot be read
+    const int32_t run = RunIdOfRunInformation(fields); // nothing is changed when it cannot be read
     const int32_t previousRun = session.RunId;
     session.RunId = run;
 

@@ -16,6 +16,12 @@ int32_t DecodeHeartbeat(FeedContext& context);
 // $R: the run information (session code, event and run names, SessionInfo row).
 int32_t DecodeRunInformation(FeedContext& context);
 
+// The run id a "$R" message names (field 2, hexadecimal); throws when it cannot be read.
+int32_t RunIdOfRunInformation(const FeedFields& fields);
+
+// The feed's new-session rule: the run id went from one above 0 to another one that is not 95.
+bool StartsNewRun(int32_t previousRunId, int32_t runId);
+
 // $F: the flag in force, the flag totals and the flag periods.
 int32_t DecodeFlag(FeedContext& context);
 

@@ -2,6 +2,7 @@
 
 #include "feed/inputloop.h"
 
+#include "feed/decoders.h"
 #include "feed/decodersettings.h"
 #include "feed/feedresult.h"
 #include "feed/tallyrig.h"
@@ -372,7 +373,7 @@ void InputLoop::ProcessFeedInput()
             // Each step's test comes first: most messages change nothing a step watches. A step
             // that acts runs without the lock.
             const TSessionInfo& session = model_.CurrentSession;
-            const bool newRun = state.previousRunId > 0 && session.RunId != 95 && session.RunId != state.previousRunId;
+            const bool newRun = StartsNewRun(state.previousRunId, session.RunId);
             if (newRun && (lock.Release(), !HandleNewSession(state))) {
                 remaining = 0; // the user kept the previous session: the rest of the buffer is gone
             } else {
@@ -455,32 +456,17 @@ void InputLoop::ProcessFeedInput()
 // user kept the previous session: the buffer is emptied and the pass ends.
 bool InputLoop::HandleNewSession(DrainState& state)
 {
-    TSessionInfo& session = model_.CurrentSession;
     if (ReplayLoaded()) {
         if (hooks.toggleReplayPlay)
             hooks.toggleReplayPlay(); // pauses the replay
-        emit newSessionPromptStarting();
-        PromptAnswer answer = PromptAnswer::Yes;
-        if (!options_.isChecked(ProgramOption::IgnoreNewSessionPrompt))
-            answer = AskQuestion(Prompts, QStringLiteral("New Session"),
-                                 QStringLiteral("New Session Starting (") + session.SessionCode +
-                                     QStringLiteral("), okay to clear previous session (") + state.previousSessionCode +
-                                     QStringLiteral(")?"),
-                                 PromptButtons::YesNo, PromptAnswer::Yes);
-        if (answer != PromptAnswer::Yes) {
-            // No, or the box closed without an answer: the previous session stays, the rest of
-            // the buffer is dropped and the replay stays paused.
+        if (!StartReplayedSession(state.previousSessionCode)) {
+            // The rest of the buffer is dropped and the replay stays paused.
             input_.Clear();
-            session.SessionCode = state.previousSessionCode;
-            emit newSessionPromptEnded();
             return false;
         }
         state.newSession = true;
-        ClearData(false);
-        AnnounceNewSession();
         if (hooks.toggleReplayPlay)
             hooks.toggleReplayPlay(); // the replay goes on
-        emit newSessionPromptEnded();
         return true;
     }
 
@@ -495,6 +481,29 @@ bool InputLoop::HandleNewSession(DrainState& state)
         hooks.startNewRawLog();
     ClearData(false);
     AnnounceNewSession();
+    return true;
+}
+
+bool InputLoop::StartReplayedSession(const QString& previousSessionCode)
+{
+    TSessionInfo& session = model_.CurrentSession;
+    emit newSessionPromptStarting();
+    PromptAnswer answer = PromptAnswer::Yes;
+    if (!options_.isChecked(ProgramOption::IgnoreNewSessionPrompt))
+        answer = AskQuestion(Prompts, QStringLiteral("New Session"),
+                             QStringLiteral("New Session Starting (") + session.SessionCode +
+                                 QStringLiteral("), okay to clear previous session (") + previousSessionCode +
+                                 QStringLiteral(")?"),
+                             PromptButtons::YesNo, PromptAnswer::Yes);
+    if (answer != PromptAnswer::Yes) {
+        // No, or the box closed without an answer: the previous session stays.
+        session.SessionCode = previousSessionCode;
+        emit newSessionPromptEnded();
+        return false;
+    }
+    ClearData(false);
+    AnnounceNewSession();
+    emit newSessionPromptEnded();
     return true;
 }
 

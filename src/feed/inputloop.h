@@ -234,6 +234,11 @@ public:
     // The live sections grid laid out for the track in force: its section columns and titles (the
     // part of UpdateTrackDefinition that a loaded session needs as well).
     void LayOutLiveSections();
+    // A replayed "$R" named a new run (StartsNewRun, decoders.h), in a drain or in the replay jump:
+    // asks "New Session" unless "Ignore New Session Prompt" is checked, and on Yes clears the data
+    // (ClearData) and notes it in the announcements. False when the user kept the previous session,
+    // which has `previousSessionCode` again. The replay's play state is left to the caller.
+    bool StartReplayedSession(const QString& previousSessionCode);
     // Options > "Filter Session" (askForFilter true) and the settings dialog (false): the session
     // filter, the item's caption and [Tallyrig] SessionFilter of `settingsFile` (the program
     // settings file when empty), kept only for a filter with "*" and only when the user says so.

@@ -1,5 +1,6 @@
 #include "feed/tallyrig.h"
 
+#include "feed/decoders.h"
 #include "feed/feedbuffer.h"
 #include "model/leadingfields.h"
 #include "model/racemodel.h"
@@ -72,6 +73,19 @@ SessionChanges SessionChangesOf(char letter)
 bool WritesNamedCarOnly(char letter)
 {
     return letter == 'L' || letter == 'S' || letter == 'C' || letter == 'H';
+}
+
+// A "$R" that names another run than the session's. It is decoded during a replay jump too: a jump
+// into a recording names its session, and a jump into another recording starts that recording's
+// session (the new-session rule) instead of putting its cars among the session's. One that cannot
+// be read is skipped as the others are.
+bool NamesOtherRun(const FeedFields& fields, int32_t sessionRunId)
+{
+    try {
+        return RunIdOfRunInformation(fields) != sessionRunId;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -179,7 +193,8 @@ int32_t TTallyrig::Dispatch(FeedBuffer& buffer, std::string_view message)
             return FeedResult::None;
         break;
     }
-    if (model_.JumpInProgress && rule->Jump == FeedJumpRule::Skip)
+    if (model_.JumpInProgress && rule->Jump == FeedJumpRule::Skip &&
+        !(letter == 'R' && NamesOtherRun(fields_, model_.CurrentSession.RunId)))
         return FeedResult::None;
 
     return Decode(*rule, decoder);

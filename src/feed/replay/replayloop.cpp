@@ -1,5 +1,6 @@
 #include "feed/replay/replayloop.h"
 
+#include "feed/decoders.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/inputthread.h"
@@ -488,17 +489,24 @@ void ReplayLoop::JumpTo(const QString& answer)
     std::string_view line;
     while (reached.isEmpty() && !reader_.AtEnd() && reader_.ReadLine(line)) {
         bool failed = false;
+        bool newRun = false;
+        QString previousSessionCode;
         {
             const std::lock_guard<std::mutex> lock(input.InputLock);
             input.InputBuffer.Append(line);
             input.InputBuffer.Append(std::string_view("\r\n"));
+            const int32_t previousRunId = model.CurrentSession.RunId;
+            previousSessionCode = model.CurrentSession.SessionCode;
             int32_t result = -1;
             try {
                 result = rig.ProcessMessage(input.InputBuffer);
             } catch (const std::exception&) {
                 failed = true;
             }
-            if (result == 0) {
+            // A run other than the session's (only its "$R" is decoded while jumping): the new
+            // session starts as in the drain before the jump goes on.
+            newRun = StartsNewRun(previousRunId, model.CurrentSession.RunId);
+            if (result == 0 && !newRun) {
                 const QStringList messages =
                     CheckStopPoints(stops_, model.CurrentSession, StopTimeText(MillisecondsSince(start)), true);
                 if (!messages.isEmpty())
@@ -509,6 +517,9 @@ void ReplayLoop::JumpTo(const QString& answer)
             model.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));
             emit captionRequested(QStringLiteral("Error in ProcessInput"));
         }
+        // Kept or not, the session goes on with the jump; the play state stays as it was.
+        if (newRun)
+            loop_.StartReplayedSession(previousSessionCode);
     }
     const QString took = StopTimeText(MillisecondsSince(start));
     if (reader_.Failed()) {

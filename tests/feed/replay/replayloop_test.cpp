@@ -37,11 +37,12 @@ std::string Hex(int64_t value)
     return QString::number(value, 16).toUpper().toStdString();
 }
 
-// A heartbeat of the session "R1" at `elapsed` seconds, with its time of day, in the feed's form.
-std::string Heartbeat(int elapsedSeconds, const std::string& status = "G")
+// A heartbeat of the session `code` at `elapsed` seconds, with its time of day, in the feed's form.
+std::string Heartbeat(int elapsedSeconds, const std::string& status = "G", const std::string& code = "R1")
 {
     const int64_t time = FeedSession::StartUnixSeconds + elapsedSeconds;
-    return FeedLine("$H|0|1|R1|" + status + "|" + Hex(time) + "|" + Hex(int64_t(elapsedSeconds) * 1000) + "|FFFF");
+    return FeedLine("$H|0|1|" + code + "|" + status + "|" + Hex(time) + "|" + Hex(int64_t(elapsedSeconds) * 1000) +
+                    "|FFFF");
 }
 
 class ReplayLoopTest : public ::testing::Test
@@ -490,3 +491,86 @@ TEST_F(ReplayJumpTest, AnEmptyAnswerDoesNothing)
     EXPECT_EQ(replay.Position(), position);
     EXPECT_TRUE(messages.isEmpty());
 }
+
+namespace {
+
+// A recording of its own: the run's information and ten seconds of heartbeats, with one car's
+// entry after the fifth second.
+std::string Recording(int run, const std::string& code, const std::string& car)
+{
+    std::string text =
+        FeedLine("$R||" + Hex(run) + "|" + code + "|Event|EV|Run " + code + "|R|" + Hex(FeedSession::StartUnixSeconds));
+    for (int second = 0; second <= 10; ++second) {
+        text += Heartbeat(second, "G", code);
+        if (second == 5)
+            text += FeedLine("$E|0|0|" + code + "|" + car + "|0|Team " + car + "|0|8|GT");
+    }
+    return text;
+}
+
+struct OtherRecordingCase
+{
+    const char* what;
+    int otherRun;        // the second recording's run id
+    bool ignorePrompt;   // "Ignore New Session Prompt"
+    PromptAnswer answer; // the answer to "New Session" (Cancel: the box closed)
+    bool asked;
+    bool cleared;
+};
+
+class ReplayOtherRecordingTest : public ReplayJumpTest, public ::testing::WithParamInterface<OtherRecordingCase>
+{
+};
+
+} // namespace
+
+// Load File of another recording while a session is shown, then Jump To past the other run's "$R":
+// its session starts as the feed's own new-session rule has it (asked unless the prompt is
+// ignored), so none of the first session's cars stay among the other's; Close File keeps that.
+TEST_P(ReplayOtherRecordingTest, AJumpIntoAnotherRecordingStartsItsSessionAsTheFeedRuleDoes)
+{
+    const OtherRecordingCase& c = GetParam();
+    QStringList questions;
+    kit.Loop.Prompts.question = [&](const QString&, const QString& text, PromptButtons) {
+        questions << text;
+        return c.answer;
+    };
+    kit.Loop.Options().setChecked(ProgramOption::IgnoreNewSessionPrompt, c.ignorePrompt);
+    PlayUpTo(Recording(7, "OLD", "11"), QStringLiteral("0:00:10"));
+    ASSERT_EQ(session().RunId, 7);
+    ASSERT_EQ(kit.Feed.Model.CompetitorList.size(), 1);
+
+    ASSERT_EQ(replay.LoadFile(WriteLog(Recording(c.otherRun, "NEW", "22"), QStringLiteral("other.log"))),
+              ReplayLoop::LoadResult::Loaded);
+    replay.JumpTo(QStringLiteral("0:00:05"));
+    ASSERT_EQ(messages.size(), 1) << c.what;
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:05. "))) << messages[0].toStdString();
+    EXPECT_FALSE(replay.IsPlaying()) << c.what;
+    EXPECT_EQ(questions,
+              c.asked ? QStringList{QStringLiteral("New Session Starting (NEW), okay to clear previous session (OLD)?")}
+                      : QStringList{})
+        << c.what;
+    EXPECT_EQ(kit.Feed.Model.CompetitorList.size(), c.cleared ? 0 : 1) << c.what;
+
+    // The other recording's cars come in the first session's place, or beside its cars when the
+    // user kept it; nothing changes at Close File.
+    replay.SetStopPoint(QStringLiteral("0:00:10"));
+    messages.clear();
+    ASSERT_NO_FATAL_FAILURE(PlayToPause());
+    replay.CloseFile();
+    QStringList cars;
+    for (const auto& car : kit.Feed.Model.CompetitorList)
+        cars << car.Number;
+    const QStringList kept = {QStringLiteral("11"), QStringLiteral("22")};
+    EXPECT_EQ(cars, c.cleared ? QStringList{QStringLiteral("22")} : kept) << c.what;
+    EXPECT_EQ(session().SessionCode, QStringLiteral("NEW")) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplayOtherRecordingTest,
+    ::testing::Values(OtherRecordingCase{"another run, Yes", 8, false, PromptAnswer::Yes, true, true},
+                      OtherRecordingCase{"another run, No", 8, false, PromptAnswer::No, true, false},
+                      OtherRecordingCase{"another run, box closed", 8, false, PromptAnswer::Cancel, true, false},
+                      OtherRecordingCase{"another run, prompt ignored", 8, true, PromptAnswer::No, false, true},
+                      OtherRecordingCase{"the same run", 7, false, PromptAnswer::Yes, false, false},
+                      OtherRecordingCase{"run 95", 95, false, PromptAnswer::Yes, false, false}));
