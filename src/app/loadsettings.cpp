@@ -97,4 +97,6 @@ void TfrmMain::ReloadWindows(const IniFile& ini)
             window->LoadSettings(ini, QString());
     if (steps.reloadExtraWindows)
         steps.reloadExtraWindows(ini);
+    if (steps.reloadSettingsDialog)
+        steps.reloadSettingsDialog();
 }

@@ -133,4 +133,7 @@ struct MainWindowSteps
     // Extra windows (time cards, graph windows, timing and custom windows, the analysis maps)
     // re-read their settings from the image; the registry's windows are walked by the main window.
     std::function<void(const class IniFile& ini)> reloadExtraWindows;
+    // The settings dialog re-reads what it keeps from the data folder (the recent server addresses)
+    // while the chosen file's folder is the data folder. Unset: nothing.
+    std::function<void()> reloadSettingsDialog;
 };

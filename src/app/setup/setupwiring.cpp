@@ -360,6 +360,11 @@ void InstallSetupDialog(TfrmMain& main)
         if (TfrmSetup* setup = dialog())
             setup->ShowOnTab(QStringLiteral("tabPitStops"));
     };
+    // "Load Settings" of another file: the recent addresses of that file's folder, when it has them.
+    main.steps.reloadSettingsDialog = [dialog] {
+        if (TfrmSetup* setup = dialog())
+            setup->LoadRecentAddresses();
+    };
     // Every option change shows at once while the dialog is visible.
     main.Toggler().hooks.refreshSettingsDialog = [dialog] {
         if (TfrmSetup* setup = dialog(); setup && setup->isVisible())

@@ -19,7 +19,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -102,6 +109,71 @@ TEST(SetupConnection, ChoosingARecentAddressMovesItUpAndRewritesTheFileWithCrLf)
     program.Address()->setEditText(QStringLiteral("10.0.0.9"));
     QTest::keyClick(program.Address(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(program.AddressItems(), (QStringList{"10.0.0.7", "10.0.0.5", "10.0.0.5"}));
+}
+
+TEST(SetupConnection, LoadSettingsReadsTheRecentAddressesOfTheChosenFilesFolder)
+{
+    ConnectionProgram program;
+    ASSERT_TRUE(program.Start());
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString otherSettings = other.filePath(QStringLiteral("other.ini"));
+    {
+        QFile settings(otherSettings);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        QFile recent(other.filePath(QStringLiteral("ServerAddress.txt")));
+        ASSERT_TRUE(recent.open(QIODevice::WriteOnly));
+        recent.write("10.1.1.1\r\n10.1.1.2\r\n");
+    }
+    program.kit.main->ChooseSettingsFile = [&](const QString&) { return otherSettings; };
+    program.kit.main->Item(QStringLiteral("mnuLoadSettings"))->trigger();
+    EXPECT_EQ(program.AddressItems(), (QStringList{"10.1.1.1", "10.1.1.2"}));
+
+    // A folder without the file leaves the list as it is.
+    ASSERT_TRUE(QFile::remove(other.filePath(QStringLiteral("ServerAddress.txt"))));
+    program.kit.main->Item(QStringLiteral("mnuLoadSettings"))->trigger();
+    EXPECT_EQ(program.AddressItems(), (QStringList{"10.1.1.1", "10.1.1.2"}));
+}
+
+TEST(SetupConnection, AThreadThatDoesNotAnswerWithinASecondStillGetsTheNewServerRecorded)
+{
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    ConnectionProgram program;
+    const std::unique_ptr<void, std::function<void(void*)>> releaseOnExit(&release, [&](void*) { release = true; });
+    ASSERT_TRUE(program.Start());
+    StandInTimingServer first;
+    StandInTimingServer second;
+    ASSERT_TRUE(program.ConnectTo(first));
+    InputThread* thread = program.kit.main->Connection().Thread();
+    ASSERT_NE(thread, nullptr);
+
+    // The input thread is held inside its handling of a received line, so the change step waits.
+    program.kit.main->Connection().SetRelayLines([&](QByteArrayView) {
+        held = true;
+        for (int i = 0; i < 1000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    first.Send(QByteArrayLiteral("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+
+    TfrmSetup& dialog = program.Dialog();
+    dialog.show();
+    program.Port()->setText(QString::number(second.Port()));
+    dialog.UpdateConnectionSettings();
+    // The dialog goes on; after a second the change is recorded as the new primary server.
+    EXPECT_TRUE(WaitUntil([&] { return thread->Settings().PrimaryPort == QString::number(second.Port()); }));
+    EXPECT_EQ(thread->Settings().SecondaryPort, QString::number(first.Port()));
+    EXPECT_TRUE(held.load());
+
+    // Once free the thread closes the old connection and dials the new server itself.
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] {
+        thread->RunStep();
+        return second.Connected() == 1;
+    }));
+    program.kit.main->Connection().SetRelayLines(nullptr);
+    EXPECT_EQ(thread->Settings().PrimaryPort, QString::number(second.Port()));
 }
 
 TEST(SetupConnection, APortChangeReconnectsToTheNewPortAndTheSameServerStaysConnected)
