@@ -110,6 +110,30 @@ void BM_SectorTimesLogOneSectionOf24Hours(benchmark::State& state)
 }
 BENCHMARK(BM_SectorTimesLogOneSectionOf24Hours)->Unit(benchmark::kMillisecond);
 
+// The floor of the sector times log: SQLite alone stepping the same rows of the same section in
+// the same order through the same joins (one statement, every column read), with no sheet.
+void BM_SectorTimesLogSqliteFloor(benchmark::State& state)
+{
+    SectorBench& bench = Bench();
+    SqlDatabase& db = bench.base.db.Session;
+    for (auto _ : state) {
+        SqlStatement q = db.prepare(
+            "SELECT S1.Number, S1.Lap, S1.Driver, S2.LapTime, S2.MinGapOnStraights, S1.SectionTime, S1.GapOnTrack,"
+            " C1.Engine, S1.IDX FROM SectionLog S1 JOIN SessionLog S2 ON S2.Number = S1.Number AND S2.Laps = S1.Lap"
+            " AND S2.SessionCode IS S1.SessionCode JOIN Competitors C1 ON C1.Number = S2.Number"
+            " AND C1.Class = S2.Class AND C1.SessionCode IS S2.SessionCode WHERE S1.Section = ?"
+            " AND S1.SectionTime > 0 AND S1.Lap IS NOT NULL AND +S1.Lap > 0 ORDER BY S1.SectionTime, S1.IDX");
+        q.bindText(1, QStringLiteral("S01"));
+        int64_t sum = 0;
+        while (q.step()) {
+            sum += q.text(0).size() + q.int64(1) + q.text(2).size() + q.int64(3) + q.int64(4) + q.int64(5) +
+                   q.int64(6) + q.text(7).size() + q.int64(8);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_SectorTimesLogSqliteFloor)->Unit(benchmark::kMillisecond);
+
 void BM_SectorAverages60Cars20Sections(benchmark::State& state)
 {
     SectorBench& bench = Bench();

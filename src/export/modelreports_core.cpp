@@ -406,6 +406,8 @@ constexpr int kSectorLogEngineColumn = 9;
 
 // The rows of one section: every time above 0 on a lap whose SessionLog row (same session) and
 // Competitors row (same session and class) exist, fastest first, equal times in the order logged.
+// "+S1.Lap" keeps the lap test off the lap index: SQLite would otherwise carry "Lap > 0" over to
+// SessionLog's Laps and search every lap of the car for each row instead of the one lap.
 QByteArray SectorLogFrom(const SessionDatabase& db)
 {
     return " FROM " + QuoteSqlName(db.SectionLogTable->tableName()).toUtf8() + " S1 JOIN " +
@@ -413,7 +415,7 @@ QByteArray SectorLogFrom(const SessionDatabase& db)
            " S2 ON S2.Number = S1.Number AND S2.Laps = S1.Lap AND S2.SessionCode IS S1.SessionCode JOIN " +
            QuoteSqlName(db.CompetitorsTable->tableName()).toUtf8() +
            " C1 ON C1.Number = S2.Number AND C1.Class = S2.Class AND C1.SessionCode IS S2.SessionCode"
-           " WHERE S1.Section = ? AND S1.SectionTime > 0 AND S1.Lap IS NOT NULL AND S1.Lap > 0";
+           " WHERE S1.Section = ? AND S1.SectionTime > 0 AND S1.Lap IS NOT NULL AND +S1.Lap > 0";
 }
 
 std::optional<double> Seconds(const SqlStatement& q, int column, double divisor)
@@ -694,25 +696,40 @@ std::vector<AverageRow> AverageRows(SessionDatabase& db, bool byDriver, QHash<QS
     return rows;
 }
 
-// Each result row's sorted green times of one section.
-std::vector<std::vector<int64_t>> GreenTimes(SessionDatabase& db, const QString& section, bool byDriver,
-                                             const QHash<QString, int>& byKey, size_t rowCount)
+// Each chosen section's green times of each result row, sorted. One pass over the whole table in
+// its stored order: a search per section through the time index would fetch every row of the
+// table at random, which is several times slower.
+std::vector<std::vector<std::vector<int64_t>>> GreenTimes(SessionDatabase& db, const QHash<QString, int>& sections,
+                                                          bool byDriver, const QHash<QString, int>& byKey,
+                                                          size_t rowCount)
 {
-    std::vector<std::vector<int64_t>> times(rowCount);
-    SqlStatement& q = db.Session.cached(
-        "SELECT Number, Driver, SectionTime FROM " + QuoteSqlName(db.SectionLogTable->tableName()).toUtf8() +
-        " WHERE Section = ? AND SectionTime > 0 AND Lap IS NOT NULL AND TrackStatus = ? ORDER BY SectionTime, IDX");
-    q.bindText(1, section);
-    q.bindText(2, QStringLiteral("G"));
+    std::vector<std::vector<std::vector<int64_t>>> times(size_t(sections.size()),
+                                                         std::vector<std::vector<int64_t>>(rowCount));
+    SqlStatement& q = db.Session.cached("SELECT Section, Number, Driver, SectionTime FROM " +
+                                        QuoteSqlName(db.SectionLogTable->tableName()).toUtf8() +
+                                        " NOT INDEXED WHERE SectionTime > 0 AND Lap IS NOT NULL AND TrackStatus = ?");
+    q.bindText(1, QStringLiteral("G"));
+    QString lastSection;
+    int slot = -1;
     while (q.step()) {
         // A driver that is null matches no driver.
-        if (byDriver && q.isNull(1))
+        if (byDriver && q.isNull(2))
             continue;
-        const auto found = byKey.constFind(AverageKey(q.text(0), q.value(1), byDriver));
+        const QString section = q.text(0);
+        if (section != lastSection) {
+            lastSection = section;
+            slot = sections.value(section, -1);
+        }
+        if (slot < 0)
+            continue;
+        const auto found = byKey.constFind(AverageKey(q.text(1), q.value(2), byDriver));
         if (found != byKey.constEnd())
-            times[size_t(*found)].push_back(q.int64(2));
+            times[size_t(slot)][size_t(*found)].push_back(q.int64(3));
     }
     q.reset();
+    for (std::vector<std::vector<int64_t>>& section : times)
+        for (std::vector<int64_t>& row : section)
+            std::sort(row.begin(), row.end());
     return times;
 }
 
@@ -823,8 +840,16 @@ bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const Report
             const int top = cell.Row;
             const int bottom = int(std::min<int64_t>(int64_t{top} + n, SheetMaxRows));
 
+            const QList<int> chosen = ReportSectionChoice(model.TrackModel, options);
+            QHash<QString, int> sectionSlots;
+            for (const int s : chosen)
+                if (!sectionSlots.contains(model.TrackModel.Sections.at(s).Name))
+                    sectionSlots.insert(model.TrackModel.Sections.at(s).Name, int(sectionSlots.size()));
+            const std::vector<std::vector<std::vector<int64_t>>> greenTimes =
+                GreenTimes(db, sectionSlots, options.ByDriver, byKey, rows.size());
+
             int start = 0;
-            for (const int s : ReportSectionChoice(model.TrackModel, options)) {
+            for (const int s : chosen) {
                 const TSectionData& section = model.TrackModel.Sections.at(s);
                 const AverageBlock block = BlockAt(start, options);
                 const auto column = [&cell](int k) { return BlockColumn(cell.BaseColumn, k); };
@@ -851,8 +876,7 @@ bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const Report
                 sheet->FormatRows(top, top, style);
 
                 // The averages into the results table.
-                const std::vector<std::vector<int64_t>> times =
-                    GreenTimes(db, section.Name, options.ByDriver, byKey, rows.size());
+                const std::vector<std::vector<int64_t>>& times = greenTimes[size_t(sectionSlots.value(section.Name))];
                 {
                     ReportWriteBatch batch(results);
                     for (size_t r = 0; r < rows.size(); ++r) {
