@@ -59,8 +59,8 @@ TEST(CustomWindow, AddCustomPopupMakesAClockThatShowsTheCheckedKindEveryTick)
 
     auto clock = std::make_shared<ManualTickClock>();
     window->UseTickClock(clock);
+    kit.model.CurrentSession.TimeOfDayText = QStringLiteral("10:11:12.5");
     PointViews(kit.model);
-    kit.model.ViewSession.TimeOfDayText = QStringLiteral("10:11:12.5");
     ASSERT_TRUE(clock->AwaitDeadline(100ms));
     ASSERT_TRUE(TickUntil(*clock, *window, QStringLiteral("10:11:12")));
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Time Of Day: (StartTime:")));
@@ -69,9 +69,10 @@ TEST(CustomWindow, AddCustomPopupMakesAClockThatShowsTheCheckedKindEveryTick)
     ASSERT_TRUE(clock->AwaitDeadline(200ms));
     window->Item(QStringLiteral("mnuLapsToGo"))->trigger();
     EXPECT_EQ(window->ClockType(), ClockKind::LapsToGo);
-    kit.model.ViewSession.RunType = QStringLiteral("R");
-    kit.model.ViewSession.LapsToGo = 70000;
+    // The live session (the display tick copies it into the view).
+    kit.model.CurrentSession.RunType = QStringLiteral("R");
     kit.model.CurrentSession.LapsToGo = 70000;
+    PointViews(kit.model);
     ASSERT_TRUE(TickUntil(*clock, *window, QStringLiteral("0L")));
     EXPECT_EQ(kit.model.CurrentSession.LapsToGo, 0);
 
