@@ -7,6 +7,7 @@
 #include "feed/inputloop.h"
 #include "reports/analyses/reportgrid.h"
 #include "reports/live/core/linechartmodel.h"
+#include "reports/live/customwindow.h"
 #include "reports/live/flagtimeswindow.h"
 #include "reports/live/linechartwindow.h"
 #include "reports/live/runningorderwindow.h"
@@ -175,6 +176,8 @@ void InstallLiveWindows(TfrmMain& main)
                 window = MakeRunningOrderWindow(*owner, entry, parent);
             else if (entry.ClassName == QLatin1String("TfrmLineChart"))
                 window = MakeLineChart(*owner, entry, parent);
+            else if (entry.ClassName == QLatin1String("TfrmCustomWindow"))
+                window = MakeCustomWindow(*owner, entry, parent);
             else
                 window = new TLiveWindow(entry, MainWindowFrameServices(*owner), parent);
             made->append(window);

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "app/alertwindow.h"
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "app/windowmanagement.h"
+#include "model/racemodel.h"
+#include "reports/live/customwindow.h"
+#include "reports/live/livewindows.h"
+#include "shared/platform/svatimer.h"
+#include "support/manualtickclock.h"
+
+#include <QAction>
+#include <QLabel>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program started with its window management and the live windows.
+struct CustomKit : ProgramKit
+{
+    CustomKit()
+    {
+        started = Start([this](TfrmMain& m) {
+            RegisterAlertWindow(m);
+            InstallWindowManagement(m, *windows);
+            InstallLiveWindows(m);
+        });
+    }
+    ~CustomKit() { WindowSet::ClearFactories(); }
+    bool started = false;
+};
+
+// Steps the window's timer by one period and waits until the tick has shown `text`.
+bool TickUntil(ManualTickClock& clock, TfrmCustomWindow& window, const QString& text)
+{
+    clock.Advance(100ms);
+    return ProcessEventsUntil([&] { return window.labClock->text() == text; });
+}
+
+} // namespace
+
+TEST(CustomWindow, AddCustomPopupMakesAClockThatShowsTheCheckedKindEveryTick)
+{
+    CustomKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.main->Item(QStringLiteral("mnuAddCustom"))->trigger();
+    auto* window = dynamic_cast<TfrmCustomWindow*>(kit.registry.Group(WindowGroup::CustomWindows).value(0));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->objectName(), QStringLiteral("frmCustomWindow_0"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Clock"));
+    EXPECT_EQ(window->ClockType(), ClockKind::TimeOfDay);
+    EXPECT_TRUE(window->Timer().Enabled());
+    EXPECT_EQ(window->Timer().Interval(), 100u);
+
+    auto clock = std::make_shared<ManualTickClock>();
+    window->UseTickClock(clock);
+    kit.model.CurrentSession.TimeOfDayText = QStringLiteral("10:11:12.5");
+    PointViews(kit.model);
+    ASSERT_TRUE(clock->AwaitDeadline(100ms));
+    ASSERT_TRUE(TickUntil(*clock, *window, QStringLiteral("10:11:12")));
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Time Of Day: (StartTime:")));
+
+    // The timer runs again after each tick; a kind that writes the session writes the live one.
+    ASSERT_TRUE(clock->AwaitDeadline(200ms));
+    window->Item(QStringLiteral("mnuLapsToGo"))->trigger();
+    EXPECT_EQ(window->ClockType(), ClockKind::LapsToGo);
+    // The live session (the display tick copies it into the view).
+    kit.model.CurrentSession.RunType = QStringLiteral("R");
+    kit.model.CurrentSession.LapsToGo = 70000;
+    PointViews(kit.model);
+    ASSERT_TRUE(TickUntil(*clock, *window, QStringLiteral("0L")));
+    EXPECT_EQ(kit.model.CurrentSession.LapsToGo, 0);
+
+    window->hide();
+    EXPECT_FALSE(window->Timer().Enabled());
+    window->show();
+    EXPECT_TRUE(window->Timer().Enabled());
+}
+
+TEST(CustomWindow, LinkedToTheTrackMapItShowsOnlyWithTheMap)
+{
+    CustomKit kit;
+    ASSERT_TRUE(kit.started);
+    bool mapShown = false;
+    CustomWindowServices services;
+    services.Model = &kit.model;
+    services.trackMapShown = [&] { return mapShown; };
+    StartupWindowEntry entry;
+    entry.ClassName = QStringLiteral("TfrmCustomWindow");
+    entry.ObjectName = QStringLiteral("frmCustomWindow_0");
+    auto clock = std::make_shared<ManualTickClock>();
+    TfrmCustomWindow window(entry, AnalysisFrameServices(), services, nullptr, clock);
+    window.show();
+    window.SetChecked(QStringLiteral("mnuLinkToTrackMap"), true);
+    ASSERT_TRUE(clock->AwaitDeadline(100ms));
+    clock->Advance(100ms);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window.isVisible(); }));
+    // Hidden by the link it keeps ticking, and comes back with the map.
+    ASSERT_TRUE(clock->AwaitDeadline(200ms));
+    mapShown = true;
+    clock->Advance(100ms);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.isVisible(); }));
+}
+
+TEST(CustomWindow, TheLabelFontFollowsTheWindowSize)
+{
+    CustomKit kit;
+    ASSERT_TRUE(kit.started);
+    CustomWindowServices services;
+    services.Model = &kit.model;
+    StartupWindowEntry entry;
+    entry.ClassName = QStringLiteral("TfrmCustomWindow");
+    entry.ObjectName = QStringLiteral("frmCustomWindow_0");
+    TfrmCustomWindow window(entry, AnalysisFrameServices(), services, nullptr);
+    window.resize(300, 80);
+    window.show();
+    window.tmrDisplayTimer();
+    const int small = window.labClock->font().pointSize();
+    EXPECT_EQ(window.LastFittedHeight, window.labClock->height());
+    window.resize(900, 300);
+    window.tmrDisplayTimer();
+    EXPECT_GT(window.labClock->font().pointSize(), small);
+    EXPECT_LE(window.labClock->fontMetrics().horizontalAdvance(window.labClock->text()), window.labClock->width());
+}
