@@ -6,6 +6,7 @@
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "reports/analyses/reportgrid.h"
+#include "reports/graphs/graphwindow.h"
 #include "reports/live/core/linechartmodel.h"
 #include "reports/live/customwindow.h"
 #include "reports/live/flagtimeswindow.h"
@@ -43,7 +44,7 @@ const LiveVariant kVariants[] = {
     {"TF7", {640, 300}, 5, GridKind::TimingWindow, true, true, false, false, true, true},
     {"TfrmRunningOrder", {300, 500}, 2, GridKind::RunningOrder, true, true, true, true, true, false},
     {"TfrmPitLaneMonitor", {500, 250}, 2, GridKind::PitLaneMonitor, true, true, true, true, true, true},
-    {"TfrmLineChart", {640, 400}, 2, GridKind::LineChart, false, false, false, false, false, true},
+    {"TfrmLineChart", {889, 293}, 0, std::nullopt, false, false, false, false, false, true},
     {"TfrmTimeLineAudit", {640, 400}, 0, std::nullopt, true, true, true, true, false, true},
     {"TfrmFlagTimes", {400, 250}, 0, std::nullopt, false, false, true, true, false, false},
     {"TfrmCustomWindow", {200, 100}, 0, std::nullopt, false, false, false, false, false, false},
@@ -81,12 +82,57 @@ TLiveWindow* MakeTimeLineAudit(TfrmMain& main, const StartupWindowEntry& entry, 
 }
 const QString kRunningOrderClass = QStringLiteral("TfrmRunningOrder");
 
+// The line chart's own running order, kept apart from the registered "frmRunningOrder": made on
+// the first freeze from the chart and kept for the rest of the run.
+TfrmRunningOrder* LineChartFreezeWindow(TfrmMain& main)
+{
+    static QPointer<TfrmRunningOrder> window;
+    if (!window) {
+        StartupWindowEntry entry;
+        entry.ClassName = kRunningOrderClass;
+        entry.ObjectName = QStringLiteral("frmLineChartRunningOrder");
+        entry.Caption = QStringLiteral("Running Order");
+        window = MakeRunningOrderWindow(main, entry, &main);
+        window->FinishCreate();
+    }
+    return window;
+}
+
 // The line chart over the program's line chart model; a new session empties the chart and reads
 // the table again.
 TLiveWindow* MakeLineChart(TfrmMain& main, const StartupWindowEntry& entry, QWidget* parent)
 {
-    auto* chart = new TfrmLineChart(entry, MainWindowFrameServices(main), TheLineChartModel(), parent);
-    QObject::connect(&main.Loop(), &InputLoop::dataCleared, chart, [chart](bool) { chart->Chart().ClearLineChart(); });
+    QPointer<TfrmMain> owner(&main);
+    LineChartWindowServices services;
+    services.Model = &main.Model();
+    services.colours = [owner] {
+        LineChartColours colours;
+        if (!owner)
+            return colours;
+        colours.Title = uint32_t(owner->Settings().Colours.Title);
+        colours.Shaded = uint32_t(owner->Settings().Colours.Shaded);
+        colours.Highlight = uint32_t(owner->Settings().Colours.Highlight);
+        colours.Window = uint32_t(owner->Settings().Colours.Application);
+        return colours;
+    };
+    services.showTimeCard = [owner](const QString& number) {
+        if (owner && owner->TimeCards().hooks.showTimeCard)
+            owner->TimeCards().hooks.showTimeCard(number);
+    };
+    services.addCarToTimeCard = [owner](const QString& number) {
+        if (owner)
+            AddCarToLastTimeCard(*owner, number);
+    };
+    services.addCarToGraphList = [owner](const QString& number) {
+        if (auto* graph = owner ? dynamic_cast<TfrmGraphAnalysis*>(
+                                      owner->Windows().Find(QStringLiteral("frmGraphAnalysis")))
+                                : nullptr)
+            graph->AddCarToGraphList(number);
+    };
+    services.freezeWindow = [owner]() -> TfrmRunningOrder* { return owner ? LineChartFreezeWindow(*owner) : nullptr; };
+    auto* chart =
+        new TfrmLineChart(entry, MainWindowFrameServices(main), TheLineChartModel(), std::move(services), parent);
+    QObject::connect(&main.Loop(), &InputLoop::dataCleared, chart, [chart](bool) { chart->FullRefresh(); });
     return chart;
 }
 
@@ -125,6 +171,10 @@ AnalysisWindowDesign LiveWindowDesign(const StartupWindowEntry& entry)
     if (entry.ClassName == kFlagTimesClass)
         design.SessionKinds = SessionChangeFlags;
     design.CsvInLogFolder = entry.ClassName == QLatin1String("TF7");
+    if (entry.ClassName == QLatin1String("TfrmLineChart")) {
+        design.CsvTitle = QStringLiteral("Save LapTimes as CSV file");
+        design.CsvFilter = QStringLiteral("CSV file|*.csv|All Files|*.*");
+    }
     // Every one but the running order, the line chart and the custom windows keeps its grid
     // column files beside the settings.
     design.ColumnFilesInSettingsFolder = entry.ClassName != kRunningOrderClass &&

@@ -17,6 +17,7 @@
 #include "reports/live/core/fieldfile.h"
 #include "reports/live/core/scoreboardtable.h"
 #include "reports/live/core/timingwindowrules.h"
+#include "reports/timecards/timecards.h"
 #include "reports/timecards/timecardwindow.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
@@ -582,18 +583,8 @@ void InstallTimingWindows(TfrmMain& main)
             return owner ? owner->Windows().Group(WindowGroup::TimingWindows) : QList<AnalysisWindow*>();
         };
         timing.addCarToTimeCard = [owner](const QString& number) {
-            if (!owner)
-                return;
-            const QList<AnalysisWindow*> cards = owner->Windows().Group(WindowGroup::TimeCards);
-            for (qsizetype i = cards.size() - 1; i >= 0; --i) {
-                auto* card = dynamic_cast<TfrmTimeCard*>(cards[i]);
-                if (card && card->isVisible()) {
-                    card->AddCarToTimeCard(number);
-                    return;
-                }
-            }
-            if (owner->TimeCards().hooks.showTimeCard)
-                owner->TimeCards().hooks.showTimeCard(number);
+            if (owner)
+                AddCarToLastTimeCard(*owner, number);
         };
         timing.rowSpace = [owner] { return owner ? owner->Settings().TimingWindowRowSpace : -2; };
         timing.styleSettings = [owner] {

@@ -119,6 +119,20 @@ TfrmTimeCard* NewCard(TfrmMain& main, const QList<TfrmTimeCard*>& cards)
 
 } // namespace
 
+void AddCarToLastTimeCard(TfrmMain& main, const QString& number)
+{
+    const QList<AnalysisWindow*> cards = main.Windows().Group(WindowGroup::TimeCards);
+    for (qsizetype i = cards.size() - 1; i >= 0; --i) {
+        auto* card = dynamic_cast<TfrmTimeCard*>(cards[i]);
+        if (card && card->isVisible()) {
+            card->AddCarToTimeCard(number);
+            return;
+        }
+    }
+    if (main.TimeCards().hooks.showTimeCard)
+        main.TimeCards().hooks.showTimeCard(number);
+}
+
 TfrmTimeCard* ShowTimeCard(TfrmMain& main, const QString& carList)
 {
     const QList<TfrmTimeCard*> cards = Cards(main);

@@ -24,6 +24,10 @@ void InstallTimeCards(TfrmMain& main);
 // exactly that text. Returns the card; null when none could be made.
 TfrmTimeCard* ShowTimeCard(TfrmMain& main, const QString& carList);
 
+// Adds the car to the most recently opened time card that is showing; without one, opens or brings
+// forward the car's own card.
+void AddCarToLastTimeCard(TfrmMain& main, const QString& number);
+
 // The settings dialog's card option `itemName` (a popup item's name) for the settings holder and
 // every card. Live Update and Show as Speed rebuild the visible cards; a hidden card only takes the
 // state. The column options reset every card's columns.

@@ -18,6 +18,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -37,7 +38,7 @@ void LineChartModel::Bind(RaceModel& model, SessionDatabase* database)
 {
     race_ = &model;
     database_ = database;
-    laps_.clear();
+    Emptied();
     rowCount_ = 5;
     highestLap_ = 0;
     previousTrackStatus_.clear();
@@ -45,6 +46,24 @@ void LineChartModel::Bind(RaceModel& model, SessionDatabase* database)
     caption_.clear();
     shown_ = false;
     crossingsNoted_ = false;
+}
+
+void LineChartModel::Emptied()
+{
+    laps_.clear();
+    ++generation_;
+    firstChanged_ = -1;
+}
+
+void LineChartModel::MarkChanged(int group)
+{
+    if (firstChanged_ < 0 || group < firstChanged_)
+        firstChanged_ = group;
+}
+
+int LineChartModel::TakeFirstChangedGroup()
+{
+    return std::exchange(firstChanged_, -1);
 }
 
 int LineChartModel::TimeLineCount() const
@@ -77,6 +96,7 @@ void LineChartModel::AppendGroup()
         when = std::nextafter(laps_.back().CreatedAt, std::numeric_limits<double>::infinity());
     LineChartGroup group;
     group.CreatedAt = when;
+    MarkChanged(int(laps_.size()));
     const QList<TTimeLine>& lines = race_->TrackModel.TimeLines;
     group.Lines.resize(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -267,6 +287,7 @@ void LineChartModel::AddLineCrossing(const LineChartCrossingRow& row)
             rowCount_ = int(placed) + 4;
     if (car)
         car->LineChartColumn = g * n + t;
+    MarkChanged(g);
     if (t == 0 && k == 0 && LapLabel(g).isEmpty())
         SetCaption(QStringLiteral("Error labeling top row."));
 }
@@ -346,7 +367,7 @@ int LineChartModel::ReadLineCrossings()
 void LineChartModel::FullRefresh()
 {
     race_->CurrentSession.LastLineCrossingIndex = 0;
-    laps_.clear();
+    Emptied();
     for (TCompetitorInfo& car : race_->CompetitorList)
         car.LineChartColumn = 0;
     rowCount_ = 5;
@@ -358,7 +379,7 @@ void LineChartModel::FullRefresh()
 void LineChartModel::ClearLineChart()
 {
     crossingsNoted_ = false;
-    laps_.clear();
+    Emptied();
     race_->CurrentSession.LastLineCrossingIndex = -1;
     raceLeaderNumber_.clear();
     if (TimeLineCount() > 0)

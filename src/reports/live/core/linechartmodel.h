@@ -57,6 +57,13 @@ public:
 
     const LineChartLapList& Laps() const { return laps_; }
 
+    // Counts the rebuilds (the chart emptied before a full read): a view of the grid starts over
+    // when it changed.
+    uint64_t Generation() const { return generation_; }
+    // The first lap group changed (a group added, a crossing placed or moved) since the last call;
+    // -1 when none.
+    int TakeFirstChangedGroup();
+
     // Whether the chart is shown: reads happen only then (ClearLineChart empties it even so).
     bool Shown() const { return shown_; }
     // Becoming shown reads what arrived meanwhile.
@@ -127,6 +134,8 @@ private:
     int PlaceRaceCrossing(const LineChartCrossingRow& row, const TCompetitorInfo* car, int g, int t,
                           bool& record);
     void SetCaption(const QString& caption);
+    void Emptied();
+    void MarkChanged(int group);
     void FullRefresh();
     bool IsRace() const;
     QString CrossingText(const QList<TCrossingInfo>& list, qsizetype k) const;
@@ -141,6 +150,8 @@ private:
     QString caption_;
     bool shown_ = false;
     bool crossingsNoted_ = false;
+    uint64_t generation_ = 0;
+    int firstChanged_ = -1;
 };
 
 // The program's line chart model, over TheRaceModel() and TheSessionDatabase() until bound to the

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include "app/alertwindow.h"
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "app/windowmanagement.h"
+#include "model/changeset.h"
+#include "model/competitorregistry.h"
+#include "model/racemodel.h"
+#include "racefeedgen/racefeedgenerator.h"
+#include "reports/live/core/linechartmodel.h"
+#include "reports/live/linechartgrid.h"
+#include "reports/live/linechartwindow.h"
+#include "reports/live/livewindows.h"
+#include "reports/live/runningorderwindow.h"
+#include "reports/timecards/timecards.h"
+#include "reports/timecards/timecardwindow.h"
+#include "support/inputloopkit.h"
+#include "ui/dialogs.h"
+#include "ui/pickdialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QColor>
+#include <QFile>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// The program started with its window management, the live windows and the time cards.
+struct LineChartKit : ProgramKit
+{
+    LineChartKit()
+    {
+        started = Start([this](TfrmMain& m) {
+            RegisterAlertWindow(m);
+            InstallWindowManagement(m, *windows);
+            InstallLiveWindows(m);
+            InstallTimeCards(m);
+        });
+    }
+    ~LineChartKit() { WindowSet::ClearFactories(); }
+
+    TfrmLineChart* Chart() const
+    {
+        return qobject_cast<TfrmLineChart*>(windows->Find(QStringLiteral("frmLineChart")));
+    }
+    // The chart shown and following a generated race.
+    TfrmLineChart* FeedRace(double hours)
+    {
+        TfrmLineChart* chart = Chart();
+        main->Item(QStringLiteral("mnuUpdateLineChart"))->setChecked(true);
+        chart->show();
+        RaceFeedSettings settings;
+        settings.cars = 12;
+        settings.hours = hours;
+        settings.seed = 3;
+        FeedInChunks(GenerateRaceFeedText(settings), 200);
+        return chart;
+    }
+
+    bool started = false;
+};
+
+// The column of lap group `group` whose timing line was crossed by at least `cars` cars; -1 when none.
+int BusyColumn(const LineChartModel& chart, int group, int cars)
+{
+    for (int line = 0; line < chart.TimeLineCount(); ++line) {
+        const LineChartLine* entry = LineChartEntry(chart.Laps(), group, line);
+        if (entry && entry->Crossings.size() >= cars && !chart.ColumnHidden(group * chart.TimeLineCount() + line + 1))
+            return group * chart.TimeLineCount() + line + 1;
+    }
+    return -1;
+}
+
+// A practice session with the timing lines SF and T1 for a window of its own.
+struct StandaloneChart
+{
+    StandaloneChart()
+    {
+        for (const char* name : {"SF", "T1"}) {
+            TTimeLine line;
+            line.Name = QString::fromLatin1(name);
+            line.TrackLine = line.Name;
+            model.TrackModel.TimeLines.append(line);
+        }
+        model.TrackModel.SFLine = QStringLiteral("SF");
+        model.CurrentSession.RunType = QStringLiteral("P");
+        model.CurrentSession.TimeDivisor = 1;
+        chart.clock = [] { return 45000.0; };
+        for (const auto& [number, track] : {std::pair{"1", "Y"}, {"2", "G"}}) {
+            FindCompetitor(model, QString::fromLatin1(number), true);
+            LineChartCrossingRow row;
+            row.Number = QString::fromLatin1(number);
+            row.TimeLine = QStringLiteral("SF");
+            row.ElapsedTime = 1000 * row.Number.toInt();
+            row.TimeOfDay = 36000000 + row.ElapsedTime;
+            row.Lap = 1;
+            row.TrackStatus = QString::fromLatin1(track);
+            row.CrossingStatus = QStringLiteral("T");
+            chart.AddLineCrossing(row);
+        }
+        StartupWindowEntry entry;
+        entry.ClassName = QStringLiteral("TfrmLineChart");
+        entry.ObjectName = QStringLiteral("frmLineChart");
+        entry.Caption = QStringLiteral("Line Chart");
+        LineChartWindowServices services;
+        services.Model = &model;
+        services.addCarToGraphList = [this](const QString& number) { graphCars.append(number); };
+        services.freezeWindow = [this]() -> TfrmRunningOrder* {
+            ++freezeCalls;
+            return nullptr;
+        };
+        window = std::make_unique<TfrmLineChart>(entry, AnalysisFrameServices(), chart, std::move(services), nullptr);
+        window->SyncGrids();
+    }
+
+    RaceModel model;
+    LineChartModel chart{model, nullptr};
+    QStringList graphCars;
+    int freezeCalls = 0;
+    std::unique_ptr<TfrmLineChart> window;
+};
+
+} // namespace
+
+TEST(LineChartGrid, ModelsPassTheTesterWhileARaceIsAddedDrainByDrainAndAcrossARebuild)
+{
+    RaceFeedSettings settings;
+    settings.cars = 20;
+    settings.hours = 1;
+    settings.seed = 1;
+    const std::string feed = GenerateRaceFeedText(settings);
+
+    InputLoopKit kit;
+    LineChartModel chart(kit.Model, &kit.Feed.Database);
+    chart.SetShown(true);
+    LineChartTableModel table(chart, kit.Model);
+    LineChartIndexModel index(chart, kit.Model);
+    QAbstractItemModelTester tableTester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester indexTester(&index, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int resets = 0;
+    int insertedColumns = 0;
+    QObject::connect(&table, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(&table, &QAbstractItemModel::columnsInserted,
+                     [&insertedColumns](const QModelIndex&, int first, int last) { insertedColumns += last - first + 1; });
+    int rebuilds = 0; // the chart emptied and read again, or laid out for other timing lines
+    kit.FeedInDrains(feed, 200, [&](const ModelChangeSet& changes) {
+        const uint64_t generation = chart.Generation();
+        chart.NoteCrossings();
+        chart.TickChanges(changes);
+        rebuilds += chart.Generation() != generation || chart.TimeLineCount() != table.LineCount();
+        index.Sync(table.Sync(chart.TakeFirstChangedGroup()));
+        EXPECT_EQ(table.columnCount(), chart.Laps().isEmpty() ? 0 : chart.ColumnCount());
+        EXPECT_EQ(index.rowCount(), chart.Laps().size());
+        const int last = table.columnCount() - 1;
+        for (int row = 0; row < table.rowCount() && last > 0; ++row)
+            EXPECT_EQ(table.data(table.index(row, last)).toString(), chart.CellText(last, row + 1));
+        return true;
+    });
+    ASSERT_GT(chart.Laps().size(), 10);
+    EXPECT_LE(resets, rebuilds);
+    EXPECT_GT(insertedColumns, 10 * chart.TimeLineCount());
+
+    // The rebuild resets both and reads the same grid again.
+    const int columns = table.columnCount();
+    chart.ClearLineChart();
+    index.Sync(table.Sync(chart.TakeFirstChangedGroup()));
+    EXPECT_EQ(resets, rebuilds + 1);
+    EXPECT_EQ(table.columnCount(), columns);
+    EXPECT_EQ(table.rowCount(), chart.RowCount() - 1);
+}
+
+TEST(LineChartWindow, FollowsTheFeedLocksItsTopAndFreezesOneRunningOrderOfItsOwn)
+{
+    LineChartKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmLineChart* chart = kit.FeedRace(0.25);
+    const LineChartModel& laps = chart->Chart();
+    ASSERT_GT(laps.Laps().size(), 3);
+    EXPECT_EQ(chart->Table().columnCount(), laps.ColumnCount());
+    EXPECT_EQ(chart->Index().rowCount(), laps.Laps().size());
+
+    // Following: the view shows the last group.
+    const LineChartViewport view = chart->Viewport();
+    EXPECT_GE(view.LeftColumn + view.VisibleColumns + laps.TimeLineCount(), chart->Table().columnCount());
+    // "Lock Top" keeps the first crossing rows in view.
+    QScrollBar* vertical = chart->sgdResults()->verticalScrollBar();
+    if (vertical->maximum() > 0) {
+        vertical->setValue(vertical->maximum());
+        EXPECT_EQ(vertical->value(), 0);
+    }
+
+    // A timing-line title double-clicked twice: one running order of the chart's own, frozen there.
+    const int group = 2;
+    const int column = BusyColumn(laps, group, 3);
+    ASSERT_GT(column, 0);
+    const LineChartLine* entry = LineChartEntry(laps.Laps(), group, (column - 1) % laps.TimeLineCount());
+    chart->ClickedCol = column;
+    chart->ClickedRow = 1;
+    chart->DoubleClick();
+    chart->DoubleClick();
+    const QList<TfrmRunningOrder*> orders =
+        kit.main->findChildren<TfrmRunningOrder*>(QStringLiteral("frmLineChartRunningOrder"));
+    ASSERT_EQ(orders.size(), 1);
+    TfrmRunningOrder* frozen = orders.front();
+    EXPECT_NE(kit.windows->Find(QStringLiteral("frmRunningOrder")), frozen);
+    EXPECT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->Timer().interval(), 1000);
+    EXPECT_FALSE(frozen->Checked(QStringLiteral("mnuBlendLine")));
+    ASSERT_GT(frozen->Board().FrozenOrder.size(), 1);
+    EXPECT_EQ(frozen->Board().FrozenOrder[1].Number, entry->Crossings[0].Number.text());
+    EXPECT_TRUE(kit.dialogs.messages.isEmpty());
+
+    // A double-click on a crossing opens the car's card; with Ctrl the next car joins the last card.
+    const QString first = entry->Crossings[0].Number.text();
+    const QString second = entry->Crossings[1].Number.text();
+    chart->ClickedRow = 2;
+    chart->ClickShift = Qt::NoModifier;
+    chart->DoubleClick();
+    QList<AnalysisWindow*> cards = kit.main->Windows().Group(WindowGroup::TimeCards);
+    ASSERT_FALSE(cards.isEmpty());
+    auto* card = dynamic_cast<TfrmTimeCard*>(cards.back());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->CarListText, first);
+    chart->ClickedRow = 3;
+    chart->ClickShift = Qt::ControlModifier;
+    chart->DoubleClick();
+    EXPECT_TRUE(card->Cars().contains(second));
+    EXPECT_EQ(kit.main->Windows().Group(WindowGroup::TimeCards).size(), cards.size());
+}
+
+TEST(LineChartWindow, SavesItsGridAsCsvAndPrintsItToPdf)
+{
+    LineChartKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmLineChart* chart = kit.FeedRace(0.1);
+    ASSERT_FALSE(chart->Chart().Laps().isEmpty());
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("chart.csv"));
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    QString csvTitle;
+    PickDialogHandlers handlers;
+    handlers.file = [&](const FileDialogRequest& request) {
+        csvTitle = request.title;
+        return csv;
+    };
+    handlers.print = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    const ScopedPickDialogHandlers scoped(std::move(handlers));
+
+    chart->Item(QStringLiteral("mnuSaveCSV"))->trigger();
+    EXPECT_EQ(csvTitle, QStringLiteral("Save LapTimes as CSV file"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), chart->Table().rowCount() + 1);
+    EXPECT_TRUE(lines[0].contains(chart->Chart().LapLabel(0))); // the lap labels' title row
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("1,")));      // the first crossing row
+    EXPECT_TRUE(lines[2].contains(chart->Chart().Laps()[0].Lines[0].Crossings.isEmpty()
+                                      ? QString()
+                                      : chart->Chart().Laps()[0].Lines[0].Crossings[0].Number.text()));
+
+    chart->Item(QStringLiteral("mnuPrint"))->trigger();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(4) == "%PDF");
+}
+
+TEST(LineChartWindow, DetailStripHighlightGraphCarAndAFailedFreeze)
+{
+    StandaloneChart s;
+    TfrmLineChart& window = *s.window;
+    ASSERT_EQ(window.Table().columnCount(), 3);
+
+    // Selecting a crossing fills the strip and highlights the car.
+    window.SelectCell(1, 3);
+    EXPECT_EQ(window.LabelText(QStringLiteral("labNr")), QStringLiteral("2"));
+    EXPECT_EQ(window.LabelText(QStringLiteral("labCarInFront")), QStringLiteral("# 1"));
+    EXPECT_EQ(window.HighlightedCar, QStringLiteral("2"));
+    EXPECT_EQ(window.Table().data(window.Table().index(2, 1), Qt::BackgroundRole).value<QColor>(),
+              QColor(255, 165, 0)); // the highlight colour
+    // A title cell clears the highlight.
+    window.SelectCell(1, 1);
+    EXPECT_EQ(window.HighlightedCar, QString());
+
+    // "Add To LapTime Chart" hands the graph the bare car number.
+    ASSERT_EQ(s.chart.CellText(1, 2), QStringLiteral("1Y"));
+    window.ClickedCol = 1;
+    window.ClickedRow = 2;
+    window.AddToLapTimeChart();
+    EXPECT_EQ(s.graphCars, QStringList{QStringLiteral("1")});
+
+    // A freeze window that cannot be made is reported.
+    QStringList messages;
+    DialogHandlers handlers;
+    handlers.message = [&messages](const QString& text, MessageIcon) { messages.append(text); };
+    const ScopedDialogHandlers scoped(std::move(handlers));
+    window.ClickedRow = 1;
+    window.DoubleClick();
+    EXPECT_EQ(s.freezeCalls, 1);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Could not open Freeze Order Window")});
+
+    // A group made before a timing line existed has nothing to freeze at that line.
+    TTimeLine added;
+    added.Name = added.TrackLine = QStringLiteral("T2");
+    s.model.TrackModel.TimeLines.append(added);
+    window.ClickedCol = 3; // group 0, T2
+    window.DoubleClick();
+    EXPECT_EQ(s.freezeCalls, 1);
+    EXPECT_EQ(messages.size(), 1);
+}
