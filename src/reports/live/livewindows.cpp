@@ -9,6 +9,7 @@
 #include "reports/live/core/linechartmodel.h"
 #include "reports/live/flagtimeswindow.h"
 #include "reports/live/linechartwindow.h"
+#include "reports/live/pitlanemonitor.h"
 #include "reports/live/runningorderwindow.h"
 #include "reports/live/timelineaudit.h"
 #include "reports/timecards/timecards.h"
@@ -173,6 +174,8 @@ void InstallLiveWindows(TfrmMain& main)
                 window = MakeTimeLineAudit(*owner, entry, parent);
             else if (entry.ClassName == kRunningOrderClass)
                 window = MakeRunningOrderWindow(*owner, entry, parent);
+            else if (entry.ClassName == QLatin1String("TfrmPitLaneMonitor"))
+                window = MakePitLaneMonitor(*owner, entry, parent);
             else if (entry.ClassName == QLatin1String("TfrmLineChart"))
                 window = MakeLineChart(*owner, entry, parent);
             else
@@ -184,6 +187,8 @@ void InstallLiveWindows(TfrmMain& main)
                 window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
             if (auto* order = qobject_cast<TfrmRunningOrder*>(window))
                 order->FinishCreate();
+            if (auto* pitLane = qobject_cast<TfrmPitLaneMonitor*>(window))
+                pitLane->FinishCreate();
             return MadeWindow{window, window};
         });
     }
