@@ -421,3 +421,25 @@ TEST(PitLaneStyle, CountDownMarkersAndSafetyCarColours)
               DarkenColour(gridstyle::White, 25));
     EXPECT_EQ(uint32_t(PitLaneCellStyle(f.model, f.board, f.grid, state, line, 2).Background), gridstyle::White);
 }
+
+TEST(PitLaneStyle, PitInUnderYellowAndTheTeamClassLeadLapUnderCaution)
+{
+    PitLaneField f({{"7", true, 100000}, {"8", true, 100000, 0, "LMP"}});
+    f.car("7").PitLaneTimes.last().TrackStatus = QStringLiteral("Y");
+    f.grid.SetTitles(f.grid.Titles() << QStringLiteral("LSP"));
+    f.Refresh();
+    PitLanePaintState state;
+    state.ShadedRows = false;
+    state.TeamClass = QStringLiteral("GT");
+    const auto background = [&](const char* title, int row) {
+        return uint32_t(
+            PitLaneCellStyle(f.model, f.board, f.grid, state, f.grid.FindExactTitle(QString::fromLatin1(title)), row)
+                .Background);
+    };
+    EXPECT_EQ(background("PitIn", 1), gridstyle::Yellow);
+    EXPECT_EQ(background("PitIn", 2), gridstyle::White);
+    EXPECT_EQ(background("LSP", 1), gridstyle::White);
+    f.model.CurrentSession.TrackStatus = QStringLiteral("Y");
+    EXPECT_EQ(background("LSP", 1), gridstyle::Lime);
+    EXPECT_EQ(background("LSP", 2), gridstyle::White); // another class than the team car's
+}
