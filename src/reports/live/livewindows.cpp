@@ -11,6 +11,7 @@
 #include "reports/live/customwindow.h"
 #include "reports/live/flagtimeswindow.h"
 #include "reports/live/linechartwindow.h"
+#include "reports/live/pitlanemonitor.h"
 #include "reports/live/runningorderwindow.h"
 #include "reports/live/timelineaudit.h"
 #include "reports/timecards/timecards.h"
@@ -224,6 +225,8 @@ void InstallLiveWindows(TfrmMain& main)
                 window = MakeTimeLineAudit(*owner, entry, parent);
             else if (entry.ClassName == kRunningOrderClass)
                 window = MakeRunningOrderWindow(*owner, entry, parent);
+            else if (entry.ClassName == QLatin1String("TfrmPitLaneMonitor"))
+                window = MakePitLaneMonitor(*owner, entry, parent);
             else if (entry.ClassName == QLatin1String("TfrmLineChart"))
                 window = MakeLineChart(*owner, entry, parent);
             else if (entry.ClassName == QLatin1String("TfrmCustomWindow"))
@@ -237,6 +240,8 @@ void InstallLiveWindows(TfrmMain& main)
                 window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
             if (auto* order = qobject_cast<TfrmRunningOrder*>(window))
                 order->FinishCreate();
+            if (auto* pitLane = qobject_cast<TfrmPitLaneMonitor*>(window))
+                pitLane->FinishCreate();
             return MadeWindow{window, window};
         });
     }

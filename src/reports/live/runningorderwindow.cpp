@@ -556,29 +556,60 @@ void TfrmRunningOrder::ToggleItem(QAction* sender)
 
 // --- Gestures --------------------------------------------------------------------------------------------
 
-bool TfrmRunningOrder::eventFilter(QObject* watched, QEvent* event)
+bool LiveGridMouseCell(LiveSectionsView& view, QObject* watched, QEvent* event, int& column, int& row)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
-        return TLiveWindow::eventFilter(watched, event);
-    LiveSectionsView& view = Results()->View();
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint at = mouse->position().toPoint();
+        return false;
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
     if (watched == view.horizontalHeader()) {
-        ClickedCol = view.horizontalHeader()->logicalIndexAt(at);
-        ClickedRow = ClickedCol >= 0 ? 0 : -1;
-    } else if (watched == view.viewport()) {
-        const QModelIndex index = view.indexAt(at);
-        ClickedCol = index.isValid() ? index.column() : -1;
-        ClickedRow = index.isValid() ? index.row() + 1 : -1;
-    } else {
-        return TLiveWindow::eventFilter(watched, event);
+        column = view.horizontalHeader()->logicalIndexAt(at);
+        row = column >= 0 ? 0 : -1;
+        return true;
     }
-    if (type == QEvent::MouseButtonDblClick) {
+    if (watched == view.viewport()) {
+        const QModelIndex index = view.indexAt(at);
+        column = index.isValid() ? index.column() : -1;
+        row = index.isValid() ? index.row() + 1 : -1;
+        return true;
+    }
+    return false;
+}
+
+bool ConfirmHideCar(const QString& caption, const QString& number)
+{
+    return AskChoice(caption, QStringLiteral("Hide Car ") + number + QLatin1Char('?'),
+                     {DialogButton::Yes, DialogButton::Abort}, DialogButton::Yes) == DialogButton::Yes;
+}
+
+bool PickClassColourAt(QWidget* parent, RaceModel& model, const ResultsGrid& grid, int column, int row,
+                       const std::function<void(const std::function<void()>& change)>& underInputLock)
+{
+    if (column < 0 || row <= 0 || column >= grid.ColumnCount() || grid.Title(column) != QLatin1String("CLS"))
+        return false;
+    const QString name = grid.Cell(column, row).trimmed();
+    if (name.isEmpty())
+        return false;
+    const std::optional<QColor> colour = PickColour(ColourToQColor(uint32_t(ClassColour(model, name))), parent);
+    if (!colour)
+        return false;
+    const auto change = [&] { SetClassColour(model, name, int32_t(QColorToColour(*colour))); };
+    if (underInputLock)
+        underInputLock(change);
+    else
+        change();
+    return true;
+}
+
+bool TfrmRunningOrder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!LiveGridMouseCell(Results()->View(), watched, event, ClickedCol, ClickedRow))
+        return TLiveWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick) {
         HideCarAt(ClickedCol, ClickedRow);
         return true;
     }
-    if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         ClassColourAt(ClickedCol, ClickedRow);
     return TLiveWindow::eventFilter(watched, event);
 }
@@ -589,10 +620,7 @@ void TfrmRunningOrder::HideCarAt(int column, int row)
     if (!order_.Model || column <= 0 || row <= 0 || column >= grid.ColumnCount())
         return;
     const QString number = board_.CarAt(grid.Title(column), row);
-    if (number.isEmpty())
-        return;
-    if (AskChoice(kRunningOrderTitle, QStringLiteral("Hide Car ") + number + QLatin1Char('?'),
-                  {DialogButton::Yes, DialogButton::Abort}, DialogButton::Yes) != DialogButton::Yes)
+    if (number.isEmpty() || !ConfirmHideCar(kRunningOrderTitle, number))
         return;
     board_.HideCar(*order_.Model, number);
     FillGrid();
@@ -600,23 +628,8 @@ void TfrmRunningOrder::HideCarAt(int column, int row)
 
 void TfrmRunningOrder::ClassColourAt(int column, int row)
 {
-    const ResultsGrid& grid = Results()->Grid();
-    if (!order_.Model || column < 0 || row <= 0 || column >= grid.ColumnCount() ||
-        grid.Title(column) != QLatin1String("CLS"))
-        return;
-    const QString name = grid.Cell(column, row).trimmed();
-    if (name.isEmpty())
-        return;
-    RaceModel& model = *order_.Model;
-    const std::optional<QColor> colour = PickColour(ColourToQColor(uint32_t(ClassColour(model, name))), this);
-    if (!colour)
-        return;
-    const auto change = [&] { SetClassColour(model, name, int32_t(QColorToColour(*colour))); };
-    if (order_.underInputLock)
-        order_.underInputLock(change);
-    else
-        change();
-    Restyle();
+    if (order_.Model && PickClassColourAt(this, *order_.Model, Results()->Grid(), column, row, order_.underInputLock))
+        Restyle();
 }
 
 // --- Commands ----------------------------------------------------------------------------------------------

@@ -22,7 +22,10 @@
 
 #include <functional>
 
+class LiveSectionsView;
 class QAction;
+class QEvent;
+class ResultsGrid;
 class QMenu;
 class QTimer;
 class RaceModel;
@@ -138,6 +141,17 @@ private:
     ClassFilter classes_;      // the states of the class items when they are made
     int32_t fixedColour_ = -1; // the fixed cells' colour; -1: the program's title colour
 };
+
+// The gestures the running order and the pit-lane monitor share.
+// The cell under a mouse press, release or double-click on a live window's grid (`column`, grid
+// `row`: 0 the title row, -1 outside the cells); false for any other event or object.
+bool LiveGridMouseCell(LiveSectionsView& view, QObject* watched, QEvent* event, int& column, int& row);
+// "Hide Car " + number + "?" with Yes and Abort; true for Yes.
+bool ConfirmHideCar(const QString& caption, const QString& number);
+// A click on a "CLS" cell: the colour dialog on that class's colour; true when a colour was chosen
+// and stored for the class (under the input lock when given).
+bool PickClassColourAt(QWidget* parent, RaceModel& model, const ResultsGrid& grid, int column, int row,
+                       const std::function<void(const std::function<void()>& change)>& underInputLock);
 
 // The F9 window, made by the live windows' factory: its services from the main window, and the
 // input loop's pit-lane crossings, class changes and new sessions connected.

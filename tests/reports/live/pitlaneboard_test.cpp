@@ -1,8 +1,10 @@
 #include "reports/live/core/pitlaneboard.h"
 
+#include "grids/core/gridstylesteps.h"
 #include "grids/core/resultsgrid.h"
 #include "model/racemodel.h"
 #include "reports/live/core/linechartlaps.h"
+#include "reports/live/core/pitlanestyle.h"
 #include "reports/live/core/pitlanewindowrules.h"
 #include "support/modelbuilder.h"
 
@@ -372,4 +374,72 @@ TEST(PitLaneTimesAnswer, ReadsTimesAndRefusesText)
     EXPECT_EQ(ParsePitLaneTime(QString(), 1), 0);
     EXPECT_FALSE(ParsePitLaneTime(QStringLiteral("soon"), 1));
     EXPECT_EQ(PitLaneTimeText(30000, 1), "30.000");
+}
+
+TEST(PitLaneStyle, CountDownMarkersAndSafetyCarColours)
+{
+    PitLaneField f({{"7", true, 100000}, {"8", true, 100000}, {"SC", true, 100000}, {"9", true, 100000}});
+    f.Refresh();
+    PitLanePaintState state;
+    state.Times.MinimumRequiredTime = 30000;
+    state.Times.PitBoxToPitOutTime = 8000;
+    state.Settings.RowsToShade = 2;
+    const int countDown = f.grid.FindExactTitle(QStringLiteral("CountDown"));
+    const int line = f.grid.FindExactTitle(QStringLiteral("Line"));
+    const auto background = [&](int column, int row, const QString& text) {
+        f.grid.SetCell(column, row, text);
+        return uint32_t(PitLaneCellStyle(f.model, f.board, f.grid, state, column, row).Background);
+    };
+    EXPECT_EQ(background(countDown, 1, QStringLiteral("5")), gridstyle::Yellow);
+    EXPECT_EQ(background(countDown, 1, QStringLiteral("12")), gridstyle::Red);
+    EXPECT_EQ(background(countDown, 1, QStringLiteral("-2")), gridstyle::Lime);
+    state.Times.MinimumRequiredTime = 0;
+    EXPECT_EQ(background(countDown, 1, QStringLiteral("5")), gridstyle::White);
+
+    // "*P" red with a blue frame and the value alone; "P" alone white with the frame; "Line" keeps its
+    // "P". (In "Nr" the class colour of the row's "CLS" cell comes after the markers.)
+    const int elapsed = f.grid.FindExactTitle(QStringLiteral("Elapsed"));
+    f.grid.SetCell(elapsed, 1, QStringLiteral("*P7"));
+    GridCellStyle style = PitLaneCellStyle(f.model, f.board, f.grid, state, elapsed, 1);
+    EXPECT_EQ(uint32_t(style.Background), gridstyle::Red);
+    EXPECT_EQ(style.Text, "7");
+    EXPECT_GE(style.Frame, 0);
+    f.grid.SetCell(elapsed, 1, QStringLiteral("P7"));
+    style = PitLaneCellStyle(f.model, f.board, f.grid, state, elapsed, 1);
+    EXPECT_EQ(uint32_t(style.Background), gridstyle::White);
+    EXPECT_GE(style.Frame, 0);
+    f.grid.SetCell(line, 1, QStringLiteral("PPI"));
+    style = PitLaneCellStyle(f.model, f.board, f.grid, state, line, 1);
+    EXPECT_EQ(style.Text, "PPI");
+    EXPECT_GE(style.Frame, 0);
+
+    // The safety car red on yellow in every column; the second band of two rows darkened.
+    style = PitLaneCellStyle(f.model, f.board, f.grid, state, line, 3);
+    EXPECT_EQ(uint32_t(style.Background), gridstyle::Red);
+    EXPECT_EQ(uint32_t(style.TextColour), gridstyle::Yellow);
+    EXPECT_EQ(uint32_t(PitLaneCellStyle(f.model, f.board, f.grid, state, line, 4).Background),
+              DarkenColour(gridstyle::White, 25));
+    EXPECT_EQ(uint32_t(PitLaneCellStyle(f.model, f.board, f.grid, state, line, 2).Background), gridstyle::White);
+}
+
+TEST(PitLaneStyle, PitInUnderYellowAndTheTeamClassLeadLapUnderCaution)
+{
+    PitLaneField f({{"7", true, 100000}, {"8", true, 100000, 0, "LMP"}});
+    f.car("7").PitLaneTimes.last().TrackStatus = QStringLiteral("Y");
+    f.grid.SetTitles(f.grid.Titles() << QStringLiteral("LSP"));
+    f.Refresh();
+    PitLanePaintState state;
+    state.ShadedRows = false;
+    state.TeamClass = QStringLiteral("GT");
+    const auto background = [&](const char* title, int row) {
+        return uint32_t(
+            PitLaneCellStyle(f.model, f.board, f.grid, state, f.grid.FindExactTitle(QString::fromLatin1(title)), row)
+                .Background);
+    };
+    EXPECT_EQ(background("PitIn", 1), gridstyle::Yellow);
+    EXPECT_EQ(background("PitIn", 2), gridstyle::White);
+    EXPECT_EQ(background("LSP", 1), gridstyle::White);
+    f.model.CurrentSession.TrackStatus = QStringLiteral("Y");
+    EXPECT_EQ(background("LSP", 1), gridstyle::Lime);
+    EXPECT_EQ(background("LSP", 2), gridstyle::White); // another class than the team car's
 }
