@@ -14,6 +14,7 @@
 class QLabel;
 class QTimer;
 class RaceModel;
+class TfrmMain;
 
 // Paints a display list on `image` in `font`. A band whose drawing fails sets `caption` to its
 // failure text; a failing marker is skipped.
@@ -47,12 +48,30 @@ public:
     QLabel* Image() const { return imgGapMap_; }
     QTimer* RefreshTimer() const { return tmrRefreshDisplay_; }
 
+    // The popup's commands: the menu's checks applied to the window (orientation, border, stay on
+    // top) and the map redrawn; the prompts; a click on the map ("Hit Car " and the car's number).
+    void ApplyOptions();
+    void SetCustomScale();
+    void SetCarTransparency();
+    void AddTimeRange();
+    void ClearCustomRanges();
+    void ClickAt(QPoint at);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Output;
+    void BuildMenu();
+    void ReadMenu();
     LinearMapServices services_;
     std::unique_ptr<Output> output_;
     QLabel* imgGapMap_ = nullptr;
     QTimer* tmrRefreshDisplay_ = nullptr;
     QImage bmpBuffer_;
     int redraws_ = 0;
+    double customScale_ = 0; // seconds
 };
+
+// Registers the factory of "TfrmLinearMap" (the one window "frmLinearMap").
+void InstallLinearMap(TfrmMain& main);
