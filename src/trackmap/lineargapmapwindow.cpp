@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/windowset.h"
 #include "model/racemodel.h"
+#include "shared/inifile.h"
 #include "shared/rounding.h"
 #include "shared/timetext.h"
 #include "trackmap/carmarkerpainter.h"
@@ -145,6 +146,8 @@ TfrmLinearMap::TfrmLinearMap(LinearMapServices services, QWidget* parent)
     imgGapMap_->installEventFilter(this);
     report.rebuild = [this] { RefreshDisplay(); };
     report.update = [this](const ModelChangeSet&) { RefreshDisplay(); };
+    report.loadSettings = [this](const IniFile& ini, const QString& section) { LoadOwnSettings(ini, section); };
+    report.saveSettings = [this](IniFile& ini, const QString& section) { SaveOwnSettings(ini, section); };
     tmrRefreshDisplay_ = new QTimer(this);
     tmrRefreshDisplay_->setObjectName(QStringLiteral("tmrRefreshDisplay"));
     tmrRefreshDisplay_->setInterval(200);
@@ -278,6 +281,26 @@ void TfrmLinearMap::ReadMenu()
     Options.Ticks = on("mnuTicks");
     Options.LeaderOnTop = on("mnuLeaderOnTop");
     Options.ReverseDirection = on("mnuReverseScale");
+}
+
+void TfrmLinearMap::LoadOwnSettings(const IniFile& ini, const QString& section)
+{
+    Options.Background = uint32_t(ini.ReadInteger(section, QStringLiteral("BGColor"), int(Options.Background)));
+    Options.Foreground = uint32_t(ini.ReadInteger(section, QStringLiteral("FGColor"), int(Options.Foreground)));
+    Options.EdgeWidth = ini.ReadInteger(section, QStringLiteral("EdgeWidth"), 2);
+    Options.CarAlpha = ini.ReadInteger(section, QStringLiteral("CarAlpha"), 200);
+    Options.LeaderColor = uint32_t(ini.ReadInteger(section, QStringLiteral("LeaderColor"), int(Options.LeaderColor)));
+    Options.SlowThreshold = ini.ReadFloat(section, QStringLiteral("SlowThreshold"), 1.5);
+}
+
+void TfrmLinearMap::SaveOwnSettings(IniFile& ini, const QString& section) const
+{
+    ini.WriteInteger(section, QStringLiteral("BGColor"), int(Options.Background));
+    ini.WriteInteger(section, QStringLiteral("FGColor"), int(Options.Foreground));
+    ini.WriteInteger(section, QStringLiteral("EdgeWidth"), Options.EdgeWidth);
+    ini.WriteInteger(section, QStringLiteral("CarAlpha"), Options.CarAlpha);
+    ini.WriteInteger(section, QStringLiteral("LeaderColor"), int(Options.LeaderColor));
+    ini.WriteFloat(section, QStringLiteral("SlowThreshold"), Options.SlowThreshold);
 }
 
 void TfrmLinearMap::ApplyOptions()

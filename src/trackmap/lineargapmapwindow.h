@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class IniFile;
 class QLabel;
 class QTimer;
 class RaceModel;
@@ -64,6 +65,10 @@ private:
     class Output;
     void BuildMenu();
     void ReadMenu();
+    // The window's own keys of its section ("BGColor", "FGColor", "EdgeWidth", "CarAlpha",
+    // "LeaderColor", "SlowThreshold"); absent keys give the defaults.
+    void LoadOwnSettings(const IniFile& ini, const QString& section);
+    void SaveOwnSettings(IniFile& ini, const QString& section) const;
     LinearMapServices services_;
     std::unique_ptr<Output> output_;
     QLabel* imgGapMap_ = nullptr;

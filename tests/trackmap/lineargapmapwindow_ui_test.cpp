@@ -3,6 +3,7 @@
 #include "app/core/refreshdispatchers.h"
 #include "model/changeset.h"
 #include "model/racemodel.h"
+#include "shared/inifile.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -173,4 +175,25 @@ TEST(LinearGapMapWindow, AClickOnACarNamesItAndOnEmptySpaceNothing)
     f.map.ClickAt(f.map.HitZones[1].Zone.center());
     f.map.ClickAt(QPoint(f.map.Image()->width() / 2 - 100, 3));
     EXPECT_EQ(messages, QStringList{"Hit Car 9"});
+}
+
+TEST(LinearGapMapWindow, OwnSettingsKeysRoundTripAndAbsentKeysGiveTheDefaults)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("linear.ini")));
+    {
+        LinearWindowFixture f;
+        f.map.Options.Background = 0x102030;
+        f.map.Options.CarAlpha = 128;
+        f.map.Options.SlowThreshold = 2.25;
+        ASSERT_TRUE(f.map.SaveSettings(ini, QString(), nullptr));
+    }
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("frmLinearMap"), QStringLiteral("CarAlpha"), 0), 128);
+    LinearWindowFixture g;
+    g.map.Options.EdgeWidth = 5;
+    g.map.LoadSettings(ini, QString());
+    EXPECT_EQ(g.map.Options.Background, 0x102030u);
+    EXPECT_EQ(g.map.Options.CarAlpha, 128);
+    EXPECT_DOUBLE_EQ(g.map.Options.SlowThreshold, 2.25);
+    EXPECT_EQ(g.map.Options.EdgeWidth, 2);
 }
