@@ -10,6 +10,7 @@
 #include "shared/rounding.h"
 #include "shared/timetext.h"
 #include "trackmap/carmarkerpainter.h"
+#include "trackmap/trackmapwindow.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
@@ -143,6 +144,7 @@ TfrmLinearMap::TfrmLinearMap(LinearMapServices services, QWidget* parent)
     output_ = std::make_unique<Output>(*this);
     SetContent(output_.get());
     BuildMenu();
+    CopyTrackMapColours();
     imgGapMap_->installEventFilter(this);
     report.rebuild = [this] { RefreshDisplay(); };
     report.update = [this](const ModelChangeSet&) { RefreshDisplay(); };
@@ -303,6 +305,24 @@ void TfrmLinearMap::SaveOwnSettings(IniFile& ini, const QString& section) const
     ini.WriteFloat(section, QStringLiteral("SlowThreshold"), Options.SlowThreshold);
 }
 
+void TfrmLinearMap::CopyTrackMapColours()
+{
+    const MarkerSettings* markers = services_.TrackMapMarkers ? services_.TrackMapMarkers() : nullptr;
+    if (!markers)
+        return;
+    Options.LeaderColor = markers->LeaderColor;
+    Options.SlowCarColor = markers->SlowColor;
+    Options.TeamColor = markers->TeamCarColor;
+    Options.HighlightColor = markers->HighlightColor;
+}
+
+void TfrmLinearMap::showEvent(QShowEvent* event)
+{
+    AnalysisWindowFrame::showEvent(event);
+    CopyTrackMapColours();
+    RefreshDisplay();
+}
+
 void TfrmLinearMap::ApplyOptions()
 {
     const bool horizontal = Checked(QStringLiteral("mnuHorizontal"));
@@ -402,6 +422,10 @@ void InstallLinearMap(TfrmMain& main)
         services.Model = &owner->Model();
         services.PitStopTime = [owner] { return owner ? owner->Settings().PitStopTime : 0; };
         services.FuelFlowRate = [owner] { return owner ? owner->Settings().FuelFlowRate : 0.0; };
+        services.TrackMapMarkers = [owner]() -> const MarkerSettings* {
+            const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
+            return map ? &map->Markers : nullptr;
+        };
         services.Frame = MainWindowFrameServices(*owner);
         auto* map = new TfrmLinearMap(std::move(services), parent);
         map->setObjectName(entry.ObjectName);

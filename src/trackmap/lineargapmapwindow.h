@@ -27,6 +27,8 @@ struct LinearMapServices
     // The program settings' pit-stop time (time units) and fuel flow rate (0 = not used).
     std::function<int()> PitStopTime;
     std::function<double()> FuelFlowRate;
+    // The main track map's marker colours, null while there is no map.
+    std::function<const MarkerSettings*()> TrackMapMarkers;
     AnalysisFrameServices Frame;
 };
 
@@ -60,11 +62,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Output;
     void BuildMenu();
     void ReadMenu();
+    // The leader, slow-car, team-car and highlight colours of the track map, when there is one.
+    void CopyTrackMapColours();
     // The window's own keys of its section ("BGColor", "FGColor", "EdgeWidth", "CarAlpha",
     // "LeaderColor", "SlowThreshold"); absent keys give the defaults.
     void LoadOwnSettings(const IniFile& ini, const QString& section);

@@ -197,3 +197,21 @@ TEST(LinearGapMapWindow, OwnSettingsKeysRoundTripAndAbsentKeysGiveTheDefaults)
     EXPECT_DOUBLE_EQ(g.map.Options.SlowThreshold, 2.25);
     EXPECT_EQ(g.map.Options.EdgeWidth, 2);
 }
+
+TEST(LinearGapMapWindow, TakesTheTrackMapColoursAtEveryShow)
+{
+    MarkerSettings markers;
+    markers.LeaderColor = 0x123456;
+    markers.SlowColor = 0x654321;
+    RaceModel model;
+    LinearMapServices services = LinearWindowFixture::Services(model);
+    services.TrackMapMarkers = [&markers] { return &markers; };
+    TfrmLinearMap map(services, nullptr);
+    EXPECT_EQ(map.Options.LeaderColor, 0x123456u);
+    markers.LeaderColor = 0x00FF00;
+    map.Options.LeaderColor = 0x0000FF; // as a settings load would set it
+    map.show();
+    QApplication::processEvents();
+    EXPECT_EQ(map.Options.LeaderColor, 0x00FF00u);
+    EXPECT_EQ(map.Options.SlowCarColor, 0x654321u);
+}
