@@ -39,6 +39,7 @@
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
+#include "trackmap/lineargapmapwindow.h"
 #include "trackmap/trackmapwindow.h"
 
 #include <QPointer>
@@ -186,5 +187,6 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallSetupDialog(main);
     // After the replay loop and the main commands: the map follows their signals and fills their hooks.
     InstallTrackMap(main);
+    InstallLinearMap(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

@@ -132,3 +132,8 @@ struct LinearMapDisplay
 LinearMapDisplay BuildLinearMap(const LinearMapFrame& frame, const LinearMapOptions& options,
                                 const QList<TTimeRange>& ranges, QList<THitZone>& zones);
 
+
+// The car of a click at `at` on a map of `client` size: the index of the first zone holding the
+// point (edges included), else of the first holding it shifted towards the other half of the map;
+// -1 for none.
+int LinearMapHitCar(const QList<THitZone>& zones, QPoint at, QSize client, bool horizontal);

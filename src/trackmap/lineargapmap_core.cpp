@@ -564,3 +564,20 @@ LinearMapDisplay BuildLinearMap(const LinearMapFrame& frame, const LinearMapOpti
     b.TeamPostPit();
     return out;
 }
+
+int LinearMapHitCar(const QList<THitZone>& zones, QPoint at, QSize client, bool horizontal)
+{
+    auto find = [&zones](QPoint point) {
+        for (int i = 0; i < zones.size(); ++i)
+            if (!zones[i].Zone.isEmpty() && zones[i].Zone.contains(point))
+                return i;
+        return -1;
+    };
+    if (const int hit = find(at); hit >= 0)
+        return hit;
+    const int halfWidth = client.width() / 2;
+    QPoint shifted(at.x() + halfWidth - 10, at.y());
+    if (at.x() > halfWidth)
+        shifted = horizontal ? QPoint(at.x() - halfWidth + 10, at.y()) : QPoint(at.x(), at.y() + client.height() / 2 + 10);
+    return find(shifted);
+}

@@ -1,15 +1,30 @@
 #include "trackmap/lineargapmapwindow.h"
 
+#include "app/analysisframeservices.h"
+#include "app/core/appsettings.h"
 #include "app/core/refreshdispatchers.h"
+#include "app/mainwindow.h"
+#include "app/windowset.h"
 #include "model/racemodel.h"
+#include "shared/inifile.h"
+#include "shared/rounding.h"
+#include "shared/timetext.h"
 #include "trackmap/carmarkerpainter.h"
+#include "trackmap/trackmapwindow.h"
+#include "ui/dialogs.h"
+#include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -128,8 +143,13 @@ TfrmLinearMap::TfrmLinearMap(LinearMapServices services, QWidget* parent)
 {
     output_ = std::make_unique<Output>(*this);
     SetContent(output_.get());
+    BuildMenu();
+    CopyTrackMapColours();
+    imgGapMap_->installEventFilter(this);
     report.rebuild = [this] { RefreshDisplay(); };
     report.update = [this](const ModelChangeSet&) { RefreshDisplay(); };
+    report.loadSettings = [this](const IniFile& ini, const QString& section) { LoadOwnSettings(ini, section); };
+    report.saveSettings = [this](IniFile& ini, const QString& section) { SaveOwnSettings(ini, section); };
     tmrRefreshDisplay_ = new QTimer(this);
     tmrRefreshDisplay_->setObjectName(QStringLiteral("tmrRefreshDisplay"));
     tmrRefreshDisplay_->setInterval(200);
@@ -146,6 +166,7 @@ void TfrmLinearMap::RefreshDisplay()
 {
     if (!services_.Model)
         return;
+    ReadMenu();
     const QFontMetrics metrics(font());
     LinearMapFrame frame;
     frame.Model = services_.Model;
@@ -169,4 +190,246 @@ void TfrmLinearMap::RefreshDisplay()
     PaintLinearMap(bmpBuffer_, display, font(), caption);
     setWindowTitle(caption);
     imgGapMap_->setPixmap(QPixmap::fromImage(bmpBuffer_));
+}
+
+namespace {
+
+// The popup's check items: name, caption, radio group (0 none), checked at creation.
+struct LinearMapCheckItem
+{
+    const char* Name;
+    const char* Caption;
+    int Group;
+    bool Checked;
+};
+
+constexpr LinearMapCheckItem kLinearMapChecks[] = {
+    {"mnuHorizontal", "Horizontal", 1, true},
+    {"mnuVertical", "Vertical", 1, false},
+    {"mnuTimeGap", "Time Gap", 2, true},
+    {"mnuDistanceGap", "Distance Gap", 2, false},
+    {"mnu1Lap", "\u00b1 1 Lap", 3, false},
+    {"mnuHalfLap", "\u00b1 1/2 Lap", 3, true},
+    {"mnuCustomScale", "Custom Scale", 3, false},
+    {"mnuStayOnTop", "Stay On Top", 0, true},
+    {"mnuHideBorders", "Hide Borders", 0, false},
+    {"mnuHighlightSlowCars", "Highlight Slow Cars", 0, false},
+    {"mnuSlowCarIgnoreClass", "- Ignore Class (Overall)", 0, false},
+    {"mnuHighlightSlowCarsInSection", "Highlight Slow Cars In Section", 0, false},
+    {"mnuHighlightTeamCars", "Highlight Team Cars", 0, false},
+    {"mnuFlashLeaderunderCaution", "Flash Leader under Caution", 0, false},
+    {"mnuPostPitforMyClass", "Post Pit for My Class", 0, false},
+    {"mnuPostPitforSelected", "Post Pit for Selected", 0, false},
+    {"mnuPassAround", "Pass Around Eligible", 0, false},
+    {"mnuTicks", "Ticks", 0, true},
+    {"mnuLeaderOnTop", "Leader On Top", 0, false},
+    {"mnuReverseScale", "Reverse Direction", 0, false},
+};
+
+// A prompt's answer as a number; none when it does not convert.
+std::optional<double> LinearMapNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+} // namespace
+
+void TfrmLinearMap::BuildMenu()
+{
+    QAction* undock = AddItem(QStringLiteral("mnuUndock"), QStringLiteral("Undock"), {}, [this] { UnDock(); });
+    undock->setVisible(false);
+    QHash<int, QActionGroup*> groups;
+    for (const LinearMapCheckItem& check : kLinearMapChecks) {
+        const QString name = QString::fromLatin1(check.Name);
+        std::function<void()> handler = [this] { ApplyOptions(); };
+        if (name == u"mnuCustomScale")
+            handler = [this] { SetCustomScale(); };
+        QAction* item = AddItem(name, QString::fromUtf8(check.Caption), {}, handler);
+        item->setCheckable(true);
+        item->setChecked(check.Checked);
+        if (check.Group != 0) {
+            QActionGroup*& group = groups[check.Group];
+            if (!group)
+                group = new QActionGroup(this);
+            group->addAction(item);
+        }
+    }
+    Item(QStringLiteral("mnu1Lap"))->setToolTip(QStringLiteral("Display \u00b11 Lap instead of \u00b11/2 Lap"));
+    Item(QStringLiteral("mnuDistanceGap"))->setEnabled(false);
+    AddItem(QStringLiteral("mnuAddTimeRange"), QStringLiteral("Add Time Range"), {}, [this] { AddTimeRange(); });
+    AddItem(QStringLiteral("mnuClearCustomRanges"), QStringLiteral("Clear Custom Ranges"), {},
+            [this] { ClearCustomRanges(); });
+    AddItem(QStringLiteral("mnuSetCarTransparency"), QStringLiteral("Set Car Transparency"), {},
+            [this] { SetCarTransparency(); });
+}
+
+void TfrmLinearMap::ReadMenu()
+{
+    auto on = [this](const char* name) { return Checked(QString::fromLatin1(name)); };
+    Options.Horizontal = on("mnuHorizontal");
+    Options.DistanceGap = on("mnuDistanceGap");
+    Options.PlusMinusOneLap = on("mnu1Lap");
+    Options.CustomScale = on("mnuCustomScale");
+    Options.CustomScaleSeconds = customScale_;
+    Options.HighlightSlowCars = on("mnuHighlightSlowCars");
+    Options.HighlightSlowCarsInSection = on("mnuHighlightSlowCarsInSection");
+    Options.HighlightTeamCars = on("mnuHighlightTeamCars");
+    Options.FlashLeaderUnderCaution = on("mnuFlashLeaderunderCaution");
+    Options.PostPitForMyClass = on("mnuPostPitforMyClass");
+    Options.PostPitForSelected = on("mnuPostPitforSelected");
+    Options.PassAroundEligible = on("mnuPassAround");
+    Options.Ticks = on("mnuTicks");
+    Options.LeaderOnTop = on("mnuLeaderOnTop");
+    Options.ReverseDirection = on("mnuReverseScale");
+}
+
+void TfrmLinearMap::LoadOwnSettings(const IniFile& ini, const QString& section)
+{
+    Options.Background = uint32_t(ini.ReadInteger(section, QStringLiteral("BGColor"), int(Options.Background)));
+    Options.Foreground = uint32_t(ini.ReadInteger(section, QStringLiteral("FGColor"), int(Options.Foreground)));
+    Options.EdgeWidth = ini.ReadInteger(section, QStringLiteral("EdgeWidth"), 2);
+    Options.CarAlpha = ini.ReadInteger(section, QStringLiteral("CarAlpha"), 200);
+    Options.LeaderColor = uint32_t(ini.ReadInteger(section, QStringLiteral("LeaderColor"), int(Options.LeaderColor)));
+    Options.SlowThreshold = ini.ReadFloat(section, QStringLiteral("SlowThreshold"), 1.5);
+}
+
+void TfrmLinearMap::SaveOwnSettings(IniFile& ini, const QString& section) const
+{
+    ini.WriteInteger(section, QStringLiteral("BGColor"), int(Options.Background));
+    ini.WriteInteger(section, QStringLiteral("FGColor"), int(Options.Foreground));
+    ini.WriteInteger(section, QStringLiteral("EdgeWidth"), Options.EdgeWidth);
+    ini.WriteInteger(section, QStringLiteral("CarAlpha"), Options.CarAlpha);
+    ini.WriteInteger(section, QStringLiteral("LeaderColor"), int(Options.LeaderColor));
+    ini.WriteFloat(section, QStringLiteral("SlowThreshold"), Options.SlowThreshold);
+}
+
+void TfrmLinearMap::CopyTrackMapColours()
+{
+    const MarkerSettings* markers = services_.TrackMapMarkers ? services_.TrackMapMarkers() : nullptr;
+    if (!markers)
+        return;
+    Options.LeaderColor = markers->LeaderColor;
+    Options.SlowCarColor = markers->SlowColor;
+    Options.TeamColor = markers->TeamCarColor;
+    Options.HighlightColor = markers->HighlightColor;
+}
+
+void TfrmLinearMap::showEvent(QShowEvent* event)
+{
+    AnalysisWindowFrame::showEvent(event);
+    CopyTrackMapColours();
+    RefreshDisplay();
+}
+
+void TfrmLinearMap::ApplyOptions()
+{
+    const bool horizontal = Checked(QStringLiteral("mnuHorizontal"));
+    if ((horizontal && height() > width()) || (!horizontal && width() > height()))
+        resize(height(), width());
+    if (isWindow()) {
+        Qt::WindowFlags flags = windowFlags();
+        flags.setFlag(Qt::FramelessWindowHint, Checked(QStringLiteral("mnuHideBorders")));
+        flags.setFlag(Qt::WindowStaysOnTopHint, Checked(QStringLiteral("mnuStayOnTop")));
+        if (flags != windowFlags()) {
+            const bool shown = isVisible();
+            setWindowFlags(flags);
+            if (shown)
+                show();
+        }
+    }
+    RefreshDisplay();
+}
+
+void TfrmLinearMap::SetCustomScale()
+{
+    SetChecked(QStringLiteral("mnuCustomScale"), true);
+    if (const auto value = LinearMapNumber(InputBox(QStringLiteral("Set Custom Scale"),
+                                                    QStringLiteral("\u00b1 Time Interval to display"),
+                                                    QString::number(customScale_, 'f', 0))))
+        customScale_ = *value;
+    RefreshDisplay();
+}
+
+void TfrmLinearMap::SetCarTransparency()
+{
+    const QString shown = QString::number(RoundToInt(Options.CarAlpha * 100 / 255.0));
+    if (const auto value = LinearMapNumber(
+            InputBox(QStringLiteral("Set Car Transparency"), QStringLiteral("Enter 100% Opaque 25-100"), shown)))
+        Options.CarAlpha = RoundToInt(*value * 255 / 100);
+    RefreshDisplay();
+}
+
+void TfrmLinearMap::AddTimeRange()
+{
+    const int divisor = services_.Model ? std::max(services_.Model->CurrentSession.TimeDivisor, 1) : 1;
+    TTimeRange range;
+    const QString zero = FormatSeconds(0, true, 0);
+    range.StartTime = TimeTextToMs(InputBox(QStringLiteral("Start Time"),
+                                            QStringLiteral("Enter Start of Time Range to display"), zero)) *
+                      divisor;
+    range.EndTime =
+        TimeTextToMs(InputBox(QStringLiteral("End Time"), QStringLiteral("Enter End of Time Range to display"), zero)) *
+        divisor;
+    range.Description = InputBox(QStringLiteral("Description"), QStringLiteral("Enter description of time range."),
+                                 range.Description);
+    if (const auto colour = PickColour(ColourToQColor(range.Color), this))
+        range.Color = QColorToColour(*colour);
+    if (range.EndTime < range.StartTime)
+        std::swap(range.StartTime, range.EndTime);
+    CustomTimeRanges.push_back(range);
+    RefreshDisplay();
+}
+
+void TfrmLinearMap::ClearCustomRanges()
+{
+    CustomTimeRanges.clear();
+    RefreshDisplay();
+}
+
+void TfrmLinearMap::ClickAt(QPoint at)
+{
+    const int hit = LinearMapHitCar(HitZones, at, imgGapMap_->size(), Options.Horizontal);
+    if (hit < 0)
+        return;
+    const ArrayOfCompetitors* cars = services_.Model ? &services_.Model->ViewCompetitors() : nullptr;
+    if (!cars || hit >= cars->size())
+        ShowMessageBox(QStringLiteral("Error"));
+    else
+        ShowMessageBox(QStringLiteral("Hit Car ") + (*cars)[hit].Number);
+}
+
+bool TfrmLinearMap::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == imgGapMap_ && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            ClickAt(mouse->position().toPoint());
+            return true;
+        }
+    }
+    return AnalysisWindowFrame::eventFilter(watched, event);
+}
+
+void InstallLinearMap(TfrmMain& main)
+{
+    QPointer<TfrmMain> owner(&main);
+    WindowSet::SetFactory(QStringLiteral("TfrmLinearMap"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
+        if (!owner)
+            return MadeWindow{};
+        LinearMapServices services;
+        services.Model = &owner->Model();
+        services.PitStopTime = [owner] { return owner ? owner->Settings().PitStopTime : 0; };
+        services.FuelFlowRate = [owner] { return owner ? owner->Settings().FuelFlowRate : 0.0; };
+        services.TrackMapMarkers = [owner]() -> const MarkerSettings* {
+            const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
+            return map ? &map->Markers : nullptr;
+        };
+        services.Frame = MainWindowFrameServices(*owner);
+        auto* map = new TfrmLinearMap(std::move(services), parent);
+        map->setObjectName(entry.ObjectName);
+        map->setWindowTitle(entry.Caption);
+        return MadeWindow{map, map};
+    });
 }

@@ -11,9 +11,11 @@
 
 #include <functional>
 
+class IniFile;
 class QLabel;
 class QTimer;
 class RaceModel;
+class TfrmMain;
 
 // Paints a display list on `image` in `font`. A band whose drawing fails sets `caption` to its
 // failure text; a failing marker is skipped.
@@ -25,6 +27,8 @@ struct LinearMapServices
     // The program settings' pit-stop time (time units) and fuel flow rate (0 = not used).
     std::function<int()> PitStopTime;
     std::function<double()> FuelFlowRate;
+    // The main track map's marker colours, null while there is no map.
+    std::function<const MarkerSettings*()> TrackMapMarkers;
     AnalysisFrameServices Frame;
 };
 
@@ -47,12 +51,37 @@ public:
     QLabel* Image() const { return imgGapMap_; }
     QTimer* RefreshTimer() const { return tmrRefreshDisplay_; }
 
+    // The popup's commands: the menu's checks applied to the window (orientation, border, stay on
+    // top) and the map redrawn; the prompts; a click on the map ("Hit Car " and the car's number).
+    void ApplyOptions();
+    void SetCustomScale();
+    void SetCarTransparency();
+    void AddTimeRange();
+    void ClearCustomRanges();
+    void ClickAt(QPoint at);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     class Output;
+    void BuildMenu();
+    void ReadMenu();
+    // The leader, slow-car, team-car and highlight colours of the track map, when there is one.
+    void CopyTrackMapColours();
+    // The window's own keys of its section ("BGColor", "FGColor", "EdgeWidth", "CarAlpha",
+    // "LeaderColor", "SlowThreshold"); absent keys give the defaults.
+    void LoadOwnSettings(const IniFile& ini, const QString& section);
+    void SaveOwnSettings(IniFile& ini, const QString& section) const;
     LinearMapServices services_;
     std::unique_ptr<Output> output_;
     QLabel* imgGapMap_ = nullptr;
     QTimer* tmrRefreshDisplay_ = nullptr;
     QImage bmpBuffer_;
     int redraws_ = 0;
+    double customScale_ = 0; // seconds
 };
+
+// Registers the factory of "TfrmLinearMap" (the one window "frmLinearMap").
+void InstallLinearMap(TfrmMain& main);

@@ -241,3 +241,24 @@ TEST(LinearGapMap, DrawsNothingWithoutWindowCarsOrTimeDivisor)
     f.model.CurrentSession.TimeDivisor = 0;
     EXPECT_FALSE(f.Build().Draw);
 }
+
+TEST(LinearGapMap, AClickMissingEveryZoneIsSearchedAgainShiftedToTheOtherHalf)
+{
+    QList<THitZone> zones(2);
+    zones[0].Zone = QRect(QPoint(100, 50), QPoint(110, 60));
+    zones[1].Zone = QRect(QPoint(400, 50), QPoint(410, 60));
+    const QSize client(600, 100);
+    struct Case
+    {
+        QPoint at;
+        bool horizontal;
+        int expected;
+    };
+    for (const Case& c : {Case{{110, 60}, true, 0},    // edges count
+                          Case{{115, 55}, true, 1},    // left half: shifted right to 405
+                          Case{{200, 55}, true, -1},   // shifted to 490: nothing there either
+                          Case{{405, 55}, true, 1},    // a direct hit
+                          Case{{395, 55}, true, 0},    // right half: shifted left to 105
+                          Case{{395, 55}, false, -1}}) // vertical: shifted down, out of reach
+        EXPECT_EQ(LinearMapHitCar(zones, c.at, client, c.horizontal), c.expected) << c.at.x() << "," << c.at.y();
+}

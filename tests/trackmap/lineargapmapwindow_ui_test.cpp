@@ -3,10 +3,15 @@
 #include "app/core/refreshdispatchers.h"
 #include "model/changeset.h"
 #include "model/racemodel.h"
+#include "shared/inifile.h"
+#include "ui/dialogs.h"
+#include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -115,4 +120,98 @@ TEST(LinearGapMapPainter, BandsBlendByTheirAlphaAndLeaveTheCaption)
     EXPECT_NEAR(image.pixelColor(15, 5).green(), 128, 2);
     EXPECT_EQ(image.pixelColor(50, 5).green(), 0);
     EXPECT_EQ(caption, QStringLiteral("Linear Map - Car 7"));
+}
+
+TEST(LinearGapMapWindow, VerticalTurnsTheWindowAndHideBordersDropsTheFrame)
+{
+    LinearWindowFixture f;
+    f.map.show();
+    QApplication::processEvents();
+    f.map.Item(QStringLiteral("mnuVertical"))->trigger();
+    EXPECT_EQ(f.map.size(), QSize(150, 600));
+    EXPECT_FALSE(f.map.Checked(QStringLiteral("mnuHorizontal")));
+    f.map.Item(QStringLiteral("mnuHideBorders"))->trigger();
+    EXPECT_TRUE(f.map.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(f.map.isVisible());
+    f.map.Item(QStringLiteral("mnuHideBorders"))->trigger();
+    EXPECT_FALSE(f.map.windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST(LinearGapMapWindow, PromptsSetTransparencyAndBandsAndIgnoreTextThatIsNoNumber)
+{
+    LinearWindowFixture f;
+    QStringList answers = {"50", "abc", "20", "10", "pit window"};
+    DialogHandlers dialogs;
+    dialogs.input = [&answers](const QString&, const QString&, const QString&) { return answers.takeFirst(); };
+    ScopedDialogHandlers scoped(dialogs);
+    PickDialogHandlers picks;
+    picks.colour = [](const QColor&) { return std::optional<QColor>(QColor(Qt::red)); };
+    ScopedPickDialogHandlers scopedPicks(picks);
+
+    f.map.SetCarTransparency();
+    EXPECT_EQ(f.map.Options.CarAlpha, 128);
+    f.map.SetCarTransparency();
+    EXPECT_EQ(f.map.Options.CarAlpha, 128);
+    f.map.AddTimeRange();
+    ASSERT_EQ(f.map.CustomTimeRanges.size(), 1);
+    EXPECT_EQ(f.map.CustomTimeRanges[0].StartTime, 10000);
+    EXPECT_EQ(f.map.CustomTimeRanges[0].EndTime, 20000);
+    EXPECT_EQ(f.map.CustomTimeRanges[0].Description, QStringLiteral("pit window"));
+    EXPECT_EQ(f.map.CustomTimeRanges[0].Color, 0x0000FFu);
+    f.map.ClearCustomRanges();
+    EXPECT_TRUE(f.map.CustomTimeRanges.isEmpty());
+}
+
+TEST(LinearGapMapWindow, AClickOnACarNamesItAndOnEmptySpaceNothing)
+{
+    LinearWindowFixture f;
+    QStringList messages;
+    DialogHandlers dialogs;
+    dialogs.message = [&messages](const QString& text, MessageIcon) { messages << text; };
+    ScopedDialogHandlers scoped(dialogs);
+    f.map.show();
+    QApplication::processEvents();
+    f.map.RefreshDisplay();
+    f.map.ClickAt(f.map.HitZones[1].Zone.center());
+    f.map.ClickAt(QPoint(f.map.Image()->width() / 2 - 100, 3));
+    EXPECT_EQ(messages, QStringList{"Hit Car 9"});
+}
+
+TEST(LinearGapMapWindow, OwnSettingsKeysRoundTripAndAbsentKeysGiveTheDefaults)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("linear.ini")));
+    {
+        LinearWindowFixture f;
+        f.map.Options.Background = 0x102030;
+        f.map.Options.CarAlpha = 128;
+        f.map.Options.SlowThreshold = 2.25;
+        ASSERT_TRUE(f.map.SaveSettings(ini, QString(), nullptr));
+    }
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("frmLinearMap"), QStringLiteral("CarAlpha"), 0), 128);
+    LinearWindowFixture g;
+    g.map.Options.EdgeWidth = 5;
+    g.map.LoadSettings(ini, QString());
+    EXPECT_EQ(g.map.Options.Background, 0x102030u);
+    EXPECT_EQ(g.map.Options.CarAlpha, 128);
+    EXPECT_DOUBLE_EQ(g.map.Options.SlowThreshold, 2.25);
+    EXPECT_EQ(g.map.Options.EdgeWidth, 2);
+}
+
+TEST(LinearGapMapWindow, TakesTheTrackMapColoursAtEveryShow)
+{
+    MarkerSettings markers;
+    markers.LeaderColor = 0x123456;
+    markers.SlowColor = 0x654321;
+    RaceModel model;
+    LinearMapServices services = LinearWindowFixture::Services(model);
+    services.TrackMapMarkers = [&markers] { return &markers; };
+    TfrmLinearMap map(services, nullptr);
+    EXPECT_EQ(map.Options.LeaderColor, 0x123456u);
+    markers.LeaderColor = 0x00FF00;
+    map.Options.LeaderColor = 0x0000FF; // as a settings load would set it
+    map.show();
+    QApplication::processEvents();
+    EXPECT_EQ(map.Options.LeaderColor, 0x00FF00u);
+    EXPECT_EQ(map.Options.SlowCarColor, 0x654321u);
 }
