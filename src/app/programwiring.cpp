@@ -35,6 +35,7 @@
 #include "reports/live/timingwindow.h"
 #include "reports/pitfuel/pitstopanalysis.h"
 #include "reports/pitfuel/pitwindows.h"
+#include "reports/pitfuel/postpitcarwindow.h"
 #include "reports/timecards/driverreports.h"
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/timecards.h"
@@ -188,5 +189,6 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     // After the replay loop and the main commands: the map follows their signals and fills their hooks.
     InstallTrackMap(main);
     InstallLinearMap(main);
+    InstallPostPitCar(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

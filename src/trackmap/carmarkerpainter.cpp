@@ -114,6 +114,37 @@ void DrawSquareMarker(QImage& image, const MarkerPaint& paint)
         Shape(image, polygon, paint.Outline, paint.Fill, paint.Alpha, paint.Alpha, paint);
 }
 
+void DrawPostPitShape(QImage& image, const QList<QPoint>& screenPoints, const PostPitBandShape& shape, uint32_t colour,
+                      int size)
+{
+    const auto valid = [&screenPoints](int index) { return index >= 0 && index < screenPoints.size(); };
+    if (valid(shape.Dot)) {
+        MarkerPaint paint;
+        paint.X = screenPoints.at(shape.Dot).x();
+        paint.Y = screenPoints.at(shape.Dot).y();
+        paint.W = size;
+        paint.H = size;
+        paint.Outline = 0;
+        paint.Fill = colour;
+        DrawCircleMarker(image, paint);
+        return;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(WithAlpha(colour, 191), std::max(size, 1));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (const QList<int>& piece : shape.Pieces) {
+        QPolygonF line;
+        for (const int index : piece)
+            if (valid(index))
+                line << QPointF(screenPoints.at(index)) + QPointF(0.5, 0.5);
+        painter.drawPolyline(line);
+    }
+}
+
 MarkerPaint MarkerPaintOf(const MarkerStyle& style, int edgeWidth)
 {
     MarkerPaint paint;

@@ -4,6 +4,7 @@
 // (carmarker.h) and paints it with its number on a map window's frame picture.
 
 #include "trackmap/carmarker.h"
+#include "trackmap/postpit.h"
 
 #include <QFont>
 #include <QImage>
@@ -18,6 +19,12 @@ void DrawSquareMarker(QImage& image, const MarkerPaint& paint);
 // and the painting of the style's shape with it.
 MarkerPaint MarkerPaintOf(const MarkerStyle& style, int edgeWidth);
 void DrawMarkerShape(QImage& image, MarkerShape shape, const MarkerPaint& paint);
+
+// A post-pit ghost on `image`: a dot (a circle of radius `size`, black outline, opaque fill), or each
+// piece of the band stroked `size` pixels wide in the colour at alpha 191. `screenPoints` are the
+// window's outline screen points that the shape's indexes name.
+void DrawPostPitShape(QImage& image, const QList<QPoint>& screenPoints, const PostPitBandShape& shape, uint32_t colour,
+                      int size);
 
 // The points of a circle marker of radius r: 8 up to radius 8, 16 up to 16, 32 up to 32, else 64.
 int CircleMarkerPoints(int r);

@@ -333,6 +333,10 @@ void TfrmCarTracker::ConnectCommands()
     on("mnuSetCarFont", [this] { SetCarFont(); });
     on("mnuMinSpacing", [this] { SetMinSpacing(); });
     on("mnuPostPitSize", [this] { setPostPitSize(); });
+    on("mnuPostPitSettings", [this] {
+        if (services_.ShowPostPitSettings)
+            services_.ShowPostPitSettings();
+    });
     on("mnuBlueFlagEligible", [this] { setBlueFlagThreshold(); });
     on("mnuPassAround", [this] { setPassAround(); });
     on("mnuTireType", [this] { SetEdgeWidth(); });
@@ -635,6 +639,37 @@ void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
         }
         if (!caption.isEmpty())
             setWindowTitle(caption);
+    }
+    if (!Checked(QStringLiteral("mnuDisplayPostPitCar")))
+        return;
+    if (plan.TeamCar >= 0 && services_.Settings)
+        DrawProjectedCar(PostPitCars::TeamMarker(services_.Settings->PitStopTime, services_.Settings->PitStopRange,
+                                                 Options));
+    if (services_.PostPit)
+        if (const std::optional<PostPitMarker> second = services_.PostPit->SecondMarker(model))
+            DrawProjectedCar(*second);
+}
+
+void TfrmCarTracker::DrawProjectedCar(const PostPitMarker& marker)
+{
+    if (!Checked(QStringLiteral("mnuDisplayPostPitCar")))
+        return;
+    const double flowRate = services_.Settings ? services_.Settings->FuelFlowRate : 0;
+    if (const std::optional<PostPitBand> band = ProjectPostPitCar(Model(), marker, flowRate))
+        DrawPostPitBand(band->Start, band->Span, band->Colour);
+}
+
+void TfrmCarTracker::DrawPostPitBand(double start, double span, int32_t colour)
+{
+    if (TrackScreenPoints.isEmpty() || bmpBuffer.isNull())
+        return;
+    try {
+        const PostPitBandShape shape =
+            PostPitBandPoints(start, span, Options.SmoothFactor, int(TrackScreenPoints.size()));
+        DrawPostPitShape(bmpBuffer, TrackScreenPoints, shape, uint32_t(colour < 0 ? Options.PostPitCarColor : colour),
+                         Options.PostPitSize);
+    } catch (...) {
+        setWindowTitle(QStringLiteral("error"));
     }
 }
 
@@ -1024,6 +1059,11 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
         if (owner)
             owner->ValueCommands().SetTeamCar(true);
     };
+    services.PostPit = &SharedPostPitCars(main);
+    services.ShowPostPitSettings = [owner] {
+        if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr)
+            commands->mnuPostPitSettingsClick();
+    };
     if (kind == MapWindowKind::Main) {
         services.PanelImage = main.imgTrackmap;
         services.RestyleMainCarsInPit = [owner](const QFont& font, uint32_t pitColour) {
@@ -1039,6 +1079,27 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
 TfrmCarTracker* PrimaryTrackMap(const TfrmMain& main)
 {
     return dynamic_cast<TfrmCarTracker*>(const_cast<TfrmMain&>(main).Windows().Find(WindowKey::PrimaryMap));
+}
+
+namespace {
+
+// The post-pit markers live as long as the main window.
+class PostPitCarsHolder : public QObject
+{
+public:
+    explicit PostPitCarsHolder(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("PostPitCars")); }
+    PostPitCars Cars;
+};
+
+} // namespace
+
+PostPitCars& SharedPostPitCars(TfrmMain& main)
+{
+    auto* holder =
+        dynamic_cast<PostPitCarsHolder*>(main.findChild<QObject*>(QStringLiteral("PostPitCars"), Qt::FindDirectChildrenOnly));
+    if (!holder)
+        holder = new PostPitCarsHolder(&main);
+    return holder->Cars;
 }
 
 void InstallTrackMap(TfrmMain& main)

@@ -19,6 +19,7 @@
 #include "trackmap/mapmouseediting.h"
 #include "trackmap/mapsettings.h"
 #include "trackmap/maptransform.h"
+#include "trackmap/postpit.h"
 #include "trackmap/staticmap.h"
 #include "trackmap/trackdefinitionfile.h"
 #include "trackmap/trackmapload.h"
@@ -99,6 +100,10 @@ struct TrackMapWindowServices
     // The main window's commands that the map shares: Unstick Cars, Set Team Car.
     std::function<void()> UnstickCars;
     std::function<void()> SetTeamCar;
+    // The post-pit markers every map window shares with the post-pit window.
+    PostPitCars* PostPit = nullptr;
+    // "> Post Pit Settings": the post-pit window.
+    std::function<void()> ShowPostPitSettings;
 };
 
 class TfrmCarTracker : public AnalysisWindowFrame
@@ -246,6 +251,13 @@ public:
     // Marks the static map for a redraw and refreshes at once when the window is shown.
     void RedrawStatic();
 
+    // One post-pit ghost of `marker` (its car a number, empty: the team car), when "Display Post Pit
+    // Car" is checked; the pit-stop time, range and refuelling rate come from the program settings.
+    void DrawProjectedCar(const PostPitMarker& marker);
+    // A band from `start` over `span` metres, a dot when the span is at most SmoothFactor; a colour
+    // below 0 is PostPitCarColor.
+    void DrawPostPitBand(double start, double span, int32_t colour);
+
     // --- Editing with the mouse and the keys; the custom labels (trackmapmouse.cpp)
     MapMouseEditing MouseEditing;
     QPointer<QLabel> SelectedLabel; // the label control being dragged
@@ -343,6 +355,9 @@ private:
 // Registers the factory of the map windows, fills the shell's map hooks and connects the feed's
 // and the replay's map signals.
 void InstallTrackMap(TfrmMain& main);
+
+// The post-pit markers of the program, made on first use.
+PostPitCars& SharedPostPitCars(TfrmMain& main);
 
 // The main map, or null when there is none.
 TfrmCarTracker* PrimaryTrackMap(const TfrmMain& main);

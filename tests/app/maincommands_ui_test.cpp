@@ -293,7 +293,7 @@ TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWin
     MainCommands* commands = program.Start();
     ASSERT_NE(commands, nullptr);
     TfrmMain& main = *program.kit.main;
-    const char* const items[] = {"mnuImport", "mnuQuickPrint", "mnuPostPitSettings", "est1"};
+    const char* const items[] = {"mnuImport", "mnuQuickPrint", "est1"};
     // None of these windows is built yet: each item is greyed from the first show on.
     for (const char* name : items)
         EXPECT_FALSE(main.Item(QString::fromLatin1(name))->isEnabled()) << name;
@@ -303,6 +303,12 @@ TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWin
     // The track map is: "Fix Map" places its labels; so is the spreadsheet export window.
     EXPECT_TRUE(main.Item(QStringLiteral("mnuFixMap"))->isEnabled());
     EXPECT_TRUE(main.Item(QStringLiteral("mnuExcelExport"))->isEnabled());
+    // The post-pit window is: "Post Pit Settings" shows it.
+    ASSERT_TRUE(main.Item(QStringLiteral("mnuPostPitSettings"))->isEnabled());
+    main.Item(QStringLiteral("mnuPostPitSettings"))->trigger();
+    const auto* postPit = qobject_cast<QWidget*>(main.Windows_->Find(QStringLiteral("frmPostPitCar")));
+    ASSERT_NE(postPit, nullptr);
+    EXPECT_TRUE(postPit->isVisible());
 
     int configured = 0;
     commands->hooks.showConfiguration = [&](const MainCommands::ConfigurationFields&) { ++configured; };

@@ -130,3 +130,27 @@ TEST(CarMarkerPainters, DrawCarPaintsTheNumberAndClearsPassAroundInThePit)
 }
 
 } // namespace
+
+TEST(CarMarkerPainters, PostPitDotHasABlackOutlineAndBandsAreTranslucent)
+{
+    QList<QPoint> outline;
+    for (int x = 0; x < 100; ++x)
+        outline << QPoint(x, 50);
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    DrawPostPitShape(image, outline, PostPitBandShape{40, {}}, 0x0000FF, 5);
+    EXPECT_EQ(At(image, 40, 50), 0x0000FFu) << "filled";
+    EXPECT_LT(image.pixelColor(40, 55).red(), 128) << "black outline at the radius";
+    EXPECT_EQ(At(image, 40, 58), 0xFFFFFFu) << "nothing beyond";
+
+    image.fill(Qt::white);
+    DrawPostPitShape(image, outline, PostPitBandShape{-1, {{90, 99}, {0, 10}}}, 0x0000FF, 6);
+    for (const int x : {95, 5}) {
+        const QColor pixel = image.pixelColor(x, 50);
+        EXPECT_EQ(pixel.red(), 255) << x;
+        EXPECT_GT(pixel.green(), 40) << "translucent over white at " << x;
+        EXPECT_LT(pixel.green(), 255) << x;
+    }
+    EXPECT_EQ(At(image, 50, 50), 0xFFFFFFu) << "the gap between the two pieces";
+    EXPECT_EQ(At(image, 95, 56), 0xFFFFFFu) << "the band is 6 pixels wide";
+}
