@@ -13,6 +13,7 @@
 #include "app/programwiring.h"
 #include "feed/databasecommands.h"
 #include "feed/exchange/sessionfilecommands.h"
+#include "feed/replay/replayloop.h"
 #include "grids/core/columncatalogue.h"
 #include "grids/core/fastestsplits.h"
 #include "grids/fastestsplitspart.h"
@@ -23,6 +24,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "shared/timetext.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -165,13 +167,14 @@ struct Moment
 };
 
 // The race played live in a program of its own: the screen at moments and at its end, the session
-// database copied and the session saved as a file.
+// database copied, the session saved as a file and the feed written as a replay log.
 struct PlayedRace
 {
     std::vector<Moment> Moments;
     Screen End;
     QString Database;
     QString SessionFile;
+    QString Log;
 };
 
 // Where the feed is cut for `count` moments: just after the first heartbeat from each of `count`
@@ -192,6 +195,10 @@ std::vector<size_t> MomentCuts(const std::string& feed, int count)
 PlayedRace PlayLive(const std::string& feed, const QString& folder)
 {
     PlayedRace played;
+    played.Log = folder + QStringLiteral("/Played_Race.log");
+    if (QFile log(played.Log);
+        !log.open(QIODevice::WriteOnly) || log.write(feed.data(), qint64(feed.size())) != qint64(feed.size()))
+        played.Log.clear();
     ProgramKit kit({QStringLiteral("-offline")});
     if (!StartProgram(kit))
         return played;
@@ -361,6 +368,39 @@ TEST_F(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
         const Screen replayed = ByCar(moment.Replayed, &moment.Live);
         for (const QString& difference : Compare(ByCar(moment.Live), replayed, parts, notYetTheSame))
             differences << moment.Elapsed + QStringLiteral(" ") + difference;
+    }
+    EXPECT_TRUE(differences.isEmpty()) << Report(differences);
+}
+
+// Jump To of a log replay, in a fresh program, to each moment in turn: the jump skips what lies
+// before the point but the session clock with the heartbeats' flag and laps to go, and the run's
+// information, so the window shows the moment's clock, flag word and totals and the run's name and
+// code in the title. Not the venue, which comes with the track message, nor the cars' rows and the
+// live sections: tracks, entries, laps, crossings and section times of the skipped part are lost
+// ("Jump To ignores any data skipped").
+TEST_F(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
+{
+    ASSERT_EQ(played_->Moments.size(), 10u);
+    ASSERT_FALSE(played_->Log.isEmpty());
+    const ViewFactories factories;
+    ProgramKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(StartProgram(kit));
+    auto* replay = kit.main->findChild<ReplayLoop*>();
+    ASSERT_NE(replay, nullptr);
+    ASSERT_EQ(replay->LoadFile(played_->Log), ReplayLoop::LoadResult::Loaded);
+    const QStringList parts = {QStringLiteral("status flag"), QStringLiteral("status clock"),
+                               QStringLiteral("status totals")};
+    QStringList differences;
+    for (const Moment& moment : played_->Moments) {
+        replay->JumpTo(moment.Elapsed);
+        const Screen jumped = Capture(*kit.main);
+        for (const QString& difference : Compare(moment.Live, jumped, parts, {}))
+            differences << moment.Elapsed + QStringLiteral(" ") + difference;
+        const QString run = jumped.at(QStringLiteral("title")).value(0).section(QStringLiteral(" -  "), 1);
+        const QString live = moment.Live.at(QStringLiteral("title")).value(0);
+        if (run.isEmpty() || !live.endsWith(QLatin1Char(' ') + run))
+            differences << moment.Elapsed + QStringLiteral(" title: want ") + live + QStringLiteral(", got ") +
+                               jumped.at(QStringLiteral("title")).value(0);
     }
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
 }
