@@ -31,6 +31,8 @@
 #include "grids/resultsgridpart.h"
 #include "reports/analyses/analysiswindows.h"
 #include "reports/graphs/graphwindow.h"
+#include "reports/graphs/lapchartwindow.h"
+#include "reports/graphs/positionchartwindow.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/timingwindow.h"
 #include "reports/pitfuel/pitstopanalysis.h"
@@ -144,6 +146,8 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     RegisterReplayRemote(main);
     InstallAnalysisWindows(main);
     InstallGraphWindows(main);
+    InstallLapChartWindow(main);
+    InstallPositionChartWindow(main);
     InstallTimeCards(main);
     InstallStintReports(main);
     InstallPitWindows(main);

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "app/core/refreshdispatchers.h"
+#include "model/competitorregistry.h"
+#include "reports/graphs/positionchartwindow.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "support/modelbuilder.h"
+#include "support/sessiondbsupport.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "qcustomplot.h"
+
+namespace position_chart_window_test {
+
+QString C(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A race of four cars in two classes with lap-log rows for cars 1 and 2, and a position chart over
+// them whose "Add Car" answers are scripted.
+struct PositionChartRig
+{
+    TestDatabaseModel base;
+    bool open = base.OpenModelDatabase(C("positionchart.abs"));
+    QStringList answers;
+    std::unique_ptr<TfrmLapChartGraph> chart;
+
+    PositionChartRig()
+    {
+        ModelBuildParams params;
+        params.cars = 4;
+        params.laps = 3;
+        params.classes = 2;
+        BuildRaceModel(base.model, params);
+        for (int lap = 1; lap <= 3; ++lap) {
+            Log(C("1"), lap, lap, 1);
+            Log(C("2"), lap, 4 - lap, 2);
+        }
+        Log(C("2"), 4, 0, 0);
+        PositionChartServices services;
+        services.Model = &base.model;
+        services.Database = &base.db;
+        services.Prompts.input = [this](const QString&, const QString&, const QString&) -> std::optional<QString> {
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.takeFirst();
+        };
+        chart = std::make_unique<TfrmLapChartGraph>(AnalysisFrameServices{}, std::move(services), nullptr);
+    }
+
+    void Log(const QString& number, int lap, int rank, int classRank)
+    {
+        SqlStatement insert = base.db.Session.prepare("INSERT INTO " +
+                                                      QuoteSqlName(base.db.SessionLogTable->tableName()).toUtf8() +
+                                                      " (Number, Laps, Rank, ClassRank) VALUES (?, ?, ?, ?)");
+        insert.bindText(1, number);
+        insert.bindInt64(2, lap);
+        insert.bindInt64(3, rank);
+        insert.bindInt64(4, classRank);
+        insert.execute();
+    }
+
+    // The positions of a line by lap, as "lap:position".
+    QStringList Points(int line) const
+    {
+        QStringList points;
+        const QCPGraph* graph = chart->Plot()->graph(line);
+        for (auto at = graph->data()->constBegin(); at != graph->data()->constEnd(); ++at)
+            points << QString::number(at->key) + QLatin1Char(':') + QString::number(at->value);
+        return points;
+    }
+};
+
+TEST(PositionChartWindow, AddCarAnswersAddEachCarOnce)
+{
+    PositionChartRig rig;
+    ASSERT_TRUE(rig.open);
+    const qsizetype carsBefore = rig.base.model.CompetitorList.size();
+    rig.answers = {C("1, 2"), C("2 1"), C("99"), C("\"1\"OR\"1\"=\"1\"")};
+    rig.chart->AddCar();
+    EXPECT_EQ(rig.chart->Cars(), (QStringList{C("1"), C("2")}));
+    EXPECT_EQ(rig.chart->Plot()->graph(0)->name(), C("Car_1"));
+    EXPECT_EQ(rig.chart->Plot()->graph(0)->pen().width(), 3);
+    EXPECT_EQ(rig.Points(0), (QStringList{C("1:1"), C("2:2"), C("3:3")}));
+    // Rank 0 is left out.
+    EXPECT_EQ(rig.Points(1), (QStringList{C("1:3"), C("2:2"), C("3:1")}));
+    // Shown cars are not added again.
+    rig.chart->AddCar();
+    EXPECT_EQ(rig.chart->Plot()->graphCount(), 2);
+    // A number no car has: an empty line, and no car made for it; quotes are part of the number.
+    rig.chart->AddCar();
+    rig.chart->AddCar();
+    EXPECT_EQ(rig.chart->Plot()->graphCount(), 4);
+    EXPECT_TRUE(rig.Points(2).isEmpty());
+    EXPECT_TRUE(rig.Points(3).isEmpty());
+    EXPECT_EQ(rig.base.model.CompetitorList.size(), carsBefore);
+    // A cancelled answer adds nothing.
+    rig.chart->AddCar();
+    EXPECT_EQ(rig.chart->Plot()->graphCount(), 4);
+}
+
+TEST(PositionChartWindow, ClassPositionsForCarsAddedUnderExcludeOtherClasses)
+{
+    PositionChartRig rig;
+    ASSERT_TRUE(rig.open);
+    rig.chart->AddToLapChart(C("1"));
+    rig.chart->SetChecked(C("mnuExcludeOtherClasses"), true);
+    rig.chart->AddToLapChart(C("2"));
+    EXPECT_EQ(rig.Points(0), (QStringList{C("1:1"), C("2:2"), C("3:3")}));
+    EXPECT_EQ(rig.Points(1), (QStringList{C("1:2"), C("2:2"), C("3:2")}));
+
+    // A refresh reads the new laps.
+    rig.Log(C("1"), 4, 4, 1);
+    rig.chart->RefreshChart();
+    EXPECT_EQ(rig.Points(0).size(), 4);
+
+    // The copy: the header of two untitled lines, and each line's value at its lap.
+    rig.base.model.CurrentSession.TimeDigits = 3;
+    EXPECT_EQ(rig.chart->CopyText(), C("#\t\"\"\t\"\"\t\r"
+                                      "1\t1.000\t2.000\t\r"
+                                      "2\t2.000\t2.000\t\r"
+                                      "3\t3.000\t2.000\t\r"
+                                      "4\t4.000\t \t\r"));
+    rig.chart->ClearAllCars();
+    EXPECT_EQ(rig.chart->Plot()->graphCount(), 0);
+    rig.chart->SetChecked(C("mnuExcludeOtherClasses"), false);
+    rig.chart->AddAllCars();
+    EXPECT_EQ(rig.chart->Cars().size(), 4);
+}
+
+} // namespace position_chart_window_test
