@@ -39,13 +39,14 @@ BENCHMARK(BM_MapLayout)->Unit(benchmark::kMicrosecond);
 
 static void BM_ControlLineTurn(benchmark::State& state)
 {
-    const TrackPointList outline = BenchCircle(5500, 875);
-    const TrackPointList pitLane = BenchCircle(5500, 700);
+    // The lists are turned where they are, as the validation turns the map's own lists.
+    TrackPointList outline = BenchCircle(5500, 875);
+    TrackPointList pitLane = BenchCircle(5500, 700);
     for (auto _ : state) {
-        TrackPointList turnedOutline = TurnedTrackPoints(outline, 1234);
-        TrackPointList turnedPit = TurnedTrackPoints(pitLane, 1200);
-        benchmark::DoNotOptimize(turnedOutline.data());
-        benchmark::DoNotOptimize(turnedPit.data());
+        TurnTrackPoints(outline, 1234);
+        TurnTrackPoints(pitLane, 1200);
+        benchmark::DoNotOptimize(outline.data());
+        benchmark::DoNotOptimize(pitLane.data());
     }
 }
 BENCHMARK(BM_ControlLineTurn)->Unit(benchmark::kMicrosecond);

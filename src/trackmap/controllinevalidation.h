@@ -30,6 +30,8 @@ struct ControlLineValidation
 // The list turned to start at point `start` (0 <= start < size): point i is old point i + start,
 // wrapping with period size - 1 past the last point.
 TrackPointList TurnedTrackPoints(const TrackPointList& points, int start);
+// The same turn made in the list itself (no second list is allocated).
+void TurnTrackPoints(TrackPointList& points, int start);
 
 // Makes `newSF` the control line of the outline and `newPitSF` that of the pit lane. An unknown
 // control line shows "Track Control Line (name) not found." and leaves the outline; an unknown pit

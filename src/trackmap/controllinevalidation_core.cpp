@@ -55,6 +55,24 @@ TrackPointList TurnedTrackPoints(const TrackPointList& points, int start)
     return turned;
 }
 
+void TurnTrackPoints(TrackPointList& points, int start)
+{
+    const qsizetype count = points.size();
+    if (start < 0 || start >= count) {
+        points = TurnedTrackPoints(points, start);
+        return;
+    }
+    // Old points start .. N-1, then 1 .. start: the points after the first turned to begin at
+    // `start`, closed by old point `start` once more.
+    if (start == 0)
+        return;
+    TTrackArray* data = points.data();
+    const TTrackArray closing = data[start];
+    std::rotate(data + 1, data + start, data + count);
+    std::move(data + 1, data + count, data);
+    data[count - 1] = closing;
+}
+
 void ValidateTrackmap(const ControlLineValidation& validation, const QString& newSF, const QString& newPitSF)
 {
     RaceModel& model = *validation.Model;
@@ -92,7 +110,7 @@ void ValidateTrackmap(const ControlLineValidation& validation, const QString& ne
             if (sfTurn) {
                 track.SFLine = newSF;
                 track.StartLine = newSF;
-                map.TrackPoints = TurnedTrackPoints(map.TrackPoints, sfTurn->Start);
+                TurnTrackPoints(map.TrackPoints, sfTurn->Start);
                 for (TTrackArray& point : map.TrackPoints) {
                     point.Distance -= sfTurn->Distance;
                     if (point.Distance < 0)
@@ -101,7 +119,7 @@ void ValidateTrackmap(const ControlLineValidation& validation, const QString& ne
             }
             if (pitTurn) {
                 track.PitSFLine = newPitSF;
-                map.PitPoints = TurnedTrackPoints(map.PitPoints, pitTurn->Start);
+                TurnTrackPoints(map.PitPoints, pitTurn->Start);
                 const TrackPointList& outline = map.TrackPoints;
                 for (qsizetype i = 0; i < map.PitPoints.size(); ++i) {
                     double& distance = map.PitPoints[i].Distance;

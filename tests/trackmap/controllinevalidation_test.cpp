@@ -79,6 +79,24 @@ TEST(ControlLineValidation, TurnsTheListsToStartAtTheNewLines)
     EXPECT_TRUE(f.messages.isEmpty());
 }
 
+TEST(ControlLineValidation, TheTurnInPlaceGivesTheTurnedCopyForEveryStart)
+{
+    // An outline whose last point is not its first one, so every point read shows.
+    TrackPointList points;
+    for (int i = 0; i < 6; ++i)
+        points.push_back(TTrackArray{double(i), 0, 0, 0, false});
+    for (int start = -2; start <= 7; ++start) {
+        TrackPointList turned = points;
+        TurnTrackPoints(turned, start);
+        const ValidationFixture f;
+        EXPECT_EQ(f.Column(turned, &TTrackArray::X), f.Column(TurnedTrackPoints(points, start), &TTrackArray::X))
+            << "start " << start;
+    }
+    TrackPointList none;
+    TurnTrackPoints(none, 0);
+    EXPECT_TRUE(none.isEmpty());
+}
+
 TEST(ControlLineValidation, NamesInForceOrALineAtZeroKeepTheOrder)
 {
     const struct
