@@ -76,9 +76,16 @@ struct ReportsProgram
     }()};
     ProgramKit kit{QStringList{QStringLiteral("-offline")}};
 
+    // Runs after the program's own windows were installed (a test's stand-in replaces one).
+    std::function<void()> afterInstall;
+
     bool Start()
     {
-        return kit.Start([this](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); });
+        return kit.Start([this](TfrmMain& main) {
+            InstallProgramSteps(main, *kit.windows);
+            if (afterInstall)
+                afterInstall();
+        });
     }
     TfrmMain& Main() { return *kit.main; }
     TfrmSetup& Dialog() { return *FindSetupDialog(*kit.main); }
@@ -472,20 +479,22 @@ TEST(SetupReports, ASectionEntryIsTheOnlyOneChecked)
 TEST(SetupReports, LapChartButtonsRunTheChartsOwnCommands)
 {
     ReportsProgram program;
-    // The lap chart stands in with its command items until its window exists.
+    // A stand-in of the lap chart with its command items records what the buttons run.
     QStringList ran;
-    WindowSet::SetFactory(QStringLiteral("TfrmLapChart"), [&ran](const StartupWindowEntry& entry, QWidget* parent) {
-        AnalysisWindowDesign design;
-        design.Name = entry.ObjectName;
-        design.Caption = entry.Caption;
-        design.ClientSize = QSize(300, 200);
-        design.StandardItems = false;
-        auto* chart = new AnalysisWindowFrame(design, AnalysisFrameServices{}, parent);
-        chart->setObjectName(entry.ObjectName);
-        for (const char* name : {"mnuSaveCSV", "mnuCopytoClipboard", "mnuPrint", "mnuSetFont"})
-            chart->AddItem(QString::fromLatin1(name), QString::fromLatin1(name), {}, [&ran, name] { ran << name; });
-        return MadeWindow{chart, chart};
-    });
+    program.afterInstall = [&ran] {
+        WindowSet::SetFactory(QStringLiteral("TfrmLapChart"), [&ran](const StartupWindowEntry& entry, QWidget* parent) {
+            AnalysisWindowDesign design;
+            design.Name = entry.ObjectName;
+            design.Caption = entry.Caption;
+            design.ClientSize = QSize(300, 200);
+            design.StandardItems = false;
+            auto* chart = new AnalysisWindowFrame(design, AnalysisFrameServices{}, parent);
+            chart->setObjectName(entry.ObjectName);
+            for (const char* name : {"mnuSaveCSV", "mnuCopytoClipboard", "mnuPrint", "mnuSetFont"})
+                chart->AddItem(QString::fromLatin1(name), QString::fromLatin1(name), {}, [&ran, name] { ran << name; });
+            return MadeWindow{chart, chart};
+        });
+    };
     ASSERT_TRUE(program.Start());
     AnalysisWindowFrame* chart = program.Window("frmLapChart");
     ASSERT_TRUE(chart);
