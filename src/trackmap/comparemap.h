@@ -88,6 +88,9 @@ QList<QPoint> SpanPoints(const QList<QPoint>& screen, const SectionSpan& span, i
 // an area of `areaWidth` × `areaHeight`.
 QPoint KeepLabelInside(QPoint topLeft, int width, int lineHeight, int areaWidth, int areaHeight);
 
+// A speed in miles per hour (km/h when the session is metric) over `miles` in `time` time units.
+double SectionSpeed(const TSessionInfo& session, double miles, double time);
+
 // The text of a time (time units) and of a lap speed, as the overlay captions write them.
 QString OverlayTimeText(const TSessionInfo& session, int64_t time);
 QString OverlayLapSpeedText(const TSessionInfo& session, double trackLengthMiles, int64_t lapTime);
@@ -101,6 +104,8 @@ struct OverlayOptions
     bool VsP1 = false;         // "vs P1"
     bool ShowSpeed = false;    // "Show Speed"
     bool Docked = false;       // short captions
+    bool VsBestLap = false;    // "Vs. Best Lap" (the summary's reference)
+    bool VsBestSplits = false; // "Vs. Best Splits"
     QString RegNr1;
     QString RegNr2;
 };

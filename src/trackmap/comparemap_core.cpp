@@ -21,14 +21,13 @@ int Divisor(const TSessionInfo& session)
     return std::max(session.TimeDivisor, 1);
 }
 
-// A speed in miles per hour (km/h when metric) over `miles` in `time` time units.
-double SpeedOver(const TSessionInfo& session, double miles, double time)
+} // namespace
+
+double SectionSpeed(const TSessionInfo& session, double miles, double time)
 {
     const double speed = miles * kMillisecondsPerHour * Divisor(session) / time;
     return session.Metric ? speed * kKphPerMph : speed;
 }
-
-} // namespace
 
 bool LapHasSectionTime(const TLapTimes& lap, qsizetype i)
 {
@@ -193,7 +192,7 @@ QString OverlayTimeText(const TSessionInfo& session, int64_t time)
 
 QString OverlayLapSpeedText(const TSessionInfo& session, double trackLengthMiles, int64_t lapTime)
 {
-    return FormatFixedPoint(lapTime > 0 ? SpeedOver(session, trackLengthMiles, double(lapTime)) : 0.0, 6,
+    return FormatFixedPoint(lapTime > 0 ? SectionSpeed(session, trackLengthMiles, double(lapTime)) : 0.0, 6,
                             session.TimeDigits);
 }
 

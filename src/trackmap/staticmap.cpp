@@ -2,12 +2,15 @@
 
 #include "model/deltas.h"
 #include "model/racemodel.h"
+#include "model/competitorregistry.h"
 #include "model/sectionranks.h"
 #include "model/tracklookups.h"
 #include "shared/colours.h"
+#include "shared/gaptext.h"
 #include "shared/pointrotation.h"
 #include "shared/rounding.h"
 #include "trackmap/mappainter.h"
+#include "trackmap/summaryoverlay.h"
 #include "trackmap/maptransform.h"
 #include "ui/uicolours.h"
 
@@ -207,15 +210,11 @@ struct MapDrawing
         return traps;
     }
 
-    // One label box of the compare map: the control of section `index` is made at its stored
-    // place (or at `defaultAt`, which is then stored), kept inside the map, and the box with its
-    // two lines and its connector to `anchor` is painted at the control's place.
-    void CompareLabel(int index, const QString& name, const CompareLabelText& text, uint32_t colour,
-                      QPoint defaultAt, std::optional<QPoint> anchor)
+    // Where the label control of section `index` stands: the control's place, or a new control's
+    // at the section's stored place, or at `defaultAt`, which is then stored.
+    QPoint PlaceLabel(int index, QPoint defaultAt, uint32_t colour)
     {
         MapLabelControls* controls = sources.Labels;
-        const QFont& font = settings.MapFont;
-        const uint32_t textColour = ContrastColour(colour, settings.MapFontColor);
         std::optional<QPoint> at = controls ? controls->Find(index) : std::nullopt;
         if (!at) {
             const TSectionData& section = model().TrackModel.Sections[index];
@@ -232,11 +231,24 @@ struct MapDrawing
             if (controls)
                 controls->Create(index, *at, colour);
         }
+        return *at;
+    }
+
+    // One label box of the compare map: the control of section `index` is made at its stored
+    // place (or at `defaultAt`, which is then stored), kept inside the map, and the box with its
+    // two lines and its connector to `anchor` is painted at the control's place.
+    void CompareLabel(int index, const QString& name, const CompareLabelText& text, uint32_t colour,
+                      QPoint defaultAt, std::optional<QPoint> anchor)
+    {
+        MapLabelControls* controls = sources.Labels;
+        const QFont& font = settings.MapFont;
+        const uint32_t textColour = ContrastColour(colour, settings.MapFontColor);
+        const QPoint at = PlaceLabel(index, defaultAt, colour);
         const int w2 = std::max(painter.TextSize(text.First, font).width(), painter.TextSize(text.Second, font).width());
         const int h = painter.TextSize(name, font).height();
         const int w = target.width();
         const int hh = target.height();
-        const QPoint kept = KeepLabelInside(*at, w2, h, w, hh);
+        const QPoint kept = KeepLabelInside(at, w2, h, w, hh);
         if (controls)
             controls->Update(index, text.Caption, kept);
         const auto limit = [](int value, int size) { return std::max(std::min(value, size - 2), 0); };
@@ -333,6 +345,206 @@ struct MapDrawing
         copy = true;
     }
 
+    // The section colour of the summary: by the delta record when it covers the track, else lap 0
+    // against lap 1.
+    uint32_t SummaryColour(const QList<SummaryLap>& laps, const TLapTimes& delta, qsizetype i) const
+    {
+        const DeltaColours& colours = settings.Compare.Colours;
+        const qsizetype count = model().TrackModel.Sections.size();
+        if (delta.Sections.size() == count)
+            return CompareSectionColour(delta, delta, delta, i, count, colours, settings.Colours.TrackColor, true);
+        if (laps.size() >= 2 && i < laps[0].Lap.Sections.size() && LapHasSectionTime(laps[1].Lap, i))
+            return laps[0].Lap.Sections[i].SectionTime > laps[1].Lap.Sections[i].SectionTime ? colours.DeltaR
+                                                                                              : colours.DeltaG;
+        return settings.Colours.TrackColor;
+    }
+
+    // The label control of section `index` for the summary: made at its stored or default place,
+    // kept inside the map; its top left corner.
+    QPoint SummaryLabel(int index, const QString& text, QPoint defaultAt, uint32_t colour)
+    {
+        const QFont& font = settings.MapFont;
+        const QSize size = painter.TextSize(text, font);
+        MapLabelControls* controls = sources.Labels;
+        const QPoint at = PlaceLabel(index, defaultAt, colour);
+        const QPoint kept = KeepLabelInside(at, size.width(), size.height(), target.width(), target.height());
+        if (controls)
+            controls->Update(index, text, kept);
+        return kept;
+    }
+
+    void SummaryRow(QPoint at, int nameWidth, int rankWidth, int timeWidth, int rowHeight, uint32_t colour,
+                    const QString& name, const QString& rank, const QString& value)
+    {
+        const QFont& font = settings.MapFont;
+        try {
+            painter.Box(QRect(at.x(), at.y(), nameWidth + rankWidth + timeWidth, rowHeight), colour);
+        } catch (const std::exception&) {
+        }
+        const uint32_t text = ContrastColour(colour, settings.MapFontColor);
+        painter.Text(at, name, font, text);
+        const auto right = [&](int edge, const QString& cell) {
+            if (!cell.isEmpty())
+                painter.Text(QPoint(edge - painter.TextSize(cell, font).width(), at.y()), cell, font, text);
+        };
+        right(at.x() + nameWidth + rankWidth, rank);
+        right(at.x() + nameWidth + rankWidth + timeWidth, value);
+    }
+
+    // The summary: sections and traps coloured by the delta, and under every label a table of the
+    // laps' times (traps: speeds).
+    void DrawAnalysisData(const QList<SummaryLap>& laps, TLapTimes delta)
+    {
+        RaceModel& raceModel = *sources.Model;
+        const TTrackData& trackData = model().TrackModel;
+        const QFont& font = settings.MapFont;
+        if (laps.size() >= 2) {
+            TLapTimes first = laps[0].Lap;
+            TLapTimes second = laps[1].Lap;
+            TLapTimes own;
+            ComputeLapDelta(raceModel, own, first, second, false);
+            if (delta.LapTime < 1)
+                delta = own;
+        } else if (delta.LapTime < 1) {
+            delta = TLapTimes{};
+        }
+        // The sections labelled on this drawing, with their label's top left corner: every table
+        // stands under its own section's label, so a section without one skips only its table.
+        QList<std::pair<int, QPoint>> labelled;
+        for (qsizetype i = 0; i < trackData.Sections.size(); ++i) {
+            const TSectionData& section = trackData.Sections[i];
+            if (!Shown(section))
+                continue;
+            const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, false);
+            if (span.End < 0) {
+                // Distances not known yet: taken from the end line, painted from the next drawing on.
+                const int line = FindTimeLine(raceModel, section.EndLine, false);
+                if (line >= 0)
+                    Store([&](RaceModel& m) {
+                        TSectionData& stored = m.TrackModel.Sections[i];
+                        stored.EndDistance = m.TrackModel.TimeLines[line].Distance;
+                        stored.StartDistance = stored.EndDistance - stored.Length * MetresPerMile;
+                    });
+                continue;
+            }
+            if (span.Start < 0)
+                continue;
+            const uint32_t colour = SummaryColour(laps, delta, i);
+            Stroke(SpanPoints(track(), span, settings.SmoothFactor), settings.TrackWidth, colour);
+            const QString text = settings.AlternateSectionNames ? section.Alias : section.Name;
+            const QSize size = painter.TextSize(section.Name, font);
+            const QPoint p = TrackPoint(span.Mid);
+            const QPoint at =
+                SummaryLabel(int(i), text, QPoint(p.x() - size.width() / 2, p.y() - size.height()), colour);
+            if (span.End > 0)
+                painter.Line(at, p, settings.Colours.LabelColor);
+            labelled.push_back({int(i), at});
+        }
+        const QList<std::pair<const TSectionData*, int>> traps = ShownTraps();
+        for (const auto& [trap, i] : traps) {
+            const TSectionData& section = trackData.Sections[i];
+            const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, true);
+            uint32_t colour = settings.Colours.TrackColor;
+            if (i < delta.Sections.size())
+                colour = delta.Sections[i].SectionTime > 0 ? settings.Compare.Colours.DeltaR
+                                                           : settings.Compare.Colours.DeltaG;
+            else if (laps.size() >= 2 && i < laps[0].Lap.Sections.size() && LapHasSectionTime(laps[1].Lap, i))
+                colour = laps[0].Lap.Sections[i].SectionTime > laps[1].Lap.Sections[i].SectionTime ? kMapRed
+                                                                                                    : kMapGreen;
+            Stroke(SpanPoints(track(), span, settings.SmoothFactor), settings.TrackWidth, colour);
+            const QString text =
+                settings.AlternateSectionNames && !section.Alias.isEmpty() ? section.Alias : trap->Name;
+            const QSize size = painter.TextSize(trap->Name, font);
+            const QPoint p = TrackPoint(span.Mid);
+            const QPoint at =
+                SummaryLabel(i, text, QPoint(p.x() - size.width() / 2, p.y() - size.height()), kMapPurple);
+            painter.Text(at, text, font, 0xFFFFFF);
+            if (span.End > 0)
+                painter.Line(at, p, settings.Colours.LabelColor);
+            labelled.push_back({i, at});
+        }
+
+        // The tables.
+        int nameWidth = 0;
+        for (const SummaryLap& lap : laps)
+            nameWidth = std::max(nameWidth, painter.TextSize(lap.Lap.DriverName, font).width() + 5);
+        const int rankWidth = painter.TextSize(QStringLiteral("XXX"), font).width();
+        const int timeWidth = painter.TextSize(QStringLiteral("XXX.XXXX"), font).width();
+        const int rowHeight = painter.TextSize(QStringLiteral("Xg"), font).height();
+        const TSessionInfo& current = model().CurrentSession;
+        const int divisor = std::max(current.TimeDivisor, 1);
+        const auto timeText = [&](int64_t time) {
+            return FormatFixedPoint(double(time) / 1000.0 / divisor, 7, current.TimeDigits);
+        };
+        const auto table = [&](int i, QPoint at, bool trap) {
+            const TSectionData& section = trackData.Sections[i];
+            const int labelHeight = painter.TextSize(section.Name, font).height();
+            const TLapTimes& first = laps[0].Lap;
+            const TSectionTimes none;
+            const auto sectionOf = [&](const TLapTimes& lap) -> const TSectionTimes& {
+                return i < lap.Sections.size() ? lap.Sections[i] : none;
+            };
+            QString title = laps[0].Title;
+            const bool optimal = title == u"Optimal";
+            if (optimal) {
+                const int car = FindCompetitor(raceModel, sectionOf(first).SectionName, false);
+                if (car >= 0 && car < model().ViewCompetitors().size()) {
+                    title = model().ViewCompetitors()[car].LastName;
+                    nameWidth = std::max(nameWidth, painter.TextSize(title, font).width());
+                }
+            }
+            const auto speedText = [&](double value) {
+                return FormatFixedPoint(value, 6, std::min(settings.Compare.ReportDigits, 3));
+            };
+            const auto speed = [&](const TSectionTimes& times) {
+                return SectionSpeed(model().ViewSession, section.Length, times.SectionTime);
+            };
+            // A trap without a time in the first lap has no speed: its cell stays empty.
+            const QString firstValue =
+                !trap ? timeText(sectionOf(first).SectionTime)
+                      : (sectionOf(first).SectionTime > 0 ? speedText(speed(sectionOf(first))) : QString());
+            QPoint row(at.x(), at.y() + labelHeight);
+            SummaryRow(row, nameWidth, rankWidth, timeWidth, rowHeight, settings.LeaderColor, title,
+                       optimal ? QString() : QString::number(sectionOf(first).SectionRank), firstValue);
+            for (qsizetype k = 1; k < laps.size(); ++k) {
+                TLapTimes own = laps[k].Lap;
+                TLapTimes reference = (!trap && settings.Overlay.VsBestLap) ? laps[1].Lap : laps[0].Lap;
+                TLapTimes r;
+                ComputeLapDelta(raceModel, r, own, reference, false);
+                const uint32_t colour = SummaryColour(laps, r, i);
+                const TSectionTimes& times = sectionOf(laps[k].Lap);
+                QString value;
+                if (!trap) {
+                    value = timeText(k == 1 && !settings.Overlay.VsBestSplits ? times.SectionTime
+                                                                             : sectionOf(r).SectionTime);
+                } else if (k == 1 && !settings.Overlay.VsBestSplits && times.SectionTime >= 1) {
+                    value = speedText(speed(times));
+                } else if (times.SectionTime >= 1 && sectionOf(first).SectionTime > 0) {
+                    value = speedText(speed(times) - speed(sectionOf(first)));
+                }
+                row = QPoint(at.x(), at.y() + int(k + 1) * labelHeight);
+                SummaryRow(row, nameWidth, rankWidth, timeWidth, rowHeight, colour, laps[k].Title,
+                           QString::number(times.SectionRank), value);
+            }
+        };
+        for (qsizetype n = 0; n < labelled.size(); ++n)
+            table(labelled[n].first, labelled[n].second, n >= labelled.size() - traps.size());
+        copy = true;
+    }
+
+    void DrawSummaryOverlay()
+    {
+        Store([](RaceModel& m) { RankBestSections(m); });
+        SummaryChoice choice = ChooseSummaryLaps(*sources.Model, settings.Overlay.VsBestSplits);
+        if (choice.DefaultMap) {
+            DrawDefaultMap();
+            copy = true;
+            return;
+        }
+        layer.Caption = choice.Caption;
+        DrawAnalysisData(choice.Laps, std::move(choice.Delta));
+    }
+
     void DrawCompareLaps()
     {
         RaceModel& model = *sources.Model;
@@ -392,9 +604,8 @@ struct MapDrawing
         case MapDisplayType::Compare2Laps:
             DrawCompareLaps();
             break;
-        // The summary overlay comes later; until then it shows the default map.
         case MapDisplayType::Summary:
-            Guarded("Error drawing Summary lap", &MapDrawing::DrawDefaultMap);
+            Guarded("Error drawing Summary lap", &MapDrawing::DrawSummaryOverlay);
             break;
         case MapDisplayType::VsBestLap:
             Guarded("Error drawing Best lap", &MapDrawing::DrawBestLapOverlay);

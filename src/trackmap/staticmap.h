@@ -71,6 +71,7 @@ struct StaticMapSettings
     CompareLapChoice Compare2;
     CompareMapOptions Compare; // the compare map's labels and loss colours
     OverlayOptions Overlay;    // the overlays' menu items
+    uint32_t LeaderColor = 0x00FF00; // the title rows of the summary tables
 };
 
 // The on-screen control of a custom label: its box is filled behind the label when it is opaque.

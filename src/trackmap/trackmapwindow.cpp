@@ -421,6 +421,9 @@ void TfrmCarTracker::ReadMenu()
     overlay.VsP1 = on("mnuVsP1");
     overlay.ShowSpeed = compare.ShowSpeed;
     overlay.Docked = StaticSettings.Docked;
+    overlay.VsBestLap = on("mnuDisplayTypeVsBestLap");
+    overlay.VsBestSplits = on("mnuDisplayTypeVsBestSplits");
+    StaticSettings.LeaderColor = uint32_t(Options.LeaderColor);
     overlay.RegNr1 = Options.RegNr1;
     overlay.RegNr2 = Options.RegNr2;
 

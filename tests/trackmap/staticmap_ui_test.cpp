@@ -442,4 +442,49 @@ TEST(CompareMap, CompareTwoLapsPaintsTheCompareMap)
     EXPECT_EQ(f.controls.created, 3);
 }
 
+TEST(SummaryMap, OptimalLapAloneLeavesTheTrackColourAndOneRow)
+{
+    CompareMapFixture f;
+    f.model.TeamCars.clear();
+    f.settings.DisplayType = MapDisplayType::Summary;
+    f.settings.LeaderColor = 0x00FF00;
+    f.Draw();
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Summary"));
+    EXPECT_EQ(f.At(170, 100), 0x808080u);
+    const int h = QFontMetrics(f.settings.MapFont).height();
+    // Rows are checked on their last line, below the letters.
+    EXPECT_EQ(f.AlphaAt(161, 200 + 2 * h - 1), 128); // the title row under the S2 label
+    EXPECT_EQ(f.AlphaAt(161, 200 + 3 * h - 1), 255); // no second row
+}
+
+TEST(SummaryMap, TeamCarAloneIsComparedWithTheOptimalLap)
+{
+    CompareMapFixture f;
+    f.settings.DisplayType = MapDisplayType::Summary;
+    f.settings.Overlay.VsBestLap = true; // the cars' best laps are listed
+    f.model.CompetitorList[0].BestLap = SectionLap({10000, 12000, 10000});
+    PointViews(f.model);
+    f.Draw();
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Summary vs Best Splits"));
+    EXPECT_EQ(f.At(170, 100), DeltaColours().DeltaR1);
+    EXPECT_EQ(f.At(50, 100), DeltaColours().DeltaG);
+    const int h = QFontMetrics(f.settings.MapFont).height();
+    EXPECT_EQ(f.AlphaAt(161, 200 + 3 * h - 1), 128); // the team car's row
+}
+
+TEST(SummaryMap, SectionWithoutDistancesGetsThemAndTheLaterTablesStillDraw)
+{
+    CompareMapFixture f;
+    f.settings.DisplayType = MapDisplayType::Summary;
+    f.model.TrackModel.Sections[1].EndDistance = -1;
+    f.model.TrackModel.Sections[1].EndLine = QStringLiteral("L2");
+    f.model.TrackModel.TimeLines = {Line("L2", 240, false)};
+    f.Draw();
+    EXPECT_EQ(f.model.TrackModel.Sections[1].EndDistance, 240);
+    EXPECT_NEAR(f.model.TrackModel.Sections[1].StartDistance, 120, 1e-6);
+    EXPECT_EQ(f.controls.at.count(1), 0u);
+    const int h = QFontMetrics(f.settings.MapFont).height();
+    EXPECT_EQ(f.AlphaAt(281, 200 + 2 * h - 1), 128); // S3's table
+}
+
 } // namespace
