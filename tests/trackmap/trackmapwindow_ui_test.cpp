@@ -9,6 +9,7 @@
 #include "app/programwiring.h"
 #include "app/windowmanagement.h"
 #include "feed/replay/replayloop.h"
+#include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
@@ -64,6 +65,7 @@ struct MapWindowFixture
     RaceModel model;
     std::mutex lock;
     double now = 46000.5;
+    PostPitCars postPit;
     std::unique_ptr<TfrmCarTracker> map;
 
     explicit MapWindowFixture(MapWindowKind kind, const QString& name = QStringLiteral("Map_0"))
@@ -75,6 +77,7 @@ struct MapWindowFixture
         services.Model = &model;
         services.Lock = &lock;
         services.Clock = [this] { return now; };
+        services.PostPit = &postPit;
         map = std::make_unique<TfrmCarTracker>(name, kind, AnalysisFrameServices{}, services, nullptr);
         map->resize(500, 400);
     }
@@ -923,4 +926,58 @@ TEST(TrackMapWindow, BestSplitsMapLabelsItsSectionsAndRefusesAnUnknownCar)
     QApplication::processEvents();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Car #2:99 not valid for comparison")});
     EXPECT_EQ(f.model.CompetitorList.size(), 1);
+}
+
+TEST(TrackMapWindow, SecondPostPitGhostIsDrawnWhileDisplayPostPitCarIsChecked)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.model.CurrentSession.RunType = QStringLiteral("P");
+    f.model.CurrentSession.TrackStatus = QStringLiteral("G");
+    f.model.CurrentSession.TimeDivisor = 1;
+    f.model.TrackModel.TrackLength = 1000 / 1609.344;
+    f.model.TrackModel.SFLine = QStringLiteral("SF");
+    TSectionData lap;
+    lap.Length = 1000 / 1609.344;
+    lap.StartLine = QStringLiteral("SF");
+    lap.EndLine = QStringLiteral("SF");
+    lap.Kind = QStringLiteral("S");
+    lap.Active = true;
+    f.model.TrackModel.Sections = {lap};
+    f.model.TrackModel.TimeLines.resize(1);
+    // Created through the registry: the ghost finds its car by number.
+    TCompetitorInfo& car = f.model.CompetitorList[FindCompetitor(f.model, QStringLiteral("12"), true)];
+    car.Status = QStringLiteral("Active");
+    car.CarColor = 0x00FF00;
+    car.Telemetry.CurrentSection = 0;
+    car.Telemetry.EstimatedDistance = 500;
+    car.Telemetry.DisplayDistance = 500;
+    car.Telemetry.LastLine = QStringLiteral("SF");
+    car.CurrentLap.Sections.resize(1);
+    car.CurrentLap.Sections[0].SectionTime = 10000;
+    f.model.LeaderTrackOrder = {TScoreboard{}, TScoreboard{0, 0}};
+    f.model.TrackOrder = f.model.LeaderTrackOrder;
+    PointViews(f.model);
+    f.postPit.SecondCar = QStringLiteral("12");
+    f.postPit.SecondStart = 2.5; // a quarter lap behind the car
+    f.postPit.SecondColour = 0x10E0A0;
+    f.map->show();
+    QApplication::processEvents();
+    f.map->FormResize();
+    f.Advance(1000); // past the pause after the resize
+    const auto ghostShown = [&f] {
+        f.Advance(100);
+        f.map->refreshmap();
+        const QImage picture = f.map->bmpBuffer.convertToFormat(QImage::Format_RGB32);
+        const QRgb wanted = ColourToQColor(0x10E0A0).rgb();
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (line[x] == wanted)
+                    return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(ghostShown());
+    f.map->MenuItem(QStringLiteral("mnuDisplayPostPitCar"))->setChecked(false);
+    EXPECT_FALSE(ghostShown());
 }
