@@ -405,4 +405,52 @@ TEST_F(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
 }
 
+// Replay > Load File of another recording (the bundled sample) while the played race is shown, then
+// Jump To: the sample's run starts a new session (the question answered Yes), so no car of the race
+// stays in the results grid, also after Close File.
+TEST_F(SessionViews, AJumpIntoAnotherRecordingLeavesNoneOfTheShownSessionInTheGrids)
+{
+    ASSERT_FALSE(played_->Log.isEmpty());
+    const ViewFactories factories;
+    ProgramKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(StartProgram(kit));
+    QFile log(played_->Log);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    kit.FeedInChunks(log.readAll().toStdString(), 500);
+    const qsizetype raceRows = Capture(*kit.main).at(QStringLiteral("results R")).size();
+    ASSERT_GT(raceRows, 5);
+
+    auto* replay = kit.main->findChild<ReplayLoop*>();
+    ASSERT_NE(replay, nullptr);
+    const QString sample = QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/cota-sample.log");
+    ASSERT_EQ(replay->LoadFile(sample), ReplayLoop::LoadResult::Loaded);
+    kit.dialogs.answers = {DialogButton::Yes};
+    replay->JumpTo(QStringLiteral("0:00:30"));
+    EXPECT_EQ(kit.dialogs.questions,
+              QStringList{QStringLiteral("New Session Starting (R72), okay to clear previous session (RACE)?")});
+    QStringList sampleCars;
+    for (const auto& car : kit.main->Model().CompetitorList)
+        sampleCars << car.Number;
+    // None of the race's cars is in the model, nor a row of them in the grid.
+    QFile sampleFile(sample);
+    ASSERT_TRUE(sampleFile.open(QIODevice::ReadOnly));
+    const QByteArray sampleText = sampleFile.readAll();
+    for (const QString& number : sampleCars)
+        EXPECT_TRUE(sampleText.contains(QByteArray("\xA6") + number.toLatin1() + "\xA6")) << number.toStdString();
+    const auto raceRowsShown = [&] {
+        const QStringList rows = Capture(*kit.main).at(QStringLiteral("results R"));
+        const qsizetype nr = rows.first().split(QLatin1Char('|')).indexOf(QStringLiteral("Nr"));
+        QStringList foreign;
+        for (const QString& row : rows.mid(1)) {
+            const QString number = row.split(QLatin1Char('|')).value(nr);
+            if (!number.isEmpty() && !sampleCars.contains(number))
+                foreign << row;
+        }
+        return foreign;
+    };
+    EXPECT_EQ(raceRowsShown(), QStringList{});
+    replay->CloseFile();
+    EXPECT_EQ(raceRowsShown(), QStringList{});
+}
+
 } // namespace
