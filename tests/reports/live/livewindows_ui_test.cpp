@@ -15,6 +15,8 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/reportgrid.h"
 #include "reports/live/livewindows.h"
+#include "reports/live/pitlanemonitor.h"
+#include "shared/platform/svatimer.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dbgrid.h"
@@ -354,16 +356,22 @@ TEST(LiveStringTable, FollowsAGeneratedRaceWithHiddenAndMovedColumnsUnderTheMode
 {
     LiveKit kit;
     ASSERT_TRUE(kit.started);
-    // The pit-lane monitor's grid, a live window's string table without a fill of its own yet.
+    // The pit-lane monitor's grid, a live window's string table, with the monitor's own refresh
+    // held so that only this test fills it.
     TLiveWindow* order = kit.Window("frmPitLaneMonitor");
     ReportGrid& results = *order->Results();
     ResultsModel& model = results.Model();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ShowFloating(order, QRect(100, 100, 400, 500));
+    auto* monitor = qobject_cast<TfrmPitLaneMonitor*>(order);
+    ASSERT_NE(monitor, nullptr);
+    monitor->Timer().SetEnabled(false);
     ResultsGrid& grid = results.Grid();
     // The title row is the window's layout; its rebuild entry refills the rows under it.
     model.SetTitles({QStringLiteral("nr"), QStringLiteral("Pos"), QStringLiteral("Nr"), QStringLiteral("Status"),
                      QStringLiteral("Laps")});
+    for (int column = 0; column < 5; ++column)
+        model.SetColumnWidth(column, 40); // not the widths the monitor gave its own columns
     model.SetColumnWidth(3, 0);
     int rebuilds = 0;
     order->report.rebuild = [&] {
@@ -389,6 +397,7 @@ TEST(LiveStringTable, FollowsAGeneratedRaceWithHiddenAndMovedColumnsUnderTheMode
     settings.cars = 8;
     settings.hours = 0.05;
     settings.baseLapMs = 40000;
+    settings.yellowsPerHour = 0; // a yellow freezes the monitor's order and lays its own columns out
     kit.FeedInChunks(GenerateRaceFeedText(settings), 40, [&] {
         FillLiveTable(grid, kit.model);
         model.Publish();
