@@ -210,9 +210,11 @@ void TfrmCustomWindow::FitWidth()
     const QRect area = labClock->contentsRect();
     if (QFontMetrics(labClock->font()).horizontalAdvance(text) + 5 <= labClock->width())
         return;
-    const int heightSize = LargestFitting([&](const QFontMetrics& m) { return area.height() > m.height(); });
+    // The sizes below the first ones that do not fit (the first misfit kept would fail this same
+    // test at the next tick and fit again ten times a second).
+    const int heightSize = LargestFitting([&](const QFontMetrics& m) { return area.height() > m.height(); }) - 1;
     const int widthSize =
-        LargestFitting([&](const QFontMetrics& m) { return area.width() > m.horizontalAdvance(text) + 5; });
+        LargestFitting([&](const QFontMetrics& m) { return area.width() > m.horizontalAdvance(text) + 5; }) - 1;
     QFont font = labClock->font();
     font.setPointSize(std::max(1, std::min(heightSize, widthSize)));
     labClock->setFont(font);
