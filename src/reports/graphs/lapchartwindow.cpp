@@ -6,6 +6,7 @@
 #include "feed/feedinput.h"
 #include "grids/gridcelldelegate.h"
 #include "model/classes.h"
+#include "model/competitorregistry.h"
 #include "model/lapchart.h"
 #include "model/racemodel.h"
 #include "model/rankrules.h"
