@@ -823,7 +823,10 @@ void StaticMapLayer::DrawTrackMap(const StaticMapSources& sources, const StaticM
 
     // A caller's picture (the spreadsheet export) leaves the window's own picture as it is, and
     // due for a redraw.
-    if (bitmap == nullptr)
+    // The window's picture is made anew only when its size changes: a fresh picture of a full
+    // screen costs the faults of all its pages at every redraw.
+    if (bitmap == nullptr &&
+        (StaticMap.size() != display->size() || StaticMap.format() != QImage::Format_ARGB32_Premultiplied))
         StaticMap = QImage(display->size(), QImage::Format_ARGB32_Premultiplied);
     if (RestyleCarsInPitBar)
         RestyleCarsInPitBar();
