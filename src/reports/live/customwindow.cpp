@@ -1,5 +1,7 @@
 #include "reports/live/customwindow.h"
 
+#include "trackmap/trackmapwindow.h"
+
 #include "app/analysisframeservices.h"
 #include "app/mainwindow.h"
 #include "feed/feedinput.h"
@@ -273,6 +275,11 @@ TLiveWindow* MakeCustomWindow(TfrmMain& main, const StartupWindowEntry& entry, Q
     services.Model = &main.Model();
     services.InputLock = &main.Input().InputLock;
     QPointer<TfrmMain> owner(&main);
+    // "Link to TrackMap": the main track map, docked or floating, as it is seen.
+    services.trackMapShown = [owner] {
+        const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
+        return map && map->isVisible();
+    };
     services.settings = [owner] {
         CustomClockSettings settings;
         if (!owner)

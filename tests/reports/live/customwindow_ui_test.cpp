@@ -3,12 +3,15 @@
 #include "app/alertwindow.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
+#include "app/programwiring.h"
+#include "app/windowset.h"
 #include "app/windowmanagement.h"
 #include "model/racemodel.h"
 #include "reports/live/customwindow.h"
 #include "reports/live/livewindows.h"
 #include "shared/platform/svatimer.h"
 #include "support/manualtickclock.h"
+#include "trackmap/trackmapwindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -105,6 +108,27 @@ TEST(CustomWindow, LinkedToTheTrackMapItShowsOnlyWithTheMap)
     mapShown = true;
     clock->Advance(100ms);
     ASSERT_TRUE(ProcessEventsUntil([&] { return window.isVisible(); }));
+}
+
+TEST(CustomWindow, ALinkedWindowFollowsTheProgramsMainTrackMap)
+{
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    const struct FactoryReset
+    {
+        ~FactoryReset() { WindowSet::ClearFactories(); }
+    } reset;
+    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    ASSERT_NE(map, nullptr);
+    kit.main->Item(QStringLiteral("mnuAddCustom"))->trigger();
+    auto* window = dynamic_cast<TfrmCustomWindow*>(kit.registry.Group(WindowGroup::CustomWindows).value(0));
+    ASSERT_TRUE(window);
+    window->SetChecked(QStringLiteral("mnuLinkToTrackMap"), true);
+    for (const bool shown : {false, true, false}) {
+        map->setVisible(shown);
+        window->tmrDisplayTimer();
+        EXPECT_EQ(window->isVisible(), shown);
+    }
 }
 
 TEST(CustomWindow, TheLabelFontFollowsTheWindowSize)
