@@ -24,9 +24,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 namespace {
 
@@ -138,9 +139,28 @@ TEST(SetupConnection, LoadSettingsReadsTheRecentAddressesOfTheChosenFilesFolder)
 TEST(SetupConnection, AThreadThatDoesNotAnswerWithinASecondStillGetsTheNewServerRecorded)
 {
     std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
+    // Opened once the test lets the input thread go on (at the latest when the test ends).
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        void Open()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                open = true;
+            }
+            opened.notify_all();
+        }
+        void Wait()
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+        }
+    } release;
     ConnectionProgram program;
-    const std::unique_ptr<void, std::function<void(void*)>> releaseOnExit(&release, [&](void*) { release = true; });
+    const std::unique_ptr<Gate, std::function<void(Gate*)>> releaseOnExit(&release, [](Gate* gate) { gate->Open(); });
     ASSERT_TRUE(program.Start());
     StandInTimingServer first;
     StandInTimingServer second;
@@ -151,8 +171,7 @@ TEST(SetupConnection, AThreadThatDoesNotAnswerWithinASecondStillGetsTheNewServer
     // The input thread is held inside its handling of a received line, so the change step waits.
     program.kit.main->Connection().SetRelayLines([&](QByteArrayView) {
         held = true;
-        for (int i = 0; i < 1000 && !release; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        release.Wait();
     });
     first.Send(QByteArrayLiteral("$F,9999,\"00:00:00\",\"12:00:00\",\"00:00:00\",\"Green \"\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
@@ -167,7 +186,7 @@ TEST(SetupConnection, AThreadThatDoesNotAnswerWithinASecondStillGetsTheNewServer
     EXPECT_TRUE(held.load());
 
     // Once free the thread closes the old connection and dials the new server itself.
-    release = true;
+    release.Open();
     ASSERT_TRUE(WaitUntil([&] {
         thread->RunStep();
         return second.Connected() == 1;
