@@ -2,10 +2,13 @@
 
 #include "app/analysisframeservices.h"
 #include "app/core/appsettings.h"
+#include "app/dockmanager.h"
 #include "app/core/refreshdispatchers.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
 #include "model/racemodel.h"
+#include "shared/apppaths.h"
+#include "shared/colours.h"
 #include "shared/inifile.h"
 #include "shared/rounding.h"
 #include "shared/timetext.h"
@@ -13,6 +16,8 @@
 #include "trackmap/trackmapwindow.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
+#include "ui/screeninfo.h"
+#include "trackmap/mapprompts.h"
 #include "ui/uicolours.h"
 
 #include <QAction>
@@ -25,6 +30,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <exception>
@@ -155,6 +161,17 @@ TfrmLinearMap::TfrmLinearMap(LinearMapServices services, QWidget* parent)
     tmrRefreshDisplay_->setInterval(200);
     connect(tmrRefreshDisplay_, &QTimer::timeout, this, &TfrmLinearMap::RefreshDisplay);
     tmrRefreshDisplay_->start();
+    // "Undock" is offered while the window sits in a dock site.
+    if (DockManager* docks = services_.Frame.Docks) {
+        connect(docks, &DockManager::windowDocked, this, [this](QWidget* window) {
+            if (window == this)
+                Item(QStringLiteral("mnuUndock"))->setVisible(true);
+        });
+        connect(docks, &DockManager::windowUndocked, this, [this](QWidget* window) {
+            if (window == this)
+                Item(QStringLiteral("mnuUndock"))->setVisible(false);
+        });
+    }
 }
 
 TfrmLinearMap::~TfrmLinearMap()
@@ -194,36 +211,41 @@ void TfrmLinearMap::RefreshDisplay()
 
 namespace {
 
-// The popup's check items: name, caption, radio group (0 none), checked at creation.
+// The popup's check items: name, caption, radio group (0 none), checked at creation, and whether
+// the item is hidden (and disabled) from creation on.
 struct LinearMapCheckItem
 {
     const char* Name;
     const char* Caption;
     int Group;
     bool Checked;
+    bool Hidden;
 };
 
 constexpr LinearMapCheckItem kLinearMapChecks[] = {
-    {"mnuHorizontal", "Horizontal", 1, true},
-    {"mnuVertical", "Vertical", 1, false},
-    {"mnuTimeGap", "Time Gap", 2, true},
-    {"mnuDistanceGap", "Distance Gap", 2, false},
-    {"mnu1Lap", "\u00b1 1 Lap", 3, false},
-    {"mnuHalfLap", "\u00b1 1/2 Lap", 3, true},
-    {"mnuCustomScale", "Custom Scale", 3, false},
-    {"mnuStayOnTop", "Stay On Top", 0, true},
-    {"mnuHideBorders", "Hide Borders", 0, false},
-    {"mnuHighlightSlowCars", "Highlight Slow Cars", 0, false},
-    {"mnuSlowCarIgnoreClass", "- Ignore Class (Overall)", 0, false},
-    {"mnuHighlightSlowCarsInSection", "Highlight Slow Cars In Section", 0, false},
-    {"mnuHighlightTeamCars", "Highlight Team Cars", 0, false},
-    {"mnuFlashLeaderunderCaution", "Flash Leader under Caution", 0, false},
-    {"mnuPostPitforMyClass", "Post Pit for My Class", 0, false},
-    {"mnuPostPitforSelected", "Post Pit for Selected", 0, false},
-    {"mnuPassAround", "Pass Around Eligible", 0, false},
-    {"mnuTicks", "Ticks", 0, true},
-    {"mnuLeaderOnTop", "Leader On Top", 0, false},
-    {"mnuReverseScale", "Reverse Direction", 0, false},
+    {"mnuHorizontal", "Horizontal", 1, true, false},
+    {"mnuVertical", "Vertical", 1, false, false},
+    {"mnuTimeGap", "Time Gap", 2, true, false},
+    {"mnuDistanceGap", "Distance Gap", 2, false, false},
+    {"mnu1Lap", "\u00b1 1 Lap", 3, false, false},
+    {"mnuHalfLap", "\u00b1 1/2 Lap", 3, true, false},
+    {"mnuCustomScale", "Custom Scale", 3, false, false},
+    {"mnuStayOnTop", "Stay On Top", 0, true, false},
+    {"mnuHideBorders", "Hide Borders", 0, false, false},
+    {"mnuFast6Colors", "Fast 6 Colors", 0, false, true},
+    {"mnuHighlightSlowCars", "Highlight Slow Cars", 0, false, false},
+    {"mnuSlowCarIgnoreClass", "- Ignore Class (Overall)", 0, false, false},
+    {"mnuHighlightSlowCarsInSection", "Highlight Slow Cars In Section", 0, false, false},
+    {"mnuHighlightTeamCars", "Highlight Team Cars", 0, false, false},
+    {"mnuFlashLeaderunderCaution", "Flash Leader under Caution", 0, false, false},
+    {"mnuPostPitforMyClass", "Post Pit for My Class", 0, false, false},
+    {"mnuPostPitforSelected", "Post Pit for Selected", 0, false, false},
+    {"mnuShowOverTake", "Show OverTake", 0, false, true},
+    {"mnuPassAround", "Pass Around Eligible", 0, false, false},
+    {"mnuTireType", "Tire Type", 0, false, true},
+    {"mnuTicks", "Ticks", 0, true, false},
+    {"mnuLeaderOnTop", "Leader On Top", 0, false, false},
+    {"mnuReverseScale", "Reverse Direction", 0, false, false},
 };
 
 // A prompt's answer as a number; none when it does not convert.
@@ -246,9 +268,20 @@ void TfrmLinearMap::BuildMenu()
         std::function<void()> handler = [this] { ApplyOptions(); };
         if (name == u"mnuCustomScale")
             handler = [this] { SetCustomScale(); };
+        else if (name == u"mnuPassAround")
+            handler = [this] { SetPassAround(); };
+        else if (name == u"mnuTireType" || name == u"mnuTicks")
+            handler = [this] { RefreshDisplay(); };
+        else if (name == u"mnuSlowCarIgnoreClass" || name == u"mnuFlashLeaderunderCaution" ||
+                 name.startsWith(u"mnuPostPit") || name == u"mnuLeaderOnTop" || name == u"mnuReverseScale")
+            handler = nullptr; // read at the next refresh
         QAction* item = AddItem(name, QString::fromUtf8(check.Caption), {}, handler);
         item->setCheckable(true);
         item->setChecked(check.Checked);
+        if (check.Hidden) {
+            item->setVisible(false);
+            item->setEnabled(false);
+        }
         if (check.Group != 0) {
             QActionGroup*& group = groups[check.Group];
             if (!group)
@@ -261,6 +294,21 @@ void TfrmLinearMap::BuildMenu()
     AddItem(QStringLiteral("mnuAddTimeRange"), QStringLiteral("Add Time Range"), {}, [this] { AddTimeRange(); });
     AddItem(QStringLiteral("mnuClearCustomRanges"), QStringLiteral("Clear Custom Ranges"), {},
             [this] { ClearCustomRanges(); });
+    AddItem(QStringLiteral("mnuSectorstoAverageforClosingSpeed"), QStringLiteral("Sectors to Average for Closing Speed"),
+            {}, [] {
+                // Asked for, not used yet.
+                InputBox(QStringLiteral("Sectors/Laps to average for closing speed"),
+                         QStringLiteral("Enter number of sectors or laps (nL) to use."), QString());
+            })
+        ->setVisible(false);
+    const auto colourItem = [this](const char* name, const char* caption, uint32_t LinearMapOptions::*colour) {
+        AddItem(QString::fromLatin1(name), QString::fromLatin1(caption), {}, [this, colour] { SetColour(colour); });
+    };
+    colourItem("mnuSetBackgroundColor", "Set Background Color", &LinearMapOptions::Background);
+    AddItem(QStringLiteral("mnuSetFont"), QStringLiteral("Set Font"), {}, [this] { SetMapFont(); });
+    colourItem("mnuSetLineColor", "Set Line Color", &LinearMapOptions::Foreground);
+    colourItem("mnuSetLeaderColor", "Set Leader Color", &LinearMapOptions::LeaderColor);
+    colourItem("mnuSetTeamCarColor", "Set Team Car Color", &LinearMapOptions::TeamColor);
     AddItem(QStringLiteral("mnuSetCarTransparency"), QStringLiteral("Set Car Transparency"), {},
             [this] { SetCarTransparency(); });
 }
@@ -320,15 +368,20 @@ void TfrmLinearMap::showEvent(QShowEvent* event)
 {
     AnalysisWindowFrame::showEvent(event);
     CopyTrackMapColours();
-    RefreshDisplay();
+    if (isWindow() && !applying_)
+        ApplyOptions();
+    else
+        RefreshDisplay();
 }
 
 void TfrmLinearMap::ApplyOptions()
 {
+    const QScopedValueRollback<bool> applying(applying_, true);
     const bool horizontal = Checked(QStringLiteral("mnuHorizontal"));
     if ((horizontal && height() > width()) || (!horizontal && width() > height()))
         resize(height(), width());
     if (isWindow()) {
+        KeepOnDesktop();
         Qt::WindowFlags flags = windowFlags();
         flags.setFlag(Qt::FramelessWindowHint, Checked(QStringLiteral("mnuHideBorders")));
         flags.setFlag(Qt::WindowStaysOnTopHint, Checked(QStringLiteral("mnuStayOnTop")));
@@ -340,6 +393,63 @@ void TfrmLinearMap::ApplyOptions()
         }
     }
     RefreshDisplay();
+}
+
+void TfrmLinearMap::KeepOnDesktop()
+{
+    const QRect desktop = ScreenInfo::Desktop();
+    if (desktop.isEmpty())
+        return;
+    const QRect outer = frameGeometry();
+    QPoint corner = pos();
+    if (outer.bottom() > desktop.bottom())
+        corner.ry() -= outer.bottom() - desktop.bottom();
+    if (outer.right() > desktop.right())
+        corner.rx() -= outer.right() - desktop.right();
+    if (corner != pos())
+        move(corner);
+}
+
+void TfrmLinearMap::SetColour(uint32_t LinearMapOptions::*colour)
+{
+    const std::optional<QColor> chosen = PickColour(ColourToQColor(Options.*colour), this);
+    if (!chosen)
+        return;
+    Options.*colour = QColorToColour(*chosen);
+    if (colour == &LinearMapOptions::TeamColor && services_.SetTeamCarColor)
+        services_.SetTeamCarColor(Options.TeamColor);
+    RefreshDisplay();
+}
+
+void TfrmLinearMap::SetMapFont()
+{
+    const std::optional<QFont> chosen = PickFont(font(), this);
+    if (!chosen)
+        return;
+    setFont(*chosen);
+    RefreshDisplay();
+}
+
+void TfrmLinearMap::SetPassAround()
+{
+    if (Checked(QStringLiteral("mnuPassAround"))) {
+        if (services_.Model)
+            if (const auto colour = PickColour(ColourToQColor(uint32_t(services_.Model->TrackMap.PassAroundColor)), this))
+                services_.Model->TrackMap.PassAroundColor = int32_t(QColorToColour(*colour));
+        const QString answer = InputBox(QStringLiteral("Set Outline Width"),
+                                        QStringLiteral("Enter thickness of outline to highlight"),
+                                        QString::number(Options.EdgeWidth));
+        if (const std::optional<int> width = MapPromptWholeNumber(answer))
+            Options.EdgeWidth = *width;
+    }
+    ApplyOptions();
+}
+
+void TfrmLinearMap::LoadCreationSettings(const IniFile& ini)
+{
+    LoadSettings(ini, QString());
+    Options.FontColour = ContrastColour(Options.Background, Options.FontColour);
+    ApplyOptions();
 }
 
 void TfrmLinearMap::SetCustomScale()
@@ -426,10 +536,17 @@ void InstallLinearMap(TfrmMain& main)
             const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
             return map ? &map->Markers : nullptr;
         };
+        services.SetTeamCarColor = [owner](uint32_t colour) {
+            if (TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr) {
+                map->Options.TeamCarColor = int32_t(colour);
+                map->ApplyOptions();
+            }
+        };
         services.Frame = MainWindowFrameServices(*owner);
         auto* map = new TfrmLinearMap(std::move(services), parent);
         map->setObjectName(entry.ObjectName);
         map->setWindowTitle(entry.Caption);
+        map->LoadCreationSettings(IniFile(ProgramSettingsToRead()));
         return MadeWindow{map, map};
     });
 }

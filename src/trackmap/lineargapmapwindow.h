@@ -29,6 +29,8 @@ struct LinearMapServices
     std::function<double()> FuelFlowRate;
     // The main track map's marker colours, null while there is no map.
     std::function<const MarkerSettings*()> TrackMapMarkers;
+    // Sets the program-wide team-car colour (the main track map's).
+    std::function<void(uint32_t colour)> SetTeamCarColor;
     AnalysisFrameServices Frame;
 };
 
@@ -59,6 +61,13 @@ public:
     void AddTimeRange();
     void ClearCustomRanges();
     void ClickAt(QPoint at);
+    void SetColour(uint32_t LinearMapOptions::*colour);
+    void SetMapFont();
+    // "Pass Around Eligible": when it becomes checked, the pass-around colour and the outline width.
+    void SetPassAround();
+    // What creation reads: the settings of `ini` (the program settings file), the font colour set
+    // off the background, and the options applied.
+    void LoadCreationSettings(const IniFile& ini);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +77,8 @@ private:
     class Output;
     void BuildMenu();
     void ReadMenu();
+    // Moves a floating window whose bottom or right edge passes the desktop's back onto it.
+    void KeepOnDesktop();
     // The leader, slow-car, team-car and highlight colours of the track map, when there is one.
     void CopyTrackMapColours();
     // The window's own keys of its section ("BGColor", "FGColor", "EdgeWidth", "CarAlpha",
@@ -80,6 +91,7 @@ private:
     QTimer* tmrRefreshDisplay_ = nullptr;
     QImage bmpBuffer_;
     int redraws_ = 0;
+    bool applying_ = false; // inside ApplyOptions (its show of a restyled window)
     double customScale_ = 0; // seconds
 };
 

@@ -1,18 +1,24 @@
 #include "trackmap/lineargapmapwindow.h"
 
 #include "app/core/refreshdispatchers.h"
+#include "app/dockmanager.h"
 #include "model/changeset.h"
 #include "model/racemodel.h"
+#include "shared/colours.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
+#include "ui/screeninfo.h"
 #include "ui/uicolours.h"
 
 #include <QApplication>
 #include <QAction>
+#include <QFrame>
 #include <QLabel>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +220,128 @@ TEST(LinearGapMapWindow, TakesTheTrackMapColoursAtEveryShow)
     QApplication::processEvents();
     EXPECT_EQ(map.Options.LeaderColor, 0x00FF00u);
     EXPECT_EQ(map.Options.SlowCarColor, 0x654321u);
+}
+
+TEST(LinearGapMapWindow, HiddenItemsStayHiddenAndColourItemsSetTheirColours)
+{
+    LinearWindowFixture f;
+    for (const char* name : {"mnuFast6Colors", "mnuShowOverTake", "mnuTireType"}) {
+        EXPECT_FALSE(f.map.Item(QLatin1String(name))->isVisible()) << name;
+        EXPECT_FALSE(f.map.Item(QLatin1String(name))->isEnabled()) << name;
+    }
+    EXPECT_FALSE(f.map.Item(QStringLiteral("mnuSectorstoAverageforClosingSpeed"))->isVisible());
+
+    uint32_t programTeamColour = 0;
+    LinearMapServices services = LinearWindowFixture::Services(f.model);
+    services.SetTeamCarColor = [&programTeamColour](uint32_t colour) { programTeamColour = colour; };
+    TfrmLinearMap map(services, nullptr);
+    map.RefreshTimer()->stop();
+    std::optional<QColor> picked = QColor(0x10, 0x20, 0x30);
+    PickDialogHandlers picks;
+    picks.colour = [&picked](const QColor&) { return picked; };
+    ScopedPickDialogHandlers scopedPicks(picks);
+    const struct
+    {
+        const char* item;
+        uint32_t LinearMapOptions::*colour;
+    } cases[] = {
+        {"mnuSetBackgroundColor", &LinearMapOptions::Background},
+        {"mnuSetLineColor", &LinearMapOptions::Foreground},
+        {"mnuSetLeaderColor", &LinearMapOptions::LeaderColor},
+        {"mnuSetTeamCarColor", &LinearMapOptions::TeamColor},
+    };
+    for (const auto& c : cases) {
+        map.Item(QLatin1String(c.item))->trigger();
+        EXPECT_EQ(map.Options.*c.colour, 0x302010u) << c.item;
+    }
+    EXPECT_EQ(programTeamColour, 0x302010u);
+    picked.reset(); // cancelled: nothing changes
+    map.Item(QStringLiteral("mnuSetBackgroundColor"))->trigger();
+    EXPECT_EQ(map.Options.Background, 0x302010u);
+}
+
+TEST(LinearGapMapWindow, PassAroundAsksColourAndOutlineWidthOnlyWhenItBecomesChecked)
+{
+    LinearWindowFixture f;
+    QStringList captions;
+    QStringList answers = {"4", "wide"};
+    DialogHandlers dialogs;
+    dialogs.input = [&](const QString& caption, const QString&, const QString&) {
+        captions << caption;
+        return answers.takeFirst();
+    };
+    ScopedDialogHandlers scoped(dialogs);
+    PickDialogHandlers picks;
+    picks.colour = [](const QColor&) { return std::optional<QColor>(QColor(Qt::blue)); };
+    ScopedPickDialogHandlers scopedPicks(picks);
+
+    QAction* passAround = f.map.Item(QStringLiteral("mnuPassAround"));
+    passAround->trigger();
+    EXPECT_EQ(f.model.TrackMap.PassAroundColor, 0xFF0000);
+    EXPECT_EQ(f.map.Options.EdgeWidth, 4);
+    passAround->trigger(); // unchecked: no prompt
+    EXPECT_EQ(captions, QStringList{"Set Outline Width"});
+    passAround->trigger();
+    EXPECT_EQ(f.map.Options.EdgeWidth, 4) << "a width that is no number is ignored";
+}
+
+TEST(LinearGapMapWindow, CreationSettingsSetTheFontColourOffTheBackground)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("linear.ini")));
+    ini.WriteInteger(QStringLiteral("frmLinearMap"), QStringLiteral("BGColor"), 0xFFFFFF);
+    LinearWindowFixture f;
+    f.map.LoadCreationSettings(ini);
+    EXPECT_EQ(f.map.Options.Background, 0xFFFFFFu);
+    EXPECT_LT(ColourLightness(f.map.Options.FontColour), 50) << "a white font on white turns dark";
+}
+
+TEST(LinearGapMapWindow, ApplyingOptionsKeepsTheWindowOnTheDesktop)
+{
+    ScreenInfo::SetMonitorsForTesting([] { return QList<MonitorInfo>{{QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 800)}}; });
+    LinearWindowFixture f;
+    f.map.show();
+    QApplication::processEvents();
+    f.map.move(900, 750);
+    f.map.ApplyOptions();
+    const QRect outer = f.map.frameGeometry();
+    EXPECT_EQ(outer.right(), 999);
+    EXPECT_EQ(outer.bottom(), 799);
+    ScreenInfo::SetMonitorsForTesting(nullptr);
+}
+
+TEST(LinearGapMapWindow, SavedRightPanelDocksIntoThePanelAndWidensIt)
+{
+    QSplitter splitter;
+    auto* image = new QLabel(&splitter);
+    auto* panel = new QFrame(&splitter);
+    panel->setObjectName(QStringLiteral("pnlRightSide"));
+    panel->setLayout(new QVBoxLayout);
+    splitter.addWidget(image);
+    splitter.addWidget(panel);
+    splitter.resize(1000, 300);
+    splitter.show();
+    splitter.setSizes({1000, 0});
+    DockManager docks;
+    docks.AddPanelSite(panel, &splitter);
+
+    RaceModel model;
+    LinearMapServices services = LinearWindowFixture::Services(model);
+    services.Frame.Docks = &docks;
+    TfrmLinearMap map(services, nullptr);
+    map.RefreshTimer()->stop();
+    map.resize(240, 200);
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("linear.ini")));
+    ini.WriteBool(QStringLiteral("frmLinearMap"), QStringLiteral("Docked"), true);
+    ini.WriteString(QStringLiteral("frmLinearMap"), QStringLiteral("DockSite"), QStringLiteral("pnlRightSide"));
+    map.LoadSettings(ini, QString());
+    EXPECT_EQ(map.parentWidget(), panel);
+    EXPECT_EQ(docks.LinearMapDockWidth, 240);
+    EXPECT_NEAR(splitter.sizes().last(), 240, splitter.handleWidth()) << "the panel was collapsed";
+    EXPECT_TRUE(map.Item(QStringLiteral("mnuUndock"))->isVisible());
+    map.UnDock();
+    EXPECT_TRUE(map.isWindow());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(map.Item(QStringLiteral("mnuUndock"))->isVisible());
 }
