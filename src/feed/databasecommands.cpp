@@ -8,6 +8,7 @@
 #include "model/racemodel.h"
 #include "sessiondb/databasehelpers.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionmerge.h"
 #include "sessiondb/sessionrestore.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/telemetryfile.h"
@@ -177,23 +178,59 @@ bool DatabaseCommands::CopyDatabaseCommand()
 
 bool DatabaseCommands::RestoreSession()
 {
-    RaceModel& model = loop_.Model();
     const InputThreadPause pause(hooks.inputThread ? hooks.inputThread() : nullptr);
     if (hooks.hideAlert)
         hooks.hideAlert();
-    if (loop_.hooks.replayLoaded && loop_.hooks.replayLoaded() && hooks.closeReplayFile)
-        hooks.closeReplayFile();
+    CloseReplay();
 
     const QString folder = SessionLoadFolder ? SessionLoadFolder() : QString();
     const QString file = hooks.chooseRestoreFile ? hooks.chooseRestoreFile(folder) : QString();
     if (file.isEmpty())
         return false;
+    return Restore(file, 0, [this]() -> RestoreProgressSink* {
+        return hooks.progressSink ? hooks.progressSink() : nullptr;
+    }, true);
+}
 
+bool DatabaseCommands::RestoreSessionFile(const QString& file, RestoreProgressSink* progress)
+{
+    const InputThreadPause pause(hooks.inputThread ? hooks.inputThread() : nullptr);
+    CloseReplay();
+    return Restore(file, 0, [progress] { return progress; }, false);
+}
+
+bool DatabaseCommands::RestoreStoredSession(double sessionStart, RestoreProgressSink* progress)
+{
+    const InputThreadPause pause(hooks.inputThread ? hooks.inputThread() : nullptr);
+    CloseReplay();
+    return Restore(QString(), sessionStart, [progress] { return progress; }, false);
+}
+
+void DatabaseCommands::CloseReplay()
+{
+    if (loop_.hooks.replayLoaded && loop_.hooks.replayLoaded() && hooks.closeReplayFile)
+        hooks.closeReplayFile();
+}
+
+bool DatabaseCommands::Restore(const QString& file, double sessionStart,
+                               const std::function<RestoreProgressSink*()>& progress, bool alert)
+{
+    RaceModel& model = loop_.Model();
+    // The file is looked at before it replaces the live database: one that is no session database
+    // would leave the feed with nowhere to write, and what it brought since would be lost.
+    if (!file.isEmpty()) {
+        const QString problem = SessionDatabaseFileProblem(file);
+        if (!problem.isEmpty()) {
+            ShowError(QStringLiteral("Restore Session from ") + file + QStringLiteral(" failed: ") + problem);
+            return false;
+        }
+    }
     if (hooks.busyCursor)
         hooks.busyCursor(true);
-    if (hooks.showProgressAlert)
+    if (alert && hooks.showProgressAlert)
         hooks.showProgressAlert(RestoreSessionAlertText(file));
-    emit loop_.captionRequested(QStringLiteral("Restoring Session ") + file);
+    if (!file.isEmpty())
+        emit loop_.captionRequested(QStringLiteral("Restoring Session ") + file);
 
     bool restored = false;
     try {
@@ -203,24 +240,32 @@ bool DatabaseCommands::RestoreSession()
         // named another session, it is decoded again on top of the restore, into its database,
         // as the lines that follow it will be.
         const QString liveSession = model.CurrentSession.SessionCode;
-        std::string decodedBefore = loop_.TakeTextDecodedIntoDefault();
-        OpenDatabase(file, false);
+        std::string decodedBefore;
+        if (!file.isEmpty()) {
+            decodedBefore = loop_.TakeTextDecodedIntoDefault();
+            OpenDatabase(file, false);
+        } else {
+            // Another session of the same file: what the reports built from the open one is stale.
+            model.Changes.markSession(SessionChangeDatabaseReopened);
+        }
         // The restore adds to the model it finds: nothing of the session shown before may stay.
         {
             const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
             loop_.ClearModel();
         }
-        RestoreProgressSink* sink = hooks.progressSink ? hooks.progressSink() : nullptr;
-        const RestoreResult result = LoadSessionFromDatabase(model, sink, true, 0);
+        const RestoreResult result = LoadSessionFromDatabase(model, progress ? progress() : nullptr, true, sessionStart);
         restored = result.Restored;
         for (const QString& warning : result.Warnings)
             emit announcement(warning);
         loop_.UpdateTrackDefinition(false);
-        if (!liveSession.isEmpty() && liveSession.compare(model.CurrentSession.SessionCode, Qt::CaseInsensitive) != 0)
-            decodedBefore.clear();
-        // Text the killed program had stored already (the feed taken up from before the kill) is
-        // not decoded a second time.
-        loop_.FeedAgain(decodedBefore, result.FeedTail);
+        if (!file.isEmpty()) {
+            if (!liveSession.isEmpty() &&
+                liveSession.compare(model.CurrentSession.SessionCode, Qt::CaseInsensitive) != 0)
+                decodedBefore.clear();
+            // Text the killed program had stored already (the feed taken up from before the kill) is
+            // not decoded a second time.
+            loop_.FeedAgain(decodedBefore, result.FeedTail);
+        }
         if (model.MainOrder.size() > 1) {
             const int32_t leader = model.MainOrder.at(1).CompetitorIndex;
             if (leader >= 0 && leader < model.CompetitorList.size())
@@ -232,9 +277,11 @@ bool DatabaseCommands::RestoreSession()
             model.CurrentSession.TimeDivisor <= 1 ? QStringLiteral(" ") : QStringLiteral(" [HiRes] ");
         emit loop_.captionRequested(RestoredSessionCaption(model.TrackModel, model.CurrentSession, separator));
     } catch (const std::exception& e) {
-        ShowError(QStringLiteral("Restore Session from ") + file + QStringLiteral(" failed: ") + ExceptionText(e));
+        ShowError(QStringLiteral("Restore Session from ") +
+                  (file.isEmpty() && model.Database ? model.Database->Session.fileName() : file) +
+                  QStringLiteral(" failed: ") + ExceptionText(e));
     }
-    if (hooks.hideAlert)
+    if (alert && hooks.hideAlert)
         hooks.hideAlert();
     if (hooks.busyCursor)
         hooks.busyCursor(false);

@@ -88,8 +88,18 @@ public:
     QString NewDatabase();
     // "Copy Database". True when a copy was written.
     bool CopyDatabaseCommand();
-    // "Restore Session". True when a session was read from the chosen file.
+    // "Restore Session": the file chosen, then RestoreSessionFile with the alert window's progress.
+    // True when a session was read from the chosen file.
     bool RestoreSession();
+    // The one restore routine (the command and the settings dialog): the input thread paused for
+    // the whole run, a loaded replay closed, InputBusy held. The file is checked first: one that is
+    // no session database is reported and the open database stays in use; otherwise it becomes
+    // the session database and its latest session replaces the model (the leader's laps to go
+    // projected, the track map laid out again). `progress` may be null.
+    bool RestoreSessionFile(const QString& file, RestoreProgressSink* progress);
+    // The same on the open database: the session that started at `sessionStart` (0 or less, or no
+    // such session: the latest) replaces the model; the change set says the database was reopened.
+    bool RestoreStoredSession(double sessionStart, RestoreProgressSink* progress);
     // "Load Telemetry". True when at least one block was read.
     bool LoadTelemetryCommand();
     // "Save Telemetry" carries no action.
@@ -103,6 +113,13 @@ signals:
     void announcement(const QString& text);
 
 private:
+    // Closes a loaded replay file.
+    void CloseReplay();
+    // RestoreSessionFile and RestoreStoredSession (file empty) without the pause; `alert` shows the
+    // alert window's progress text once the cursor is busy,
+    // and hides it at the end.
+    bool Restore(const QString& file, double sessionStart, const std::function<RestoreProgressSink*()>& progress,
+                 bool alert);
     void ShowError(const QString& text);
     void OpenDatabase(const QString& fileName, bool empty);
     bool Rename(const QString& from, const QString& to);

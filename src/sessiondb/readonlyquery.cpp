@@ -50,30 +50,47 @@ TextShape ShapeOf(sqlite3* db, const QByteArray& sql)
     return shape;
 }
 
-} // namespace
-
-ReadOnlyQueryRows RunReadOnlyQuery(SqlDatabase& db, const QString& sql)
+// Refuses what a typed statement may not do to the program's connection while it is installed.
+int CustomStatementAuthorizer(void*, int action, const char*, const char* second, const char*, const char*)
 {
-    const QByteArray text = sql.toUtf8();
-    // Looked at before the connection prepares it (which takes note of the tables a statement
-    // would change); the handle comes with the queued writes run.
-    const TextShape shape = ShapeOf(db.handle(), text);
-    if (shape.more)
-        throw SqlError(QStringLiteral("Only one query can run at a time: remove what follows the first statement."));
-    const auto refuse = [] {
-        throw SqlError(QStringLiteral("Only a query that reads rows can run here; nothing was changed."));
-    };
-    if (shape.prepared && !shape.reads)
-        refuse();
-    // A text that cannot be prepared fails here with the database's message.
-    SqlStatement statement = db.prepare(text);
-    if (!statement.isReadOnly() || statement.columnCount() == 0)
-        refuse();
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        // The function's name is the second text.
+        return second && sqlite3_stricmp(second, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
 
+class CustomStatementGuard
+{
+public:
+    explicit CustomStatementGuard(sqlite3* db) : db_(db)
+    {
+        sqlite3_set_authorizer(db_, CustomStatementAuthorizer, nullptr);
+    }
+    ~CustomStatementGuard() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
+    CustomStatementGuard(const CustomStatementGuard&) = delete;
+    CustomStatementGuard& operator=(const CustomStatementGuard&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
+const QString OneStatementMessage =
+    QStringLiteral("Only one query can run at a time: remove what follows the first statement.");
+
+ReadOnlyQueryRows ReadQueryRows(SqlStatement& statement, const QStringList& declaredTypes)
+{
     ReadOnlyQueryRows result;
     for (int column = 0; column < statement.columnCount(); ++column)
         result.columns.append(statement.columnName(column));
-    result.declaredTypes = shape.declaredTypes;
+    result.declaredTypes = declaredTypes;
     while (result.declaredTypes.size() < result.columns.size())
         result.declaredTypes.append(QString());
     while (statement.step()) {
@@ -84,4 +101,48 @@ ReadOnlyQueryRows RunReadOnlyQuery(SqlDatabase& db, const QString& sql)
         result.rows.push_back(std::move(row));
     }
     return result;
+}
+
+} // namespace
+
+CustomStatementResult RunCustomStatement(SqlDatabase& db, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    const CustomStatementGuard guard(db.handle());
+    const TextShape shape = ShapeOf(db.handle(), text);
+    if (shape.more)
+        throw SqlError(OneStatementMessage);
+    // A refused action fails here with the database's "not authorized".
+    SqlStatement statement = db.prepare(text);
+    CustomStatementResult result;
+    if (statement.columnCount() > 0) {
+        result.returnsRows = true;
+        result.rows = ReadQueryRows(statement, shape.declaredTypes);
+        return result;
+    }
+    const int64_t before = db.totalChanges();
+    statement.execute();
+    result.changes = db.totalChanges() - before;
+    return result;
+}
+
+ReadOnlyQueryRows RunReadOnlyQuery(SqlDatabase& db, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    // Looked at before the connection prepares it (which takes note of the tables a statement
+    // would change); the handle comes with the queued writes run.
+    const TextShape shape = ShapeOf(db.handle(), text);
+    if (shape.more)
+        throw SqlError(OneStatementMessage);
+    const auto refuse = [] {
+        throw SqlError(QStringLiteral("Only a query that reads rows can run here; nothing was changed."));
+    };
+    if (shape.prepared && !shape.reads)
+        refuse();
+    // A text that cannot be prepared fails here with the database's message.
+    SqlStatement statement = db.prepare(text);
+    if (!statement.isReadOnly() || statement.columnCount() == 0)
+        refuse();
+
+    return ReadQueryRows(statement, shape.declaredTypes);
 }

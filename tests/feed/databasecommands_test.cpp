@@ -267,7 +267,9 @@ TEST_F(DatabaseCommandsTest, RestoreSessionKeepsNothingOfTheSessionShownBefore)
 
 TEST_F(DatabaseCommandsTest, RestoreSessionThatFailsIsReportedAndEndsEveryPause)
 {
-    commands.hooks.chooseRestoreFile = [](const QString&) { return QStringLiteral("/x/broken.abs"); };
+    QTemporaryDir fixtures;
+    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("broken.abs"));
+    commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
     commands.hooks.openSessionDatabase = [](const QString&, bool) { throw SqlError(QStringLiteral("disk I/O error")); };
     int hidden = 0, cursors = 0;
     commands.hooks.hideAlert = [&] { ++hidden; };
@@ -275,10 +277,83 @@ TEST_F(DatabaseCommandsTest, RestoreSessionThatFailsIsReportedAndEndsEveryPause)
 
     EXPECT_FALSE(commands.RestoreSession());
 
-    EXPECT_EQ(Errors, QStringList{QStringLiteral("Restore Session from /x/broken.abs failed: disk I/O error")});
+    EXPECT_EQ(Errors, QStringList{QStringLiteral("Restore Session from ") + file + " failed: disk I/O error"});
     EXPECT_EQ(hidden, 2); // before the dialog and at the end
     EXPECT_EQ(cursors, 0);
     EXPECT_FALSE(kit.Input.IsBusy());
+}
+
+TEST_F(DatabaseCommandsTest, RestoreOfAFileThatIsNoSessionDatabaseKeepsTheLiveOne)
+{
+    QTemporaryDir fixtures;
+    const QString text = fixtures.filePath(QStringLiteral("notes.abs"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'n'));
+    file.close();
+    SqlDatabase other;
+    other.open(fixtures.filePath(QStringLiteral("other.abs")));
+    other.exec("CREATE TABLE Laps (IDX INTEGER PRIMARY KEY)");
+    other.close();
+    FindCompetitor(kit.Model, QStringLiteral("99"), true);
+    const QString live = DatabaseFile();
+
+    for (const QString& chosen : {text, other.fileName(), fixtures.filePath(QStringLiteral("gone.abs"))}) {
+        Errors.clear();
+        EXPECT_FALSE(commands.RestoreSessionFile(chosen, nullptr));
+        ASSERT_EQ(Errors.size(), 1);
+        EXPECT_TRUE(Errors[0].startsWith(QStringLiteral("Restore Session from ") + chosen + " failed: "));
+    }
+    EXPECT_FALSE(Calls.contains(QStringLiteral("open notes.abs 0")));
+    EXPECT_EQ(DatabaseFile(), live);
+    EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("99"), false), 0);
+    EXPECT_EQ(QFile(text).size(), 2048);
+    EXPECT_FALSE(kit.Input.IsBusy());
+}
+
+TEST_F(DatabaseCommandsTest, RestoreOfAStoredSessionTakesItsStartTimeOrTheLatest)
+{
+    QTemporaryDir fixtures;
+    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("Two.abs"));
+    {
+        SessionDatabase db;
+        ASSERT_TRUE(OpenTestSessionDatabase(db, fixtures.path(), QStringLiteral("Two.abs")));
+        RestoreTestDatabase::Insert(db.SessionInfoTable, {{"SessionCode", "Q1"},
+                                                          {"RunName", "Qualifying"},
+                                                          {"RunType", "Q"},
+                                                          {"StartDateTime", 44999.5}});
+        RestoreTestDatabase::Insert(db.CompetitorsTable, {{"SessionCode", "Q1"}, {"Number", "31"}});
+    }
+    ASSERT_TRUE(commands.RestoreSessionFile(file, nullptr));
+    EXPECT_EQ(kit.Model.CurrentSession.RunName, QStringLiteral("Race 1"));
+    kit.Model.Changes.clear();
+
+    EXPECT_TRUE(commands.RestoreStoredSession(44999.5, nullptr));
+    EXPECT_EQ(kit.Model.CurrentSession.RunName, QStringLiteral("Qualifying"));
+    EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("31"), false), 0);
+    EXPECT_LT(FindCompetitor(kit.Model, QStringLiteral("7"), false), 0);
+    EXPECT_TRUE(kit.Model.Changes.hasSession(SessionChangeDatabaseReopened));
+    EXPECT_EQ(DatabaseFile(), file);
+
+    // No start time: the latest session.
+    EXPECT_TRUE(commands.RestoreStoredSession(0, nullptr));
+    EXPECT_EQ(kit.Model.CurrentSession.RunName, QStringLiteral("Race 1"));
+}
+
+TEST_F(DatabaseCommandsTest, AnAbortedRestoreStopsAndTheNextOneRunsWhole)
+{
+    QTemporaryDir fixtures;
+    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"));
+    RecordingSink sink;
+    sink.OnText = [this](const QString&) { kit.Model.AbortRestore = true; };
+    commands.RestoreSessionFile(file, &sink);
+    EXPECT_LT(FindCompetitor(kit.Model, QStringLiteral("12"), false), 0);
+    EXPECT_FALSE(kit.Input.IsBusy());
+
+    sink.OnText = {};
+    EXPECT_TRUE(commands.RestoreSessionFile(file, &sink));
+    EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("7"), false), 0);
+    EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("12"), false), 0);
 }
 
 QByteArray TelemetryBlocks(int count)

@@ -63,6 +63,10 @@ struct Hint
 
 // The hints as the users know them (spelling included).
 const Hint Hints[] = {
+    {"edtLogPath", "Where to save log or replay files. Used to replay sessions."},
+    {"btnDeleteLogfiles", "Delete old logfiles"},
+    {"edtDatabasePath", "Where to save database or session files (used to reload sessions)"},
+    {"btnDeleteSessionFiles", "Delete old session files"},
     {"ckMetric", "Display distances and speeds in Metric (Km, kph) instead of Imperial units (mile, mph)"},
     {"ckGridBorders", "Draw lines to separate rows and columns in tables."},
     {"ckShowMinutes", "Display times in minutes and seconds (m:ss.zzz) instead of just seconds (s.zzz)."},

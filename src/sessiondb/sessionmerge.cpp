@@ -1,0 +1,156 @@
+#include "sessiondb/sessionmerge.h"
+
+#include "sessiondb/sqlite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString MergeSchemaName = QStringLiteral("tmpDB");
+
+QStringList MergeColumnNames(SqlDatabase& db, const QString& schema, const QString& table)
+{
+    SqlStatement q = db.prepare("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid");
+    q.bindText(1, table);
+    q.bindText(2, schema);
+    QStringList names;
+    while (q.step())
+        names << q.text(0);
+    return names;
+}
+
+QStringList MergeTableNames(SqlDatabase& db, const QString& schema)
+{
+    // The schema name is one of two fixed names, never input.
+    SqlStatement q = db.prepare(("SELECT name FROM " + QuoteSqlName(schema) +
+                                 ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+                                 "ORDER BY rowid")
+                                    .toUtf8());
+    QStringList names;
+    while (q.step())
+        names << q.text(0);
+    return names;
+}
+
+// Detaches the merge file whatever happened.
+class MergeAttachment
+{
+public:
+    MergeAttachment(SqlDatabase& db, const QString& fileName) : db_(db)
+    {
+        // Read-only: the merge never writes into the chosen file, nor creates one.
+        QUrl uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath());
+        uri.setQuery(QStringLiteral("mode=ro"));
+        SqlStatement attach = db_.prepare("ATTACH DATABASE ? AS tmpDB");
+        attach.bindText(1, uri.toString(QUrl::FullyEncoded));
+        attach.execute();
+        attached_ = true;
+        if (sqlite3_db_readonly(db_.handle(), "tmpDB") != 1)
+            throw SqlError(QStringLiteral("The file to merge could not be opened read-only: ") + fileName);
+    }
+    ~MergeAttachment()
+    {
+        if (!attached_)
+            return;
+        try {
+            db_.prepare("DETACH DATABASE tmpDB").execute();
+        } catch (const SqlError&) {
+            // The connection keeps it until it closes; nothing else can go wrong with it.
+        }
+    }
+    MergeAttachment(const MergeAttachment&) = delete;
+    MergeAttachment& operator=(const MergeAttachment&) = delete;
+
+private:
+    SqlDatabase& db_;
+    bool attached_ = false;
+};
+
+} // namespace
+
+QString SessionDatabaseFileProblem(const QString& fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        return QStringLiteral("the file does not exist");
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(fileName);
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QString problem;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='SessionInfo' COLLATE NOCASE",
+                                -1, &q, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(q);
+            if (rc == SQLITE_DONE)
+                problem = QStringLiteral("it holds no session (no SessionInfo table)");
+            else if (rc != SQLITE_ROW)
+                problem = QString::fromUtf8(sqlite3_errmsg(db));
+        } else {
+            problem = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(q);
+    } else {
+        problem = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("it cannot be opened");
+    }
+    sqlite3_close(db);
+    return problem;
+}
+
+SessionMergeResult MergeSessionDatabase(SqlDatabase& db, const QString& fileName,
+                                        const std::function<void(const QString&)>& progress)
+{
+    SessionMergeResult result;
+    try {
+        if (!QFileInfo(fileName).isFile())
+            throw SqlError(QStringLiteral("File not found: ") + fileName);
+        if (db.transactionDepth() > 0)
+            throw SqlError(QStringLiteral("A merge cannot start while the database is being written."));
+        const MergeAttachment attachment(db, fileName);
+        // Reading the schema also tells a file that is no database.
+        const QStringList sourceTables = MergeTableNames(db, MergeSchemaName);
+        const QStringList targetTables = MergeTableNames(db, QStringLiteral("main"));
+
+        SqlTransaction transaction(db);
+        for (const QString& table : sourceTables) {
+            const auto found = std::find_if(targetTables.begin(), targetTables.end(), [&table](const QString& name) {
+                return name.compare(table, Qt::CaseInsensitive) == 0;
+            });
+            if (found == targetTables.end()) {
+                result.Messages << QStringLiteral("ERROR, could not find table ") + table;
+                continue;
+            }
+            const QString& target = *found;
+            if (progress)
+                progress(QStringLiteral("Processing ") + table);
+            const QStringList targetColumns = MergeColumnNames(db, QStringLiteral("main"), target);
+            QStringList columns;
+            for (const QString& column : MergeColumnNames(db, MergeSchemaName, table))
+                if (column.compare(QLatin1String("IDX"), Qt::CaseInsensitive) != 0 &&
+                    targetColumns.contains(column, Qt::CaseInsensitive))
+                    columns << QuoteSqlName(column);
+            // With no shared column each source row still becomes one row of defaults.
+            const QString list = columns.isEmpty() ? QStringLiteral("rowid") : columns.join(QLatin1Char(','));
+            const QString values = columns.isEmpty() ? QStringLiteral("NULL") : list;
+            const QString sql = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM tmpDB.%4 ORDER BY rowid")
+                                    .arg(QuoteSqlName(target), list, values, QuoteSqlName(table));
+            const int64_t before = db.totalChanges();
+            db.prepare(sql.toUtf8()).execute();
+            result.Rows += db.totalChanges() - before;
+        }
+        transaction.commit();
+        db.finishWrites();
+        result.Merged = true;
+    } catch (const SqlError& e) {
+        result.Merged = false;
+        result.Rows = 0;
+        result.Messages << QStringLiteral("Merge failed, nothing was merged: ") + e.text();
+    }
+    return result;
+}

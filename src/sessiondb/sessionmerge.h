@@ -1,0 +1,36 @@
+#pragma once
+
+// Session database files chosen by the user: checking one before it is opened as the session
+// database, and appending the rows of one to the open database ("Merge Sessions").
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class SqlDatabase;
+
+// Why the file cannot serve as a session database (it does not exist, is no database, or has no
+// "SessionInfo" table); empty when it can. The file is only read.
+QString SessionDatabaseFileProblem(const QString& fileName);
+
+struct SessionMergeResult
+{
+    // The rows were appended (the transaction committed).
+    bool Merged = false;
+    // Rows appended in all.
+    qint64 Rows = 0;
+    // For the user, in order: "ERROR, could not find table " + name for each table of the file that
+    // the open database lacks, then the error that stopped the merge.
+    QStringList Messages;
+};
+
+// The file is attached read-only as "tmpDB" and every table of it that the open database also has
+// is appended to it in one transaction: the columns both tables have by name, except "IDX", which
+// the target numbers itself; columns only the target has take their defaults. Table and column
+// names come from the two schemas and are quoted; the file name is a bound value. An error rolls
+// back every table (nothing is merged) and is reported in Messages. "tmpDB" is detached in every
+// case. `progress` gets "Processing " + table name before each table. Must be called outside a
+// transaction (SQLite attaches no file inside one).
+SessionMergeResult MergeSessionDatabase(SqlDatabase& db, const QString& fileName,
+                                        const std::function<void(const QString&)>& progress = {});
