@@ -1,6 +1,7 @@
 // A whole display tick of a map window at 1920 x 1080 on the quick path (the cached static map
 // copied into the frame, the cars moved and painted, the bars' text, the picture shown): 60 cars (target 3 ms),
 // 100 cars (4 ms), and three windows with 60 cars each (10 ms).
+#include "benchtrack.h"
 #include "model/racemodel.h"
 #include "trackmap/carmarker.h"
 #include "trackmap/carmarkerpainter.h"
@@ -32,15 +33,7 @@ struct TickField
     TickField(int cars, int windows)
     {
         const int points = 5500;
-        for (int i = 0; i < points; ++i) {
-            const double a = 6.283185307179586 * i / (points - 1);
-            const double wobble = 1 + 0.15 * std::sin(5 * a);
-            TTrackArray point{double(i), -875 * wobble * std::cos(a), 500 * wobble * std::sin(a), 0, false};
-            model.TrackMap.TrackPoints.push_back(point);
-            point.X *= 0.9;
-            point.Y *= 0.9;
-            model.TrackMap.PitPoints.push_back(point);
-        }
+        FillBenchTrack(model, points);
         TTrackData& track = model.TrackModel;
         track.TrackLength = (points - 1) / 1609.344;
         track.SectionCount = 1;

@@ -17,6 +17,7 @@
 
 class RaceModel;
 struct TSessionInfo;
+struct TCompetitorInfo;
 
 constexpr uint32_t kMapPurple = 0x800080;
 
@@ -97,6 +98,9 @@ QString OverlayLapSpeedText(const TSessionInfo& session, double trackLengthMiles
 
 enum class MapOverlay { BestLap, BestSplits, BestRollingLap };
 
+// The lap record an overlay compares: best lap, best sections or best rolling lap.
+const TLapTimes& OverlayLapOf(const TCompetitorInfo& car, MapOverlay overlay);
+
 // The window's menu items the overlays read.
 struct OverlayOptions
 {
@@ -106,6 +110,9 @@ struct OverlayOptions
     bool Docked = false;       // short captions
     bool VsBestLap = false;    // "Vs. Best Lap" (the summary's reference)
     bool VsBestSplits = false; // "Vs. Best Splits"
+    // The printed map's rules: no data test on the team car, a refused pair paints nothing, and
+    // the reference cars are taken as the printed page names them.
+    bool Printed = false;
     QString RegNr1;
     QString RegNr2;
 };

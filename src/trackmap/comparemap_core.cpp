@@ -196,6 +196,19 @@ QString OverlayLapSpeedText(const TSessionInfo& session, double trackLengthMiles
                             session.TimeDigits);
 }
 
+const TLapTimes& OverlayLapOf(const TCompetitorInfo& car, MapOverlay overlay)
+{
+    switch (overlay) {
+    case MapOverlay::BestLap:
+        return car.BestLap;
+    case MapOverlay::BestSplits:
+        return car.BestSections;
+    case MapOverlay::BestRollingLap:
+        break;
+    }
+    return car.BestRollingLap;
+}
+
 namespace {
 
 // The working state of one overlay choice.
@@ -217,18 +230,7 @@ struct OverlayChooser
         return lap.LapTime >= 1 && lap.Sections.size() == model.TrackModel.Sections.size();
     }
 
-    const TLapTimes& LapOf(const TCompetitorInfo& car) const
-    {
-        switch (overlay) {
-        case MapOverlay::BestLap:
-            return car.BestLap;
-        case MapOverlay::BestSplits:
-            return car.BestSections;
-        case MapOverlay::BestRollingLap:
-            break;
-        }
-        return car.BestRollingLap;
-    }
+    const TLapTimes& LapOf(const TCompetitorInfo& car) const { return OverlayLapOf(car, overlay); }
 
     QString ShortCaption() const
     {
@@ -275,7 +277,8 @@ struct OverlayChooser
         return model.ExcludeOtherClasses && team().ClassIndex >= 0 && team().ClassIndex < model.ClassTable.size();
     }
 
-    // The first valid car of the team car's class in the order; -1 none.
+    // The first valid car of the team car's class in the order; none: -1 on screen, the car at
+    // the last position on paper (the optimal lap when that index is not valid either).
     int FirstOfClass(const TArrayOfScoreboard& order) const
     {
         for (qsizetype k = 1; k < order.size(); ++k) {
@@ -283,8 +286,11 @@ struct OverlayChooser
             if (Valid(index) && cars()[index].ClassName == team().ClassName)
                 return index;
         }
-        return -1;
+        return options.Printed && order.size() > 1 ? order.back().CompetitorIndex : -1;
     }
+
+    // The team car's lap has what a comparison needs; the printed map compares it as it is.
+    bool TeamHasData(const TLapTimes& lap) const { return options.Printed || HasData(lap); }
 
     void TwoCars()
     {
@@ -292,7 +298,7 @@ struct OverlayChooser
         const int car1 = FindCompetitor(model, options.RegNr1, false);
         const int car2 = FindCompetitor(model, options.RegNr2, false);
         if (!Valid(car1) || !Valid(car2)) {
-            choice.What = OverlayChoice::Draw::DefaultMap;
+            choice.What = options.Printed ? OverlayChoice::Draw::Nothing : OverlayChoice::Draw::DefaultMap;
             if (!Valid(car1))
                 choice.Messages << QStringLiteral("Car #1:") + options.RegNr1 + QStringLiteral(" not valid for comparison");
             if (!Valid(car2))
@@ -330,7 +336,7 @@ struct OverlayChooser
 
     void BestLap()
     {
-        if (!HasData(team().BestLap))
+        if (!TeamHasData(team().BestLap))
             return NoData();
         const int reference = BestLapReference();
         const bool againstCar = Valid(reference);
@@ -347,15 +353,18 @@ struct OverlayChooser
             const double miles = model.TrackModel.TrackLength;
             longCaption = QStringLiteral("Best Lap Speeds: Car #") + t + QStringLiteral(" (") +
                           OverlayLapSpeedText(session(), miles, choice.A.LapTime) + unit + QStringLiteral(") vs. ") +
-                          (againstCar ? car : QStringLiteral("Optimal Lap Speed")) + QStringLiteral(" (") +
+                          (againstCar ? car
+                                      : options.Printed ? QStringLiteral("Optimal Lap") : QStringLiteral("Optimal Lap Speed")) +
+                          QStringLiteral(" (") +
                           OverlayLapSpeedText(session(), miles, choice.B.LapTime) + unit + QStringLiteral(")");
         }
-        SetCaption(againstCar ? QStringLiteral("Best LapTimes") : QStringLiteral("Best Lap Speeds"), longCaption);
+        SetCaption(againstCar || options.Printed ? QStringLiteral("Best LapTimes") : QStringLiteral("Best Lap Speeds"),
+                   longCaption);
     }
 
     void BestSplits()
     {
-        if (!HasData(team().BestSections))
+        if (!TeamHasData(team().BestSections))
             return NoData();
         const bool classes = ClassFilter() && !TeamNumber().isEmpty();
         const TClassLeader* leader = classes ? &model.ClassTable[team().ClassIndex] : nullptr;
@@ -364,13 +373,14 @@ struct OverlayChooser
             candidate = leader->LeaderIndex;
         } else {
             const int first = At(model.ViewOrder(), 1);
-            if (model.ViewOrder().size() >= 2 && Valid(first) && HasData(cars()[first].BestSections))
+            if (model.ViewOrder().size() >= 2 && Valid(first) && (options.Printed || HasData(cars()[first].BestSections)))
                 candidate = first;
         }
         const QString head = QStringLiteral("Best Splits: Car #") + TeamNumber() + QStringLiteral(" (");
         if (!Valid(candidate) || !options.VsP1) {
+            // On paper the optimal lap is always the session's.
             const TLapTimes* optimal = nullptr;
-            if (leader && leader->BestSections.LapTime >= 1)
+            if (leader && !options.Printed && leader->BestSections.LapTime >= 1)
                 optimal = &leader->BestSections;
             else if (HasData(model.SessionBestSections))
                 optimal = &model.SessionBestSections;
@@ -391,12 +401,21 @@ struct OverlayChooser
 
     void BestRollingLap()
     {
-        if (!HasData(team().BestRollingLap))
+        if (!TeamHasData(team().BestRollingLap))
             return NoData();
         const TArrayOfScoreboard& running = model.ViewOrder();
-        const int first = At(running, 1);
-        if (running.size() < 3 || !Valid(first) || !HasData(cars()[first].BestRollingLap))
-            return NoData();
+        int first = At(running, 1);
+        if (running.size() < 3 || !Valid(first) || !HasData(cars()[first].BestRollingLap)) {
+            if (!options.Printed)
+                return NoData();
+            // On paper the first car of the list stands in for P1; an empty list draws nothing.
+            first = (running.size() >= 3 && Valid(first)) ? first : 0;
+            if (!Valid(first)) {
+                choice.What = OverlayChoice::Draw::Nothing;
+                choice.KeepCaption = true;
+                return;
+            }
+        }
         Compare(team().BestRollingLap, cars()[first].BestRollingLap);
         SetCaption(ShortCaption(), QStringLiteral("Best Rolling Lap: Car #") + TeamNumber() + QStringLiteral(" (") +
                                        T(choice.A) + QStringLiteral(") vs. P1 - Car #") + cars()[first].Number +

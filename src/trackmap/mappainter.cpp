@@ -16,7 +16,7 @@ QPointF PixelCentre(QPointF point)
 
 } // namespace
 
-MapPainter::MapPainter(QImage& target) : painter_(&target)
+MapPainter::MapPainter(QImage& target) : own_(&target), painter_(own_)
 {
     painter_.setRenderHint(QPainter::Antialiasing, true);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
@@ -68,8 +68,29 @@ void MapPainter::Text(QPoint topLeft, const QString& text, const QFont& font, ui
 {
     painter_.setFont(font);
     painter_.setPen(ColourToQColor(colour));
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics = onDevice_ ? QFontMetrics(font, painter_.device()) : QFontMetrics(font);
     painter_.drawText(QPoint(topLeft.x(), topLeft.y() + metrics.ascent()), text);
+}
+
+MapPainter::MapPainter(QPainter& printer) : painter_(printer), onDevice_(true) {}
+
+void MapPainter::Bezier(QList<QPoint> points, int width, uint32_t colour)
+{
+    if (points.isEmpty())
+        return;
+    while ((points.size() - 1) % 3 != 0)
+        points.push_back(points.back());
+    QPainterPath path(points.front());
+    for (qsizetype i = 1; i + 2 < points.size(); i += 3)
+        path.cubicTo(points[i], points[i + 1], points[i + 2]);
+    painter_.strokePath(path, QPen(ColourToQColor(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void MapPainter::Polyline(const QList<QPoint>& points, int width, uint32_t colour)
+{
+    painter_.setPen(QPen(ColourToQColor(colour), width));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPolyline(points.constData(), int(points.size()));
 }
 
 void MapPainter::Picture(QPoint topLeft, const QImage& picture)
@@ -79,6 +100,6 @@ void MapPainter::Picture(QPoint topLeft, const QImage& picture)
 
 QSize MapPainter::TextSize(const QString& text, const QFont& font) const
 {
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics = onDevice_ ? QFontMetrics(font, painter_.device()) : QFontMetrics(font);
     return QSize(metrics.horizontalAdvance(text), metrics.height());
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The small drawing layer of the track map over QPainter on a QImage (ARGB32 premultiplied):
-// bands along a polyline, thin lines, label boxes and text. Colours come in as 0x00BBGGRR values
-// and are turned into QColors here, at the painter boundary.
+// bands along a polyline, thin lines, label boxes and text. The printed map draws through the same
+// layer onto the painter of a print job, with pens of a given width and Bézier curves. Colours
+// come in as 0x00BBGGRR values and are turned into QColors here, at the painter boundary.
 
 #include <QFont>
 #include <QImage>
@@ -18,6 +19,10 @@ class MapPainter
 {
 public:
     explicit MapPainter(QImage& target);
+    // Draws with the active painter of a print job; texts are measured on its device.
+    explicit MapPainter(QPainter& printer);
+    MapPainter(const MapPainter&) = delete;
+    MapPainter& operator=(const MapPainter&) = delete;
 
     // The polyline as a band `width` pixels wide centred on it (anti-aliased, round joins). Points
     // that land on the pixel already reached are skipped; a width of 0 or less draws nothing.
@@ -34,8 +39,16 @@ public:
     // The picture with its top left corner at `topLeft`.
     void Picture(QPoint topLeft, const QImage& picture);
 
+    // The point list as a Bézier curve, every point a control point: lengthened to 3k + 1 points
+    // by repeating its last point, stroked with a pen `width` wide.
+    void Bezier(QList<QPoint> points, int width, uint32_t colour);
+    // An open polyline with a pen `width` wide.
+    void Polyline(const QList<QPoint>& points, int width, uint32_t colour);
+
     QSize TextSize(const QString& text, const QFont& font) const;
 
 private:
-    QPainter painter_;
+    QPainter own_;
+    QPainter& painter_;
+    bool onDevice_ = false; // texts measured on the painter's device
 };

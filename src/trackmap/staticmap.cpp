@@ -43,13 +43,22 @@ struct MapDrawing
     const StaticMapSources& sources;
     const StaticMapSettings& settings;
     StaticMapLayer& layer;
-    QImage& target;
+    QSize area; // the labels are kept inside it
     MapPainter painter;
     int offsetX;
     int offsetY;
     int width;
     int height;
     bool copy = false;
+    // The printed map: Bézier strokes with the outline pen, the thin pen for lines and markers,
+    // and its own rules for labels, timing lines and the start/finish marker. Its painter stands
+    // at the printed area's corner, so the offsets are 0.
+    bool printed = false;
+    int outlinePen = 0;
+    int thinPen = 0;
+
+    // The width of the outline and of the compare map's strokes.
+    int OutlineWidth() const { return printed ? outlinePen : settings.TrackWidth; }
 
     const RaceModel& model() const { return *sources.Model; }
     const QList<QPoint>& track() const { return *sources.TrackScreenPoints; }
@@ -68,6 +77,10 @@ struct MapDrawing
 
     void Stroke(QList<QPoint> points, int strokeWidth, uint32_t colour)
     {
+        if (printed) {
+            painter.Bezier(std::move(points), strokeWidth, colour);
+            return;
+        }
         try {
             if (offsetX > 0 || offsetY > 0)
                 for (QPoint& point : points)
@@ -112,14 +125,42 @@ struct MapDrawing
         if (pit().isEmpty())
             return;
         const TrackPointList& points = model().TrackMap.PitPoints;
-        const QList<QPoint> list = !settings.CircleTrack && !points.isEmpty() && points.front().OutlinePoint
-                                       ? OutlinePoints(points)
-                                       : Thinned(pit(), settings.SmoothFactor, true);
-        Stroke(list, settings.TrackWidth / 2, PitLaneColour(model().ViewSession.PitState, settings.Colours));
+        const QList<QPoint> list =
+            !printed && !settings.CircleTrack && !points.isEmpty() && points.front().OutlinePoint
+                ? OutlinePoints(points)
+                : Thinned(pit(), settings.SmoothFactor, true);
+        Stroke(list, printed ? std::max(settings.TrackWidth / 2, 3) : settings.TrackWidth / 2,
+               PitLaneColour(model().ViewSession.PitState, settings.Colours));
     }
 
-    void LabelBox(const TSectionData& section, const QString& name)
+    // A label of the printed default map: the section's own span without wrapping, its text on
+    // an opaque box (a speed trap's white on purple).
+    void PrintedLabelBox(const TSectionData& section, const QString& text, bool trap)
     {
+        const TTrackData& trackData = model().TrackModel;
+        int end = TruncToInt(section.EndDistance);
+        if (trap ? end <= 0 : end == 0)
+            end = TruncToInt(trackData.TrackLength * MetresPerMile);
+        const int start = TruncToInt(end - section.Length * MetresPerMile);
+        const int mid = start + (end - start) / 2;
+        if (mid < 0 || mid >= track().size())
+            return;
+        const QSize size = painter.TextSize(text, settings.MapFont);
+        const QPoint at(track()[mid].x() - size.width() / 2, track()[mid].y() - size.height());
+        const uint32_t box = trap ? kMapPurple : settings.Colours.LabelColor;
+        painter.Fill(QRect(at, size), box);
+        painter.Text(at, text, settings.MapFont, trap ? 0xFFFFFF : ContrastColour(box, settings.MapFontColor));
+    }
+
+    void LabelBox(const TSectionData& section, const QString& name, bool trap)
+    {
+        if (printed) {
+            const int index = FindSection(model(), name);
+            const bool alias =
+                settings.AlternateSectionNames && index >= 0 && index < model().TrackModel.Sections.size();
+            PrintedLabelBox(section, alias ? model().TrackModel.Sections[index].Alias : section.Name, trap);
+            return;
+        }
         const TTrackData& trackData = model().TrackModel;
         const int index = FindSection(model(), name);
         if (index < 0 || index >= trackData.Sections.size())
@@ -151,11 +192,11 @@ struct MapDrawing
         if (!settings.CircleTrack && !points.isEmpty() && points.front().OutlinePoint)
             list = OutlinePoints(points);
         else if (settings.SmoothFactor > 1 && track().size() > 1000)
-            list = Thinned(track(), settings.SmoothFactor, false);
+            list = Thinned(track(), settings.SmoothFactor, printed);
         else
             list = track();
         const TSessionInfo& session = model().ViewSession;
-        Stroke(list, settings.TrackWidth,
+        Stroke(list, OutlineWidth(),
                OutlineColour(session.TrackStatus, session.LastFlag, settings.TrackFlag, settings.Colours));
 
         if (settings.SectionLabels) {
@@ -163,10 +204,10 @@ struct MapDrawing
             if (!settings.HideSpeedTraps)
                 for (const TSectionData& trap : trackData.SpeedTraps)
                     if (!(trap.Name.size() >= 2 && trap.Name.startsWith(u'P')))
-                        LabelBox(trap, trap.Name);
+                        LabelBox(trap, trap.Name, true);
             for (const TSectionData& section : trackData.Sections)
                 if (Shown(section))
-                    LabelBox(section, section.Name);
+                    LabelBox(section, section.Name, false);
         }
 
         if (settings.DisplayType == MapDisplayType::Default) {
@@ -238,16 +279,24 @@ struct MapDrawing
     // place (or at `defaultAt`, which is then stored), kept inside the map, and the box with its
     // two lines and its connector to `anchor` is painted at the control's place.
     void CompareLabel(int index, const QString& name, const CompareLabelText& text, uint32_t colour,
-                      QPoint defaultAt, std::optional<QPoint> anchor)
+                      QPoint defaultAt, std::optional<QPoint> anchor, bool trap)
     {
         MapLabelControls* controls = sources.Labels;
         const QFont& font = settings.MapFont;
         const uint32_t textColour = ContrastColour(colour, settings.MapFontColor);
         const QPoint at = PlaceLabel(index, defaultAt, colour);
-        const int w2 = std::max(painter.TextSize(text.First, font).width(), painter.TextSize(text.Second, font).width());
+        const int secondWidth = painter.TextSize(text.Second, font).width();
+        // On paper a speed trap's box holds only its second line.
+        const int w2 = printed && trap ? secondWidth : std::max(painter.TextSize(text.First, font).width(), secondWidth);
         const int h = painter.TextSize(name, font).height();
-        const int w = target.width();
-        const int hh = target.height();
+        const int w = area.width();
+        const int hh = area.height();
+        if (printed) {
+            // The control's caption, where the control stood before it was kept inside the map.
+            if (trap)
+                painter.Fill(QRect(at, painter.TextSize(text.Caption, font)), kMapPurple);
+            painter.Text(at, text.Caption, font, trap ? 0xFFFFFF : textColour);
+        }
         const QPoint kept = KeepLabelInside(at, w2, h, w, hh);
         if (controls)
             controls->Update(index, text.Caption, kept);
@@ -262,6 +311,22 @@ struct MapDrawing
                                 .arg(far.x())
                                 .arg(far.y());
         };
+        if (printed) {
+            if (anchor)
+                painter.Polyline({corner, QPoint(limit(anchor->x(), w), limit(anchor->y(), hh))}, thinPen,
+                                 settings.Colours.LabelColor);
+            if (trap) {
+                const QPoint top(corner.x(), limit(corner.y() + h, hh));
+                painter.Fill(QRect(top, QPoint(limit(corner.x() + secondWidth, w), limit(corner.y() + 2 * h, hh))),
+                             kMapPurple);
+                painter.Text(top, text.Second, font, 0xFFFFFF);
+            } else {
+                painter.Fill(QRect(corner, far), colour);
+                painter.Text(corner, text.First, font, textColour);
+                painter.Text(QPoint(corner.x(), limit(corner.y() + h, hh)), text.Second, font, textColour);
+            }
+            return;
+        }
         try {
             if (anchor)
                 painter.Line(corner, QPoint(limit(anchor->x(), w), limit(anchor->y(), hh)), settings.Colours.LabelColor);
@@ -303,15 +368,17 @@ struct MapDrawing
             if (!Shown(section))
                 continue;
             const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, false);
+            if (printed && span.End < 0)
+                LearnSectionDistances(i);
             if (span.Start < 0 || span.End < 0)
                 continue;
-            Stroke(SpanPoints(track(), span, settings.SmoothFactor), settings.TrackWidth,
+            Stroke(SpanPoints(track(), span, settings.SmoothFactor), OutlineWidth(),
                    CompareSectionColour(a, b, delta, i, count, colours, trackColour, false));
         }
         for (const auto& [trap, i] : traps)
             Stroke(SpanPoints(track(), SectionSpanOf(trackData.Sections[i], trackData.TrackLength, true),
                               settings.SmoothFactor),
-                   settings.TrackWidth, CompareTrapColour(a, b, delta, i, colours, trackColour));
+                   OutlineWidth(), CompareTrapColour(a, b, delta, i, colours, trackColour));
 
         const QFont& font = settings.MapFont;
         for (qsizetype i = 0; i < count; ++i) {
@@ -328,21 +395,38 @@ struct MapDrawing
             const QPoint p = TrackPoint(span.Mid);
             const uint32_t colour = CompareSectionColour(a, b, delta, i, count, colours, trackColour, true);
             CompareLabel(int(i), section.Name, text, colour, QPoint(p.x() - size.width() / 2, p.y() - size.height()),
-                         span.End > 0 ? std::optional<QPoint>(p) : std::nullopt);
+                         span.End > 0 ? std::optional<QPoint>(p) : std::nullopt, false);
         }
         for (const auto& [trap, i] : traps) {
-            if (!(trap->Length > 0))
+            // On paper every speed trap is placed by its span.
+            if (!printed && !(trap->Length > 0))
                 continue;
             const TSectionData& section = trackData.Sections[i];
             const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, true);
-            const bool known = TruncToInt(section.EndDistance) >= 0;
+            const bool known = printed || TruncToInt(section.EndDistance) >= 0;
             const QSize size = painter.TextSize(trap->Name, font);
             const QPoint p = TrackPoint(span.Mid);
             const QPoint defaultAt = known ? QPoint(p.x() - size.width() / 2, p.y()) : QPoint();
-            CompareLabel(i, trap->Name, CompareTrapText(model(), *trap, a, b, i, settings.Compare), kMapPurple,
-                         defaultAt, span.End > 0 ? std::optional<QPoint>(p) : std::nullopt);
+            CompareLabelText text = CompareTrapText(model(), *trap, a, b, i, settings.Compare);
+            if (printed && settings.Compare.AlternateSectionNames)
+                text.Caption = section.Alias;
+            CompareLabel(i, trap->Name, text, kMapPurple, defaultAt,
+                         span.End > 0 ? std::optional<QPoint>(p) : std::nullopt, true);
         }
         copy = true;
+    }
+
+    // A section whose distances are not known yet takes them from its end line; it is painted
+    // from the next drawing on.
+    void LearnSectionDistances(qsizetype i)
+    {
+        const int line = FindTimeLine(*sources.Model, model().TrackModel.Sections[i].EndLine, false);
+        if (line >= 0)
+            Store([&](RaceModel& m) {
+                TSectionData& stored = m.TrackModel.Sections[i];
+                stored.EndDistance = m.TrackModel.TimeLines[line].Distance;
+                stored.StartDistance = stored.EndDistance - stored.Length * MetresPerMile;
+            });
     }
 
     // The section colour of the summary: by the delta record when it covers the track, else lap 0
@@ -367,7 +451,7 @@ struct MapDrawing
         const QSize size = painter.TextSize(text, font);
         MapLabelControls* controls = sources.Labels;
         const QPoint at = PlaceLabel(index, defaultAt, colour);
-        const QPoint kept = KeepLabelInside(at, size.width(), size.height(), target.width(), target.height());
+        const QPoint kept = KeepLabelInside(at, size.width(), size.height(), area.width(), area.height());
         if (controls)
             controls->Update(index, text, kept);
         return kept;
@@ -417,14 +501,7 @@ struct MapDrawing
                 continue;
             const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, false);
             if (span.End < 0) {
-                // Distances not known yet: taken from the end line, painted from the next drawing on.
-                const int line = FindTimeLine(raceModel, section.EndLine, false);
-                if (line >= 0)
-                    Store([&](RaceModel& m) {
-                        TSectionData& stored = m.TrackModel.Sections[i];
-                        stored.EndDistance = m.TrackModel.TimeLines[line].Distance;
-                        stored.StartDistance = stored.EndDistance - stored.Length * MetresPerMile;
-                    });
+                LearnSectionDistances(i);
                 continue;
             }
             if (span.Start < 0)
@@ -557,7 +634,8 @@ struct MapDrawing
         } else {
             DrawDefaultMap();
         }
-        layer.Caption = CompareLapsCaption(model, settings.Docked, settings.Compare1, layer.CompareLap1,
+        // After a printed drawing the caption is the long form.
+        layer.Caption = CompareLapsCaption(model, settings.Docked && !printed, settings.Compare1, layer.CompareLap1,
                                            settings.Compare2, layer.CompareLap2);
     }
 
@@ -589,8 +667,11 @@ struct MapDrawing
     void DrawBestSplitsOverlay() { DrawOverlay(MapOverlay::BestSplits); }
     void DrawBestRollingLapOverlay() { DrawOverlay(MapOverlay::BestRollingLap); }
 
+    // On paper a failure ends the whole drawing.
     void Guarded(const char* failure, void (MapDrawing::*step)())
     {
+        if (printed)
+            return (this->*step)();
         try {
             (this->*step)();
         } catch (const std::exception&) {
@@ -605,7 +686,11 @@ struct MapDrawing
             DrawCompareLaps();
             break;
         case MapDisplayType::Summary:
-            Guarded("Error drawing Summary lap", &MapDrawing::DrawSummaryOverlay);
+            // The summary's tables stand on the screen's label controls: the page shows the outline.
+            if (printed)
+                DrawDefaultMap();
+            else
+                Guarded("Error drawing Summary lap", &MapDrawing::DrawSummaryOverlay);
             break;
         case MapDisplayType::VsBestLap:
             Guarded("Error drawing Best lap", &MapDrawing::DrawBestLapOverlay);
@@ -629,18 +714,23 @@ struct MapDrawing
     {
         const TTrackData& trackData = model().TrackModel;
         const TTimeLine& line = trackData.TimeLines[index];
+        const bool inService = line.AddedByRebuild;
+        // On paper only the lines in service, at their distance as it stands.
+        if (printed && !inService)
+            return;
         double d = line.Distance;
-        if (d >= trackData.TrackLength * 2 * MetresPerMile)
+        if (!printed && d >= trackData.TrackLength * 2 * MetresPerMile)
             d = 0;
         const bool racingLine = line.Name == line.TrackLine;
         const QList<QPoint>& points = racingLine ? track() : pit();
-        const int i = racingLine ? RoundToInt(d) : TruncToInt(d);
+        const int i = racingLine && !printed ? RoundToInt(d) : TruncToInt(d);
         if (d < 0 || i + 25 >= points.size() - 1)
             return;
         QPoint p1 = RotatePoint(points[i + 25], kQuarterTurn, points[i]) + QPoint(offsetX, offsetY);
         QPoint p2 = RotatePoint(p1 - QPoint(offsetX, offsetY), kHalfTurn, points[i]) + QPoint(offsetX, offsetY);
-        const bool inService = line.AddedByRebuild;
         auto failed = [&] {
+            if (printed)
+                return;
             layer.Caption = QStringLiteral("Error drawing %1 (%2,%3)-(%4,%5)")
                                 .arg(line.Name)
                                 .arg(p1.x())
@@ -650,7 +740,10 @@ struct MapDrawing
         };
         if (inService) {
             try {
-                painter.Line(p1, p2, settings.Colours.LabelColor);
+                if (printed)
+                    painter.Polyline({p1, p2}, thinPen, settings.Colours.LabelColor);
+                else
+                    painter.Line(p1, p2, settings.Colours.LabelColor);
             } catch (const std::exception&) {
                 failed();
             }
@@ -685,7 +778,7 @@ struct MapDrawing
                 failed();
             }
         }
-        if (settings.TrackTemperatures && line.TemperatureTime > 0) {
+        if (settings.TrackTemperatures && line.TemperatureTime > 0 && !printed) {
             QPoint position;
             if (line.TempLocationX == 0 && line.TempLocationY == 0) {
                 position = p1;
@@ -719,6 +812,13 @@ struct MapDrawing
 
     void DrawControlLine(std::pair<QPoint, QPoint> ends)
     {
+        if (printed) {
+            // An open polyline through both ends, not held inside the area.
+            const auto [a, b] = ends;
+            painter.Polyline({a + QPoint(-5, -5), a + QPoint(5, 5), b + QPoint(5, 5), b + QPoint(-5, -5)}, thinPen,
+                             kMapRed);
+            return;
+        }
         auto limit = [](int value, int size) { return std::max(std::min(value, size - 1), 0); };
         QPoint p1(limit(ends.first.x() + offsetX, width), limit(ends.first.y() + offsetY, height));
         QPoint p2(limit(ends.second.x() + offsetX, width), limit(ends.second.y() + offsetY, height));
@@ -737,19 +837,41 @@ struct MapDrawing
         for (qsizetype i = 0; i < labels.size(); ++i) {
             const TLabelLocations& label = labels[i];
             const QFont font = label.Font ? MapLabelQFont(*label.Font) : settings.CustomFont;
-            const uint32_t colour = label.Font ? uint32_t(label.Font->Color) : settings.CustomFontColor;
-            if (i < sources.CustomLabelControls.size() && !sources.CustomLabelControls[i].Transparent)
-                painter.Fill(sources.CustomLabelControls[i].Rect, sources.CustomLabelControls[i].Colour);
+            uint32_t colour = label.Font ? uint32_t(label.Font->Color) : settings.CustomFontColor;
             const QPoint centre = sources.Transform->MapPointToScreen(QPoint(label.X, label.Y));
             const QSize size = painter.TextSize(label.Caption, font);
+            if (i < sources.CustomLabelControls.size() && !sources.CustomLabelControls[i].Transparent) {
+                const CustomLabelBox& box = sources.CustomLabelControls[i];
+                if (printed) {
+                    // The control's box as the page measures its text.
+                    painter.Fill(QRect(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size),
+                                 box.Colour);
+                    colour = ContrastColour(box.Colour, colour);
+                } else {
+                    painter.Fill(box.Rect, box.Colour);
+                }
+            }
             painter.Text(QPoint(centre.x() + offsetX - size.width() / 2, centre.y() + offsetY - size.height() / 2),
                          label.Caption, font, colour);
         }
     }
 
+    // Everything above the background, in drawing order.
+    void DrawLayers()
+    {
+        DrawPitLane();
+        DrawDisplayType();
+        for (qsizetype i = 0; i < model().TrackModel.TimeLines.size(); ++i)
+            DrawTimingLine(i);
+        const std::pair<QPoint, QPoint> ends = ControlLineEnds();
+        DrawControlLine(ends);
+        DrawCustomLabels();
+        PlaceTrapLabels(ends.first);
+    }
+
     void PlaceTrapLabels(QPoint firstEnd)
     {
-        if (!settings.TrapSpeeds)
+        if (!settings.TrapSpeeds || printed)
             return;
         const std::optional<QPoint> place = sources.Transform->ScreenToMap(firstEnd);
         if (!place)
@@ -840,19 +962,13 @@ void StaticMapLayer::DrawTrackMap(const StaticMapSources& sources, const StaticM
 
     bool copy = false;
     {
-        MapDrawing drawing{sources, settings, *this, *target, MapPainter(*target), offsetX, offsetY, width, height};
+        MapDrawing drawing{sources,          settings, *this,   target->size(), MapPainter(*target),
+                           offsetX,          offsetY,  width,   height};
         if (!BackgroundBitmap.isNull())
             drawing.painter.Picture(QPoint((target->width() - BackgroundBitmap.width()) / 2,
                                            (target->height() - BackgroundBitmap.height()) / 2),
                                     BackgroundBitmap);
-        drawing.DrawPitLane();
-        drawing.DrawDisplayType();
-        for (qsizetype i = 0; i < model.TrackModel.TimeLines.size(); ++i)
-            drawing.DrawTimingLine(i);
-        const std::pair<QPoint, QPoint> ends = drawing.ControlLineEnds();
-        drawing.DrawControlLine(ends);
-        drawing.DrawCustomLabels();
-        drawing.PlaceTrapLabels(ends.first);
+        drawing.DrawLayers();
         copy = drawing.copy;
     }
     if (bitmap != nullptr) {
@@ -864,4 +980,45 @@ void StaticMapLayer::DrawTrackMap(const StaticMapSources& sources, const StaticM
     if (copy)
         *display = StaticMap;
     StaticMapDirty = false;
+}
+
+PrintedMapPens PrintedPensFor(int trackWidth, int printerXHeight, int screenXHeight)
+{
+    PrintedMapPens pens;
+    pens.Outline = screenXHeight > 0 ? RoundToInt(double(trackWidth) * printerXHeight / screenXHeight) : trackWidth;
+    pens.Thin = trackWidth > 0 ? pens.Outline / trackWidth : pens.Outline;
+    return pens;
+}
+
+void StaticMapLayer::DrawTrackMapOnCanvas(const StaticMapSources& sources, const StaticMapSettings& settings,
+                                          QPainter& painter, const QRect& area, PrintedMapPens pens)
+{
+    if (sources.TrackScreenPoints == nullptr || sources.TrackScreenPoints->isEmpty() || !painter.isActive())
+        return;
+    RaceModel& model = *sources.Model;
+    if (model.ViewSession.TimeDivisor < 1)
+        model.ViewSession.TimeDivisor = 1;
+    Drawing = true;
+    const FlagRelease release(Drawing);
+    // A white outline would vanish on paper: it prints black.
+    StaticMapSettings paper = settings;
+    if (paper.Colours.TrackColor == 0xFFFFFF)
+        paper.Colours.TrackColor = 0x000000;
+    paper.Overlay.Printed = true;
+
+    painter.save();
+    painter.translate(area.topLeft());
+    try {
+        MapDrawing drawing{sources, paper, *this, area.size(), MapPainter(painter), 0, 0, area.width(), area.height()};
+        drawing.printed = true;
+        drawing.outlinePen = pens.Outline;
+        drawing.thinPen = pens.Thin;
+        drawing.DrawLayers();
+    } catch (...) {
+        painter.restore();
+        StaticMapDirty = true;
+        throw;
+    }
+    painter.restore();
+    StaticMapDirty = true;
 }

@@ -12,6 +12,7 @@
 #include "trackmap/trackdefinitionfile.h"
 
 #include <QFont>
+#include <QPainter>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -109,6 +110,17 @@ struct StaticMapSources
     MapLabelControls* Labels = nullptr; // the compare map's label controls; none: not placed
 };
 
+// The pens of the printed map: the outline keeps its on-screen width against the text, and the
+// thin pen of the timing lines, connectors and start/finish marker is that width div TrackWidth.
+struct PrintedMapPens
+{
+    int Outline = 1;
+    int Thin = 1;
+};
+// `printerXHeight` and `screenXHeight` are the heights of "X" in the printer's font and in the
+// map picture's font.
+PrintedMapPens PrintedPensFor(int trackWidth, int printerXHeight, int screenXHeight);
+
 class StaticMapLayer
 {
 public:
@@ -136,6 +148,14 @@ public:
     void DrawTrackMap(const StaticMapSources& sources, const StaticMapSettings& settings, QImage* frame,
                       QImage* display, QImage* bitmap = nullptr, int offsetX = 0, int offsetY = 0, int width = 0,
                       int height = 0);
+
+    // The printed map: the same layers drawn through `painter` (active on a print job) into
+    // `area`, with Bézier strokes, the given pens and the printed rules of the labels, timing
+    // lines, start/finish marker and overlays. A white track prints black. Nothing of the screen's
+    // picture is touched, and the next screen drawing is a full one. A failure ends the drawing
+    // and reaches the caller.
+    void DrawTrackMapOnCanvas(const StaticMapSources& sources, const StaticMapSettings& settings, QPainter& painter,
+                              const QRect& area, PrintedMapPens pens);
 };
 
 // A custom label's font record as a QFont (style bits 1 bold, 2 italic, 4 underline, 8 strike-out).

@@ -304,6 +304,7 @@ void TfrmCarTracker::ConnectCommands()
     on("mnuCopytoClipboard", [this] { CopytoClipboard(); });
     on("mnuLoadMap", [this] { LoadMap(); });
     on("mnuSaveBitmap", [this] { SaveImage(); });
+    on("mnuPrint", [this] { PrintFromMenu(); });
     on("mnuSaveSettings", [this] { SaveMapSettings(); });
     on("mnuLoadSettings", [this] { LoadSettingsCommand(); });
     on("mnuRefreshInterval", [this] { mnuRefreshIntervalClick(true); });
@@ -536,13 +537,7 @@ void TfrmCarTracker::refreshmap()
 
     if (!Checked(QStringLiteral("mnuTrackDataPoints"))) {
         try {
-            StaticMapSources sources;
-            sources.Model = &model;
-            sources.Lock = services_.Lock;
-            sources.Transform = &Transform;
-            sources.TrackScreenPoints = &TrackScreenPoints;
-            sources.PitScreenPoints = &PitScreenPoints;
-            sources.CustomLabels = &Definition.CustomLabels;
+            StaticMapSources sources = DrawingSources(Transform, TrackScreenPoints, PitScreenPoints);
             sources.Labels = &compareLabels_;
             Layer.DrawTrackMap(sources, StaticSettings, &bmpBuffer, &bmpBuffer);
             ShowRefusedComparison();
@@ -581,6 +576,19 @@ void TfrmCarTracker::refreshmap()
     } catch (...) {
         Debug(QStringLiteral("Error copying bmpBuffer to imgTrack"));
     }
+}
+
+StaticMapSources TfrmCarTracker::DrawingSources(const MapTransform& transform, const QList<QPoint>& track,
+                                                const QList<QPoint>& pit)
+{
+    StaticMapSources sources;
+    sources.Model = services_.Model;
+    sources.Lock = services_.Lock;
+    sources.Transform = &transform;
+    sources.TrackScreenPoints = &track;
+    sources.PitScreenPoints = &pit;
+    sources.CustomLabels = &Definition.CustomLabels;
+    return sources;
 }
 
 void TfrmCarTracker::ShowRefusedComparison()

@@ -20,6 +20,7 @@
 #include "trackmap/mapsettings.h"
 #include "trackmap/maptransform.h"
 #include "trackmap/postpit.h"
+#include "trackmap/printedmap.h"
 #include "trackmap/staticmap.h"
 #include "trackmap/trackdefinitionfile.h"
 #include "trackmap/trackmapload.h"
@@ -27,6 +28,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -39,6 +41,8 @@ class QActionGroup;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QPrinter;
+class PrintCanvas;
 class QTimer;
 class RaceModel;
 class TfrmCarTracker;
@@ -279,6 +283,23 @@ public:
     void DeleteCustomLabel();
     void mnuGPSLocationClick();
 
+    // --- The printed map (trackmapprint.cpp)
+    int PrintTop = 0;      // the page offset of the map while it is laid out for printing; 0 otherwise
+    QRect PrintedMapArea;  // where the last printed map stands on its page
+    // Draws the map with its two title lines into a rectangle of the current page of `canvas`. A 0
+    // argument takes its default: left and top from the print margins (they place the titles; the
+    // map starts at the left and top as given, below one title line), the width and height to the
+    // page's right and bottom edges. Returns the block's bottom (its height plus the top of the
+    // second title line). A failure reaches the caller.
+    int PrintTrackMap(PrintCanvas& canvas, int left, int top, int width, int height);
+    // One page on `printer`: header, the map block and footer, titled after the team car (or car 1
+    // of "Compare 2 cars"). With `dialog` the print dialog runs first. An invalid compare car gives
+    // its message, unchecks "Compare 2 cars" and prints nothing. False when nothing was printed; a
+    // printer failure is reported in `error`.
+    bool PrintMapPage(QPrinter& printer, bool dialog, QString* error = nullptr);
+    // The menu's Print: the print dialog, the page, and a message on a failure.
+    void PrintFromMenu();
+
     // --- Map file and track definition
     // Main map: loads a map file (folder, ".zip", ".ini" or ".csv") and lays the map out; other
     // windows take the shared lists. False when nothing was loaded.
@@ -314,6 +335,11 @@ private:
     std::optional<uint32_t> AskColour(uint32_t current);
     void ApplyCreationRules();
     void ReadMenu();
+    // What a drawing of the static map reads, over the given layout.
+    StaticMapSources DrawingSources(const MapTransform& transform, const QList<QPoint>& track,
+                                    const QList<QPoint>& pit);
+    // What the printed titles name.
+    PrintedMapView PrintedView() const;
     double Now() const;
     RaceModel& Model() const { return *services_.Model; }
     void Debug(const QString& line);

@@ -12,15 +12,21 @@
 #include <cmath>
 #include <stdexcept>
 
-void PrintHeadedPages(QPrinter& printer, const QString& docName, const QString& header,
-                      const std::function<void(PrintCanvas& canvas, int top)>& body)
+bool PrintHeadedPages(QPrinter& printer, const QString& docName, const QString& header,
+                      const std::function<void(PrintCanvas& canvas, int top)>& body, const QString& aboveFooter,
+                      QString* error)
 {
+    const auto failed = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        else
+            ShowMessageBox(QStringLiteral("Error Printing!"), MessageIcon::Error);
+        return false;
+    };
     printer.setDocName(docName);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        ShowMessageBox(QStringLiteral("Error Printing!"), MessageIcon::Error);
-        return;
-    }
+    if (!painter.begin(&printer))
+        return failed(QStringLiteral("The printer could not start the document."));
     PrintCanvas canvas(painter);
     const auto plain = [&canvas] {
         canvas.brushColour = Qt::white;
@@ -36,14 +42,19 @@ void PrintHeadedPages(QPrinter& printer, const QString& docName, const QString& 
     plain();
     const int line = canvas.TextHeight(header);
     canvas.DrawText(x, y, header);
+    bool printed = true;
     try {
         body(canvas, y + line);
         plain();
-        canvas.DrawText(x, canvas.PageHeight() - PrinterOffsetY(printer) - line, header);
-    } catch (const std::exception&) {
-        ShowMessageBox(QStringLiteral("Error Printing!"), MessageIcon::Error);
+        const int footer = canvas.PageHeight() - PrinterOffsetY(printer) - line;
+        canvas.DrawText(x, footer, header);
+        if (!aboveFooter.isEmpty())
+            canvas.DrawText(x, footer - canvas.TextHeight(aboveFooter), aboveFooter);
+    } catch (const std::exception& e) {
+        printed = failed(QString::fromUtf8(e.what()));
     }
     painter.end();
+    return printed;
 }
 
 QString PrintedAtTitle(const QString& title)
