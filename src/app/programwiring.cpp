@@ -43,6 +43,7 @@
 #include "reports/timecards/timecards.h"
 #include "shared/optionset.h"
 #include "trackmap/lineargapmapwindow.h"
+#include "trackmap/maplegendwindow.h"
 #include "trackmap/trackmapwindow.h"
 
 #include <QPointer>
@@ -193,6 +194,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     // After the replay loop and the main commands: the map follows their signals and fills their hooks.
     InstallTrackMap(main);
     InstallLinearMap(main);
+    InstallMapLegend(main);
     InstallPostPitCar(main);
     // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

@@ -62,6 +62,11 @@ QPolygonF Circle(int x, int y, int r)
 
 } // namespace
 
+void DrawPolygonMarker(QImage& image, const QPolygonF& polygon, const MarkerPaint& paint)
+{
+    Shape(image, polygon, paint.Outline, paint.Fill, paint.Alpha, paint.Alpha, paint);
+}
+
 int CircleMarkerPoints(int r)
 {
     return r <= 8 ? 8 : r <= 16 ? 16 : r <= 32 ? 32 : 64;

@@ -8,12 +8,15 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPolygonF>
 
 #include <mutex>
 
 void DrawCircleMarker(QImage& image, const MarkerPaint& paint);
 void DrawDiamondMarker(QImage& image, const MarkerPaint& paint);
 void DrawSquareMarker(QImage& image, const MarkerPaint& paint);
+// Any closed polygon filled and outlined like a marker (the paint's place and size are not used).
+void DrawPolygonMarker(QImage& image, const QPolygonF& polygon, const MarkerPaint& paint);
 
 // The paint of a marker style (its place, size, colours and switches) with the window's edge width,
 // and the painting of the style's shape with it.

@@ -1,0 +1,114 @@
+#include "trackmap/maplegendwindow.h"
+
+#include "model/racemodel.h"
+#include "shared/inifile.h"
+#include "ui/uicolours.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LegendServices LegendTestServices(RaceModel& model, std::optional<LegendSource>& map)
+{
+    LegendServices services;
+    services.Model = &model;
+    services.MainMap = [&map] { return map; };
+    return services;
+}
+
+} // namespace
+
+TEST(MapLegendWindow, DrawsTheMainMapsColoursOnlyWhileShownWithAMap)
+{
+    RaceModel model;
+    model.CurrentSession.RunType = QStringLiteral("R");
+    std::optional<LegendSource> map;
+    TfrmLegend legend(LegendTestServices(model, map), nullptr);
+    legend.Timer()->stop();
+    legend.resize(220, 300);
+    legend.show();
+    QApplication::processEvents();
+    legend.UpdateDisplay();
+    EXPECT_TRUE(legend.Layout().Symbols.isEmpty()) << "no main map: nothing drawn";
+
+    map = LegendSource{};
+    map->Values.BGColor = 0x000000;
+    map->Values.LeaderColor = 0xFFFFFF;
+    map->Values.DefaultCarColor = 0x0000FF;
+    legend.UpdateDisplay();
+    ASSERT_EQ(legend.Layout().Symbols.size(), 4);
+    const QImage image = legend.Image()->pixmap().toImage();
+    const QPoint onTrack = legend.Layout().Symbols[1].Centre;
+    EXPECT_EQ(image.pixelColor(onTrack + QPoint(legend.Layout().D / 2, legend.Layout().D / 2)), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::black));
+    EXPECT_EQ(legend.windowTitle(), QStringLiteral("Legend"));
+
+    legend.hide();
+    map->Values.DefaultCarColor = 0x00FF00;
+    legend.UpdateDisplay();
+    EXPECT_EQ(legend.Layout().Symbols[1].Fill, 0x0000FFu) << "a hidden legend does no work";
+}
+
+TEST(MapLegendWindow, AFailingSymbolSetsErrorAndTheRestIsDrawn)
+{
+    LegendLayout layout;
+    LegendSymbol bad;
+    bad.Shape = LegendShape(9);
+    layout.Symbols = {bad};
+    LegendBar bar;
+    bar.Rect = QRect(10, 10, 30, 6);
+    bar.Fill = 0x00FFFF;
+    layout.Bars = {bar};
+    QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+    QString caption = QStringLiteral("Legend");
+    PaintLegend(image, layout, QFont(), caption);
+    EXPECT_EQ(caption, QStringLiteral("error"));
+    EXPECT_EQ(image.pixelColor(20, 12), QColor(Qt::yellow));
+}
+
+TEST(MapLegendWindow, DoubleClickTogglesTheFrameKeepingTheClientSize)
+{
+    RaceModel model;
+    std::optional<LegendSource> map;
+    TfrmLegend legend(LegendTestServices(model, map), nullptr);
+    EXPECT_TRUE(legend.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    legend.resize(180, 240);
+    legend.show();
+    QApplication::processEvents();
+    legend.ToggleFrame();
+    EXPECT_TRUE(legend.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(legend.size(), QSize(180, 240));
+    EXPECT_TRUE(legend.isVisible());
+    legend.ToggleFrame();
+    EXPECT_FALSE(legend.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(legend.size(), QSize(180, 240));
+}
+
+TEST(MapLegendWindow, PlacementIsReadAtCreationAndWrittenWhenItGoes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        IniFile ini(file);
+        ini.WriteInteger(QStringLiteral("frmLegend"), QStringLiteral("Width"), 210);
+        ini.WriteInteger(QStringLiteral("frmLegend"), QStringLiteral("Height"), 170);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    RaceModel model;
+    std::optional<LegendSource> map;
+    LegendServices services = LegendTestServices(model, map);
+    services.SettingsToRead = [file] { return file; };
+    services.SettingsToWrite = [file] { return file; };
+    auto* legend = new TfrmLegend(services, nullptr);
+    EXPECT_EQ(legend->size(), QSize(210, 170));
+    legend->resize(230, 190);
+    delete legend;
+    const IniFile written(file);
+    EXPECT_EQ(written.ReadInteger(QStringLiteral("frmLegend"), QStringLiteral("Width"), 0), 230);
+    EXPECT_EQ(written.ReadInteger(QStringLiteral("frmLegend"), QStringLiteral("Height"), 0), 190);
+}
