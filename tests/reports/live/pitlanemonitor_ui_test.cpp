@@ -16,6 +16,7 @@
 #include "reports/analyses/reportgrid.h"
 #include "reports/live/core/pitlanewindowrules.h"
 #include "reports/live/livewindows.h"
+#include "reports/live/liveordertestcars.h"
 #include "reports/live/pitlanemonitor.h"
 #include "reports/live/runningorderwindow.h"
 #include "shared/apppaths.h"
@@ -23,7 +24,6 @@
 #include "shared/platform/svatimer.h"
 #include "support/manualtickclock.h"
 #include "ui/dialogs.h"
-#include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
 
 #include <QAbstractItemModelTester>
@@ -241,27 +241,21 @@ TEST(PitLaneMonitorWindow, ADoubleClickHidesTheCarOnlyAfterYesAndAClickOnAClassC
     ASSERT_TRUE(kit.started);
     TfrmPitLaneMonitor* window = kit.Window();
     ASSERT_TRUE(window);
-    for (const char* number : {"7", "8"}) {
-        TCompetitorInfo car;
-        car.Number = QString::fromLatin1(number);
-        car.Status = QStringLiteral("Active");
-        kit.model.CompetitorList.append(car);
-    }
-    PointViews(kit.model);
+    AppendActiveCars(kit.model, {"7", "8"});
+    window->setGeometry(100, 100, 700, 300);
+    window->show(); // a rebuild: neither car has a stop
     PitLaneBoard& board = window->Board();
     board.DisplayOrder.resize(3);
     board.DisplayOrder[1].Number = QStringLiteral("7");
     board.DisplayOrder[2].Number = QStringLiteral("8");
-    window->setGeometry(100, 100, 700, 300);
-    window->show();
-    ResultsGrid& grid = window->Results()->Grid();
+    board.DisplayOrder[1].ClassName = QStringLiteral("GT4");
+    window->FillGrid();
+    const ResultsGrid& grid = window->Results()->Grid();
     const int nr = grid.FindExactTitle(QStringLiteral("Nr"));
     const int cls = grid.FindExactTitle(QStringLiteral("CLS"));
     ASSERT_GT(nr, 0);
     ASSERT_GT(cls, 0);
-    grid.SetRowCount(3);
-    grid.SetCell(nr, 2, QStringLiteral("8"));
-    grid.SetCell(cls, 1, QStringLiteral(" GT4 "));
+    ASSERT_EQ(grid.Cell(cls, 1).trimmed(), QStringLiteral("GT4"));
 
     std::deque<DialogButton> choices{DialogButton::Abort, DialogButton::Yes};
     QStringList asked;
@@ -272,15 +266,8 @@ TEST(PitLaneMonitorWindow, ADoubleClickHidesTheCarOnlyAfterYesAndAClickOnAClassC
         choices.pop_front();
         return answer;
     };
-    std::deque<std::optional<QColor>> colours{QColor(10, 20, 30), std::nullopt};
-    PickDialogHandlers picks;
-    picks.colour = [&](const QColor&) {
-        const std::optional<QColor> chosen = colours.front();
-        colours.pop_front();
-        return chosen;
-    };
     const ScopedDialogHandlers scripted(handlers);
-    const ScopedPickDialogHandlers pickScript(picks);
+    ScriptedColourPicks colours({QColor(10, 20, 30), std::nullopt});
 
     // A double-click on the car's "Nr" cell asks; Abort keeps it, Yes hides it.
     MouseOnPitLaneCell(*window, QEvent::MouseButtonDblClick, nr, 2);
@@ -291,12 +278,10 @@ TEST(PitLaneMonitorWindow, ADoubleClickHidesTheCarOnlyAfterYesAndAClickOnAClassC
     EXPECT_EQ(kit.model.CompetitorList[1].Status, QStringLiteral("(Active)"));
 
     // A left click on a "CLS" cell picks that class's colour; a cancelled dialog leaves it.
-    grid.SetRowCount(3);
-    grid.SetCell(cls, 1, QStringLiteral(" GT4 "));
     MouseOnPitLaneCell(*window, QEvent::MouseButtonRelease, cls, 1);
     EXPECT_EQ(ClassColour(kit.model, QStringLiteral("GT4")), int32_t(QColorToColour(QColor(10, 20, 30))));
     MouseOnPitLaneCell(*window, QEvent::MouseButtonRelease, cls, 1);
     EXPECT_EQ(ClassColour(kit.model, QStringLiteral("GT4")), int32_t(QColorToColour(QColor(10, 20, 30))));
     MouseOnPitLaneCell(*window, QEvent::MouseButtonRelease, nr, 1);
-    EXPECT_TRUE(colours.empty());
+    EXPECT_TRUE(colours.answers.empty());
 }
