@@ -134,7 +134,7 @@ TEST(LapChartWindow, CarsP1And7AShowTheirOwnColoursDetailsAndTimeCards)
     const LapChartModel& table = chart->Table();
     ASSERT_GT(table.columnCount(), 3);
     const int column = 3; // lap 2
-    for (const QString number : {QStringLiteral("P1"), QStringLiteral("7A")}) {
+    for (const QString& number : {QStringLiteral("P1"), QStringLiteral("7A")}) {
         int row = 0;
         while (row < table.rowCount() &&
                table.data(table.index(row, column), LapChartModel::NumberRole).toString() != number)
