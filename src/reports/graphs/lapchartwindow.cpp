@@ -333,12 +333,17 @@ void TfrmLapChart::ApplyLook()
     look.HighlightTeamCars = Checked(QStringLiteral("mnuHighlightTeamCars"));
     const uint32_t title = static_cast<uint32_t>(style.Title);
     table_->SetLook(services_.Model, look, title);
-    // The lap titles on the title colour, as the fixed column.
-    grid_->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: %1; color: %2; border: 0px; border-right: 1px solid gray; "
-                       "border-bottom: 1px solid gray; }")
-            .arg(ColourToQColor(title).name(), ColourToQColor(ContrastColour(title, RgbColour(0, 0, 0))).name()));
-    setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(ColourToQColor(look.WindowColour).name()));
+    // The lap titles on the title colour, as the fixed column (the sheets set only when they change:
+    // a highlight follows the mouse).
+    const auto restyle = [](QWidget* widget, const QString& sheet) {
+        if (widget->styleSheet() != sheet)
+            widget->setStyleSheet(sheet);
+    };
+    restyle(grid_->horizontalHeader(),
+            QStringLiteral("QHeaderView::section { background: %1; color: %2; border: 0px; "
+                           "border-right: 1px solid gray; border-bottom: 1px solid gray; }")
+                .arg(ColourToQColor(title).name(), ColourToQColor(ContrastColour(title, RgbColour(0, 0, 0))).name()));
+    restyle(this, QStringLiteral("QMainWindow { background: %1; }").arg(ColourToQColor(look.WindowColour).name()));
 }
 
 void TfrmLapChart::BuildTable()
