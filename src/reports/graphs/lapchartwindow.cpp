@@ -2,6 +2,7 @@
 
 #include "app/analysisframeservices.h"
 #include "app/mainwindow.h"
+#include "app/setup/setupwiring.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "grids/gridcelldelegate.h"
@@ -180,6 +181,8 @@ void TfrmLapChart::BuildPopup()
         return item;
     };
     const auto rebuild = [this] { Rebuild(); };
+    // The options of the settings dialog's tab: rebuilt, then the tab refilled.
+    const auto toggled = [this] { OptionToggled(); };
     option("mnuUseClassColors", "Use Class Colors", rebuild);
     option("mnuExcludeOtherClasses", "Exclude Other Classes", rebuild);
     QMenu* classes = Popup()->addMenu(QStringLiteral("Classes"));
@@ -189,7 +192,7 @@ void TfrmLapChart::BuildPopup()
     all->setObjectName(QStringLiteral("mnuAllClasses"));
     connect(all, &QAction::triggered, this, [this] { ToggleAllClasses(); });
     classes->addAction(all);
-    option("mnuCarColors", "Car Colors", rebuild);
+    option("mnuCarColors", "Car Colors", toggled);
     option("mnuDynamicHighlight", "Highlight MouseOver Car", {});
     option("mnuHighlightTeamCars", "Highlight Team Cars", rebuild);
     for (const char* hidden : {"mnuTireType", "mnuHighlightP2PLaps"}) {
@@ -209,7 +212,7 @@ void TfrmLapChart::BuildPopup()
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { CopyGraphic(); });
     AddItem(QStringLiteral("mnuRefresh"), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5),
             [this] { RefreshAll(); });
-    option("mnuAutoSize", "Auto Size", rebuild);
+    option("mnuAutoSize", "Auto Size", toggled);
     AddItem(QStringLiteral("mnuClose"), QStringLiteral("Close"), QKeySequence(Qt::Key_F8), [this] { CloseWindow(); });
     AddItem(QStringLiteral("mnuSetFont"), QStringLiteral("Set Font"), {}, [this] { SetContentFont(); });
 }
@@ -274,7 +277,7 @@ void TfrmLapChart::ppmMenuPopup()
             item->setVisible(several);
     // The chart's class items start checked and keep their state for the life of the window.
     FillClassItems(classes, classes_, services_.Model->ClassTable, QString(), objectName(),
-                   [this](QAction*) { Rebuild(); });
+                   [this](QAction*) { OptionToggled(); });
 }
 
 void TfrmLapChart::ToggleAllClasses()
@@ -288,7 +291,14 @@ void TfrmLapChart::ToggleAllClasses()
         if (!ClassOfItem(item).isEmpty())
             item->setChecked(checkAll);
     all->setText(checkAll ? QStringLiteral("Clear Classes") : QStringLiteral("All Classes"));
+    OptionToggled();
+}
+
+void TfrmLapChart::OptionToggled()
+{
     Rebuild();
+    if (services_.settingsDialogF8)
+        services_.settingsDialogF8();
 }
 
 void TfrmLapChart::RefreshAll()
@@ -323,7 +333,17 @@ void TfrmLapChart::ApplyLook()
     look.HighlightTeamCars = Checked(QStringLiteral("mnuHighlightTeamCars"));
     const uint32_t title = static_cast<uint32_t>(style.Title);
     table_->SetLook(services_.Model, look, title);
-    setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(ColourToQColor(look.WindowColour).name()));
+    // The lap titles on the title colour, as the fixed column (the sheets set only when they change:
+    // a highlight follows the mouse).
+    const auto restyle = [](QWidget* widget, const QString& sheet) {
+        if (widget->styleSheet() != sheet)
+            widget->setStyleSheet(sheet);
+    };
+    restyle(grid_->horizontalHeader(),
+            QStringLiteral("QHeaderView::section { background: %1; color: %2; border: 0px; "
+                           "border-right: 1px solid gray; border-bottom: 1px solid gray; }")
+                .arg(ColourToQColor(title).name(), ColourToQColor(ContrastColour(title, RgbColour(0, 0, 0))).name()));
+    restyle(this, QStringLiteral("QMainWindow { background: %1; }").arg(ColourToQColor(look.WindowColour).name()));
 }
 
 void TfrmLapChart::BuildTable()
@@ -459,6 +479,10 @@ void InstallLapChartWindow(TfrmMain& main)
         services.showTimeCard = [owner](const QString& number) {
             if (owner)
                 ShowTimeCard(*owner, number);
+        };
+        services.settingsDialogF8 = [owner] {
+            if (owner)
+                FillSetupReportPage(*owner, ReportPage::F8);
         };
         auto* window = new TfrmLapChart(MainWindowFrameServices(*owner), std::move(services), parent);
         window->setObjectName(entry.ObjectName);

@@ -28,6 +28,8 @@ struct LapChartServices : TimeCardServices
 {
     // Opens or brings forward the time card of a car.
     std::function<void(const QString& number)> showTimeCard;
+    // Refills the settings dialog's lap-chart tab after an option changed here.
+    std::function<void()> settingsDialogF8;
 };
 
 class TfrmLapChart : public AnalysisWindowFrame
@@ -50,6 +52,8 @@ public:
     void ppmMenuPopup();
     // "All Classes" / "Clear Classes".
     void ToggleAllClasses();
+    // An option of the settings dialog's tab toggled: the chart rebuilt and the tab refilled.
+    void OptionToggled();
     // "Refresh" (F5): every lap's order rebuilt from the elapsed times, then the rebuild entry.
     void RefreshAll();
     // A cell selected (model row and column), the pointer over a cell, a double-click.

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -158,15 +159,10 @@ void TfrmLineChart::BuildContent()
     indexView_->setObjectName(QStringLiteral("sgdIndex"));
     indexView_->setModel(index_);
     indexView_->verticalHeader()->hide();
+    indexView_->verticalHeader()->setMinimumSectionSize(0);
     indexView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     indexView_->setSelectionMode(QAbstractItemView::SingleSelection);
     indexView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QFontMetrics metrics(font());
-    indexView_->horizontalHeader()->resizeSection(0, metrics.horizontalAdvance(QStringLiteral("XXX")) + 10);
-    indexView_->horizontalHeader()->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 10);
-    indexView_->verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
-    indexView_->setFixedWidth(indexView_->columnWidth(0) + indexView_->columnWidth(1) +
-                              indexView_->verticalScrollBar()->sizeHint().width() + 4);
     connect(indexView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -186,9 +182,8 @@ void TfrmLineChart::BuildContent()
     results_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     results_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     results_->setMouseTracking(true);
-    results_->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QStringLiteral("XXXX")) + 2);
     results_->horizontalHeader()->setMinimumSectionSize(0);
-    results_->verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
+    results_->verticalHeader()->setMinimumSectionSize(0);
     results_->viewport()->installEventFilter(this);
     connect(results_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -203,7 +198,22 @@ void TfrmLineChart::BuildContent()
 
     output_ = std::make_unique<Output>(content, results_);
     SetContent(output_.get());
+    LayOutForFont();
     Restyle();
+}
+
+void TfrmLineChart::LayOutForFont()
+{
+    laidOutFont_ = results_->font();
+    const QFontMetrics metrics(laidOutFont_);
+    const int rowHeight = metrics.height() + 2;
+    results_->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QStringLiteral("XXXX")) + 2);
+    results_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    indexView_->horizontalHeader()->resizeSection(0, metrics.horizontalAdvance(QStringLiteral("XXX")) + 10);
+    indexView_->horizontalHeader()->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 10);
+    indexView_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    indexView_->setFixedWidth(indexView_->columnWidth(0) + indexView_->columnWidth(1) +
+                              indexView_->verticalScrollBar()->sizeHint().width() + 4);
 }
 
 void TfrmLineChart::AddMenu()
@@ -264,6 +274,12 @@ void TfrmLineChart::SyncGrids()
     if (syncing_)
         return;
     syncing_ = true;
+    // A font set since the last refresh lays the grids out again (the hidden timing lines stay hidden).
+    const QFont now = results_->font();
+    if (now.family() != laidOutFont_.family() || now.pointSizeF() != laidOutFont_.pointSizeF()) {
+        LayOutForFont();
+        HideLineColumns(0);
+    }
     const LineChartViewport before = Viewport();
     const int oldColumns = table_->columnCount();
     const LineChartFollow follow = LineChartFollowBefore(before, table_->rowCount() + 1, oldColumns,
@@ -363,14 +379,51 @@ void TfrmLineChart::PauseScroll()
 
 void TfrmLineChart::PageLeft()
 {
-    const LineChartViewport view = Viewport();
-    ScrollTo(view.TopRow, LineChartPageLeft(view));
+    Page(false);
 }
 
 void TfrmLineChart::PageRight()
 {
-    const LineChartViewport view = Viewport();
-    ScrollTo(view.TopRow, LineChartPageRight(view, table_->columnCount()));
+    Page(true);
+}
+
+QList<int> TfrmLineChart::ShownColumns() const
+{
+    QList<int> shown;
+    const QHeaderView* across = results_->horizontalHeader();
+    for (int column = 0; column < table_->columnCount(); ++column)
+        if (!across->isSectionHidden(column))
+            shown.append(column);
+    return shown;
+}
+
+LineChartViewport TfrmLineChart::ShownViewport(const QList<int>& shown) const
+{
+    LineChartViewport view = Viewport();
+    const QHeaderView* across = results_->horizontalHeader();
+    const auto left = std::lower_bound(shown.begin(), shown.end(), std::max(0, results_->columnAt(0)));
+    view.LeftColumn = int(left - shown.begin());
+    // The columns wholly in view from the left one on.
+    const int width = results_->viewport()->width();
+    int visible = 0;
+    for (auto column = left;
+         column != shown.end() && across->sectionViewportPosition(*column) + across->sectionSize(*column) <= width;
+         ++column)
+        ++visible;
+    view.VisibleColumns = std::max(1, visible);
+    return view;
+}
+
+void TfrmLineChart::Page(bool right)
+{
+    // A page is counted in the columns the grid shows: the timing lines the track hides take no
+    // place, so ">>>" and "<<<" come back to the same column.
+    const QList<int> shown = ShownColumns();
+    if (shown.isEmpty())
+        return;
+    const LineChartViewport view = ShownViewport(shown);
+    const int to = right ? LineChartPageRight(view, int(shown.size())) : LineChartPageLeft(view);
+    ScrollTo(view.TopRow, shown[std::clamp(to, 0, int(shown.size()) - 1)]);
 }
 
 // --- Detail strip and highlight ----------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "reports/live/core/linechartcells.h"
 #include "reports/live/livewindows.h"
 
+#include <QFont>
+#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -113,6 +115,12 @@ private:
     void FreezeAt(int column);
     void ApplyDetail(const LineChartDetail& detail);
     void KeepLockTop();
+    // The grid's columns that are not hidden, in order, and the view counted in them.
+    QList<int> ShownColumns() const;
+    LineChartViewport ShownViewport(const QList<int>& shown) const;
+    void Page(bool right);
+    // The grids laid out for the window's font (row heights, column widths, the index grid).
+    void LayOutForFont();
 
     LineChartModel& chart_;
     LineChartWindowServices services_;
@@ -125,4 +133,5 @@ private:
     QPushButton* btnPause_ = nullptr;
     QList<QLabel*> labels_;
     bool syncing_ = false;
+    QFont laidOutFont_;
 };

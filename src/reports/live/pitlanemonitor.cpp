@@ -59,24 +59,12 @@ TfrmPitLaneMonitor::TfrmPitLaneMonitor(const StartupWindowEntry& entry, Analysis
     timer_->OnTimer = [this](QObject*) { TimerTick(); };
     AddMenu();
 
-    ReportGrid& results = *Results();
-    results.Model().SetCellStyler([this](const ResultsGrid& grid, int column, int row) {
-        if (!pit_.Model)
-            return GridCellStyle{};
-        try {
-            return PitLaneCellStyle(*pit_.Model, board_, grid, paint_, column, row);
-        } catch (...) {
-            // A cell whose drawing fails keeps its text.
-            GridCellStyle plain;
-            plain.Text = grid.Cell(column, row);
-            return plain;
-        }
-    });
-    LiveSectionsView& view = results.View();
-    view.viewport()->installEventFilter(this);
-    view.horizontalHeader()->installEventFilter(this);
-    connect(view.horizontalHeader(), &QHeaderView::sectionMoved, this,
-            [this] { WritePitLaneTitles(DataFolder, Results()->Grid().Titles()); });
+    SetUpLiveOrderGrid(
+        this, *Results(), [this] { return pit_.Model; },
+        [this](RaceModel& model, const ResultsGrid& grid, int column, int row) {
+            return PitLaneCellStyle(model, board_, grid, paint_, column, row);
+        },
+        [this] { WritePitLaneTitles(DataFolder, Results()->Grid().Titles()); });
 
     // The show, a replay jump, a new session and a settings change rebuild the rows; the timer keeps
     // them up to date, no dispatcher does.

@@ -90,24 +90,12 @@ TfrmRunningOrder::TfrmRunningOrder(const StartupWindowEntry& entry, AnalysisFram
     connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
     AddMenu();
 
-    ReportGrid& results = *Results();
-    ResultsModel& model = results.Model();
-    model.SetCellStyler([this](const ResultsGrid& grid, int column, int row) {
-        if (!order_.Model)
-            return GridCellStyle{};
-        try {
-            return RunningOrderCellStyle(*order_.Model, board_, grid, paint_, column, row);
-        } catch (...) {
-            // A cell that cannot be styled keeps its text.
-            GridCellStyle plain;
-            plain.Text = grid.Cell(column, row);
-            return plain;
-        }
-    });
-    LiveSectionsView& view = results.View();
-    view.viewport()->installEventFilter(this);
-    view.horizontalHeader()->installEventFilter(this);
-    connect(view.horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { SaveTitleRow(); });
+    SetUpLiveOrderGrid(
+        this, *Results(), [this] { return order_.Model; },
+        [this](RaceModel& model, const ResultsGrid& grid, int column, int row) {
+            return RunningOrderCellStyle(model, board_, grid, paint_, column, row);
+        },
+        [this] { SaveTitleRow(); });
 
     report.rebuild = [this] {
         // As each show: the fixed cells tell a freeze (silver) or a frozen order (yellow, aqua).
@@ -555,6 +543,32 @@ void TfrmRunningOrder::ToggleItem(QAction* sender)
 }
 
 // --- Gestures --------------------------------------------------------------------------------------------
+
+void SetUpLiveOrderGrid(
+    QWidget* window, ReportGrid& results, std::function<RaceModel*()> model,
+    std::function<GridCellStyle(RaceModel& model, const ResultsGrid& grid, int column, int row)> style,
+    std::function<void()> columnMoved)
+{
+    results.Model().SetCellStyler(
+        [model = std::move(model), style = std::move(style)](const ResultsGrid& grid, int column, int row) {
+            RaceModel* race = model();
+            if (!race)
+                return GridCellStyle{};
+            try {
+                return style(*race, grid, column, row);
+            } catch (...) {
+                // A cell that cannot be styled keeps its text.
+                GridCellStyle plain;
+                plain.Text = grid.Cell(column, row);
+                return plain;
+            }
+        });
+    LiveSectionsView& view = results.View();
+    view.viewport()->installEventFilter(window);
+    view.horizontalHeader()->installEventFilter(window);
+    QObject::connect(view.horizontalHeader(), &QHeaderView::sectionMoved, window,
+                     [columnMoved = std::move(columnMoved)] { columnMoved(); });
+}
 
 bool LiveGridMouseCell(LiveSectionsView& view, QObject* watched, QEvent* event, int& column, int& row)
 {

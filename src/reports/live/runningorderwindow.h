@@ -11,6 +11,7 @@
 // while its "Refresh Rate" is 0, else by its timer, and by show and the menu.
 
 #include "app/core/classfilter.h"
+#include "grids/core/gridcellstyle.h"
 #include "grids/core/gridstylesettings.h"
 #include "reports/live/core/linechartlaps.h"
 #include "reports/live/core/runningorderboard.h"
@@ -24,6 +25,7 @@
 
 class LiveSectionsView;
 class QAction;
+class ReportGrid;
 class QEvent;
 class ResultsGrid;
 class QMenu;
@@ -141,6 +143,14 @@ private:
     ClassFilter classes_;      // the states of the class items when they are made
     int32_t fixedColour_ = -1; // the fixed cells' colour; -1: the program's title colour
 };
+
+// The grid of the running order and of the pit-lane monitor: cells styled by `style` while
+// `model` gives a race (a cell whose styling fails keeps its text), the mouse on its cells and
+// titles goes to `window`'s event filter, and a moved column calls `columnMoved`.
+void SetUpLiveOrderGrid(
+    QWidget* window, ReportGrid& results, std::function<RaceModel*()> model,
+    std::function<GridCellStyle(RaceModel& model, const ResultsGrid& grid, int column, int row)> style,
+    std::function<void()> columnMoved);
 
 // The gestures the running order and the pit-lane monitor share.
 // The cell under a mouse press, release or double-click on a live window's grid (`column`, grid

@@ -4,10 +4,16 @@
 #include "reports/graphs/core/lapchartmodel.h"
 #include "reports/graphs/lapchartwindow.h"
 #include "reports/timecards/timecardkit.h"
+#include "grids/core/gridcellstyle.h"
+#include "shared/colours.h"
 #include "shared/inifile.h"
+#include "support/modelbuilder.h"
+#include "ui/uicolours.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
@@ -90,6 +96,69 @@ TEST(LapChartWindow, FollowsAGeneratedRaceAsARebuildWouldShowIt)
         chart->ToggleAllClasses(); // "Clear Classes"
         EXPECT_TRUE(chart->Table().Cell(3, 0).Number.isEmpty());
     }
+}
+
+TEST(LapChartWindow, CarsP1And7AShowTheirOwnColoursDetailsAndTimeCards)
+{
+    LapChartKit kit;
+    ASSERT_TRUE(kit.started);
+    ModelBuildParams params;
+    params.cars = 4;
+    params.laps = 5;
+    params.pitStops = 0;
+    params.yellowPeriods = 0;
+    BuildRaceModel(kit.model, params);
+    // Cars "2" and "3" renamed "P1" and "7A": "P1" without its first letter would be car "1".
+    const QHash<QString, QString> renamed{{QStringLiteral("2"), QStringLiteral("P1")},
+                                          {QStringLiteral("3"), QStringLiteral("7A")}};
+    for (TCompetitorInfo& car : kit.model.CompetitorList)
+        car.Number = renamed.value(car.Number, car.Number);
+    for (QList<TLapInfo>& order : kit.model.LapChartOrders)
+        for (TLapInfo& entry : order)
+            entry.Number = renamed.value(entry.Number, entry.Number);
+    kit.model.CompetitorNumbers.Rebuild(kit.model.CompetitorList);
+    const QHash<QString, uint32_t> colours{{QStringLiteral("1"), RgbColour(0, 0, 160)},
+                                           {QStringLiteral("P1"), RgbColour(160, 0, 0)},
+                                           {QStringLiteral("7A"), RgbColour(0, 120, 0)}};
+    for (auto at = colours.begin(); at != colours.end(); ++at) {
+        const int car = FindCompetitor(kit.model, at.key(), false);
+        ASSERT_GE(car, 0) << at.key().toStdString();
+        kit.model.CompetitorList[car].CarColor = int32_t(at.value());
+    }
+
+    TfrmLapChart* chart = kit.Chart();
+    ASSERT_NE(chart, nullptr);
+    chart->show();
+    chart->SetChecked(QStringLiteral("mnuCarColors"), true);
+    chart->Rebuild();
+    const LapChartModel& table = chart->Table();
+    ASSERT_GT(table.columnCount(), 3);
+    const int column = 3; // lap 2
+    for (const QString& number : {QStringLiteral("P1"), QStringLiteral("7A")}) {
+        int row = 0;
+        while (row < table.rowCount() &&
+               table.data(table.index(row, column), LapChartModel::NumberRole).toString() != number)
+            ++row;
+        ASSERT_LT(row, table.rowCount()) << number.toStdString();
+        EXPECT_TRUE(table.data(table.index(row, column)).toString().startsWith(number));
+        const auto style = table.data(table.index(row, column), CellStyleRole).value<GridCellStyle>();
+        EXPECT_EQ(uint32_t(style.TextColour), colours.value(number)) << number.toStdString();
+        EXPECT_EQ(style.Text, number);
+        chart->SelectCell(row, column);
+        EXPECT_EQ(LapChartLabel(*chart, "labNr"), number);
+        chart->OpenTimeCard();
+        bool opened = false;
+        for (AnalysisWindow* card : kit.registry.Group(WindowGroup::TimeCards))
+            if (auto* window = dynamic_cast<TfrmTimeCard*>(card))
+                opened = opened || window->CarListText == number;
+        EXPECT_TRUE(opened) << number.toStdString();
+    }
+
+    // The lap titles stand on the title colour.
+    QHeaderView& header = *chart->Grid().horizontalHeader();
+    const QImage titles = header.grab().toImage();
+    const int left = header.sectionViewportPosition(column);
+    EXPECT_EQ(titles.pixelColor(left + 3, 3), ColourToQColor(uint32_t(kit.main->Settings().Colours.Title)));
 }
 
 TEST(LapChartWindow, OutsideARaceNothingIsBuilt)

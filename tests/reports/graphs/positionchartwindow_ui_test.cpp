@@ -7,10 +7,16 @@
 #include "sessiondb/sqlite.h"
 #include "support/modelbuilder.h"
 #include "support/sessiondbsupport.h"
+#include "ui/pickdialogs.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPrinter>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include "qcustomplot.h"
 
@@ -131,6 +137,38 @@ TEST(PositionChartWindow, ClassPositionsForCarsAddedUnderExcludeOtherClasses)
     rig.chart->SetChecked(C("mnuExcludeOtherClasses"), false);
     rig.chart->AddAllCars();
     EXPECT_EQ(rig.chart->Cars().size(), 4);
+}
+
+TEST(PositionChartWindow, PrintsThePlotToPdfAndCopiesItAsAnImage)
+{
+    PositionChartRig rig;
+    ASSERT_TRUE(rig.open);
+    rig.chart->AddToLapChart(C("1"));
+    rig.chart->resize(480, 320);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(C("chart.pdf"));
+    PickDialogHandlers handlers;
+    handlers.print = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    const ScopedPickDialogHandlers scoped(std::move(handlers));
+    rig.chart->Item(C("mnuPrint"))->trigger();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(4) == "%PDF");
+
+    // The image holds the drawn plot: more than a blank page's colours.
+    QGuiApplication::clipboard()->clear();
+    rig.chart->Item(C("mnuCopyImageToClipboard"))->trigger();
+    const QImage image = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);
 }
 
 } // namespace position_chart_window_test

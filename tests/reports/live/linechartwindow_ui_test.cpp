@@ -23,11 +23,16 @@
 #include <QAction>
 #include <QColor>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -125,6 +130,29 @@ struct StandaloneChart
     int freezeCalls = 0;
     std::unique_ptr<TfrmLineChart> window;
 };
+
+// The last column wholly in the grid's view that the grid shows.
+int LastWhollyShownColumn(const QTableView& grid)
+{
+    const QHeaderView& across = *grid.horizontalHeader();
+    int last = -1;
+    for (int column = std::max(0, grid.columnAt(0)); column < grid.model()->columnCount(); ++column) {
+        if (across.isSectionHidden(column))
+            continue;
+        if (across.sectionViewportPosition(column) + across.sectionSize(column) > grid.viewport()->width())
+            break;
+        last = column;
+    }
+    return last;
+}
+
+void MoveMouseOver(QTableView& grid, int column, int row)
+{
+    const QPointF at = grid.visualRect(grid.model()->index(row, column)).center();
+    QMouseEvent move(QEvent::MouseMove, at, grid.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &move);
+}
 
 } // namespace
 
@@ -316,4 +344,76 @@ TEST(LineChartWindow, DetailStripHighlightGraphCarAndAFailedFreeze)
     window.DoubleClick();
     EXPECT_EQ(s.freezeCalls, 1);
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST(LineChartWindow, PagesOverHiddenTimingLinesFollowsTheLapIndexHighlightsUnderTheMouseAndTakesANewFont)
+{
+    LineChartKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmLineChart* chart = kit.FeedRace(0.5);
+    const LineChartModel& laps = chart->Chart();
+    QTableView& grid = *chart->sgdResults();
+    const int n = laps.TimeLineCount();
+    int hidden = 0;
+    for (int column = 1; column <= n; ++column)
+        hidden += grid.isColumnHidden(column);
+    ASSERT_GT(hidden, 0); // the track hides some of its timing lines
+    ASSERT_GT(laps.Laps().size(), 8);
+
+    // ">>>" makes the last column wholly in view the left one; "<<<" comes back to where it was.
+    chart->PauseScroll();
+    chart->ScrollTo(2, grid.model()->columnCount() / 3);
+    const int start = grid.columnAt(0);
+    const int last = LastWhollyShownColumn(grid);
+    ASSERT_GT(last, start);
+    chart->PageRight();
+    EXPECT_EQ(grid.columnAt(0), last);
+    chart->PageLeft();
+    EXPECT_EQ(grid.columnAt(0), start);
+    for (int page = 0; page < grid.model()->columnCount() && grid.horizontalScrollBar()->value() > 0; ++page)
+        chart->PageLeft();
+    EXPECT_EQ(grid.horizontalScrollBar()->value(), 0);
+
+    // A lap picked in the index grid scrolls the crossings to the group that holds it, at the top.
+    const int group = int(laps.Laps().size()) / 2;
+    const LineChartLine* first = LineChartEntry(laps.Laps(), group, 0);
+    ASSERT_TRUE(first && !first->Crossings.isEmpty());
+    int row = 0;
+    while (row < chart->Index().rowCount() &&
+           chart->Index().data(chart->Index().index(row, 0)).toString().trimmed().toInt() != first->Crossings.front().Lap)
+        ++row;
+    ASSERT_LT(row, chart->Index().rowCount());
+    chart->sgdIndex()->setCurrentIndex(chart->Index().index(row, 0));
+    EXPECT_EQ((grid.columnAt(0) - 1) / n, group);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+
+    // "Highlight MouseOver Car": the car under the mouse is highlighted, not while unchecked.
+    const int column = BusyColumn(laps, group, 2);
+    ASSERT_GT(column, 0);
+    const QString car = LineChartCarNumber(laps.CellText(column, 2), kLineChartHoverMarkers);
+    const QString other = LineChartCarNumber(laps.CellText(column, 3), kLineChartHoverMarkers);
+    ASSERT_NE(car, other);
+    MoveMouseOver(grid, column, 1);
+    EXPECT_NE(chart->HighlightedCar, car);
+    chart->Item(QStringLiteral("mnuDynamicHighlight"))->trigger();
+    MoveMouseOver(grid, column, 1);
+    EXPECT_EQ(chart->HighlightedCar, car);
+    chart->Item(QStringLiteral("mnuDynamicHighlight"))->trigger();
+    MoveMouseOver(grid, column, 2);
+    EXPECT_EQ(chart->HighlightedCar, car);
+
+    // A larger font lays both grids out again at the next refresh; hidden timing lines stay hidden.
+    QFont larger = grid.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    chart->centralWidget()->setFont(larger);
+    chart->Item(QStringLiteral("mnuRefresh"))->trigger();
+    const QFontMetrics metrics(larger);
+    int shown = 1;
+    while (grid.isColumnHidden(shown))
+        ++shown;
+    EXPECT_EQ(grid.columnWidth(shown), metrics.horizontalAdvance(QStringLiteral("XXXX")) + 2);
+    EXPECT_EQ(grid.rowHeight(0), metrics.height() + 2);
+    EXPECT_EQ(chart->sgdIndex()->columnWidth(1), metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 10);
+    for (int column = 1; column <= n; ++column)
+        EXPECT_EQ(grid.isColumnHidden(column), laps.ColumnHidden(column));
 }

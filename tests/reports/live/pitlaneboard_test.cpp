@@ -443,3 +443,36 @@ TEST(PitLaneStyle, PitInUnderYellowAndTheTeamClassLeadLapUnderCaution)
     EXPECT_EQ(background("LSP", 1), gridstyle::Lime);
     EXPECT_EQ(background("LSP", 2), gridstyle::White); // another class than the team car's
 }
+
+TEST(PitLaneStyle, ClassLeadersTakeTheirClassColourOrAquaWithoutAClassColumn)
+{
+    PitLaneField f({{"7", true, 100000}, {"8", true, 100000, 0, "LMP"}});
+    f.Refresh();
+    ASSERT_EQ(f.board.DisplayOrder.size(), 3);
+    f.board.DisplayOrder[1].ClassPosition = 1;
+    f.board.DisplayOrder[2].ClassPosition = 2;
+    PitLanePaintState state;
+    state.ShadedRows = false;
+    state.classColour = [](const QString& name) { return name == QLatin1String("GT") ? 0x123456 : 0x654321; };
+    const auto background = [&](const char* title, int row) {
+        return uint32_t(
+            PitLaneCellStyle(f.model, f.board, f.grid, state, f.grid.FindExactTitle(QString::fromLatin1(title)), row)
+                .Background);
+    };
+    const int cls = f.grid.FindExactTitle(QStringLiteral("CLS"));
+    ASSERT_GT(cls, 0);
+    const uint32_t first = uint32_t(state.classColour(f.grid.Cell(cls, 1).trimmed()));
+    const uint32_t second = uint32_t(state.classColour(f.grid.Cell(cls, 2).trimmed()));
+    ASSERT_NE(first, second);
+    // A class leader's row in its class colour; another car's only in "Nr", "PIC" and "CLS".
+    EXPECT_EQ(background("Line", 1), first);
+    EXPECT_EQ(background("Line", 2), gridstyle::White);
+    for (const char* title : {"Nr", "PIC", "CLS"})
+        EXPECT_EQ(background(title, 2), second) << title;
+    // Without a "CLS" column the leader's row is aqua and the class columns keep the row's colour.
+    QStringList titles = f.grid.Titles();
+    titles[cls] = QStringLiteral("Class");
+    f.grid.SetTitles(titles);
+    EXPECT_EQ(background("Line", 1), gridstyle::Aqua);
+    EXPECT_EQ(background("PIC", 2), gridstyle::White);
+}

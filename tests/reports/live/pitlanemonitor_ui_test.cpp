@@ -8,12 +8,15 @@
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
 #include "grids/core/resultsgrid.h"
+#include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
+#include "model/classes.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/reportgrid.h"
 #include "reports/live/core/pitlanewindowrules.h"
 #include "reports/live/livewindows.h"
+#include "reports/live/liveordertestcars.h"
 #include "reports/live/pitlanemonitor.h"
 #include "reports/live/runningorderwindow.h"
 #include "shared/apppaths.h"
@@ -21,11 +24,13 @@
 #include "shared/platform/svatimer.h"
 #include "support/manualtickclock.h"
 #include "ui/dialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include <deque>
 #include <functional>
@@ -59,6 +64,16 @@ struct PitLaneKit : ProgramKit
 
     bool started = false;
 };
+
+// A mouse event of `type` on the cell of the window's grid at `column`, grid `row` (1: the first row).
+void MouseOnPitLaneCell(TfrmPitLaneMonitor& window, QEvent::Type type, int column, int row)
+{
+    LiveSectionsView& view = window.Results()->View();
+    const QPointF at = view.visualRect(view.model()->index(row - 1, column)).center();
+    QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &event);
+}
 
 } // namespace
 
@@ -218,4 +233,55 @@ TEST(PitLaneMonitorWindow, TheStringTablePassesTheModelTesterWhileARaceWithPitSt
     EXPECT_GT(filled, 3);
     // Hidden, the timer's ticks do nothing.
     window.hide();
+}
+
+TEST(PitLaneMonitorWindow, ADoubleClickHidesTheCarOnlyAfterYesAndAClickOnAClassCellSetsTheClassColour)
+{
+    PitLaneKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmPitLaneMonitor* window = kit.Window();
+    ASSERT_TRUE(window);
+    AppendActiveCars(kit.model, {"7", "8"});
+    window->setGeometry(100, 100, 700, 300);
+    window->show(); // a rebuild: neither car has a stop
+    PitLaneBoard& board = window->Board();
+    board.DisplayOrder.resize(3);
+    board.DisplayOrder[1].Number = QStringLiteral("7");
+    board.DisplayOrder[2].Number = QStringLiteral("8");
+    board.DisplayOrder[1].ClassName = QStringLiteral("GT4");
+    window->FillGrid();
+    const ResultsGrid& grid = window->Results()->Grid();
+    const int nr = grid.FindExactTitle(QStringLiteral("Nr"));
+    const int cls = grid.FindExactTitle(QStringLiteral("CLS"));
+    ASSERT_GT(nr, 0);
+    ASSERT_GT(cls, 0);
+    ASSERT_EQ(grid.Cell(cls, 1).trimmed(), QStringLiteral("GT4"));
+
+    std::deque<DialogButton> choices{DialogButton::Abort, DialogButton::Yes};
+    QStringList asked;
+    DialogHandlers handlers;
+    handlers.choice = [&](const QString&, const QString& text, const QList<DialogButton>&, DialogButton) {
+        asked.append(text);
+        const DialogButton answer = choices.front();
+        choices.pop_front();
+        return answer;
+    };
+    const ScopedDialogHandlers scripted(handlers);
+    ScriptedColourPicks colours({QColor(10, 20, 30), std::nullopt});
+
+    // A double-click on the car's "Nr" cell asks; Abort keeps it, Yes hides it.
+    MouseOnPitLaneCell(*window, QEvent::MouseButtonDblClick, nr, 2);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Hide Car 8?")});
+    EXPECT_TRUE(board.HiddenCars.isEmpty());
+    MouseOnPitLaneCell(*window, QEvent::MouseButtonDblClick, nr, 2);
+    EXPECT_EQ(board.HiddenCars, QStringList{QStringLiteral("8")});
+    EXPECT_EQ(kit.model.CompetitorList[1].Status, QStringLiteral("(Active)"));
+
+    // A left click on a "CLS" cell picks that class's colour; a cancelled dialog leaves it.
+    MouseOnPitLaneCell(*window, QEvent::MouseButtonRelease, cls, 1);
+    EXPECT_EQ(ClassColour(kit.model, QStringLiteral("GT4")), int32_t(QColorToColour(QColor(10, 20, 30))));
+    MouseOnPitLaneCell(*window, QEvent::MouseButtonRelease, cls, 1);
+    EXPECT_EQ(ClassColour(kit.model, QStringLiteral("GT4")), int32_t(QColorToColour(QColor(10, 20, 30))));
+    MouseOnPitLaneCell(*window, QEvent::MouseButtonRelease, nr, 1);
+    EXPECT_TRUE(colours.answers.empty());
 }

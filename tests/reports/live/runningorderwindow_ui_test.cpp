@@ -16,6 +16,7 @@
 #include "reports/live/linechartwindow.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/runningorderwindow.h"
+#include "reports/live/liveordertestcars.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
@@ -220,13 +221,7 @@ TEST(RunningOrderWindow, HideCarAsksAndOnlyYesHidesAndRefreshRateAnswersAreCheck
     RunningOrderKit kit;
     ASSERT_TRUE(kit.started);
     TfrmRunningOrder* window = kit.Window();
-    for (const char* number : {"7", "8"}) {
-        TCompetitorInfo car;
-        car.Number = QString::fromLatin1(number);
-        car.Status = QStringLiteral("Active");
-        kit.model.CompetitorList.append(car);
-    }
-    PointViews(kit.model);
+    AppendActiveCars(kit.model, {"7", "8"});
     RunningOrderBoard& board = window->Board();
     board.FrozenOrder.resize(3);
     board.FrozenOrder[1].Number = QStringLiteral("7");
@@ -257,20 +252,13 @@ TEST(RunningOrderWindow, HideCarAsksAndOnlyYesHidesAndRefreshRateAnswersAreCheck
     const int cls = window->Results()->Grid().FindExactTitle(QStringLiteral("CLS"));
     window->Results()->Grid().SetRowCount(3);
     window->Results()->Grid().SetCell(cls, 1, QStringLiteral(" GT4 "));
-    std::deque<std::optional<QColor>> colours{QColor(10, 20, 30), std::nullopt};
-    PickDialogHandlers picks;
-    picks.colour = [&](const QColor&) {
-        const std::optional<QColor> chosen = colours.front();
-        colours.pop_front();
-        return chosen;
-    };
-    ScopedPickDialogHandlers pickScript(picks);
+    ScriptedColourPicks colours({QColor(10, 20, 30), std::nullopt});
     window->ClassColourAt(cls, 1);
     EXPECT_EQ(ClassColour(kit.model, QStringLiteral("GT4")), int32_t(QColorToColour(QColor(10, 20, 30))));
     window->ClassColourAt(cls, 1);
     EXPECT_EQ(ClassColour(kit.model, QStringLiteral("GT4")), int32_t(QColorToColour(QColor(10, 20, 30))));
     window->ClassColourAt(nr, 1);
-    EXPECT_TRUE(colours.empty());
+    EXPECT_TRUE(colours.answers.empty());
 
     // "Refresh Rate": a negative or no number is refused; 0 hands the refresh to the dispatcher.
     QAction* rate = window->Item(QStringLiteral("mnuTimedRefreshes"));

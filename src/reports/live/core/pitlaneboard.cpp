@@ -46,55 +46,6 @@ bool PitLaneTeamCar(const QString& teamCars, const QString& number)
            (QLatin1Char(',') + teamCars + QLatin1Char(',')).contains(QLatin1Char(',') + number + QLatin1Char(','));
 }
 
-bool PitLaneHasPit(const QString& line)
-{
-    return line.contains(QLatin1Char('P'));
-}
-
-// The columns of the fill: a written one stands above column 0 with a width above 0 (-1
-// otherwise); "Driver", "PitIn", "PitLane" and "CountDown" need only the place above 0.
-struct PitLaneColumns
-{
-    explicit PitLaneColumns(const ResultsGrid& grid)
-    {
-        const auto fill = [&](const char* title) { return grid.FillColumn(QString::fromLatin1(title)); };
-        const auto found = [&](const char* title) {
-            const int c = grid.FindExactTitle(QString::fromLatin1(title));
-            return c > 0 ? c : -1;
-        };
-        RefP = fill("P-");
-        RefGap = fill("Gap-");
-        RefNr = fill("Nr-");
-        RefGaps = fill("Gaps-");
-        RefLap = fill("Lap-");
-        RefLine = fill("Line-");
-        RefElapsed = fill("Elapsed-");
-        Nr = fill("Nr");
-        Gap = fill("Gap");
-        Lap = fill("Lap");
-        P = fill("P");
-        Line = fill("Line");
-        Elapsed = fill("Elapsed");
-        Pic = fill("PIC");
-        Cls = fill("CLS");
-        Lsp = fill("LSP");
-        Ld = fill("LD");
-        Driver = found("Driver");
-        PitIn = found("PitIn");
-        PitLane = found("PitLane");
-        CountDown = found("CountDown");
-    }
-
-    int RefP, RefGap, RefNr, RefGaps, RefLap, RefLine, RefElapsed;
-    int Nr, Gap, Lap, P, Line, Elapsed, Pic, Cls, Lsp, Ld, Driver, PitIn, PitLane, CountDown;
-};
-
-void PutPitLaneCell(ResultsGrid& grid, int column, int row, const QString& text)
-{
-    if (column >= 0)
-        grid.SetCell(column, row, text);
-}
-
 } // namespace
 
 bool PitLaneBoard::ClassPasses(const RaceModel& model, const TCompetitorInfo& car, bool rebuild)
@@ -277,7 +228,7 @@ void PitLaneBoard::FillPitLaneGrid(const RaceModel& model, ResultsGrid& grid, co
     };
 
     try {
-        const PitLaneColumns col(grid);
+        const RunningOrderColumns col(grid);
         grid.SetRowCount(std::max<int>({int(FrozenOrder.size()), int(DisplayOrder.size()), 1}) + 1);
         const int rowCount = grid.RowCount();
         for (int r = 1; r < rowCount; ++r) {
@@ -286,22 +237,22 @@ void PitLaneBoard::FillPitLaneGrid(const RaceModel& model, ResultsGrid& grid, co
             // The reference group.
             if (r >= FrozenOrder.size()) {
                 for (const int c : {col.RefP, col.RefGap, col.RefNr, col.RefGaps, col.RefLine, col.RefElapsed})
-                    PutPitLaneCell(grid, c, r, QString());
+                    PutRunningOrderCell(grid, c, r, QString());
             } else {
                 const TPitLaneDetail& f = FrozenOrder[r];
-                PutPitLaneCell(grid, col.RefP, r, number(f.Position));
-                PutPitLaneCell(grid, col.RefGap, r, FormatFixedPoint(seconds(f.Gap), 7, 4));
-                if (f.LastLine.isEmpty() || PitLaneHasPit(f.LastLine) || f.Status == QLatin1String("P"))
+                PutRunningOrderCell(grid, col.RefP, r, number(f.Position));
+                PutRunningOrderCell(grid, col.RefGap, r, FormatFixedPoint(seconds(f.Gap), 7, 4));
+                if (f.LastLine.isEmpty() || RunningOrderLineHasPit(f.LastLine) || f.Status == QLatin1String("P"))
                     m = QStringLiteral("P");
                 if (stale(f.Number))
                     m += QLatin1Char('*');
-                PutPitLaneCell(grid, col.RefNr, r, m + f.Number);
-                PutPitLaneCell(grid, col.RefLap, r, m + number(f.Lap + 1));
-                PutPitLaneCell(grid, col.RefLine, r,
+                PutRunningOrderCell(grid, col.RefNr, r, m + f.Number);
+                PutRunningOrderCell(grid, col.RefLap, r, m + number(f.Lap + 1));
+                PutRunningOrderCell(grid, col.RefLine, r,
                                f.Status == QLatin1String("P") && !f.LastLine.startsWith(QLatin1Char('P'))
                                    ? QLatin1Char('P') + f.LastLine
                                    : f.LastLine);
-                PutPitLaneCell(grid, col.RefElapsed, r, clock(double(f.LineElapsed), digits));
+                PutRunningOrderCell(grid, col.RefElapsed, r, clock(double(f.LineElapsed), digits));
             }
             // The live group.
             if (r >= DisplayOrder.size()) {
@@ -316,10 +267,10 @@ void PitLaneBoard::FillPitLaneGrid(const RaceModel& model, ResultsGrid& grid, co
                     m = flag;
                 if (r < FrozenOrder.size() && FrozenOrder[r].Number != d.Number)
                     m += QLatin1Char('*');
-                if (d.LastLine.isEmpty() || PitLaneHasPit(d.LastLine) || d.Status == QLatin1String("P")) {
+                if (d.LastLine.isEmpty() || RunningOrderLineHasPit(d.LastLine) || d.Status == QLatin1String("P")) {
                     const int k = IndexOfCar(FrozenOrder, d.Number);
                     const bool wasOnTrack =
-                        k > 0 && !PitLaneHasPit(FrozenOrder[k].LastLine) && FrozenOrder[k].Status == QLatin1String("T");
+                        k > 0 && !RunningOrderLineHasPit(FrozenOrder[k].LastLine) && FrozenOrder[k].Status == QLatin1String("T");
                     m = wasOnTrack ? QStringLiteral("*P") : QStringLiteral("P");
                 }
                 grid.SetCell(col.Nr, r, m + d.Number);
@@ -328,32 +279,32 @@ void PitLaneBoard::FillPitLaneGrid(const RaceModel& model, ResultsGrid& grid, co
                 m = RunningOrderGapMarker(d.Gap, QString(), GapThreshold, 0);
                 grid.SetCell(col.Gap, r, m + FormatFixedPoint(seconds(d.Gap), 7, digits));
             }
-            PutPitLaneCell(grid, col.Lap, r, number(d.Lap + 1));
+            PutRunningOrderCell(grid, col.Lap, r, number(d.Lap + 1));
             if (col.P >= 0) {
                 m = RunningOrderPositionMarker(DisplayOrder, r);
                 grid.SetCell(col.P, r, m + number(d.Position));
             }
-            PutPitLaneCell(grid, col.Line, r,
+            PutRunningOrderCell(grid, col.Line, r,
                            m + (d.Status == QLatin1String("P") && !d.LastLine.startsWith(QLatin1Char('P'))
                                     ? QLatin1Char('P') + d.LastLine
                                     : d.LastLine));
-            PutPitLaneCell(grid, col.Elapsed, r, m + clock(double(d.LineElapsed), digits));
-            PutPitLaneCell(grid, col.Pic, r, number(d.ClassPosition));
-            PutPitLaneCell(grid, col.Cls, r, d.ClassName);
-            PutPitLaneCell(grid, col.Lsp, r, number(d.LapsSincePit));
-            PutPitLaneCell(grid, col.Ld, r, number(d.ClassLapsDown));
-            PutPitLaneCell(grid, col.Driver, r, d.DriverName);
-            PutPitLaneCell(grid, col.PitIn, r, clock(double(d.PitInElapsed), digits));
+            PutRunningOrderCell(grid, col.Elapsed, r, m + clock(double(d.LineElapsed), digits));
+            PutRunningOrderCell(grid, col.Pic, r, number(d.ClassPosition));
+            PutRunningOrderCell(grid, col.ClsFilled, r, d.ClassName);
+            PutRunningOrderCell(grid, col.Lsp, r, number(d.LapsSincePit));
+            PutRunningOrderCell(grid, col.Ld, r, number(d.ClassLapsDown));
+            PutRunningOrderCell(grid, col.Driver, r, d.DriverName);
+            PutRunningOrderCell(grid, col.PitIn, r, clock(double(d.PitInElapsed), digits));
             const double minimum = seconds(times.MinimumRequiredTime);
             if (d.PitOutElapsed < 1) {
                 // Still in the pit lane: whole seconds there, and still to wait (negative once passed).
                 const double inLane = now - seconds(d.PitInElapsed);
-                PutPitLaneCell(grid, col.PitLane, r, FormatSeconds(inLane, true, 0));
-                PutPitLaneCell(grid, col.CountDown, r, FormatSeconds(minimum - inLane, true, 0));
+                PutRunningOrderCell(grid, col.PitLane, r, FormatSeconds(inLane, true, 0));
+                PutRunningOrderCell(grid, col.CountDown, r, FormatSeconds(minimum - inLane, true, 0));
             } else {
                 const int64_t stop = int64_t(d.PitOutElapsed) - d.PitInElapsed;
-                PutPitLaneCell(grid, col.PitLane, r, clock(double(stop), digits));
-                PutPitLaneCell(grid, col.CountDown, r, clock(double(times.MinimumRequiredTime - stop), digits));
+                PutRunningOrderCell(grid, col.PitLane, r, clock(double(stop), digits));
+                PutRunningOrderCell(grid, col.CountDown, r, clock(double(times.MinimumRequiredTime - stop), digits));
             }
         }
     } catch (...) {
@@ -386,17 +337,8 @@ void PitLaneBoard::FreezeAtLap(const RaceModel& model, const LineChartLine& entr
             FrozenOrder.append(row);
         }
     }
-    if (rebuildTitles)
-        rebuildTitles();
-    if (Floating) {
-        const QString time = FormatSeconds(double(elapsed) / 1000.0 / PitLaneDivisor(session), true, 4);
-        Caption = FrozenOrder.size() > 1
-                      ? QStringLiteral("Freeze @ Lap ") + QString::number(FrozenOrder[1].Lap + 1) +
-                            QStringLiteral(" Line:") + entry.TimeLine + QStringLiteral(" at: ") + time
-                      : QStringLiteral("Freeze @ Line:") + entry.TimeLine + QStringLiteral(" at: ") + time;
-    }
-    if (TimerInterval == 0)
-        TimerInterval = 1000;
+    FinishRunningOrderFreeze(*this, entry.TimeLine,
+                             FormatSeconds(double(elapsed) / 1000.0 / PitLaneDivisor(session), true, 4));
 }
 
 void PitLaneBoard::Refreeze(const RaceModel& model)

@@ -91,6 +91,43 @@ QString RunningOrderPositionMarker(const Order& order, int f)
 // A hidden car that is "Active" becomes "(Active)" until the feed sets its status again.
 void MarkHiddenCar(QList<TCompetitorInfo>& cars, const QString& number);
 
+// Whether a row's last line is one of the pit lane (its text holds "P").
+bool RunningOrderLineHasPit(const QString& line);
+
+class ResultsGrid;
+
+// The columns the running order and the pit-lane monitor write, found once per fill: a written
+// ("filled") column sits above column 0 with a width above 0, a "found" one only above column 0;
+// -1 otherwise. `Cls` is found, `ClsFilled` filled.
+struct RunningOrderColumns
+{
+    explicit RunningOrderColumns(const ResultsGrid& grid);
+
+    int RefP, RefGap, RefNr, RefGaps, RefLap, RefLine, RefElapsed;
+    int Nr, NrFound, Change, Gap, Lap, P, Line, Elapsed, Pic, Cls, ClsFilled, Lsp, Ld;
+    int Driver, LastLap, PitIn, PitLane, CountDown;
+};
+
+// Writes `text` into the cell when the column was found (column >= 0).
+void PutRunningOrderCell(ResultsGrid& grid, int column, int row, const QString& text);
+
+// The end of a freeze at the line `entry` of a running order or a pit-lane monitor `board`: the
+// titles rebuilt, a floating window's caption ("Freeze @ Lap n Line:x at: t", the lap from the
+// frozen order's first row when it has one) and a timer of 1000 ms when it had none.
+template <class Board>
+void FinishRunningOrderFreeze(Board& board, const QString& timeLine, const QString& time)
+{
+    if (board.rebuildTitles)
+        board.rebuildTitles();
+    if (board.Floating)
+        board.Caption = board.FrozenOrder.size() > 1
+                            ? QStringLiteral("Freeze @ Lap ") + QString::number(board.FrozenOrder[1].Lap + 1) +
+                                  QStringLiteral(" Line:") + timeLine + QStringLiteral(" at: ") + time
+                            : QStringLiteral("Freeze @ Line:") + timeLine + QStringLiteral(" at: ") + time;
+    if (board.TimerInterval == 0)
+        board.TimerInterval = 1000;
+}
+
 // The mark of a gap cell: under a yellow with a caution threshold, "R" above the threshold and "O"
 // above half of it; otherwise "R" below the threshold and "Y" below twice it. None for no gap.
 QString RunningOrderGapMarker(int32_t gap, const QString& trackStatus, int32_t threshold, int32_t cautionThreshold);

@@ -9,56 +9,52 @@
 #include <cmath>
 #include <functional>
 
-namespace {
-
 bool RunningOrderLineHasPit(const QString& line)
 {
     return line.contains(QLatin1Char('P'));
 }
 
-// The columns of the fill, found once per fill: a written column sits above column 0 with a width
-// above 0 (-1 otherwise); a "found" one only above column 0.
-struct RunningOrderColumns
+RunningOrderColumns::RunningOrderColumns(const ResultsGrid& grid)
 {
-    explicit RunningOrderColumns(const ResultsGrid& grid)
-    {
-        const auto fill = [&](const char* title) { return grid.FillColumn(QString::fromLatin1(title)); };
-        const auto found = [&](const char* title) {
-            const int c = grid.FindExactTitle(QString::fromLatin1(title));
-            return c > 0 ? c : -1;
-        };
-        RefP = fill("P-");
-        RefGap = fill("Gap-");
-        RefNr = fill("Nr-");
-        RefLap = fill("Lap-");
-        RefLine = fill("Line-");
-        RefElapsed = fill("Elapsed-");
-        Nr = fill("Nr");
-        NrFound = found("Nr");
-        Change = grid.FillColumn(QStringLiteral("±"));
-        Gap = fill("Gap");
-        Lap = fill("Lap");
-        P = fill("P");
-        Line = fill("Line");
-        Elapsed = fill("Elapsed");
-        Pic = fill("PIC");
-        Cls = found("CLS");
-        ClsFilled = fill("CLS");
-        Lsp = fill("LSP");
-        Ld = fill("LD");
-        Driver = found("Driver");
-        LastLap = found("LastLap");
-    }
-
-    int RefP, RefGap, RefNr, RefLap, RefLine, RefElapsed;
-    int Nr, NrFound, Change, Gap, Lap, P, Line, Elapsed, Pic, Cls, ClsFilled, Lsp, Ld, Driver, LastLap;
-};
+    const auto fill = [&](const char* title) { return grid.FillColumn(QString::fromLatin1(title)); };
+    const auto found = [&](const char* title) {
+        const int c = grid.FindExactTitle(QString::fromLatin1(title));
+        return c > 0 ? c : -1;
+    };
+    RefP = fill("P-");
+    RefGap = fill("Gap-");
+    RefNr = fill("Nr-");
+    RefGaps = fill("Gaps-");
+    RefLap = fill("Lap-");
+    RefLine = fill("Line-");
+    RefElapsed = fill("Elapsed-");
+    Nr = fill("Nr");
+    NrFound = found("Nr");
+    Change = grid.FillColumn(QStringLiteral("±"));
+    Gap = fill("Gap");
+    Lap = fill("Lap");
+    P = fill("P");
+    Line = fill("Line");
+    Elapsed = fill("Elapsed");
+    Pic = fill("PIC");
+    Cls = found("CLS");
+    ClsFilled = fill("CLS");
+    Lsp = fill("LSP");
+    Ld = fill("LD");
+    Driver = found("Driver");
+    LastLap = found("LastLap");
+    PitIn = found("PitIn");
+    PitLane = found("PitLane");
+    CountDown = found("CountDown");
+}
 
 void PutRunningOrderCell(ResultsGrid& grid, int column, int row, const QString& text)
 {
     if (column >= 0)
         grid.SetCell(column, row, text);
 }
+
+namespace {
 
 QString RunningOrderNumber(int64_t value)
 {

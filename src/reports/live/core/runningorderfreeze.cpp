@@ -167,17 +167,7 @@ void RunningOrderBoard::FreezeAtLap(const RaceModel& model, const LineChartLine&
     HeldLap = -1;
     HeldLine = -1;
     FrozenOrder = TakeRunningOrderLine(*this, model, entry, RunningOrderLineKind::Frozen);
-    if (rebuildTitles)
-        rebuildTitles();
-    if (Floating) {
-        const QString time = RunningOrderSeconds(elapsed, model.ViewSession.TimeDivisor);
-        Caption = FrozenOrder.size() > 1
-                      ? QStringLiteral("Freeze @ Lap ") + QString::number(FrozenOrder[1].Lap + 1) +
-                            QStringLiteral(" Line:") + entry.TimeLine + QStringLiteral(" at: ") + time
-                      : QStringLiteral("Freeze @ Line:") + entry.TimeLine + QStringLiteral(" at: ") + time;
-    }
-    if (TimerInterval == 0)
-        TimerInterval = 1000;
+    FinishRunningOrderFreeze(*this, entry.TimeLine, RunningOrderSeconds(elapsed, model.ViewSession.TimeDivisor));
 }
 
 void RunningOrderBoard::Refreeze(const RaceModel& model)
