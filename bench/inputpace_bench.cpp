@@ -95,6 +95,7 @@ public:
                       [this, posted] {
                           const std::lock_guard<std::mutex> lock(mutex_);
                           waits_.push_back(Seconds(Clock::now() - posted));
+                          at_.push_back(Seconds(posted - begun_));
                       },
                       Qt::QueuedConnection);
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -109,6 +110,14 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
+    // When the longest wait began, in seconds from the probe's start, and how many waits passed 100 ms.
+    std::pair<double, int> Longest()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto longest = std::max_element(waits_.begin(), waits_.end());
+        const int over = int(std::count_if(waits_.begin(), waits_.end(), [](double w) { return w > 0.1; }));
+        return {longest == waits_.end() ? 0.0 : at_[size_t(longest - waits_.begin())], over};
+    }
     std::vector<double> Waits()
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -121,6 +130,8 @@ private:
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<double> waits_;
+    std::vector<double> at_;
+    const Clock::time_point begun_ = Clock::now();
     std::thread thread_;
 };
 
@@ -185,6 +196,9 @@ void BM_InputPaceWithMenuLatency(benchmark::State& state)
         state.counters["menu_max_ms"] = waits.empty() ? 0 : waits.back() * 1000.0;
         state.counters["menu_p99_ms"] = waits.empty() ? 0 : waits[size_t(double(waits.size() - 1) * 0.99)] * 1000.0;
         state.counters["probes"] = double(waits.size());
+        const auto [longestAt, over100] = probe.Longest();
+        state.counters["menu_max_at_s"] = longestAt;
+        state.counters["menu_over_100ms"] = over100;
     }
 }
 // Thousands of lines a second; 0: the whole race at once.

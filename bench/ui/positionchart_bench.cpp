@@ -69,3 +69,59 @@ static void BM_PositionChartRefresh(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPositionCars * kPositionLaps);
 }
 BENCHMARK(BM_PositionChartRefresh)->Unit(benchmark::kMillisecond);
+
+// QPainter alone drawing the same lines: each graph's points mapped to pixels by its axes and drawn
+// with the graph's pen and antialiasing onto a picture of the plot's size, as one polyline (/0) or
+// segment by segment as the chart draws on screen (/1), and segment by segment without antialiasing
+// (/2). This is what the chart cannot go below, whatever it does around the drawing.
+static void BM_PositionChartQPainterFloor(benchmark::State& state)
+{
+    static PositionLogRace race;
+    if (!race.ready) {
+        state.SkipWithError("no session database");
+        return;
+    }
+    PositionChartServices services;
+    services.Model = &race.model;
+    services.Database = &race.db;
+    TfrmLapChartGraph chart(AnalysisFrameServices{}, std::move(services), nullptr);
+    chart.resize(1280, 800);
+    for (int c = 0; c < kPositionCars; ++c)
+        chart.AddToLapChart(QString::number(c + 1));
+    QCustomPlot* plot = chart.Plot();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    struct FloorLine
+    {
+        QPen pen;
+        bool antialiased;
+        QPolygonF points;
+    };
+    std::vector<FloorLine> lines;
+    for (int g = 0; g < plot->graphCount(); ++g) {
+        QCPGraph* graph = plot->graph(g);
+        FloorLine line{graph->pen(), graph->antialiased(), {}};
+        for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+            line.points.append(QPointF(graph->keyAxis()->coordToPixel(it->key),
+                                       graph->valueAxis()->coordToPixel(it->value)));
+        lines.push_back(std::move(line));
+    }
+    QImage picture(plot->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setClipRect(plot->axisRect()->rect());
+        for (const FloorLine& line : lines) {
+            painter.setRenderHint(QPainter::Antialiasing, line.antialiased && state.range(0) < 2);
+            painter.setPen(line.pen);
+            if (state.range(0) == 0)
+                painter.drawPolyline(line.points);
+            else
+                for (qsizetype i = 1; i < line.points.size(); ++i)
+                    painter.drawLine(line.points[i - 1], line.points[i]);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * kPositionCars * kPositionLaps);
+}
+BENCHMARK(BM_PositionChartQPainterFloor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

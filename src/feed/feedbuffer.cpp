@@ -43,6 +43,28 @@ size_t FeedBuffer::TakeDroppedLineBytes()
     return std::exchange(droppedLineBytes_, 0);
 }
 
+size_t FeedBuffer::GrowthFor(size_t bytes) const
+{
+    const size_t unread = Size();
+    const bool moved = start_ == data_.size() || (start_ >= CompactThreshold && start_ >= unread);
+    const size_t kept = moved ? unread : data_.size();
+    if (kept + bytes <= data_.capacity())
+        return 0;
+    return std::max(kept + bytes, 2 * data_.capacity());
+}
+
+bool FeedBuffer::Adopt(std::string& fresh, size_t bytes)
+{
+    const size_t unread = Size();
+    if (fresh.size() < unread + bytes)
+        return false;
+    std::memcpy(fresh.data(), data_.data() + start_, unread);
+    fresh.resize(unread); // keeps the capacity
+    data_.swap(fresh);
+    start_ = 0;
+    return true;
+}
+
 void FeedBuffer::CompactIfWorthIt()
 {
     if (start_ >= CompactThreshold && start_ >= Size()) {

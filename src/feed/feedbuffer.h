@@ -34,6 +34,14 @@ public:
     // Drops every unread byte.
     void Clear();
 
+    // A larger store, made by the caller before it takes the lock the reader shares: GrowthFor gives
+    // the size an append of `bytes` needs when the text has to move to a new store (0 when it fits);
+    // Adopt moves the unread text into `fresh` (made with at least that size, so its pages are in
+    // memory) and hands the old store back in it. False, and nothing changed, when `fresh` is too
+    // small for the unread text and `bytes`.
+    size_t GrowthFor(size_t bytes) const;
+    bool Adopt(std::string& fresh, size_t bytes);
+
     // Bytes of a line longer than MaxFeedLineBytes that GetNextMessage dropped since the last call
     // (0 when none); reading resets it.
     size_t TakeDroppedLineBytes();

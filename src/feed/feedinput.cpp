@@ -4,8 +4,24 @@
 
 void FeedInput::Append(std::string_view text)
 {
-    const std::lock_guard<std::mutex> lock(InputLock);
-    InputBuffer.Append(text);
+    size_t growth = 0;
+    {
+        const std::lock_guard<std::mutex> lock(InputLock);
+        growth = InputBuffer.GrowthFor(text.size());
+        if (growth == 0) {
+            InputBuffer.Append(text);
+            return;
+        }
+    }
+    // A backlog outgrows the store: the new one is made and its pages touched without the lock, so
+    // the decoder (and the window it runs on) does not wait for tens of megabytes to be paged in.
+    std::string fresh(growth, '\0');
+    {
+        const std::lock_guard<std::mutex> lock(InputLock);
+        InputBuffer.Adopt(fresh, text.size());
+        InputBuffer.Append(text);
+    }
+    // The old store is freed here, after the lock.
 }
 
 size_t FeedInput::Size()

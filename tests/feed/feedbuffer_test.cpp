@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "feed/feedbuffer.h"
+#include "feed/feedinput.h"
 #include "support/feedtext.h"
 
 #include <algorithm>
@@ -74,6 +75,41 @@ TEST(FeedBuffer, DrainsManyMessagesInOrderAcrossAppends)
     }
     EXPECT_EQ(taken, 20000);
     EXPECT_TRUE(buffer.IsEmpty());
+}
+
+// The input's appends grow the store outside the lock while half of what came is still unread:
+// every message comes out once, in order, whether the store moved or the text fitted.
+TEST(FeedBuffer, StoreGrownOutsideTheLockKeepsTheUnreadText)
+{
+    FeedInput input;
+    std::string pending;
+    for (int i = 0; i < 50000; ++i)
+        pending += FeedLine("$L|" + std::to_string(i) + "|SF|00001");
+    int taken = 0;
+    size_t at = 0;
+    for (size_t piece = 100; at < pending.size(); piece = piece * 3 / 2) {
+        const size_t n = std::min(pending.size() - at, piece);
+        input.Append(std::string_view(pending).substr(at, n));
+        at += n;
+        const std::lock_guard<std::mutex> lock(input.InputLock);
+        for (size_t i = 0, half = input.InputBuffer.Size() / 2; i < half;) {
+            const size_t before = input.InputBuffer.Size();
+            const std::string_view m = GetNextMessage(input.InputBuffer);
+            if (m.empty())
+                break;
+            EXPECT_EQ(std::string(m), FeedMessage("$L|" + std::to_string(taken++) + "|SF|00001"));
+            i += before - input.InputBuffer.Size();
+        }
+    }
+    for (std::string_view m = GetNextMessage(input.InputBuffer); !m.empty(); m = GetNextMessage(input.InputBuffer))
+        EXPECT_EQ(std::string(m), FeedMessage("$L|" + std::to_string(taken++) + "|SF|00001"));
+    EXPECT_EQ(taken, 50000);
+
+    // A store too small for the unread text is refused and changes nothing.
+    FeedBuffer buffer("$A|1\r\n$A|2\r\n");
+    std::string small(3, '\0');
+    EXPECT_FALSE(buffer.Adopt(small, 1));
+    EXPECT_EQ(buffer.View(), "$A|1\r\n$A|2\r\n");
 }
 
 // A line of exactly `bytes` bytes with its CR LF: "$A", separators and filler.

@@ -67,6 +67,10 @@ TfrmLapChartGraph::TfrmLapChartGraph(AnalysisFrameServices frame, PositionChartS
     plot->xAxis->setLabel(QStringLiteral("Lap"));
     plot->yAxis->setLabel(QStringLiteral("Position"));
     plot->yAxis->setRangeReversed(true);
+    // Lines of pen 3 drawn segment by segment on screen: a whole polyline of a car that changes places
+    // often is stroked as one self-crossing outline, many times slower to fill. A print keeps the
+    // joined polylines.
+    plot->setPlottingHint(QCP::phFastPolylines, true);
     BuildPopup();
     report.rebuild = [this] { RefreshChart(); };
     report.update = [this](const ModelChangeSet&) {
