@@ -110,7 +110,7 @@ TEST(SetupTrackMapTab, OneOptionClickWritesTheNineteenItemsAndOnlyTheLabelBoxesR
     program.Box("ckFreeFlow")->setChecked(true);
     EXPECT_FALSE(program.MapItem("mnuSideBySide"));
     map.Layer.StaticMapDirty = false;
-    QTest::mouseClick(program.Box("ckHidePitCars"), Qt::LeftButton);
+    program.Box("ckHidePitCars")->click();
     EXPECT_TRUE(program.MapItem("mnuHidePitCars"));
     EXPECT_TRUE(program.MapItem("mnuSideBySide"));
     EXPECT_TRUE(program.MapItem("mnuFreeFlow"));
@@ -119,7 +119,7 @@ TEST(SetupTrackMapTab, OneOptionClickWritesTheNineteenItemsAndOnlyTheLabelBoxesR
     EXPECT_FALSE(map.Layer.StaticMapDirty);
 
     const bool sections = program.MapItem("mnuTimeLineLabels");
-    QTest::mouseClick(program.Box("ckTimelineLabels"), Qt::LeftButton);
+    program.Box("ckTimelineLabels")->click();
     EXPECT_NE(program.MapItem("mnuTimeLineLabels"), sections);
     EXPECT_TRUE(map.Layer.StaticMapDirty);
 }
@@ -130,7 +130,7 @@ TEST(SetupTrackMapTab, HideInactiveIsTheProgramsOptionThroughTheMapsItem)
     ASSERT_TRUE(program.StartOn("tabTrackmap"));
     const bool before = program.kit.model.HideInactive;
     EXPECT_EQ(program.Box("ckHideInactive")->isChecked(), before);
-    QTest::mouseClick(program.Box("ckHideInactive"), Qt::LeftButton);
+    program.Box("ckHideInactive")->click();
     EXPECT_EQ(program.kit.model.HideInactive, !before);
     EXPECT_EQ(program.MapItem("mnuHideInactive"), !before);
     EXPECT_EQ(program.Main().Item(M("mnuHideInactive"))->isChecked(), !before);
@@ -359,6 +359,7 @@ TEST(SetupGraphingTab, NumberBoxesSetTheGraphsValues)
     MapTabsProgram program;
     ASSERT_TRUE(program.StartOn("tabGraphing"));
     TfrmGraphAnalysis& graph = program.Graph();
+    graph.ClickItem(M("mnuCustomCarList"));
     graph.State.CarList = QStringList{M("1"), M("2")};
     graph.show();
     graph.RefreshChart(true);

@@ -122,9 +122,11 @@ TEST(MapSetup, EveryMirroredItemExistsInItsOwnersMenu)
 {
     for (const MapOptionBinding& binding : MapOptionBindings())
         EXPECT_NE(FindMapMenuItem(QString::fromLatin1(binding.item)), nullptr) << binding.item;
-    for (const MapLabelBinding& binding : MapLabelBindings())
-        if (binding.item)
+    for (const MapLabelBinding& binding : MapLabelBindings()) {
+        if (binding.item) {
             EXPECT_NE(FindMapMenuItem(QString::fromLatin1(binding.item)), nullptr) << binding.item;
+        }
+    }
     EXPECT_EQ(MapOptionBindings().size(), 22u);
     EXPECT_EQ(MapLabelBindings().size(), 18u);
 
@@ -136,9 +138,11 @@ TEST(MapSetup, EveryMirroredItemExistsInItsOwnersMenu)
     }
     for (const GraphBoxBinding& binding : GraphBoxBindings())
         EXPECT_NE(menu.Find(QString::fromLatin1(binding.item)), nullptr) << binding.item;
-    for (const GraphButtonBinding& binding : GraphButtonBindings())
-        if (binding.item)
+    for (const GraphButtonBinding& binding : GraphButtonBindings()) {
+        if (binding.item) {
             EXPECT_NE(menu.Find(QString::fromLatin1(binding.item)), nullptr) << binding.item;
+        }
+    }
 }
 
 TEST(MapSetup, SectionListTakesEachNonPitAliasOnceInTrackOrder)
