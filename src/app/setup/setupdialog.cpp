@@ -1,6 +1,7 @@
 #include "app/setup/setupdialog.h"
 
 #include "app/core/appsettings.h"
+#include "app/setup/core/mapsetup.h"
 #include "grids/core/columncatalogue.h"
 #include "model/racemodel.h"
 #include "reports/pitfuel/pitstopspage.h"
@@ -21,6 +22,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)), columnEditor_(ColumnCatalogue::OfferedTitles())
@@ -53,8 +56,8 @@ TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
     connect(pgMain_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index >= 0)
             setWindowTitle(QStringLiteral("Settings - ") + pgMain_->tabText(index));
-        if (isVisible() && pitStopsPage_ && pgMain_->widget(index) == Tab(QStringLiteral("tabPitStops")))
-            pitStopsPage_->ShowTab();
+        if (isVisible())
+            TabShown(pgMain_->widget(index));
     });
 
     // Esc hides the dialog from whichever control has the focus.
@@ -123,6 +126,14 @@ bool TfrmSetup::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // A double click on the map file browses for another; Ctrl + an arrow nudges a GPS value (the
+    // key goes on to the box).
+    if (event->type() == QEvent::MouseButtonDblClick && watched->objectName() == u"edtTrackMap") {
+        LoadTrackMap();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && std::find(gpsBoxes_.begin(), gpsBoxes_.end(), watched) != gpsBoxes_.end())
+        AdjustGPSSettings(watched, *static_cast<QKeyEvent*>(event));
     // The colour and font labels open their dialogs by a click or a double click.
     const auto label = labelDoubleClick_.constFind(watched);
     if (label != labelDoubleClick_.constEnd()) {
@@ -140,8 +151,20 @@ void TfrmSetup::showEvent(QShowEvent* event)
 {
     RefreshSettings();
     QDialog::showEvent(event);
-    if (pitStopsPage_ && pgMain_->currentWidget() == Tab(QStringLiteral("tabPitStops")))
+    TabShown(pgMain_->currentWidget());
+}
+
+void TfrmSetup::TabShown(QWidget* tab)
+{
+    if (!tab)
+        return;
+    const QString name = tab->objectName();
+    if (pitStopsPage_ && name == u"tabPitStops")
         pitStopsPage_->ShowTab();
+    else if (name == u"tabGraphing")
+        tabGraphingShow();
+    else if (name == u"tabGPSMap")
+        tabGPSMapShow();
 }
 
 void TfrmSetup::hideEvent(QHideEvent* event)
@@ -283,6 +306,11 @@ void TfrmSetup::ColourLabelClicked(const QString& name)
         {"labSetBackgroundColor", ColourChoice::Application},
         {"labFlashColor", ColourChoice::Flash},
     };
+    for (const MapLabelBinding& binding : MapLabelBindings())
+        if (name == QLatin1String(binding.label)) {
+            MapLabelClicked(binding);
+            return;
+        }
     if (name == QLatin1String("labAnnouncements")) {
         if (services_.setAnnouncementColour)
             services_.setAnnouncementColour();
@@ -320,6 +348,7 @@ void TfrmSetup::RefreshSettings()
     FillColumnLists();
     FillColourLabels();
     FillOptionBoxes();
+    FillTrackMapTab();
     if (pitStopsPage_)
         pitStopsPage_->RefreshSettings();
     if (QWidget* page = pgMain_->currentWidget())

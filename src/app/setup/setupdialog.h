@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,11 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QStatusBar;
+class QFormLayout;
+class TfrmCarTracker;
+class TfrmGraphAnalysis;
+struct GraphRadioBinding;
+struct MapLabelBinding;
 class QTabWidget;
 class QWidget;
 class PitStopsPage;
@@ -146,6 +152,10 @@ struct SetupServices
     std::function<void()> focusMainWindow;
 
     SetupReportServices reports;
+    // The owners of the Graphing and Track map tabs: the main graph window and the main track map
+    // (null while they do not exist). The GPS Map tab writes the race model's TrackMapState.
+    std::function<TfrmGraphAnalysis*()> graphWindow;
+    std::function<TfrmCarTracker*()> trackMap;
     // The Pit Stops tab: the input lock every writer of the live model holds; the pit windows (an
     // owner that may be absent: its display items, its minimum-stop recalculation without a
     // prompt, its table font); the main window's average-lap override without a prompt.
@@ -221,6 +231,17 @@ public:
     void tabVI2Show() { FillReportPage(ReportPage::VI2); }
     void tabDriverPerformanceShow() { FillReportPage(ReportPage::DriverPerformance); }
     void tabStintsShow() { FillReportPage(ReportPage::Stints); }
+    // The Graphing tab's filler (each time the tab is shown): every control from the graph window,
+    // quietly; without a graph window only the Analysis Type group, at index 0.
+    void tabGraphingShow();
+    // The GPS Map tab's filler, its exit handler (the six boxes read in order, the track definition
+    // saved) and its nudging keys (Ctrl + an arrow, Shift for ten steps).
+    void tabGPSMapShow();
+    void UpdateGPSSettings();
+    void AdjustGPSSettings(QObject* watched, const QKeyEvent& key);
+    // "Browse" (and a double click on the map file): the map's Load Map, then the refresh.
+    void LoadTrackMap();
+
     // Whether the dialog shows the Reports tab on that sub-tab.
     bool ReportPageShowing(ReportPage page) const;
     QTabWidget* ReportSubTabs() const { return pgReports_; }
@@ -246,6 +267,23 @@ private:
     QWidget* BuildTrackMapTab();
     QWidget* BuildTrackEditorTab();
     QWidget* BuildPlaceholderTab(const char* name, const char* caption);
+    // A top tab became visible: its filler.
+    void TabShown(QWidget* tab);
+    // setupmaps.cpp
+    TfrmCarTracker* TrackMap() const;
+    QWidget* BuildGpsMapTab();
+    void FillTrackMapTab();
+    // Every enabled option box into its map item; a label box as sender redraws the map.
+    void ApplyMapOptions(QCheckBox* sender);
+    void MapLabelClicked(const MapLabelBinding& binding);
+    void MapEditLeft(QLineEdit* edit);
+    // setupgraphing.cpp
+    TfrmGraphAnalysis* GraphWindow() const;
+    QWidget* BuildGraphingTab();
+    void UpdateGraphVisibility(TfrmGraphAnalysis* graph);
+    void GraphRadioClicked(const GraphRadioBinding& radio, int index);
+    void GraphEditLeft(QLineEdit* edit);
+    void SelectSection(QListWidgetItem* entry);
     void AddOptionBoxes(SetupTab tab, class QGridLayout* grid, int columns);
     QGroupBox* AddRadio(const RadioBinding& radio, QWidget* parent);
     // A field with its caption; `onExit` runs when it is left and on Enter (none: neither does anything).
@@ -319,6 +357,9 @@ private:
     class QComboBox* cbxFieldSection_ = nullptr;
     QTabWidget* pgReports_ = nullptr;
     PitStopsPage* pitStopsPage_ = nullptr;
+    QListWidget* sectionList_ = nullptr;
+    QFormLayout* graphNumbers_ = nullptr;
+    std::array<QLineEdit*, 6> gpsBoxes_{};
     ColumnEditor columnEditor_;
     ColumnLists columnLists_;
 };

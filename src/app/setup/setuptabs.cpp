@@ -65,13 +65,13 @@ void TfrmSetup::BuildTabs()
     pgMain_->addTab(BuildResultsTab(), QStringLiteral("Session Results"));
     pgMain_->addTab(BuildLiveSectionsTab(), QStringLiteral("Live Sections"));
     pgMain_->addTab(BuildPitStopsTab(), QStringLiteral("Pit Stops"));
-    pgMain_->addTab(BuildPlaceholderTab("tabGraphing", "Graphing"), QStringLiteral("Graphing"));
+    pgMain_->addTab(BuildGraphingTab(), QStringLiteral("Graphing"));
     pgMain_->addTab(BuildTrackMapTab(), QStringLiteral("Track map"));
     pgMain_->addTab(BuildTrackEditorTab(), QStringLiteral("Track Editor"));
     pgMain_->addTab(BuildReportsTab(), QStringLiteral("Reports"));
     pgMain_->addTab(BuildPlaceholderTab("tabDatabase", "Database"), QStringLiteral("Database"));
     // The GPS map tab is never shown.
-    const int gps = pgMain_->addTab(BuildPlaceholderTab("tabGPSMap", "GPS Map"), QStringLiteral("GPS Map"));
+    const int gps = pgMain_->addTab(BuildGpsMapTab(), QStringLiteral("GPS Map"));
     pgMain_->setTabVisible(gps, false);
 }
 
@@ -484,17 +484,6 @@ void TfrmSetup::AdoptEdit(QLineEdit* edit, std::function<void(QLineEdit*)> onExi
         if (handler != exitHandlers_.constEnd())
             (*handler)(edit);
     });
-}
-
-QWidget* TfrmSetup::BuildTrackMapTab()
-{
-    QWidget* tab = NewTab("tabTrackmap");
-    auto* layout = new QVBoxLayout(tab);
-    auto* form = new QFormLayout;
-    AddEdit(form, "edtPitStopTime", "Pit Stop Time", [this](QLineEdit*) { ApplySettings(); });
-    layout->addLayout(form);
-    layout->addStretch(1);
-    return tab;
 }
 
 QWidget* TfrmSetup::BuildTrackEditorTab()

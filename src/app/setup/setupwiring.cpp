@@ -2,6 +2,7 @@
 
 #include "app/appearancecommands.h"
 #include "app/core/displayloop.h"
+#include "app/core/windowregistry.h"
 #include "app/core/optioncommands.h"
 #include "app/core/optiontoggle.h"
 #include "app/maincommands.h"
@@ -21,6 +22,7 @@
 #include "grids/resultsgridpart.h"
 #include "model/racemodel.h"
 #include "reports/analyses/laptimereport.h"
+#include "reports/graphs/graphwindow.h"
 #include "reports/pitfuel/pitstopanalysis.h"
 #include "reports/timecards/core/driverperformance.h"
 #include "reports/timecards/core/drivetimecommands.h"
@@ -30,6 +32,7 @@
 #include "reports/pitfuel/pitwindows.h"
 #include "shared/optionset.h"
 #include "shared/platform/hostinfo.h"
+#include "trackmap/trackmapwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -280,6 +283,8 @@ SetupServices MainWindowServices(TfrmMain& main)
             window->activateWindow();
     };
     s.reports = ReportServices(main);
+    s.graphWindow = [&main] { return dynamic_cast<TfrmGraphAnalysis*>(main.Windows().Find(WindowKey::GraphAnalysis)); };
+    s.trackMap = [&main] { return PrimaryTrackMap(main); };
     s.inputLock = &main.Input().InputLock;
     const auto pitWindows = [&main] { return dynamic_cast<TfrmPitWindows*>(main.Windows().Find(PitWindowsName)); };
     s.pitWindows.item = [pitWindows](const QString& name) -> QAction* {
