@@ -1,9 +1,14 @@
 #include "trackmap/maplegendwindow.h"
 
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "app/programwiring.h"
 #include "model/racemodel.h"
 #include "shared/inifile.h"
+#include "trackmap/lineargapmapwindow.h"
 #include "ui/uicolours.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -111,4 +116,20 @@ TEST(MapLegendWindow, PlacementIsReadAtCreationAndWrittenWhenItGoes)
     const IniFile written(file);
     EXPECT_EQ(written.ReadInteger(QStringLiteral("frmLegend"), QStringLiteral("Width"), 0), 230);
     EXPECT_EQ(written.ReadInteger(QStringLiteral("frmLegend"), QStringLiteral("Height"), 0), 190);
+}
+
+TEST(MapLegendWindow, TheProgramMakesTheLegendAndTheLinearMapAndTheMenuShowsTheLegend)
+{
+    struct Factories
+    {
+        ~Factories() { WindowSet::ClearFactories(); }
+    } factories;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    auto* legend = qobject_cast<TfrmLegend*>(kit.windows->Find(QStringLiteral("frmLegend")));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_NE(qobject_cast<TfrmLinearMap*>(kit.windows->Find(QStringLiteral("frmLinearMap"))), nullptr);
+    EXPECT_FALSE(legend->isVisible());
+    kit.main->Item(QStringLiteral("mnuMapLegend"))->trigger();
+    EXPECT_TRUE(legend->isVisible());
 }
