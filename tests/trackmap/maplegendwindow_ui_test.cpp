@@ -45,6 +45,7 @@ TEST(MapLegendWindow, DrawsTheMainMapsColoursOnlyWhileShownWithAMap)
     map->Values.BGColor = 0x000000;
     map->Values.LeaderColor = 0xFFFFFF;
     map->Values.DefaultCarColor = 0x0000FF;
+    map->Values.TrackWidth = 5;
     legend.UpdateDisplay();
     ASSERT_EQ(legend.Layout().Symbols.size(), 4);
     const QImage image = legend.Image()->pixmap().toImage();
@@ -52,6 +53,9 @@ TEST(MapLegendWindow, DrawsTheMainMapsColoursOnlyWhileShownWithAMap)
     EXPECT_EQ(image.pixelColor(onTrack + QPoint(legend.Layout().D / 2, legend.Layout().D / 2)), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::black));
     EXPECT_EQ(legend.windowTitle(), QStringLiteral("Legend"));
+    // The yellow-flag bar of the default track width (two rows) is not hidden by its outline.
+    const LegendBar& yellow = legend.Layout().Bars[1];
+    EXPECT_EQ(image.pixelColor(yellow.Rect.left() + 2, yellow.Rect.top()), QColor(Qt::yellow));
 
     legend.hide();
     map->Values.DefaultCarColor = 0x00FF00;
