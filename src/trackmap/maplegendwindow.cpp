@@ -74,9 +74,12 @@ void PaintLegend(QImage& image, const LegendLayout& layout, const QFont& font, Q
         try {
             QPainter painter(&image);
             painter.fillRect(bar.Rect, ColourToQColor(bar.Fill));
-            painter.setPen(ColourToQColor(bar.Outline));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(bar.Rect.adjusted(0, 0, -1, -1));
+            // The outline of a bar of two rows or less would cover it whole: such a bar has none.
+            if (bar.Rect.height() > 2) {
+                painter.setPen(ColourToQColor(bar.Outline));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(bar.Rect.adjusted(0, 0, -1, -1));
+            }
         } catch (const std::exception&) {
             caption = QStringLiteral("error");
         }

@@ -338,6 +338,10 @@ void TfrmCarTracker::ConnectCommands()
         if (services_.ShowPostPitSettings)
             services_.ShowPostPitSettings();
     });
+    on("mnuShowLegend", [this] {
+        if (services_.ShowLegend)
+            services_.ShowLegend();
+    });
     on("mnuBlueFlagEligible", [this] { setBlueFlagThreshold(); });
     on("mnuPassAround", [this] { setPassAround(); });
     on("mnuTireType", [this] { SetEdgeWidth(); });
@@ -1074,6 +1078,11 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
     services.ShowPostPitSettings = [owner] {
         if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr)
             commands->mnuPostPitSettingsClick();
+    };
+    // The main window's "Legend" item shows the one legend window.
+    services.ShowLegend = [owner] {
+        if (QAction* item = owner ? owner->Item(QStringLiteral("mnuMapLegend")) : nullptr)
+            item->trigger();
     };
     if (kind == MapWindowKind::Main) {
         services.PanelImage = main.imgTrackmap;

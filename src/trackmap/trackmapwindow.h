@@ -108,6 +108,8 @@ struct TrackMapWindowServices
     PostPitCars* PostPit = nullptr;
     // "> Post Pit Settings": the post-pit window.
     std::function<void()> ShowPostPitSettings;
+    // "Legend": the map legend window.
+    std::function<void()> ShowLegend;
 };
 
 class TfrmCarTracker : public AnalysisWindowFrame

@@ -1,9 +1,14 @@
 #include "trackmap/maplegendwindow.h"
 
+#include "app/mainwindow.h"
+#include "app/programkit.h"
+#include "app/programwiring.h"
 #include "model/racemodel.h"
 #include "shared/inifile.h"
+#include "trackmap/lineargapmapwindow.h"
 #include "ui/uicolours.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -40,6 +45,7 @@ TEST(MapLegendWindow, DrawsTheMainMapsColoursOnlyWhileShownWithAMap)
     map->Values.BGColor = 0x000000;
     map->Values.LeaderColor = 0xFFFFFF;
     map->Values.DefaultCarColor = 0x0000FF;
+    map->Values.TrackWidth = 5;
     legend.UpdateDisplay();
     ASSERT_EQ(legend.Layout().Symbols.size(), 4);
     const QImage image = legend.Image()->pixmap().toImage();
@@ -47,6 +53,9 @@ TEST(MapLegendWindow, DrawsTheMainMapsColoursOnlyWhileShownWithAMap)
     EXPECT_EQ(image.pixelColor(onTrack + QPoint(legend.Layout().D / 2, legend.Layout().D / 2)), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(image.width() - 1, image.height() - 1), QColor(Qt::black));
     EXPECT_EQ(legend.windowTitle(), QStringLiteral("Legend"));
+    // The yellow-flag bar of the default track width (two rows) is not hidden by its outline.
+    const LegendBar& yellow = legend.Layout().Bars[1];
+    EXPECT_EQ(image.pixelColor(yellow.Rect.left() + 2, yellow.Rect.top()), QColor(Qt::yellow));
 
     legend.hide();
     map->Values.DefaultCarColor = 0x00FF00;
@@ -111,4 +120,20 @@ TEST(MapLegendWindow, PlacementIsReadAtCreationAndWrittenWhenItGoes)
     const IniFile written(file);
     EXPECT_EQ(written.ReadInteger(QStringLiteral("frmLegend"), QStringLiteral("Width"), 0), 230);
     EXPECT_EQ(written.ReadInteger(QStringLiteral("frmLegend"), QStringLiteral("Height"), 0), 190);
+}
+
+TEST(MapLegendWindow, TheProgramMakesTheLegendAndTheLinearMapAndTheMenuShowsTheLegend)
+{
+    struct Factories
+    {
+        ~Factories() { WindowSet::ClearFactories(); }
+    } factories;
+    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    auto* legend = qobject_cast<TfrmLegend*>(kit.windows->Find(QStringLiteral("frmLegend")));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_NE(qobject_cast<TfrmLinearMap*>(kit.windows->Find(QStringLiteral("frmLinearMap"))), nullptr);
+    EXPECT_FALSE(legend->isVisible());
+    kit.main->Item(QStringLiteral("mnuMapLegend"))->trigger();
+    EXPECT_TRUE(legend->isVisible());
 }
