@@ -1,6 +1,7 @@
 #include "trackmap/staticmap.h"
 
 #include "feed/feedinput.h"
+#include "model/orderings.h"
 #include "model/racemodel.h"
 #include "sectionlaps.h"
 #include "trackmap/maptransform.h"
@@ -518,6 +519,37 @@ TEST(SummaryMap, TrapsNamedPIOrPOAreIgnoredAndAMissingLabelSkipsOnlyItsTable)
     const int h = QFontMetrics(f.settings.MapFont).height();
     EXPECT_EQ(f.AlphaAt(161, 250 + 2 * h - 1), 255); // no table for S2
     EXPECT_EQ(f.AlphaAt(281, 200 + 2 * h - 1), 128); // S3's table
+}
+
+TEST(SummaryMap, NoOptimalLapDrawsTheDefaultMapAndKeepsTheCaption)
+{
+    CompareMapFixture f;
+    f.settings.DisplayType = MapDisplayType::Summary;
+    f.model.SessionBestSections.LapTime = 0;
+    f.layer.Caption = QStringLiteral("Before");
+    f.Draw();
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Before"));
+    EXPECT_EQ(f.At(170, 100), 0x808080u);
+    EXPECT_EQ(f.controls.created, 0);
+}
+
+TEST(SummaryMap, TeamCarFasterThanP1ColoursByTheOptimalLapAgainstP1)
+{
+    CompareMapFixture f;
+    f.settings.DisplayType = MapDisplayType::Summary;
+    f.settings.Overlay.VsBestLap = true;
+    TCompetitorInfo leader;
+    leader.Number = QStringLiteral("1");
+    leader.BestLap = SectionLap({10000, 10000, 10000});
+    f.model.CompetitorList[0].BestLap = SectionLap({9000, 10500, 9000}); // loses only in S2
+    f.model.CompetitorList.append(leader);
+    ResetOrdering(f.model.MainOrder);
+    f.model.MainOrder.append(TScoreboard{1, 0});
+    PointViews(f.model);
+    f.Draw();
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Summary vs Best Lap"));
+    // The team car is faster over the lap: S2 is coloured by the optimal lap against P1, no loss.
+    EXPECT_EQ(f.At(170, 100), DeltaColours().DeltaG);
 }
 
 } // namespace
