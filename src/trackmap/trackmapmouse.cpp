@@ -498,6 +498,8 @@ void SectionLabelControls::Update(int index, const MapLabelLook& look, QPoint to
     palette.setColor(QPalette::Window, ColourToQColor(look.Colour));
     palette.setColor(QPalette::WindowText, ColourToQColor(look.TextColour));
     label->setPalette(palette);
+    // A control the default labels made is transparent: here it is the coloured box itself.
+    label->setAutoFillBackground(true);
     label->setText(look.Text);
     label->adjustSize();
     label->move(topLeft);
