@@ -299,7 +299,10 @@ struct MapDrawing
         }
         const QPoint kept = KeepLabelInside(at, w2, h, w, hh);
         if (controls)
-            controls->Update(index, text.Caption, kept);
+            controls->Update(index,
+                             {text.Second.isEmpty() ? text.First : text.First + QLatin1Char('\n') + text.Second,
+                              colour, textColour},
+                             kept);
         const auto limit = [](int value, int size) { return std::max(std::min(value, size - 2), 0); };
         const QPoint corner(limit(kept.x(), w), limit(kept.y(), hh));
         const QPoint far(limit(corner.x() + w2, w), limit(corner.y() + 2 * h, hh));
@@ -429,23 +432,21 @@ struct MapDrawing
             });
     }
 
-    // The section colour of the summary: by the delta record when it covers the track, else lap 0
-    // against lap 1.
-    uint32_t SummaryColour(const QList<SummaryLap>& laps, const TLapTimes& delta, qsizetype i) const
+    SummaryTableOptions SummaryOptions() const
     {
-        const DeltaColours& colours = settings.Compare.Colours;
-        const qsizetype count = model().TrackModel.Sections.size();
-        if (delta.Sections.size() == count)
-            return CompareSectionColour(delta, delta, delta, i, count, colours, settings.Colours.TrackColor, true);
-        if (laps.size() >= 2 && i < laps[0].Lap.Sections.size() && LapHasSectionTime(laps[1].Lap, i))
-            return laps[0].Lap.Sections[i].SectionTime > laps[1].Lap.Sections[i].SectionTime ? colours.DeltaR
-                                                                                              : colours.DeltaG;
-        return settings.Colours.TrackColor;
+        SummaryTableOptions options;
+        options.Colours = settings.Compare.Colours;
+        options.TrackColour = settings.Colours.TrackColor;
+        options.LeaderColour = settings.LeaderColor;
+        options.ReportDigits = settings.Compare.ReportDigits;
+        options.VsBestLap = settings.Overlay.VsBestLap;
+        options.VsBestSplits = settings.Overlay.VsBestSplits;
+        return options;
     }
 
     // The label control of section `index` for the summary: made at its stored or default place,
     // kept inside the map; its top left corner.
-    QPoint SummaryLabel(int index, const QString& text, QPoint defaultAt, uint32_t colour)
+    QPoint SummaryLabel(int index, const QString& text, QPoint defaultAt, uint32_t colour, uint32_t textColour)
     {
         const QFont& font = settings.MapFont;
         const QSize size = painter.TextSize(text, font);
@@ -453,26 +454,25 @@ struct MapDrawing
         const QPoint at = PlaceLabel(index, defaultAt, colour);
         const QPoint kept = KeepLabelInside(at, size.width(), size.height(), area.width(), area.height());
         if (controls)
-            controls->Update(index, text, kept);
+            controls->Update(index, {text, colour, textColour}, kept);
         return kept;
     }
 
-    void SummaryRow(QPoint at, int nameWidth, int rankWidth, int timeWidth, int rowHeight, uint32_t colour,
-                    const QString& name, const QString& rank, const QString& value)
+    void PaintSummaryRow(QPoint at, int nameWidth, int rankWidth, int timeWidth, int rowHeight, const SummaryRow& row)
     {
         const QFont& font = settings.MapFont;
         try {
-            painter.Box(QRect(at.x(), at.y(), nameWidth + rankWidth + timeWidth, rowHeight), colour);
+            painter.Box(QRect(at.x(), at.y(), nameWidth + rankWidth + timeWidth, rowHeight), row.Colour);
         } catch (const std::exception&) {
         }
-        const uint32_t text = ContrastColour(colour, settings.MapFontColor);
-        painter.Text(at, name, font, text);
+        const uint32_t text = ContrastColour(row.Colour, settings.MapFontColor);
+        painter.Text(at, row.Name, font, text);
         const auto right = [&](int edge, const QString& cell) {
             if (!cell.isEmpty())
                 painter.Text(QPoint(edge - painter.TextSize(cell, font).width(), at.y()), cell, font, text);
         };
-        right(at.x() + nameWidth + rankWidth, rank);
-        right(at.x() + nameWidth + rankWidth + timeWidth, value);
+        right(at.x() + nameWidth + rankWidth, row.Rank);
+        right(at.x() + nameWidth + rankWidth + timeWidth, row.Value);
     }
 
     // The summary: sections and traps coloured by the delta, and under every label a table of the
@@ -482,6 +482,7 @@ struct MapDrawing
         RaceModel& raceModel = *sources.Model;
         const TTrackData& trackData = model().TrackModel;
         const QFont& font = settings.MapFont;
+        const SummaryTableOptions options = SummaryOptions();
         if (laps.size() >= 2) {
             TLapTimes first = laps[0].Lap;
             TLapTimes second = laps[1].Lap;
@@ -494,7 +495,13 @@ struct MapDrawing
         }
         // The sections labelled on this drawing, with their label's top left corner: every table
         // stands under its own section's label, so a section without one skips only its table.
-        QList<std::pair<int, QPoint>> labelled;
+        struct Labelled
+        {
+            int Section;
+            QPoint At;
+            bool Trap;
+        };
+        QList<Labelled> labelled;
         for (qsizetype i = 0; i < trackData.Sections.size(); ++i) {
             const TSectionData& section = trackData.Sections[i];
             if (!Shown(section))
@@ -506,106 +513,62 @@ struct MapDrawing
             }
             if (span.Start < 0)
                 continue;
-            const uint32_t colour = SummaryColour(laps, delta, i);
+            const uint32_t colour = SummarySectionColour(raceModel, laps, delta, i, options);
             Stroke(SpanPoints(track(), span, settings.SmoothFactor), settings.TrackWidth, colour);
             const QString text = settings.AlternateSectionNames ? section.Alias : section.Name;
             const QSize size = painter.TextSize(section.Name, font);
             const QPoint p = TrackPoint(span.Mid);
             const QPoint at =
-                SummaryLabel(int(i), text, QPoint(p.x() - size.width() / 2, p.y() - size.height()), colour);
+                SummaryLabel(int(i), text, QPoint(p.x() - size.width() / 2, p.y() - size.height()), colour,
+                             ContrastColour(colour, settings.MapFontColor));
             if (span.End > 0)
                 painter.Line(at, p, settings.Colours.LabelColor);
-            labelled.push_back({int(i), at});
+            labelled.push_back({int(i), at, false});
         }
         const QList<std::pair<const TSectionData*, int>> traps = ShownTraps();
         for (const auto& [trap, i] : traps) {
             const TSectionData& section = trackData.Sections[i];
             const SectionSpan span = SectionSpanOf(section, trackData.TrackLength, true);
-            uint32_t colour = settings.Colours.TrackColor;
-            if (i < delta.Sections.size())
-                colour = delta.Sections[i].SectionTime > 0 ? settings.Compare.Colours.DeltaR
-                                                           : settings.Compare.Colours.DeltaG;
-            else if (laps.size() >= 2 && i < laps[0].Lap.Sections.size() && LapHasSectionTime(laps[1].Lap, i))
-                colour = laps[0].Lap.Sections[i].SectionTime > laps[1].Lap.Sections[i].SectionTime ? kMapRed
-                                                                                                    : kMapGreen;
+            static const TLapTimes noLap;
+            const bool pair = laps.size() >= 2;
+            const uint32_t colour = CompareTrapColour(pair ? laps[0].Lap : noLap, pair ? laps[1].Lap : noLap, delta, i,
+                                                      options.Colours, options.TrackColour);
             Stroke(SpanPoints(track(), span, settings.SmoothFactor), settings.TrackWidth, colour);
             const QString text =
                 settings.AlternateSectionNames && !section.Alias.isEmpty() ? section.Alias : trap->Name;
             const QSize size = painter.TextSize(trap->Name, font);
             const QPoint p = TrackPoint(span.Mid);
             const QPoint at =
-                SummaryLabel(i, text, QPoint(p.x() - size.width() / 2, p.y() - size.height()), kMapPurple);
-            painter.Text(at, text, font, 0xFFFFFF);
+                SummaryLabel(i, text, QPoint(p.x() - size.width() / 2, p.y() - size.height()), kMapPurple, kMapWhite);
+            painter.Text(at, text, font, kMapWhite);
             if (span.End > 0)
                 painter.Line(at, p, settings.Colours.LabelColor);
-            labelled.push_back({i, at});
+            labelled.push_back({i, at, true});
         }
 
         // The tables.
         int nameWidth = 0;
         for (const SummaryLap& lap : laps)
-            nameWidth = std::max(nameWidth, painter.TextSize(lap.Lap.DriverName, font).width() + 5);
+            nameWidth = std::max(nameWidth, painter.TextSize(lap.Title, font).width() + 5);
         const int rankWidth = painter.TextSize(QStringLiteral("XXX"), font).width();
         const int timeWidth = painter.TextSize(QStringLiteral("XXX.XXXX"), font).width();
         const int rowHeight = painter.TextSize(QStringLiteral("Xg"), font).height();
-        const TSessionInfo& current = model().CurrentSession;
-        const int divisor = std::max(current.TimeDivisor, 1);
-        const auto timeText = [&](int64_t time) {
-            return FormatFixedPoint(double(time) / 1000.0 / divisor, 7, current.TimeDigits);
-        };
-        const auto table = [&](int i, QPoint at, bool trap) {
-            const TSectionData& section = trackData.Sections[i];
-            const int labelHeight = painter.TextSize(section.Name, font).height();
-            const TLapTimes& first = laps[0].Lap;
-            const TSectionTimes none;
-            const auto sectionOf = [&](const TLapTimes& lap) -> const TSectionTimes& {
-                return i < lap.Sections.size() ? lap.Sections[i] : none;
-            };
-            QString title = laps[0].Title;
-            const bool optimal = title == u"Optimal";
-            if (optimal) {
-                const int car = FindCompetitor(raceModel, sectionOf(first).SectionName, false);
-                if (car >= 0 && car < model().ViewCompetitors().size()) {
-                    title = model().ViewCompetitors()[car].LastName;
-                    nameWidth = std::max(nameWidth, painter.TextSize(title, font).width());
-                }
+        for (const auto& [i, at, trap] : labelled) {
+            // A label control that went missing skips its own table only.
+            if (sources.Labels && !sources.Labels->Find(i)) {
+                layer.Caption = QStringLiteral("Error drawing Analysis Data, label count does not match");
+                continue;
             }
-            const auto speedText = [&](double value) {
-                return FormatFixedPoint(value, 6, std::min(settings.Compare.ReportDigits, 3));
-            };
-            const auto speed = [&](const TSectionTimes& times) {
-                return SectionSpeed(model().ViewSession, section.Length, times.SectionTime);
-            };
-            // A trap without a time in the first lap has no speed: its cell stays empty.
-            const QString firstValue =
-                !trap ? timeText(sectionOf(first).SectionTime)
-                      : (sectionOf(first).SectionTime > 0 ? speedText(speed(sectionOf(first))) : QString());
-            QPoint row(at.x(), at.y() + labelHeight);
-            SummaryRow(row, nameWidth, rankWidth, timeWidth, rowHeight, settings.LeaderColor, title,
-                       optimal ? QString() : QString::number(sectionOf(first).SectionRank), firstValue);
-            for (qsizetype k = 1; k < laps.size(); ++k) {
-                TLapTimes own = laps[k].Lap;
-                TLapTimes reference = (!trap && settings.Overlay.VsBestLap) ? laps[1].Lap : laps[0].Lap;
-                TLapTimes r;
-                ComputeLapDelta(raceModel, r, own, reference, false);
-                const uint32_t colour = SummaryColour(laps, r, i);
-                const TSectionTimes& times = sectionOf(laps[k].Lap);
-                QString value;
-                if (!trap) {
-                    value = timeText(k == 1 && !settings.Overlay.VsBestSplits ? times.SectionTime
-                                                                             : sectionOf(r).SectionTime);
-                } else if (k == 1 && !settings.Overlay.VsBestSplits && times.SectionTime >= 1) {
-                    value = speedText(speed(times));
-                } else if (times.SectionTime >= 1 && sectionOf(first).SectionTime > 0) {
-                    value = speedText(speed(times) - speed(sectionOf(first)));
-                }
-                row = QPoint(at.x(), at.y() + int(k + 1) * labelHeight);
-                SummaryRow(row, nameWidth, rankWidth, timeWidth, rowHeight, colour, laps[k].Title,
-                           QString::number(times.SectionRank), value);
-            }
-        };
-        for (qsizetype n = 0; n < labelled.size(); ++n)
-            table(labelled[n].first, labelled[n].second, n >= labelled.size() - traps.size());
+            const QList<SummaryRow> rows = SummaryTable(raceModel, laps, i, trap, options);
+            // The title row may name the car that set the optimal section: the column widens for the
+            // rest of the drawing.
+            if (!rows.isEmpty())
+                nameWidth = std::max(nameWidth, painter.TextSize(rows.front().Name, font).width());
+            const int labelHeight = painter.TextSize(trackData.Sections[i].Name, font).height();
+            for (qsizetype k = 0; k < rows.size(); ++k)
+                PaintSummaryRow(QPoint(at.x(), at.y() + int(k + 1) * labelHeight), nameWidth, rankWidth, timeWidth,
+                                rowHeight, rows[k]);
+        }
         copy = true;
     }
 

@@ -83,6 +83,15 @@ struct CustomLabelBox
     bool Transparent = true;
 };
 
+// What a label control shows: its box's text (lines split by '\n') in the box's colours, so that the
+// control, which stands on the box, reads as the box itself.
+struct MapLabelLook
+{
+    QString Text;
+    uint32_t Colour = 0;
+    uint32_t TextColour = 0;
+};
+
 // The label controls of the compare map, one per section (a speed trap's is its section's), keyed
 // by the section's index so that a missing control leaves the others in place.
 class MapLabelControls
@@ -93,8 +102,8 @@ public:
     virtual std::optional<QPoint> Find(int index) const = 0;
     // A new control of section `index` with its top left corner at `topLeft`, filled in `colour`.
     virtual void Create(int index, QPoint topLeft, uint32_t colour) = 0;
-    // The control's text and its place, kept inside the map.
-    virtual void Update(int index, const QString& caption, QPoint topLeft) = 0;
+    // The control's look and its place, kept inside the map.
+    virtual void Update(int index, const MapLabelLook& look, QPoint topLeft) = 0;
 };
 
 // Where the static map takes its points from.

@@ -17,6 +17,7 @@ constexpr uint32_t kMapRed = 0x0000FF;
 constexpr uint32_t kMapLime = 0x00FF00;
 constexpr uint32_t kMapGreen = 0x008000;
 constexpr uint32_t kMapBlue = 0xFF0000;
+constexpr uint32_t kMapWhite = 0xFFFFFF;
 
 struct MapColours
 {

@@ -4,8 +4,11 @@
 #include "model/deltas.h"
 #include "model/racemodel.h"
 #include "model/rankrules.h"
+#include "shared/gaptext.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 SummaryChoice ChooseSummaryLaps(RaceModel& model, bool vsBestSplits)
 {
@@ -45,4 +48,70 @@ SummaryChoice ChooseSummaryLaps(RaceModel& model, bool vsBestSplits)
         choice.Caption = QStringLiteral("Summary vs Best Splits");
     }
     return choice;
+}
+
+uint32_t SummarySectionColour(const RaceModel& model, const QList<SummaryLap>& laps, const TLapTimes& delta,
+                              qsizetype i, const SummaryTableOptions& options)
+{
+    static const TLapTimes noLap;
+    const bool pair = laps.size() >= 2;
+    return CompareSectionColour(pair ? laps[0].Lap : noLap, pair ? laps[1].Lap : noLap, delta, i,
+                                model.TrackModel.Sections.size(), options.Colours, options.TrackColour, true);
+}
+
+QList<SummaryRow> SummaryTable(RaceModel& model, const QList<SummaryLap>& laps, qsizetype i, bool trap,
+                               const SummaryTableOptions& options)
+{
+    QList<SummaryRow> rows;
+    if (laps.isEmpty() || i < 0 || i >= model.TrackModel.Sections.size())
+        return rows;
+    const TSectionData& section = model.TrackModel.Sections[i];
+    const TSessionInfo& current = model.CurrentSession;
+    const int divisor = std::max(current.TimeDivisor, 1);
+    const auto timeText = [&](int64_t time) {
+        return FormatFixedPoint(double(time) / 1000.0 / divisor, 7, current.TimeDigits);
+    };
+    const auto speedText = [&](double value) {
+        return FormatFixedPoint(value, 6, std::max(std::min(options.ReportDigits, 3), 0));
+    };
+    const TSectionTimes none;
+    const auto sectionOf = [&](const TLapTimes& lap) -> const TSectionTimes& {
+        return i < lap.Sections.size() ? lap.Sections[i] : none;
+    };
+    const auto speed = [&](const TSectionTimes& times) {
+        return SectionSpeed(model.ViewSession, section.Length, times.SectionTime);
+    };
+
+    const TSectionTimes& first = sectionOf(laps[0].Lap);
+    SummaryRow title{laps[0].Title, QString(), QString(), options.LeaderColour};
+    const bool optimal = title.Name == u"Optimal";
+    if (optimal) {
+        // The optimal lap holds in each section the number of the car that set it.
+        const int car = FindCompetitor(model, first.SectionName, false);
+        if (car >= 0 && car < model.ViewCompetitors().size())
+            title.Name = model.ViewCompetitors()[car].LastName;
+    } else {
+        title.Rank = QString::number(first.SectionRank);
+    }
+    // A trap without a time in the first lap has no speed: its cell stays empty.
+    title.Value = !trap ? timeText(first.SectionTime) : (first.SectionTime > 0 ? speedText(speed(first)) : QString());
+    rows.push_back(title);
+
+    for (qsizetype k = 1; k < laps.size(); ++k) {
+        TLapTimes own = laps[k].Lap;
+        TLapTimes reference = (!trap && options.VsBestLap) ? laps[1].Lap : laps[0].Lap;
+        TLapTimes r;
+        ComputeLapDelta(model, r, own, reference, false);
+        const TSectionTimes& times = sectionOf(laps[k].Lap);
+        SummaryRow row{laps[k].Title, QString::number(times.SectionRank), QString(),
+                       SummarySectionColour(model, laps, r, i, options)};
+        if (!trap)
+            row.Value = timeText(k == 1 && !options.VsBestSplits ? times.SectionTime : sectionOf(r).SectionTime);
+        else if (k == 1 && !options.VsBestSplits && times.SectionTime >= 1)
+            row.Value = speedText(speed(times));
+        else if (times.SectionTime >= 1 && first.SectionTime > 0)
+            row.Value = speedText(speed(times) - speed(first));
+        rows.push_back(row);
+    }
+    return rows;
 }

@@ -489,12 +489,18 @@ void SectionLabelControls::Create(int index, QPoint topLeft, uint32_t colour)
     map_.SectionLabels.append(control);
 }
 
-void SectionLabelControls::Update(int index, const QString& caption, QPoint topLeft)
+void SectionLabelControls::Update(int index, const MapLabelLook& look, QPoint topLeft)
 {
     QLabel* label = Control(index);
     if (!label)
         return;
-    label->setText(caption);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, ColourToQColor(look.Colour));
+    palette.setColor(QPalette::WindowText, ColourToQColor(look.TextColour));
+    label->setPalette(palette);
+    // A control the default labels made is transparent: here it is the coloured box itself.
+    label->setAutoFillBackground(true);
+    label->setText(look.Text);
     label->adjustSize();
     label->move(topLeft);
 }

@@ -90,11 +90,14 @@ T FirstChecked(const TfrmCarTracker& map, const std::pair<const char*, T> (&item
 
 MapDisplayType CheckedDisplayType(const TfrmCarTracker& map)
 {
+    // Compare 2 Laps first, then "Summary Format" (a check item beside the radio items), which the
+    // Vs. Best Lap and Vs. Best Splits items then steer.
     static const std::pair<const char*, MapDisplayType> types[] = {
+        {"mnuCompare2Laps", MapDisplayType::Compare2Laps},
+        {"mnuDisplayTypeSummary", MapDisplayType::Summary},
         {"mnuDisplayTypeVsBestLap", MapDisplayType::VsBestLap},
         {"mnuDisplayTypeVsBestSplits", MapDisplayType::VsBestSplits},
         {"mnuDisplayTypeVsBestRollingLap", MapDisplayType::VsBestRollingLap},
-        {"mnuCompare2Laps", MapDisplayType::Compare2Laps},
         {"mnuDisplayTypeTelemetry", MapDisplayType::Telemetry},
     };
     return FirstChecked(map, types, MapDisplayType::Default);

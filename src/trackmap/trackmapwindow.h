@@ -58,7 +58,7 @@ public:
     explicit SectionLabelControls(TfrmCarTracker& map) : map_(map) {}
     std::optional<QPoint> Find(int index) const override;
     void Create(int index, QPoint topLeft, uint32_t colour) override;
-    void Update(int index, const QString& caption, QPoint topLeft) override;
+    void Update(int index, const MapLabelLook& look, QPoint topLeft) override;
 
 private:
     QLabel* Control(int index) const;

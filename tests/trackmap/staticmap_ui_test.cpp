@@ -1,6 +1,7 @@
 #include "trackmap/staticmap.h"
 
 #include "feed/feedinput.h"
+#include "model/orderings.h"
 #include "model/racemodel.h"
 #include "sectionlaps.h"
 #include "trackmap/maptransform.h"
@@ -299,8 +300,9 @@ TEST(StaticMap, QuickPathOnlyCopiesAndBusyOrFailedDrawingsRelease)
 struct RecordedLabels : MapLabelControls
 {
     std::map<int, QPoint> at;
-    std::map<int, QString> captions;
+    std::map<int, MapLabelLook> looks;
     int created = 0;
+    int refused = -1; // a section whose control cannot be made
 
     std::optional<QPoint> Find(int index) const override
     {
@@ -309,13 +311,17 @@ struct RecordedLabels : MapLabelControls
     }
     void Create(int index, QPoint topLeft, uint32_t) override
     {
+        if (index == refused)
+            return;
         at[index] = topLeft;
         ++created;
     }
-    void Update(int index, const QString& caption, QPoint topLeft) override
+    void Update(int index, const MapLabelLook& look, QPoint topLeft) override
     {
+        if (index == refused)
+            return;
         at[index] = topLeft;
-        captions[index] = caption;
+        looks[index] = look;
     }
 };
 
@@ -362,7 +368,9 @@ TEST(CompareMap, BestSplitsStrokesByLossAndLabelsEverySection)
     EXPECT_EQ(f.layer.Caption, QStringLiteral("Best Splits: Car #7 (32.000) vs. Optimal Lap (30.000)"));
     EXPECT_EQ(f.controls.created, 3);
     EXPECT_EQ(f.controls.at[1], QPoint(160, 200)); // the stored place
-    EXPECT_EQ(f.controls.captions[1], QStringLiteral("S2"));
+    // The control stands on its box and shows the box's two lines in the box's colour.
+    EXPECT_EQ(f.controls.looks[1].Text, QStringLiteral("S2 -20.00%\n2.000/-100.00%"));
+    EXPECT_EQ(f.controls.looks[1].Colour, loss.DeltaR1);
     EXPECT_EQ(f.AlphaAt(161, 201), 128); // the box under the label
     EXPECT_EQ(f.display, f.frame);
 
@@ -485,6 +493,63 @@ TEST(SummaryMap, SectionWithoutDistancesGetsThemAndTheLaterTablesStillDraw)
     EXPECT_EQ(f.controls.at.count(1), 0u);
     const int h = QFontMetrics(f.settings.MapFont).height();
     EXPECT_EQ(f.AlphaAt(281, 200 + 2 * h - 1), 128); // S3's table
+}
+
+TEST(SummaryMap, TrapsNamedPIOrPOAreIgnoredAndAMissingLabelSkipsOnlyItsTable)
+{
+    CompareMapFixture f;
+    f.settings.DisplayType = MapDisplayType::Summary;
+    for (const char* name : {"P", "PI", "PO"}) {
+        const TSectionData trap = Section(name, "T", 300, 320, 20);
+        f.model.TrackModel.Sections.append(trap);
+        f.model.TrackModel.SpeedTraps.append(trap);
+    }
+    f.model.SessionBestSections = SectionLap({10000, 10000, 10000, 2500, 2500, 2500});
+    f.model.CompetitorList[0].BestLap = SectionLap({10000, 12000, 10000, 3000, 3000, 3000});
+    PointViews(f.model);
+    f.controls.refused = 1;                      // S2's control
+    f.model.TrackModel.Sections[1].Y = -250; // below S1's table
+    f.Draw();
+    EXPECT_EQ(f.controls.at.count(3), 1u); // "P"
+    EXPECT_EQ(f.controls.at.count(4) + f.controls.at.count(5), 0u);
+    EXPECT_EQ(f.controls.looks[3].Colour, 0x800080u);
+    EXPECT_EQ(f.controls.looks[3].TextColour, 0xFFFFFFu);
+    EXPECT_EQ(f.controls.looks[0].Colour, DeltaColours().DeltaG);
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Error drawing Analysis Data, label count does not match"));
+    const int h = QFontMetrics(f.settings.MapFont).height();
+    EXPECT_EQ(f.AlphaAt(161, 250 + 2 * h - 1), 255); // no table for S2
+    EXPECT_EQ(f.AlphaAt(281, 200 + 2 * h - 1), 128); // S3's table
+}
+
+TEST(SummaryMap, NoOptimalLapDrawsTheDefaultMapAndKeepsTheCaption)
+{
+    CompareMapFixture f;
+    f.settings.DisplayType = MapDisplayType::Summary;
+    f.model.SessionBestSections.LapTime = 0;
+    f.layer.Caption = QStringLiteral("Before");
+    f.Draw();
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Before"));
+    EXPECT_EQ(f.At(170, 100), 0x808080u);
+    EXPECT_EQ(f.controls.created, 0);
+}
+
+TEST(SummaryMap, TeamCarFasterThanP1ColoursByTheOptimalLapAgainstP1)
+{
+    CompareMapFixture f;
+    f.settings.DisplayType = MapDisplayType::Summary;
+    f.settings.Overlay.VsBestLap = true;
+    TCompetitorInfo leader;
+    leader.Number = QStringLiteral("1");
+    leader.BestLap = SectionLap({10000, 10000, 10000});
+    f.model.CompetitorList[0].BestLap = SectionLap({9000, 10500, 9000}); // loses only in S2
+    f.model.CompetitorList.append(leader);
+    ResetOrdering(f.model.MainOrder);
+    f.model.MainOrder.append(TScoreboard{1, 0});
+    PointViews(f.model);
+    f.Draw();
+    EXPECT_EQ(f.layer.Caption, QStringLiteral("Summary vs Best Lap"));
+    // The team car is faster over the lap: S2 is coloured by the optimal lap against P1, no loss.
+    EXPECT_EQ(f.At(170, 100), DeltaColours().DeltaG);
 }
 
 } // namespace

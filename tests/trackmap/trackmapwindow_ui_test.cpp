@@ -926,6 +926,19 @@ TEST(TrackMapWindow, BestSplitsMapLabelsItsSectionsAndRefusesAnUnknownCar)
     QApplication::processEvents();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Car #2:99 not valid for comparison")});
     EXPECT_EQ(f.model.CompetitorList.size(), 1);
+
+    // "Summary Format" goes before the checked display type; the team car alone is compared with
+    // the optimal lap, and each section's control shows its name.
+    f.map->MenuItem(QStringLiteral("mnuDisplayTypeSummary"))->setChecked(true);
+    f.Advance(1000);
+    f.map->Refresh(RefreshEvent::BestSections);
+    f.map->TickChanges(ModelChangeSet{});
+    EXPECT_EQ(f.map->windowTitle(), QStringLiteral("Summary vs Best Splits"));
+    QStringList texts;
+    for (const QLabel* label : f.map->SectionLabels)
+        texts << label->text();
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
 }
 
 TEST(TrackMapWindow, SecondPostPitGhostIsDrawnWhileDisplayPostPitCarIsChecked)
