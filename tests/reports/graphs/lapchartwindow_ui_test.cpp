@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "grids/core/gridcellstyle.h"
 #include "model/competitorregistry.h"
 #include "reports/graphs/core/lapchartmodel.h"
 #include "reports/graphs/lapchartwindow.h"
 #include "reports/timecards/timecardkit.h"
-#include "grids/core/gridcellstyle.h"
 #include "shared/colours.h"
 #include "shared/inifile.h"
 #include "support/modelbuilder.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/graphs/core/positionchart.h"
+#include "reports/graphs/positionlogrows.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "support/sessiondbsupport.h"
@@ -20,14 +21,7 @@ struct PositionLog
 
     void Add(const QString& number, int lap, int rank, int classRank)
     {
-        SqlStatement insert = base.db.Session.prepare("INSERT INTO " +
-                                                      QuoteSqlName(base.db.SessionLogTable->tableName()).toUtf8() +
-                                                      " (Number, Laps, Rank, ClassRank) VALUES (?, ?, ?, ?)");
-        insert.bindText(1, number);
-        insert.bindInt64(2, lap);
-        insert.bindInt64(3, rank);
-        insert.bindInt64(4, classRank);
-        insert.execute();
+        AddPositionLogRow(base, number, lap, rank, classRank);
     }
 };
 

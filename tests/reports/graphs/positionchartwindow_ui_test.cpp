@@ -3,6 +3,7 @@
 #include "app/core/refreshdispatchers.h"
 #include "model/competitorregistry.h"
 #include "reports/graphs/positionchartwindow.h"
+#include "reports/graphs/positionlogrows.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "support/modelbuilder.h"
@@ -61,14 +62,7 @@ struct PositionChartRig
 
     void Log(const QString& number, int lap, int rank, int classRank)
     {
-        SqlStatement insert = base.db.Session.prepare("INSERT INTO " +
-                                                      QuoteSqlName(base.db.SessionLogTable->tableName()).toUtf8() +
-                                                      " (Number, Laps, Rank, ClassRank) VALUES (?, ?, ?, ?)");
-        insert.bindText(1, number);
-        insert.bindInt64(2, lap);
-        insert.bindInt64(3, rank);
-        insert.bindInt64(4, classRank);
-        insert.execute();
+        AddPositionLogRow(base, number, lap, rank, classRank);
     }
 
     // The positions of a line by lap, as "lap:position".

@@ -380,7 +380,8 @@ TEST(LineChartWindow, PagesOverHiddenTimingLinesFollowsTheLapIndexHighlightsUnde
     ASSERT_TRUE(first && !first->Crossings.isEmpty());
     int row = 0;
     while (row < chart->Index().rowCount() &&
-           chart->Index().data(chart->Index().index(row, 0)).toString().trimmed().toInt() != first->Crossings.front().Lap)
+           chart->Index().data(chart->Index().index(row, 0)).toString().trimmed().toInt() !=
+               first->Crossings.front().Lap)
         ++row;
     ASSERT_LT(row, chart->Index().rowCount());
     chart->sgdIndex()->setCurrentIndex(chart->Index().index(row, 0));

@@ -249,9 +249,9 @@ void PitLaneBoard::FillPitLaneGrid(const RaceModel& model, ResultsGrid& grid, co
                 PutRunningOrderCell(grid, col.RefNr, r, m + f.Number);
                 PutRunningOrderCell(grid, col.RefLap, r, m + number(f.Lap + 1));
                 PutRunningOrderCell(grid, col.RefLine, r,
-                               f.Status == QLatin1String("P") && !f.LastLine.startsWith(QLatin1Char('P'))
-                                   ? QLatin1Char('P') + f.LastLine
-                                   : f.LastLine);
+                                    f.Status == QLatin1String("P") && !f.LastLine.startsWith(QLatin1Char('P'))
+                                        ? QLatin1Char('P') + f.LastLine
+                                        : f.LastLine);
                 PutRunningOrderCell(grid, col.RefElapsed, r, clock(double(f.LineElapsed), digits));
             }
             // The live group.
@@ -269,8 +269,8 @@ void PitLaneBoard::FillPitLaneGrid(const RaceModel& model, ResultsGrid& grid, co
                     m += QLatin1Char('*');
                 if (d.LastLine.isEmpty() || RunningOrderLineHasPit(d.LastLine) || d.Status == QLatin1String("P")) {
                     const int k = IndexOfCar(FrozenOrder, d.Number);
-                    const bool wasOnTrack =
-                        k > 0 && !RunningOrderLineHasPit(FrozenOrder[k].LastLine) && FrozenOrder[k].Status == QLatin1String("T");
+                    const bool wasOnTrack = k > 0 && !RunningOrderLineHasPit(FrozenOrder[k].LastLine) &&
+                                            FrozenOrder[k].Status == QLatin1String("T");
                     m = wasOnTrack ? QStringLiteral("*P") : QStringLiteral("P");
                 }
                 grid.SetCell(col.Nr, r, m + d.Number);
@@ -285,9 +285,9 @@ void PitLaneBoard::FillPitLaneGrid(const RaceModel& model, ResultsGrid& grid, co
                 grid.SetCell(col.P, r, m + number(d.Position));
             }
             PutRunningOrderCell(grid, col.Line, r,
-                           m + (d.Status == QLatin1String("P") && !d.LastLine.startsWith(QLatin1Char('P'))
-                                    ? QLatin1Char('P') + d.LastLine
-                                    : d.LastLine));
+                                m + (d.Status == QLatin1String("P") && !d.LastLine.startsWith(QLatin1Char('P'))
+                                         ? QLatin1Char('P') + d.LastLine
+                                         : d.LastLine));
             PutRunningOrderCell(grid, col.Elapsed, r, m + clock(double(d.LineElapsed), digits));
             PutRunningOrderCell(grid, col.Pic, r, number(d.ClassPosition));
             PutRunningOrderCell(grid, col.ClsFilled, r, d.ClassName);
