@@ -470,3 +470,26 @@ TEST(CustomWindowLink, ALinkedWindowKeepsItsOffsetToTheMap)
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.window->pos(), QPoint(450, 330));
 }
+
+TEST(CustomWindowLink, ADockedWindowSitsInTheMapAndUnDocksFloating)
+{
+    ClockRig rig;
+    QWidget target;
+    CustomWindowServices services;
+    services.dockTarget = [&] { return &target; };
+    rig.window = rig.Make(0, services);
+    IniFile ini(rig.box.folders.SettingsFile());
+    ini.WriteBool(QStringLiteral("Clock_0"), QStringLiteral("Docked"), true);
+    ini.WriteBool(QStringLiteral("Clock_0"), QStringLiteral("mnuTimeOfDay"), true);
+    rig.window->LoadSettings(ini, QStringLiteral("Clock_0"));
+    EXPECT_EQ(rig.window->parentWidget(), &target);
+    EXPECT_FALSE(rig.window->isWindow());
+    EXPECT_TRUE(rig.window->Item(QStringLiteral("mnuUnDock"))->isVisible());
+
+    rig.window->SetChecked(QStringLiteral("mnuHideBorders"), true);
+    rig.Click("mnuUnDock");
+    EXPECT_TRUE(rig.window->isWindow());
+    EXPECT_FALSE(rig.window->Checked(QStringLiteral("mnuHideBorders")));
+    EXPECT_FALSE(rig.window->Item(QStringLiteral("mnuUnDock"))->isVisible());
+    EXPECT_TRUE(rig.window->isVisible());
+}
