@@ -493,3 +493,24 @@ TEST(CustomWindowLink, ADockedWindowSitsInTheMapAndUnDocksFloating)
     EXPECT_FALSE(rig.window->Item(QStringLiteral("mnuUnDock"))->isVisible());
     EXPECT_TRUE(rig.window->isVisible());
 }
+
+TEST(CustomWindowLink, MovingTheWindowByHandChangesItsOffset)
+{
+    ClockRig rig;
+    rig.map.move(100, 100);
+    rig.map.show();
+    rig.window->move(400, 300);
+    rig.window->show();
+    rig.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+    rig.Click("mnuLinkToTrackMap");
+    rig.window->move(420, 310);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return rig.window->pos() == QPoint(420, 310); }));
+    EXPECT_EQ(QPoint(rig.window->RelativeX, rig.window->RelativeY),
+              rig.map.mapToGlobal(QPoint(0, 0)) - rig.window->mapToGlobal(QPoint(0, 0)));
+    // The map then carries it at the new offset.
+    rig.map.move(110, 100);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return rig.map.pos() == QPoint(110, 100); }));
+    rig.window->FollowTrackMap();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return rig.window->pos() == QPoint(430, 310); }));
+}
