@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "app/maincommands.h"
+
 #include "app/announcementpanel.h"
 #include "app/core/announcementboard.h"
 #include "app/core/classfilter.h"
@@ -258,6 +260,14 @@ void TfrmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!firstShowDone_)
         FormShow();
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The same as Help > "Test": while the display timer runs.
+    if (MainCommands* commands = FindMainCommands(*this))
+        commands->est1Click();
 }
 
 void TfrmMain::changeEvent(QEvent* event)

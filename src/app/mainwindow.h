@@ -259,6 +259,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The custom windows linked to the map on the main window's image move with the window.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void BuildPanels();

@@ -33,6 +33,7 @@
 #include "reports/graphs/graphwindow.h"
 #include "reports/graphs/lapchartwindow.h"
 #include "reports/graphs/positionchartwindow.h"
+#include "reports/live/customwindow.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/timingwindow.h"
 #include "reports/pitfuel/pitstopanalysis.h"
@@ -193,6 +194,8 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallSetupDialog(main);
     // After the replay loop and the main commands: the map follows their signals and fills their hooks.
     InstallTrackMap(main);
+    // After the main commands: the custom windows follow the map through their hook.
+    InstallCustomWindowLink(main);
     InstallLinearMap(main);
     InstallMapLegend(main);
     InstallPostPitCar(main);

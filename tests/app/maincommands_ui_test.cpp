@@ -293,13 +293,15 @@ TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWin
     MainCommands* commands = program.Start();
     ASSERT_NE(commands, nullptr);
     TfrmMain& main = *program.kit.main;
-    const char* const items[] = {"mnuImport", "mnuQuickPrint", "est1"};
+    const char* const items[] = {"mnuImport", "mnuQuickPrint"};
     // None of these windows is built yet: each item is greyed from the first show on.
     for (const char* name : items)
         EXPECT_FALSE(main.Item(QString::fromLatin1(name))->isEnabled()) << name;
     // The settings dialog is: "Configuration" and "Track Editor" open it.
     EXPECT_TRUE(main.Item(QStringLiteral("mnuConfig"))->isEnabled());
     EXPECT_TRUE(main.Item(QStringLiteral("mnuTrackEditor"))->isEnabled());
+    // The custom windows follow the map: "Test" runs their link.
+    EXPECT_TRUE(main.Item(QStringLiteral("est1"))->isEnabled());
     // The track map is: "Fix Map" places its labels; so is the spreadsheet export window.
     EXPECT_TRUE(main.Item(QStringLiteral("mnuFixMap"))->isEnabled());
     EXPECT_TRUE(main.Item(QStringLiteral("mnuExcelExport"))->isEnabled());
@@ -312,7 +314,6 @@ TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWin
 
     int configured = 0;
     commands->hooks.showConfiguration = [&](const MainCommands::ConfigurationFields&) { ++configured; };
-    commands->hooks.followTrackMap = [] {};
     emit main.Menus().menu(QStringLiteral("mnuFile"))->aboutToShow();
     EXPECT_TRUE(main.Item(QStringLiteral("mnuConfig"))->isEnabled());
     EXPECT_TRUE(main.Item(QStringLiteral("est1"))->isEnabled());

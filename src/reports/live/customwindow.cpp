@@ -3,11 +3,15 @@
 #include "trackmap/trackmapwindow.h"
 
 #include "app/analysisframeservices.h"
+#include "app/core/optioncommands.h"
+#include "app/maincommands.h"
 #include "app/mainwindow.h"
 #include "feed/feedinput.h"
 #include "model/racemodel.h"
+#include "shared/apppaths.h"
 #include "shared/platform/svatimer.h"
 #include "ui/formsettings.h"
+#include "ui/uicolours.h"
 
 #include <QActionGroup>
 #include <QColor>
@@ -22,12 +26,6 @@ namespace {
 constexpr int kCustomClockInterval = 100;
 // Font sizes tried by the fits; a bound so that a label of no height cannot loop for ever.
 constexpr int kLargestClockFont = 2000;
-
-QColor ClockQColor(uint32_t colour)
-{
-    const uint32_t plain = ResolveColour(colour);
-    return QColor(ColourRed(plain), ColourGreen(plain), ColourBlue(plain));
-}
 
 // Enables the display timer again at the end of a tick, however the tick ends.
 struct ClockTimerRestart
@@ -55,6 +53,9 @@ TfrmCustomWindow::TfrmCustomWindow(const StartupWindowEntry& entry, AnalysisFram
     labClock->setObjectName(QStringLiteral("labClock"));
     labClock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labClock->setAutoFillBackground(true);
+    // The window's size sets the font, not the text the size: the label asks for no room of its own.
+    labClock->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    labClock->setMinimumSize(1, 1);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(200);
     labClock->setFont(font);
@@ -62,12 +63,16 @@ TfrmCustomWindow::TfrmCustomWindow(const StartupWindowEntry& entry, AnalysisFram
     labClock->setContextMenuPolicy(Qt::NoContextMenu);
     labClock->setAttribute(Qt::WA_TransparentForMouseEvents);
     shown_.Text = labClock->text();
-    Fields.FormColour = uint32_t(RgbColour(palette().color(QPalette::Window).red(),
-                                           palette().color(QPalette::Window).green(),
-                                           palette().color(QPalette::Window).blue()));
+    Fields.FormColour =
+        uint32_t(RgbColour(palette().color(QPalette::Window).red(), palette().color(QPalette::Window).green(),
+                           palette().color(QPalette::Window).blue()));
     Fields.BaseColour = Fields.FormColour;
+    WFNTB = CFNTB = Fields.BaseColour;
     shown_.Background = Fields.BaseColour;
     Show(shown_);
+    floatingFlags_ = windowFlags();
+    // "frmCustomWindow_2": the window's number, until a section names another one.
+    TakeTag(objectName());
     BuildPopup();
     MakeTimer(std::move(clock));
 }
@@ -91,21 +96,31 @@ void TfrmCustomWindow::BuildPopup()
         if (kind.Kind == ClockKind::TotalPasses || kind.Kind == ClockKind::ManufacturerPoints)
             item->setEnabled(false);
         const ClockKind value = kind.Kind;
-        connect(item, &QAction::triggered, this, [this, value] { SetClockType(value); });
+        connect(item, &QAction::triggered, this, [this, value, item] {
+            switch (value) {
+            case ClockKind::SessionTime:
+                CheckKind(value);
+                break;
+            case ClockKind::CountdownTo:
+                SetCountdownToClock();
+                break;
+            case ClockKind::CountDownFrom:
+                SetCountDownFromClock();
+                break;
+            case ClockKind::PenaltyClock:
+                SetPenaltyClock();
+                break;
+            case ClockKind::GuaranteedGreenTime:
+                setGuaranteedGreenTime();
+                break;
+            default:
+                SetClockType(item);
+                break;
+            }
+        });
     }
-    SetClockType(ClockKind::TimeOfDay);
-    const auto check = [this](const char* name, const char* caption, const QKeySequence& key = {}) {
-        QAction* item = AddItem(QString::fromLatin1(name), QString::fromLatin1(caption), key, [this] { LastFittedHeight = 0; });
-        item->setCheckable(true);
-        return item;
-    };
-    QAction* borders = check("mnuHideBorders", "Hide Borders", QKeySequence(Qt::Key_Escape));
-    connect(borders, &QAction::toggled, this, [this](bool on) { Fields.HideBorders = on; });
-    check("mnuLinkToTrackMap", "Link to TrackMap");
-    AddItem(QStringLiteral("mnuExit"), QStringLiteral("Exit"), {}, [this] {
-        tmrDisplay_->SetEnabled(false);
-        hide();
-    });
+    CheckKind(ClockKind::TimeOfDay);
+    BuildSetupItems();
 }
 
 void TfrmCustomWindow::MakeTimer(std::shared_ptr<TickClock> clock)
@@ -132,22 +147,43 @@ ClockKind TfrmCustomWindow::ClockType() const
     return ClockKind::TimeOfDay;
 }
 
-void TfrmCustomWindow::SetClockType(ClockKind kind)
+QAction* TfrmCustomWindow::KindItem(ClockKind kind) const
+{
+    return Item(QString::fromLatin1(ClockKindItemOf(kind).Name));
+}
+
+void TfrmCustomWindow::CheckKind(ClockKind kind)
 {
     SetChecked(QString::fromLatin1(ClockKindItemOf(kind).Name), true);
+    penalty_ = PenaltyState::None;
     LastFittedHeight = 0;
+}
+
+void TfrmCustomWindow::SetClockType(ClockKind kind)
+{
+    CheckKind(kind);
+    SetClockType(static_cast<QAction*>(nullptr));
 }
 
 void TfrmCustomWindow::showEvent(QShowEvent* event)
 {
     TLiveWindow::showEvent(event);
+    if (reframing_)
+        return;
     hiddenByLink_ = false;
     tmrDisplay_->SetEnabled(true);
+    if (QAction* undock = Item(QStringLiteral("mnuUnDock")))
+        undock->setVisible(!isWindow());
 }
 
 void TfrmCustomWindow::hideEvent(QHideEvent* event)
 {
     TLiveWindow::hideEvent(event);
+    if (reframing_)
+        return;
+    // Hiding ends a penalty's wait for the green flag.
+    if (penalty_ == PenaltyState::Waiting)
+        CheckPenaltyWait();
     // Hidden by the track-map link it keeps ticking, so that it shows again with the map.
     if (!hiddenByLink_)
         tmrDisplay_->SetEnabled(false);
@@ -158,10 +194,10 @@ void TfrmCustomWindow::Show(const ClockLabel& label)
     if (labClock->text() != label.Text)
         labClock->setText(label.Text);
     if (label.Background != shown_.Background || label.Foreground != shown_.Foreground ||
-        labClock->palette().color(QPalette::Window) != ClockQColor(label.Background)) {
+        labClock->palette().color(QPalette::Window) != ColourToQColor(label.Background)) {
         QPalette colours = labClock->palette();
-        colours.setColor(QPalette::Window, ClockQColor(label.Background));
-        colours.setColor(QPalette::WindowText, ClockQColor(label.Foreground));
+        colours.setColor(QPalette::Window, ColourToQColor(label.Background));
+        colours.setColor(QPalette::WindowText, ColourToQColor(label.Foreground));
         labClock->setPalette(colours);
     }
     if (windowTitle() != label.Caption)
@@ -169,7 +205,7 @@ void TfrmCustomWindow::Show(const ClockLabel& label)
     shown_ = label;
 }
 
-void TfrmCustomWindow::FollowTrackMap()
+void TfrmCustomWindow::FollowMapVisibility()
 {
     if (!Checked(QStringLiteral("mnuLinkToTrackMap")))
         return;
@@ -195,8 +231,7 @@ int TfrmCustomWindow::LargestFitting(const std::function<bool(const QFontMetrics
 void TfrmCustomWindow::FitHeight()
 {
     const QRect area = labClock->contentsRect();
-    const int heightSize =
-        LargestFitting([&](const QFontMetrics& m) { return area.height() > m.height(); }) - 1;
+    const int heightSize = LargestFitting([&](const QFontMetrics& m) { return area.height() > m.height(); }) - 1;
     const QString sample = ClockFitSample(ClockType(), labClock->text());
     const int widthSize =
         LargestFitting([&](const QFontMetrics& m) { return area.width() > m.horizontalAdvance(sample); }) - 1;
@@ -243,8 +278,14 @@ void TfrmCustomWindow::tmrDisplayTimer()
     if (!services_.Model)
         return;
     // 3. The track-map link.
-    FollowTrackMap();
+    FollowMapVisibility();
     stopped = !isVisible() && !hiddenByLink_;
+    // A penalty being set up or waiting for green shows what was typed.
+    if (penalty_ != PenaltyState::None) {
+        CheckPenaltyWait();
+        if (penalty_ != PenaltyState::None)
+            return;
+    }
     const ClockKind kind = ClockType();
     const bool manufacturer = kind == ClockKind::ManufacturerPoints;
     // 4. The height fit after a resize.
@@ -280,6 +321,22 @@ TLiveWindow* MakeCustomWindow(TfrmMain& main, const StartupWindowEntry& entry, Q
         const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
         return map && map->isVisible();
     };
+    services.trackMapImage = [owner]() -> QWidget* {
+        const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
+        return map ? map->imgTrack() : nullptr;
+    };
+    services.dockTarget = [owner]() -> QWidget* {
+        if (!owner)
+            return nullptr;
+        if (TfrmCarTracker* map = PrimaryTrackMap(*owner); map && map->isVisible())
+            return map;
+        return owner->pnlTrackMap;
+    };
+    services.overrideAverageLaptime = [owner] {
+        if (owner)
+            owner->ValueCommands().OverRideAverageLaptime(true);
+    };
+    services.settingsFile = [] { return SettingsPath.isEmpty() ? QString() : SettingsFile(QStringLiteral(".ini")); };
     services.settings = [owner] {
         CustomClockSettings settings;
         if (!owner)
@@ -291,4 +348,21 @@ TLiveWindow* MakeCustomWindow(TfrmMain& main, const StartupWindowEntry& entry, Q
         return settings;
     };
     return new TfrmCustomWindow(entry, MainWindowFrameServices(main), std::move(services), parent);
+}
+
+void InstallCustomWindowLink(TfrmMain& main)
+{
+    MainCommands* commands = FindMainCommands(main);
+    if (!commands)
+        return;
+    QPointer<TfrmMain> owner(&main);
+    commands->hooks.followTrackMap = [owner] {
+        const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
+        // Only while the map draws on the main window's image.
+        if (!map || map->imgTrack() == map->imgWTrack)
+            return;
+        for (AnalysisWindow* window : owner->Windows().Group(WindowGroup::CustomWindows))
+            if (auto* custom = dynamic_cast<TfrmCustomWindow*>(window); custom && custom->isVisible())
+                custom->FollowTrackMap();
+    };
 }

@@ -154,15 +154,7 @@ private:
     }
     QString StartText() const { return TimeText(Seconds(view.StartTimeOfDay), view.TimeDigits); }
     // The time of day of the view session as a fraction of a day; nullopt when it cannot be read.
-    std::optional<double> NowOfDay() const
-    {
-        QString text = view.TimeOfDayText;
-        text.remove(QLatin1Char('*'));
-        const std::optional<double> seconds = ReadTimeText(text);
-        if (!seconds)
-            return std::nullopt;
-        return *seconds / 86400.0;
-    }
+    std::optional<double> NowOfDay() const { return ClockTimeOfDay(view.TimeOfDayText); }
     // TargetTime less now, in days; nullopt when the time of day cannot be read.
     std::optional<double> UntilTarget() const
     {
@@ -390,7 +382,8 @@ void ClockTick::Penalty()
     const std::optional<double> days = UntilTarget();
     if (!days)
         return;
-    const double remaining = std::trunc(*days * 86400.0);
+    // Whole seconds of the time to the nearest millisecond (a day fraction is seldom exact).
+    const double remaining = std::trunc(std::round(*days * 86400000.0) / 1000.0);
     const QString text = StripDecimals(TimeText(std::abs(remaining), 3));
     if (*days < 0) {
         label.Text = QLatin1Char('-') + text;
@@ -728,6 +721,15 @@ std::optional<ClockKind> ClockKindByName(QStringView name)
         if (name.compare(QLatin1StringView(item.Name), Qt::CaseInsensitive) == 0)
             return item.Kind;
     return std::nullopt;
+}
+
+std::optional<double> ClockTimeOfDay(QString timeOfDayText)
+{
+    timeOfDayText.remove(QLatin1Char('*'));
+    const std::optional<double> seconds = ReadTimeText(timeOfDayText);
+    if (!seconds)
+        return std::nullopt;
+    return *seconds / 86400.0;
 }
 
 void SortClockStages(QList<ClockStage>& stages)

@@ -102,6 +102,10 @@ struct CustomClockFields
 // remaining time whatever order they were entered in.
 void SortClockStages(QList<ClockStage>& stages);
 
+// A session's time-of-day text (its "*" marks left out) as a fraction of a day; nullopt when it
+// cannot be read.
+std::optional<double> ClockTimeOfDay(QString timeOfDayText);
+
 // The program settings the kinds read.
 struct CustomClockSettings
 {
