@@ -18,6 +18,7 @@
 #include "app/windowmanagement.h"
 #include "app/windowmanager.h"
 #include "app/windowset.h"
+#include "export/csvimporter.h"
 #include "export/excelinterface.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
@@ -190,6 +191,8 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallAppearanceCommands(main);
     WireSplitGridAppearance(main);
     InstallMainCommands(main);
+    // After the main commands: File > Import runs the importer through their hook.
+    InstallCsvImporter(main);
     // After the main commands and the option handlers: the settings dialog fills their hooks.
     InstallSetupDialog(main);
     // After the replay loop and the main commands: the map follows their signals and fills their hooks.

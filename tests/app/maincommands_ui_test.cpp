@@ -293,10 +293,12 @@ TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWin
     MainCommands* commands = program.Start();
     ASSERT_NE(commands, nullptr);
     TfrmMain& main = *program.kit.main;
-    const char* const items[] = {"mnuImport", "mnuQuickPrint"};
+    const char* const items[] = {"mnuQuickPrint"};
     // None of these windows is built yet: each item is greyed from the first show on.
     for (const char* name : items)
         EXPECT_FALSE(main.Item(QString::fromLatin1(name))->isEnabled()) << name;
+    // The CSV importer is.
+    EXPECT_TRUE(main.Item(QStringLiteral("mnuImport"))->isEnabled());
     // The settings dialog is: "Configuration" and "Track Editor" open it.
     EXPECT_TRUE(main.Item(QStringLiteral("mnuConfig"))->isEnabled());
     EXPECT_TRUE(main.Item(QStringLiteral("mnuTrackEditor"))->isEnabled());
