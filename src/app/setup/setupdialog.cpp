@@ -55,6 +55,8 @@ TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
             setWindowTitle(QStringLiteral("Settings - ") + pgMain_->tabText(index));
         if (isVisible() && pitStopsPage_ && pgMain_->widget(index) == Tab(QStringLiteral("tabPitStops")))
             pitStopsPage_->ShowTab();
+        if (isVisible() && trackEditorPage_ && pgMain_->widget(index) == Tab(QStringLiteral("tabTrackEditor")))
+            trackEditorPage_->Fill(true);
     });
 
     // Esc hides the dialog from whichever control has the focus.
@@ -142,6 +144,8 @@ void TfrmSetup::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (pitStopsPage_ && pgMain_->currentWidget() == Tab(QStringLiteral("tabPitStops")))
         pitStopsPage_->ShowTab();
+    if (trackEditorPage_ && pgMain_->currentWidget() == Tab(QStringLiteral("tabTrackEditor")))
+        trackEditorPage_->Fill(true);
 }
 
 void TfrmSetup::hideEvent(QHideEvent* event)
