@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -43,6 +45,14 @@ const std::pair<const char*, QString TrackEditorBoxes::*> TrackEditorBoxFields[]
     {"edtInLap", &TrackEditorBoxes::InLap},             {"edtOutLap", &TrackEditorBoxes::OutLap},
     {"edtTowTimeLines", &TrackEditorBoxes::TowLines},
 };
+
+// The widest texts the grids' columns are made for.
+const QStringList TimelineSamples{QStringLiteral("XXXXX"), QStringLiteral("0.000000X"), QStringLiteral("XXXXX"),
+                                  QStringLiteral("XXX"), QStringLiteral("XXX")};
+const QStringList SectionSamples{QStringLiteral("XXXXX"),     QStringLiteral("XXXXX"),    QStringLiteral("XXXXX"),
+                                 QStringLiteral("XXXXX"),     QStringLiteral("0.000000X"), QStringLiteral("00.0000X"),
+                                 QStringLiteral("XXX"),       QStringLiteral("XXX"),      QStringLiteral("XXX"),
+                                 QStringLiteral("XXX"),       QStringLiteral("XXX"),      QStringLiteral("XXX")};
 
 QTableWidget* NewTrackGrid(const char* name, const char* hint, QWidget* parent)
 {
@@ -211,7 +221,18 @@ void TrackEditorPage::ShowRows(QTableWidget* grid, const QStringList& titles, co
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows.at(r).size() && c < titles.size(); ++c)
             grid->setItem(r, c, new QTableWidgetItem(rows.at(r).at(c)));
-    grid->resizeColumnsToContents();
+    // Rows fit "Xy" and columns their samples; the grid is as wide as its columns.
+    const QFontMetrics metrics(grid->font());
+    grid->verticalHeader()->setDefaultSectionSize(metrics.height() + 3);
+    const QStringList& samples = grid == timelines_ ? TimelineSamples : SectionSamples;
+    int width = 25;
+    for (int c = 0; c < samples.size() && c < grid->columnCount(); ++c) {
+        const int column = std::max(metrics.horizontalAdvance(samples.at(c)),
+                                    metrics.horizontalAdvance(titles.value(c))) + 5;
+        grid->setColumnWidth(c, column);
+        width += column + 1;
+    }
+    grid->setMinimumWidth(width);
 }
 
 QList<TrackGridRow> TrackEditorPage::GridRows(const QTableWidget* grid) const
