@@ -110,6 +110,10 @@ DialogButton AskChoice(const QString& caption, const QString& text, const QList<
             return QMessageBox::YesToAll;
         case DialogButton::Abort:
             return QMessageBox::Abort;
+        case DialogButton::Ok:
+            return QMessageBox::Ok;
+        case DialogButton::Ignore:
+            return QMessageBox::Ignore;
         }
         return QMessageBox::NoButton;
     };
@@ -159,6 +163,8 @@ UserPrompts DialogUserPrompts()
             return PromptAnswer::No;
         case DialogButton::Cancel:
         case DialogButton::All:
+        case DialogButton::Ok:
+        case DialogButton::Ignore:
             break;
         }
         return PromptAnswer::Cancel;

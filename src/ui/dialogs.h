@@ -16,8 +16,8 @@ class QWidget;
 enum class MessageIcon { None, Information, Warning, Error };
 
 // The buttons of a question with a choice of answers. Abort stops what the question would start
-// (a Yes/Abort confirmation: only Yes goes on).
-enum class DialogButton { Yes, No, Cancel, All, Abort };
+// (a Yes/Abort confirmation: only Yes goes on). Ok confirms; Ignore goes on past a warning.
+enum class DialogButton { Yes, No, Cancel, All, Abort, Ok, Ignore };
 
 struct DialogHandlers
 {

@@ -165,6 +165,8 @@ void TfrmSetup::TabShown(QWidget* tab)
         tabGraphingShow();
     else if (name == u"tabGPSMap")
         tabGPSMapShow();
+    else if (trackEditorPage_ && name == u"tabTrackEditor")
+        trackEditorPage_->Fill(true);
 }
 
 void TfrmSetup::hideEvent(QHideEvent* event)

@@ -15,6 +15,7 @@
 #include "app/setup/core/columneditor.h"
 #include "app/setup/core/reportbindings.h"
 #include "app/setup/core/setupbindings.h"
+#include "app/setup/trackeditorpage.h"
 
 #include <QDialog>
 #include <QFont>
@@ -165,6 +166,8 @@ struct SetupServices
     std::function<QFont()> pitStopFont;
     std::function<void(const QFont& font)> setPitStopFont;
     std::function<void()> overrideAverageLaptime;
+    // The Track Editor tab (its model and input lock are the ones above).
+    TrackEditorServices trackEditor;
 };
 
 class TfrmSetup : public QDialog
@@ -183,6 +186,8 @@ public:
     QTabWidget* Pages() const { return pgMain_; }
     // The page of the "Pit Stops" tab.
     PitStopsPage* PitStops() const { return pitStopsPage_; }
+    // The page of the "Track Editor" tab.
+    TrackEditorPage* TrackEditor() const { return trackEditorPage_; }
     QWidget* Tab(const QString& objectName) const;
     // Shows the tab (by object name) and the dialog, raised.
     void ShowOnTab(const QString& tabName);
@@ -360,6 +365,7 @@ private:
     QListWidget* sectionList_ = nullptr;
     QFormLayout* graphNumbers_ = nullptr;
     std::array<QLineEdit*, 6> gpsBoxes_{};
+    TrackEditorPage* trackEditorPage_ = nullptr;
     ColumnEditor columnEditor_;
     ColumnLists columnLists_;
 };

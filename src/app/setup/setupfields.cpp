@@ -155,6 +155,7 @@ void TfrmSetup::FieldChanged(QLineEdit* edit)
     static const QStringList OnExit = {
         QStringLiteral("edtResultsDigits"), QStringLiteral("edtLiveSectionDigits"), QStringLiteral("edtReportDigits"),
         QStringLiteral("edtPitStopDigits"), QStringLiteral("edtHoldTime"),          QStringLiteral("edtLapsToAverage"),
+        QStringLiteral("edtMaxTrackTime"),
     };
     if (OnExit.contains(name))
         MarkField(edit, StoreField(edit, false));

@@ -490,9 +490,11 @@ QWidget* TfrmSetup::BuildTrackEditorTab()
 {
     QWidget* tab = NewTab("tabTrackEditor");
     auto* layout = new QVBoxLayout(tab);
-    auto* form = new QFormLayout;
-    AddEdit(form, "edtMaxTrackTime", "Max Track Time", {});
-    layout->addLayout(form);
-    layout->addStretch(1);
+    TrackEditorServices page = services_.trackEditor;
+    page.model = services_.model;
+    page.inputLock = services_.inputLock;
+    trackEditorPage_ = new TrackEditorPage(std::move(page), tab);
+    layout->addWidget(trackEditorPage_, 1);
+    AdoptEdit(trackEditorPage_->MaxTrackTimeEdit(), [this](QLineEdit* edit) { FieldChanged(edit); });
     return tab;
 }

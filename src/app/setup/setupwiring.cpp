@@ -30,6 +30,7 @@
 #include "reports/timecards/drivetimeswindow.h"
 #include "reports/timecards/timecardwindow.h"
 #include "reports/pitfuel/pitwindows.h"
+#include "trackmap/trackmapwindow.h"
 #include "shared/optionset.h"
 #include "shared/platform/hostinfo.h"
 #include "trackmap/trackmapwindow.h"
@@ -304,6 +305,28 @@ SetupServices MainWindowServices(TfrmMain& main)
             window->ApplyFont(font);
     };
     s.overrideAverageLaptime = [&main] { main.ValueCommands().OverRideAverageLaptime(false); };
+    s.trackEditor.trackMessagesOn = [&main]() -> std::optional<bool> {
+        TTallyrig* decoder = main.Decoder();
+        if (!decoder)
+            return std::nullopt;
+        const std::lock_guard<std::mutex> lock(main.Input().InputLock);
+        return decoder->Switches[static_cast<size_t>(SwitchTrack)];
+    };
+    s.trackEditor.setTrackMessagesOn = [&main](bool on) {
+        if (TTallyrig* decoder = main.Decoder()) {
+            const std::lock_guard<std::mutex> lock(main.Input().InputLock);
+            decoder->Switches[static_cast<size_t>(SwitchTrack)] = on;
+        }
+    };
+    s.trackEditor.injectFeedLine = [&main](const QString& line) { main.Loop().InjectFeedLine(line); };
+    s.trackEditor.saveMapDefinition = [&main] {
+        if (TfrmCarTracker* map = PrimaryTrackMap(main))
+            map->SaveTrackDefinition();
+    };
+    s.trackEditor.loadMap = [&main] {
+        if (TfrmCarTracker* map = PrimaryTrackMap(main))
+            map->LoadMap();
+    };
     return s;
 }
 
@@ -356,8 +379,10 @@ void InstallSetupDialog(TfrmMain& main)
             setup->activateWindow();
         };
         commands->hooks.showTrackEditor = [dialog] {
-            if (TfrmSetup* setup = dialog())
+            if (TfrmSetup* setup = dialog()) {
                 setup->ShowOnTab(QStringLiteral("tabTrackEditor"));
+                setup->TrackEditor()->Fill(true);
+            }
         };
     }
     // "Set Fuel Economy" and the pit windows' double click.
@@ -385,6 +410,15 @@ void InstallSetupDialog(TfrmMain& main)
         if (TfrmSetup* setup = dialog())
             setup->ShowInputBacklog(waiting);
     };
+    // A new track definition from the feed refills the track editor's sections while it shows
+    // (queued: after the drain that applied it, which may still hold the input lock).
+    QObject::connect(
+        &main.Loop(), &InputLoop::trackDefinitionUpdated, &main,
+        [dialog](bool) {
+            if (TfrmSetup* setup = dialog(); setup && setup->isVisible())
+                setup->TrackEditor()->Fill(false);
+        },
+        Qt::QueuedConnection);
     QObject::connect(&main.Loop(), &InputLoop::processedCountChanged, &main, [dialog](int count) {
         if (TfrmSetup* setup = dialog())
             setup->ShowProcessedCount(count);
