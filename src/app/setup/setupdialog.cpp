@@ -42,6 +42,11 @@ TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
     statusPanel_ = new QLabel(statusBar_);
     statusPanel_->setMinimumWidth(80);
     statusBar_->addWidget(statusPanel_);
+    // The last panel: a restore's progress.
+    statusRestore_ = new QLabel(statusBar_);
+    statusRestore_->setObjectName(QStringLiteral("StatusRestore"));
+    statusRestore_->setMinimumWidth(50);
+    statusBar_->addWidget(statusRestore_, 1);
     layout->addWidget(statusBar_);
 
     BuildTabs();
@@ -55,6 +60,8 @@ TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
             setWindowTitle(QStringLiteral("Settings - ") + pgMain_->tabText(index));
         if (isVisible() && pitStopsPage_ && pgMain_->widget(index) == Tab(QStringLiteral("tabPitStops")))
             pitStopsPage_->ShowTab();
+        if (isVisible() && pgMain_->widget(index) == Tab(QStringLiteral("tabDatabase")))
+            tabDatabaseShow();
     });
 
     // Esc hides the dialog from whichever control has the focus.
@@ -129,7 +136,10 @@ bool TfrmSetup::eventFilter(QObject* watched, QEvent* event)
         const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
         const bool click = event->type() == QEvent::MouseButtonRelease;
         if ((*label && doubleClick) || (!*label && click)) {
-            ColourLabelClicked(watched->objectName());
+            if (watched->objectName() == QLatin1String("lblCustomQuery"))
+                UpdateCustomQuery();
+            else
+                ColourLabelClicked(watched->objectName());
             return true;
         }
     }
