@@ -24,8 +24,9 @@ namespace {
 const QString DatabaseFilter = QStringLiteral("Database|*.abs|All Files|*.*");
 
 // The restore's progress in the alert window's label; the label keeps the line breaks. The restore
-// reports every row: the label is painted and events are let through at most every 100 ms, so the
-// progress costs the restore nothing it would notice.
+// reports every row: the label is painted at most every 100 ms, so the progress costs the restore
+// nothing it would notice. No events are let through: a tick or a timer running in the middle of the
+// restore would read or write a half-rebuilt model.
 class AlertLabelSink : public RestoreProgressSink
 {
 public:
@@ -46,14 +47,6 @@ public:
         if (alert_ && !last_.isEmpty())
             alert_->txtAlert->setText(last_);
     }
-    // Repaints and timers run; user input waits, so no command starts in the middle of the restore.
-    void processPendingEvents() override
-    {
-        if (events_.isValid() && !events_.hasExpired(kIntervalMs))
-            return;
-        events_.start();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
     void hideForm() override
     {
         if (alert_)
@@ -64,7 +57,6 @@ private:
     static constexpr int kIntervalMs = 100;
     QPointer<TfrmAlert> alert_;
     QElapsedTimer shown_;
-    QElapsedTimer events_;
     QString last_;
 };
 

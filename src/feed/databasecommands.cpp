@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -241,6 +242,9 @@ bool DatabaseCommands::Restore(const QString& file, double sessionStart,
         // as the lines that follow it will be.
         const QString liveSession = model.CurrentSession.SessionCode;
         std::string decodedBefore;
+        // From the switch to the rebuilt model the drain and the display tick wait (the text
+        // decoded again below runs after).
+        std::optional<RestoreInProgressScope> restoring(std::in_place, model);
         if (!file.isEmpty()) {
             decodedBefore = loop_.TakeTextDecodedIntoDefault();
             OpenDatabase(file, false);
@@ -254,6 +258,7 @@ bool DatabaseCommands::Restore(const QString& file, double sessionStart,
             loop_.ClearModel();
         }
         const RestoreResult result = LoadSessionFromDatabase(model, progress ? progress() : nullptr, true, sessionStart);
+        restoring.reset();
         restored = result.Restored;
         for (const QString& warning : result.Warnings)
             emit announcement(warning);

@@ -20,6 +20,18 @@ TableBrowserModel::TableBrowserModel(SqlDatabase& db, std::mutex* lock, QObject*
 {
 }
 
+QStringList TableBrowserModel::TableNames(SqlDatabase& db)
+{
+    QStringList names;
+    if (!db.isOpen())
+        return names;
+    SqlStatement q = db.prepare("SELECT name FROM main.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite!_%' "
+                                "ESCAPE '!' ORDER BY rowid");
+    while (q.step())
+        names << q.text(0);
+    return names;
+}
+
 void TableBrowserModel::Fail(const QString& message)
 {
     lastError_ = message;

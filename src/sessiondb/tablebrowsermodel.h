@@ -27,6 +27,10 @@ public:
     // of the live model.
     explicit TableBrowserModel(SqlDatabase& db, std::mutex* lock = nullptr, QObject* parent = nullptr);
 
+    // The names of the database file's tables (not the connection's temporary ones), in the order
+    // they were made.
+    static QStringList TableNames(SqlDatabase& db);
+
     // Shows the table of that name (compared without regard to case) with its first page of rows.
     // A name the database has no table of changes nothing and gives false; a table that cannot be
     // read leaves the model empty, gives false and keeps the database's message in LastError().

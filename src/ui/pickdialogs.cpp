@@ -1,6 +1,7 @@
 #include "ui/pickdialogs.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QPrintDialog>
 
@@ -51,4 +52,11 @@ bool PickPrinter(QPrinter& printer, QWidget* parent)
         return handler(printer);
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString PickFolder(const QString& caption, const QString& start, QWidget* parent)
+{
+    if (const auto& handler = InstalledPickHandlers().folder)
+        return handler(caption, start);
+    return QFileDialog::getExistingDirectory(parent, caption, start);
 }

@@ -25,6 +25,8 @@ struct PickDialogHandlers
     std::function<QString(const FileDialogRequest& request)> file;
     // Sets up the printer (the print dialog); false when cancelled.
     std::function<bool(QPrinter& printer)> print;
+    // The chosen folder, or empty when cancelled (unset: the folder dialog opening on `start`).
+    std::function<QString(const QString& caption, const QString& start)> folder = {};
 };
 
 // Installs handlers (an unset member keeps the dialog) and returns the ones they replace.
@@ -49,3 +51,4 @@ std::optional<QFont> PickFont(const QFont& initial, QWidget* parent);
 std::optional<QColor> PickColour(const QColor& initial, QWidget* parent);
 QString PickFile(const FileDialogRequest& request, QWidget* parent);
 bool PickPrinter(QPrinter& printer, QWidget* parent);
+QString PickFolder(const QString& caption, const QString& start, QWidget* parent);

@@ -52,7 +52,8 @@ bool DisplayLoop::Visible() const
 
 void DisplayLoop::DisplayTick()
 {
-    if (!Visible())
+    // A restore rebuilds the model: the windows wait for it to end (the next tick shows it).
+    if (!Visible() || model_.RestoreInProgress)
         return;
     try {
         const Hooks::ReplayFile file = hooks.replayFile ? hooks.replayFile() : Hooks::ReplayFile{};

@@ -45,6 +45,11 @@ TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
     statusPanel_ = new QLabel(statusBar_);
     statusPanel_->setMinimumWidth(80);
     statusBar_->addWidget(statusPanel_);
+    // The last panel: a restore's progress.
+    statusRestore_ = new QLabel(statusBar_);
+    statusRestore_->setObjectName(QStringLiteral("StatusRestore"));
+    statusRestore_->setMinimumWidth(50);
+    statusBar_->addWidget(statusRestore_, 1);
     layout->addWidget(statusBar_);
 
     BuildTabs();
@@ -140,7 +145,10 @@ bool TfrmSetup::eventFilter(QObject* watched, QEvent* event)
         const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
         const bool click = event->type() == QEvent::MouseButtonRelease;
         if ((*label && doubleClick) || (!*label && click)) {
-            ColourLabelClicked(watched->objectName());
+            if (watched->objectName() == QLatin1String("lblCustomQuery"))
+                UpdateCustomQuery();
+            else
+                ColourLabelClicked(watched->objectName());
             return true;
         }
     }
@@ -167,6 +175,8 @@ void TfrmSetup::TabShown(QWidget* tab)
         tabGPSMapShow();
     else if (trackEditorPage_ && name == u"tabTrackEditor")
         trackEditorPage_->Fill(true);
+    else if (name == u"tabDatabase")
+        tabDatabaseShow();
 }
 
 void TfrmSetup::hideEvent(QHideEvent* event)

@@ -46,6 +46,7 @@ class QTabWidget;
 class QWidget;
 class PitStopsPage;
 class RaceModel;
+class RestoreProgressSink;
 struct AppSettings;
 
 // A window that owns options the dialog mirrors: its check items by object name and its apply
@@ -98,6 +99,21 @@ struct SetupReportServices
     std::function<void()> rebuildDriverPerformance;
     // The pit-stop table made anew.
     std::function<void()> refreshPitStops;
+};
+
+// The Database tab's restore and the General tab's clean-up: unset members skip their step.
+struct SetupDatabaseServices
+{
+    // The one restore routine of the program: the file's latest session, or (restoreStored) the
+    // session of the open database that started at `sessionStart` (0: the latest). True when a
+    // session was restored.
+    std::function<bool(const QString& file, RestoreProgressSink* progress)> restoreFile;
+    std::function<bool(double sessionStart, RestoreProgressSink* progress)> restoreStored;
+    // The folder the restore's file dialog opens in.
+    std::function<QString()> loadFolder;
+    // The files the program has open (the raw log being written, the session database with its
+    // journal files): Clean never deletes them.
+    std::function<QStringList()> openFiles;
 };
 
 // What the dialog reads and calls; unset members skip their step.
@@ -157,6 +173,7 @@ struct SetupServices
     // (null while they do not exist). The GPS Map tab writes the race model's TrackMapState.
     std::function<TfrmGraphAnalysis*()> graphWindow;
     std::function<TfrmCarTracker*()> trackMap;
+    SetupDatabaseServices database;
     // The Pit Stops tab: the input lock every writer of the live model holds; the pit windows (an
     // owner that may be absent: its display items, its minimum-stop recalculation without a
     // prompt, its table font); the main window's average-lap override without a prompt.
@@ -251,6 +268,25 @@ public:
     bool ReportPageShowing(ReportPage page) const;
     QTabWidget* ReportSubTabs() const { return pgReports_; }
 
+    // The Database tab and the folder rows of the General tab.
+    // Restore Session, or (while one runs) Abort Restore.
+    void btnSelectDatabaseClick();
+    void MergeSessions();
+    // The table names into the combo.
+    void tabDatabaseShow();
+    // The table of that name into the grid (other texts do nothing).
+    void cbxTablesChange(const QString& text);
+    // The custom query box's statement run (only when its text changed since the last run).
+    void UpdateCustomQuery();
+    void SelectSession();
+    void mnuResizeGridClick();
+    void btnLogPathClick() { PickPathFolder(true); }
+    void btnDatabasePathClick() { PickPathFolder(false); }
+    void DeleteLogfiles();
+    void btnDeleteSessionFilesClick();
+    // Whether a restore runs (the Restore button's caption says so).
+    bool RestoreRunning() const;
+
     // The colour of a field whose text was refused.
     static QColor RefusedColour();
     bool FieldRefused(const QLineEdit* edit) const;
@@ -310,6 +346,16 @@ private:
     void ApplyReportEnableRules(ReportPage page);
     // A field of a hosted page served by the dialog's own exit handler.
     void AdoptEdit(QLineEdit* edit, std::function<void(QLineEdit*)> onExit);
+    // setupdatabase.cpp
+    QWidget* BuildDatabaseTab();
+    // A path box of the General tab with its Browse and Clean buttons.
+    void AddFolderRow(class QFormLayout* form, bool log);
+    void PickPathFolder(bool log);
+    void CleanFolder(const char* edit, const QString& question, const QStringList& masks);
+    class SqlDatabase* SessionSql() const;
+    // After the model was restored: the browser shows no stale rows.
+    void SessionReopened();
+    void ShowDatabaseError(const QString& text);
     // setupdialog.cpp
     void OptionClicked(const OptionBinding& binding, bool checked);
     void RadioClicked(const RadioBinding& radio, int index);
@@ -368,4 +414,16 @@ private:
     TrackEditorPage* trackEditorPage_ = nullptr;
     ColumnEditor columnEditor_;
     ColumnLists columnLists_;
+    // The Database tab.
+    QLabel* statusRestore_ = nullptr;
+    class QPushButton* btnSelectDatabase_ = nullptr;
+    QTabWidget* pgDatabaseTables_ = nullptr;
+    class QComboBox* cbxTables_ = nullptr;
+    class DBGrid* dbgSelectedTable_ = nullptr;
+    class DBGrid* dbgCustomQuery_ = nullptr;
+    QLineEdit* edtCustomQuery_ = nullptr;
+    class TableBrowserModel* selectedTable_ = nullptr;
+    class QStandardItemModel* customQueryRows_ = nullptr;
+    std::optional<QString> lastCustomQuery_;
+    class QMenu* ppmDatabase_ = nullptr;
 };

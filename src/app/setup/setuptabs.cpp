@@ -69,7 +69,7 @@ void TfrmSetup::BuildTabs()
     pgMain_->addTab(BuildTrackMapTab(), QStringLiteral("Track map"));
     pgMain_->addTab(BuildTrackEditorTab(), QStringLiteral("Track Editor"));
     pgMain_->addTab(BuildReportsTab(), QStringLiteral("Reports"));
-    pgMain_->addTab(BuildPlaceholderTab("tabDatabase", "Database"), QStringLiteral("Database"));
+    pgMain_->addTab(BuildDatabaseTab(), QStringLiteral("Database"));
     // The GPS map tab is never shown.
     const int gps = pgMain_->addTab(BuildGpsMapTab(), QStringLiteral("GPS Map"));
     pgMain_->setTabVisible(gps, false);
@@ -210,8 +210,8 @@ QWidget* TfrmSetup::BuildGeneralTab()
     countRow->addWidget(labInCount_, 1);
     countRow->addWidget(reset);
     serverForm->addRow(QStringLiteral("Processed"), countRow);
-    AddEdit(serverForm, "edtLogPath", "Log Folder", {});
-    AddEdit(serverForm, "edtDatabasePath", "Database Folder", {});
+    AddFolderRow(serverForm, true);
+    AddFolderRow(serverForm, false);
     left->addWidget(server);
 
     // The option boxes and the race kind.

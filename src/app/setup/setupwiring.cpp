@@ -10,9 +10,11 @@
 #include "app/setup/setupdialog.h"
 #include "app/windowmanagement.h"
 #include "app/windowset.h"
+#include "feed/databasecommands.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/inputthread.h"
+#include "feed/rawfeedlog.h"
 #include "feed/serverconnectionsettings.h"
 #include "feed/tallyrig.h"
 #include "feed/timingserverconnection.h"
@@ -30,7 +32,8 @@
 #include "reports/timecards/drivetimeswindow.h"
 #include "reports/timecards/timecardwindow.h"
 #include "reports/pitfuel/pitwindows.h"
-#include "trackmap/trackmapwindow.h"
+#include "sessiondb/sessiondatabase.h"
+#include "shared/apppaths.h"
 #include "shared/optionset.h"
 #include "shared/platform/hostinfo.h"
 #include "trackmap/trackmapwindow.h"
@@ -193,6 +196,37 @@ SetupReportServices ReportServices(TfrmMain& main)
     return s;
 }
 
+// The Database tab's restore goes through the program's one restore routine (the command's).
+SetupDatabaseServices DatabaseServices(TfrmMain& main)
+{
+    SetupDatabaseServices d;
+    const auto commands = [&main] { return main.findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands")); };
+    d.restoreFile = [commands](const QString& file, RestoreProgressSink* progress) {
+        DatabaseCommands* c = commands();
+        return c && c->RestoreSessionFile(file, progress);
+    };
+    d.restoreStored = [commands](double start, RestoreProgressSink* progress) {
+        DatabaseCommands* c = commands();
+        return c && c->RestoreStoredSession(start, progress);
+    };
+    d.loadFolder = [commands] {
+        DatabaseCommands* c = commands();
+        return c && c->SessionLoadFolder ? c->SessionLoadFolder() : DataFolder;
+    };
+    d.openFiles = [&main] {
+        QStringList files{TheRawFeedLog().FileName()};
+        QStringList databases{main.SessionDatabaseFile()};
+        if (const SessionDatabase* db = main.Model().Database)
+            databases << db->Session.fileName() << db->Weather.fileName();
+        for (const QString& file : databases)
+            if (!file.isEmpty())
+                files << file << file + QStringLiteral("-wal") << file + QStringLiteral("-shm")
+                      << file + QStringLiteral("-journal");
+        return files;
+    };
+    return d;
+}
+
 SetupServices MainWindowServices(TfrmMain& main)
 {
     SetupServices s;
@@ -206,6 +240,7 @@ SetupServices MainWindowServices(TfrmMain& main)
     };
     s.main.apply = [&main](QObject* sender) { main.toggleMenuItem(sender); };
     s.model = &main.Model();
+    s.database = DatabaseServices(main);
     s.settings = &main.Settings();
     s.layOutFastestSplits = [&main] {
         if (FastestSplitsPart* splits = FindFastestSplits(main))

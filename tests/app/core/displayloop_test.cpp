@@ -80,6 +80,17 @@ TEST(DisplayLoop, AThrowingStepShowsItsNameAndTheOthersStillRun)
     }
 }
 
+TEST(DisplayLoop, WaitsWhileARestoreRebuildsTheModel)
+{
+    LoopRig rig;
+    rig.model.RestoreInProgress = true;
+    rig.loop.DisplayTick();
+    EXPECT_TRUE(rig.ran.isEmpty());
+    rig.model.RestoreInProgress = false;
+    rig.loop.DisplayTick();
+    EXPECT_EQ(rig.ran, kAllSteps);
+}
+
 TEST(DisplayLoop, FilterPrefixStaysSingleOverManyTicks)
 {
     LoopRig rig;

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "app/installedprogram.h"
+#include "app/mainwindow.h"
+#include "app/setup/setupdialog.h"
+#include "app/setup/setupwiring.h"
+#include "model/competitorregistry.h"
+#include "racefeedgen/racefeedgenerator.h"
+#include "sessiondb/restoretestdb.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/tablebrowsermodel.h"
+#include "support/sessiondbsupport.h"
+#include "ui/dbgrid.h"
+#include "ui/dialogs.h"
+#include "ui/pickdialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+namespace {
+
+// The started program with the settings dialog on its Database tab; the questions and messages
+// are answered and recorded, the file and folder choosers answer what the test sets.
+struct DatabaseTabProgram : InstalledProgram
+{
+    QStringList messages, questions;
+    bool answerYes = true;
+    QString chosenFile, chosenFolder;
+    ScopedDialogHandlers dialogs{DialogHandlers{
+        [this](const QString& text, MessageIcon) { messages << text; },
+        {},
+        [this](const QString&, const QString& text) {
+            questions << text;
+            return answerYes;
+        }}};
+    ScopedPickDialogHandlers choosers{[this] {
+        PickDialogHandlers handlers;
+        handlers.file = [this](const FileDialogRequest&) { return chosenFile; };
+        handlers.folder = [this](const QString&, const QString&) { return chosenFolder; };
+        return handlers;
+    }()};
+
+    TfrmSetup& Dialog() { return *FindSetupDialog(*kit.main); }
+    template <typename T> T* Find(const char* name) { return Dialog().findChild<T*>(QString::fromLatin1(name)); }
+    SqlDatabase& Db() { return Main().Model().Database->Session; }
+    void Open()
+    {
+        Dialog().ShowOnTab(QStringLiteral("tabDatabase"));
+        Dialog().tabDatabaseShow();
+    }
+    void ChooseTable(const QString& name) { Find<QComboBox>("cbxTables")->setEditText(name); }
+    TableBrowserModel* Browser() { return Dialog().findChild<TableBrowserModel*>(); }
+    void Navigate(const char* toolbar, const char* action)
+    {
+        Find<QToolBar>(toolbar)->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+    }
+    void LeaveQuery()
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(Find<QLineEdit>("edtCustomQuery"), &out);
+    }
+    QStringList Rows(const QByteArray& sql) { return QueryRowTexts(Db(), sql); }
+};
+
+TEST(SetupDatabaseTab, BrowsesAndEditsATableUnderTheModelTesterWhileARaceIsFed)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    program.ChooseTable(QStringLiteral("sessionlog")); // typed, in another case
+    TableBrowserModel* model = program.Browser();
+    ASSERT_NE(model, nullptr);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model->TableName(), QStringLiteral("SessionLog"));
+
+    RaceFeedSettings settings;
+    settings.cars = 6;
+    settings.hours = 0.05;
+    settings.baseLapMs = 40000;
+    program.kit.FeedInChunks(GenerateRaceFeedText(settings), 50,
+                             [&] { program.Navigate("DBNavigator_SessionInfo", "nbRefresh"); });
+    program.Navigate("DBNavigator_SessionInfo", "nbRefresh");
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    const int stored = program.Rows("SELECT count(*) FROM SessionLog").value(0).toInt();
+    ASSERT_GT(stored, 0);
+    EXPECT_EQ(model->rowCount(), stored);
+
+    // An edited cell and an inserted row are in the table.
+    const int number = model->Columns().indexOf(QStringLiteral("Number"));
+    ASSERT_GE(number, 0);
+    EXPECT_TRUE(model->setData(model->index(0, number), QStringLiteral("X9")));
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM SessionLog WHERE Number = 'X9'"), QStringList{"1"});
+    program.Navigate("DBNavigator_SessionInfo", "nbInsert");
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM SessionLog").value(0).toInt(), stored + 1);
+
+    // A name that is no table changes nothing; an empty table's columns are all 0 wide.
+    program.ChooseTable(QStringLiteral("No Such Table"));
+    EXPECT_EQ(model->TableName(), QStringLiteral("SessionLog"));
+    program.Db().exec("CREATE TABLE Blank (IDX INTEGER PRIMARY KEY, Note TEXT)");
+    program.ChooseTable(QStringLiteral("Blank"));
+    auto* grid = program.Find<DBGrid>("dbgSelectedTable");
+    ASSERT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), 0);
+    EXPECT_TRUE(program.messages.isEmpty()) << program.messages.join('\n').toStdString();
+}
+
+TEST(SetupDatabaseTab, CustomQueryShowsRowsOrTheChangeCountAndRefusesAttach)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    program.Db().exec("CREATE TABLE Notes (IDX INTEGER PRIMARY KEY, N TEXT); INSERT INTO Notes (N) VALUES ('a'), ('b')");
+    auto* edit = program.Find<QLineEdit>("edtCustomQuery");
+    auto* grid = program.Find<DBGrid>("dbgCustomQuery");
+
+    edit->setText(QStringLiteral("select N from Notes order by N"));
+    emit edit->returnPressed();
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QStringLiteral("b"));
+
+    edit->setText(QStringLiteral("INSERT INTO Notes (N) VALUES ('c')"));
+    program.LeaveQuery();
+    EXPECT_EQ(program.Dialog().windowTitle(), QStringLiteral("Rows changed: 1"));
+    // Leaving again without a change runs nothing.
+    program.LeaveQuery();
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM Notes"), QStringList{"3"});
+
+    edit->setText(QStringLiteral("ATTACH DATABASE 'x.abs' AS x"));
+    emit edit->returnPressed();
+    ASSERT_EQ(program.messages.size(), 1);
+    EXPECT_TRUE(program.messages[0].startsWith("Error executing SQL Query. Please confirm Query."));
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM pragma_database_list WHERE name = 'x'"), QStringList{"0"});
+}
+
+TEST(SetupDatabaseTab, RestoreSelectSessionAndMerge)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    QTemporaryDir fixtures;
+    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("Summer_Cup.abs"));
+    {
+        SessionDatabase db;
+        ASSERT_TRUE(OpenTestSessionDatabase(db, fixtures.path(), QStringLiteral("Summer_Cup.abs")));
+        RestoreTestDatabase::Insert(db.SessionInfoTable,
+                                    {{"SessionCode", "Q1"}, {"RunName", "Qualifying"}, {"StartDateTime", 44000.5}});
+        RestoreTestDatabase::Insert(db.CompetitorsTable, {{"SessionCode", "Q1"}, {"Number", "31"}});
+    }
+    RaceModel& model = program.Main().Model();
+    auto* restore = program.Find<QPushButton>("btnSelectDatabase");
+
+    // Cancelled: nothing.
+    restore->click();
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore Session"));
+
+    // A file that is no session database: reported, the live database stays.
+    const QString live = program.Db().fileName();
+    const QString junk = fixtures.filePath(QStringLiteral("junk.abs"));
+    QFile junkFile(junk);
+    ASSERT_TRUE(junkFile.open(QIODevice::WriteOnly));
+    junkFile.write(QByteArray(1024, 'j'));
+    junkFile.close();
+    program.chosenFile = junk;
+    restore->click();
+    EXPECT_EQ(program.messages.size(), 1);
+    EXPECT_EQ(program.Db().fileName(), live);
+
+    program.messages.clear();
+    program.chosenFile = file;
+    restore->click();
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore Session"));
+    EXPECT_EQ(program.Db().fileName(), file);
+    EXPECT_EQ(model.CurrentSession.RunName, QStringLiteral("Race 1"));
+    EXPECT_FALSE(program.Find<QLabel>("StatusRestore")->text().isEmpty());
+
+    // Select Session on the older row of SessionInfo.
+    program.ChooseTable(QStringLiteral("SessionInfo"));
+    auto* grid = program.Find<DBGrid>("dbgSelectedTable");
+    auto* menu = program.Find<QMenu>("ppmDatabase");
+    emit menu->aboutToShow();
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("mnuSelectSession"))->isVisible());
+    TableBrowserModel* browser = program.Browser();
+    const int code = browser->Columns().indexOf(QStringLiteral("SessionCode"));
+    for (int row = 0; row < browser->rowCount(); ++row)
+        if (browser->index(row, code).data().toString() == QStringLiteral("Q1"))
+            grid->setCurrentIndex(browser->index(row, code));
+    program.Dialog().SelectSession();
+    EXPECT_EQ(model.CurrentSession.RunName, QStringLiteral("Qualifying"));
+    EXPECT_GE(FindCompetitor(model, QStringLiteral("31"), false), 0);
+    EXPECT_EQ(program.Db().fileName(), file);
+    // A row with no start time: the latest session.
+    ASSERT_TRUE(browser->insertRows(browser->rowCount(), 1));
+    grid->setCurrentIndex(browser->index(browser->rowCount() - 1, 0));
+    program.Dialog().SelectSession();
+    EXPECT_EQ(model.CurrentSession.RunName, QStringLiteral("Race 1"));
+
+    // Merge: the other file's rows appended.
+    const int before = program.Rows("SELECT count(*) FROM Competitors").value(0).toInt();
+    QTemporaryDir other;
+    program.chosenFile = WriteRestoreFixture(other.path(), QStringLiteral("Other.abs"));
+    program.Find<QPushButton>("btnMergeSessions")->click();
+    EXPECT_TRUE(program.messages.contains(QStringLiteral("Database merged."))) << program.messages.join('\n').toStdString();
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM Competitors").value(0).toInt(), before + 2);
+}
+
+TEST(SetupDatabaseTab, FolderRowsPickAndCleanWithoutTouchingOpenFiles)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    QTemporaryDir logs;
+    program.chosenFolder = logs.path();
+    program.Find<QPushButton>("btnLogPath")->click();
+    auto* logPath = program.Find<QLineEdit>("edtLogPath");
+    EXPECT_EQ(logPath->text(), logs.path() + "/");
+    for (const char* name : {"a.log", "b.txt"}) {
+        QFile f(logs.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir(logs.path()).mkdir(QStringLiteral("sub"));
+    QFile inner(logs.filePath(QStringLiteral("sub/c.log")));
+    ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+    inner.close();
+
+    program.answerYes = false;
+    program.Find<QPushButton>("btnDeleteLogfiles")->click();
+    EXPECT_TRUE(QFile::exists(logs.filePath(QStringLiteral("a.log"))));
+    ASSERT_EQ(program.questions.size(), 1);
+    EXPECT_TRUE(program.questions[0].contains(logs.path()));
+
+    program.answerYes = true;
+    program.Find<QPushButton>("btnDeleteLogfiles")->click();
+    EXPECT_FALSE(QFile::exists(logs.filePath(QStringLiteral("a.log"))));
+    EXPECT_TRUE(QFile::exists(logs.filePath(QStringLiteral("b.txt"))));
+    EXPECT_TRUE(QFile::exists(logs.filePath(QStringLiteral("sub/c.log"))));
+
+    // The session folder: the open database and its journal stay.
+    const QString database = program.Db().fileName();
+    const QString folder = QFileInfo(database).absolutePath();
+    QFile old(folder + "/old.bin");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    program.Find<QLineEdit>("edtDatabasePath")->setText(folder + "/");
+    program.Find<QPushButton>("btnDeleteSessionFiles")->click();
+    EXPECT_TRUE(QFile::exists(database));
+    EXPECT_FALSE(QFile::exists(folder + "/old.bin"));
+    EXPECT_TRUE(program.Db().isOpen());
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM sqlite_master WHERE name = 'SessionInfo'"), QStringList{"1"});
+
+    // A folder that does not exist: a message.
+    program.Find<QLineEdit>("edtDatabasePath")->setText(folder + "/missing/");
+    program.Find<QPushButton>("btnDeleteSessionFiles")->click();
+    EXPECT_EQ(program.messages.size(), 1);
+}
+
+} // namespace
