@@ -120,6 +120,8 @@ QWidget* TfrmSetup::BuildGraphingTab()
     sectionList_->setToolTip(QStringLiteral("Section to analyze"));
     connect(sectionList_, &QListWidget::itemClicked, this, &TfrmSetup::SelectSection);
     middle->addWidget(sectionList_, 1);
+    // The groups keep their height while the section list is hidden.
+    middle->addStretch(1);
     right->addStretch(1);
     return tab;
 }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -404,4 +405,81 @@ TEST(SetupGraphingTab, BoxesAndButtonsClickTheGraphsItems)
     EXPECT_TRUE(graph.State.CarList.isEmpty());
     program.Control<QPushButton>("btnShowGraph")->click();
     EXPECT_TRUE(graph.isVisible());
+}
+
+TEST(SetupTrackMapTab, ButtonsRunTheMapsCommandsAndTheFileDialogOnBrowse)
+{
+    MapTabsProgram program;
+    int fileDialogs = 0;
+    PickDialogHandlers files;
+    files.file = [&fileDialogs](const FileDialogRequest& request) {
+        ++fileDialogs;
+        EXPECT_EQ(request.title, M("Load Track Map"));
+        return QString();
+    };
+    ScopedPickDialogHandlers scripted(files);
+    ASSERT_TRUE(program.StartOn("tabTrackmap"));
+    TfrmCarTracker& map = program.Map();
+    const QString mapFile = program.Text("edtTrackMap");
+    program.Control<QPushButton>("btnLoadTrackMap")->click();
+    QTest::mouseDClick(program.Control<QLineEdit>("edtTrackMap"), Qt::LeftButton);
+    EXPECT_EQ(fileDialogs, 2);
+    EXPECT_EQ(program.Text("edtTrackMap"), mapFile);
+
+    const qsizetype labels = map.Definition.CustomLabels.size();
+    program.Control<QPushButton>("btnTrackMapAddLabels")->click();
+    EXPECT_EQ(map.Definition.CustomLabels.size(), labels + 1);
+
+    map.DisplayTimer->stop();
+    program.Control<QPushButton>("btnUnstickCars")->click();
+    EXPECT_TRUE(map.DisplayTimer->isActive());
+}
+
+TEST(SetupTrackMapTab, DecimalBoxesStoreTheirNumberAndIgnoreOtherTexts)
+{
+    MapTabsProgram program;
+    ASSERT_TRUE(program.StartOn("tabTrackmap"));
+    MapOptions& options = program.Map().Options;
+    struct Case
+    {
+        const char* box;
+        double MapOptions::*value;
+        const char* typed;
+        double stored;
+    };
+    const Case cases[] = {
+        {"edtCautionSpeed", &MapOptions::CautionSpeed, "62.5", 62.5},
+        {"edtCautionSpeed", &MapOptions::CautionSpeed, "abc", 62.5},
+        {"edtCautionSpeed", &MapOptions::CautionSpeed, "0", 62.5},
+        {"edtMinimumSpacing", &MapOptions::MinSpacing, "7.25", 7.25},
+        {"edtMinimumSpacing", &MapOptions::MinSpacing, "-1", 7.25},
+        {"edtSlowThreshold", &MapOptions::SlowThreshold, "2.5", 2.5},
+        {"edtSlowThreshold", &MapOptions::SlowThreshold, "", 2.5},
+    };
+    for (const Case& c : cases) {
+        program.Type(c.box, QString::fromLatin1(c.typed).replace(QLatin1Char('.'), QLocale().decimalPoint()));
+        EXPECT_DOUBLE_EQ(options.*c.value, c.stored) << c.box << " " << c.typed;
+    }
+    program.Dialog().RefreshSettings();
+    EXPECT_EQ(program.Text("edtCautionSpeed"), QLocale().toString(62.5, 'f', 1));
+    EXPECT_TRUE(program.kit.dialogs.messages.isEmpty());
+}
+
+TEST(SetupGraphingTab, WithoutAGraphWindowOnlyTheAnalysisTypeIsSet)
+{
+    TfrmSetup dialog{SetupServices{}};
+    QButtonGroup* type = dialog.findChild<QGroupBox*>(M("rdoGraphType"))->findChild<QButtonGroup*>();
+    QButtonGroup* compare = dialog.findChild<QGroupBox*>(M("rdoCompareLap"))->findChild<QButtonGroup*>();
+    dialog.tabGraphingShow();
+    EXPECT_EQ(type->checkedId(), 0);
+    EXPECT_EQ(compare->checkedId(), -1);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(M("edtLineWidth"))->text(), QString());
+    // Clicks and a section choice find no graph.
+    type->button(1)->click();
+    auto* list = dialog.findChild<QListWidget*>(M("SectionList"));
+    auto* entry = new QListWidgetItem(M("S1"), list);
+    ScriptedDialogs dialogs;
+    ScopedDialogHandlers scripted(dialogs.Handlers());
+    emit list->itemClicked(entry);
+    EXPECT_EQ(dialogs.messages, QStringList{M("Section not found.")});
 }
