@@ -20,10 +20,13 @@
 #include "grids/livesectionspart.h"
 #include "grids/resultsgridpart.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "rmonitor2feed/rmonitorconverter.h"
 #include "sessiondb/databasehelpers.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/timetext.h"
+#include "support/feedlog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -240,20 +243,44 @@ PlayedRace PlayLive(const std::string& feed, const QString& folder)
     return played;
 }
 
-class SessionViews : public ::testing::Test
+// The feeds played: a generated race, the bundled sample and a recording of a timing system that
+// speaks another protocol (converted to feed lines as the program's converter does).
+enum class PlayedFeed { Generated, Sample, Recording };
+
+std::string FeedText(PlayedFeed feed)
+{
+    switch (feed) {
+    case PlayedFeed::Generated:
+        return GenerateRaceFeedText(ShortRace());
+    case PlayedFeed::Sample:
+        return ReadFileBytes(CORVALO_TEST_DATA "/../../samples/cota-sample.log");
+    case PlayedFeed::Recording: {
+        RMonitorConversionReport report;
+        return ConvertRMonitorRecording(ReadRMonitorRecording(ReadFileBytes(CORVALO_TEST_DATA "/rmonitor/TestGap.txt")),
+                                        {}, report);
+    }
+    }
+    return {};
+}
+
+// Each feed is played live once for all the tests that look at it.
+PlayedRace& PlayedOnce(PlayedFeed feed)
+{
+    static QTemporaryDir folder;
+    static std::map<PlayedFeed, std::unique_ptr<PlayedRace>> played;
+    std::unique_ptr<PlayedRace>& race = played[feed];
+    if (!race) {
+        const ViewFactories factories;
+        const QString place = folder.path() + QStringLiteral("/feed") + QString::number(int(feed));
+        QDir().mkpath(place);
+        race = std::make_unique<PlayedRace>(PlayLive(FeedText(feed), place));
+    }
+    return *race;
+}
+
+class SessionViewsBase : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder_ = new QTemporaryDir;
-        const ViewFactories factories;
-        played_ = new PlayedRace(PlayLive(GenerateRaceFeedText(ShortRace()), folder_->path()));
-    }
-    static void TearDownTestSuite()
-    {
-        delete played_;
-        delete folder_;
-    }
 
     // Brings the played race back in a fresh program and compares the parts named, once in a
     // program keeping times in milliseconds and once in one set to "use 0.1ms" (which holds only
@@ -279,12 +306,31 @@ protected:
         }
     }
 
-    static QTemporaryDir* folder_;
     static PlayedRace* played_;
 };
 
-QTemporaryDir* SessionViews::folder_ = nullptr;
-PlayedRace* SessionViews::played_ = nullptr;
+PlayedRace* SessionViewsBase::played_ = nullptr;
+
+class SessionViews : public SessionViewsBase, public ::testing::WithParamInterface<PlayedFeed>
+{
+protected:
+    void SetUp() override { played_ = &PlayedOnce(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Feeds, SessionViews,
+                         ::testing::Values(PlayedFeed::Generated, PlayedFeed::Sample, PlayedFeed::Recording),
+                         [](const ::testing::TestParamInfo<PlayedFeed>& info) {
+                             return std::string(info.param == PlayedFeed::Generated ? "GeneratedRace"
+                                                : info.param == PlayedFeed::Sample  ? "BundledSample"
+                                                                                    : "ConvertedRecording");
+                         });
+
+class SessionViewsOfTheGeneratedRace : public SessionViewsBase
+{
+protected:
+    void SetUp() override { played_ = &PlayedOnce(PlayedFeed::Generated); }
+};
+
 
 // Both ways show the results grid with both column sets, the live sections rows (a "± FLT" the
 // live session measured, 0.000 at the start/finish line too, and none that it did not), the
@@ -292,7 +338,7 @@ PlayedRace* SessionViews::played_ = nullptr;
 // first), the session's clock, flag word, laps to go and flag totals, and its title. Not the same
 // after a restore: the projection of a lap in progress that started just after the car's fastest
 // lap (see the restore's case).
-TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
+TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
     ExpectSameParts(
         [](TfrmMain& main) {
@@ -311,7 +357,7 @@ TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
         {QStringLiteral("Proj."), QStringLiteral("± P1")});
 }
 
-TEST_F(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
+TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
 {
     ASSERT_FALSE(played_->SessionFile.isEmpty());
     ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); },
@@ -348,9 +394,9 @@ Screen ByCar(Screen screen, const Screen* shown = nullptr)
 // car's laps, lap times, gaps, differences, laps since its stop, class and fast lap. Compared by
 // car: the places and class places, the driver, the projected lap, the pit stops and the status
 // are left out (see the comment in the test), and so are the live sections and the strip.
-TEST_F(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
+TEST_P(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
 {
-    ASSERT_EQ(played_->Moments.size(), 10u);
+    ASSERT_GE(played_->Moments.size(), 5u);
     const QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
                                QStringLiteral("status flag"),   QStringLiteral("status clock"),
                                QStringLiteral("status totals"), QStringLiteral("title")};
@@ -378,9 +424,9 @@ TEST_F(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
 // code in the title. Not the venue, which comes with the track message, nor the cars' rows and the
 // live sections: tracks, entries, laps, crossings and section times of the skipped part are lost
 // ("Jump To ignores any data skipped").
-TEST_F(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
+TEST_P(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
 {
-    ASSERT_EQ(played_->Moments.size(), 10u);
+    ASSERT_GE(played_->Moments.size(), 5u);
     ASSERT_FALSE(played_->Log.isEmpty());
     const ViewFactories factories;
     ProgramKit kit({QStringLiteral("-offline")});
@@ -408,7 +454,7 @@ TEST_F(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
 // Replay > Load File of another recording (the bundled sample) while the played race is shown, then
 // Jump To: the sample's run starts a new session (the question answered Yes), so no car of the race
 // stays in the results grid, also after Close File.
-TEST_F(SessionViews, AJumpIntoAnotherRecordingLeavesNoneOfTheShownSessionInTheGrids)
+TEST_F(SessionViewsOfTheGeneratedRace, AJumpIntoAnotherRecordingLeavesNoneOfTheShownSessionInTheGrids)
 {
     ASSERT_FALSE(played_->Log.isEmpty());
     const ViewFactories factories;
