@@ -850,17 +850,33 @@ void ComputeOverallRank(RaceModel& model)
     }
 }
 
-bool PlaceByOverallRank(RaceModel& model)
+namespace {
+
+// `order` as the cars' own `rank` field places them (entry values their laps); false, with the
+// order left empty, when no car holds a rank.
+bool PlaceByHeldRank(RaceModel& model, TArrayOfScoreboard& order, int32_t TCompetitorInfo::*rank)
 {
-    TArrayOfScoreboard& order = model.OverallRankOrder;
     ResetOrdering(order);
     bool placed = false;
     for (qsizetype i = 0; i < model.CompetitorList.size(); ++i) {
         const TCompetitorInfo& car = model.CompetitorList.at(i);
-        if (car.ActiveNumber.isEmpty() || car.OverallRank < 1 || car.OverallRank > kMaxTableIndex)
+        const int32_t place = car.*rank;
+        if (car.ActiveNumber.isEmpty() || place < 1 || place > kMaxTableIndex)
             continue;
-        SetOrderingEntry(order, car.OverallRank, int32_t(i), car.Laps);
+        SetOrderingEntry(order, place, int32_t(i), car.Laps);
         placed = true;
     }
     return placed;
+}
+
+} // namespace
+
+bool PlaceByOverallRank(RaceModel& model)
+{
+    return PlaceByHeldRank(model, model.OverallRankOrder, &TCompetitorInfo::OverallRank);
+}
+
+bool PlaceByPosition(RaceModel& model)
+{
+    return PlaceByHeldRank(model, model.MainOrder, &TCompetitorInfo::Position);
 }

@@ -39,3 +39,9 @@ void ComputeOverallRank(RaceModel& model);
 // which a recount can only guess where overall best times are equal. False, with the order left
 // empty, when no car holds a rank.
 bool PlaceByOverallRank(RaceModel& model);
+
+// MainOrder as the cars' own Position places them (entry values their laps): a session read back
+// keeps the running order the live program showed, which the feed placed and which a recount from
+// laps and elapsed times does not give again (cars in the pit lane without a time, ties). False,
+// with the order left empty, when no car holds a place.
+bool PlaceByPosition(RaceModel& model);

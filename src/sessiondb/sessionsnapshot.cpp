@@ -169,7 +169,13 @@ void Recompute(RaceModel& staged, RaceModel& log, const char*& step)
     staged.setViewSource(ViewSource::Live);
     staged.ViewSession = staged.CurrentSession;
     const QList<SavedGaps> gaps = TakeGaps(staged.CompetitorList);
-    Guarded(log, "ComputeRunningOrder", [&] { ComputeRunningOrder(staged); });
+    // The running order of the live program where the file holds the cars' places (the feed's,
+    // which a recount from laps and elapsed times does not give again: cars in the pit lane
+    // without a time, equal times); recounted when no car holds one.
+    Guarded(log, "ComputeRunningOrder", [&] {
+        if (!PlaceByPosition(staged))
+            ComputeRunningOrder(staged);
+    });
     PutBackGaps(staged.CompetitorList, gaps);
     // The overall order of the live program where the file holds its ranks.
     Guarded(log, "ComputeOverallRank", [&] {

@@ -20,10 +20,13 @@
 #include "grids/livesectionspart.h"
 #include "grids/resultsgridpart.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "rmonitor2feed/rmonitorconverter.h"
 #include "sessiondb/databasehelpers.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/timetext.h"
+#include "support/feedlog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -240,20 +243,44 @@ PlayedRace PlayLive(const std::string& feed, const QString& folder)
     return played;
 }
 
-class SessionViews : public ::testing::Test
+// The feeds played: a generated race, the bundled sample and a recording of a timing system that
+// speaks another protocol (converted to feed lines as the program's converter does).
+enum class PlayedFeed { Generated, Sample, Recording };
+
+std::string FeedText(PlayedFeed feed)
+{
+    switch (feed) {
+    case PlayedFeed::Generated:
+        return GenerateRaceFeedText(ShortRace());
+    case PlayedFeed::Sample:
+        return ReadFileBytes(CORVALO_TEST_DATA "/../../samples/cota-sample.log");
+    case PlayedFeed::Recording: {
+        RMonitorConversionReport report;
+        return ConvertRMonitorRecording(ReadRMonitorRecording(ReadFileBytes(CORVALO_TEST_DATA "/rmonitor/TestGap.txt")),
+                                        {}, report);
+    }
+    }
+    return {};
+}
+
+// Each feed is played live once for all the tests that look at it.
+PlayedRace& PlayedOnce(PlayedFeed feed)
+{
+    static QTemporaryDir folder;
+    static std::map<PlayedFeed, std::unique_ptr<PlayedRace>> played;
+    std::unique_ptr<PlayedRace>& race = played[feed];
+    if (!race) {
+        const ViewFactories factories;
+        const QString place = folder.path() + QStringLiteral("/feed") + QString::number(int(feed));
+        QDir().mkpath(place);
+        race = std::make_unique<PlayedRace>(PlayLive(FeedText(feed), place));
+    }
+    return *race;
+}
+
+class SessionViewsBase : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        folder_ = new QTemporaryDir;
-        const ViewFactories factories;
-        played_ = new PlayedRace(PlayLive(GenerateRaceFeedText(ShortRace()), folder_->path()));
-    }
-    static void TearDownTestSuite()
-    {
-        delete played_;
-        delete folder_;
-    }
 
     // Brings the played race back in a fresh program and compares the parts named, once in a
     // program keeping times in milliseconds and once in one set to "use 0.1ms" (which holds only
@@ -279,12 +306,31 @@ protected:
         }
     }
 
-    static QTemporaryDir* folder_;
     static PlayedRace* played_;
 };
 
-QTemporaryDir* SessionViews::folder_ = nullptr;
-PlayedRace* SessionViews::played_ = nullptr;
+PlayedRace* SessionViewsBase::played_ = nullptr;
+
+class SessionViews : public SessionViewsBase, public ::testing::WithParamInterface<PlayedFeed>
+{
+protected:
+    void SetUp() override { played_ = &PlayedOnce(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Feeds, SessionViews,
+                         ::testing::Values(PlayedFeed::Generated, PlayedFeed::Sample, PlayedFeed::Recording),
+                         [](const ::testing::TestParamInfo<PlayedFeed>& info) {
+                             return std::string(info.param == PlayedFeed::Generated ? "GeneratedRace"
+                                                : info.param == PlayedFeed::Sample  ? "BundledSample"
+                                                                                    : "ConvertedRecording");
+                         });
+
+class SessionViewsOfTheGeneratedRace : public SessionViewsBase
+{
+protected:
+    void SetUp() override { played_ = &PlayedOnce(PlayedFeed::Generated); }
+};
+
 
 // Both ways show the results grid with both column sets, the live sections rows (a "± FLT" the
 // live session measured, 0.000 at the start/finish line too, and none that it did not), the
@@ -292,8 +338,32 @@ PlayedRace* SessionViews::played_ = nullptr;
 // first), the session's clock, flag word, laps to go and flag totals, and its title. Not the same
 // after a restore: the projection of a lap in progress that started just after the car's fastest
 // lap (see the restore's case).
-TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
+TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
+    // The live program projected the lap in progress at the start/finish crossing, before the
+    // completed lap's message made the lap just run the car's fastest; the restore projects from
+    // the fastest lap the car ended with (two cars of the generated race differ there).
+    QStringList notHeld = {QStringLiteral("Proj."), QStringLiteral("± P1")};
+    // The database's result row holds the differences and the status of the car's latest
+    // completed-lap message as the feed sent them, on every message. The live car keeps its gap
+    // texts from its last lap while it runs in a race, and keeps "IN PIT" when the feed says
+    // "Active" (a car that never left the pit lane, or one that stopped); the recorded feeds do
+    // both, the generated race neither.
+    QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
+                         QStringLiteral("live sections"), QStringLiteral("fastest splits"),
+                         QStringLiteral("status flag"),   QStringLiteral("status clock"),
+                         QStringLiteral("status totals"), QStringLiteral("title")};
+    if (GetParam() != PlayedFeed::Generated) {
+        notHeld << QStringLiteral("Gap") << QStringLiteral("Diff") << QStringLiteral("Status");
+        // The database holds no time remaining: the restored To Go is 0 where the recorded
+        // feeds' heartbeats gave one (the generated race ends with none).
+        parts.removeAll(QStringLiteral("status totals"));
+        // Not yet the same for the recorded feeds: the restore shows a section time of the lap in
+        // progress in the last section columns of cars whose live row had none there, and the
+        // fastest-splits strip's best-lap row is another.
+        parts.removeAll(QStringLiteral("live sections"));
+        parts.removeAll(QStringLiteral("fastest splits"));
+    }
     ExpectSameParts(
         [](TfrmMain& main) {
             auto* commands = main.findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
@@ -302,22 +372,27 @@ TEST_F(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
             commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
             return commands->RestoreSession();
         },
-        {QStringLiteral("results R"), QStringLiteral("results Q"), QStringLiteral("live sections"),
-         QStringLiteral("fastest splits"), QStringLiteral("status flag"), QStringLiteral("status clock"),
-         QStringLiteral("status totals"), QStringLiteral("title")},
-        // The live program projected the lap in progress at the start/finish crossing, before the
-        // completed lap's message made the lap just run the car's fastest; the restore projects
-        // from the fastest lap the car ended with (two cars of the race differ there).
-        {QStringLiteral("Proj."), QStringLiteral("± P1")});
+        parts, notHeld);
 }
 
-TEST_F(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
+TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
 {
     ASSERT_FALSE(played_->SessionFile.isEmpty());
-    ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); },
-                    {QStringLiteral("results R"), QStringLiteral("results Q"), QStringLiteral("live sections"),
-                     QStringLiteral("fastest splits"), QStringLiteral("status flag"), QStringLiteral("status clock"),
-                     QStringLiteral("status totals"), QStringLiteral("title")});
+    QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
+                         QStringLiteral("live sections"), QStringLiteral("fastest splits"),
+                         QStringLiteral("status flag"),   QStringLiteral("status clock"),
+                         QStringLiteral("status totals"), QStringLiteral("title")};
+    QStringList notYetTheSame;
+    if (GetParam() != PlayedFeed::Generated) {
+        // Not yet the same for the recorded feeds: the projected lap's mark ("**" where live
+        // showed "*"), the live sections' marks and the section times of cars in the pit lane,
+        // and the best-lap rows of the fastest-splits strip.
+        notYetTheSame << QStringLiteral("Proj.");
+        parts.removeAll(QStringLiteral("live sections"));
+        parts.removeAll(QStringLiteral("fastest splits"));
+    }
+    ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); }, parts,
+                    notYetTheSame);
 }
 
 // The results grids' rows by car: the title row, then the rows of the cars `shown` gives a row
@@ -348,9 +423,9 @@ Screen ByCar(Screen screen, const Screen* shown = nullptr)
 // car's laps, lap times, gaps, differences, laps since its stop, class and fast lap. Compared by
 // car: the places and class places, the driver, the projected lap, the pit stops and the status
 // are left out (see the comment in the test), and so are the live sections and the strip.
-TEST_F(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
+TEST_P(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
 {
-    ASSERT_EQ(played_->Moments.size(), 10u);
+    ASSERT_GE(played_->Moments.size(), 5u);
     const QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
                                QStringLiteral("status flag"),   QStringLiteral("status clock"),
                                QStringLiteral("status totals"), QStringLiteral("title")};
@@ -358,15 +433,29 @@ TEST_F(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
     // places), the driver of the car's last lap for the driver who took over in the pit, the
     // projection of the lap in progress, a stop count the feed gave, and a car's status at a
     // pit-lane crossing.
-    const QStringList notYetTheSame = {QStringLiteral("P"),     QStringLiteral("PIC"),  QStringLiteral("Name"),
-                                       QStringLiteral("Proj."), QStringLiteral("Pits"), QStringLiteral("Status")};
+    QStringList notYetTheSame = {QStringLiteral("P"),     QStringLiteral("PIC"),  QStringLiteral("Name"),
+                                 QStringLiteral("Proj."), QStringLiteral("Pits"), QStringLiteral("Status")};
+    // For the recorded feeds also: a car whose status is not a running one shows it as its gap
+    // and difference ("IN PIT", where cars wait in the pit lane while the feed calls them
+    // "Active"), and the status is left out; the recordings begin with cars that ran laps before,
+    // whose fast lap the feed gave and no lap record of the session holds for the rebuild to
+    // find. Not yet the same there either: a car whose lap ended before the moment while its lap message
+    // came after the moment's heartbeat shows that lap replayed (laps, lap time, laps since its
+    // stop), and the first moment's time of day is the heartbeat's live, two seconds on.
+    QStringList comparedParts = parts;
+    if (GetParam() != PlayedFeed::Generated) {
+        notYetTheSame << QStringLiteral("Gap") << QStringLiteral("Diff") << QStringLiteral("FastTime")
+                      << QStringLiteral("FL") << QStringLiteral("Laps") << QStringLiteral("LapTime")
+                      << QStringLiteral("LSP");
+        comparedParts.removeAll(QStringLiteral("status clock"));
+    }
     QStringList differences;
     for (const Moment& moment : played_->Moments) {
         ASSERT_FALSE(moment.Replayed.empty()) << moment.Elapsed.toStdString();
         // The live grid can leave a row empty for a moment while a car is in the pit lane (a fault
         // of the live grid, seen at some moments): the cars it shows are compared.
         const Screen replayed = ByCar(moment.Replayed, &moment.Live);
-        for (const QString& difference : Compare(ByCar(moment.Live), replayed, parts, notYetTheSame))
+        for (const QString& difference : Compare(ByCar(moment.Live), replayed, comparedParts, notYetTheSame))
             differences << moment.Elapsed + QStringLiteral(" ") + difference;
     }
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
@@ -378,9 +467,9 @@ TEST_F(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
 // code in the title. Not the venue, which comes with the track message, nor the cars' rows and the
 // live sections: tracks, entries, laps, crossings and section times of the skipped part are lost
 // ("Jump To ignores any data skipped").
-TEST_F(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
+TEST_P(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
 {
-    ASSERT_EQ(played_->Moments.size(), 10u);
+    ASSERT_GE(played_->Moments.size(), 5u);
     ASSERT_FALSE(played_->Log.isEmpty());
     const ViewFactories factories;
     ProgramKit kit({QStringLiteral("-offline")});
@@ -388,8 +477,14 @@ TEST_F(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
     auto* replay = kit.main->findChild<ReplayLoop*>();
     ASSERT_NE(replay, nullptr);
     ASSERT_EQ(replay->LoadFile(played_->Log), ReplayLoop::LoadResult::Loaded);
-    const QStringList parts = {QStringLiteral("status flag"), QStringLiteral("status clock"),
-                               QStringLiteral("status totals")};
+    QStringList parts = {QStringLiteral("status flag"), QStringLiteral("status clock"),
+                         QStringLiteral("status totals")};
+    // Not yet the same for the converted recording: at one moment the jump's Elapsed is one second
+    // on (and To Go one second short) and its Green count 1 where live showed 0.
+    if (GetParam() == PlayedFeed::Recording) {
+        parts.removeAll(QStringLiteral("status clock"));
+        parts.removeAll(QStringLiteral("status totals"));
+    }
     QStringList differences;
     for (const Moment& moment : played_->Moments) {
         replay->JumpTo(moment.Elapsed);
@@ -408,7 +503,7 @@ TEST_F(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
 // Replay > Load File of another recording (the bundled sample) while the played race is shown, then
 // Jump To: the sample's run starts a new session (the question answered Yes), so no car of the race
 // stays in the results grid, also after Close File.
-TEST_F(SessionViews, AJumpIntoAnotherRecordingLeavesNoneOfTheShownSessionInTheGrids)
+TEST_F(SessionViewsOfTheGeneratedRace, AJumpIntoAnotherRecordingLeavesNoneOfTheShownSessionInTheGrids)
 {
     ASSERT_FALSE(played_->Log.isEmpty());
     const ViewFactories factories;

@@ -1,3 +1,4 @@
+#include "model/orderings.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionfile.h"
@@ -190,6 +191,40 @@ TEST_F(SessionSnapshot, SavedSessionLoadsBackInPlaceOfAnother)
     EXPECT_EQ(loaded.Database->Session.fileName(), DatabaseFile(source));
     EXPECT_EQ(Rows(DatabaseFile(source), "LineCrossingLog"), CountNamedCrossings(source));
     EXPECT_EQ(Rows(DatabaseFile(source), "Stints"), Stints(source));
+}
+
+// The running order comes back as the feed placed the cars (their own places), not as a recount
+// from laps and elapsed times would place them; without any place the order is recounted.
+TEST_F(SessionSnapshot, LoadedRunningOrderIsTheCarsOwnPlaces)
+{
+    RaceModel source;
+    BuildRaceModel(source, SmallRace(5));
+    ASSERT_GT(PlacesInOrdering(source.MainOrder), 3);
+    // The feed put the second and the last car ahead of the leader (a place a recount never gives).
+    const int32_t leader = source.MainOrder.at(1).CompetitorIndex;
+    const int32_t second = source.MainOrder.at(2).CompetitorIndex;
+    const int32_t last = source.MainOrder.at(PlacesInOrdering(source.MainOrder)).CompetitorIndex;
+    source.CompetitorList[second].Position = 1;
+    source.CompetitorList[last].Position = 2;
+    source.CompetitorList[leader].Position = PlacesInOrdering(source.MainOrder);
+    QList<int32_t> placed = OrderIndexes(source.MainOrder);
+    placed.removeAll(second);
+    placed.removeAll(last);
+    placed.removeAll(leader);
+    placed = QList<int32_t>{second, last} + placed + QList<int32_t>{leader};
+
+    SnapshotLoadHooks hooks;
+    hooks.Confirm = [](const QString&) { return false; };
+    RaceModel loaded;
+    ASSERT_TRUE(Apply(loaded, Snapshot(source), hooks).Ok);
+    EXPECT_EQ(OrderIndexes(loaded.MainOrder), placed);
+
+    for (TCompetitorInfo& car : source.CompetitorList)
+        car.Position = 0;
+    RaceModel recounted;
+    ASSERT_TRUE(Apply(recounted, Snapshot(source), hooks).Ok);
+    EXPECT_EQ(PlacesInOrdering(recounted.MainOrder), source.CompetitorList.size());
+    EXPECT_EQ(recounted.MainOrder.at(1).CompetitorIndex, leader);
 }
 
 TEST_F(SessionSnapshot, EverySnapshotBlockStartsWithTheVersionOneHeader)
