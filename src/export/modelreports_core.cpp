@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -404,8 +405,8 @@ constexpr SectorLogColumn kSectorLogColumns[] = {{"Car", 3},     {"Lap", 3}, {"D
                                                  {"Engine", 8}};
 constexpr int kSectorLogEngineColumn = 9;
 
-// The rows of one section: every time above 0 on a lap whose SessionLog row (same session) and
-// Competitors row (same session and class) exist, fastest first, equal times in the order logged.
+// The rows of one section: every logged time on a lap whose SessionLog row (same session) and
+// Competitors row (same session and class) exist, with the time's bounds left to the caller.
 // "+S1.Lap" keeps the lap test off the lap index: SQLite would otherwise carry "Lap > 0" over to
 // SessionLog's Laps and search every lap of the car for each row instead of the one lap.
 QByteArray SectorLogFrom(const SessionDatabase& db)
@@ -415,7 +416,7 @@ QByteArray SectorLogFrom(const SessionDatabase& db)
            " S2 ON S2.Number = S1.Number AND S2.Laps = S1.Lap AND S2.SessionCode IS S1.SessionCode JOIN " +
            QuoteSqlName(db.CompetitorsTable->tableName()).toUtf8() +
            " C1 ON C1.Number = S2.Number AND C1.Class = S2.Class AND C1.SessionCode IS S2.SessionCode"
-           " WHERE S1.Section = ? AND S1.SectionTime > 0 AND S1.Lap IS NOT NULL AND +S1.Lap > 0";
+           " WHERE S1.Section = ? AND S1.Lap IS NOT NULL AND +S1.Lap > 0";
 }
 
 std::optional<double> Seconds(const SqlStatement& q, int column, double divisor)
@@ -534,12 +535,13 @@ bool SectorTimesLog::StartSection()
 
     EnsureSessionLogCarIndex(db_);
     EnsureSectorReportIndex(db_, indexMadeUnder_);
-    SqlStatement count = db_.Session.prepare("SELECT COUNT(*)" + SectorLogFrom(db_));
+    SqlStatement count = db_.Session.prepare("SELECT COUNT(*)" + SectorLogFrom(db_) + " AND S1.SectionTime > 0");
     count.bindText(1, name);
     rowCount_ = count.step() ? count.int64(0) : 0;
     written_ = 0;
-    lastTime_ = -1;
-    lastId_ = -1;
+    // Times above 0 only: "SectionTime >= 0 AND (SectionTime > 0 OR IDX > the largest)".
+    lastTime_ = 0;
+    lastId_ = std::numeric_limits<int64_t>::max();
     return true;
 }
 
@@ -555,11 +557,14 @@ bool SectorTimesLog::WriteChunk()
     const int32_t divisor = SessionTimeDivisor(model.CurrentSession);
     const double trackLength = model.TrackModel.TrackLength;
     const int last = options_.Engine ? kSectorLogEngineColumn : kSectorLogEngineColumn - 1;
+    // The next rows after (lastTime_, lastId_): "SectionTime >= ?" lets the index search start at
+    // the last time written, where an OR of both bounds would read the section from its start
+    // again for every chunk.
     SqlStatement& q = db_.Session.cached(
         "SELECT S1.Number, S1.Lap, S1.Driver, S2.LapTime, S2.MinGapOnStraights, S1.SectionTime, S1.GapOnTrack,"
         " C1.Engine, S1.IDX" +
         SectorLogFrom(db_) +
-        " AND (S1.SectionTime > ? OR (S1.SectionTime = ? AND S1.IDX > ?)) ORDER BY S1.SectionTime, S1.IDX LIMIT ?");
+        " AND S1.SectionTime >= ? AND (S1.SectionTime > ? OR S1.IDX > ?) ORDER BY S1.SectionTime, S1.IDX LIMIT ?");
     q.bindText(1, section->Name);
     q.bindInt64(2, lastTime_);
     q.bindInt64(3, lastTime_);

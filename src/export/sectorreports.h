@@ -82,7 +82,7 @@ private:
     int64_t written_ = 0;  // rows of the current section written
     int64_t rowCount_ = 0; // rows of the current section
     // Where the next chunk starts: after this time and row number.
-    int64_t lastTime_ = -1;
+    int64_t lastTime_ = 0;
     int64_t lastId_ = -1;
     int chunkRows_ = 500;
     uint64_t indexMadeUnder_ = 0;
