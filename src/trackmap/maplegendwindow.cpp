@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -116,7 +118,7 @@ TfrmLegend::TfrmLegend(LegendServices services, QWidget* parent)
 TfrmLegend::~TfrmLegend()
 {
     timer_->stop();
-    if (!services_.SettingsToWrite)
+    if (!SaveOnDestroy || !services_.SettingsToWrite)
         return;
     const QString file = services_.SettingsToWrite();
     if (file.isEmpty())
@@ -180,7 +182,8 @@ void TfrmLegend::LoadSettings(const IniFile& ini, const QString&)
 void InstallMapLegend(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
-    WindowSet::SetFactory(QStringLiteral("TfrmLegend"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
+    auto made = std::make_shared<QList<QPointer<TfrmLegend>>>();
+    WindowSet::SetFactory(QStringLiteral("TfrmLegend"), [owner, made](const StartupWindowEntry& entry, QWidget* parent) {
         if (!owner)
             return MadeWindow{};
         LegendServices services;
@@ -215,6 +218,15 @@ void InstallMapLegend(TfrmMain& main)
         auto* legend = new TfrmLegend(std::move(services), parent);
         legend->setObjectName(entry.ObjectName);
         legend->setWindowTitle(entry.Caption);
+        made->append(legend);
         return MadeWindow{legend, legend};
     });
+    std::function<void()> previous = main.steps.keepSettingsFile;
+    main.steps.keepSettingsFile = [previous, made] {
+        if (previous)
+            previous();
+        for (const QPointer<TfrmLegend>& legend : *made)
+            if (legend)
+                legend->SaveOnDestroy = false;
+    };
 }

@@ -58,6 +58,9 @@ public:
 
     bool IsVisible() const override { return isVisible(); }
     bool SaveSettings(IniFile& ini, const QString& section, QString* error) override;
+    // Cleared when the user chose not to save the settings at shut-down: the placement is then
+    // not written when the window goes.
+    bool SaveOnDestroy = true;
     void LoadSettings(const IniFile& ini, const QString& section) override;
 
 protected:
