@@ -565,7 +565,8 @@ void FastestSplits::Fill(RaceModel& model, const OptionSet& options, const Faste
             write(column, row, QString());
         QString row4, row5;
         const double x = inputs.DiffThreshold;
-        const double best = leader ? double(leader->BestLap.LapTime) : 0;
+        // A leader without a timed lap yet holds the one-hour "no time": no best to scale.
+        const double best = leader && text.Present(leader->BestLap.LapTime) ? double(leader->BestLap.LapTime) : 0;
         if (leader && x > 1 && x < 5 && best > 0) {
             row4 = text.Time(best * x);
             row5 = text.Time(best * (x - 1));
@@ -598,8 +599,9 @@ void FastestSplits::Fill(RaceModel& model, const OptionSet& options, const Faste
         for (int row : {2, 3, 5, 6})
             write(column, row, QString());
         write(column, 1, O.LapTime >= 1 ? text.Fixed(double(O.LapTime), digits) : QString());
-        write(column, 4, B.LapTime >= 1 ? text.Time(double(B.LapTime), digits) : QString());
-        write(column, 7,
-              now.ProjectedLapTime >= 1 ? text.Time(double(now.ProjectedLapTime) - double(B.LapTime)) : QString());
+        // The one-hour "no time" of a best lap not run yet counts as no best lap.
+        const double best = text.Present(B.LapTime) ? double(B.LapTime) : 0;
+        write(column, 4, best >= 1 ? text.Time(best, digits) : QString());
+        write(column, 7, now.ProjectedLapTime >= 1 ? text.Time(double(now.ProjectedLapTime) - best) : QString());
     }
 }

@@ -1,4 +1,5 @@
 #include "grids/core/fastestsplits.h"
+#include "model/bestsections.h"
 
 #include "model/racemodel.h"
 #include "shared/optionset.h"
@@ -210,6 +211,19 @@ TEST_F(SplitsFixture, DeltaP1RowOneIsAlwaysSecondsAndRowFourFollowsTheClockSwitc
     EXPECT_EQ(Cell("\u00B1 P1", 0), "P1 Time");
     EXPECT_EQ(Cell("\u00B1 P1", 1), "95.123");
     EXPECT_EQ(Cell("\u00B1 P1", 4), "1:35.123");
+}
+
+// A P1 whose laps were all untimed (a recording that starts mid-session) keeps the one-hour "no
+// time" as its best lap: no 105 % time, no P1 time and no difference against an hour.
+TEST_F(SplitsFixture, ABestLapNotRunYetShowsNoGapOrP1Time)
+{
+    const int p1 = AddCar("1", OneHourTime(model.CurrentSession));
+    MakeP1(p1, false);
+    threshold = 1.05;
+    Run();
+    EXPECT_EQ(Cell("Gap", 4), "");
+    EXPECT_EQ(Cell("Gap", 5), "");
+    EXPECT_EQ(Cell("\u00B1 P1", 4), "");
 }
 
 TEST_F(SplitsFixture, LiveFltRowShowsAMeasuredDeltaOnly)
