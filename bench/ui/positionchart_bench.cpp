@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "qcustomplot.h"
 
 namespace {
@@ -46,22 +48,33 @@ struct PositionLogRace
     }
 };
 
+// The chart of the benchmarks at 1280 × 800 with every car of the one lap log added; null when the
+// log could not be made.
+std::unique_ptr<TfrmLapChartGraph> BenchChart()
+{
+    static PositionLogRace race;
+    if (!race.ready)
+        return nullptr;
+    PositionChartServices services;
+    services.Model = &race.model;
+    services.Database = &race.db;
+    auto chart = std::make_unique<TfrmLapChartGraph>(AnalysisFrameServices{}, std::move(services), nullptr);
+    chart->resize(1280, 800);
+    for (int c = 0; c < kPositionCars; ++c)
+        chart->AddToLapChart(QString::number(c + 1));
+    return chart;
+}
+
 } // namespace
 
 static void BM_PositionChartRefresh(benchmark::State& state)
 {
-    static PositionLogRace race;
-    if (!race.ready) {
+    std::unique_ptr<TfrmLapChartGraph> made = BenchChart();
+    if (!made) {
         state.SkipWithError("no session database");
         return;
     }
-    PositionChartServices services;
-    services.Model = &race.model;
-    services.Database = &race.db;
-    TfrmLapChartGraph chart(AnalysisFrameServices{}, std::move(services), nullptr);
-    chart.resize(1280, 800);
-    for (int c = 0; c < kPositionCars; ++c)
-        chart.AddToLapChart(QString::number(c + 1));
+    TfrmLapChartGraph& chart = *made;
     for (auto _ : state) {
         chart.RefreshChart();
         chart.Plot()->replot(QCustomPlot::rpImmediateRefresh);
@@ -76,18 +89,12 @@ BENCHMARK(BM_PositionChartRefresh)->Unit(benchmark::kMillisecond);
 // (/2). This is what the chart cannot go below, whatever it does around the drawing.
 static void BM_PositionChartQPainterFloor(benchmark::State& state)
 {
-    static PositionLogRace race;
-    if (!race.ready) {
+    std::unique_ptr<TfrmLapChartGraph> made = BenchChart();
+    if (!made) {
         state.SkipWithError("no session database");
         return;
     }
-    PositionChartServices services;
-    services.Model = &race.model;
-    services.Database = &race.db;
-    TfrmLapChartGraph chart(AnalysisFrameServices{}, std::move(services), nullptr);
-    chart.resize(1280, 800);
-    for (int c = 0; c < kPositionCars; ++c)
-        chart.AddToLapChart(QString::number(c + 1));
+    TfrmLapChartGraph& chart = *made;
     QCustomPlot* plot = chart.Plot();
     plot->replot(QCustomPlot::rpImmediateRefresh);
     struct FloorLine
