@@ -94,11 +94,7 @@ TfrmPitLaneMonitor::~TfrmPitLaneMonitor()
     board_.rebuildTitles = {};
     board_.rebuildClassItems = {};
     report = {};
-    if (ReportGrid* results = Results()) {
-        results->Model().SetCellStyler({});
-        results->View().viewport()->removeEventFilter(this);
-        results->View().horizontalHeader()->removeEventFilter(this);
-    }
+    TearDownLiveOrderGrid(this, Results());
 }
 
 // --- Menu ----------------------------------------------------------------------------------------------

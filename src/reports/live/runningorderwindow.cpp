@@ -126,11 +126,7 @@ TfrmRunningOrder::~TfrmRunningOrder()
     board_.startGridOrder = {};
     board_.restartOrder = {};
     report = {};
-    if (ReportGrid* results = Results()) {
-        results->Model().SetCellStyler({});
-        results->View().viewport()->removeEventFilter(this);
-        results->View().horizontalHeader()->removeEventFilter(this);
-    }
+    TearDownLiveOrderGrid(this, Results());
 }
 
 // --- Menu ----------------------------------------------------------------------------------------------
@@ -568,6 +564,15 @@ void SetUpLiveOrderGrid(
     view.horizontalHeader()->installEventFilter(window);
     QObject::connect(view.horizontalHeader(), &QHeaderView::sectionMoved, window,
                      [columnMoved = std::move(columnMoved)] { columnMoved(); });
+}
+
+void TearDownLiveOrderGrid(QWidget* window, ReportGrid* results)
+{
+    if (!results)
+        return;
+    results->Model().SetCellStyler({});
+    results->View().viewport()->removeEventFilter(window);
+    results->View().horizontalHeader()->removeEventFilter(window);
 }
 
 bool LiveGridMouseCell(LiveSectionsView& view, QObject* watched, QEvent* event, int& column, int& row)

@@ -151,6 +151,9 @@ void SetUpLiveOrderGrid(
     QWidget* window, ReportGrid& results, std::function<RaceModel*()> model,
     std::function<GridCellStyle(RaceModel& model, const ResultsGrid& grid, int column, int row)> style,
     std::function<void()> columnMoved);
+// Undoes SetUpLiveOrderGrid when the window goes (the grid's view outlives this part of it): no
+// cell is styled and no mouse event reaches the window from there on. Null results: nothing.
+void TearDownLiveOrderGrid(QWidget* window, ReportGrid* results);
 
 // The gestures the running order and the pit-lane monitor share.
 // The cell under a mouse press, release or double-click on a live window's grid (`column`, grid
