@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "crossinggen/crossingstream.h"
+#include "daylongcrossings.h"
 #include "model/crossingprocessing.h"
 #include "model/rollinglap.h"
 #include "sessiondb/linecrossinglog.h"
@@ -61,15 +62,7 @@ struct EngineLongRace
 {
     EngineLongRace()
     {
-        CrossingStreamParams params;
-        params.cars = kEngineCars;
-        params.laps = kStartLap + 80;
-        params.sections = 20;
-        params.lines = 25;
-        params.pitStops = 24;
-        params.yellowPeriods = 30;
-        params.startTimeOfDay = 14 * 3600000;
-        stream = std::make_unique<CrossingStream>(params);
+        stream = std::make_unique<CrossingStream>(DayLongCrossingParams(kStartLap + 80));
         stream->Prepare(model);
         CrossingEvent e;
         // Up to the moment the leader starts lap 700.

@@ -2,6 +2,7 @@
 
 #include "app/setup/core/trackeditor.h"
 #include "crossinggen/crossingstream.h"
+#include "daylongcrossings.h"
 #include "model/racemodel.h"
 
 #include <memory>
@@ -14,15 +15,7 @@ struct RegenerateRace
 {
     RegenerateRace()
     {
-        CrossingStreamParams params;
-        params.cars = 60;
-        params.laps = 700;
-        params.sections = 20;
-        params.lines = 25;
-        params.pitStops = 24;
-        params.yellowPeriods = 30;
-        params.startTimeOfDay = 14 * 3600000;
-        stream = std::make_unique<CrossingStream>(params);
+        stream = std::make_unique<CrossingStream>(DayLongCrossingParams(700));
         stream->Prepare(model);
         CrossingEvent e;
         while (stream->Next(e))
