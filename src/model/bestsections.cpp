@@ -240,6 +240,16 @@ int32_t OneHourTime(const TSessionInfo& session)
     return MsPerHour * std::clamp(session.TimeDivisor, 1, largestDivisor);
 }
 
+void ClearNoTimes(TLapTimes& lap, int32_t noTime)
+{
+    if (lap.LapTime >= noTime)
+        lap.LapTime = 0;
+    for (qsizetype i = 0; i < lap.Sections.size(); ++i) {
+        if (std::as_const(lap.Sections)[i].SectionTime >= noTime)
+            lap.Sections[i].SectionTime = 0;
+    }
+}
+
 bool IsOptimalLapSection(const TSectionData& section)
 {
     return SectionKindHas(section, u'S') && !SectionKindHas(section, u'P');

@@ -18,6 +18,10 @@
 // (below 1) counts as 1; one too large for a 32-bit section time is cut down to the largest that fits.
 int32_t OneHourTime(const TSessionInfo& session);
 
+// Makes a copy of a best record fit for comparing: its times of `noTime` and more (no time yet)
+// become 0, as a missing time is.
+void ClearNoTimes(TLapTimes& lap, int32_t noTime);
+
 // Whether a track section counts for the optimal lap: its Kind contains "S" and not "P".
 bool IsOptimalLapSection(const TSectionData& section);
 

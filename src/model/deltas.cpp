@@ -1,5 +1,7 @@
 #include "model/deltas.h"
 
+#include "model/bestsections.h"
+
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
 #include "model/sectionlistwatch.h"
@@ -426,11 +428,19 @@ int32_t TimeDelta(int32_t a, int32_t b)
     return delta;
 }
 
+// A best that never received a time holds `noTime` (one hour): it counts as no time, 0, like a
+// section missing from the list, not as a time an hour long.
+int32_t KnownTime(int32_t time, int32_t noTime)
+{
+    return time >= noTime ? 0 : time;
+}
+
 // ComputeLapDelta against other sections and lap time that are read and not changed: a missing
-// section of `other` counts as a time of 0, as once the list is given one entry per track section.
-// `result` and `a` already hold one entry per track section.
+// section of `other` counts as a time of 0, as once the list is given one entry per track section,
+// and so does a time of `noTime` or more on either side. `result` and `a` already hold one entry
+// per track section.
 void DeltaOf(TLapTimes& result, const TLapTimes& a, const QList<TSectionTimes>& other, int64_t otherLap,
-             const TrackFacts& facts, bool relative)
+             const TrackFacts& facts, bool relative, int32_t noTime)
 {
     const qsizetype count = facts.Names.size();
     TSectionTimes* out = result.Sections.data();
@@ -438,12 +448,13 @@ void DeltaOf(TLapTimes& result, const TLapTimes& a, const QList<TSectionTimes>& 
     const TSectionTimes* theirs = other.constData();
     const qsizetype theirCount = std::min(other.size(), count);
     const int64_t ownLap = a.LapTime;
-    if (ownLap > 0 && otherLap > 0)
+    if (ownLap > 0 && ownLap < noTime && otherLap > 0 && otherLap < noTime)
         result.LapTime = ownLap - otherLap;
     // The delta and own time of section i as RankMemo::Times.
     const auto times = [&](qsizetype i) {
-        const int32_t ownTime = own[i].SectionTime;
-        return RankMemo::Times(TimeDelta(ownTime, i < theirCount ? theirs[i].SectionTime : 0), ownTime);
+        const int32_t ownTime = KnownTime(own[i].SectionTime, noTime);
+        return RankMemo::Times(TimeDelta(ownTime, i < theirCount ? KnownTime(theirs[i].SectionTime, noTime) : 0),
+                               ownTime);
     };
     // A result that is also a or holds b's sections has every section's times read before it is
     // written, so that it gives the same delta.
@@ -477,10 +488,13 @@ void DeltaOf(TLapTimes& result, const TLapTimes& a, const QList<TSectionTimes>& 
         write(0, count, [&](qsizetype i) { return read[size_t(i)]; });
     } else {
         write(0, theirCount, [&](qsizetype i) {
-            const int32_t ownTime = own[i].SectionTime;
-            return RankMemo::Times(TimeDelta(ownTime, theirs[i].SectionTime), ownTime);
+            const int32_t ownTime = KnownTime(own[i].SectionTime, noTime);
+            return RankMemo::Times(TimeDelta(ownTime, KnownTime(theirs[i].SectionTime, noTime)), ownTime);
         });
-        write(theirCount, count, [&](qsizetype i) { return RankMemo::Times(own[i].SectionTime, own[i].SectionTime); });
+        write(theirCount, count, [&](qsizetype i) {
+            const int32_t ownTime = KnownTime(own[i].SectionTime, noTime);
+            return RankMemo::Times(ownTime, ownTime);
+        });
     }
     if (differs == 0 && memo.ReadTraits(facts))
         return;
@@ -504,7 +518,7 @@ void DeltaAgainst(const RaceModel& model, TLapTimes& result, TLapTimes& own, con
     const int64_t otherLap = other.LapTime;
     FitSections(result, count);
     FitSections(own, count);
-    DeltaOf(result, own, otherSections, otherLap, facts, relative);
+    DeltaOf(result, own, otherSections, otherLap, facts, relative, OneHourTime(model.CurrentSession));
 }
 
 } // namespace
@@ -514,7 +528,7 @@ TLapTimes& ComputeLapDelta(const RaceModel& model, TLapTimes& result, TLapTimes&
     const qsizetype count = model.TrackModel.Sections.size();
     for (TLapTimes* lap : {&result, &a, &b})
         FitSections(*lap, count);
-    DeltaOf(result, a, b.Sections, b.LapTime, TrackFactsOf(model), relative);
+    DeltaOf(result, a, b.Sections, b.LapTime, TrackFactsOf(model), relative, OneHourTime(model.CurrentSession));
     return result;
 }
 
@@ -550,10 +564,11 @@ void ComputeLapDeltas(RaceModel& model, TCompetitorInfo& car)
     // Every delta record has one entry per track section, so all four share the track's facts.
     const qsizetype count = model.TrackModel.Sections.size();
     const TrackFacts& facts = TrackFactsOf(model);
+    const int32_t noTime = OneHourTime(model.CurrentSession);
     const auto classDelta = [&](TLapTimes& best) {
         for (TLapTimes* lap : {&car.BestSectionsClassDelta, &car.BestSections, &best})
             FitSections(*lap, count);
-        DeltaOf(car.BestSectionsClassDelta, car.BestSections, best.Sections, best.LapTime, facts, relative);
+        DeltaOf(car.BestSectionsClassDelta, car.BestSections, best.Sections, best.LapTime, facts, relative, noTime);
     };
     const int32_t teamClass = model.ReferenceCompetitor.ClassIndex;
     if (model.ExcludeOtherClasses && teamClass >= 0 && teamClass < model.ClassTable.size()) {

@@ -9,7 +9,8 @@
 
 // result = a − b section by section (SectionName from the track) and, when both lap times are
 // above 0, by lap time (otherwise result.LapTime keeps its value); then ranks the result's
-// sections with RankDeltaSections. The Sections lists of all three are first given exactly one
+// sections with RankDeltaSections. A time of one hour or more (OneHourTime, a best not yet run)
+// counts as no time, 0, on either side. The Sections lists of all three are first given exactly one
 // entry per track section. Returns result.
 TLapTimes& ComputeLapDelta(const RaceModel& model, TLapTimes& result, TLapTimes& a, TLapTimes& b, bool relative);
 

@@ -1,5 +1,6 @@
 #include "trackmap/comparemap.h"
 
+#include "model/bestsections.h"
 #include "model/competitorregistry.h"
 #include "model/deltas.h"
 #include "model/racemodel.h"
@@ -255,6 +256,10 @@ struct OverlayChooser
     void Compare(TLapTimes a, TLapTimes b)
     {
         choice.What = OverlayChoice::Draw::Compare;
+        // Bests not yet run hold one hour: compared as no time, not as a loss of an hour.
+        const int32_t noTime = OneHourTime(model.CurrentSession);
+        ClearNoTimes(a, noTime);
+        ClearNoTimes(b, noTime);
         choice.A = std::move(a);
         choice.B = std::move(b);
         ComputeLapDelta(model, choice.Delta, choice.A, choice.B, model.SectionRankByPercent);

@@ -1,5 +1,6 @@
 #include "trackmap/summaryoverlay.h"
 
+#include "model/bestsections.h"
 #include "model/competitorregistry.h"
 #include "model/deltas.h"
 #include "model/racemodel.h"
@@ -41,6 +42,10 @@ SummaryChoice ChooseSummaryLaps(RaceModel& model, bool vsBestSplits)
         append(FindCompetitor(model, number, false));
 
     QList<SummaryLap>& laps = choice.Laps;
+    // Bests not yet run hold one hour: shown and compared as no time.
+    const int32_t noTime = OneHourTime(model.CurrentSession);
+    for (SummaryLap& lap : laps)
+        ClearNoTimes(lap.Lap, noTime);
     if (laps.size() >= 3) {
         ComputeLapDelta(model, choice.Delta, laps[2].Lap, vsBestSplits ? laps[0].Lap : laps[1].Lap, false);
     } else if (laps.size() == 2) {

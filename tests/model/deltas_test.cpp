@@ -77,6 +77,31 @@ TEST(LapDelta, LapTimeIsKeptWhenEitherLapHasNone)
     }
 }
 
+TEST(LapDelta, ABestNotYetRunCountsAsNoTime)
+{
+    // A best that never received a time holds one hour: compared as a missing time (0), never as
+    // a loss or gain of nearly an hour.
+    RaceModel model;
+    SetTestTrack(model, {{"S1", "S"}, {"S2", "S"}});
+    for (const int divisor : {1, 10}) {
+        model.CurrentSession.TimeDivisor = divisor;
+        const int32_t hour = 3600000 * divisor;
+        TLapTimes a = Times({40000, hour}, hour);
+        TLapTimes b = Times({39000, 38000}, 77000);
+        TLapTimes result;
+        result.LapTime = 777;
+        ComputeLapDelta(model, result, a, b, false);
+        EXPECT_EQ(SectionTimesOf(result), (QList<int32_t>{1000, -38000})) << divisor;
+        EXPECT_EQ(result.LapTime, 777) << divisor;
+        EXPECT_EQ(SectionRanksOf(result), (QList<int32_t>{1, 2})) << divisor;
+
+        TLapTimes c = Times({40000, 37000}, 77000);
+        TLapTimes d = Times({39000, hour + 5}, 77000);
+        ComputeLapDelta(model, result, c, d, false);
+        EXPECT_EQ(SectionTimesOf(result), (QList<int32_t>{1000, 37000})) << divisor;
+    }
+}
+
 TEST(LapDelta, AllThreeLapsGetOneSectionPerTrackSection)
 {
     RaceModel model;
@@ -232,8 +257,10 @@ TEST(LapDelta, RankingFollowsTheRulesOverMixedSections)
             const int32_t ownTime = owns[next(7)];
             // The other time is kept within 32 bits, and the delta is what it then gives.
             const int32_t otherTime = ClampToInt32(int64_t(ownTime) - deltas[next(8)]);
-            const int32_t delta = ClampToInt32(int64_t(ownTime) - otherTime);
-            read.append({kind.contains('S'), kind.contains('C'), hasSplit, delta, ownTime});
+            // A time of one hour or more is a best not yet run: compared as no time (0).
+            const auto known = [](int32_t time) { return time >= 3600000 ? 0 : time; };
+            const int32_t delta = ClampToInt32(int64_t(known(ownTime)) - known(otherTime));
+            read.append({kind.contains('S'), kind.contains('C'), hasSplit, delta, known(ownTime)});
             own.Sections.append(TSectionTimes{});
             own.Sections.last().SectionTime = ownTime;
             other.Sections.append(TSectionTimes{});
@@ -242,9 +269,12 @@ TEST(LapDelta, RankingFollowsTheRulesOverMixedSections)
         for (const bool relative : {false, true}) {
             const QList<int32_t> expected = RanksByTheRules(read, relative);
             QList<TSectionTimes> delta(read.size());
-            for (qsizetype i = 0; i < read.size(); ++i)
+            QList<TSectionTimes> ownRead(read.size());
+            for (qsizetype i = 0; i < read.size(); ++i) {
                 delta[i].SectionTime = read[i].delta;
-            RankDeltaSections(model, delta, own.Sections, relative);
+                ownRead[i].SectionTime = read[i].own;
+            }
+            RankDeltaSections(model, delta, ownRead, relative);
             EXPECT_EQ(SectionRanksOf(delta), expected) << round << relative;
             TLapTimes result;
             ComputeLapDelta(model, result, own, other, relative);

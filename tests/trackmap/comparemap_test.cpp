@@ -325,6 +325,17 @@ TEST(OverlayChoice, BestSplitsOptimalLapOrP1)
     OverlayOptions docked;
     docked.Docked = true;
     EXPECT_EQ(f.Choose(MapOverlay::BestSplits, docked).Caption, QStringLiteral("Best Splits"));
+
+    // A section the team car has not run yet holds one hour as its best: compared as no time, so
+    // its label shows no loss of an hour and its outline keeps the track colour.
+    f.model.ExcludeOtherClasses = false;
+    f.model.ReferenceCompetitor.BestSections.Sections[1].SectionTime = 3600000;
+    choice = f.Choose(MapOverlay::BestSplits, vsP1);
+    ASSERT_EQ(choice.What, OverlayChoice::Draw::Compare);
+    EXPECT_EQ(choice.A.Sections[1].SectionTime, 0);
+    EXPECT_TRUE(CompareSectionText(f.model, choice.A, choice.B, choice.Delta, 1, {}).Second.isEmpty());
+    EXPECT_EQ(CompareSectionColour(choice.A, choice.B, choice.Delta, 1, 3, kCompareLoss, kCompareTrack, false),
+              kCompareTrack);
 }
 
 TEST(OverlayChoice, RollingLapAgainstP1)
