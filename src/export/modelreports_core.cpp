@@ -419,13 +419,6 @@ QByteArray SectorLogFrom(const SessionDatabase& db)
            " WHERE S1.Section = ? AND S1.Lap IS NOT NULL AND +S1.Lap > 0";
 }
 
-std::optional<double> Seconds(const SqlStatement& q, int column, double divisor)
-{
-    if (q.isNull(column))
-        return std::nullopt;
-    return double(q.int64(column)) / 1000.0 / divisor;
-}
-
 } // namespace
 
 QString SectorLogMphText(double miles, int64_t time, int32_t timeDivisor)
@@ -439,8 +432,20 @@ QString SectorLogMphText(double miles, int64_t time, int32_t timeDivisor)
 void EnsureSectorReportIndex(SessionDatabase& db, uint64_t& madeUnder)
 {
     try {
-        EnsureSessionTableIndex(db.Session, db.SectionLogTable.get(), QStringLiteral("SectionTimes"),
-                                {QStringLiteral("Section"), QStringLiteral("SectionTime")}, madeUnder);
+        // The log's columns of SectionLog after the section and the order (time, row number), so
+        // that a section's rows are read from the index alone, in order, instead of from rows
+        // spread over the whole table.
+        if (EnsureSessionTableIndex(db.Session, db.SectionLogTable.get(), QStringLiteral("SectionTimeRows"),
+                                    {QStringLiteral("Section"), QStringLiteral("SectionTime"), QStringLiteral("IDX"),
+                                     QStringLiteral("Lap"), QStringLiteral("Number"), QStringLiteral("SessionCode"),
+                                     QStringLiteral("Driver"), QStringLiteral("GapOnTrack")},
+                                    madeUnder)) {
+            // The narrower index of earlier versions serves no read any more.
+            const SqlTable& table = *db.SectionLogTable;
+            db.Session.exec(("DROP INDEX IF EXISTS " + QuoteSqlName(table.schemaName()) + QLatin1Char('.') +
+                             QuoteSqlName(SqlIndexName(table.tableName(), QStringLiteral("SectionTimes"))))
+                                .toUtf8());
+        }
     } catch (const SqlError& error) {
         // A read-only database is read without it.
         madeUnder = db.Session.generation();
@@ -487,7 +492,9 @@ bool SectorTimesLog::Step(std::chrono::microseconds budget)
                 Finish();
                 return false;
             }
-            if (!WriteChunk())
+            if (reading_)
+                reading_ = ReadChunk();
+            else if (!WriteChunk())
                 sheet_ = nullptr; // the next section
         } while (std::chrono::steady_clock::now() < until);
     } catch (const SheetError& error) {
@@ -535,14 +542,59 @@ bool SectorTimesLog::StartSection()
 
     EnsureSessionLogCarIndex(db_);
     EnsureSectorReportIndex(db_, indexMadeUnder_);
-    SqlStatement count = db_.Session.prepare("SELECT COUNT(*)" + SectorLogFrom(db_) + " AND S1.SectionTime > 0");
-    count.bindText(1, name);
-    rowCount_ = count.step() ? count.int64(0) : 0;
+    rows_.clear();
+    reading_ = true;
     written_ = 0;
     // Times above 0 only: "SectionTime >= 0 AND (SectionTime > 0 OR IDX > the largest)".
     lastTime_ = 0;
     lastId_ = std::numeric_limits<int64_t>::max();
     return true;
+}
+
+bool SectorTimesLog::ReadChunk()
+{
+    QString name;
+    {
+        const std::shared_ptr<void> hold = frame_.Hold();
+        const RaceModel& model = frame_.Model();
+        if (sections_.at(section_) >= model.TrackModel.Sections.size())
+            return false;
+        name = model.TrackModel.Sections.at(sections_.at(section_)).Name;
+    }
+    // The next rows after (lastTime_, lastId_): "SectionTime >= ?" lets the index search start at
+    // the last time read, where an OR of both bounds would read the section from its start again
+    // for every chunk.
+    SqlStatement& q = db_.Session.cached(
+        "SELECT S1.Number, S1.Lap, S1.Driver, S2.LapTime, S2.MinGapOnStraights, S1.SectionTime, S1.GapOnTrack,"
+        " C1.Engine, S1.IDX" +
+        SectorLogFrom(db_) +
+        " AND S1.SectionTime >= ? AND (S1.SectionTime > ? OR S1.IDX > ?) ORDER BY S1.SectionTime, S1.IDX LIMIT ?");
+    q.bindText(1, name);
+    q.bindInt64(2, lastTime_);
+    q.bindInt64(3, lastTime_);
+    q.bindInt64(4, lastId_);
+    q.bindInt64(5, chunkRows_);
+    const auto optional = [&q](int column) {
+        return q.isNull(column) ? std::nullopt : std::optional<int64_t>(q.int64(column));
+    };
+    int read = 0;
+    while (q.step()) {
+        ++read;
+        Row& row = rows_.emplace_back();
+        row.Number = q.text(0);
+        row.Lap = optional(1);
+        row.Driver = q.text(2);
+        row.LapTime = optional(3);
+        row.LapTow = optional(4);
+        row.SectionTime = q.int64(5);
+        row.Tow = optional(6);
+        if (options_.Engine)
+            row.Engine = q.text(7);
+        lastTime_ = row.SectionTime;
+        lastId_ = q.int64(8);
+    }
+    q.reset();
+    return read == chunkRows_;
 }
 
 bool SectorTimesLog::WriteChunk()
@@ -557,51 +609,34 @@ bool SectorTimesLog::WriteChunk()
     const int32_t divisor = SessionTimeDivisor(model.CurrentSession);
     const double trackLength = model.TrackModel.TrackLength;
     const int last = options_.Engine ? kSectorLogEngineColumn : kSectorLogEngineColumn - 1;
-    // The next rows after (lastTime_, lastId_): "SectionTime >= ?" lets the index search start at
-    // the last time written, where an OR of both bounds would read the section from its start
-    // again for every chunk.
-    SqlStatement& q = db_.Session.cached(
-        "SELECT S1.Number, S1.Lap, S1.Driver, S2.LapTime, S2.MinGapOnStraights, S1.SectionTime, S1.GapOnTrack,"
-        " C1.Engine, S1.IDX" +
-        SectorLogFrom(db_) +
-        " AND S1.SectionTime >= ? AND (S1.SectionTime > ? OR S1.IDX > ?) ORDER BY S1.SectionTime, S1.IDX LIMIT ?");
-    q.bindText(1, section->Name);
-    q.bindInt64(2, lastTime_);
-    q.bindInt64(3, lastTime_);
-    q.bindInt64(4, lastId_);
-    q.bindInt64(5, chunkRows_);
-    int rows = 0;
     const auto column = [this](int k) { return Column(k); };
-    while (q.step()) {
-        ++rows;
-        const int64_t at = int64_t{titleRow_} + ++written_;
+    const size_t end = std::min(rows_.size(), written_ + size_t(chunkRows_));
+    for (; written_ < end; ++written_) {
+        const Row& r = rows_[written_];
+        const int64_t at = int64_t{titleRow_} + int64_t(written_) + 1;
         const int row = at <= SheetMaxRows ? int(at) : 0;
-        const QString number = q.text(0);
-        ExportWriteCarNumber(*sheet_, row, column(0), number);
-        if (!q.isNull(1))
-            sheet_->SetNumber(row, column(1), double(q.int64(1)));
-        sheet_->SetText(row, column(2), q.text(2));
-        const auto seconds = [&](int from, int k) {
-            if (const std::optional<double> value = Seconds(q, from, divisor))
-                sheet_->SetNumber(row, column(k), *value);
+        ExportWriteCarNumber(*sheet_, row, column(0), r.Number);
+        if (r.Lap)
+            sheet_->SetNumber(row, column(1), double(*r.Lap));
+        sheet_->SetText(row, column(2), r.Driver);
+        const auto time = [&](const std::optional<int64_t>& value, int k) {
+            if (value)
+                sheet_->SetNumber(row, column(k), double(*value) / 1000.0 / divisor);
         };
-        seconds(4, 3);
-        seconds(3, 4);
-        sheet_->SetText(row, column(5), q.isNull(3) ? QString() : SectorLogMphText(trackLength, q.int64(3), divisor));
-        seconds(5, 6);
-        sheet_->SetText(row, column(7), SectorLogMphText(section->Length, q.int64(5), divisor));
-        seconds(6, 8);
+        time(r.LapTow, 3);
+        time(r.LapTime, 4);
+        sheet_->SetText(row, column(5), r.LapTime ? SectorLogMphText(trackLength, *r.LapTime, divisor) : QString());
+        time(r.SectionTime, 6);
+        sheet_->SetText(row, column(7), SectorLogMphText(section->Length, r.SectionTime, divisor));
+        time(r.Tow, 8);
         if (options_.Engine)
-            sheet_->SetText(row, column(9), q.text(7));
-        if (const std::optional<uint32_t> fill = ReportTeamColour(number, model.TeamCars, look_))
+            sheet_->SetText(row, column(9), r.Engine);
+        if (const std::optional<uint32_t> fill = ReportTeamColour(r.Number, model.TeamCars, look_))
             sheet_->SetFill(SheetRange{row, column(0), row, column(last)}, *fill);
-        lastTime_ = q.int64(5);
-        lastId_ = q.int64(8);
     }
-    q.reset();
     frame_.Caption(kSectorLogCaption + QStringLiteral(" - ") + section->Name + QLatin1Char('-') +
-                   QString::number(written_) + QLatin1Char('/') + QString::number(rowCount_) + QLatin1Char('.'));
-    return rows == chunkRows_;
+                   QString::number(written_) + QLatin1Char('/') + QString::number(rows_.size()) + QLatin1Char('.'));
+    return written_ < rows_.size();
 }
 
 int SectorTimesLog::Column(int k) const
@@ -613,6 +648,7 @@ void SectorTimesLog::Finish()
 {
     running_ = false;
     sheet_ = nullptr;
+    rows_ = {};
     frame_.Save();
     frame_.Caption(QStringLiteral("Excel Interface - Sector Times Log Report Complete."));
 }

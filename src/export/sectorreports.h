@@ -62,8 +62,23 @@ public:
     void SetChunkRows(int rows) { chunkRows_ = rows > 0 ? rows : 1; }
 
 private:
+    // One logged time of the section with its lap and car as read; times are time units.
+    struct Row
+    {
+        QString Number;
+        QString Driver;
+        QString Engine;
+        std::optional<int64_t> Lap;
+        std::optional<int64_t> LapTime;
+        std::optional<int64_t> LapTow;
+        int64_t SectionTime = 0;
+        std::optional<int64_t> Tow;
+    };
+
     bool StartSection();
-    // Reads and writes the next chunk of the current section; false when the section is done.
+    // Reads the next chunk of the current section's rows; false once every row is read.
+    bool ReadChunk();
+    // Writes the next chunk of the rows read; false when the section is done.
     bool WriteChunk();
     void Finish();
     // The sheet column of log column k.
@@ -79,9 +94,12 @@ private:
     SheetWorksheet* sheet_ = nullptr;
     int base_ = 0;
     int titleRow_ = 0;
-    int64_t written_ = 0;  // rows of the current section written
-    int64_t rowCount_ = 0; // rows of the current section
-    // Where the next chunk starts: after this time and row number.
+    // The current section's rows: read in chunks first, so that their count (the progress
+    // figure) comes from the same pass, then written in chunks.
+    std::vector<Row> rows_;
+    bool reading_ = false;
+    size_t written_ = 0; // rows of the current section written
+    // Where the next chunk read starts: after this time and row number.
     int64_t lastTime_ = 0;
     int64_t lastId_ = -1;
     int chunkRows_ = 500;

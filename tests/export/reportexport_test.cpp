@@ -8,6 +8,7 @@
 #include "model/deltas.h"
 #include "model/racemodel.h"
 #include "sessiondb/sqlite.h"
+#include "sessiondb/sqlschema.h"
 #include "shared/spreadsheetcells.h"
 #include "support/modelbuilder.h"
 #include "support/sessiondbsupport.h"
@@ -666,6 +667,33 @@ TEST(SectorTimesLog, AFailedQueryShowsTheMessageAndEndsTheRun)
     EXPECT_TRUE(log.Failed());
     EXPECT_FALSE(log.Running());
     EXPECT_EQ(kit.messages, QStringList({QString::fromLatin1(kExportInteractiveModeMessage)}));
+}
+
+TEST(SectorTimesLog, ItsIndexIsMadeAtTheFirstRunInPlaceOfTheNarrowerOne)
+{
+    SectorKit kit;
+    SqlDatabase& db = kit.base.db.Session;
+    const QString table = kit.base.db.SectionLogTable->tableName();
+    db.exec(("CREATE INDEX " + QuoteSqlName(SqlIndexName(table, QStringLiteral("SectionTimes"))) + " ON " +
+             QuoteSqlName(table) + " (Section, SectionTime)")
+                .toUtf8());
+    const QString narrow = SqlIndexName(table, QStringLiteral("SectionTimes"));
+    const QString rows = SqlIndexName(table, QStringLiteral("SectionTimeRows"));
+    const auto indexes = [&] {
+        QStringList names;
+        SqlStatement q = db.prepare("SELECT name FROM sqlite_master WHERE name IN (?1, ?2)"
+                                    " UNION SELECT name FROM sqlite_temp_master WHERE name IN (?1, ?2)");
+        q.bindText(1, narrow);
+        q.bindText(2, rows);
+        while (q.step())
+            names << q.text(0);
+        return names;
+    };
+    EXPECT_EQ(indexes(), QStringList({narrow}));
+    SectorTimesLog log(*kit.frame, kit.base.db);
+    kit.RunLog(log);
+    EXPECT_TRUE(kit.messages.isEmpty()) << kit.messages.join('\n').toStdString();
+    EXPECT_EQ(indexes(), QStringList({rows}));
 }
 
 TEST(SectorAverages, CountsTitlesAndAverages)
