@@ -8,7 +8,8 @@
 //
 // The floors: QPainter alone filling and writing the same shown cells (rectangles, colours, fonts,
 // texts, the same image) with nothing looked up, styled or laid out by us, once with plain
-// drawText and once with every text laid out beforehand (QStaticText).
+// drawText and once with every text laid out beforehand (QStaticText); the last one also with the
+// lines the cells draw along their right edges, so that it does all the drawing the grid does.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,7 @@ struct PaintedCell
     bool bold = false;
     int flags = 0;
     QString shown;
+    bool rightBorder = false; // a one-pixel line along the right edge
 };
 
 // Every cell of the grid area that PaintGridArea renders (titles included), with its style.
@@ -63,6 +65,7 @@ inline std::vector<PaintedCell> ShownCells(LiveSectionsView& view, ResultsModel&
                                          : style.Placement == CellPlacement::Right ? Qt::AlignRight
                                                                                    : Qt::AlignHCenter);
         cell.shown = style.Text;
+        cell.rightBorder = style.RightBorder;
         cells.push_back(cell);
     };
     for (int column = 0; column < model.columnCount(); ++column) {
@@ -121,9 +124,10 @@ struct PreparedCells
         }
     }
 
-    // Fills and prepared texts only.
-    void Paint(QImage& image) const
+    // Fills and prepared texts only; with `lines` also the right-edge lines of the cells that have one.
+    void Paint(QImage& image, bool lines = false) const
     {
+        const QColor line = ColourToQColor(GridBorderColour);
         QPainter painter(&image);
         for (size_t k = 0; k < cells.size(); ++k) {
             const PaintedCell& cell = cells[k];
@@ -131,6 +135,8 @@ struct PreparedCells
             painter.setFont(cell.bold ? bold : plain);
             painter.setPen(cell.text);
             painter.drawStaticText(places[k], texts[k]);
+            if (lines && cell.rightBorder)
+                painter.fillRect(QRect(cell.rect.right(), cell.rect.top(), 1, cell.rect.height()), line);
         }
     }
 
@@ -150,13 +156,14 @@ inline void TimeRestyledRepaint(benchmark::State& state, ResultsModel& model, co
     }
 }
 
-// Times the prepared-text floor over the cells `view` shows.
-inline void TimePreparedTextFloor(benchmark::State& state, LiveSectionsView& view, ResultsModel& model, QImage& image)
+// Times the prepared-text floor over the cells `view` shows (with `lines`, their right-edge lines too).
+inline void TimePreparedTextFloor(benchmark::State& state, LiveSectionsView& view, ResultsModel& model, QImage& image,
+                                  bool lines = false)
 {
     model.Restyle();
     const PreparedCells prepared(ShownCells(view, model), view.font());
     for (auto _ : state)
-        prepared.Paint(image);
+        prepared.Paint(image, lines);
     state.counters["cells"] = double(prepared.cells.size());
 }
 

@@ -167,3 +167,12 @@ static void BM_SplitGridQPainterPreparedTextFloor(benchmark::State& state)
     gridpaint::TimePreparedTextFloor(state, bench.report->View(), bench.report->Model(), bench.image);
 }
 BENCHMARK(BM_SplitGridQPainterPreparedTextFloor)->Unit(benchmark::kMillisecond);
+
+// The floor that does all the drawing the grid does: the same fills and prepared texts and the
+// silver line along each cell's right edge.
+static void BM_SplitGridQPainterSameDrawingFloor(benchmark::State& state)
+{
+    SplitGridBench& bench = Bench();
+    gridpaint::TimePreparedTextFloor(state, bench.report->View(), bench.report->Model(), bench.image, true);
+}
+BENCHMARK(BM_SplitGridQPainterSameDrawingFloor)->Unit(benchmark::kMillisecond);

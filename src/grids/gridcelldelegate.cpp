@@ -199,6 +199,9 @@ bool GridCellDelegate::PaintCells(QTableView& view, const QStyleOptionViewItem& 
     const bool pictures = !source || source->MayShowPictures();
     QPainter painter(view.viewport());
     Pass pass;
+    // What a cell that draws nothing of its own shows (a failed one; under a cell without a style):
+    // the viewport's background, which the viewport need not fill first.
+    const QBrush background = view.viewport()->palette().brush(view.viewport()->backgroundRole());
     const QModelIndex root = view.rootIndex();
     const int lastY = down.length() - down.offset() - 1;
     // A cell under two parts of the region is painted once (the shown cells, counted from the top left).
@@ -223,6 +226,15 @@ bool GridCellDelegate::PaintCells(QTableView& view, const QStyleOptionViewItem& 
         drawn[bit] = true;
         return false;
     };
+    // The shown columns of one area: their places looked up once, not once per cell.
+    struct ShownColumn
+    {
+        int visual = 0;
+        int column = 0;
+        int x = 0;
+        int width = 0;
+    };
+    std::vector<ShownColumn> areaColumns;
     for (QRect area : region) {
         area.setBottom(std::min(area.bottom(), lastY));
         if (area.isEmpty())
@@ -236,38 +248,55 @@ bool GridCellDelegate::PaintCells(QTableView& view, const QStyleOptionViewItem& 
         bottom = bottom < 0 ? rows - 1 : bottom;
         if (top < 0 || top > bottom)
             continue;
+        areaColumns.clear();
+        for (int visualColumn = first; visualColumn <= last; ++visualColumn) {
+            const int column = across.logicalIndex(visualColumn);
+            if (!across.isSectionHidden(column))
+                areaColumns.push_back(
+                    {visualColumn, column, across.sectionViewportPosition(column), across.sectionSize(column)});
+        }
         for (int visualRow = top; visualRow <= bottom; ++visualRow) {
             const int row = down.logicalIndex(visualRow);
             if (down.isSectionHidden(row))
                 continue;
             const int y = down.sectionViewportPosition(row);
             const int height = down.sectionSize(row);
-            for (int visualColumn = first; visualColumn <= last; ++visualColumn) {
-                if (paintedBefore(visualRow, visualColumn))
+            for (const ShownColumn& shownColumn : areaColumns) {
+                if (paintedBefore(visualRow, shownColumn.visual))
                     continue;
-                const int column = across.logicalIndex(visualColumn);
-                if (across.isSectionHidden(column))
-                    continue;
+                const int column = shownColumn.column;
+                const QRect cell(shownColumn.x, y, shownColumn.width, height);
+                if (source) {
+                    // A style source's cells are all enabled items; their index is made only for a
+                    // picture or a failure caption.
+                    const GridCellStyle* style = source->CellStyleAt(row, column);
+                    if (style) {
+                        const QModelIndex index =
+                            pictures || style->Failed ? model->index(row, column, root) : QModelIndex();
+                        if (style->Failed)
+                            painter.fillRect(cell, background);
+                        if (index.isValid() || !(pictures || style->Failed))
+                            PaintStyled(painter, &pass, cell, *style, base.font, enabled, index, pictures);
+                        continue;
+                    }
+                }
                 const QModelIndex index = model->index(row, column, root);
                 if (!index.isValid())
                     continue;
-                const QRect cell(across.sectionViewportPosition(column), y, across.sectionSize(column), height);
                 const bool itemEnabled = model->flags(index) & Qt::ItemIsEnabled;
                 const QPalette& palette = itemEnabled || !(base.state & QStyle::State_Enabled) ? enabled : disabled;
-                const GridCellStyle* style = nullptr;
-                QVariant data;
-                if (source) {
-                    style = source->CellStyleAt(row, column);
-                } else {
-                    data = index.data(CellStyleRole);
-                    if (data.metaType() == QMetaType::fromType<GridCellStyle>())
-                        style = static_cast<const GridCellStyle*>(data.constData());
-                }
-                if (style) {
-                    PaintStyled(painter, &pass, cell, *style, base.font, palette, index, pictures);
-                    continue;
+                if (!source) {
+                    const QVariant data = index.data(CellStyleRole);
+                    if (data.metaType() == QMetaType::fromType<GridCellStyle>()) {
+                        if (static_cast<const GridCellStyle*>(data.constData())->Failed)
+                            painter.fillRect(cell, background);
+                        PaintStyled(painter, &pass, cell, *static_cast<const GridCellStyle*>(data.constData()),
+                                    base.font, palette, index, pictures);
+                        continue;
+                    }
                 }
                 // A cell without a style: as the view paints any cell.
+                painter.fillRect(cell, background);
                 QStyleOptionViewItem option = base;
                 option.rect = cell;
                 option.palette = palette;
@@ -278,6 +307,55 @@ bool GridCellDelegate::PaintCells(QTableView& view, const QStyleOptionViewItem& 
                 pass.face = nullptr;
             }
         }
+    }
+    return true;
+}
+
+bool GridCellDelegate::PaintTitles(QHeaderView& header, const QRegion& region) const
+{
+    const auto* source = dynamic_cast<const CellStyleSource*>(header.model());
+    if (!source || header.orientation() != Qt::Horizontal || header.isRightToLeft())
+        return false;
+    if (header.count() == 0)
+        return true;
+    // The titles the header would paint for this region, as QHeaderView::paintEvent picks them.
+    const QRect area = region.boundingRect();
+    int first = header.visualIndexAt(area.left());
+    int last = header.visualIndexAt(area.right());
+    first = first < 0 ? 0 : first;
+    last = last < 0 ? header.count() - 1 : last;
+    const int height = header.viewport()->height();
+    struct Title
+    {
+        QRect rect;
+        const GridCellStyle* style = nullptr;
+    };
+    std::vector<Title> titles;
+    titles.reserve(size_t(std::max(last - first + 1, 0)));
+    QRect lastRect;
+    for (int visual = first; visual <= last; ++visual) {
+        const int column = header.logicalIndex(visual);
+        if (header.isSectionHidden(column))
+            continue;
+        const GridCellStyle* style = source->TitleStyleAt(column);
+        if (!style || style->Failed)
+            return false;
+        lastRect = QRect(header.sectionViewportPosition(column), 0, header.sectionSize(column), height);
+        titles.push_back({lastRect, style});
+    }
+    QPainter painter(header.viewport());
+    Pass pass;
+    const QFont font = header.font();
+    const QPalette& palette = header.palette();
+    for (const Title& title : titles)
+        PaintStyled(painter, &pass, title.rect, *title.style, font, palette, QModelIndex(), false);
+    // Beyond the last title: the header's empty area.
+    if (lastRect.right() < area.right()) {
+        QStyleOption option;
+        option.initFrom(&header);
+        option.state |= QStyle::State_Horizontal;
+        option.rect = QRect(lastRect.right() + 1, 0, area.right() - lastRect.right(), height);
+        header.style()->drawControl(QStyle::CE_HeaderEmptyArea, &option, &painter, &header);
     }
     return true;
 }

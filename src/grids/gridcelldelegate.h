@@ -11,7 +11,8 @@
 // clipped only for a cell whose text or picture does not fit in it. A grid view can also have all
 // its cells painted in one pass (PaintCells): the same pixels as the view's own per-cell painting,
 // without its per-cell style options and row panels, and with the painter's font and pen set only
-// where they change.
+// where they change. The title row (the view's header) is painted the same way, each title as a
+// cell of its style (PaintTitles), where the model styles its titles.
 
 #include "grids/core/gridcellstyle.h"
 
@@ -26,10 +27,11 @@
 #include <memory>
 #include <vector>
 
+class QHeaderView;
 class QTableView;
 
 // A grid model that hands its cells' styles to the one-pass painting directly, without a QVariant
-// copy per cell.
+// copy per cell. Its styled cells are enabled items (the pass asks no flags of them).
 class CellStyleSource
 {
 public:
@@ -37,6 +39,9 @@ public:
     virtual const GridCellStyle* CellStyleAt(int row, int column) const = 0;
     // Whether a cell may show a picture (given under Qt::DecorationRole).
     virtual bool MayShowPictures() const = 0;
+    // The style of a column's title as the title row draws it; null: none (the header draws it
+    // as any header does, for instance beside a picture).
+    virtual const GridCellStyle* TitleStyleAt(int column) const = 0;
 
 protected:
     ~CellStyleSource() = default;
@@ -59,8 +64,15 @@ public:
     // Paints the cells of `view` (whose item delegate this is) that meet `region` of its viewport, in
     // one pass; `base` is the view's item option (QAbstractItemView::initViewItemOption). False,
     // with nothing painted, for a view this pass does not draw as the view would: another delegate,
-    // grid lines, selections, alternating rows, spans, right to left.
+    // grid lines, selections, alternating rows, spans, right to left. Every cell it paints is
+    // painted whole (a failed cell in the viewport's background), so the viewport need not fill
+    // its background first.
     bool PaintCells(QTableView& view, const QStyleOptionViewItem& base, const QRegion& region) const;
+    // Paints the titles of a horizontal `header` (of a CellStyleSource model) that meet `region` of
+    // its viewport in one pass, each as a cell of its title style, and the header's empty area
+    // beyond its last title as the header does. False, with nothing painted, when a title to paint
+    // has no style (or a failed one), or the header is not a left-to-right horizontal one.
+    bool PaintTitles(QHeaderView& header, const QRegion& region) const;
 
 private:
     // The grid's font changed by a style (larger, bold, italic), and the texts laid out in it.

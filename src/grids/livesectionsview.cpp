@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
+
+#include <functional>
 
 namespace {
 
@@ -27,19 +30,71 @@ void SetUpLiveTable(QTableView& table)
     table.horizontalHeader()->setDefaultSectionSize(45);
 }
 
+// Paints a grid table's viewport: its cells in one pass where the delegate can (else `fallback`,
+// the table's own painting) and what they do not cover in the viewport's background. The
+// viewport does not fill its background before (it is opaque), as the cells cover it.
+void PaintTable(QTableView& table, GridCellDelegate& delegate, const QStyleOptionViewItem& base, const QRegion& region,
+                const std::function<void()>& fallback)
+{
+    QWidget& viewport = *table.viewport();
+    const QBrush background = viewport.palette().brush(viewport.backgroundRole());
+    if (delegate.PaintCells(table, base, region)) {
+        const QHeaderView& across = *table.horizontalHeader();
+        const QHeaderView& down = *table.verticalHeader();
+        const QRegion rest = region - QRect(0, 0, across.length() - across.offset(), down.length() - down.offset());
+        if (!rest.isEmpty()) {
+            QPainter painter(&viewport);
+            for (const QRect& area : rest)
+                painter.fillRect(area, background);
+        }
+        return;
+    }
+    {
+        QPainter painter(&viewport);
+        for (const QRect& area : region)
+            painter.fillRect(area, background);
+    }
+    fallback();
+}
+
+// The title row: each title painted as a cell of its style where the model styles its titles.
+class GridTitleHeader : public QHeaderView
+{
+public:
+    GridTitleHeader(GridCellDelegate& delegate, QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent), delegate_(delegate)
+    {
+        // As a table view's own header.
+        setSectionsClickable(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!delegate_.PaintTitles(*this, event->region()))
+            QHeaderView::paintEvent(event);
+    }
+
+private:
+    GridCellDelegate& delegate_;
+};
+
 // The overlay of the frozen columns: painted like the grid under it.
 class FrozenColumnsView : public QTableView
 {
 public:
-    FrozenColumnsView(GridCellDelegate& delegate, QWidget* parent) : QTableView(parent), delegate_(delegate) {}
+    FrozenColumnsView(GridCellDelegate& delegate, QWidget* parent) : QTableView(parent), delegate_(delegate)
+    {
+        setHorizontalHeader(new GridTitleHeader(delegate, this));
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         QStyleOptionViewItem base;
         initViewItemOption(&base);
-        if (!delegate_.PaintCells(*this, base, event->region()))
-            QTableView::paintEvent(event);
+        PaintTable(*this, delegate_, base, event->region(), [this, event] { QTableView::paintEvent(event); });
     }
 
 private:
@@ -53,6 +108,8 @@ LiveSectionsView::LiveSectionsView(QWidget* parent, GridKind grid) : QTableView(
     setObjectName(GridComponentName(grid));
     delegate_ = new GridCellDelegate(grid, this);
     setItemDelegate(delegate_);
+    setHorizontalHeader(new GridTitleHeader(*delegate_, this));
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     SetUpLiveTable(*this);
     horizontalHeader()->setSectionsMovable(grid == GridKind::LiveSections);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -167,8 +224,11 @@ void LiveSectionsView::paintEvent(QPaintEvent* event)
 {
     QStyleOptionViewItem base;
     initViewItemOption(&base);
-    if (!delegate_->PaintCells(*this, base, event->region()))
-        QTableView::paintEvent(event);
+    // The cells under the frozen columns' overlay are the overlay's to paint.
+    QRegion region = event->region();
+    if (!frozen_->isHidden())
+        region -= QRect(0, 0, FrozenWidth(), viewport()->height());
+    PaintTable(*this, *delegate_, base, region, [this, event] { QTableView::paintEvent(event); });
 }
 
 void LiveSectionsView::resizeEvent(QResizeEvent* event)

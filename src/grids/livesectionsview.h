@@ -5,7 +5,9 @@
 // its grid. Frozen columns ("Freeze Columns") are drawn by a second table laid over the left edge
 // that shows only those columns and scrolls with the grid vertically but never sideways. Both
 // tables have their cells painted in one pass by the grid delegate (GridCellDelegate::PaintCells)
-// where it can; a table with another delegate or grid lines is painted cell by cell as usual.
+// where it can; a table with another delegate or grid lines is painted cell by cell as usual. Their
+// title rows are painted by the same delegate, each title as a cell of the title style the model
+// gives (GridCellDelegate::PaintTitles); a model without title styles gets the usual header.
 
 #include "grids/core/gridcellstyle.h"
 

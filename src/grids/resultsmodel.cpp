@@ -134,8 +134,22 @@ void ResultsModel::Publish()
 
 void ResultsModel::Restyle()
 {
+    // The titles are announced only when one looks different now (an announcement has the header
+    // measure every title again); a title never styled before, or one beside a picture, counts as
+    // changed.
+    std::vector<GridCellStyle> titles;
+    bool titlesChanged = titleDecoration_ != nullptr || styles_.size() != size_t(rows_ + 1) * size_t(columns_);
+    if (!titlesChanged) {
+        titles.reserve(size_t(columns_));
+        for (int column = 0; column < columns_ && !titlesChanged; ++column) {
+            titlesChanged = styled_[size_t(column)] == 0;
+            titles.push_back(styles_[size_t(column)]);
+        }
+    }
     ResetStyles();
-    if (columns_ > 0)
+    for (int column = 0; column < columns_ && !titlesChanged; ++column)
+        titlesChanged = Style(column, 0) != titles[size_t(column)];
+    if (columns_ > 0 && titlesChanged)
         emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
     if (rows_ > 0 && columns_ > 0)
         emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
@@ -246,6 +260,13 @@ const GridCellStyle* ResultsModel::CellStyleAt(int row, int column) const
     if (row < 0 || column < 0 || row >= rows_ || column >= columns_)
         return nullptr;
     return &Style(column, row + 1);
+}
+
+const GridCellStyle* ResultsModel::TitleStyleAt(int column) const
+{
+    if (!styler_ || column < 0 || column >= columns_ || (titleDecoration_ && !titleDecoration_(column).isNull()))
+        return nullptr;
+    return &Style(column, 0);
 }
 
 bool ResultsModel::MayShowPictures() const

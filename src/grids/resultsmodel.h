@@ -71,7 +71,8 @@ public:
     {
         titleDecoration_ = std::move(decoration);
     }
-    // Forgets every remembered style (a colour or option change) and repaints.
+    // Forgets every remembered style (a colour or option change) and repaints; the title row is
+    // announced only when a title's look changed.
     void Restyle();
     // The picture a cell shows instead of its text ("Make", "Engine"); null for a text cell.
     // Grid rows: 0 the titles.
@@ -85,6 +86,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     const GridCellStyle* CellStyleAt(int row, int column) const override;
     bool MayShowPictures() const override;
+    const GridCellStyle* TitleStyleAt(int column) const override;
 
 signals:
     // A column's width or place changed: the views take the grid's widths again.

@@ -77,6 +77,46 @@ TEST(GridCellDelegate, PaintsEachCellInItsStyledBackground)
     EXPECT_EQ(backgroundAt(4, 4), RgbColour(255, 0, 0));
 }
 
+// The title row shows each title as a cell of its title style (its colour, the line along its
+// right edge), the frozen columns' titles too; a title beside a picture (a sort arrow) has no
+// title style, so the header paints itself as usual.
+TEST(GridCellDelegate, PaintsEachTitleAsACellOfItsStyle)
+{
+    ResultsGrid grid;
+    grid.SetTitles({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    grid.SetRowCount(3);
+    ResultsModel model(grid);
+    const auto titleColour = [](int column) { return RgbColour(uint8_t(60 * column), 128, 200); };
+    model.SetCellStyler([&titleColour](const ResultsGrid& cells, int column, int row) {
+        GridCellStyle style;
+        style.Text = cells.Cell(column, row);
+        if (row == 0) {
+            style.Background = int32_t(titleColour(column));
+            style.Placement = CellPlacement::Centre;
+            style.RightBorder = true;
+        }
+        return style;
+    });
+    LiveSectionsView view(nullptr, GridKind::AnalysisReport);
+    view.setModel(&model);
+    view.SetFrozenColumns(1);
+    for (int column = 0; column < 3; ++column)
+        view.SetWidth(column, 60);
+    view.resize(300, 120);
+    const QImage image = view.grab().toImage();
+    const QHeaderView& header = *view.horizontalHeader();
+    for (int column = 0; column < 3; ++column) {
+        const QPoint corner = header.geometry().topLeft() + QPoint(header.sectionViewportPosition(column), 0);
+        EXPECT_EQ(QColorToColour(image.pixelColor(corner + QPoint(2, 2))), titleColour(column)) << column;
+        EXPECT_EQ(QColorToColour(image.pixelColor(corner + QPoint(59, 2))), GridBorderColour) << column;
+    }
+
+    model.SetTitleDecoration(
+        [](int column) { return column == 2 ? QVariant(QImage(8, 8, QImage::Format_RGB32)) : QVariant(); });
+    EXPECT_NE(model.TitleStyleAt(1), nullptr);
+    EXPECT_EQ(model.TitleStyleAt(2), nullptr);
+}
+
 TEST(GridCellDelegate, ReportsTheCellWhoseRuleFailed)
 {
     QStandardItemModel cells(2, 1);

@@ -122,7 +122,7 @@ void AnalysisCellStyler::ApplyHeatMap(const Column& column, const GridRowStyle& 
 {
     const int section = column.section;
     const TCompetitorInfo* car = ViewCar(env_, row);
-    if (section < 0 || leader_ < 0 || !car || text.trimmed().isEmpty())
+    if (section < 0 || leader_ < 0 || !car || QStringView(text).trimmed().isEmpty())
         return;
     RaceModel& model = const_cast<RaceModel&>(*env_.Model);
     const ArrayOfCompetitors& cars = model.ViewCompetitors();
@@ -233,7 +233,7 @@ GridCellStyle AnalysisCellStyler::Style(const ResultsGrid& grid, int column, int
         if (groups && column >= first) {
             // The group's rank column (its third) reads "1".
             const int rank = first + 2 + (column - first) / layout_.GroupSize * layout_.GroupSize;
-            if (rank < grid.ColumnCount() && grid.Title(rank).startsWith(QLatin1Char('R')) &&
+            if (rank < grid.ColumnCount() && grid.Cell(rank, 0).startsWith(QLatin1Char('R')) &&
                 grid.Cell(rank, row) == u"1")
                 draft.Background = Plain(settings.SessionBest);
         }
