@@ -19,6 +19,7 @@
 #include "app/windowmanager.h"
 #include "app/windowset.h"
 #include "export/csvimporter.h"
+#include "export/quickprint.h"
 #include "export/excelinterface.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
@@ -193,6 +194,7 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallMainCommands(main);
     // After the main commands: File > Import runs the importer through their hook.
     InstallCsvImporter(main);
+    InstallQuickPrint(main);
     // After the main commands and the option handlers: the settings dialog fills their hooks.
     InstallSetupDialog(main);
     // After the replay loop and the main commands: the map follows their signals and fills their hooks.

@@ -110,15 +110,26 @@ void TfrmCSVImporter::ProcessUnicode()
     btnProcess->setEnabled(true);
 }
 
+CsvImporterServices CsvImporterConnection(std::function<TimingServerConnection*()> connection)
+{
+    CsvImporterServices services;
+    services.connected = [connection] {
+        const TimingServerConnection* open = connection();
+        return open && open->InputConnectionOpen();
+    };
+    services.disconnect = [connection] {
+        if (TimingServerConnection* open = connection())
+            open->Disconnect();
+    };
+    return services;
+}
+
 void InstallCsvImporter(TfrmMain& main)
 {
     auto made = std::make_shared<QPointer<TfrmCSVImporter>>();
     WindowSet::SetFactory(QStringLiteral("TfrmCSVImporter"), [&main, made](const StartupWindowEntry& entry,
                                                                             QWidget* parent) {
-        CsvImporterServices services;
-        services.connected = [&main] { return main.Connection().InputConnectionOpen(); };
-        services.disconnect = [&main] { main.Connection().Disconnect(); };
-        auto* importer = new TfrmCSVImporter(std::move(services), parent);
+        auto* importer = new TfrmCSVImporter(CsvImporterConnection([&main] { return &main.Connection(); }), parent);
         importer->setObjectName(entry.ObjectName);
         *made = importer;
         return MadeWindow{importer, nullptr};

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TfrmMain;
+class TimingServerConnection;
 
 // The folder of the last file chosen in the importer, with its trailing separator.
 extern QString ImportFolder;
@@ -24,6 +25,10 @@ struct CsvImporterServices
     std::function<bool()> connected;
     std::function<void()> disconnect;
 };
+
+// The services over the program's connection to the timing server (looked up at each use): its
+// open socket, and its Disconnect (which ends an open connection whatever the item's state).
+CsvImporterServices CsvImporterConnection(std::function<TimingServerConnection*()> connection);
 
 class TfrmCSVImporter : public QDialog
 {

@@ -135,9 +135,12 @@ void TimingServerConnection::ConnectToTimingScoring(Sender sender)
 void TimingServerConnection::Disconnect()
 {
     OptionSet& options = loop_.Options();
-    if (!options.isChecked(ProgramOption::ConnectTimingScoring))
+    if (options.isChecked(ProgramOption::ConnectTimingScoring))
+        options.setChecked(ProgramOption::ConnectTimingScoring, false);
+    else if (!InputConnectionOpen())
         return;
-    options.setChecked(ProgramOption::ConnectTimingScoring, false);
+    // Also when the option was turned off without its command while the socket stayed open: the
+    // connection is dropped all the same.
     ConnectToTimingScoring(Sender::MenuItem);
 }
 

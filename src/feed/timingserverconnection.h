@@ -85,7 +85,8 @@ public:
     void ConnectToTimingScoring(Sender sender);
     // Drops the live connection (a replay file is being loaded): unchecks "Connect T&&S" (the
     // option's changed() tells the main window) and ends the input thread as the unchecked command
-    // does. Nothing when it is not checked.
+    // does; an open connection is ended also when the item was unchecked without its command.
+    // Nothing when it is not checked and no connection is open.
     void Disconnect();
     // File > New > "Logfile": closes the session's log and opens the next one.
     void NewLogfile();

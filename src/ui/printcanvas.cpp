@@ -113,6 +113,7 @@ void PrintCanvas::DrawCell(const QRect& rect, const QString& text, Align align, 
         painter_.drawText(left, top + metrics.ascent(), text);
     }
     painter_.restore();
+    cellRight_ = rect.left() + rect.width();
 
     if (recording_)
         cells_.append({page_, rect, brushColour, penColour, penWidth, text, textColour, left, top});

@@ -65,6 +65,9 @@ public:
     // it, vertically centred and placed as `align` says: `inset` from the left edge, centred, or
     // ending `inset` before the right edge.
     void DrawCell(const QRect& rect, const QString& text, Align align, int inset, const QColor& textColour);
+    // The right edge of the last cell drawn (0 before the first): where the pen stopped, the right
+    // edge of a table whose last row was just printed.
+    int CellRight() const { return cellRight_; }
 
     void SetRecording(bool on) { recording_ = on; }
     const QList<Cell>& Cells() const { return cells_; }
@@ -73,6 +76,7 @@ private:
     QPainter& painter_;
     QFont font_;
     int page_ = 0;
+    int cellRight_ = 0;
     bool recording_ = false;
     QList<Cell> cells_;
 };

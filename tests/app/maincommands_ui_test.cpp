@@ -39,9 +39,14 @@ struct CommandsProgram
     QString archive;
     QList<FileDialogRequest> requests;
 
-    MainCommands* Start()
+    // `leftOut`: window classes that stay placeholders (their factories are taken back).
+    MainCommands* Start(const QStringList& leftOut = {})
     {
-        if (!kit.Start([this](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }))
+        if (!kit.Start([this, &leftOut](TfrmMain& main) {
+                InstallProgramSteps(main, *kit.windows);
+                for (const QString& className : leftOut)
+                    WindowSet::SetFactory(className, {});
+            }))
             return nullptr;
         MainCommands* commands = FindMainCommands(*kit.main);
         if (commands)
@@ -290,11 +295,12 @@ TEST(MainCommands, CopyGraphicOutsideAGridPopupNamesTheMenu)
 TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWindow)
 {
     CommandsProgram program;
-    MainCommands* commands = program.Start();
+    // The quick print window stays a placeholder here.
+    MainCommands* commands = program.Start({QStringLiteral("TfrmQuickPrint")});
     ASSERT_NE(commands, nullptr);
     TfrmMain& main = *program.kit.main;
     const char* const items[] = {"mnuQuickPrint"};
-    // None of these windows is built yet: each item is greyed from the first show on.
+    // None of these windows is built: each item is greyed from the first show on.
     for (const char* name : items)
         EXPECT_FALSE(main.Item(QString::fromLatin1(name))->isEnabled()) << name;
     // The CSV importer is.

@@ -1,5 +1,11 @@
 #include "export/csvimporter.h"
 
+#include "feed/rawfeedlog.h"
+#include "feed/timingserverconnection.h"
+#include "support/inputloopkit.h"
+#include "support/programfolders.h"
+#include "support/scopedlogfolder.h"
+#include "support/standintimingserver.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 
@@ -49,6 +55,10 @@ struct ImporterFixture
             steps << QStringLiteral("disconnect");
             connected = false;
         };
+        Rebuild(std::move(services));
+    }
+    void Rebuild(CsvImporterServices services)
+    {
         importer = std::make_unique<TfrmCSVImporter>(std::move(services), nullptr);
         importer->SetStartFolder(QStringLiteral("/replays/"));
     }
@@ -127,5 +137,57 @@ TEST(CsvImporter, DisconnectQuestionWhileTheFeedIsConnected)
         EXPECT_EQ(f.steps, expected);
         EXPECT_EQ(f.connected, c.stillConnected);
         EXPECT_EQ(f.importer->mmoOutput->toPlainText(), QStringLiteral("Car\n"));
+    }
+}
+
+TEST(CsvImporter, DisconnectQuestionDropsTheTimingServerOnlyWhenAnsweredYes)
+{
+    const QString question = QStringLiteral("question: Disconnect from the timing server before loading the file?");
+    struct Case
+    {
+        bool connected;
+        bool yes;
+        bool asked;
+        bool stillConnected;
+    };
+    for (const Case& c : {Case{false, true, false, false}, Case{true, false, true, true}, Case{true, true, true, false}}) {
+        QTemporaryDir root;
+        ScopedProgramFolders folders{root.path()};
+        ScopedLogFolder logFolder;
+        InputLoopKit kit;
+        RawFeedLog log;
+        TimingServerConnection connection{kit.Loop, log};
+        connection.step = std::chrono::milliseconds::zero();
+        StandInTimingServer server;
+        if (c.connected) {
+            QStringList answers{QStringLiteral("127.0.0.1"), QString::number(server.Port())};
+            kit.Loop.Prompts.input = [&answers](const QString&, const QString&, const QString&) {
+                return answers.isEmpty() ? std::optional<QString>() : std::optional<QString>(answers.takeFirst());
+            };
+            connection.Actions()[0].trigger();
+            ASSERT_NE(connection.Thread(), nullptr);
+            connection.Thread()->RunStep();
+            ASSERT_TRUE(WaitUntil([&] { return connection.InputConnectionOpen() && server.Connected() == 1; }));
+        }
+
+        ImporterFixture f;
+        f.Rebuild(CsvImporterConnection([&connection] { return &connection; }));
+        f.answerYes = c.yes;
+        bool openAtTheDialog = false;
+        f.chosen = f.File("report.csv", "Car\n");
+        ScopedPickDialogHandlers pick{{{}, {}, [&](const FileDialogRequest&) {
+                                           openAtTheDialog = connection.InputConnectionOpen();
+                                           return f.chosen;
+                                       },
+                                       {}}};
+        f.importer->ProcessUnicode();
+        EXPECT_EQ(f.steps.contains(question), c.asked);
+        EXPECT_EQ(openAtTheDialog, c.stillConnected);
+        EXPECT_EQ(connection.InputConnectionOpen(), c.stillConnected);
+        EXPECT_EQ(f.importer->mmoOutput->toPlainText(), QStringLiteral("Car\n"));
+        if (c.connected) {
+            EXPECT_TRUE(WaitUntil([&] { return server.Connected() == (c.stillConnected ? 1 : 0); }));
+        }
+        EXPECT_FALSE(connection.Actions()[0].isChecked() && !c.stillConnected);
     }
 }

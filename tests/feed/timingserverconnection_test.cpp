@@ -230,6 +230,20 @@ TEST_F(TimingServerConnectionTest, DisconnectUnchecksAndEndsTheLiveConnection)
     EXPECT_EQ(inputsAsked_.size(), 2); // only the first connect asked
 }
 
+TEST_F(TimingServerConnectionTest, DisconnectEndsAnOpenConnectionWhoseItemWasUncheckedWithoutItsCommand)
+{
+    StandInTimingServer server;
+    ConnectTo(server);
+    kit_.Options.setChecked(ProgramOption::ConnectTimingScoring, false);
+    ASSERT_TRUE(connection_.InputConnectionOpen());
+
+    connection_.Disconnect();
+    EXPECT_EQ(connection_.Thread(), nullptr);
+    EXPECT_FALSE(connection_.InputConnectionOpen());
+    EXPECT_FALSE(connection_.Actions()[0].isChecked());
+    EXPECT_TRUE(WaitUntil([&] { return server.Connected() == 0; }));
+}
+
 TEST_F(TimingServerConnectionTest, RelayServerFollowsItsItemWhenAThreadIsMadeAndAtEveryConnect)
 {
     int toggles = 0;

@@ -6,6 +6,7 @@
 #include "reports/live/customwindow.h"
 #include "shared/inifile.h"
 #include "shared/optionset.h"
+#include "shared/platform/svatimer.h"
 #include "shared/timetext.h"
 #include "support/manualtickclock.h"
 #include "ui/dialogs.h"
