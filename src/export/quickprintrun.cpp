@@ -18,6 +18,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTableView>
 
@@ -68,6 +70,14 @@ private:
     bool wasVisible_;
 };
 
+// "report.pdf" as the n-th file of a run: "report-n.pdf" in the same folder.
+QString NumberedFileName(const QString& file, int n)
+{
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return info.dir().filePath(info.completeBaseName() + QLatin1Char('-') + QString::number(n) + suffix);
+}
+
 // The run was stopped: by Cancel, or by a printer that failed (reported already).
 struct RunStopped
 {
@@ -79,7 +89,8 @@ class QuickPrintRun
 {
 public:
     QuickPrintRun(TfrmQuickPrint& form, int fontSize)
-        : form_(form), printer_(*form.printer_), fontSize_(fontSize), header_(ReportPrintHeader())
+        : form_(form), printer_(*form.printer_), fontSize_(fontSize), header_(ReportPrintHeader()),
+          fileName_(printer_.outputFileName())
     {
         Measure();
     }
@@ -88,6 +99,8 @@ public:
     {
         if (painter_ && painter_->isActive())
             painter_->end();
+        // The next run starts again from the file the user chose.
+        printer_.setOutputFileName(fileName_);
     }
 
     int Run();
@@ -136,6 +149,10 @@ private:
     int y_ = 1;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<PrintCanvas> canvas_;
+    // The file the printer writes to as the user chose it (empty: a real printer), and the
+    // documents begun in this run.
+    const QString fileName_;
+    int documents_ = 0;
     bool aborted_ = false;
     // Reports and maps in the document in progress, and those in documents that were finished.
     int pending_ = 0;
@@ -186,6 +203,10 @@ void QuickPrintRun::Measure()
 
 void QuickPrintRun::DocumentStarting()
 {
+    // On a printer every document is a job of its own; into a file, each would overwrite the one
+    // before: the second and later documents of the run get numbered names beside the chosen one.
+    if (++documents_ > 1 && !fileName_.isEmpty())
+        printer_.setOutputFileName(NumberedFileName(fileName_, documents_));
     if (Services().documentStarting)
         Services().documentStarting(printer_);
     printer_.setDocName(QStringLiteral("QuickPrint"));

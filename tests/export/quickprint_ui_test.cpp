@@ -98,6 +98,7 @@ struct QuickPrintFixture
     QStringList documents; // one PDF per document begun, in order
     QStringList messages;
     int failFrom = 0;
+    bool ownFiles = true; // each document into a file of the test's (false: the printer's own file)
     ScopedDialogHandlers dialogs{{[this](const QString& text, MessageIcon) { messages << text; }, {}, {}}};
     TPrintMargins savedMargins = PrintMargins;
     std::unique_ptr<TfrmQuickPrint> form;
@@ -165,6 +166,8 @@ struct QuickPrintFixture
         };
         services.settingsFile = [this] { return SettingsFile(); };
         services.documentStarting = [this](QPrinter& printer) {
+            if (!ownFiles)
+                return;
             const qsizetype number = documents.size() + 1;
             // From `failFrom` on, the documents go to a folder that does not exist.
             const bool fails = failFrom > 0 && number >= failFrom;
@@ -361,6 +364,24 @@ TEST(QuickPrint, CancelAbortsTheDocumentInProgressAndEndsTheCommand)
     EXPECT_EQ(f.documents.size(), 1);
     EXPECT_TRUE(f.Printed().isEmpty());
     EXPECT_FALSE(f.reports.at(QStringLiteral("F2"))->isVisible());
+}
+
+TEST(QuickPrint, DocumentsPrintedToAFileAreNumberedNotOverwritten)
+{
+    // Into a file chosen by the user, each document of a run keeps its own file.
+    QuickPrintFixture f;
+    f.ownFiles = false;
+    const QString chosen = f.dir.filePath(QStringLiteral("run.pdf"));
+    f.form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    f.form->Printer().setOutputFileName(chosen);
+    f.Tick({QStringLiteral("cbxPrintF4"), QStringLiteral("cbxPrintF1"), QStringLiteral("cbxPrintF3")});
+    f.form->PrintReports();
+    EXPECT_EQ(f.messages, QStringList{QStringLiteral("3 Reports Printed.")});
+    EXPECT_TRUE(PdfText(chosen).contains(QStringLiteral("Best Laps")));
+    EXPECT_TRUE(PdfText(f.dir.filePath(QStringLiteral("run-2.pdf"))).contains(QStringLiteral("Split Analysis")));
+    EXPECT_TRUE(PdfText(f.dir.filePath(QStringLiteral("run-3.pdf"))).contains(QStringLiteral("Lap Times")));
+    // The next run starts from the chosen file again.
+    EXPECT_EQ(f.form->Printer().outputFileName(), chosen);
 }
 
 TEST(QuickPrint, ChoicesAreSavedOnHideAndReadBack)
