@@ -60,12 +60,12 @@ namespace {
 
 // Room beside the widest text of a dataset column: 5 pixels, or what the grid's cells leave around
 // their text when that is more (the item views draw it inside the style's focus-frame margin plus
-// one pixel on either side, and round the text's width up to the next pixel), so that the widest
-// value shows whole instead of cut short.
+// one pixel on either side, round the text's width up to the next pixel, and give the grid line a
+// pixel of the column), so that the widest value shows whole instead of cut short.
 int DatasetColumnExtra(const QTableView& grid)
 {
     const int side = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-    return std::max(5, 2 * side + 1);
+    return std::max(5, 2 * side + 1 + (grid.showGrid() ? 1 : 0));
 }
 
 } // namespace

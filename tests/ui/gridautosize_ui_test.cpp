@@ -37,7 +37,8 @@ TEST(GridAutoSize, DatasetColumnsFitTheirValues)
     const QModelIndex longest = grid->model()->index(0, 2);
     QStyleOptionViewItem option;
     option.initFrom(grid.get());
-    const int asked = grid->itemDelegateForIndex(longest)->sizeHint(option, longest).width();
+    const int asked = grid->itemDelegateForIndex(longest)->sizeHint(option, longest).width() +
+                      (grid->showGrid() ? 1 : 0); // the grid line takes a pixel of the cell
     EXPECT_GE(grid->columnWidth(2), asked);
     EXPECT_LE(grid->columnWidth(2),
               std::max(asked, metrics.horizontalAdvance(QStringLiteral("Marguerite Longname")) + 5));
