@@ -24,9 +24,8 @@ namespace {
 const QString DatabaseFilter = QStringLiteral("Database|*.abs|All Files|*.*");
 
 // The restore's progress in the alert window's label; the label keeps the line breaks. The restore
-// reports every row: the label is painted at most every 100 ms, so the progress costs the restore
-// nothing it would notice. No events are let through: a tick or a timer running in the middle of the
-// restore would read or write a half-rebuilt model.
+// reports every row: the label takes a text at most every 100 ms, so the progress costs the restore
+// nothing it would notice; it is painted when the event loop runs between the restore's slices.
 class AlertLabelSink : public RestoreProgressSink
 {
 public:
@@ -39,7 +38,6 @@ public:
             return;
         shown_.start();
         alert_->txtAlert->setText(text);
-        alert_->txtAlert->repaint();
     }
     // The label takes the last text (the restore's closing one), which the pace may have held back.
     void Flush()

@@ -16,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -33,7 +36,8 @@ QString WithoutExtension(const QString& fileName)
     return fileName.left(fileName.size() - (info.fileName().size() - dot));
 }
 
-// Suspends the input thread for the life of the object (nothing when there is none).
+// Suspends the input thread for the life of the object (nothing when there is none, or once it
+// is gone).
 class InputThreadPause
 {
 public:
@@ -51,8 +55,12 @@ public:
     InputThreadPause& operator=(const InputThreadPause&) = delete;
 
 private:
-    InputThread* thread_;
+    QPointer<InputThread> thread_;
 };
+
+const QString AbortRestoreFirst = QStringLiteral("Please abort current restore first.");
+const QString SelectWhileRestoring =
+    QStringLiteral("Please abort current restore before selecting a different session.");
 
 QString ExceptionText(const std::exception& e)
 {
@@ -127,6 +135,10 @@ QString DatabaseCommands::NewDatabase()
     SessionDatabase* db = loop_.Model().Database;
     if (!db)
         return QString();
+    if (run_) {
+        ShowError(AbortRestoreFirst);
+        return QString();
+    }
     const InputBusyScope busy(loop_.Input());
     QString name = db->Session.fileName();
     for (SqlTable* table : db->sessionTables())
@@ -161,6 +173,10 @@ bool DatabaseCommands::CopyDatabaseCommand()
     SessionDatabase* db = loop_.Model().Database;
     if (!db || !db->Session.isOpen())
         return false;
+    if (run_) {
+        ShowError(AbortRestoreFirst);
+        return false;
+    }
     const QString proposed = CopyDatabaseDefaultName(db->Session.fileName(), Clock());
     const QString file = hooks.chooseCopyFile ? hooks.chooseCopyFile(proposed) : QString();
     if (file.isEmpty())
@@ -177,9 +193,49 @@ bool DatabaseCommands::CopyDatabaseCommand()
     return true;
 }
 
+// One restore from its start to its end. Members end in reverse order: the job (and with it
+// RestoreInProgress) first, then InputBusy, then the input thread's pause.
+struct DatabaseCommands::RestoreRun
+{
+    RestoreRun(InputThread* thread, uint64_t number) : pause(thread), serial(number) {}
+
+    InputThreadPause pause;
+    const uint64_t serial; // tells a slice queued for an earlier run from this run's
+    std::optional<InputBusyScope> busy;
+    QString file; // empty: a session of the open database
+    bool alert = false;
+    std::shared_ptr<RestoreProgressSink> sinkHolder;
+    QString liveSession;
+    std::string decodedBefore;
+    std::unique_ptr<SessionRestoreJob> job;
+};
+
+DatabaseCommands::~DatabaseCommands() = default;
+
+std::unique_ptr<DatabaseCommands::RestoreRun> DatabaseCommands::NewRestoreRun()
+{
+    if (run_) {
+        if (!loop_.Model().AbortRestore) {
+            ShowError(SelectWhileRestoring);
+            return nullptr;
+        }
+        // Asked to stop: its row loops end at once, so what is left of it is short.
+        RestoreSlice(std::chrono::hours(1));
+    }
+    return std::make_unique<RestoreRun>(hooks.inputThread ? hooks.inputThread() : nullptr, ++restoreSerial_);
+}
+
+void DatabaseCommands::AbortRestore()
+{
+    if (run_)
+        loop_.Model().AbortRestore = true;
+}
+
 bool DatabaseCommands::RestoreSession()
 {
-    const InputThreadPause pause(hooks.inputThread ? hooks.inputThread() : nullptr);
+    std::unique_ptr<RestoreRun> run = NewRestoreRun();
+    if (!run)
+        return false;
     if (hooks.hideAlert)
         hooks.hideAlert();
     CloseReplay();
@@ -188,23 +244,32 @@ bool DatabaseCommands::RestoreSession()
     const QString file = hooks.chooseRestoreFile ? hooks.chooseRestoreFile(folder) : QString();
     if (file.isEmpty())
         return false;
-    return Restore(file, 0, [this]() -> RestoreProgressSink* {
+    run->alert = true;
+    return StartRestore(std::move(run), file, 0, [this]() -> RestoreProgressSink* {
         return hooks.progressSink ? hooks.progressSink() : nullptr;
-    }, true);
+    });
 }
 
-bool DatabaseCommands::RestoreSessionFile(const QString& file, RestoreProgressSink* progress)
+bool DatabaseCommands::RestoreSessionFile(const QString& file, std::shared_ptr<RestoreProgressSink> progress)
 {
-    const InputThreadPause pause(hooks.inputThread ? hooks.inputThread() : nullptr);
+    std::unique_ptr<RestoreRun> run = NewRestoreRun();
+    if (!run)
+        return false;
     CloseReplay();
-    return Restore(file, 0, [progress] { return progress; }, false);
+    run->sinkHolder = std::move(progress);
+    RestoreProgressSink* sink = run->sinkHolder.get();
+    return StartRestore(std::move(run), file, 0, [sink] { return sink; });
 }
 
-bool DatabaseCommands::RestoreStoredSession(double sessionStart, RestoreProgressSink* progress)
+bool DatabaseCommands::RestoreStoredSession(double sessionStart, std::shared_ptr<RestoreProgressSink> progress)
 {
-    const InputThreadPause pause(hooks.inputThread ? hooks.inputThread() : nullptr);
+    std::unique_ptr<RestoreRun> run = NewRestoreRun();
+    if (!run)
+        return false;
     CloseReplay();
-    return Restore(QString(), sessionStart, [progress] { return progress; }, false);
+    run->sinkHolder = std::move(progress);
+    RestoreProgressSink* sink = run->sinkHolder.get();
+    return StartRestore(std::move(run), QString(), sessionStart, [sink] { return sink; });
 }
 
 void DatabaseCommands::CloseReplay()
@@ -213,10 +278,14 @@ void DatabaseCommands::CloseReplay()
         hooks.closeReplayFile();
 }
 
-bool DatabaseCommands::Restore(const QString& file, double sessionStart,
-                               const std::function<RestoreProgressSink*()>& progress, bool alert)
+bool DatabaseCommands::StartRestore(std::unique_ptr<RestoreRun> run, const QString& file, double sessionStart,
+                                    const std::function<RestoreProgressSink*()>& progress)
 {
     RaceModel& model = loop_.Model();
+    if (run_) { // one started while the file dialog was open
+        ShowError(SelectWhileRestoring);
+        return false;
+    }
     // The file is looked at before it replaces the live database: one that is no session database
     // would leave the feed with nowhere to write, and what it brought since would be lost.
     if (!file.isEmpty()) {
@@ -226,71 +295,119 @@ bool DatabaseCommands::Restore(const QString& file, double sessionStart,
             return false;
         }
     }
+    run->file = file;
+    run_ = std::move(run);
     if (hooks.busyCursor)
         hooks.busyCursor(true);
-    if (alert && hooks.showProgressAlert)
+    if (run_->alert && hooks.showProgressAlert)
         hooks.showProgressAlert(RestoreSessionAlertText(file));
     if (!file.isEmpty())
         emit loop_.captionRequested(QStringLiteral("Restoring Session ") + file);
+    emit restoreRunningChanged(true);
 
-    bool restored = false;
     try {
-        const InputBusyScope busy(loop_.Input());
+        run_->busy.emplace(loop_.Input());
         // What the feed brought since the program started in the middle of a session went to the
         // default database and into a model that knew nothing of the session before. Unless it
         // named another session, it is decoded again on top of the restore, into its database,
         // as the lines that follow it will be.
-        const QString liveSession = model.CurrentSession.SessionCode;
-        std::string decodedBefore;
-        // From the switch to the rebuilt model the drain and the display tick wait (the text
-        // decoded again below runs after).
-        std::optional<RestoreInProgressScope> restoring(std::in_place, model);
-        if (!file.isEmpty()) {
-            decodedBefore = loop_.TakeTextDecodedIntoDefault();
-            OpenDatabase(file, false);
-        } else {
-            // Another session of the same file: what the reports built from the open one is stale.
-            model.Changes.markSession(SessionChangeDatabaseReopened);
-        }
-        // The restore adds to the model it finds: nothing of the session shown before may stay.
+        run_->liveSession = model.CurrentSession.SessionCode;
         {
+            // From the switch on, the drain and the display tick wait (until the job ends).
+            const RestoreInProgressScope switching(model);
+            if (!file.isEmpty()) {
+                run_->decodedBefore = loop_.TakeTextDecodedIntoDefault();
+                OpenDatabase(file, false);
+            } else {
+                // Another session of the same file: what the reports built from the open one is stale.
+                model.Changes.markSession(SessionChangeDatabaseReopened);
+            }
+            // The restore adds to the model it finds: nothing of the session shown before may stay.
             const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
             loop_.ClearModel();
         }
-        const RestoreResult result = LoadSessionFromDatabase(model, progress ? progress() : nullptr, true, sessionStart);
-        restoring.reset();
-        restored = result.Restored;
-        for (const QString& warning : result.Warnings)
-            emit announcement(warning);
-        loop_.UpdateTrackDefinition(false);
-        if (!file.isEmpty()) {
-            if (!liveSession.isEmpty() &&
-                liveSession.compare(model.CurrentSession.SessionCode, Qt::CaseInsensitive) != 0)
-                decodedBefore.clear();
-            // Text the killed program had stored already (the feed taken up from before the kill) is
-            // not decoded a second time.
-            loop_.FeedAgain(decodedBefore, result.FeedTail);
-        }
-        if (model.MainOrder.size() > 1) {
-            const int32_t leader = model.MainOrder.at(1).CompetitorIndex;
-            if (leader >= 0 && leader < model.CompetitorList.size())
-                ProjectLapsToGo(model, model.CompetitorList[leader]);
-        }
-        if (hooks.relayoutTrackMap)
-            hooks.relayoutTrackMap();
-        const QString separator =
-            model.CurrentSession.TimeDivisor <= 1 ? QStringLiteral(" ") : QStringLiteral(" [HiRes] ");
-        emit loop_.captionRequested(RestoredSessionCaption(model.TrackModel, model.CurrentSession, separator));
+        run_->job = std::make_unique<SessionRestoreJob>(model, progress ? progress() : nullptr, true, sessionStart);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("Restore Session from ") +
                   (file.isEmpty() && model.Database ? model.Database->Session.fileName() : file) +
                   QStringLiteral(" failed: ") + ExceptionText(e));
+        EndRestore(false);
+        return false;
     }
-    if (alert && hooks.hideAlert)
+    QueueRestoreSlice();
+    return true;
+}
+
+void DatabaseCommands::QueueRestoreSlice()
+{
+    QTimer::singleShot(0, this, [this, serial = run_->serial] {
+        if (run_ && run_->serial == serial)
+            RestoreSlice(RestoreSliceTime);
+    });
+}
+
+void DatabaseCommands::RestoreSlice(std::chrono::milliseconds budget)
+{
+    if (!run_ || !run_->job)
+        return;
+    bool restored = false;
+    try {
+        if (!run_->job->RunFor(budget)) {
+            QueueRestoreSlice();
+            return;
+        }
+        restored = CompleteRestore();
+    } catch (const std::exception& e) {
+        RaceModel& model = loop_.Model();
+        run_->job.reset();
+        ShowError(QStringLiteral("Restore Session from ") +
+                  (run_->file.isEmpty() && model.Database ? model.Database->Session.fileName() : run_->file) +
+                  QStringLiteral(" failed: ") + ExceptionText(e));
+    }
+    EndRestore(restored);
+}
+
+bool DatabaseCommands::CompleteRestore()
+{
+    RaceModel& model = loop_.Model();
+    const RestoreResult result = run_->job->Result();
+    // The model is whole again: the drain and the ticks go on (the text decoded again below runs
+    // after).
+    run_->job.reset();
+    for (const QString& warning : result.Warnings)
+        emit announcement(warning);
+    loop_.UpdateTrackDefinition(false);
+    if (!run_->file.isEmpty()) {
+        if (!run_->liveSession.isEmpty() &&
+            run_->liveSession.compare(model.CurrentSession.SessionCode, Qt::CaseInsensitive) != 0)
+            run_->decodedBefore.clear();
+        // Text the killed program had stored already (the feed taken up from before the kill) is
+        // not decoded a second time.
+        loop_.FeedAgain(run_->decodedBefore, result.FeedTail);
+    }
+    if (model.MainOrder.size() > 1) {
+        const int32_t leader = model.MainOrder.at(1).CompetitorIndex;
+        if (leader >= 0 && leader < model.CompetitorList.size())
+            ProjectLapsToGo(model, model.CompetitorList[leader]);
+    }
+    if (hooks.relayoutTrackMap)
+        hooks.relayoutTrackMap();
+    const QString separator = model.CurrentSession.TimeDivisor <= 1 ? QStringLiteral(" ") : QStringLiteral(" [HiRes] ");
+    emit loop_.captionRequested(RestoredSessionCaption(model.TrackModel, model.CurrentSession, separator));
+    return result.Restored;
+}
+
+void DatabaseCommands::EndRestore(bool restored)
+{
+    if (!run_)
+        return;
+    if (run_->alert && hooks.hideAlert)
         hooks.hideAlert();
     if (hooks.busyCursor)
         hooks.busyCursor(false);
-    return restored;
+    run_.reset();
+    emit restoreRunningChanged(false);
+    emit restoreFinished(restored);
 }
 
 bool DatabaseCommands::LoadTelemetryCommand()

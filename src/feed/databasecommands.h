@@ -12,6 +12,8 @@
 // Main thread only. New Database and Copy Database hold InputBusy while they close, rename,
 // create or copy the file; Restore Session suspends the input thread, closes a loaded replay and
 // holds InputBusy while the model is rebuilt, so no drain runs into a closed or half-read database.
+// The rebuild runs in short slices queued through the event loop, so the windows stay live and
+// AbortRestore can be asked for meanwhile; model.RestoreInProgress holds the ticks until it ends.
 
 #include "shared/coreaction.h"
 
@@ -19,7 +21,10 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class InputLoop;
@@ -43,6 +48,7 @@ class DatabaseCommands : public QObject
 public:
     // Works on the loop's model, feed input and announcements; the loop outlives the commands.
     explicit DatabaseCommands(InputLoop& loop, QObject* parent = nullptr);
+    ~DatabaseCommands() override;
 
     struct Hooks
     {
@@ -80,26 +86,35 @@ public:
 
     // The start folder of the Restore Session dialog ([Database] LoadPath); the shell sets it.
     std::function<QString()> SessionLoadFolder;
+    // How long one slice of a restore runs before the event loop turns again (0: one step, a car's
+    // rows at most).
+    std::chrono::milliseconds RestoreSliceTime{20};
     // The local time of the names and announcements; tests set their own.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
     // File > New > "Database". Returns the file the new database was opened on (empty when no
-    // database was open).
+    // database was open, or while a restore runs: refused with a message, as Copy Database is).
     QString NewDatabase();
     // "Copy Database". True when a copy was written.
     bool CopyDatabaseCommand();
-    // "Restore Session": the file chosen, then RestoreSessionFile with the alert window's progress.
-    // True when a session was read from the chosen file.
+    // "Restore Session": the file chosen, then the restore with the alert window's progress.
+    // True when a restore of the chosen file started (restoreFinished tells how it ended).
     bool RestoreSession();
     // The one restore routine (the command and the settings dialog): the input thread paused for
     // the whole run, a loaded replay closed, InputBusy held. The file is checked first: one that is
     // no session database is reported and the open database stays in use; otherwise it becomes
     // the session database and its latest session replaces the model (the leader's laps to go
-    // projected, the track map laid out again). `progress` may be null.
-    bool RestoreSessionFile(const QString& file, RestoreProgressSink* progress);
+    // projected, the track map laid out again). `progress` may be null. True when the restore
+    // started: it runs on in slices, and restoreFinished comes at its end.
+    bool RestoreSessionFile(const QString& file, std::shared_ptr<RestoreProgressSink> progress);
     // The same on the open database: the session that started at `sessionStart` (0 or less, or no
     // such session: the latest) replaces the model; the change set says the database was reopened.
-    bool RestoreStoredSession(double sessionStart, RestoreProgressSink* progress);
+    bool RestoreStoredSession(double sessionStart, std::shared_ptr<RestoreProgressSink> progress);
+    // Whether a restore runs; asking it to stop (at its next row; its end comes as usual). A new
+    // restore asked for while one runs is refused with a message, unless the running one was
+    // asked to stop: that one is then ended first.
+    bool RestoreRunning() const { return run_ != nullptr; }
+    void AbortRestore();
     // "Load Telemetry". True when at least one block was read.
     bool LoadTelemetryCommand();
     // "Save Telemetry" carries no action.
@@ -111,18 +126,35 @@ public:
 signals:
     // A progress text for the announcement list (AddAnnouncement).
     void announcement(const QString& text);
+    // A restore started (true) or ended (false).
+    void restoreRunningChanged(bool running);
+    // A restore ended; `restored`: a session was read.
+    void restoreFinished(bool restored);
 
 private:
+    struct RestoreRun;
+    // A run object holding the input thread's pause, or null (and a message) while another
+    // restore runs that was not asked to stop.
+    std::unique_ptr<RestoreRun> NewRestoreRun();
+    // The checks, the switch and the cleared model of a run, then its first slice queued. False
+    // (and the run ended) when it did not start.
+    bool StartRestore(std::unique_ptr<RestoreRun> run, const QString& file, double sessionStart,
+                      const std::function<RestoreProgressSink*()>& progress);
+    // One slice of the running restore, for at most about `budget`; the next is queued, or the run
+    // is completed.
+    void RestoreSlice(std::chrono::milliseconds budget);
+    void QueueRestoreSlice();
+    // What follows the rows: the feed decoded again, laps to go, the track map and the caption.
+    bool CompleteRestore();
+    // Ends the run: alert, cursor, InputBusy and the pause released, restoreFinished.
+    void EndRestore(bool restored);
     // Closes a loaded replay file.
     void CloseReplay();
-    // RestoreSessionFile and RestoreStoredSession (file empty) without the pause; `alert` shows the
-    // alert window's progress text once the cursor is busy,
-    // and hides it at the end.
-    bool Restore(const QString& file, double sessionStart, const std::function<RestoreProgressSink*()>& progress,
-                 bool alert);
     void ShowError(const QString& text);
     void OpenDatabase(const QString& fileName, bool empty);
     bool Rename(const QString& from, const QString& to);
 
     InputLoop& loop_;
+    std::unique_ptr<RestoreRun> run_;
+    uint64_t restoreSerial_ = 0;
 };

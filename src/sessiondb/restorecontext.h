@@ -84,8 +84,7 @@ struct RestoreContext
     QString PercentText() const;
 };
 
-// Shows ProgressText in the progress sink (a status-bar panel on one line), then lets pending
-// window messages run.
+// Shows ProgressText in the progress sink (a status-bar panel on one line).
 void ShowRestoreProgress(RestoreContext& context);
 
 // Phase 2 for one car: its lap rows, best and worst position, non-tow best lap and overall best.

@@ -276,7 +276,6 @@ void ShowRestoreProgress(RestoreContext& context)
         sink->showText(QString(context.ProgressText).replace(kRestoreLineBreak, QStringLiteral(" - ")));
     else
         sink->showText(context.ProgressText);
-    sink->processPendingEvents();
 }
 
 bool AcceptRestoredLap(RestoreContext& context, int64_t lap)
@@ -296,8 +295,6 @@ void RestoreLapTimes(RestoreContext& c, int32_t competitor)
     q.bindText(1, model.CurrentSession.SessionCode);
     q.bindText(2, car.Number);
     const RowColumns cols(q);
-    if (c.Progress)
-        c.Progress->processPendingEvents();
 
     while (!model.AbortRestore && q.step()) {
         c.PercentDone = c.LapTotal > 0 ? double(c.LapsDone) / c.LapTotal * 100.0 : 100.0;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -403,18 +404,45 @@ void WarnSkipped(RestoreContext& c)
 
 } // namespace
 
-RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* progress, bool hideProgressForm,
-                                      double sessionStart)
+// The steps of one restore, in order; each call of Step() runs one.
+struct SessionRestoreJob::State
 {
-    const RestoreInProgressScope inProgress(model);
-    model.AbortRestore = false;
-    SessionDatabase* db = model.Database;
-    if (!db || !db->Session.isOpen()) {
-        RestoreResult none;
-        none.Warnings << QStringLiteral("No session database is open");
-        return none;
+    State(RaceModel& m, RestoreProgressSink* p, bool hide, double start)
+        : inProgress(m), model(m), progress(p), hideProgressForm(hide), sessionStart(start)
+    {
     }
-    RestoreContext c(model, db->Session, progress);
+
+    enum class Stage { Start, Competitors, Laps, AfterLaps, Sections, End, Done };
+
+    const RestoreInProgressScope inProgress;
+    RaceModel& model;
+    RestoreProgressSink* progress;
+    bool hideProgressForm;
+    double sessionStart;
+    Stage stage = Stage::Start;
+    SessionDatabase* db = nullptr;
+    std::optional<RestoreContext> context;
+    RestoreResult none; // the result when no context was made
+    bool latest = true;
+    int32_t teamCar = -1;
+    int32_t car = 0; // the next car of the per-car stages
+
+    void Step();
+    void Start();
+    void Competitors();
+    void AfterLaps();
+    void End();
+};
+
+void SessionRestoreJob::State::Start()
+{
+    db = model.Database;
+    if (!db || !db->Session.isOpen()) {
+        none.Warnings << QStringLiteral("No session database is open");
+        stage = Stage::Done;
+        return;
+    }
+    RestoreContext& c = context.emplace(model, db->Session, progress);
     c.HideProgressForm = hideProgressForm;
     c.DisplayName = DisplayName(db->Session);
     c.SessionLogName = HandleName(db->SessionLogTable, "SessionLog");
@@ -426,11 +454,11 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
 
     // The session and its track.
     SqlTable sessionInfo(db->Session, HandleName(db->SessionInfoTable, "SessionInfo"));
-    bool latest = true;
     if (!ChooseSession(sessionInfo, sessionStart, latest)) {
         c.Result.Warnings << QStringLiteral("The session database holds no session");
         ShowEndText(c);
-        return c.Result;
+        stage = Stage::Done;
+        return;
     }
     ReadSessionRow(model, sessionInfo);
     if (latest && sessionInfo.hasColumn(u"FeedTail"))
@@ -438,13 +466,17 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
     RestoreTrackDefinition(model, sessionInfo);
     sessionInfo.close();
     c.Result.Restored = true;
+    stage = Stage::Competitors;
+}
 
-    // Phase 1.
+// Phase 1, and between phase 1 and phase 2: class places, the lap total and the team car.
+void SessionRestoreJob::State::Competitors()
+{
+    RestoreContext& c = *context;
     RestoreCompetitors(c, *db);
     if (latest)
         RestoreFlagState(c, HandleName(db->FlagTimesTable, "FlagTimes"));
 
-    // Between phase 1 and phase 2: class places, the lap total and the team car.
     PointViews(model);
     ComputeClassPositions(model);
     int64_t total = 0;
@@ -453,8 +485,8 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
     c.LapTotal = int32_t(std::clamp<int64_t>(total, 0, INT32_MAX));
     model.TeamCarIndex = -1;
     if (!model.TeamCars.isEmpty()) {
-        const QString teamCar = model.TeamCars.section(QLatin1Char(','), 0, 0).trimmed();
-        model.TeamCarIndex = FindCompetitor(model, teamCar, -1, true, -1, false);
+        const QString teamCarNumber = model.TeamCars.section(QLatin1Char(','), 0, 0).trimmed();
+        model.TeamCarIndex = FindCompetitor(model, teamCarNumber, -1, true, -1, false);
         if (model.TeamCarIndex >= 0) {
             c.LapsDone = 0;
             RestoreLapTimes(c, model.TeamCarIndex);
@@ -462,14 +494,18 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
             model.ReferenceCompetitor = model.CompetitorList[model.TeamCarIndex];
         }
     }
-    const int32_t teamCar = model.TeamCarIndex;
+    teamCar = model.TeamCarIndex;
 
-    // Phase 2: the lap rows.
+    // Phase 2 follows: the lap rows.
     c.LapsDone = 0;
     c.PhaseStartedAt = RestoreContext::Clock::now();
-    for (int32_t i = 0; i < model.CompetitorList.size(); ++i)
-        if (i != teamCar)
-            RestoreLapTimes(c, i);
+    car = 0;
+    stage = Stage::Laps;
+}
+
+void SessionRestoreJob::State::AfterLaps()
+{
+    RestoreContext& c = *context;
     if (c.HideProgressForm && progress && progress->form() == RestoreProgressSink::Form::Label)
         progress->hideForm();
     PointViews(model);
@@ -477,17 +513,16 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
     if (!model.LapChartOrders.isEmpty())
         ComputeLapClassPositions(model, 0, int32_t(model.LapChartOrders.size() - 1));
 
-    // Phase 3: the section and crossing rows, and the per-car values.
+    // Phase 3 follows: the section and crossing rows, and the per-car values.
     c.LapsDone = 0;
     c.PhaseStartedAt = RestoreContext::Clock::now();
-    for (int32_t i = 0; i < model.CompetitorList.size(); ++i) {
-        if (i != teamCar && !model.AbortRestore)
-            RestoreSectionTimes(c, i);
-        ComputeCarValues(c, model.CompetitorList[i]);
-        KeepStoredPitStops(c, i, model.CompetitorList[i]);
-    }
+    car = 0;
+    stage = Stage::Sections;
+}
 
-    // End.
+void SessionRestoreJob::State::End()
+{
+    RestoreContext& c = *context;
     PointViews(model);
     RecalculateBests(model);
     // The overall order the live program had, from the ranks of the result rows.
@@ -509,5 +544,88 @@ RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* pro
     c.Result.Aborted = model.AbortRestore;
     WarnSkipped(c);
     ShowEndText(c);
-    return c.Result;
+    stage = Stage::Done;
+}
+
+void SessionRestoreJob::State::Step()
+{
+    switch (stage) {
+    case Stage::Start:
+        Start();
+        break;
+    case Stage::Competitors:
+        Competitors();
+        break;
+    case Stage::Laps:
+        if (car < model.CompetitorList.size()) {
+            if (car != teamCar)
+                RestoreLapTimes(*context, car);
+            ++car;
+        } else {
+            stage = Stage::AfterLaps;
+        }
+        break;
+    case Stage::AfterLaps:
+        AfterLaps();
+        break;
+    case Stage::Sections:
+        if (car < model.CompetitorList.size()) {
+            if (car != teamCar && !model.AbortRestore)
+                RestoreSectionTimes(*context, car);
+            ComputeCarValues(*context, model.CompetitorList[car]);
+            KeepStoredPitStops(*context, car, model.CompetitorList[car]);
+            ++car;
+        } else {
+            stage = Stage::End;
+        }
+        break;
+    case Stage::End:
+        End();
+        break;
+    case Stage::Done:
+        break;
+    }
+}
+
+SessionRestoreJob::SessionRestoreJob(RaceModel& model, RestoreProgressSink* progress, bool hideProgressForm,
+                                     double sessionStart)
+    : state_(std::make_unique<State>(model, progress, hideProgressForm, sessionStart))
+{
+    model.AbortRestore = false;
+}
+
+SessionRestoreJob::~SessionRestoreJob() = default;
+
+bool SessionRestoreJob::RunFor(std::chrono::milliseconds budget)
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    while (state_->stage != State::Stage::Done) {
+        try {
+            state_->Step();
+        } catch (...) {
+            state_->stage = State::Stage::Done;
+            throw;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    return Done();
+}
+
+bool SessionRestoreJob::Done() const
+{
+    return state_->stage == State::Stage::Done;
+}
+
+const RestoreResult& SessionRestoreJob::Result() const
+{
+    return state_->context ? state_->context->Result : state_->none;
+}
+
+RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* progress, bool hideProgressForm,
+                                      double sessionStart)
+{
+    SessionRestoreJob job(model, progress, hideProgressForm, sessionStart);
+    job.RunFor(std::chrono::hours(24 * 365));
+    return job.Result();
 }

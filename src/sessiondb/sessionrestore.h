@@ -13,11 +13,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Where the restore shows its progress. A label keeps the line breaks of the texts; a status-bar
-// panel shows them on one line, joined with " - ".
+// panel shows them on one line, joined with " - ". A sink lets no events run: a caller that keeps
+// the windows live runs the restore in slices (SessionRestoreJob).
 class RestoreProgressSink
 {
 public:
@@ -27,8 +30,6 @@ public:
     virtual Form form() const = 0;
     // Shows the text, already in the shape of the form.
     virtual void showText(const QString& text) = 0;
-    // Lets pending window messages run (a user may set AbortRestore then).
-    virtual void processPendingEvents() {}
     // Hides the form that holds the label (asked once phase 2 is done when the caller wants it).
     virtual void hideForm() {}
 };
@@ -54,6 +55,28 @@ struct RestoreResult
 // thrown (SqlError); what was restored up to then stays in the model.
 RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* progress, bool hideProgressForm,
                                       double sessionStart);
+
+// The same restore cut into short steps (a car's rows at most), so that the caller can run it in
+// slices between turns of the event loop. The model's RestoreInProgress is set from construction
+// to destruction; AbortRestore is cleared at construction and cuts the row loops short.
+class SessionRestoreJob
+{
+public:
+    SessionRestoreJob(RaceModel& model, RestoreProgressSink* progress, bool hideProgressForm, double sessionStart);
+    ~SessionRestoreJob();
+    SessionRestoreJob(const SessionRestoreJob&) = delete;
+    SessionRestoreJob& operator=(const SessionRestoreJob&) = delete;
+
+    // Runs steps until `budget` has passed (at least one step) or the restore is done; true when
+    // done. A database failure is thrown (SqlError) and ends the job.
+    bool RunFor(std::chrono::milliseconds budget);
+    bool Done() const;
+    const RestoreResult& Result() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Sets model.RestoreInProgress for its lifetime (and puts back the earlier value after).
 class RestoreInProgressScope

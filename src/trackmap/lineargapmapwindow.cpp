@@ -181,7 +181,7 @@ TfrmLinearMap::~TfrmLinearMap()
 
 void TfrmLinearMap::RefreshDisplay()
 {
-    if (!services_.Model)
+    if (!services_.Model || services_.Model->RestoreInProgress)
         return;
     ReadMenu();
     const QFontMetrics metrics(font());

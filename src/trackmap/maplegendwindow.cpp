@@ -129,7 +129,7 @@ TfrmLegend::~TfrmLegend()
 
 void TfrmLegend::UpdateDisplay()
 {
-    if (!isVisible() || !services_.MainMap || !services_.Model)
+    if (!isVisible() || !services_.MainMap || !services_.Model || services_.Model->RestoreInProgress)
         return;
     const std::optional<LegendSource> source = services_.MainMap();
     if (!source)

@@ -502,7 +502,8 @@ void TfrmCarTracker::DisplayTimerTimer()
         return; // drawn on demand by the refresh dispatchers
     const QLabel* image = imgTrack();
     const bool seen = IsMainMap() ? image && image->isVisible() : CanBeSeen();
-    if (seen && !Refreshing) {
+    // A restore rebuilds the model: the map waits for it to end.
+    if (seen && !Refreshing && !Model().RestoreInProgress) {
         DisplayTimer->stop();
         Refreshing = true;
         try {
@@ -700,7 +701,7 @@ void TfrmCarTracker::ShowPicture()
 
 void TfrmCarTracker::UpdateCarsInPit()
 {
-    if (!isVisible())
+    if (!isVisible() || Model().RestoreInProgress)
         return;
     txtCarsInPit->setText(CarsInPitText(Model()));
     txtCarsInPit->raise();

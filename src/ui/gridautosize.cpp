@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -55,12 +56,27 @@ bool WidenGridColumnToContent(QTableView& grid, int column, int margin)
     return true;
 }
 
+namespace {
+
+// Room beside the widest text of a dataset column: 5 pixels, or what the grid's cells leave around
+// their text when that is more (the item views draw it inside the style's focus-frame margin plus
+// one pixel on either side, round the text's width up to the next pixel, and give the grid line a
+// pixel of the column), so that the widest value shows whole instead of cut short.
+int DatasetColumnExtra(const QTableView& grid)
+{
+    const int side = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return std::max(5, 2 * side + 1 + (grid.showGrid() ? 1 : 0));
+}
+
+} // namespace
+
 void AutoSizeDBGridColumns(DBGrid* grid, int margin, bool recompute, bool includeTitles)
 {
     if (!grid || !grid->model())
         return;
     const QAbstractItemModel* model = grid->model();
     const QFontMetrics metrics(grid->font());
+    const int extra = DatasetColumnExtra(*grid);
     const int fields = grid->FieldCount();
     QList<int> widths(fields, 0);
     for (int column = 0; column < fields; ++column) {
@@ -68,7 +84,7 @@ void AutoSizeDBGridColumns(DBGrid* grid, int margin, bool recompute, bool includ
         if (recompute)
             widths[column] = includeTitles ? labelWidth : 0;
         else if (grid->DisplayWidth(column) > 0 && grid->columnWidth(column) > 0)
-            widths[column] = std::max(labelWidth, grid->columnWidth(column) - margin - 5);
+            widths[column] = std::max(labelWidth, grid->columnWidth(column) - margin - extra);
     }
     for (int row = 0; row < model->rowCount(); ++row) {
         for (int column = 0; column < fields; ++column) {
@@ -81,5 +97,5 @@ void AutoSizeDBGridColumns(DBGrid* grid, int margin, bool recompute, bool includ
         }
     }
     for (int column = 0; column < fields; ++column)
-        SetGridColumnWidth(*grid, column, widths[column] < 1 ? 0 : widths[column] + margin + 5);
+        SetGridColumnWidth(*grid, column, widths[column] < 1 ? 0 : widths[column] + margin + extra);
 }

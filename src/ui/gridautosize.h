@@ -24,7 +24,9 @@ int GridColumnContentWidth(const QTableView& grid, int column, int margin = Grid
 bool WidenGridColumnToContent(QTableView& grid, int column, int margin = GridCellTextMargin);
 
 // For every field: the widest of its display label (with `includeTitles`, or always when not
-// recomputing, then at least the present width less margin and 5) and the texts of all its values;
-// the column becomes that width plus the margin and 5, or hidden (width 0) when it is below 1.
+// recomputing, then at least the present width less margin and extra) and the texts of all its
+// values; the column becomes that width plus the margin and the extra, or hidden (width 0) when it
+// is below 1. The extra is 5 pixels, or the room the grid's cells leave around their text when
+// that is more.
 // A hidden column stays hidden when the dataset has records; with none it gets its label's width.
 void AutoSizeDBGridColumns(DBGrid* grid, int margin, bool recompute, bool includeTitles);

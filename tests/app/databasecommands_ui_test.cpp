@@ -6,6 +6,7 @@
 #include "feed/databasecommands.h"
 #include "model/competitorregistry.h"
 #include "sessiondb/restoretestdb.h"
+#include "support/restorewait.h"
 
 #include <QAction>
 #include <QMenu>
@@ -57,6 +58,7 @@ TEST(DatabaseCommandsWiring, TheCommandsSitInTheMenusAndRestoreShowsItsProgressI
     };
 
     restore->trigger();
+    WaitForRestore(*commands, true);
 
     EXPECT_EQ(visibleText, QStringLiteral("Loading Session \r\nSummer Cup Race 1"));
     EXPECT_FALSE(alert->isVisible());

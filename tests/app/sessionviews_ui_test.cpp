@@ -25,6 +25,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "shared/timetext.h"
 #include "support/feedlog.h"
+#include "support/restorewait.h"
 
 #include <QDir>
 #include <QFile>
@@ -370,7 +371,7 @@ TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
             if (!commands)
                 return false;
             commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
-            return commands->RestoreSession();
+            return WaitForRestore(*commands, commands->RestoreSession());
         },
         parts, notHeld);
 }

@@ -1,18 +1,24 @@
 #include "feed/databasecommands.h"
 
+#include "feed/inputthread.h"
+#include "feed/rawfeedlog.h"
 #include "model/competitorregistry.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/veskdynamic.h"
+#include "support/feedtext.h"
 #include "support/inputloopkit.h"
+#include "support/restorewait.h"
 #include "support/sessiondbsupport.h"
 
 #include "sessiondb/restoretestdb.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,9 +172,19 @@ TEST_F(DatabaseCommandsTest, CancelledDialogsChangeNothing)
 {
     const QString file = DatabaseFile();
     commands.hooks.chooseCopyFile = [](const QString&) { return QString(); };
-    commands.hooks.chooseRestoreFile = [](const QString&) { return QString(); };
+    RawFeedLog rawLog;
+    InputThread thread(rawLog, [](QByteArrayView) {});
+    commands.hooks.inputThread = [&] { return &thread; };
+    int suspendedWhileChoosing = 0;
+    commands.hooks.chooseRestoreFile = [&](const QString&) {
+        suspendedWhileChoosing = thread.SuspendCount();
+        return QString();
+    };
     EXPECT_FALSE(commands.CopyDatabaseCommand());
     EXPECT_FALSE(commands.RestoreSession());
+    EXPECT_EQ(suspendedWhileChoosing, 1);
+    EXPECT_EQ(thread.SuspendCount(), 0);
+    EXPECT_FALSE(commands.RestoreRunning());
     EXPECT_FALSE(commands.LoadTelemetryCommand()); // no dialog at all
     EXPECT_EQ(DatabaseFile(), file);
     EXPECT_TRUE(Calls.isEmpty());
@@ -196,8 +212,16 @@ TEST_F(DatabaseCommandsTest, RestoreSessionReadsTheChosenFileWithTheAlertAsProgr
     commands.hooks.showProgressAlert = [this](const QString& text) { Calls << QStringLiteral("alert ") + text; };
     commands.hooks.progressSink = [&sink]() -> RestoreProgressSink* { return &sink; };
     commands.hooks.busyCursor = [this](bool busy) { Calls << QStringLiteral("cursor %1").arg(busy); };
+    RawFeedLog rawLog;
+    InputThread thread(rawLog, [](QByteArrayView) {});
+    commands.hooks.inputThread = [&] { return &thread; };
 
-    EXPECT_TRUE(commands.RestoreSession());
+    ASSERT_TRUE(commands.RestoreSession());
+    // The rows are read in slices of the event loop's turns, the input thread held meanwhile.
+    EXPECT_TRUE(commands.RestoreRunning());
+    EXPECT_EQ(thread.SuspendCount(), 1);
+    EXPECT_TRUE(WaitForRestore(commands, true));
+    EXPECT_EQ(thread.SuspendCount(), 0);
 
     EXPECT_EQ(startFolder, QStringLiteral("/races"));
     EXPECT_EQ(Calls, (QStringList{"hide alert", "close replay", "choose", "cursor 1",
@@ -237,7 +261,7 @@ TEST_F(DatabaseCommandsTest, RestoreSessionCaptionMarksTheResolutionTheSessionWa
         commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
         kit.Model.CurrentSession.TimeDivisor = c.programDivisor;
         kit.Model.TrackModel.Venue = QStringLiteral("Ridge");
-        commands.RestoreSession();
+        WaitForRestore(commands, commands.RestoreSession());
         const QStringList captions = kit.Calls(QStringLiteral("caption "));
         ASSERT_FALSE(captions.isEmpty());
         EXPECT_TRUE(captions.last().endsWith(QLatin1String(c.caption))) << captions.last().toStdString();
@@ -256,7 +280,7 @@ TEST_F(DatabaseCommandsTest, RestoreSessionKeepsNothingOfTheSessionShownBefore)
     period.TrackStatus = QStringLiteral("Y");
     kit.Model.FlagHistory.append(period);
 
-    EXPECT_TRUE(commands.RestoreSession());
+    EXPECT_TRUE(WaitForRestore(commands, commands.RestoreSession()));
 
     EXPECT_LT(FindCompetitor(kit.Model, QStringLiteral("99"), false), 0);
     EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("7"), false), 0);
@@ -324,11 +348,11 @@ TEST_F(DatabaseCommandsTest, RestoreOfAStoredSessionTakesItsStartTimeOrTheLatest
                                                           {"StartDateTime", 44999.5}});
         RestoreTestDatabase::Insert(db.CompetitorsTable, {{"SessionCode", "Q1"}, {"Number", "31"}});
     }
-    ASSERT_TRUE(commands.RestoreSessionFile(file, nullptr));
+    ASSERT_TRUE(WaitForRestore(commands, commands.RestoreSessionFile(file, nullptr)));
     EXPECT_EQ(kit.Model.CurrentSession.RunName, QStringLiteral("Race 1"));
     kit.Model.Changes.clear();
 
-    EXPECT_TRUE(commands.RestoreStoredSession(44999.5, nullptr));
+    EXPECT_TRUE(WaitForRestore(commands, commands.RestoreStoredSession(44999.5, nullptr)));
     EXPECT_EQ(kit.Model.CurrentSession.RunName, QStringLiteral("Qualifying"));
     EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("31"), false), 0);
     EXPECT_LT(FindCompetitor(kit.Model, QStringLiteral("7"), false), 0);
@@ -336,7 +360,7 @@ TEST_F(DatabaseCommandsTest, RestoreOfAStoredSessionTakesItsStartTimeOrTheLatest
     EXPECT_EQ(DatabaseFile(), file);
 
     // No start time: the latest session.
-    EXPECT_TRUE(commands.RestoreStoredSession(0, nullptr));
+    EXPECT_TRUE(WaitForRestore(commands, commands.RestoreStoredSession(0, nullptr)));
     EXPECT_EQ(kit.Model.CurrentSession.RunName, QStringLiteral("Race 1"));
 }
 
@@ -344,16 +368,62 @@ TEST_F(DatabaseCommandsTest, AnAbortedRestoreStopsAndTheNextOneRunsWhole)
 {
     QTemporaryDir fixtures;
     const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"));
-    RecordingSink sink;
-    sink.OnText = [this](const QString&) { kit.Model.AbortRestore = true; };
-    commands.RestoreSessionFile(file, &sink);
-    EXPECT_LT(FindCompetitor(kit.Model, QStringLiteral("12"), false), 0);
+    RawFeedLog rawLog;
+    InputThread thread(rawLog, [](QByteArrayView) {});
+    commands.hooks.inputThread = [&] { return &thread; };
+    auto sink = std::make_shared<RecordingSink>();
+    commands.RestoreSliceTime = std::chrono::milliseconds(0);
+    ASSERT_TRUE(commands.RestoreSessionFile(file, sink));
+    // A second restore while this one runs is refused.
+    EXPECT_FALSE(commands.RestoreStoredSession(0, nullptr));
+    EXPECT_EQ(Errors, QStringList{"Please abort current restore before selecting a different session."});
+    // Aborted from a turn of the event loop after the first slice (the session row): no car is read.
+    QTimer::singleShot(0, &commands, [this] { commands.AbortRestore(); });
+    WaitForRestore(commands, true);
+    EXPECT_LT(FindCompetitor(kit.Model, QStringLiteral("7"), false), 0);
+    EXPECT_FALSE(sink->Texts.isEmpty());
     EXPECT_FALSE(kit.Input.IsBusy());
+    EXPECT_FALSE(kit.Model.RestoreInProgress);
+    EXPECT_EQ(thread.SuspendCount(), 0);
 
-    sink.OnText = {};
-    EXPECT_TRUE(commands.RestoreSessionFile(file, &sink));
+    // Asked to stop and not yet ended: a new restore ends it first and then runs whole.
+    sink->OnText = {};
+    ASSERT_TRUE(commands.RestoreSessionFile(file, sink));
+    commands.AbortRestore();
+    EXPECT_TRUE(WaitForRestore(commands, commands.RestoreSessionFile(file, sink)));
     EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("7"), false), 0);
     EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("12"), false), 0);
+    EXPECT_EQ(thread.SuspendCount(), 0);
+    EXPECT_EQ(Errors.size(), 1);
+}
+
+TEST_F(DatabaseCommandsTest, TheEventLoopTurnsDuringARestoreAndTheTicksWaitForItsEnd)
+{
+    QTemporaryDir fixtures;
+    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"));
+    commands.RestoreSliceTime = std::chrono::milliseconds(0);
+    // A timer of the window's kind, and the input tick with a heartbeat waiting in the buffer.
+    int turnsHeld = 0;
+    size_t waitingWhileHeld = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        kit.Loop.ProcessInputTimer();
+        if (kit.Model.RestoreInProgress) {
+            ++turnsHeld;
+            waitingWhileHeld = kit.Input.Size();
+        }
+    });
+    tick.start();
+    ASSERT_TRUE(commands.RestoreSessionFile(file, nullptr));
+    kit.Input.Append(FeedLine("$A|N||R24|2|"));
+    EXPECT_TRUE(WaitForRestore(commands, true));
+    EXPECT_GT(turnsHeld, 1);
+    EXPECT_GT(waitingWhileHeld, 5u); // the drain waited
+    EXPECT_FALSE(kit.Model.RestoreInProgress);
+    for (int turn = 0; turn < 100 && kit.Input.Size() > 0; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(kit.Input.Size(), 0u); // and runs after
 }
 
 QByteArray TelemetryBlocks(int count)

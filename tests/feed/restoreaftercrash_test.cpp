@@ -12,6 +12,7 @@
 #include "sessiondb/sqlite.h"
 #include "shared/inifile.h"
 #include "support/programdecoding.h"
+#include "support/restorewait.h"
 #include "support/sessiondbsupport.h"
 
 #include <QDir>
@@ -140,7 +141,7 @@ bool RestoreSession(InputLoop& loop, const QString& file)
     commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
     QStringList errors;
     commands.hooks.showError = [&](const QString& error) { errors << error; };
-    const bool restored = commands.RestoreSession();
+    const bool restored = WaitForRestore(commands, commands.RestoreSession());
     EXPECT_EQ(errors, QStringList());
     return restored;
 }

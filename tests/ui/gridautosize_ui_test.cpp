@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
 #include <QFontMetrics>
+#include <QStyleOptionViewItem>
+#include <algorithm>
 
 #include "gridfixtures.h"
 #include "ui/gridautosize.h"
@@ -30,5 +33,13 @@ TEST(GridAutoSize, DatasetColumnsFitTheirValues)
     AutoSizeDBGridColumns(grid.get(), 0, true, false);
     EXPECT_EQ(grid->columnWidth(0), 0);
     EXPECT_EQ(grid->columnWidth(1), 0);
-    EXPECT_EQ(grid->columnWidth(2), metrics.horizontalAdvance(QStringLiteral("Marguerite Longname")) + 5);
+    // The widest value shows whole: the column takes what its cell asks for, and little more.
+    const QModelIndex longest = grid->model()->index(0, 2);
+    QStyleOptionViewItem option;
+    option.initFrom(grid.get());
+    const int asked = grid->itemDelegateForIndex(longest)->sizeHint(option, longest).width() +
+                      (grid->showGrid() ? 1 : 0); // the grid line takes a pixel of the cell
+    EXPECT_GE(grid->columnWidth(2), asked);
+    EXPECT_LE(grid->columnWidth(2),
+              std::max(asked, metrics.horizontalAdvance(QStringLiteral("Marguerite Longname")) + 5));
 }

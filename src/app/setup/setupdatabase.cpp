@@ -39,8 +39,8 @@ const QString RestoreIdleCaption = QStringLiteral("Restore Session");
 const QString RestoreRunningCaption = QStringLiteral("Abort Restore.");
 const QString SessionFileTypes = QStringLiteral("Database Files|*.abs|All Files|*.*");
 
-// The restore's progress in the last panel of the dialog's status bar, on one line. It lets no
-// events run: the restore never spins an event loop of its own.
+// The restore's progress in the last panel of the dialog's status bar, on one line; painted when
+// the event loop runs between the restore's slices.
 class SetupStatusBarSink : public RestoreProgressSink
 {
 public:
@@ -48,10 +48,8 @@ public:
     Form form() const override { return Form::StatusBar; }
     void showText(const QString& text) override
     {
-        if (!panel_)
-            return;
-        panel_->setText(text);
-        panel_->repaint();
+        if (panel_)
+            panel_->setText(text);
     }
 
 private:
@@ -137,6 +135,8 @@ QWidget* TfrmSetup::BuildDatabaseTab()
     btnSelectDatabase_->setObjectName(QStringLiteral("btnSelectDatabase"));
     btnSelectDatabase_->setAutoDefault(false);
     connect(btnSelectDatabase_, &QPushButton::clicked, this, &TfrmSetup::btnSelectDatabaseClick);
+    if (services_.database.watchRestore)
+        services_.database.watchRestore(this, [this](bool running) { RestoreRunningChanged(running); });
     auto* merge = new QPushButton(QStringLiteral("Merge Sessions"), controls);
     merge->setObjectName(QStringLiteral("btnMergeSessions"));
     merge->setAutoDefault(false);
@@ -226,9 +226,9 @@ bool TfrmSetup::RestoreRunning() const
 void TfrmSetup::btnSelectDatabaseClick()
 {
     if (RestoreRunning()) {
-        // The running restore stops at its next row; its own return ends the run.
-        if (services_.model)
-            services_.model->AbortRestore = true;
+        // The running restore stops at its next row; its own end completes the run.
+        if (services_.database.abortRestore)
+            services_.database.abortRestore();
         btnSelectDatabase_->setText(RestoreIdleCaption);
         return;
     }
@@ -238,12 +238,9 @@ void TfrmSetup::btnSelectDatabaseClick()
                                   this);
     if (file.isEmpty() || !services_.database.restoreFile)
         return;
-    btnSelectDatabase_->setText(RestoreRunningCaption);
     setWindowTitle(QStringLiteral("Restoring Session ") + file);
-    SetupStatusBarSink sink(statusRestore_);
-    services_.database.restoreFile(file, &sink);
-    btnSelectDatabase_->setText(RestoreIdleCaption);
-    SessionReopened();
+    if (services_.database.restoreFile(file, std::make_shared<SetupStatusBarSink>(statusRestore_)))
+        btnSelectDatabase_->setText(RestoreRunningCaption);
 }
 
 void TfrmSetup::SelectSession()
@@ -264,11 +261,17 @@ void TfrmSetup::SelectSession()
                 start = value.toDouble();
         }
     }
-    btnSelectDatabase_->setText(RestoreRunningCaption);
-    SetupStatusBarSink sink(statusRestore_);
-    services_.database.restoreStored(start, &sink);
-    btnSelectDatabase_->setText(RestoreIdleCaption);
-    SessionReopened();
+    if (services_.database.restoreStored(start, std::make_shared<SetupStatusBarSink>(statusRestore_)))
+        btnSelectDatabase_->setText(RestoreRunningCaption);
+}
+
+void TfrmSetup::RestoreRunningChanged(bool running)
+{
+    if (!btnSelectDatabase_)
+        return;
+    btnSelectDatabase_->setText(running ? RestoreRunningCaption : RestoreIdleCaption);
+    if (!running)
+        SessionReopened();
 }
 
 void TfrmSetup::SessionReopened()

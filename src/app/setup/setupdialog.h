@@ -24,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -105,10 +106,15 @@ struct SetupReportServices
 struct SetupDatabaseServices
 {
     // The one restore routine of the program: the file's latest session, or (restoreStored) the
-    // session of the open database that started at `sessionStart` (0: the latest). True when a
-    // session was restored.
-    std::function<bool(const QString& file, RestoreProgressSink* progress)> restoreFile;
-    std::function<bool(double sessionStart, RestoreProgressSink* progress)> restoreStored;
+    // session of the open database that started at `sessionStart` (0: the latest). True when the
+    // restore started; it runs on between turns of the event loop.
+    std::function<bool(const QString& file, std::shared_ptr<RestoreProgressSink> progress)> restoreFile;
+    std::function<bool(double sessionStart, std::shared_ptr<RestoreProgressSink> progress)> restoreStored;
+    // Asks the running restore to stop at its next row.
+    std::function<void()> abortRestore;
+    // Calls `changed` (while `receiver` lives) when a restore starts (true) or ends (false),
+    // whichever command started it.
+    std::function<void(QObject* receiver, std::function<void(bool running)> changed)> watchRestore;
     // The folder the restore's file dialog opens in.
     std::function<QString()> loadFolder;
     // The files the program has open (the raw log being written, the session database with its
@@ -355,6 +361,9 @@ private:
     class SqlDatabase* SessionSql() const;
     // After the model was restored: the browser shows no stale rows.
     void SessionReopened();
+    // A restore (of this dialog or of the Restore Session command) started or ended: the Restore
+    // button's caption follows.
+    void RestoreRunningChanged(bool running);
     void ShowDatabaseError(const QString& text);
     // setupdialog.cpp
     void OptionClicked(const OptionBinding& binding, bool checked);

@@ -220,6 +220,8 @@ QWidget* TfrmSetup::BuildReportPage(const ReportPageInfo& info)
     }
     if (anyList)
         columns->addLayout(lists, 1);
+    else
+        delete lists; // a page without lists: the layout would belong to no one
 
     auto* buttons = new QVBoxLayout;
     static const char* const captions[ReportActionCount] = {"Open Window", "Save CSV", "Copy to Clipboard", "Print",

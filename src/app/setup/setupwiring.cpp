@@ -201,13 +201,21 @@ SetupDatabaseServices DatabaseServices(TfrmMain& main)
 {
     SetupDatabaseServices d;
     const auto commands = [&main] { return main.findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands")); };
-    d.restoreFile = [commands](const QString& file, RestoreProgressSink* progress) {
+    d.restoreFile = [commands](const QString& file, std::shared_ptr<RestoreProgressSink> progress) {
         DatabaseCommands* c = commands();
-        return c && c->RestoreSessionFile(file, progress);
+        return c && c->RestoreSessionFile(file, std::move(progress));
     };
-    d.restoreStored = [commands](double start, RestoreProgressSink* progress) {
+    d.restoreStored = [commands](double start, std::shared_ptr<RestoreProgressSink> progress) {
         DatabaseCommands* c = commands();
-        return c && c->RestoreStoredSession(start, progress);
+        return c && c->RestoreStoredSession(start, std::move(progress));
+    };
+    d.abortRestore = [commands] {
+        if (DatabaseCommands* c = commands())
+            c->AbortRestore();
+    };
+    d.watchRestore = [commands](QObject* receiver, std::function<void(bool running)> changed) {
+        if (DatabaseCommands* c = commands())
+            QObject::connect(c, &DatabaseCommands::restoreRunningChanged, receiver, std::move(changed));
     };
     d.loadFolder = [commands] {
         DatabaseCommands* c = commands();

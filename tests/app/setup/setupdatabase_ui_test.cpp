@@ -4,11 +4,13 @@
 #include "app/mainwindow.h"
 #include "app/setup/setupdialog.h"
 #include "app/setup/setupwiring.h"
+#include "feed/databasecommands.h"
 #include "model/competitorregistry.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "sessiondb/restoretestdb.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/tablebrowsermodel.h"
+#include "support/restorewait.h"
 #include "support/sessiondbsupport.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
@@ -177,9 +179,22 @@ TEST(SetupDatabaseTab, RestoreSelectSessionAndMerge)
     EXPECT_EQ(program.messages.size(), 1);
     EXPECT_EQ(program.Db().fileName(), live);
 
+    // Abort mid-restore: the caption turns back at once; a new restore then runs whole.
     program.messages.clear();
     program.chosenFile = file;
+    auto* commands = program.Main().findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+    ASSERT_NE(commands, nullptr);
+    commands->RestoreSliceTime = std::chrono::milliseconds(0);
     restore->click();
+    EXPECT_EQ(restore->text(), QStringLiteral("Abort Restore."));
+    program.Dialog().SelectSession();
+    EXPECT_EQ(program.messages,
+              QStringList{QStringLiteral("Please abort current restore before selecting a different session.")});
+    restore->click();
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore Session"));
+    restore->click();
+    EXPECT_EQ(restore->text(), QStringLiteral("Abort Restore."));
+    EXPECT_TRUE(WaitForRestore(*commands, true));
     EXPECT_EQ(restore->text(), QStringLiteral("Restore Session"));
     EXPECT_EQ(program.Db().fileName(), file);
     EXPECT_EQ(model.CurrentSession.RunName, QStringLiteral("Race 1"));
@@ -197,6 +212,7 @@ TEST(SetupDatabaseTab, RestoreSelectSessionAndMerge)
         if (browser->index(row, code).data().toString() == QStringLiteral("Q1"))
             grid->setCurrentIndex(browser->index(row, code));
     program.Dialog().SelectSession();
+    WaitForRestore(*commands, true);
     EXPECT_EQ(model.CurrentSession.RunName, QStringLiteral("Qualifying"));
     EXPECT_GE(FindCompetitor(model, QStringLiteral("31"), false), 0);
     EXPECT_EQ(program.Db().fileName(), file);
@@ -204,6 +220,7 @@ TEST(SetupDatabaseTab, RestoreSelectSessionAndMerge)
     ASSERT_TRUE(browser->insertRows(browser->rowCount(), 1));
     grid->setCurrentIndex(browser->index(browser->rowCount() - 1, 0));
     program.Dialog().SelectSession();
+    WaitForRestore(*commands, true);
     EXPECT_EQ(model.CurrentSession.RunName, QStringLiteral("Race 1"));
 
     // Merge: the other file's rows appended.
