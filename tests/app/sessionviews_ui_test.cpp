@@ -420,9 +420,9 @@ TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
         // The database holds no time remaining: the restored To Go is 0 where the recorded
         // feeds' heartbeats gave one (the generated race ends with none).
         parts.removeAll(QStringLiteral("status totals"));
-        // Not yet the same for the recorded feeds: the restore shows a section time of the lap in
-        // progress in the last section columns of cars whose live row had none there, and the
-        // fastest-splits strip's best-lap row is another.
+        // Not yet the same for the recorded feeds: the personal-best marks of one car's last
+        // sections, the live sections' projected places and the last lap's sections of cars
+        // standing in the pit lane, and the fastest-splits strip's best-lap row.
         parts.removeAll(QStringLiteral("live sections"));
         parts.removeAll(QStringLiteral("fastest splits"));
     }
