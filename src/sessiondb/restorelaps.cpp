@@ -5,7 +5,10 @@
 #include "shared/timetext.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -151,6 +154,41 @@ void ApplyCrossingRow(RestoreContext& c, TCompetitorInfo& car, int32_t lap, cons
     ReadInt64(q, cols["GapOnTrack"], x.GapOnTrack);
     ReadText(q, cols["PriorCar"], x.PriorCar);
     ReadText(q, cols["TimeLine"], x.TimeLine);
+}
+
+// The end time of each restored section as the crossings left it live: the elapsed time of the
+// crossing at its end line. The section row holds an elapsed time counted from the session's start
+// time of day and the section message's time of day, both of which can stand apart from the feed's
+// race clock by a little (at most kSectionEndDrift). The crossing is the end line's on the same lap
+// or on the next one (a crossing is kept on the lap it starts), whichever lies nearer the row's time.
+constexpr int64_t kSectionEndDrift = 5000; // milliseconds
+
+void TakeSectionEndsFromCrossings(RaceModel& model, TCompetitorInfo& car)
+{
+    const int64_t divisor = std::max(1, model.CurrentSession.TimeDivisor);
+    std::vector<int> endLines;
+    endLines.reserve(size_t(model.TrackModel.Sections.size()));
+    for (const TSectionData& section : model.TrackModel.Sections)
+        endLines.push_back(FindTimeLine(model, section.EndLine, false));
+    const TLapTimesArray& laps = std::as_const(car.LapTimes);
+    for (qsizetype lap = 0; lap < laps.size(); ++lap)
+        for (qsizetype i = 0; i < laps.at(lap).Sections.size() && i < qsizetype(endLines.size()); ++i) {
+            const int line = endLines[size_t(i)];
+            const int64_t held = laps.at(lap).Sections.at(i).ElapsedTime;
+            if (line < 0 || held <= 0)
+                continue;
+            int64_t nearest = 0;
+            for (const qsizetype l : {lap, lap + 1}) {
+                if (l >= laps.size() || line >= laps.at(l).Crossings.size())
+                    continue;
+                const int64_t crossed = laps.at(l).Crossings.at(line).ElapsedTime;
+                if (crossed > 0 && (nearest == 0 || std::abs(crossed - held) < std::abs(nearest - held)))
+                    nearest = crossed;
+            }
+            // A crossing further away is another one of that line (the slot kept a later crossing).
+            if (nearest > 0 && nearest != held && std::abs(nearest - held) < kSectionEndDrift * divisor)
+                car.LapTimes[lap].Sections[i].ElapsedTime = ClampToInt32(nearest);
+        }
 }
 
 void GrowLaps(TCompetitorInfo& car, int32_t lap)
@@ -399,6 +437,7 @@ void RestoreSectionTimes(RestoreContext& c, int32_t competitor)
     Drain(sections);
     if (crossings)
         Drain(*crossings);
+    TakeSectionEndsFromCrossings(c.Model, car);
 }
 
 void RestoreLapSections(RestoreContext& c, int32_t competitor, int32_t lap)

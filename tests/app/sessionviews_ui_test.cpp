@@ -33,9 +33,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -181,17 +183,79 @@ struct PlayedRace
     QString Log;
 };
 
-// Where the feed is cut for `count` moments: just after the first heartbeat from each of `count`
-// equal shares of the feed on (the session's clock then stands at the heartbeat's time).
+// A feed line's fields (split at the byte 0xA6) and the elapsed time (ms) a heartbeat, a crossing
+// or a completed lap carries; -1 for other lines and for a completed lap's later update.
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (size_t at = 0;;) {
+        const size_t end = line.find('\xA6', at);
+        fields.push_back(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos)
+            return fields;
+        at = end + 1;
+    }
+}
+
+int64_t ElapsedOfLine(std::string_view line)
+{
+    const std::vector<std::string_view> f = Fields(line);
+    const bool beat = f[0] == "$H";
+    if (!(beat || f[0] == "$L" || (f[0] == "$C" && f.size() > 1 && f[1].empty())))
+        return -1;
+    const std::string_view hex = f.size() > (beat ? 6u : 8u) ? f[beat ? 6 : 8] : std::string_view();
+    int64_t value = 0;
+    for (const char c : hex) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : std::isxdigit(static_cast<unsigned char>(c))
+                              ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                              : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return hex.empty() ? -1 : value;
+}
+
+// Where the feed is cut for `count` moments, one from each of `count` equal shares of the feed on:
+// after a heartbeat (the session's clock then stands at its time T) and after the crossings and
+// completed laps of times before T that the feed sends after it, up to the first of a time from T
+// on. A heartbeat is taken only when no crossing or lap of a time before T follows that point
+// before the next heartbeat, so the moment holds what happened before T and nothing after it.
 std::vector<size_t> MomentCuts(const std::string& feed, int count)
 {
+    const auto lineEnd = [&](size_t at) {
+        const size_t end = feed.find("\r\n", at);
+        return end == std::string::npos ? feed.size() : end + 2;
+    };
+    const auto line = [&](size_t at) { return std::string_view(feed).substr(at, lineEnd(at) - at); };
     std::vector<size_t> cuts;
     for (int i = 1; i <= count; ++i) {
-        const size_t beat = feed.find("\r\n$H", feed.size() * size_t(i) / size_t(count + 1));
-        const size_t end = beat == std::string::npos ? beat : feed.find("\r\n", beat + 2);
-        if (end == std::string::npos)
+        size_t beat = feed.find("\r\n$H", feed.size() * size_t(i) / size_t(count + 1));
+        size_t chosen = std::string::npos;
+        for (int tries = 0; beat != std::string::npos && tries < 60 && chosen == std::string::npos; ++tries) {
+            const size_t start = beat + 2;
+            const int64_t t = ElapsedOfLine(line(start));
+            size_t cut = lineEnd(start);
+            while (cut < feed.size() && !line(cut).starts_with("$H")) {
+                const int64_t elapsed = ElapsedOfLine(line(cut));
+                if (elapsed >= t)
+                    break;
+                cut = lineEnd(cut);
+            }
+            bool clean = true;
+            for (size_t at = cut; at < feed.size() && !line(at).starts_with("$H"); at = lineEnd(at))
+                if (const int64_t elapsed = ElapsedOfLine(line(at)); elapsed >= 0 && elapsed < t)
+                    clean = false;
+            if (clean && cut < feed.size())
+                chosen = cut;
+            beat = feed.find("\r\n$H", start);
+        }
+        if (chosen == std::string::npos)
             break;
-        cuts.push_back(end + 2);
+        if (!cuts.empty() && chosen <= cuts.back())
+            continue;
+        cuts.push_back(chosen);
     }
     return cuts;
 }
@@ -282,7 +346,6 @@ PlayedRace& PlayedOnce(PlayedFeed feed)
 class SessionViewsBase : public ::testing::Test
 {
 protected:
-
     // Brings the played race back in a fresh program and compares the parts named, once in a
     // program keeping times in milliseconds and once in one set to "use 0.1ms" (which holds only
     // until the first message: the session keeps the unit it was recorded with).
@@ -332,7 +395,6 @@ protected:
     void SetUp() override { played_ = &PlayedOnce(PlayedFeed::Generated); }
 };
 
-
 // Both ways show the results grid with both column sets, the live sections rows (a "± FLT" the
 // live session measured, 0.000 at the start/finish line too, and none that it did not), the
 // fastest-splits strip (its best-lap row is the best lap of the car the live overall order had
@@ -359,9 +421,9 @@ TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
         // The database holds no time remaining: the restored To Go is 0 where the recorded
         // feeds' heartbeats gave one (the generated race ends with none).
         parts.removeAll(QStringLiteral("status totals"));
-        // Not yet the same for the recorded feeds: the restore shows a section time of the lap in
-        // progress in the last section columns of cars whose live row had none there, and the
-        // fastest-splits strip's best-lap row is another.
+        // Not yet the same for the recorded feeds: the personal-best marks of one car's last
+        // sections, the live sections' projected places and the last lap's sections of cars
+        // standing in the pit lane, and the fastest-splits strip's best-lap row.
         parts.removeAll(QStringLiteral("live sections"));
         parts.removeAll(QStringLiteral("fastest splits"));
     }
@@ -439,24 +501,27 @@ TEST_P(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
     // For the recorded feeds also: a car whose status is not a running one shows it as its gap
     // and difference ("IN PIT", where cars wait in the pit lane while the feed calls them
     // "Active"), and the status is left out; the recordings begin with cars that ran laps before,
-    // whose fast lap the feed gave and no lap record of the session holds for the rebuild to
-    // find. Not yet the same there either: a car whose lap ended before the moment while its lap message
-    // came after the moment's heartbeat shows that lap replayed (laps, lap time, laps since its
-    // stop), and the first moment's time of day is the heartbeat's live, two seconds on.
+    // whose fast lap the feed gave and no lap record of the session holds for the rebuild to find.
     QStringList comparedParts = parts;
     if (GetParam() != PlayedFeed::Generated) {
         notYetTheSame << QStringLiteral("Gap") << QStringLiteral("Diff") << QStringLiteral("FastTime")
-                      << QStringLiteral("FL") << QStringLiteral("Laps") << QStringLiteral("LapTime")
-                      << QStringLiteral("LSP");
-        comparedParts.removeAll(QStringLiteral("status clock"));
+                      << QStringLiteral("FL");
     }
     QStringList differences;
     for (const Moment& moment : played_->Moments) {
         ASSERT_FALSE(moment.Replayed.empty()) << moment.Elapsed.toStdString();
         // The live grid can leave a row empty for a moment while a car is in the pit lane (a fault
         // of the live grid, seen at some moments): the cars it shows are compared.
-        const Screen replayed = ByCar(moment.Replayed, &moment.Live);
-        for (const QString& difference : Compare(ByCar(moment.Live), replayed, comparedParts, notYetTheSame))
+        Screen replayed = ByCar(moment.Replayed, &moment.Live);
+        Screen live = ByCar(moment.Live);
+        // The recordings' first heartbeat gives a time of day two seconds on from the session's
+        // start plus its elapsed time, which the later ones keep: the rebuilt moment's time of day
+        // is the session's start time plus the target.
+        if (GetParam() != PlayedFeed::Generated && &moment == &played_->Moments.front())
+            for (Screen* screen : {&live, &replayed})
+                (*screen)[QStringLiteral("status clock")].removeIf(
+                    [](const QString& row) { return row.startsWith(QStringLiteral("Time: ")); });
+        for (const QString& difference : Compare(live, replayed, comparedParts, notYetTheSame))
             differences << moment.Elapsed + QStringLiteral(" ") + difference;
     }
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
@@ -480,12 +545,6 @@ TEST_P(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
     ASSERT_EQ(replay->LoadFile(played_->Log), ReplayLoop::LoadResult::Loaded);
     QStringList parts = {QStringLiteral("status flag"), QStringLiteral("status clock"),
                          QStringLiteral("status totals")};
-    // Not yet the same for the converted recording: at one moment the jump's Elapsed is one second
-    // on (and To Go one second short) and its Green count 1 where live showed 0.
-    if (GetParam() == PlayedFeed::Recording) {
-        parts.removeAll(QStringLiteral("status clock"));
-        parts.removeAll(QStringLiteral("status totals"));
-    }
     QStringList differences;
     for (const Moment& moment : played_->Moments) {
         replay->JumpTo(moment.Elapsed);
