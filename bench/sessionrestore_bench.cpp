@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "dayracerows.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionrestore.h"
@@ -45,67 +46,13 @@ struct RestoreRaceDatabase
     RestoreRaceDatabase()
     {
         OpenTestSessionDatabase(db, dir.path(), QStringLiteral("24h_race.abs"));
-        SqlDatabase& s = db.Session;
-        SqlBatch batch(s);
-        s.exec("INSERT INTO SessionInfo (SessionCode, EventName, RunType, StartDateTime) "
-               "VALUES ('R', '24 hours', 'R', 46000.5)");
-        SqlStatement car = s.prepare("INSERT INTO Competitors (SessionCode, Number, FirstName, LastName, "
-                                     "StartPosition, Class, ClassNr) VALUES ('R', ?, 'First', ?, ?, ?, -1)");
-        SqlStatement result = s.prepare("INSERT INTO Session (SessionCode, Number, Rank, Laps, ElapsedTime, "
-                                        "LapTime, FastTime, FastLap) VALUES ('R', ?, ?, ?, ?, ?, ?, 5)");
-        SqlStatement lap =
-            s.prepare("INSERT INTO SessionLog (SessionCode, Number, Laps, Rank, LapTime, "
-                      "ElapsedTime, TOD, LapStatus, TrackStatus) VALUES ('R', ?, ?, ?, ?, ?, ?, 'T', 'G')");
-        SqlStatement section = s.prepare("INSERT INTO SectionLog (SessionCode, Number, Lap, Section, SectionTime, "
-                                         "ElapsedTime, TOD, TrackStatus) VALUES ('R', ?, ?, ?, ?, ?, ?, 'G')");
-        SqlStatement crossing = s.prepare("INSERT INTO LineCrossingLog (SessionCode, Number, Lap, TimeLine, "
-                                          "ElapsedTime, TOD, TrackStatus, CrossingStatus) "
-                                          "VALUES ('R', ?, ?, ?, ?, ?, 'G', 'T')");
-        for (int c = 0; c < kRestoreCars; ++c) {
-            const QString number = QString::number(c + 1);
-            const int lapTime = kLapTime + c * 50;
-            car.bindText(1, number);
-            car.bindText(2, QStringLiteral("Driver ") + number);
-            car.bindInt64(3, c + 1);
-            car.bindText(4, c % 2 ? QStringLiteral("GT") : QStringLiteral("LMP"));
-            car.execute();
-            result.bindText(1, number);
-            result.bindInt64(2, c + 1);
-            result.bindInt64(3, kLaps);
-            result.bindInt64(4, int64_t(lapTime) * kLaps);
-            result.bindInt64(5, lapTime);
-            result.bindInt64(6, lapTime - 10);
-            result.execute();
-            for (int l = 1; l <= kLaps; ++l) {
-                const int64_t end = int64_t(lapTime) * l;
-                lap.bindText(1, number);
-                lap.bindInt64(2, l);
-                lap.bindInt64(3, c + 1);
-                lap.bindInt64(4, lapTime + (l * 7919) % 400);
-                lap.bindInt64(5, end);
-                lap.bindInt64(6, end + 43200000);
-                lap.execute();
-                for (int k = 0; k < kSections; ++k) {
-                    const int64_t at = end - lapTime + int64_t(lapTime) * (k + 1) / kSections;
-                    section.bindText(1, number);
-                    section.bindInt64(2, l);
-                    section.bindText(3, QStringLiteral("S%1").arg(k + 1));
-                    section.bindInt64(4, lapTime / kSections + (l * k) % 97);
-                    section.bindInt64(5, at);
-                    section.bindInt64(6, at + 43200000);
-                    section.execute();
-                }
-                for (int t = 0; t < kRestoreLines; ++t) {
-                    const int64_t at = end - lapTime + int64_t(lapTime) * t / kRestoreLines;
-                    crossing.bindText(1, number);
-                    crossing.bindInt64(2, l);
-                    crossing.bindText(3, t == 0 ? QStringLiteral("SF") : QStringLiteral("L%1").arg(t));
-                    crossing.bindInt64(4, at);
-                    crossing.bindInt64(5, at + 43200000);
-                    crossing.execute();
-                }
-            }
-        }
+        DayRaceShape shape;
+        shape.cars = kRestoreCars;
+        shape.laps = kLaps;
+        shape.sections = kSections;
+        shape.lines = kRestoreLines;
+        shape.lapTime = kLapTime;
+        WriteDayRaceRows(db.Session, shape);
     }
 };
 
