@@ -92,7 +92,8 @@ QPoint KeepLabelInside(QPoint topLeft, int width, int lineHeight, int areaWidth,
 // A speed in miles per hour (km/h when the session is metric) over `miles` in `time` time units.
 double SectionSpeed(const TSessionInfo& session, double miles, double time);
 
-// The text of a time (time units) and of a lap speed, as the overlay captions write them.
+// The text of a time (time units; one hour or more, a best not yet run, is no time: 0) and of a
+// lap speed, as the overlay captions write them.
 QString OverlayTimeText(const TSessionInfo& session, int64_t time);
 QString OverlayLapSpeedText(const TSessionInfo& session, double trackLengthMiles, int64_t lapTime);
 

@@ -188,6 +188,9 @@ QPoint KeepLabelInside(QPoint topLeft, int width, int lineHeight, int areaWidth,
 
 QString OverlayTimeText(const TSessionInfo& session, int64_t time)
 {
+    // A best not yet run holds one hour: it is no time.
+    if (time >= OneHourTime(session))
+        time = 0;
     return FormatFixedPoint(double(time) / 1000.0 / Divisor(session), 6, session.TimeDigits);
 }
 

@@ -143,6 +143,10 @@ TEST(PrintedMapTitle, RollingLapAndBestLapWithFewCars)
     // The first car of the list stands for P1.
     EXPECT_EQ(PrintedMapTitle(f.model, View(MapOverlay::BestRollingLap)),
               QStringLiteral("Best Rolling Lap: Car #7 (2.000) vs. P1 - Car #5 (2.500)"));
+    // A car without a timed lap holds one hour as its best: no time, not 3600.000.
+    f.model.CompetitorList[0].BestRollingLap.LapTime = 3600000;
+    EXPECT_EQ(PrintedMapTitle(f.model, View(MapOverlay::BestRollingLap)),
+              QStringLiteral("Best Rolling Lap: Car #7 (2.000) vs. P1 - Car #5 (0.000)"));
     f.Running({});
     EXPECT_EQ(PrintedMapTitle(f.model, View(MapOverlay::BestLap)), QString());
 }
