@@ -207,7 +207,11 @@ struct DatabaseCommands::RestoreRun
     std::shared_ptr<RestoreProgressSink> sinkHolder;
     QString liveSession;
     std::string decodedBefore;
+    double sessionStart = 0;
+    std::function<RestoreProgressSink*()> progress;
     std::unique_ptr<SessionRestoreJob> job;
+    // The chosen file's restore indexes, made before the switch to it (ended first).
+    std::unique_ptr<RestoreIndexBuild> indexes;
 };
 
 DatabaseCommands::~DatabaseCommands() = default;
@@ -219,8 +223,14 @@ std::unique_ptr<DatabaseCommands::RestoreRun> DatabaseCommands::NewRestoreRun()
             ShowError(SelectWhileRestoring);
             return nullptr;
         }
-        // Asked to stop: its row loops end at once, so what is left of it is short.
-        RestoreSlice(std::chrono::hours(1));
+        // Asked to stop: its row loops end at once, so what is left of it is short; before the
+        // switch to its file there is nothing to finish.
+        if (run_->job) {
+            RestoreSlice(std::chrono::hours(1));
+        } else {
+            loop_.Model().AbortRestore = false;
+            EndRestore(false);
+        }
     }
     return std::make_unique<RestoreRun>(hooks.inputThread ? hooks.inputThread() : nullptr, ++restoreSerial_);
 }
@@ -304,7 +314,42 @@ bool DatabaseCommands::StartRestore(std::unique_ptr<RestoreRun> run, const QStri
     if (!file.isEmpty())
         emit loop_.captionRequested(QStringLiteral("Restoring Session ") + file);
     emit restoreRunningChanged(true);
+    run_->sessionStart = sessionStart;
+    run_->progress = progress;
 
+    // The first restore of a long session's file spends seconds on its indexes: they are made on
+    // a thread of their own while the live session stays on screen (Abort leaves it in use). Not
+    // for the file the program writes to, which only its own connection touches.
+    const QString open = model.Database ? QFileInfo(model.Database->Session.fileName()).canonicalFilePath() : QString();
+    if (IndexesBeforeSwitch && !file.isEmpty() && QFileInfo(file).canonicalFilePath() != open) {
+        run_->indexes = std::make_unique<RestoreIndexBuild>(file);
+        QueueIndexWait();
+        return true;
+    }
+    return SwitchAndRestore();
+}
+
+void DatabaseCommands::QueueIndexWait()
+{
+    QTimer::singleShot(10, this, [this, serial = run_->serial] {
+        if (!run_ || run_->serial != serial || !run_->indexes)
+            return;
+        if (loop_.Model().AbortRestore) {
+            loop_.Model().AbortRestore = false;
+            EndRestore(false);
+        } else if (!run_->indexes->Done()) {
+            QueueIndexWait();
+        } else {
+            run_->indexes.reset();
+            SwitchAndRestore();
+        }
+    });
+}
+
+bool DatabaseCommands::SwitchAndRestore()
+{
+    RaceModel& model = loop_.Model();
+    const QString& file = run_->file;
     try {
         run_->busy.emplace(loop_.Input());
         // What the feed brought since the program started in the middle of a session went to the
@@ -326,7 +371,8 @@ bool DatabaseCommands::StartRestore(std::unique_ptr<RestoreRun> run, const QStri
             const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
             loop_.ClearModel();
         }
-        run_->job = std::make_unique<SessionRestoreJob>(model, progress ? progress() : nullptr, true, sessionStart);
+        run_->job = std::make_unique<SessionRestoreJob>(model, run_->progress ? run_->progress() : nullptr, true,
+                                                        run_->sessionStart);
     } catch (const std::exception& e) {
         ShowError(QStringLiteral("Restore Session from ") +
                   (file.isEmpty() && model.Database ? model.Database->Session.fileName() : file) +

@@ -89,6 +89,9 @@ public:
     // How long one slice of a restore runs before the event loop turns again (0: one step, a car's
     // rows at most).
     std::chrono::milliseconds RestoreSliceTime{20};
+    // Whether a chosen file's restore indexes are made on a thread of their own before the switch
+    // to it (off: the restore's first step makes them).
+    bool IndexesBeforeSwitch = true;
     // The local time of the names and announcements; tests set their own.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
@@ -136,14 +139,19 @@ private:
     // A run object holding the input thread's pause, or null (and a message) while another
     // restore runs that was not asked to stop.
     std::unique_ptr<RestoreRun> NewRestoreRun();
-    // The checks, the switch and the cleared model of a run, then its first slice queued. False
-    // (and the run ended) when it did not start.
+    // The checks, then the switch and the cleared model of a run and its first slice queued (for a
+    // chosen file once its indexes are made). False (and the run ended) when it did not start.
     bool StartRestore(std::unique_ptr<RestoreRun> run, const QString& file, double sessionStart,
                       const std::function<RestoreProgressSink*()>& progress);
     // One slice of the running restore, for at most about `budget`; the next is queued, or the run
     // is completed.
     void RestoreSlice(std::chrono::milliseconds budget);
     void QueueRestoreSlice();
+    // Waits for the chosen file's indexes, then switches to it and restores.
+    void QueueIndexWait();
+    // Switches to the run's file (when it has one), clears the model and queues the restore's first
+    // slice; false (and the run ended) when the switch failed.
+    bool SwitchAndRestore();
     // What follows the rows: the feed decoded again, laps to go, the track map and the caption.
     bool CompleteRestore();
     // Ends the run: alert, cursor, InputBusy and the pause released, restoreFinished.

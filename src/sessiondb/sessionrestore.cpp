@@ -20,12 +20,19 @@
 #include "shared/rounding.h"
 #include "shared/timetext.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,25 +41,39 @@ QString HandleName(const std::unique_ptr<SqlTable>& handle, const char* fallback
     return handle ? handle->tableName() : QString::fromLatin1(fallback);
 }
 
+// The statement that makes the restore's index on a table.
+QByteArray RestoreIndexStatement(const QString& table, const char* columns)
+{
+    return "CREATE INDEX IF NOT EXISTS " + QuoteSqlName(table + QStringLiteral("_Restore")).toUtf8() + " ON " +
+           QuoteSqlName(table).toUtf8() + " (" + columns + ")";
+}
+
+// The restore's indexes: table and columns.
+struct RestoreIndex
+{
+    QString table;
+    const char* columns;
+};
+
+std::vector<RestoreIndex> RestoreIndexes(const QString& sessionLog, const QString& sectionLog,
+                                         const QString& crossingLog)
+{
+    return {{sessionLog, "SessionCode, Number, Laps"},
+            {sectionLog, "SessionCode, Number, Lap"},
+            {crossingLog, "SessionCode, Number, Lap"}};
+}
+
 // Indexes that let each car's rows be read without walking the whole table: created once per
 // database file, and only when the table is there. A database that cannot take them (read-only)
 // restores without them.
 void EnsureRestoreIndexes(SqlDatabase& db, const QString& sessionLog, const QString& sectionLog,
                           const QString& crossingLog)
 {
-    const struct
-    {
-        const QString& table;
-        const char* columns;
-    } wanted[] = {{sessionLog, "SessionCode, Number, Laps"},
-                  {sectionLog, "SessionCode, Number, Lap"},
-                  {crossingLog, "SessionCode, Number, Lap"}};
-    for (const auto& w : wanted) {
+    for (const RestoreIndex& w : RestoreIndexes(sessionLog, sectionLog, crossingLog)) {
         try {
             if (!db.tableExists(w.table))
                 continue;
-            db.exec("CREATE INDEX IF NOT EXISTS " + QuoteSqlName(w.table + QStringLiteral("_Restore")).toUtf8() +
-                    " ON " + QuoteSqlName(w.table).toUtf8() + " (" + w.columns + ")");
+            db.exec(RestoreIndexStatement(w.table, w.columns));
         } catch (const SqlError& e) {
             qWarning("Session restore: no index on %s: %s", qPrintable(w.table), qPrintable(e.text()));
         }
@@ -620,6 +641,68 @@ bool SessionRestoreJob::Done() const
 const RestoreResult& SessionRestoreJob::Result() const
 {
     return state_->context ? state_->context->Result : state_->none;
+}
+
+struct RestoreIndexBuild::Work
+{
+    std::mutex lock;
+    sqlite3* db = nullptr; // while the thread has it open
+    bool cancelled = false;
+    std::atomic<bool> done{false};
+    std::thread thread;
+
+    void Run(const QByteArray& file)
+    {
+        sqlite3* connection = nullptr;
+        if (sqlite3_open_v2(file.constData(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_busy_timeout(connection, 2000);
+            bool go = false;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                go = !cancelled;
+                db = connection;
+            }
+            // A table that is not there (another layout) fails its statement: nothing is made.
+            for (const RestoreIndex& w : RestoreIndexes(QStringLiteral("SessionLog"), QStringLiteral("SectionLog"),
+                                                        QStringLiteral("LineCrossingLog"))) {
+                if (!go)
+                    break;
+                sqlite3_exec(connection, RestoreIndexStatement(w.table, w.columns).constData(), nullptr, nullptr,
+                             nullptr);
+                const std::lock_guard<std::mutex> guard(lock);
+                go = !cancelled;
+            }
+            const std::lock_guard<std::mutex> guard(lock);
+            db = nullptr;
+        }
+        sqlite3_close_v2(connection);
+        done = true;
+    }
+};
+
+RestoreIndexBuild::RestoreIndexBuild(const QString& file) : work_(std::make_shared<Work>())
+{
+    work_->thread = std::thread([work = work_, name = QFile::encodeName(file)] { work->Run(name); });
+}
+
+RestoreIndexBuild::~RestoreIndexBuild()
+{
+    Cancel();
+    work_->thread.join();
+}
+
+bool RestoreIndexBuild::Done() const
+{
+    return work_->done;
+}
+
+void RestoreIndexBuild::Cancel()
+{
+    const std::lock_guard<std::mutex> guard(work_->lock);
+    work_->cancelled = true;
+    if (work_->db)
+        sqlite3_interrupt(work_->db);
 }
 
 RestoreResult LoadSessionFromDatabase(RaceModel& model, RestoreProgressSink* progress, bool hideProgressForm,

@@ -78,6 +78,28 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Makes the indexes a restore reads each car's rows by (on the session, section and crossing
+// logs) in a database file that no connection of this program has open, on a connection and a
+// thread of its own: the first restore of a long session's file spends seconds on them, which the
+// caller waits out without being held. Cancel() (or the end of the object) stops the work where it
+// is and waits for the thread. A file that cannot take them is left as it is: the restore makes
+// what is missing itself.
+class RestoreIndexBuild
+{
+public:
+    explicit RestoreIndexBuild(const QString& file);
+    ~RestoreIndexBuild();
+    RestoreIndexBuild(const RestoreIndexBuild&) = delete;
+    RestoreIndexBuild& operator=(const RestoreIndexBuild&) = delete;
+
+    bool Done() const;
+    void Cancel();
+
+private:
+    struct Work;
+    std::shared_ptr<Work> work_;
+};
+
 // Sets model.RestoreInProgress for its lifetime (and puts back the earlier value after).
 class RestoreInProgressScope
 {

@@ -291,6 +291,7 @@ TEST_F(DatabaseCommandsTest, RestoreSessionKeepsNothingOfTheSessionShownBefore)
 
 TEST_F(DatabaseCommandsTest, RestoreSessionThatFailsIsReportedAndEndsEveryPause)
 {
+    commands.IndexesBeforeSwitch = false; // the switch at once: the slices are looked at
     QTemporaryDir fixtures;
     const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("broken.abs"));
     commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
@@ -366,6 +367,7 @@ TEST_F(DatabaseCommandsTest, RestoreOfAStoredSessionTakesItsStartTimeOrTheLatest
 
 TEST_F(DatabaseCommandsTest, AnAbortedRestoreStopsAndTheNextOneRunsWhole)
 {
+    commands.IndexesBeforeSwitch = false; // the switch at once: the slices are looked at
     QTemporaryDir fixtures;
     const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"));
     RawFeedLog rawLog;
@@ -397,8 +399,39 @@ TEST_F(DatabaseCommandsTest, AnAbortedRestoreStopsAndTheNextOneRunsWhole)
     EXPECT_EQ(Errors.size(), 1);
 }
 
+TEST_F(DatabaseCommandsTest, AChosenFilesIndexesAreMadeBeforeTheSwitchWhileTheLiveDatabaseStays)
+{
+    QTemporaryDir fixtures;
+    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"));
+    const QString live = DatabaseFile();
+    const auto restoreIndexes = [&file] {
+        SqlDatabase db;
+        db.open(file);
+        SqlStatement q(db.handle(), "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE '%_Restore'");
+        return q.step() ? q.int64(0) : -1;
+    };
+    ASSERT_EQ(restoreIndexes(), 0);
+
+    // Aborted while the indexes are made: the live database stays in use, nothing is cleared.
+    ASSERT_TRUE(commands.RestoreSessionFile(file, nullptr));
+    EXPECT_EQ(DatabaseFile(), live);
+    EXPECT_FALSE(kit.Model.RestoreInProgress);
+    commands.AbortRestore();
+    EXPECT_FALSE(WaitForRestore(commands, true));
+    EXPECT_EQ(DatabaseFile(), live);
+    EXPECT_FALSE(kit.Model.AbortRestore);
+    EXPECT_FALSE(kit.Input.IsBusy());
+
+    // Run whole: the indexes are there before the rows are read.
+    EXPECT_TRUE(WaitForRestore(commands, commands.RestoreSessionFile(file, nullptr)));
+    EXPECT_EQ(DatabaseFile(), file);
+    EXPECT_GE(FindCompetitor(kit.Model, QStringLiteral("7"), false), 0);
+    EXPECT_EQ(restoreIndexes(), 3);
+}
+
 TEST_F(DatabaseCommandsTest, TheEventLoopTurnsDuringARestoreAndTheTicksWaitForItsEnd)
 {
+    commands.IndexesBeforeSwitch = false; // the switch at once: the slices are looked at
     QTemporaryDir fixtures;
     const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("R.abs"));
     commands.RestoreSliceTime = std::chrono::milliseconds(0);
