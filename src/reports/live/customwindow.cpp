@@ -97,26 +97,12 @@ void TfrmCustomWindow::BuildPopup()
             item->setEnabled(false);
         const ClockKind value = kind.Kind;
         connect(item, &QAction::triggered, this, [this, value, item] {
-            switch (value) {
-            case ClockKind::SessionTime:
+            if (value == ClockKind::SessionTime)
                 CheckKind(value);
-                break;
-            case ClockKind::CountdownTo:
-                SetCountdownToClock();
-                break;
-            case ClockKind::CountDownFrom:
-                SetCountDownFromClock();
-                break;
-            case ClockKind::PenaltyClock:
-                SetPenaltyClock();
-                break;
-            case ClockKind::GuaranteedGreenTime:
+            else if (value == ClockKind::GuaranteedGreenTime)
                 setGuaranteedGreenTime();
-                break;
-            default:
+            else if (!PromptClockSetUp(value))
                 SetClockType(item);
-                break;
-            }
         });
     }
     CheckKind(ClockKind::TimeOfDay);

@@ -73,6 +73,9 @@ public:
     void SetCountDownFromClock();
     // Asks the penalty; the countdown starts when the track turns green (the tick watches for it).
     void SetPenaltyClock();
+    // The set-up prompt of a clock kind that has one (count down to, count down from, penalty
+    // clock); false for the other kinds.
+    bool PromptClockSetUp(ClockKind kind);
     void setGuaranteedGreenTime();
     // The session length of the live session.
     void SetDuration();

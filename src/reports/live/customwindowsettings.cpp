@@ -185,19 +185,7 @@ void TfrmCustomWindow::ReadDefaultSection(const IniFile& ini)
     for (const ClockKindItem& kind : ClockKindItems())
         if (ini.ReadBool(section, QString::fromLatin1(kind.Name), false))
             CheckKind(kind.Kind);
-    switch (ClockType()) {
-    case ClockKind::CountdownTo:
-        SetCountdownToClock();
-        break;
-    case ClockKind::CountDownFrom:
-        SetCountDownFromClock();
-        break;
-    case ClockKind::PenaltyClock:
-        SetPenaltyClock();
-        break;
-    default:
-        break;
-    }
+    PromptClockSetUp(ClockType());
     SetChecked(QStringLiteral("mnuHideBorders"),
                ini.ReadBool(section, QStringLiteral("HideBorder"), Checked(QStringLiteral("mnuHideBorders"))));
 }
@@ -397,23 +385,26 @@ void TfrmCustomWindow::mouseReleaseEvent(QMouseEvent* event)
     TLiveWindow::mouseReleaseEvent(event);
     if (!event->modifiers().testFlag(Qt::ShiftModifier))
         return;
-    switch (ClockType()) {
+    const ClockKind kind = ClockType();
+    if (!PromptClockSetUp(kind) &&
+        (kind == ClockKind::TimeToGo || kind == ClockKind::TTGatSF || kind == ClockKind::LapsToGo))
+        SetDuration();
+}
+
+bool TfrmCustomWindow::PromptClockSetUp(ClockKind kind)
+{
+    switch (kind) {
     case ClockKind::CountdownTo:
         SetCountdownToClock();
-        break;
+        return true;
     case ClockKind::CountDownFrom:
         SetCountDownFromClock();
-        break;
+        return true;
     case ClockKind::PenaltyClock:
         SetPenaltyClock();
-        break;
-    case ClockKind::TimeToGo:
-    case ClockKind::TTGatSF:
-    case ClockKind::LapsToGo:
-        SetDuration();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
