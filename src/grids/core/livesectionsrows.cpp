@@ -241,6 +241,9 @@ void LiveSectionsRows::RefreshLiveSections()
     const ArrayOfCompetitors& cars = model_.ViewCompetitors();
 
     const Pass pass = MakePass();
+    // A cell a refresh does not write keeps what the last refresh wrote there, but never what
+    // another car left in the row: a row that showed another car is cleared before it is written.
+    const QList<int> shownBefore = rowCompetitors_;
     rowCompetitors_.fill(-1);
     int row = 0;
     for (qsizetype place = 1; place < order.size(); ++place) {
@@ -268,6 +271,8 @@ void LiveSectionsRows::RefreshLiveSections()
             continue;
         }
         rowCompetitors_[row] = index;
+        if (shownBefore.value(row, -1) != index)
+            ClearRow(row);
         WriteLine(pass, index, QString(), row);
     }
     if (row == 0 && model_.TeamCars.isEmpty())

@@ -9,8 +9,10 @@
 // The texts live in a ResultsGrid whose row 0 is the layout (the column titles the layout code
 // keeps); this class writes rows 1 and up only. A cell keeps what it holds until a rule writes or
 // clears it, as on a grid that is painted over: a rule that leaves a cell as it is leaves the old
-// text standing. A column is found by its title (the exact text, the first one) and
-// written only while it is shown (width above 0); the look-ups are made once per layout.
+// text standing, as long as the row shows the same car: a row that showed another car at the
+// last refresh is cleared before it is written, so that no cell shows another car's times. A
+// column is found by its title (the exact text, the first one) and written only while it is
+// shown (width above 0); the look-ups are made once per layout.
 //
 // The refresh writes one value back to the race model: each projected car's pace ratio
 // (Telemetry.PaceRatio, its best lap over its projected lap).

@@ -528,6 +528,38 @@ TEST(LiveSectionsRows, LapWithoutSectionRecordsClearsOrKeepsTheProjection)
     EXPECT_EQ(w.Cell("S4"), ""); // ends at the line
 }
 
+// A car whose lap has no section records writes no section cell: its row holds no time that the
+// car that had the row at the last refresh left there, with "ClearSectionsOnNewLap" on or off.
+TEST(LiveSectionsRows, ARowThatShowedAnotherCarKeepsNoneOfItsCells)
+{
+    for (const bool clearOnNewLap : {true, false}) {
+        SCOPED_TRACE(clearOnNewLap);
+        LiveRowsWorld w;
+        w.options.setChecked(P::ClearSectionsOnNewLap, clearOnNewLap);
+        TCompetitorInfo& timed = w.AddCar("7", 3);
+        timed.ProjectedLapTime = 121000;
+        w.Time(0, 0, 30500, 1010500, "Y");
+        TCompetitorInfo& untimed = w.AddCar("12", 3);
+        untimed.LapTimes.resize(untimed.Laps + 1); // no record of the lap in progress
+        w.Refresh();
+        ASSERT_EQ(w.Cell("S1", 1), "Y30.500");
+        ASSERT_EQ(w.Cell("Proj.", 1), "121.000");
+
+        w.model.CompetitorList[0].Position = 2;
+        w.model.CompetitorList[1].Position = 1;
+        LiveRowsWorld::Order(w.model.MainOrder, {1, 0});
+        w.Refresh();
+        EXPECT_EQ(w.Cell("Nr", 1), "12");
+        for (const char* title : {"S1", "DS1", "S2", "S3", "Proj.", "± FLT"})
+            EXPECT_EQ(w.Cell(title, 1), "") << title;
+        EXPECT_EQ(w.Cell("S1", 2), "Y30.500");
+        // The same car keeps what a rule leaves standing.
+        w.model.CompetitorList[0].LapTimes.removeLast();
+        w.Refresh();
+        EXPECT_EQ(w.Cell("Proj.", 2), clearOnNewLap ? "" : "121.000");
+    }
+}
+
 TEST(LiveSectionsRows, SectionNamedLapIsNeverWritten)
 {
     LiveRowsWorld w;
