@@ -546,11 +546,17 @@ void SessionRestoreJob::State::End()
     RestoreContext& c = *context;
     PointViews(model);
     RecalculateBests(model);
-    // The overall order the live program had, from the ranks of the result rows.
-    if (!PlaceByOverallRank(model))
-        ComputeOverallRank(model);
+    // The overall order the live program had, from the ranks of the result rows. Where no row
+    // holds a rank, the live program had none (neither the feed nor its own count ranked the
+    // cars), and the order stays empty: no car is P1 of the overall order.
+    PlaceByOverallRank(model);
     // The lap in progress of every car and its live figures, which compare it with the others'.
     for (TCompetitorInfo& car : model.CompetitorList) {
+        // The lap the car is on, as its completed-lap message left it: also for a car that has
+        // crossed no line since (one standing in the pit lane), which the projected order places
+        // by that lap.
+        if (car.ElapsedTime >= 0)
+            car.CurrentLapIndex = car.Laps + 1;
         PlaceAtLastCrossing(model, car);
         // The section a car was in: its entry, which no row holds, from the crossing rows.
         NoteSectionEntriesOfStoredCrossings(model, car, car.Laps, car.Laps + 1);

@@ -357,6 +357,43 @@ TEST_F(SessionRestore, PositionsAndOverallBestFromTheLapRows)
     EXPECT_EQ(Restored("2").LapTimes.at(1).TimeOfDay, 36000000 + 60000);
 }
 
+// A car that crossed no line since its last lap (one standing in the pit lane) is on the lap after
+// it, as the completed-lap message left it; a car without an elapsed time is on none. The overall
+// order is the one the result rows' ranks give.
+TEST_F(SessionRestore, LapInProgressWithoutCrossingsAndTheOverallOrderOfTheRanks)
+{
+    store.Session(QStringLiteral("R1"), 45000);
+    for (const char* n : {"1", "2", "3"})
+        Car(QStringLiteral("R1"), {{"Number", n}});
+    Result(QStringLiteral("R1"), QStringLiteral("1"),
+           {{"Rank", 2}, {"Laps", 4}, {"ElapsedTime", 400000}, {"OverallRank", 2}});
+    Result(QStringLiteral("R1"), QStringLiteral("2"),
+           {{"Rank", 1}, {"Laps", 5}, {"ElapsedTime", 390000}, {"OverallRank", 1}});
+    Result(QStringLiteral("R1"), QStringLiteral("3"), {{"Rank", 3}, {"Laps", 0}, {"ElapsedTime", -1}});
+    Restore();
+    EXPECT_EQ(Restored("1").CurrentLapIndex, 5);
+    EXPECT_EQ(Restored("2").CurrentLapIndex, 6);
+    EXPECT_EQ(Restored("3").CurrentLapIndex, 0);
+    ASSERT_EQ(model.OverallRankOrder.size(), 3);
+    EXPECT_EQ(model.OverallRankOrder[1].CompetitorIndex, FindCompetitor(model, QStringLiteral("2"), false));
+    EXPECT_EQ(model.OverallRankOrder[2].CompetitorIndex, FindCompetitor(model, QStringLiteral("1"), false));
+}
+
+// Where no result row holds an overall rank, the live program ranked no car: the overall order
+// stays empty (no P1 of the overall order), whatever the cars' overall best times.
+TEST_F(SessionRestore, NoRankedRowLeavesTheOverallOrderEmpty)
+{
+    store.Session(QStringLiteral("R1"), 45000);
+    for (const char* n : {"1", "2"}) {
+        Car(QStringLiteral("R1"), {{"Number", n}});
+        Result(QStringLiteral("R1"), QString::fromLatin1(n),
+               {{"Rank", QString::fromLatin1(n).toInt()}, {"Laps", 3}, {"OverallBestTime", 90000}});
+    }
+    Restore();
+    ASSERT_EQ(Restored("2").OverallBestTime, 90000);
+    EXPECT_LE(model.OverallRankOrder.size(), 1);
+}
+
 TEST_F(SessionRestore, SecondFastestLapAndOptimalLap)
 {
     store.Session(QStringLiteral("R1"), 45000);
