@@ -181,7 +181,23 @@ struct PlayedRace
     QString Database;
     QString SessionFile;
     QString Log;
+    // The cars whose best lap at the end was not their lap FastLap: the feed named another lap
+    // its fast lap after the completed-lap message (an update without a new lap), while the best
+    // lap stays the copy made at the lap.
+    QStringList BestLapNotFastLap;
 };
+
+// The rows of `part` whose "Nr" cell is one of `numbers`, without their markers ("*").
+void WithoutMarks(Screen& screen, const QString& part, const QStringList& numbers)
+{
+    QStringList& rows = screen[part];
+    if (rows.isEmpty())
+        return;
+    const qsizetype nr = rows.first().split(QLatin1Char('|')).indexOf(QStringLiteral("Nr"));
+    for (qsizetype r = 1; r < rows.size(); ++r)
+        if (numbers.contains(rows.at(r).split(QLatin1Char('|')).value(nr)))
+            rows[r].remove(QLatin1Char('*'));
+}
 
 // A feed line's fields (split at the byte 0xA6) and the elapsed time (ms) a heartbeat, a crossing
 // or a completed lap carries; -1 for other lines and for a completed lap's later update.
@@ -282,6 +298,10 @@ PlayedRace PlayLive(const std::string& feed, const QString& folder)
     }
     kit.FeedInChunks(feed.substr(at), chunk);
     played.End = Capture(*kit.main);
+    for (const TCompetitorInfo& car : kit.main->Model().CompetitorList)
+        if (const int32_t fastLap = car.FastLap > 0 && car.FastLap < car.LapTimes.size() ? car.FastLap : -1;
+            car.BestLap.Lap != (fastLap < 0 ? 0 : car.LapTimes.at(fastLap).Lap))
+            played.BestLapNotFastLap << car.Number;
     played.Database = folder + QStringLiteral("/Played_Race.abs");
     CopyDatabase(played.Database, TheSessionDatabase().Session);
     played.SessionFile = folder + QStringLiteral("/Played_Race.bin");
@@ -350,8 +370,9 @@ protected:
     // program keeping times in milliseconds and once in one set to "use 0.1ms" (which holds only
     // until the first message: the session keeps the unit it was recorded with).
     // `columns`: columns (by their title in row 0) of every part that are left out of the comparison.
+    // `leaveOut`: changes both screens before they are compared (cells left out of the comparison).
     static void ExpectSameParts(const std::function<bool(TfrmMain&)>& bringBack, const QStringList& parts,
-                                const QStringList& columns = {})
+                                const QStringList& columns = {}, const std::function<void(Screen&)>& leaveOut = {})
     {
         const ViewFactories factories;
         ASSERT_FALSE(played_->End.empty());
@@ -365,9 +386,25 @@ protected:
             ASSERT_TRUE(StartProgram(kit));
             ASSERT_EQ(kit.main->Model().CurrentSession.TimeDivisor, tenthMs ? 10 : 1);
             ASSERT_TRUE(bringBack(*kit.main));
-            const QStringList differences = Compare(played_->End, Capture(*kit.main), parts, columns);
+            Screen want = played_->End;
+            Screen got = Capture(*kit.main);
+            if (leaveOut) {
+                leaveOut(want);
+                leaveOut(got);
+            }
+            const QStringList differences = Compare(want, got, parts, columns);
             EXPECT_TRUE(differences.isEmpty()) << Report(differences);
         }
+    }
+
+    // The personal-best marks of the live sections rows of the cars whose best lap was not their
+    // lap FastLap: a section's "*" compares it with the car's best lap, which the live program
+    // copied when the completed-lap message named the lap its fast lap. A later update of the
+    // feed named another lap (one the recording does not hold) without a new lap; the database
+    // and the file hold that FastLap, and a restored or loaded car's best lap is a copy of it.
+    static void LeaveOutBestLapMarks(Screen& screen)
+    {
+        WithoutMarks(screen, QStringLiteral("live sections"), played_->BestLapNotFastLap);
     }
 
     static PlayedRace* played_;
@@ -398,9 +435,9 @@ protected:
 // Both ways show the results grid with both column sets, the live sections rows (a "± FLT" the
 // live session measured, 0.000 at the start/finish line too, and none that it did not), the
 // fastest-splits strip (its best-lap row is the best lap of the car the live overall order had
-// first), the session's clock, flag word, laps to go and flag totals, and its title. Not the same
-// after a restore: the projection of a lap in progress that started just after the car's fastest
-// lap (see the restore's case).
+// first, or the session's best sections where it had none), the session's clock, flag word, laps
+// to go and flag totals, and its title. Not the same after a restore: the projection of a lap in
+// progress that started just after the car's fastest lap (see the restore's case).
 TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
     // The live program projected the lap in progress at the start/finish crossing, before the
@@ -421,11 +458,6 @@ TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
         // The database holds no time remaining: the restored To Go is 0 where the recorded
         // feeds' heartbeats gave one (the generated race ends with none).
         parts.removeAll(QStringLiteral("status totals"));
-        // Not yet the same for the recorded feeds: the personal-best marks of one car's last
-        // sections, the live sections' projected places and the last lap's sections of cars
-        // standing in the pit lane, and the fastest-splits strip's best-lap row.
-        parts.removeAll(QStringLiteral("live sections"));
-        parts.removeAll(QStringLiteral("fastest splits"));
     }
     ExpectSameParts(
         [](TfrmMain& main) {
@@ -435,7 +467,7 @@ TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
             commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
             return WaitForRestore(*commands, commands->RestoreSession());
         },
-        parts, notHeld);
+        parts, notHeld, LeaveOutBestLapMarks);
 }
 
 TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
@@ -448,14 +480,22 @@ TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
     QStringList notYetTheSame;
     if (GetParam() != PlayedFeed::Generated) {
         // Not yet the same for the recorded feeds: the projected lap's mark ("**" where live
-        // showed "*"), the live sections' marks and the section times of cars in the pit lane,
-        // and the best-lap rows of the fastest-splits strip.
+        // showed "*").
         notYetTheSame << QStringLiteral("Proj.");
-        parts.removeAll(QStringLiteral("live sections"));
-        parts.removeAll(QStringLiteral("fastest splits"));
     }
     ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); }, parts,
-                    notYetTheSame);
+                    notYetTheSame,
+                    [recorded = GetParam() != PlayedFeed::Generated](Screen& screen) {
+                        LeaveOutBestLapMarks(screen);
+                        // No car of the recorded feeds holds an overall rank: the live program's
+                        // overall order stayed empty, and the strip's best-lap row showed the
+                        // session's best sections as "BEST LAP". A loaded session counts its
+                        // overall order from the cars' overall best times, and the row shows the
+                        // best lap of the car first in it.
+                        QStringList& strip = screen[QStringLiteral("fastest splits")];
+                        if (recorded && strip.size() > 4)
+                            strip[4].clear();
+                    });
 }
 
 // The results grids' rows by car: the title row, then the rows of the cars `shown` gives a row
