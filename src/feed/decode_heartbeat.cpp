@@ -123,7 +123,7 @@ void KeepSessionClock(const FeedContext& context)
         return;
     const TSessionInfo& session = context.Model.CurrentSession;
     WriteSessionClock(*context.Database->SessionInfoTable, session.SessionCode, session.TimeOfDay,
-                      session.ElapsedSeconds);
+                      session.ElapsedSeconds, session.RemainingSeconds);
 }
 
 // Applies the heartbeat to the session. False when it is refused: the feed's date lies ahead of

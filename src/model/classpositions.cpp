@@ -172,8 +172,7 @@ bool IsCarIndex(const ArrayOfCompetitors& cars, int32_t index)
 
 void ImproveClassBest(TClassLeader& leader, const TCompetitorInfo& car)
 {
-    if (car.FastTime >= 1 && (leader.BestTime == 0 || leader.BestTime > car.FastTime))
-        leader.BestTime = static_cast<int32_t>(car.FastTime);
+    ImproveClassBestTime(leader, car.FastTime);
 }
 
 // The leader of the car's class: the class's LeaderIndex when it is a car of that class, else the
@@ -332,6 +331,12 @@ inline ClassTextRecipe ClassGapRecipe(const ClassView& view, TCompetitorInfo& ca
 }
 
 } // namespace
+
+void ImproveClassBestTime(TClassLeader& leader, int64_t fastTime)
+{
+    if (fastTime >= 1 && (leader.BestTime == 0 || leader.BestTime > fastTime))
+        leader.BestTime = static_cast<int32_t>(fastTime);
+}
 
 ArrayOfLeaders& ViewClassTable(RaceModel& model)
 {

@@ -24,6 +24,10 @@ ArrayOfLeaders& ViewClassTable(RaceModel& model);
 // A "GTA" car also takes a place among the "GT" cars.
 void ComputeClassPositions(RaceModel& model);
 
+// The class's best lap time becomes `fastTime` when that is a time (1 or more) better than the
+// class's best so far: the best only ever improves.
+void ImproveClassBestTime(TClassLeader& leader, int64_t fastTime);
+
 // The difference of the car to its class leader, as text; sets ClassDiffInLaps and ClassDiff. In
 // a race by elapsed time and laps, otherwise by fastest lap.
 QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car);

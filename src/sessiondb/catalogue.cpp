@@ -164,11 +164,11 @@ QList<CatalogueTable> BuildSessionCatalogue()
                     {"Laps", "Number", "Rank", "OverallRank"});
 
     tables << Table("SessionInfo",
-                    {"IDX:A",           "SessionCode:S4", "EventName:S80", "EventShortName:S20", "RunName:S80",
-                     "Series:S50",      "RunType:S1",     "RunNr:I",       "StartDate:L",        "StartTime:L",
-                     "StartDateTime:D", "QLaps:I",        "PitLaps:I",     "TrackName:S80",      "Venue:S20",
-                     "TrackLength:F",   "Sections:I",     "TimeDivisor:I", "ClockTOD:D",         "ClockElapsed:F",
-                     "TimeLines:S2000", "FeedTail:S1024"},
+                    {"IDX:A",           "SessionCode:S4", "EventName:S80",   "EventShortName:S20", "RunName:S80",
+                     "Series:S50",      "RunType:S1",     "RunNr:I",         "StartDate:L",        "StartTime:L",
+                     "StartDateTime:D", "QLaps:I",        "PitLaps:I",       "TrackName:S80",      "Venue:S20",
+                     "TrackLength:F",   "Sections:I",     "TimeDivisor:I",   "ClockTOD:D",         "ClockElapsed:F",
+                     "TimeLines:S2000", "FeedTail:S1024", "ClockRemaining:F"},
                     {"Primary=IDX"}, "Primary");
 
     tables << Table("SectionInfo", {"IDX:A", "SessionCode:S4", "ID:I", "Name:S4", "Length:I", "Start:S6", "End:S6"},

@@ -48,6 +48,13 @@ inline bool HasValue(const SqlStatement& q, int column)
     return column >= 0 && !q.isNull(column);
 }
 
+// The fast lap and its time as one lap row holds them.
+struct FastLapOfRow
+{
+    int32_t Lap = 0;
+    int64_t Time = 0;
+};
+
 // A car's pit stops as its result row holds them; a column without a value is not set.
 struct StoredPitStops
 {
@@ -79,6 +86,9 @@ struct RestoreContext
     RestoreResult Result;
     // The stops of each car whose result row holds them (by competitor index).
     QHash<int32_t, StoredPitStops> PitStopsOfResultRows;
+    // The fast lap and time that the message of the lap before each car's last completed lap named
+    // (by competitor index): the car's bests when it crossed the line that ended its last lap.
+    QHash<int32_t, FastLapOfRow> FastLapsBeforeLastLap;
 
     double SecondsSince(Clock::time_point t) const;
     QString PercentText() const;

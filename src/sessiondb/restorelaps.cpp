@@ -1,3 +1,4 @@
+#include "model/classpositions.h"
 #include "model/tracklookups.h"
 #include "sessiondb/restorecontext.h"
 #include "shared/gaptext.h"
@@ -379,6 +380,15 @@ void RestoreLapTimes(RestoreContext& c, int32_t competitor)
         ReadDouble(q, cols["RainToday"], l.RainToday);
         ReadDouble(q, cols["RainYesterday"], l.RainYesterday);
         ++c.LapsDone;
+
+        // The class's best lap time only ever improved with the fast time of each lap's message,
+        // also with one that a later message for the same lap took back.
+        FastLapOfRow fast;
+        const bool fastTimeRead = ReadInt64(q, cols["FastTime"], fast.Time);
+        if (fastTimeRead && car.ClassIndex >= 0 && car.ClassIndex < model.ClassTable.size())
+            ImproveClassBestTime(model.ClassTable[car.ClassIndex], fast.Time);
+        if (fastTimeRead && lap == car.Laps - 1 && ReadInt(q, cols["FastLap"], fast.Lap))
+            c.FastLapsBeforeLastLap.insert(competitor, fast);
 
         // The car's best lap that was not run in another car's tow.
         if (l.GapOnTrack > model.TowThreshold && l.MinGapOnStraights > model.TowThreshold &&

@@ -47,15 +47,22 @@ void WriteSessionInfoRow(SqlTable& table, const SessionInfoRow& row)
     }
 }
 
-void WriteSessionClock(SqlTable& table, const QString& sessionCode, double timeOfDay, double elapsedSeconds)
+void WriteSessionClock(SqlTable& table, const QString& sessionCode, double timeOfDay, double elapsedSeconds,
+                       double remainingSeconds)
 {
     if (sessionCode.isEmpty() || !table.isOpen() || !table.hasColumn(u"ClockTOD") || !table.hasColumn(u"ClockElapsed"))
         return;
-    SqlStatement& update = table.database().cached("UPDATE " + QuoteSqlName(table.tableName()).toUtf8() +
-                                                   " SET ClockTOD = ?, ClockElapsed = ? WHERE SessionCode = ?");
-    update.bindDouble(1, timeOfDay);
-    update.bindDouble(2, elapsedSeconds);
-    update.bindText(3, sessionCode);
+    const bool remaining = table.hasColumn(u"ClockRemaining");
+    SqlStatement& update = table.database().cached(
+        "UPDATE " + QuoteSqlName(table.tableName()).toUtf8() +
+        (remaining ? " SET ClockTOD = ?, ClockElapsed = ?, ClockRemaining = ? WHERE SessionCode = ?"
+                   : " SET ClockTOD = ?, ClockElapsed = ? WHERE SessionCode = ?"));
+    int column = 1;
+    update.bindDouble(column++, timeOfDay);
+    update.bindDouble(column++, elapsedSeconds);
+    if (remaining)
+        update.bindDouble(column++, remainingSeconds);
+    update.bindText(column, sessionCode);
     update.execute();
 }
 

@@ -44,11 +44,13 @@ struct SessionInfoRow
 // unposted row and is thrown.
 void WriteSessionInfoRow(SqlTable& table, const SessionInfoRow& row);
 
-// The session clock as the last heartbeat set it: its time of day (a date-time) into "ClockTOD"
-// and the session's elapsed seconds into "ClockElapsed" of the session's row, so that a restore
-// shows the clock the live screen showed last. Only an existing row is written, and only when the
-// table has these columns (a database of an older layout is left as it is).
-void WriteSessionClock(SqlTable& table, const QString& sessionCode, double timeOfDay, double elapsedSeconds);
+// The session clock as the last heartbeat set it: its time of day (a date-time) into "ClockTOD",
+// the session's elapsed seconds into "ClockElapsed" and its remaining seconds into
+// "ClockRemaining" of the session's row, so that a restore shows the clock the live screen showed
+// last. Only an existing row is written, and only the columns the table has ("ClockRemaining" came
+// later; a database of an older layout keeps the others, and one older still is left as it is).
+void WriteSessionClock(SqlTable& table, const QString& sessionCode, double timeOfDay, double elapsedSeconds,
+                       double remainingSeconds);
 
 // The end of the feed text decoded into the session up to this commit (feed bytes, kept as Latin-1
 // text) into "FeedTail" of the session's row, so that a restore after a crash can tell which text

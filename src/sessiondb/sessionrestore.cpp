@@ -133,6 +133,14 @@ void ReadSessionClock(TSessionInfo& session, SqlTable& sessionInfo)
     }
     if (!elapsed.isNull() && elapsed.toDouble() > 0)
         session.ElapsedSeconds = elapsed.toDouble();
+    // The time to go the heartbeat gave, and the session's length that it made of it.
+    const QVariant remaining =
+        sessionInfo.hasColumn(u"ClockRemaining") ? sessionInfo.field(u"ClockRemaining") : QVariant();
+    if (!remaining.isNull() && remaining.toDouble() > 0) {
+        session.RemainingSeconds = remaining.toDouble();
+        session.TimeRemainingText = FormatSeconds(session.RemainingSeconds, true, 0);
+        session.SessionLength = session.ElapsedSeconds + session.RemainingSeconds;
+    }
 }
 
 void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
@@ -354,6 +362,30 @@ void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
     UpdateTrackPosition(model, car);
 }
 
+// The live figures of the lap in progress as the car's last crossing left them. When that crossing
+// ended the car's last completed lap, the lap's message had not come yet (the feed sends the
+// passing first): the lap was projected from the fast lap and time that the message of the lap
+// before named, which the last lap may have bettered since.
+void ProjectAtLastCrossing(RaceModel& model, const QHash<int32_t, FastLapOfRow>& fastLapsBefore, int32_t index,
+                           TCompetitorInfo& car)
+{
+    const auto before = fastLapsBefore.constFind(index);
+    const bool endedLastLap = before != fastLapsBefore.cend() && car.Laps >= 1 && car.Laps < car.LapTimes.size() &&
+                              car.LapTimes.at(car.Laps).ElapsedTime > 0 &&
+                              car.SectionEntryElapsed == car.LapTimes.at(car.Laps).ElapsedTime;
+    if (!endedLastLap) {
+        UpdateRollingLap(model, car);
+        return;
+    }
+    const int32_t fastLap = car.FastLap;
+    const int64_t fastTime = car.FastTime;
+    car.FastLap = before->Lap;
+    car.FastTime = before->Time;
+    UpdateRollingLap(model, car);
+    car.FastLap = fastLap;
+    car.FastTime = fastTime;
+}
+
 // Where every timing line was last crossed, as the crossing decoder keeps it for the gap of the
 // next car there (the latest crossing and its car), and the session's start time of day that the
 // crossing rows were written with when the session's row holds none (the live program learns it
@@ -562,8 +594,9 @@ void SessionRestoreJob::State::End()
         NoteSectionEntriesOfStoredCrossings(model, car, car.Laps, car.Laps + 1);
     }
     PlaceLastCrossingsOfLines(model);
-    for (TCompetitorInfo& car : model.CompetitorList) {
-        UpdateRollingLap(model, car);
+    for (qsizetype i = 0; i < model.CompetitorList.size(); ++i) {
+        TCompetitorInfo& car = model.CompetitorList[i];
+        ProjectAtLastCrossing(model, c.FastLapsBeforeLastLap, int32_t(i), car);
         UpdateGapOnTrackText(model, car);
     }
     if (model.TeamCarIndex >= 0 && model.TeamCarIndex < model.CompetitorList.size())

@@ -436,28 +436,28 @@ protected:
 // live session measured, 0.000 at the start/finish line too, and none that it did not), the
 // fastest-splits strip (its best-lap row is the best lap of the car the live overall order had
 // first, or the session's best sections where it had none), the session's clock, flag word, laps
-// to go and flag totals, and its title. Not the same after a restore: the projection of a lap in
-// progress that started just after the car's fastest lap (see the restore's case).
+// to go and flag totals, and its title. What the database or the file does not hold as the live
+// session showed it is left out (see each case).
 TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
-    // The live program projected the lap in progress at the start/finish crossing, before the
-    // completed lap's message made the lap just run the car's fastest; the restore projects from
-    // the fastest lap the car ended with (two cars of the generated race differ there).
-    QStringList notHeld = {QStringLiteral("Proj."), QStringLiteral("± P1")};
-    // The database's result row holds the differences and the status of the car's latest
-    // completed-lap message as the feed sent them, on every message. The live car keeps its gap
-    // texts from its last lap while it runs in a race, and keeps "IN PIT" when the feed says
-    // "Active" (a car that never left the pit lane, or one that stopped); the recorded feeds do
-    // both, the generated race neither.
+    // Left out of the recorded feeds' comparison, as the database holds them:
+    // - "Gap", "Diff" and "Status": the result row holds the differences and the status of the
+    //   car's latest completed-lap message as the feed sent them, on every message. The live car
+    //   keeps its gap texts from its last lap while it runs "Active" in a race, and keeps "IN PIT"
+    //   when the feed says "Active" (a car that never left the pit lane, or one that stopped); the
+    //   generated race does neither.
+    // - "Proj.": its "*" mark compares the projection with the car's best lap, which the restore
+    //   takes from the fast lap that the result row names. The feed took a car's fast lap back
+    //   with a later message for the same lap (naming an earlier, slower lap again); the live car
+    //   kept the lap it had made its best lap.
+    QStringList notHeld;
     QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
                          QStringLiteral("live sections"), QStringLiteral("fastest splits"),
                          QStringLiteral("status flag"),   QStringLiteral("status clock"),
                          QStringLiteral("status totals"), QStringLiteral("title")};
     if (GetParam() != PlayedFeed::Generated) {
-        notHeld << QStringLiteral("Gap") << QStringLiteral("Diff") << QStringLiteral("Status");
-        // The database holds no time remaining: the restored To Go is 0 where the recorded
-        // feeds' heartbeats gave one (the generated race ends with none).
-        parts.removeAll(QStringLiteral("status totals"));
+        notHeld << QStringLiteral("Gap") << QStringLiteral("Diff") << QStringLiteral("Status")
+                << QStringLiteral("Proj.");
     }
     ExpectSameParts(
         [](TfrmMain& main) {
@@ -477,14 +477,19 @@ TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
                          QStringLiteral("live sections"), QStringLiteral("fastest splits"),
                          QStringLiteral("status flag"),   QStringLiteral("status clock"),
                          QStringLiteral("status totals"), QStringLiteral("title")};
-    QStringList notYetTheSame;
+    QStringList notHeld;
     if (GetParam() != PlayedFeed::Generated) {
-        // Not yet the same for the recorded feeds: the projected lap's mark ("**" where live
-        // showed "*").
-        notYetTheSame << QStringLiteral("Proj.");
+        // Left out of the recorded feeds' comparison, as the file holds them: the marks of
+        // "Proj.". The feed took a car's fast lap back with a later message for the same lap; the
+        // live class best kept the time it had (a class's best lap time only ever improves) and
+        // the live car the lap it had made its best lap. The file holds no class table, and the
+        // car's fast lap as the feed left it: the load makes each class's best from its cars' fast
+        // times and each car's best lap from its fast lap ("**" where the live grid showed "*" or
+        // no mark).
+        notHeld << QStringLiteral("Proj.");
     }
     ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); }, parts,
-                    notYetTheSame,
+                    notHeld,
                     [recorded = GetParam() != PlayedFeed::Generated](Screen& screen) {
                         LeaveOutBestLapMarks(screen);
                         // No car of the recorded feeds holds an overall rank: the live program's

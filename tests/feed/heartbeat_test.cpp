@@ -371,11 +371,13 @@ TEST_F(HeartbeatTest, TheSessionsRowKeepsTheClockOfTheLastHeartbeat)
         Heartbeat hb;
         hb.Elapsed = Ms(elapsed);
         hb.Time = HexText(FeedSession::StartUnixSeconds + int64_t(elapsed));
+        hb.Remaining = Ms(3600 - elapsed);
         Feed(hb);
     }
     const QList<QVariantMap> rows = feed.Rows(QStringLiteral("SessionInfo"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_DOUBLE_EQ(rows[0]["ClockElapsed"].toDouble(), 101.5);
+    EXPECT_DOUBLE_EQ(rows[0]["ClockRemaining"].toDouble(), 3498.5);
     EXPECT_DOUBLE_EQ(rows[0]["ClockTOD"].toDouble(), UnixSecondsToDateTime(FeedSession::StartUnixSeconds + 101));
 
     // A heartbeat of a session without a row adds none.

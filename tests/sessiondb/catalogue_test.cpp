@@ -55,9 +55,9 @@ TEST_F(CatalogueTest, EveryTableHasItsColumnsInOrder)
          "TOD:BIGINT,TimeStamp:DATETIME,QRank:INTEGER,RainYesterday:DOUBLE,WUTime:BIGINT,"
          "L4Time:BIGINT,QTime:INTEGER,QLaps:INTEGER,QStatus:INTEGER"},
         {"SessionLog", 45, "Driver:VARCHAR(50),ClassLeaderLap:INTEGER,WindChill:DOUBLE,RainYesterday:DOUBLE"},
-        {"SessionInfo", 22,
+        {"SessionInfo", 23,
          "StartDate:BIGINT,StartDateTime:DATETIME,Sections:INTEGER,TimeDivisor:INTEGER,ClockTOD:DATETIME,"
-         "ClockElapsed:DOUBLE,TimeLines:VARCHAR(2000),FeedTail:VARCHAR(1024)"},
+         "ClockElapsed:DOUBLE,TimeLines:VARCHAR(2000),FeedTail:VARCHAR(1024),ClockRemaining:DOUBLE"},
         {"SectionInfo", 7, "Name:VARCHAR(4),End:VARCHAR(6)"},
         {"SectionLog", 17, "Section:VARCHAR(5),LapStatus:VARCHAR(1),TireType:VARCHAR(20),OT_Status:INTEGER"},
         {"LineCrossingLog", 20, "TimeToLine:INTEGER,OT_Event:INTEGER,OT_Remain:INTEGER,QTimeToLine:BIGINT"},

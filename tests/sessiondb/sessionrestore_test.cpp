@@ -290,15 +290,20 @@ TEST_F(SessionRestore, TheClockIsTheLastHeartbeatsElseTheLastCrossings)
     {
         QVariant clockTod;
         QVariant clockElapsed;
+        QVariant clockRemaining;
         const char* text;
         double elapsed;
-    } cases[] = {{timeOfDay, 1094.0, "13:18:14", 1094.0}, {QVariant(), QVariant(), "", 1090.355}};
+        double length; // the session's length: the elapsed and the remaining seconds
+    } cases[] = {{timeOfDay, 1094.0, 2506.0, "13:18:14", 1094.0, 3600.0},
+                 {QVariant(), QVariant(), QVariant(), "", 1090.355, 0.0}};
     for (const auto& c : cases) {
         RestoreTestDatabase other;
         ASSERT_TRUE(other.Open());
-        RestoreTestDatabase::Insert(
-            other.db.SessionInfoTable,
-            {{"SessionCode", "R1"}, {"RunType", "R"}, {"ClockTOD", c.clockTod}, {"ClockElapsed", c.clockElapsed}});
+        RestoreTestDatabase::Insert(other.db.SessionInfoTable, {{"SessionCode", "R1"},
+                                                                {"RunType", "R"},
+                                                                {"ClockTOD", c.clockTod},
+                                                                {"ClockElapsed", c.clockElapsed},
+                                                                {"ClockRemaining", c.clockRemaining}});
         RestoreTestDatabase::Insert(other.db.CompetitorsTable, {{"SessionCode", "R1"}, {"Number", "7"}});
         RestoreTestDatabase::Insert(
             other.db.SessionTable,
@@ -308,6 +313,8 @@ TEST_F(SessionRestore, TheClockIsTheLastHeartbeatsElseTheLastCrossings)
         LoadSessionFromDatabase(fresh, nullptr, false, 0);
         EXPECT_EQ(fresh.CurrentSession.TimeOfDayText, QString::fromLatin1(c.text));
         EXPECT_DOUBLE_EQ(fresh.CurrentSession.ElapsedSeconds, c.elapsed);
+        EXPECT_DOUBLE_EQ(fresh.CurrentSession.SessionLength, c.length);
+        EXPECT_DOUBLE_EQ(fresh.CurrentSession.RemainingSeconds, c.length > 0 ? c.length - c.elapsed : 0.0);
     }
 }
 
@@ -392,6 +399,31 @@ TEST_F(SessionRestore, NoRankedRowLeavesTheOverallOrderEmpty)
     Restore();
     ASSERT_EQ(Restored("2").OverallBestTime, 90000);
     EXPECT_LE(model.OverallRankOrder.size(), 1);
+}
+
+// A class's best lap time only ever improves: a fast time that a lap's message gave and a later
+// message took back (the result row names a slower fast lap again) stays the class's best.
+TEST_F(SessionRestore, TheClassBestIsTheBestFastTimeOfTheLapRows)
+{
+    store.Session(QStringLiteral("R1"), 45000);
+    Car(QStringLiteral("R1"), {{"Number", "1"}, {"ClassNr", 0}, {"Class", "GT"}});
+    Car(QStringLiteral("R1"), {{"Number", "2"}, {"ClassNr", 0}, {"Class", "GT"}});
+    Result(QStringLiteral("R1"), QStringLiteral("1"), {{"Rank", 1}, {"Laps", 3}, {"FastTime", 92000}, {"FastLap", 1}});
+    Result(QStringLiteral("R1"), QStringLiteral("2"), {{"Rank", 2}, {"Laps", 1}, {"FastTime", 93000}, {"FastLap", 1}});
+    const int fastTimes[] = {92000, 92000, 90500};
+    for (int lap = 1; lap <= 3; ++lap)
+        Lap(QStringLiteral("1"), {{"Laps", lap},
+                                  {"LapTime", lap == 3 ? 90500 : 92000},
+                                  {"ElapsedTime", lap * 92000},
+                                  {"FastTime", fastTimes[lap - 1]},
+                                  {"FastLap", lap == 3 ? 3 : 1}});
+    Lap(QStringLiteral("2"), {{"Laps", 1}, {"LapTime", 93000}, {"ElapsedTime", 93000}, {"FastTime", 93000}});
+    Restore();
+
+    ASSERT_EQ(Restored("1").ClassIndex, 0);
+    ASSERT_FALSE(model.ClassTable.isEmpty());
+    EXPECT_EQ(model.ClassTable.at(0).BestTime, 90500);
+    EXPECT_EQ(Restored("1").FastTime, 92000); // the car keeps the fast time its result row names
 }
 
 TEST_F(SessionRestore, SecondFastestLapAndOptimalLap)
