@@ -236,14 +236,6 @@ void CrossStartFinish(CrossingMessage& m, const QString& prior, const QString& c
         UpdateStint(model, car, QString(), -1, -1, -1, -1, -1);
 }
 
-// Whether timing line x lies in the pit lane, between the pit-in and the pit-out line.
-bool InPitLane(const RaceModel& model, int32_t x)
-{
-    const int32_t i = model.PitInLineIndex;
-    const int32_t o = model.PitOutLineIndex;
-    return (o > i && i <= x && x < o) || (o < i && (x < o || x >= i)) || o == i || model.TrackModel.Oval;
-}
-
 // The crossing's LineCrossingLog row. False when the table does not exist: the message ends there.
 bool WriteCrossingRow(CrossingMessage& m, int32_t transponder)
 {

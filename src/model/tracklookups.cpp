@@ -344,6 +344,13 @@ int FindTimeLine(RaceModel& model, const QString& name, bool create)
     return static_cast<int>(lines.size() - 1);
 }
 
+bool InPitLane(const RaceModel& model, int32_t x)
+{
+    const int32_t i = model.PitInLineIndex;
+    const int32_t o = model.PitOutLineIndex;
+    return (o > i && i <= x && x < o) || (o < i && (x < o || x >= i)) || o == i || model.TrackModel.Oval;
+}
+
 int FindTimeLine(const RaceModel& model, QLatin1StringView name)
 {
     if (name.isEmpty())

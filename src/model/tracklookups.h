@@ -25,6 +25,12 @@ bool IsStraightLine(const QString& straightLines, const QString& name);
 // it opens: the crossing that ends lap j sits on lap j + 1. An empty name is none.
 bool IsStartFinishLine(const TTrackData& track, const QString& name);
 
+// Whether timing line x lies in the pit lane: from the pit-in line up to (not including) the
+// pit-out line, round the start/finish line when the pit-out line comes first; every line when the
+// two are the same line, and on an oval. A pit crossing ("P") there puts the car "In Pit"; one of
+// a line outside it (the pit-out line) leaves the car "Active".
+bool InPitLane(const RaceModel& model, int32_t x);
+
 // For each section of the track, whether it has split sections: its name has two characters and
 // FindSection finds that name followed by "A" or by "B".
 void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks);

@@ -528,29 +528,31 @@ Screen ByCar(Screen screen, const Screen* shown = nullptr)
 
 // Go To of the replay remote, at the end of the session, shows each moment as the live window
 // showed it then: the session's clock, flag word, laps to go and flag totals, the title, and each
-// car's laps, lap times, gaps, differences, laps since its stop, class and fast lap. Compared by
-// car: the places and class places, the driver, the projected lap, the pit stops and the status
-// are left out (see the comment in the test), and so are the live sections and the strip.
+// car's laps, lap times, gaps, differences, laps since its stop, class, fast lap, driver, pit stops
+// and status. Compared by car: the places and class places and the projected lap are left out (see
+// the comment in the test), and so are the live sections and the strip.
 TEST_P(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
 {
     ASSERT_GE(played_->Moments.size(), 5u);
     const QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
                                QStringLiteral("status flag"),   QStringLiteral("status clock"),
                                QStringLiteral("status totals"), QStringLiteral("title")};
-    // Not yet the same as live: the running order's recount of the places (and so the class
-    // places), the driver of the car's last lap for the driver who took over in the pit, the
-    // projection of the lap in progress, a stop count the feed gave, and a car's status at a
-    // pit-lane crossing.
-    QStringList notYetTheSame = {QStringLiteral("P"),     QStringLiteral("PIC"),  QStringLiteral("Name"),
-                                 QStringLiteral("Proj."), QStringLiteral("Pits"), QStringLiteral("Status")};
-    // For the recorded feeds also: a car whose status is not a running one shows it as its gap
-    // and difference ("IN PIT", where cars wait in the pit lane while the feed calls them
-    // "Active"), and the status is left out; the recordings begin with cars that ran laps before,
-    // whose fast lap the feed gave and no lap record of the session holds for the rebuild to find.
+    // Not the same as live, by the rebuild's rule: the places are the running order recounted over
+    // the cars cut back to the moment (by laps, then elapsed time) and the class places are
+    // numbered in it, where the live window showed the place each car's last lap message gave it,
+    // which can stand behind other cars' later laps (two cars on one place). The projected lap is
+    // the one the live car was given at its last crossing: the rebuilt car is a copy of it with
+    // its laps, places, status and place on its lap cut back, and no projection is made again.
+    QStringList notTheSame = {QStringLiteral("P"), QStringLiteral("PIC"), QStringLiteral("Proj.")};
+    // For the recorded feeds also, which begin with cars that ran laps before: a car the program
+    // has not yet seen cross a line stays "IN PIT" live (the feed's "Active" does not change that
+    // start status) and shows it as its gap and difference, where the rebuilt car running on its
+    // laps is "Active"; and a fastest lap the feed gave before the recording began, which a later
+    // lap beat, is held by no lap record for the rebuild to find.
     QStringList comparedParts = parts;
     if (GetParam() != PlayedFeed::Generated) {
-        notYetTheSame << QStringLiteral("Gap") << QStringLiteral("Diff") << QStringLiteral("FastTime")
-                      << QStringLiteral("FL");
+        notTheSame << QStringLiteral("Status") << QStringLiteral("Gap") << QStringLiteral("Diff")
+                   << QStringLiteral("FastTime") << QStringLiteral("FL");
     }
     QStringList differences;
     for (const Moment& moment : played_->Moments) {
@@ -566,7 +568,7 @@ TEST_P(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
             for (Screen* screen : {&live, &replayed})
                 (*screen)[QStringLiteral("status clock")].removeIf(
                     [](const QString& row) { return row.startsWith(QStringLiteral("Time: ")); });
-        for (const QString& difference : Compare(live, replayed, comparedParts, notYetTheSame))
+        for (const QString& difference : Compare(live, replayed, comparedParts, notTheSame))
             differences << moment.Elapsed + QStringLiteral(" ") + difference;
     }
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);

@@ -1,6 +1,7 @@
 #include "app/core/replayrebuild.h"
 
 #include "model/bestsections.h"
+#include "model/classpositions.h"
 #include "model/crossingprocessing.h"
 #include "model/projections.h"
 #include "model/racemodel.h"
@@ -166,14 +167,26 @@ void RecalculateReplayedBestSections(RaceModel& model, TCompetitorInfo& car)
 }
 
 // The pit stops the car had made by the target: its count less the pit-lane visits entered after
-// the target (a visit without an entry time by the lap it was made on). A count the feed gave
-// otherwise than by the visits is cut back the same way, never below none.
+// the target (a visit without an entry time by the lap it was made on). Stops the feed counted
+// beyond the visits are the car's pit laps ("P") that no visit stands for, the latest first: one
+// completed after the target was not yet made then; a stop that no such lap stands for was made
+// before the laps the session holds. Never below none.
 int64_t PitStopsBy(const TCompetitorInfo& live, qsizetype completedLaps, double targetDateTime)
 {
     const QList<TSectionTimes>& visits = live.PitLaneTimes;
-    const auto later = std::count_if(visits.begin(), visits.end(), [&](const TSectionTimes& visit) {
+    int64_t later = std::count_if(visits.begin(), visits.end(), [&](const TSectionTimes& visit) {
         return visit.EntryDateTime > 0 ? visit.EntryDateTime >= targetDateTime : visit.Lap > completedLaps;
     });
+    const TLapTimesArray& laps = live.LapTimes;
+    int64_t unvisited = live.PitStops - visits.size();
+    for (qsizetype lap = std::min<qsizetype>(live.Laps, laps.size() - 1); lap > completedLaps && unvisited > 0; --lap) {
+        const bool visited =
+            std::any_of(visits.begin(), visits.end(), [lap](const TSectionTimes& visit) { return visit.Lap == lap; });
+        if (laps.at(lap).Status == QLatin1String("P") && !visited) {
+            --unvisited;
+            ++later;
+        }
+    }
     return std::max<int64_t>(live.PitStops - later, 0);
 }
 
@@ -205,6 +218,12 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
     }
 
     const qsizetype k = lap - 1;
+    // A fastest lap of the session completed by the target was the fastest by then too, also where
+    // the feed gave it and no timed lap record holds it (a recording that begins with laps run).
+    if (live.FastLap >= 1 && live.FastLap <= k && live.FastTime >= 1) {
+        car.FastLap = live.FastLap;
+        car.FastTime = live.FastTime;
+    }
     car.Laps = ClampToInt32(k);
     // The crossings' date-time of the target.
     const TSessionInfo& session = model.CurrentSession;
@@ -221,7 +240,8 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
         car.ClassPosition = last.ClassPosition;
         // Running at the target: the car completed a lap after it, or crossed a line of the lap it
         // was on after it (its live lap in progress).
-        if (live.Laps > k || CrossedAtOrAfter(laps, k + 1, target)) {
+        const bool running = live.Laps > k || CrossedAtOrAfter(laps, k + 1, target);
+        if (running) {
             // Where on its lap in progress.
             car.Status = QStringLiteral("Active");
             // The lap in progress; before its first crossing, the line that ended the lap before.
@@ -245,7 +265,8 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
                 position.LineTrackStatus = crossing.TrackStatus.text();
                 car.SectionEntryElapsed = crossing.ElapsedTime;
                 car.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
-                if (crossing.CrossingStatus == QLatin1StringView("P"))
+                // As the crossing left the live car: a pit crossing of the pit-out line is out of it.
+                if (crossing.CrossingStatus == QLatin1StringView("P") && InPitLane(model, ClampToInt32(j)))
                     car.Status = QStringLiteral("In Pit");
             }
         } else {
@@ -254,6 +275,10 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
         car.TrackStatus = last.TrackStatus;
         car.DriverName = last.DriverName;
         car.Tire = last.Tire;
+        // At the wheel on the lap in progress: the driver its record names (after a change of
+        // drivers in the pit, the one who took over), else the one of the lap before.
+        if (running && k + 1 < laps.size() && !laps.at(k + 1).DriverName.isEmpty())
+            car.DriverName = laps.at(k + 1).DriverName;
     } else {
         car.Status = live.Status;
     }
@@ -291,9 +316,15 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     }
 
     // The orderings over the copies: each goes into the replay state's list of its name.
+    // The running order starts from the live one, the feed's, not from what an earlier rebuild or
+    // none left: a race whose leader has completed no lap keeps that order, and the same moment
+    // gives the same order whatever was shown before it.
+    replay.MainOrder = model.MainOrder;
     PointViews(model);
     replay.MainOrder.resize(live.size() + 1);
     ComputeViewOrderings(model);
+    // The class places in the recounted order, as the live places are numbered after each lap.
+    ComputeClassPositions(model);
     // The gap and difference texts the live window showed are the feed's of each car's last
     // completed lap, which the running order's recount from elapsed times does not give again.
     for (qsizetype n = 0; n < live.size(); ++n) {

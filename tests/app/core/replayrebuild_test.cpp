@@ -7,6 +7,7 @@
 #include "support/generatedrace.h"
 #include "support/modelbuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -99,9 +100,11 @@ TEST(ReplayRebuild, CompletedLapsGiveLapsLedLastPitLapAndTheFirstOfTheFastestTim
         record.Position = plans[lap - 1].position;
         record.Status = QString::fromLatin1(plans[lap - 1].status);
         record.LapTime = plans[lap - 1].lapTime;
-        record.ClassPosition = 10 + lap;
         record.DriverName = QStringLiteral("Driver %1").arg(lap);
     }
+    // The live fastest lap is lap 5, completed after the target.
+    live.FastLap = 5;
+    live.FastTime = 91000;
     // Just after the end of lap 4: lap 5 is in progress.
     race.At(race.LapEnd(0, 4) + 1);
 
@@ -114,11 +117,23 @@ TEST(ReplayRebuild, CompletedLapsGiveLapsLedLastPitLapAndTheFirstOfTheFastestTim
     EXPECT_EQ(car.FastTime, 93000);
     EXPECT_EQ(car.PreviousPosition, 1); // the position at the end of lap 3
     EXPECT_EQ(car.LastLapTime, 93000);
-    EXPECT_EQ(car.ClassPosition, 14);
-    EXPECT_EQ(car.DriverName, QStringLiteral("Driver 4"));
+    // At the wheel: the driver of the lap in progress (one who took over in the pit), or, where
+    // its record names none, the driver of the last lap.
+    EXPECT_EQ(car.DriverName, QStringLiteral("Driver 5"));
     EXPECT_EQ(car.ElapsedTime, race.LapEnd(0, 4));
     EXPECT_EQ(car.TimeOfDay, live.LapTimes.at(4).TimeOfDay);
     EXPECT_EQ(car.Status, QStringLiteral("Active"));
+    live.LapTimes[5].DriverName.clear();
+    race.At(race.LapEnd(0, 4) + 1);
+    EXPECT_EQ(race.Replayed(0).DriverName, QStringLiteral("Driver 4"));
+
+    // A fastest lap the feed gave that no timed lap record holds (lap 1 has no time), completed by
+    // the target, was the car's fastest then too.
+    live.FastLap = 1;
+    live.FastTime = 89000;
+    race.At(race.LapEnd(0, 4) + 1);
+    EXPECT_EQ(race.Replayed(0).FastLap, 1);
+    EXPECT_EQ(race.Replayed(0).FastTime, 89000);
 }
 
 TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
@@ -157,10 +172,22 @@ TEST(ReplayRebuild, TheLastLineCrossedBeforeTheTargetPlacesARunningCarOnItsLap)
     EXPECT_EQ(car.GapOnTrack, 301);
     EXPECT_EQ(car.Status, QStringLiteral("Active"));
 
-    // A crossing marked "P" puts the car in the pit.
-    crossings[1].CrossingStatus = QStringLiteral("P");
-    race.At(lapStart + 30000);
-    EXPECT_EQ(race.Replayed(n).Status, QStringLiteral("In Pit"));
+    // A pit crossing ("P") of a line in the pit lane puts the car in the pit; one of the pit-out
+    // line, or of a line outside the pit lane, leaves it running, as the live crossing did.
+    struct PitCase
+    {
+        int line;
+        const char* status;
+    };
+    for (const PitCase& c : {PitCase{4, "In Pit"}, PitCase{5, "Active"}, PitCase{1, "Active"}}) {
+        SCOPED_TRACE(c.line);
+        const TCrossingInfo saved = crossings.at(c.line);
+        crossings[c.line].ElapsedTime = lapStart + 25000;
+        crossings[c.line].CrossingStatus = QStringLiteral("P");
+        race.At(lapStart + 30000);
+        EXPECT_EQ(race.Replayed(n).Status, QString::fromLatin1(c.status));
+        crossings[c.line] = saved;
+    }
 
     // Before the first line of the lap the start/finish crossing that began it counts.
     outcome = race.At(lapStart + 500);
@@ -601,30 +628,71 @@ TEST(ReplayRebuild, EveryCarStandsOnTheLineAndLapTheLiveModelHeldAtThatMomentOfA
     EXPECT_TRUE(compared);
 }
 
-// The stops made by the target: the car's count less its pit-lane visits after the target, also
-// where the feed counted a stop that no visit shows, never below none.
+// The stops made by the target: the car's count less its pit-lane visits after the target; a stop
+// the feed counted that no visit shows was made on the last pit lap ("P") no visit stands for, or,
+// without one, before the session's laps. Never below none.
 TEST(ReplayRebuild, PitStopsAreTheCountLessTheVisitsAfterTheTarget)
 {
     struct Case
     {
-        int64_t count;    // the live count
-        int afterLap;     // the target: just after the end of this lap
+        int64_t count; // the live count
+        int pitLap;    // a pit lap without a visit; 0 for none
+        int afterLap;  // the target: just after the end of this lap
         int64_t expected;
     };
     // Visits on laps 2 and 5.
-    const Case cases[] = {{2, 1, 0}, {2, 3, 1}, {2, 6, 2}, {3, 1, 1}, {3, 6, 3}, {1, 1, 0}};
+    const Case cases[] = {{2, 0, 1, 0}, {2, 0, 3, 1}, {2, 0, 6, 2}, {3, 0, 1, 1}, {3, 0, 6, 3},
+                          {1, 0, 1, 0}, {3, 7, 6, 2}, {3, 7, 7, 3}, {3, 4, 3, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "count " << c.count << " after lap " << c.afterLap);
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " pit lap " << c.pitLap << " after lap "
+                                        << c.afterLap);
         Race race;
         TCompetitorInfo& live = race.Live(1);
         live.PitLaneTimes.clear();
+        for (qsizetype lap = 1; lap < live.LapTimes.size(); ++lap)
+            live.LapTimes[lap].Status = QStringLiteral("T");
         for (const int lap : {2, 5}) {
             TSectionTimes visit;
             visit.Lap = lap;
             live.PitLaneTimes.append(visit);
+            live.LapTimes[lap].Status = QStringLiteral("P");
         }
+        if (c.pitLap > 0)
+            live.LapTimes[c.pitLap].Status = QStringLiteral("P");
         live.PitStops = c.count;
         race.At(race.LapEnd(1, c.afterLap) + 1);
         EXPECT_EQ(race.Replayed(1).PitStops, c.expected);
+    }
+}
+
+// The running order of a moment starts from the live one, whatever an earlier Go To left, and the
+// class places number the cars of each class in that order.
+TEST(ReplayRebuild, TheSameMomentGivesTheSameOrderAndClassPlacesWhateverWasShownBefore)
+{
+    Race race;
+    const int64_t moment = race.LapEnd(0, 4) + 1;
+    // The first car of the list completed no lap: an order of empty slots (the first Go To's) puts
+    // it first, where a race whose leader has no lap keeps its order.
+    race.Live(0).Laps = 0;
+    const auto places = [&] {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const TCompetitorInfo& car : race.model.ReplayState.Competitors)
+            out.emplace_back(car.Position, car.ClassPosition);
+        return out;
+    };
+    race.At(moment);
+    const auto first = places();
+    race.At(race.LapEnd(0, 1) + 1);
+    race.At(moment);
+    EXPECT_EQ(places(), first);
+
+    const ArrayOfCompetitors& cars = race.model.ReplayState.Competitors;
+    for (const TCompetitorInfo& car : cars) {
+        SCOPED_TRACE(car.Number.toStdString());
+        const auto ahead = std::count_if(cars.begin(), cars.end(), [&](const TCompetitorInfo& other) {
+            return other.ClassIndex == car.ClassIndex && other.Position >= 1 && other.Position < car.Position;
+        });
+        EXPECT_GE(car.Position, 1);
+        EXPECT_EQ(car.ClassPosition, ahead + 1);
     }
 }
