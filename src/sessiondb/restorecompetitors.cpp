@@ -21,23 +21,6 @@ double Seconds(const RaceModel& model, int64_t time)
     return double(time) / 1000.0 / Divisor(model);
 }
 
-// The gap text of a result row: "<laps> L" in a race when the car is laps behind, else the time
-// in seconds; a time of 0 (the leader's, or none sent) has no text, as the feed's lap shows it.
-void ReadGapText(const RaceModel& model, const SqlStatement& q, int lapsColumn, int timeColumn, QString& text)
-{
-    if (model.CurrentSession.RunType == QLatin1String("R") && HasValue(q, lapsColumn) && q.int64(lapsColumn) > 0) {
-        text = QString::number(q.int64(lapsColumn)) + QStringLiteral(" L");
-        return;
-    }
-    if (!HasValue(q, timeColumn))
-        return;
-    if (q.int64(timeColumn) == 0)
-        text.clear();
-    else
-        text = FormatFixedPoint(Seconds(model, q.int64(timeColumn)), 7,
-                                std::min(model.ResultsDigits, model.CurrentSession.TimeDigits));
-}
-
 // The class entry of a car after its class name was read: a stored class number names the entry
 // (the table grows to it); without one the class is found or created by name.
 void PlaceClass(RaceModel& model, TCompetitorInfo& car)
@@ -64,6 +47,23 @@ void SplitFullName(const QString& fullName, TCompetitorInfo& car)
 }
 
 } // namespace
+
+// The gap text of a result or lap row: "<laps> L" in a race when the car is laps behind, else the time
+// in seconds; a time of 0 (the leader's, or none sent) has no text, as the feed's lap shows it.
+void ReadGapText(const RaceModel& model, const SqlStatement& q, int lapsColumn, int timeColumn, QString& text)
+{
+    if (model.CurrentSession.RunType == QLatin1String("R") && HasValue(q, lapsColumn) && q.int64(lapsColumn) > 0) {
+        text = QString::number(q.int64(lapsColumn)) + QStringLiteral(" L");
+        return;
+    }
+    if (!HasValue(q, timeColumn))
+        return;
+    if (q.int64(timeColumn) == 0)
+        text.clear();
+    else
+        text = FormatFixedPoint(Seconds(model, q.int64(timeColumn)), 7,
+                                std::min(model.ResultsDigits, model.CurrentSession.TimeDigits));
+}
 
 void RestoreEntryRow(RestoreContext& c, int32_t competitor, const SqlStatement& q, const RowColumns& cols)
 {

@@ -37,6 +37,9 @@ bool ReadText(const SqlStatement& q, int column, InternedText& field);
 bool ReadInt(const SqlStatement& q, int column, int32_t& field);
 bool ReadInt64(const SqlStatement& q, int column, int64_t& field);
 bool ReadDouble(const SqlStatement& q, int column, double& field);
+// The gap text of the laps and time columns of a row ("<laps> L" in a race when laps behind, else
+// the seconds; none for a time of 0); leaves `text` as it is when the row holds neither.
+void ReadGapText(const RaceModel& model, const SqlStatement& q, int lapsColumn, int timeColumn, QString& text);
 // A table name for SQL text, quoted (names come from the program's table handles).
 inline QByteArray TableName(const QString& name)
 {

@@ -364,6 +364,9 @@ void RestoreLapTimes(RestoreContext& c, int32_t competitor)
         if (!ReadInt64(q, cols["TOD"], l.TimeOfDay))
             l.TimeOfDay = q.int64(cols["ElapsedTime"]) + model.CurrentSession.StartTimeOfDay;
         ReadText(q, cols["LapStatus"], l.Status);
+        // The lap keeps the gap texts its message gave, as live (Go To shows them at a moment).
+        ReadGapText(model, q, cols["LapsBLeader"], cols["TimeBLeader"], l.DiffText);
+        ReadGapText(model, q, cols["LapsBPrec"], cols["TimeBPrec"], l.GapText);
         ReadText(q, cols["TrackStatus"], l.TrackStatus);
         ReadInt(q, cols["GapOnTrack"], l.GapOnTrack);
         ReadText(q, cols["PriorCar"], l.PriorCar);

@@ -190,6 +190,14 @@ TEST_F(SessionRestore, DifferenceTextIsLapsInARaceElseSeconds)
                                                             {"LapsBLeader", c.lapsBehind},
                                                             {"TimeBLeader", c.timeBehind},
                                                             {"TimeBPrec", 1500}});
+        // The lap row keeps the texts of its own message, which Go To shows at that lap.
+        RestoreTestDatabase::Insert(other.db.SessionLogTable, {{"SessionCode", "R1"},
+                                                               {"Number", "7"},
+                                                               {"Laps", 1},
+                                                               {"ElapsedTime", 90000},
+                                                               {"LapsBLeader", c.lapsBehind},
+                                                               {"TimeBLeader", c.timeBehind},
+                                                               {"TimeBPrec", 1500}});
         RaceModel fresh;
         fresh.Database = &other.db;
         fresh.CurrentSession.TimeDivisor = 1;
@@ -199,6 +207,9 @@ TEST_F(SessionRestore, DifferenceTextIsLapsInARaceElseSeconds)
         const TCompetitorInfo& car = fresh.CompetitorList.at(FindCompetitor(fresh, QStringLiteral("7"), false));
         EXPECT_EQ(car.DiffText, QString::fromLatin1(c.diff)) << c.runType << c.lapsBehind;
         EXPECT_EQ(car.GapText, QStringLiteral("1.500"));
+        ASSERT_GE(car.LapTimes.size(), 2);
+        EXPECT_EQ(car.LapTimes.at(1).DiffText, QString::fromLatin1(c.diff));
+        EXPECT_EQ(car.LapTimes.at(1).GapText, QStringLiteral("1.500"));
         EXPECT_EQ(car.Position, 2);
         ASSERT_GE(fresh.MainOrder.size(), 3);
         EXPECT_EQ(fresh.MainOrder[2].CompetitorIndex, FindCompetitor(fresh, QStringLiteral("7"), false));
