@@ -343,6 +343,11 @@ ArrayOfLeaders& ViewClassTable(RaceModel& model)
     return model.viewSource() == ViewSource::Replay ? model.ReplayState.ClassTable : model.ClassTable;
 }
 
+const ArrayOfLeaders& ViewClassTable(const RaceModel& model)
+{
+    return model.viewSource() == ViewSource::Replay ? model.ReplayState.ClassTable : model.ClassTable;
+}
+
 QString FormatClassDiff(RaceModel& model, TCompetitorInfo& car)
 {
     ClassView view(model);

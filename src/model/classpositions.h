@@ -18,6 +18,7 @@
 // The class table that belongs to the viewed cars: ReplayState.ClassTable while a replay is
 // shown, else ClassTable.
 ArrayOfLeaders& ViewClassTable(RaceModel& model);
+const ArrayOfLeaders& ViewClassTable(const RaceModel& model);
 
 // Numbers the cars of each class by their place in ViewOrder (ClassPosition), records each
 // class's leader and best lap, and writes every car's class difference and gap with their texts.

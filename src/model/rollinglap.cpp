@@ -12,14 +12,19 @@ using namespace rollinglap_detail;
 
 namespace rollinglap_detail {
 
-const TCompetitorInfo* CarAtPlace(const RaceModel& model, const TArrayOfScoreboard& order, qsizetype place)
+const TCompetitorInfo* CarAtPlace(const ArrayOfCompetitors& cars, const TArrayOfScoreboard& order, qsizetype place)
 {
     if (place < 1 || place >= order.size())
         return nullptr;
     const int32_t index = order.at(place).CompetitorIndex;
-    if (index < 0 || index >= model.CompetitorList.size())
+    if (index < 0 || index >= cars.size())
         return nullptr;
-    return &model.CompetitorList.at(index);
+    return &cars.at(index);
+}
+
+const TCompetitorInfo* CarAtPlace(const RaceModel& model, const TArrayOfScoreboard& order, qsizetype place)
+{
+    return CarAtPlace(model.CompetitorList, order, place);
 }
 
 } // namespace rollinglap_detail
@@ -39,11 +44,6 @@ struct LapProgress
 template <class List> bool Holds(const List& list, qsizetype index)
 {
     return index >= 0 && index < list.size();
-}
-
-const TCompetitorInfo* ReferenceCar(const RaceModel& model)
-{
-    return CarAtPlace(model, IsRaceSession(model.CurrentSession) ? model.OverallRankOrder : model.MainOrder, 1);
 }
 
 // The time of section `i` of a lap when above 0, else 0.
@@ -213,10 +213,9 @@ void UpdateBestRollingLap(const RaceModel& model, TCompetitorInfo& car)
 }
 
 // ProjectedLapTime and ProjectedBestTime.
-void ProjectLap(const RaceModel& model, TCompetitorInfo& car, const LapProgress& p)
+void ProjectLap(const RaceModel& model, TCompetitorInfo& car, const LapProgress& p, const TCompetitorInfo* leader)
 {
     const int64_t noTime = int64_t(SessionTimeDivisor(model.CurrentSession)) * 3600000;
-    const TCompetitorInfo* leader = CarAtPlace(model, model.MainOrder, 1);
     int64_t projected = -1;
     if (!p.lapMeasured) {
         // Nothing of the lap in progress was measured: only a rolling lap (one lap length between
@@ -243,14 +242,9 @@ void ProjectLap(const RaceModel& model, TCompetitorInfo& car, const LapProgress&
 
 } // namespace
 
-void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrder)
+void ProjectLapInProgress(const RaceModel& model, TCompetitorInfo& car, const ArrayOfCompetitors& cars,
+                          const TArrayOfScoreboard& runningOrder, const TArrayOfScoreboard& overallOrder)
 {
-    const auto rank = [&] {
-        if (afterTrackOrder)
-            ComputeLiveProjectedRankAfterTrackOrder(model, car);
-        else
-            ComputeLiveProjectedRank(model);
-    };
     if (!IsActiveStatus(car)) {
         car.ProjectedRank = 0;
         car.ProjectedLapTime = 0;
@@ -259,14 +253,16 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrd
         car.LiveDelta = 0;
         car.LiveDeltaKnown = false;
         car.ProjectedBestTime = ClampToInt32(car.FastTime);
-        rank();
         return;
     }
+    // The reference car: first in the overall order in a race, in the running order otherwise.
+    const TCompetitorInfo* reference =
+        CarAtPlace(cars, IsRaceSession(model.CurrentSession) ? overallOrder : runningOrder, 1);
+    const TCompetitorInfo* leader = CarAtPlace(cars, runningOrder, 1);
     car.LiveDelta = 0;
     car.LapElapsed = 0;
     car.OwnSectionDelta = 0;
     car.ReferenceDelta = 0;
-    const TCompetitorInfo* reference = ReferenceCar(model);
     const LapProgress p =
         model.UseSectionTime ? MeasureBySections(model, car, reference) : MeasureByCrossings(model, car, reference);
 
@@ -279,11 +275,21 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrd
         car.LiveDelta = car.OwnSectionDelta;
 
     UpdateRollingLapTime(model, car);
-    UpdateBestRollingLap(model, car);
-    ProjectLap(model, car, p);
-    if (!IsRaceSession(model.CurrentSession))
-        UpdateProjectedRank(model, car);
-    rank();
+    ProjectLap(model, car, p, leader);
+}
+
+void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrder)
+{
+    ProjectLapInProgress(model, car, model.CompetitorList, model.MainOrder, model.OverallRankOrder);
+    if (IsActiveStatus(car)) {
+        UpdateBestRollingLap(model, car);
+        if (!IsRaceSession(model.CurrentSession))
+            UpdateProjectedRank(model, car);
+    }
+    if (afterTrackOrder)
+        ComputeLiveProjectedRankAfterTrackOrder(model, car);
+    else
+        ComputeLiveProjectedRank(model);
 }
 
 void DeriveLiveDeltaKnown(const RaceModel& model, TCompetitorInfo& car)

@@ -23,6 +23,14 @@
 // car (ComputeLiveProjectedRankAfterTrackOrder).
 void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrder = false);
 
+// The figures of the lap in progress that UpdateRollingLap brings up to date, and nothing else:
+// the time into the lap and its deltas, the rolling lap, the projected lap and ProjectedBestTime
+// (a car that is not "Active" gets zeros and its FastTime, as there). The reference car and the
+// leader are taken from `runningOrder` and `overallOrder` over `cars`, by the same rule. For a
+// copy of a car set back to an earlier crossing, with the orders of the copies.
+void ProjectLapInProgress(const RaceModel& model, TCompetitorInfo& car, const ArrayOfCompetitors& cars,
+                          const TArrayOfScoreboard& runningOrder, const TArrayOfScoreboard& overallOrder);
+
 // Sets LiveDeltaKnown as UpdateRollingLap would from the car's laps as they stand, and nothing
 // else: for a car read back with its live figures (a session file keeps LiveDelta but not whether
 // it was measured).

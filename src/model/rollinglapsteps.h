@@ -8,7 +8,8 @@
 
 namespace rollinglap_detail {
 
-// The competitor at place `place` of an ordering, or null.
+// The competitor at place `place` of an ordering of `cars` (of the model's CompetitorList), or null.
+const TCompetitorInfo* CarAtPlace(const ArrayOfCompetitors& cars, const TArrayOfScoreboard& order, qsizetype place);
 const TCompetitorInfo* CarAtPlace(const RaceModel& model, const TArrayOfScoreboard& order, qsizetype place);
 
 // Outside races: ProjectedRank from ProjectedLapTime; on an oval a rolling lap under ten minutes

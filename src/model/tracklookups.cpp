@@ -351,6 +351,25 @@ bool InPitLane(const RaceModel& model, int32_t x)
     return (o > i && i <= x && x < o) || (o < i && (x < o || x >= i)) || o == i || model.TrackModel.Oval;
 }
 
+int64_t LapStartBefore(const TTrackData& track, const TLapTimesArray& laps, qsizetype lap, int64_t before)
+{
+    int64_t start = 0;
+    for (const qsizetype l : {lap - 1, lap}) {
+        if (l < 0 || l >= laps.size())
+            continue;
+        const QList<TCrossingInfo>& crossings = laps.at(l).Crossings;
+        for (const int32_t line : {track.SFLineIndex, track.PitSFLineIndex}) {
+            const bool startLine = line == track.SFLineIndex || !track.PitSFLine.isEmpty();
+            if (!startLine || line < 0 || line >= crossings.size())
+                continue;
+            const int64_t elapsed = crossings.at(line).ElapsedTime;
+            if (elapsed > start && elapsed < before)
+                start = elapsed;
+        }
+    }
+    return start;
+}
+
 int FindTimeLine(const RaceModel& model, QLatin1StringView name)
 {
     if (name.isEmpty())

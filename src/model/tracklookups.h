@@ -31,6 +31,12 @@ bool IsStartFinishLine(const TTrackData& track, const QString& name);
 // a line outside it (the pit-out line) leaves the car "Active".
 bool InPitLane(const RaceModel& model, int32_t x);
 
+// The elapsed time the car's lap `lap` began at as the crossing decoder sets LapStartElapsed: its
+// latest crossing before `before` of the start/finish line, or of the pit lane's one where the
+// track has it, stored on lap `lap` or on the lap before (the crossing that ends a lap sits on the
+// lap it opens). 0 when there is none.
+int64_t LapStartBefore(const TTrackData& track, const TLapTimesArray& laps, qsizetype lap, int64_t before);
+
 // For each section of the track, whether it has split sections: its name has two characters and
 // FindSection finds that name followed by "A" or by "B".
 void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks);

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -346,18 +347,8 @@ void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
     car.SectionEntryElapsed = crossing.ElapsedTime;
     car.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
     car.PriorCar = crossing.PriorCar;
-    const TTrackData& track = model.TrackModel;
-    for (const qsizetype l : {lap - 1, lap}) {
-        if (l < 0)
-            continue;
-        const QList<TCrossingInfo>& crossings = car.LapTimes.at(l).Crossings;
-        for (const int32_t start : {track.SFLineIndex, track.PitSFLineIndex}) {
-            const bool startLine = start == track.SFLineIndex || !track.PitSFLine.isEmpty();
-            if (startLine && start >= 0 && start < crossings.size() &&
-                crossings.at(start).ElapsedTime > car.LapStartElapsed)
-                car.LapStartElapsed = crossings.at(start).ElapsedTime;
-        }
-    }
+    car.LapStartElapsed = std::max(car.LapStartElapsed, LapStartBefore(model.TrackModel, car.LapTimes, lap,
+                                                                         std::numeric_limits<int64_t>::max()));
     car.LapElapsed = car.SectionEntryElapsed - car.LapStartElapsed;
     UpdateTrackPosition(model, car);
 }

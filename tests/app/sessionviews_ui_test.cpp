@@ -540,19 +540,20 @@ TEST_P(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
     // Not the same as live, by the rebuild's rule: the places are the running order recounted over
     // the cars cut back to the moment (by laps, then elapsed time) and the class places are
     // numbered in it, where the live window showed the place each car's last lap message gave it,
-    // which can stand behind other cars' later laps (two cars on one place). The projected lap is
-    // the one the live car was given at its last crossing: the rebuilt car is a copy of it with
-    // its laps, places, status and place on its lap cut back, and no projection is made again.
-    QStringList notTheSame = {QStringLiteral("P"), QStringLiteral("PIC"), QStringLiteral("Proj.")};
+    // which can stand behind other cars' later laps (two cars on one place).
+    QStringList notTheSame = {QStringLiteral("P"), QStringLiteral("PIC")};
     // For the recorded feeds also, which begin with cars that ran laps before: a car the program
     // has not yet seen cross a line stays "IN PIT" live (the feed's "Active" does not change that
     // start status) and shows it as its gap and difference, where the rebuilt car running on its
     // laps is "Active"; and a fastest lap the feed gave before the recording began, which a later
-    // lap beat, is held by no lap record for the rebuild to find.
+    // lap beat, is held by no lap record for the rebuild to find. The projected lap of a car on
+    // its first laps since the recording began is not yet the one the live car showed: the live car
+    // projects from a lap start and best lap it learns from its own crossings, the rebuilt one from
+    // the crossings and laps its records hold by then (to be matched).
     QStringList comparedParts = parts;
     if (GetParam() != PlayedFeed::Generated) {
         notTheSame << QStringLiteral("Status") << QStringLiteral("Gap") << QStringLiteral("Diff")
-                   << QStringLiteral("FastTime") << QStringLiteral("FL");
+                   << QStringLiteral("FastTime") << QStringLiteral("FL") << QStringLiteral("Proj.");
     }
     QStringList differences;
     for (const Moment& moment : played_->Moments) {

@@ -6,6 +6,7 @@
 #include "model/projections.h"
 #include "model/racemodel.h"
 #include "model/rankorders.h"
+#include "model/rollinglap.h"
 #include "model/runningorder.h"
 #include "model/timeunits.h"
 #include "model/tracklookups.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -190,9 +192,29 @@ int64_t PitStopsBy(const TCompetitorInfo& live, qsizetype completedLaps, double 
     return std::max<int64_t>(live.PitStops - later, 0);
 }
 
+// The car's best lap as it stood with `fastLap` its fast lap: the record of that lap, the live
+// best lap where that is the live fast lap (a lap the feed named that no record holds), else none.
+TLapTimes BestLapOf(const TCompetitorInfo& live, int32_t fastLap)
+{
+    if (fastLap == live.FastLap)
+        return live.BestLap;
+    return fastLap >= 1 && fastLap < live.LapTimes.size() ? live.LapTimes.at(fastLap) : TLapTimes();
+}
+
+// The fast lap the projection of a rebuilt car's lap in progress goes by: the live crossing that
+// ended a lap was projected before the lap's message named it, from the fast lap of the laps
+// before.
+struct FastLapBefore
+{
+    bool EndedLastLap = false; // the car's last crossing before the target ended its last lap
+    int32_t Lap = 0;
+    int64_t Time = 0;
+};
+
 // Cuts the copy `car` of the live record `live` back to the target. False when the car was running
 // at the target and its lap in progress holds no crossing before it.
-bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target)
+bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target,
+             FastLapBefore& before)
 {
     car = live;
     car.FastLap = 0;
@@ -206,6 +228,8 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
     qsizetype lap = 1;
     for (; lap <= live.Laps && lap < laps.size() && laps.at(lap).ElapsedTime < target; ++lap) {
         const TLapTimes& record = laps.at(lap);
+        before.Lap = car.FastLap;
+        before.Time = car.FastTime;
         if (record.Position == 1)
             ++car.LapsLed;
         if (record.Status == QLatin1String("P"))
@@ -223,7 +247,12 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
     if (live.FastLap >= 1 && live.FastLap <= k && live.FastTime >= 1) {
         car.FastLap = live.FastLap;
         car.FastTime = live.FastTime;
+        if (live.FastLap < k) {
+            before.Lap = live.FastLap;
+            before.Time = live.FastTime;
+        }
     }
+    car.BestLap = BestLapOf(live, car.FastLap);
     car.Laps = ClampToInt32(k);
     // The crossings' date-time of the target.
     const TSessionInfo& session = model.CurrentSession;
@@ -264,7 +293,10 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
                 position.LineElapsed = ClampToInt32(crossing.ElapsedTime);
                 position.LineTrackStatus = crossing.TrackStatus.text();
                 car.SectionEntryElapsed = crossing.ElapsedTime;
+                car.LapStartElapsed = LapStartBefore(model.TrackModel, laps, k + 1, target);
                 car.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
+                car.PriorCar = crossing.PriorCar;
+                before.EndedLastLap = k >= 1 && crossing.ElapsedTime == last.ElapsedTime;
                 // As the crossing left the live car: a pit crossing of the pit-out line is out of it.
                 if (crossing.CrossingStatus == QLatin1StringView("P") && InPitLane(model, ClampToInt32(j)))
                     car.Status = QStringLiteral("In Pit");
@@ -289,6 +321,34 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
     return crossingFound;
 }
 
+// The projected lap of a cut-back car as the live crossing decoder made it at the car's last crossing
+// before the target; a car running without a crossing before the target has none yet.
+void ProjectAtLastCrossing(const RaceModel& model, const TReplayState& replay, const TCompetitorInfo& live,
+                           TCompetitorInfo& car, bool crossed, const FastLapBefore& before)
+{
+    if (!crossed) {
+        car.ProjectedLapTime = 0;
+        car.LiveDelta = 0;
+        car.LiveDeltaKnown = false;
+        car.ProjectedBestTime = ClampToInt32(car.FastTime);
+        return;
+    }
+    if (!before.EndedLastLap) {
+        ProjectLapInProgress(model, car, replay.Competitors, replay.MainOrder, replay.OverallRankOrder);
+        return;
+    }
+    const int32_t fastLap = car.FastLap;
+    const int64_t fastTime = car.FastTime;
+    TLapTimes bestLap = std::move(car.BestLap);
+    car.FastLap = before.Lap;
+    car.FastTime = before.Time;
+    car.BestLap = BestLapOf(live, before.Lap);
+    ProjectLapInProgress(model, car, replay.Competitors, replay.MainOrder, replay.OverallRankOrder);
+    car.FastLap = fastLap;
+    car.FastTime = fastTime;
+    car.BestLap = std::move(bestLap);
+}
+
 } // namespace
 
 void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWithoutCrossing)
@@ -303,15 +363,23 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     const TCompetitorInfo referenceCompetitor = model.ReferenceCompetitor;
 
     RebuildSession(model, target);
+    // The classes' best lap times are those of the cut-back cars (ComputeClassPositions below).
     replay.ClassTable = model.ClassTable;
+    for (TClassLeader& leader : replay.ClassTable)
+        leader.BestTime = 0;
 
     const ArrayOfCompetitors& live = model.CompetitorList;
     replay.Competitors.resize(live.size());
     model.setViewSource(ViewSource::Replay);
     model.ViewSession = replay.Session;
+    thread_local std::vector<FastLapBefore> fastLapsBefore;
+    fastLapsBefore.assign(live.size(), FastLapBefore{});
+    thread_local std::vector<bool> crossed;
+    crossed.assign(live.size(), false);
     for (qsizetype n = 0; n < live.size(); ++n) {
         TCompetitorInfo& car = replay.Competitors[n];
-        if (!CutBack(model, live.at(n), car, target) && carsWithoutCrossing)
+        crossed[n] = CutBack(model, live.at(n), car, target, fastLapsBefore[n]);
+        if (!crossed[n] && carsWithoutCrossing)
             carsWithoutCrossing->append(live.at(n).Number);
     }
 
@@ -323,6 +391,11 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     PointViews(model);
     replay.MainOrder.resize(live.size() + 1);
     ComputeViewOrderings(model);
+    // The lap in progress of each car projected as at its last crossing before the target, against
+    // the reference car and the leader of the moment; then the projected order again.
+    for (qsizetype n = 0; n < live.size(); ++n)
+        ProjectAtLastCrossing(model, replay, live.at(n), replay.Competitors[n], crossed[n], fastLapsBefore[n]);
+    ComputeLiveProjectedRank(model);
     // The class places in the recounted order, as the live places are numbered after each lap.
     ComputeClassPositions(model);
     // The gap and difference texts the live window showed are the feed's of each car's last

@@ -4,6 +4,7 @@
 #include "grids/core/resultrendererfamilies.h"
 #include "grids/core/resultstext.h"
 #include "model/bestsections.h"
+#include "model/classpositions.h"
 #include "model/racemodel.h"
 #include "shared/gaptext.h"
 
@@ -20,7 +21,7 @@ bool ProjectionValidBelow(int64_t time, int64_t bound)
 }
 
 // "*" when the projection beats the car's best lap (or, without a valid one, its fast time); "**"
-// instead when it also beats the best lap of the car's class.
+// instead when it also beats the best lap of the car's class (of the viewed moment).
 QString ProjectionMarker(const ResultCell& cell, int64_t projected)
 {
     const TCompetitorInfo& car = cell.C;
@@ -32,7 +33,7 @@ QString ProjectionMarker(const ResultCell& cell, int64_t projected)
     } else if (ProjectionValidBelow(car.FastTime, oneHour) && projected < car.FastTime) {
         marker = QStringLiteral("*");
     }
-    const ArrayOfLeaders& classes = cell.Model.ClassTable;
+    const ArrayOfLeaders& classes = ViewClassTable(cell.Model);
     if (car.ClassIndex >= 0 && car.ClassIndex < classes.size()) {
         const int64_t classBest = classes.at(car.ClassIndex).BestTime;
         if (ProjectionValidBelow(classBest, oneHour) && projected < classBest)

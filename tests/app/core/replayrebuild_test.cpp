@@ -551,6 +551,8 @@ struct CarPlace
     QString LastLine; // the line its place on the track is reckoned from
     int32_t LapIndex = 0;
     int32_t LineElapsed = 0;
+    int32_t ProjectedLapTime = 0; // the lap in progress projected at that crossing
+    int32_t ProjectedBestTime = 0;
 };
 
 std::vector<CarPlace> PlacesOf(const RaceModel& model, const ArrayOfCompetitors& cars)
@@ -560,7 +562,8 @@ std::vector<CarPlace> PlacesOf(const RaceModel& model, const ArrayOfCompetitors&
     for (const TCompetitorInfo& car : cars) {
         const int32_t line = car.Telemetry.CurrentTimeLine;
         places.push_back({car.Number, line >= 0 && line < lines.size() ? lines.at(line).Name : QString(),
-                          car.Telemetry.LastLine, car.CurrentLapIndex, car.Telemetry.LineElapsed});
+                          car.Telemetry.LastLine, car.CurrentLapIndex, car.Telemetry.LineElapsed,
+                          car.ProjectedLapTime, car.ProjectedBestTime});
     }
     return places;
 }
@@ -583,6 +586,9 @@ int64_t CrossingLineElapsed(std::string_view line)
 
 } // namespace
 
+// Also with the projection of its lap in progress that the live crossing gave it, from its fast
+// lap and best lap of the moment and the leader and reference car of the moment's orders, once it
+// has completed a lap.
 TEST(ReplayRebuild, EveryCarStandsOnTheLineAndLapTheLiveModelHeldAtThatMomentOfADecodedRace)
 {
     // 20 moments from 100 s on, every 170 s (time units of a divisor of 1, as the generator writes).
@@ -617,6 +623,12 @@ TEST(ReplayRebuild, EveryCarStandsOnTheLineAndLapTheLiveModelHeldAtThatMomentOfA
                     EXPECT_EQ(replayed[c].LastLine, live[t][c].LastLine);
                     EXPECT_EQ(replayed[c].LapIndex, live[t][c].LapIndex);
                     EXPECT_EQ(replayed[c].LineElapsed, live[t][c].LineElapsed);
+                    // On its first lap a car is projected from the session's reference lap, of
+                    // which the model keeps only the latest.
+                    if (live[t][c].LapIndex > 1) {
+                        EXPECT_EQ(replayed[c].ProjectedLapTime, live[t][c].ProjectedLapTime);
+                        EXPECT_EQ(replayed[c].ProjectedBestTime, live[t][c].ProjectedBestTime);
+                    }
                 }
             }
             compared = true;
