@@ -333,6 +333,9 @@ void ProjectAtLastCrossing(const RaceModel& model, const TReplayState& replay, c
         car.ProjectedBestTime = ClampToInt32(car.FastTime);
         return;
     }
+    // The rolling lap of the end of the session is none of the moment's: it is measured again at
+    // the last crossing, or there is none.
+    car.RollingLapTime = 0;
     if (!before.EndedLastLap) {
         ProjectLapInProgress(model, car, replay.Competitors, replay.MainOrder, replay.OverallRankOrder);
         return;
