@@ -547,9 +547,10 @@ TEST_P(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
     // start status) and shows it as its gap and difference, where the rebuilt car running on its
     // laps is "Active"; and a fastest lap the feed gave before the recording began, which a later
     // lap beat, is held by no lap record for the rebuild to find. The projected lap of a car on
-    // its first laps since the recording began is not yet the one the live car showed: the live car
-    // projects from a lap start and best lap it learns from its own crossings, the rebuilt one from
-    // the crossings and laps its records hold by then (to be matched).
+    // its first laps since the recording began: the live car projected from laps it had seen only
+    // in part (4:38.412 for a car of 2:30 laps), the rebuilt car from the crossings and laps its
+    // records hold by then, or none where they measure nothing; later on, the cars the live
+    // window kept "IN PIT".
     QStringList comparedParts = parts;
     if (GetParam() != PlayedFeed::Generated) {
         notTheSame << QStringLiteral("Status") << QStringLiteral("Gap") << QStringLiteral("Diff")
