@@ -9,6 +9,8 @@
 
 #include "model/racemodel.h"
 
+#include <utility>
+
 // Runs after the crossing decoder stored the car's crossing and set LineElapsed, LapStartElapsed
 // and SectionEntryElapsed (StoreLineCrossing) and after UpdateCompetitorSections; ends with the
 // live projected order (ComputeLiveProjectedRank).
@@ -30,6 +32,24 @@ void UpdateRollingLap(RaceModel& model, TCompetitorInfo& car, bool afterTrackOrd
 // copy of a car set back to an earlier crossing, with the orders of the copies.
 void ProjectLapInProgress(const RaceModel& model, TCompetitorInfo& car, const ArrayOfCompetitors& cars,
                           const TArrayOfScoreboard& runningOrder, const TArrayOfScoreboard& overallOrder);
+
+// Runs `project` on the car with the fast lap and time (and, where `bestLap` is given, the best
+// lap) it had before its last completed lap's message, then gives the car its own back. The feed
+// sends the start/finish passing before the lap's message, so the crossing that ended the lap was
+// projected from what the message of the lap before had named.
+template <class Project>
+void WithFastLapBefore(TCompetitorInfo& car, int32_t fastLap, int64_t fastTime, TLapTimes* bestLap, Project&& project)
+{
+    std::swap(car.FastLap, fastLap);
+    std::swap(car.FastTime, fastTime);
+    if (bestLap)
+        std::swap(car.BestLap, *bestLap);
+    project();
+    std::swap(car.FastLap, fastLap);
+    std::swap(car.FastTime, fastTime);
+    if (bestLap)
+        std::swap(car.BestLap, *bestLap);
+}
 
 // Sets LiveDeltaKnown as UpdateRollingLap would from the car's laps as they stand, and nothing
 // else: for a car read back with its live figures (a session file keeps LiveDelta but not whether

@@ -368,13 +368,7 @@ void ProjectAtLastCrossing(RaceModel& model, const QHash<int32_t, FastLapOfRow>&
         UpdateRollingLap(model, car);
         return;
     }
-    const int32_t fastLap = car.FastLap;
-    const int64_t fastTime = car.FastTime;
-    car.FastLap = before->Lap;
-    car.FastTime = before->Time;
-    UpdateRollingLap(model, car);
-    car.FastLap = fastLap;
-    car.FastTime = fastTime;
+    WithFastLapBefore(car, before->Lap, before->Time, nullptr, [&] { UpdateRollingLap(model, car); });
 }
 
 // Where every timing line was last crossed, as the crossing decoder keeps it for the gap of the

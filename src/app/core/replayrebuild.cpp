@@ -340,16 +340,10 @@ void ProjectAtLastCrossing(const RaceModel& model, const TReplayState& replay, c
         ProjectLapInProgress(model, car, replay.Competitors, replay.MainOrder, replay.OverallRankOrder);
         return;
     }
-    const int32_t fastLap = car.FastLap;
-    const int64_t fastTime = car.FastTime;
-    TLapTimes bestLap = std::move(car.BestLap);
-    car.FastLap = before.Lap;
-    car.FastTime = before.Time;
-    car.BestLap = BestLapOf(live, before.Lap);
-    ProjectLapInProgress(model, car, replay.Competitors, replay.MainOrder, replay.OverallRankOrder);
-    car.FastLap = fastLap;
-    car.FastTime = fastTime;
-    car.BestLap = std::move(bestLap);
+    TLapTimes bestLap = BestLapOf(live, before.Lap);
+    WithFastLapBefore(car, before.Lap, before.Time, &bestLap, [&] {
+        ProjectLapInProgress(model, car, replay.Competitors, replay.MainOrder, replay.OverallRankOrder);
+    });
 }
 
 } // namespace
