@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -927,6 +928,28 @@ void TfrmCarTracker::DockMap()
     } else {
         show();
     }
+    // The map now draws on another image: the windows linked to it follow.
+    if (services_.MapPlaced)
+        services_.MapPlaced();
+}
+
+void TfrmCarTracker::moveEvent(QMoveEvent* event)
+{
+    AnalysisWindowFrame::moveEvent(event);
+    if (services_.MapPlaced)
+        services_.MapPlaced();
+}
+
+bool TfrmCarTracker::event(QEvent* event)
+{
+    const bool handled = AnalysisWindowFrame::event(event);
+    // Docked into a dock site or floated out of one: the linked windows follow once it is placed.
+    if (event->type() == QEvent::ParentChange && services_.MapPlaced)
+        QTimer::singleShot(0, this, [this] {
+            if (services_.MapPlaced)
+                services_.MapPlaced();
+        });
+    return handled;
 }
 
 void TfrmCarTracker::showEvent(QShowEvent* event)
@@ -1089,6 +1112,11 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
             item->trigger();
     };
     if (kind == MapWindowKind::Main) {
+        services.MapPlaced = [owner] {
+            if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr;
+                commands && commands->hooks.followMainMap)
+                commands->hooks.followMainMap();
+        };
         services.PanelImage = main.imgTrackmap;
         services.RestyleMainCarsInPit = [owner](const QFont& font, uint32_t pitColour) {
             if (ResultsGridPart* grid = owner ? FindResultsGrid(*owner) : nullptr)

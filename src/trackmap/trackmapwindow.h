@@ -41,6 +41,7 @@ class QActionGroup;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMoveEvent;
 class QPrinter;
 class PrintCanvas;
 class QTimer;
@@ -110,6 +111,8 @@ struct TrackMapWindowServices
     std::function<void()> ShowPostPitSettings;
     // "Legend": the map legend window.
     std::function<void()> ShowLegend;
+    // Main map only: the map moved, docked or floated (the windows linked to it follow).
+    std::function<void()> MapPlaced;
 };
 
 class TfrmCarTracker : public AnalysisWindowFrame
@@ -324,6 +327,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
