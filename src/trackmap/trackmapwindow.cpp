@@ -662,8 +662,8 @@ void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
     if (!Checked(QStringLiteral("mnuDisplayPostPitCar")))
         return;
     if (plan.TeamCar >= 0 && services_.Settings)
-        DrawProjectedCar(PostPitCars::TeamMarker(services_.Settings->PitStopTime, services_.Settings->PitStopRange,
-                                                 Options));
+        DrawProjectedCar(
+            PostPitCars::TeamMarker(services_.Settings->PitStopTime, services_.Settings->PitStopRange, Options));
     if (services_.PostPit)
         if (const std::optional<PostPitMarker> second = services_.PostPit->SecondMarker(model))
             DrawProjectedCar(*second);
@@ -847,8 +847,11 @@ bool TfrmCarTracker::LoadTrackMapFile(const QString& fileName)
         return false;
     if (!result.FileName.isEmpty())
         mapFile_ = result.FileName;
-    if (!IsMainMap())
+    if (!IsMainMap()) {
+        // The window shows the map the main map read.
+        mapFile_ = Model().MapFileName;
         LoadTrackDefinition();
+    }
     FormResize();
     return true;
 }
@@ -860,6 +863,13 @@ void TfrmCarTracker::LoadTrackDefinition()
     Definition.AutoResize = Checked(QStringLiteral("mnuAutoresize"));
     TrackDefinitionFile({services_.Model, services_.Lock, &services_.Prompts, services_.InjectFeedLine})
         .Load(Definition, IsMainMap());
+    // The Set S/F item names the control lines in force once the file is read.
+    if (QAction* item = MenuItem(QStringLiteral("mnuSetSF"))) {
+        std::unique_lock<std::mutex> lock;
+        if (services_.Lock)
+            lock = std::unique_lock(*services_.Lock);
+        item->setText(TrackDefinitionFile::SetSFCaption(Model().TrackModel));
+    }
     if (!Definition.AutoResize && Definition.MapScale > 0) {
         Transform.MapScale = Definition.MapScale;
         Transform.MapOffsetX = Definition.MapOffsetX;
@@ -1119,8 +1129,8 @@ public:
 
 PostPitCars& SharedPostPitCars(TfrmMain& main)
 {
-    auto* holder =
-        dynamic_cast<PostPitCarsHolder*>(main.findChild<QObject*>(QStringLiteral("PostPitCars"), Qt::FindDirectChildrenOnly));
+    auto* holder = dynamic_cast<PostPitCarsHolder*>(
+        main.findChild<QObject*>(QStringLiteral("PostPitCars"), Qt::FindDirectChildrenOnly));
     if (!holder)
         holder = new PostPitCarsHolder(&main);
     return holder->Cars;

@@ -4,8 +4,8 @@
 #include "app/core/programsettingsstore.h"
 #include "app/core/windowrules.h"
 #include "app/dockmanager.h"
-#include "app/mainwindow.h"
 #include "app/installedprogram.h"
+#include "app/mainwindow.h"
 #include "app/programwiring.h"
 #include "app/windowmanagement.h"
 #include "feed/replay/replayloop.h"
@@ -142,7 +142,8 @@ TEST(TrackMapWindow, AWindowWithoutAMapShowsOnlyTheBackgroundColour)
     int stray = 0;
     for (int y = 0; y < frame.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        stray += int(std::count_if(line, line + frame.width(), [background](QRgb pixel) { return pixel != background; }));
+        stray +=
+            int(std::count_if(line, line + frame.width(), [background](QRgb pixel) { return pixel != background; }));
     }
     EXPECT_EQ(stray, 0);
 }
@@ -743,6 +744,55 @@ TEST_F(TrackMapProgram, LoadMapAsksAgainForAnArchiveWithoutAMapAndStoresTheChose
     EXPECT_EQ(settings.ReadString(QStringLiteral("TrackMap"), QStringLiteral("Path"), {}),
               dir.path() + QLatin1Char('/'));
     EXPECT_EQ(kit.main->Settings().MapsFolder, dir.path() + QLatin1Char('/'));
+}
+
+TEST_F(TrackMapProgram, LoadMapOfEveryKindOfMapWindowLoadsTheChosenMapAndNamesItsControlLines)
+{
+    ASSERT_TRUE(program.Start());
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    QTemporaryDir dir;
+    int n = 0;
+    const auto check = [&](TfrmCarTracker* map) {
+        ASSERT_NE(map, nullptr);
+        // A map of its own for each window, with the control lines its definition names.
+        const QString name = QStringLiteral("Ring%1").arg(++n);
+        QFile csv(dir.filePath(name + QStringLiteral(".csv")));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(MapFileText(600 + 100 * n, 120));
+        csv.close();
+        IniFile definition(dir.filePath(name + QStringLiteral(".ini")));
+        definition.WriteString(QStringLiteral("Track"), QStringLiteral("CustomDefined"), QStringLiteral("1"));
+        definition.WriteString(QStringLiteral("Track"), QStringLiteral("ControlLine"), QStringLiteral("CL") + name);
+        definition.WriteString(QStringLiteral("Track"), QStringLiteral("PitControlLine"), QStringLiteral("PCL"));
+        ASSERT_TRUE(definition.UpdateFile());
+
+        ScriptedMapDialogs answers;
+        answers.files = {csv.fileName()};
+        Trigger(*map, "mnuLoadMap");
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(kit.model.MapFileName, csv.fileName());
+        EXPECT_FALSE(kit.model.TrackMap.TrackPoints.isEmpty());
+        EXPECT_EQ(map->MapFile(), csv.fileName());
+        const IniFile settings(kit.SettingsFile());
+        EXPECT_EQ(settings.ReadString(QStringLiteral("TrackMap"), QStringLiteral("filename"), {}),
+                  name + QStringLiteral(".csv"));
+        // The Set S/F item names the control lines of the map just loaded.
+        EXPECT_EQ(map->MenuItem(QStringLiteral("mnuSetSF"))->text(),
+                  QStringLiteral("Set SF (CL") + name + QStringLiteral("/PCL)"));
+    };
+    {
+        SCOPED_TRACE("main map");
+        check(PrimaryTrackMap(*kit.main));
+    }
+    {
+        SCOPED_TRACE("extra map window");
+        check(qobject_cast<TfrmCarTracker*>(management->AddMap()));
+    }
+    {
+        SCOPED_TRACE("analysis map");
+        check(qobject_cast<TfrmCarTracker*>(management->ShowAnalysisMap(WindowKey::BestLapMap, true)));
+    }
 }
 
 TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCame)
