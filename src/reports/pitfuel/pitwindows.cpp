@@ -340,6 +340,10 @@ void TfrmPitWindows::UpdatePitStops()
             SetChecked(kPitShowAll, true);
         if (!last_.Ran)
             return;
+        // A car's position marker past the scheduled laps raises them.
+        for (const PitWindowBar& bar : last_.Bars)
+            if (bar.CurrentLap >= 0)
+                RaiseTotalLapsToMarker(*services_.Model, bar.CurrentLap);
         // Titles and widths: the widths of the title texts, then the widest text of the column.
         const QFontMetrics metrics(grid_->font());
         const PitWindowGrid& grid = model_->Grid();

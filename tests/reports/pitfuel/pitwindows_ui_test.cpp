@@ -140,6 +140,50 @@ TEST(PitWindows, RefreshesOnlyWhenSeenAndLeavesTheMainCallToItsOwnTimer)
     EXPECT_EQ(window->Model().Grid().NumberOf(1), QStringLiteral("7"));
 }
 
+TEST(PitWindows, PositionMarkerPastTheScheduledLapsRaisesThemWhileTheRaceRuns)
+{
+    struct Case
+    {
+        const char* name;
+        const char* runType;
+        const char* trackStatus;
+        int32_t markerLap;
+        int32_t totalLaps; // afterwards
+    };
+    const Case cases[] = {
+        {"race, green", "R", "GREEN", 53, 53},          {"race, yellow", "R", "YELLOW", 53, 53},
+        {"race, finished", "R", "FINISH", 53, 50},      {"practice", "P", "GREEN", 53, 50},
+        {"on the scheduled lap", "R", "GREEN", 50, 50}, {"beyond any race", "R", "GREEN", 6000, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PitKit kit;
+        ASSERT_TRUE(kit.started);
+        TfrmPitWindows* window = kit.Window();
+        ASSERT_NE(window, nullptr);
+        TSessionInfo& session = kit.model.CurrentSession;
+        session.TrackLength = 2.5;
+        session.RunType = QString::fromLatin1(c.runType);
+        session.TrackStatus = QString::fromLatin1(c.trackStatus);
+        session.TotalLaps = 50;
+        const int index = FindCompetitor(kit.model, QStringLiteral("7"), true);
+        TCompetitorInfo& car = kit.model.CompetitorList[index];
+        car.Position = 1;
+        car.Status = QStringLiteral("Active");
+        car.Laps = c.markerLap - 1;
+        car.CurrentLapIndex = c.markerLap;
+        SetOrderingEntry(kit.model.MainOrder, 1, index);
+        PointViews(kit.model);
+        window->show();
+        window->UpdateDisplay();
+        ASSERT_EQ(window->Model().Grid().NumberOf(1), QStringLiteral("7"));
+        EXPECT_EQ(kit.model.ViewSession.TotalLaps, c.totalLaps);
+        // The session keeps them past the next display tick.
+        PointViews(kit.model);
+        EXPECT_EQ(kit.model.ViewSession.TotalLaps, c.totalLaps);
+    }
+}
+
 TEST(PitWindows, ClassItemsFollowTheClassesAndMyClass)
 {
     PitKit kit;
