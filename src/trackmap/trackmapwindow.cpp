@@ -276,8 +276,9 @@ void TfrmCarTracker::BuildMenu()
         FormResize();
     });
     connect(MenuItem(QStringLiteral("mnuCircleTrack")), &QAction::triggered, this, [this] {
-        if (Checked(QStringLiteral("mnuCircleTrack")) && SetCircleTrack(LoadContext(false)))
-            PlaceMapLabels();
+        // The circle's lists (its labels placed afresh, when it is shown), then the layout.
+        if (Checked(QStringLiteral("mnuCircleTrack")))
+            SetCircleTrack(LoadContext(false));
         FormResize();
     });
     connect(MenuItem(QStringLiteral("mnuCounterClockwise")), &QAction::triggered, this, [this] { FormResize(); });
@@ -402,7 +403,9 @@ void TfrmCarTracker::ReadMenu()
     StaticSettings.Telemetry = CheckedTelemetry(*this);
     StaticSettings.CircleTrack = on("mnuCircleTrack");
     StaticSettings.TrackFlag = on("mnuTrackFlag");
-    StaticSettings.SectionLabels = !IsMainMap() && on("mnuSectionLabels");
+    StaticSettings.SectionLabels = on("mnuSectionLabels");
+    // Windows other than the main map show these labels as controls of their own.
+    StaticSettings.LabelsAsControls = !IsMainMap();
     StaticSettings.HideSpeedTraps = on("mnuHideSpeedTraps");
     StaticSettings.StandardSections = on("mnuStandardSections");
     StaticSettings.IntermediateSections = on("mnuIntermediateSections");
@@ -735,20 +738,12 @@ void TfrmCarTracker::FormResize()
     QLabel* image = imgTrack();
     if (!image || !services_.Model)
         return;
-    const MapLayoutOptions options = LayoutOptions();
-    {
-        std::unique_lock<std::mutex> lock;
-        if (services_.Lock)
-            lock = std::unique_lock(*services_.Lock);
-        LayoutMap(Transform, Model().TrackMap, options, image->width(), image->height(), TrackScreenPoints,
-                  PitScreenPoints);
-    }
+    PlaceMapLabels();
     bmpBuffer = NewMapFrame(image->size(), StaticSettings.Colours.BGColor);
     Layer.StaticMapDirty = true;
     RestyleStatusBars();
     RefreshPaused = true;
     RefreshPausedAt = Now();
-    PlaceMapLabels();
     if (!IsAnalysisMap() && !timerHeld_ && !DisplayTimer->isActive())
         DisplayTimer->start(RefreshInterval);
 }
@@ -758,11 +753,22 @@ void TfrmCarTracker::PlaceMapLabels()
     DiscardLabels(SectionLabels);
     DiscardLabels(CustomLabelControls);
     QLabel* image = imgTrack();
-    if (!image || !services_.Model || TrackScreenPoints.isEmpty())
+    if (!image || !services_.Model)
         return;
-    const RaceModel& model = Model();
+    RaceModel& model = Model();
+    std::unique_lock<std::mutex> lock;
+    if (services_.Lock)
+        lock = std::unique_lock(*services_.Lock);
+    // The map laid out for the image's size first: the labels stand on its screen points.
+    LayoutMap(Transform, model.TrackMap, LayoutOptions(), image->width(), image->height(), TrackScreenPoints,
+              PitScreenPoints);
+    Layer.StaticMapDirty = true;
+    if (TrackScreenPoints.isEmpty())
+        return;
     if (IsMainMap()) {
+        lock = {};
         // The custom labels, centred on their map point (not placed yet: the map's first point).
+        // The main map draws its section and speed-trap labels into the picture.
         if (!Checked(QStringLiteral("mnuShowCustomLabels")))
             return;
         for (const TLabelLocations& label : Definition.CustomLabels) {
@@ -779,29 +785,36 @@ void TfrmCarTracker::PlaceMapLabels()
         }
         return;
     }
-    if (!Checked(QStringLiteral("mnuSectionLabels")))
-        return;
+    // Every other window shows its section and speed-trap labels as controls the user can drag.
+    SectionLabelOptions options;
+    options.StandardSections = Checked(QStringLiteral("mnuStandardSections"));
+    options.CustomSections = Checked(QStringLiteral("mnuCustomSections"));
+    options.IntermediateSections = Checked(QStringLiteral("mnuIntermediateSections"));
+    options.HideSpeedTraps = Checked(QStringLiteral("mnuHideSpeedTraps"));
+    options.AlternateSectionNames = model.UseAlternateSectionNames;
+    options.Visible = !Checked(QStringLiteral("mnuDisplayTypeDefault")) || Checked(QStringLiteral("mnuSectionLabels"));
+    options.LabelColor = StaticSettings.Colours.LabelColor;
+    options.FontColor = StaticSettings.MapFontColor;
     const QFontMetrics metrics(StaticSettings.MapFont);
-    for (qsizetype index = 0; index < model.TrackModel.Sections.size(); ++index) {
-        const TSectionData& section = model.TrackModel.Sections[index];
-        const bool trap = section.Kind == u"T";
-        if (trap && Checked(QStringLiteral("mnuHideSpeedTraps")))
-            continue;
-        const QString text = model.UseAlternateSectionNames && !section.Alias.isEmpty() ? section.Alias : section.Name;
-        const std::optional<QPoint> at =
-            section.X != 0 || section.Y != 0
-                ? std::optional<QPoint>(Transform.MapPointToScreen(QPoint(int(section.X), int(section.Y))))
-                : DefaultLabelPosition(section, model.TrackModel.TrackLength, TrackScreenPoints,
-                                       metrics.horizontalAdvance(text), metrics.height(), trap);
-        if (!at)
-            continue;
-        auto* control = new QLabel(text, image);
+    const QList<SectionLabelPlacement> labels =
+        PlaceSectionLabels(model, Transform, TrackScreenPoints, options, [&metrics](const QString& text) {
+            return QSize(metrics.horizontalAdvance(text), metrics.height());
+        });
+    lock = {};
+    for (const SectionLabelPlacement& label : labels) {
+        auto* control = new QLabel(label.Text, image);
         control->setObjectName(QStringLiteral("SectionLabel_") + QString::number(SectionLabels.size()));
         control->setFont(StaticSettings.MapFont);
+        control->setAutoFillBackground(true);
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Window, ColourToQColor(label.Colour));
+        palette.setColor(QPalette::WindowText, ColourToQColor(label.TextColour));
+        control->setPalette(palette);
         control->adjustSize();
-        control->move(*at);
-        AttachLabelHandlers(control, int(index), section.Name);
-        control->show();
+        control->move(label.TopLeft);
+        AttachLabelHandlers(control, label.Section, model.TrackModel.Sections.value(label.Section).Name);
+        control->setVisible(label.Visible);
+        control->raise();
         SectionLabels.append(control);
     }
 }

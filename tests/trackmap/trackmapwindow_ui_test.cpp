@@ -202,24 +202,6 @@ TEST(TrackMapWindow, MainMapHidesTheItemsAnExtraWindowShows)
     EXPECT_FALSE(main.map->Follows(RefreshEvent::BestSections));
 }
 
-TEST(TrackMapWindow, SectionLabelsOnlyOutsideTheMainMap)
-{
-    for (const MapWindowKind kind : {MapWindowKind::Main, MapWindowKind::Extra}) {
-        MapWindowFixture f(kind,
-                           kind == MapWindowKind::Main ? QStringLiteral("frmCarTracker") : QStringLiteral("Map_0"));
-        TSectionData section;
-        section.Name = QStringLiteral("S1");
-        section.EndDistance = 500;
-        section.Length = 500 / 1609.344;
-        f.model.TrackModel.Sections.push_back(section);
-        f.model.TrackModel.TrackLength = 1000 / 1609.344;
-        f.map->show();
-        QApplication::processEvents();
-        f.map->FormResize();
-        EXPECT_EQ(f.map->SectionLabels.size(), kind == MapWindowKind::Main ? 0 : 1);
-    }
-}
-
 TEST_F(TrackMapProgram, StartUpLoadsTheMapOfTheSettingsIntoTheMainMap)
 {
     QFile file(kit.DataFolderPath() + QStringLiteral("Oval.csv"));
@@ -365,6 +347,108 @@ void AddCar(RaceModel& model, const QString& number, const QString& status, int3
 }
 
 } // namespace
+
+namespace {
+
+TSectionData LabelledSection(const char* name, const char* kind, double from, double to)
+{
+    TSectionData section;
+    section.Name = QString::fromLatin1(name);
+    section.Kind = QString::fromLatin1(kind);
+    section.EndDistance = to;
+    section.Length = (to - from) / 1609.344;
+    return section;
+}
+
+QStringList LabelTexts(const TfrmCarTracker& map)
+{
+    QStringList texts;
+    for (const QLabel* label : map.SectionLabels)
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+TEST(TrackMapWindow, SectionLabelControlsFollowTheFamiliesAndTheTrapsAndStoreTheirPlace)
+{
+    for (const MapWindowKind kind : {MapWindowKind::Main, MapWindowKind::Extra}) {
+        SCOPED_TRACE(kind == MapWindowKind::Main ? "main map" : "extra window");
+        MapWindowFixture f(kind,
+                           kind == MapWindowKind::Main ? QStringLiteral("frmCarTracker") : QStringLiteral("Map_0"));
+        TTrackData& track = f.model.TrackModel;
+        track.TrackLength = 1000 / 1609.344;
+        track.Sections = {LabelledSection("S1", "S", 0, 250),   LabelledSection("I1", "I", 250, 500),
+                          LabelledSection("C1", "C", 500, 750), LabelledSection("TR", "T", 750, 760),
+                          LabelledSection("PT", "T", 800, 810), LabelledSection("S2", "S", 810, 1000)};
+        track.Sections[5].Alias = QStringLiteral("Two");
+        track.SpeedTraps = {track.Sections[3], track.Sections[4]};
+        f.model.UseAlternateSectionNames = true;
+        f.map->show();
+        QApplication::processEvents();
+        f.map->FormResize();
+        if (kind == MapWindowKind::Main) {
+            // The main map draws its labels into the picture.
+            EXPECT_TRUE(f.map->SectionLabels.isEmpty());
+            continue;
+        }
+        // Standard sections, then the speed traps but one whose name begins with "P".
+        EXPECT_EQ(LabelTexts(*f.map), (QStringList{QStringLiteral("S1"), QStringLiteral("Two"), QStringLiteral("TR")}));
+        const QLabel* s1 = f.map->SectionLabels.at(0);
+        const QLabel* trap = f.map->SectionLabels.at(2);
+        EXPECT_TRUE(s1->autoFillBackground());
+        EXPECT_EQ(s1->palette().color(QPalette::Window), ColourToQColor(f.map->StaticSettings.Colours.LabelColor));
+        EXPECT_EQ(trap->palette().color(QPalette::Window), QColor(128, 0, 128));
+        EXPECT_EQ(trap->palette().color(QPalette::WindowText), QColor(Qt::white));
+        // The default place is stored in the section and is where the label stands.
+        ASSERT_TRUE(track.Sections[0].X != 0 && track.Sections[0].Y != 0);
+        const QPoint stored = f.map->Transform.MapPointToScreen(QPoint(track.Sections[0].X, track.Sections[0].Y));
+        EXPECT_LE((stored - s1->pos()).manhattanLength(), 2);
+        // A stored place is kept at the next placement.
+        const QPoint before = s1->pos();
+        f.map->FormResize();
+        EXPECT_EQ(f.map->SectionLabels.at(0)->pos(), before);
+
+        Trigger(*f.map, "mnuIntermediateSections");
+        Trigger(*f.map, "mnuHideSpeedTraps");
+        f.map->FormResize();
+        EXPECT_EQ(LabelTexts(*f.map), QStringList{QStringLiteral("I1")});
+        Trigger(*f.map, "mnuCustomSections");
+        f.map->FormResize();
+        EXPECT_EQ(LabelTexts(*f.map), QStringList{QStringLiteral("C1")});
+    }
+}
+
+TEST(TrackMapWindow, EachSectionLabelIsShownOnceInEveryKindOfWindow)
+{
+    for (const MapWindowKind kind : {MapWindowKind::Main, MapWindowKind::Extra}) {
+        SCOPED_TRACE(kind == MapWindowKind::Main ? "main map" : "extra window");
+        MapWindowFixture f(kind,
+                           kind == MapWindowKind::Main ? QStringLiteral("frmCarTracker") : QStringLiteral("Map_0"));
+        f.model.TrackModel.TrackLength = 1000 / 1609.344;
+        f.model.TrackModel.Sections = {LabelledSection("Sector 1", "S", 0, 500)};
+        f.map->show();
+        QApplication::processEvents();
+        // The picture and the label controls shown, with "Sections" checked and unchecked.
+        const auto drawn = [&f](bool sections) {
+            f.map->MenuItem(QStringLiteral("mnuSectionLabels"))->setChecked(sections);
+            f.map->FormResize();
+            f.Advance(1000);
+            EXPECT_TRUE(f.TickDraws());
+            int shown = 0;
+            for (const QLabel* label : f.map->SectionLabels)
+                shown += label->isVisible() ? 1 : 0;
+            return std::pair{f.map->bmpBuffer.convertToFormat(QImage::Format_RGB32), shown};
+        };
+        const auto [with, controlsWith] = drawn(true);
+        const auto [without, controlsWithout] = drawn(false);
+        // The main map paints the label into its picture; another window shows its control over
+        // a picture without the label.
+        EXPECT_EQ(with != without, kind == MapWindowKind::Main);
+        EXPECT_EQ(controlsWith, kind == MapWindowKind::Main ? 0 : 1);
+        EXPECT_EQ(controlsWithout, 0);
+    }
+}
 
 TEST(TrackMapMenu, UpdateMenuItemsShowsTheItemsOfTheDisplayTypeAndPlacesTheFlag)
 {
