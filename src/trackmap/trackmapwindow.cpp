@@ -16,6 +16,7 @@
 #include "grids/resultsgridpart.h"
 #include "model/racemodel.h"
 #include "model/trackorder.h"
+#include "reports/live/customwindow.h"
 #include "shared/apppaths.h"
 #include "shared/colours.h"
 #include "shared/inifile.h"
@@ -969,7 +970,20 @@ void TfrmCarTracker::showEvent(QShowEvent* event)
     LastPitState = QStringLiteral("X");
     Layer.StaticMapDirty = true;
     AnalysisWindowFrame::showEvent(event);
+    // A map the main map loaded while this window was hidden is taken up (a failure leaves the
+    // window as it was).
+    if (services_.Model && services_.PrimaryMap && services_.PrimaryMap() && !Model().MapFileName.isEmpty() &&
+        mapFile_ != Model().MapFileName)
+        LoadTrackMapFile(Model().MapFileName);
     FormResize();
+}
+
+void TfrmCarTracker::moveEvent(QMoveEvent* event)
+{
+    AnalysisWindowFrame::moveEvent(event);
+    // The custom windows linked to the map keep their place beside it.
+    if (isWindow() && services_.FollowTrackMap)
+        services_.FollowTrackMap();
 }
 
 void TfrmCarTracker::hideEvent(QHideEvent* event)
@@ -1093,6 +1107,12 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
             splits->UpdateMenus(true);
     };
     services.PrimaryMap = [owner] { return owner ? PrimaryTrackMap(*owner) : nullptr; };
+    services.FollowTrackMap = [owner] {
+        if (owner)
+            for (AnalysisWindow* window : owner->Windows().Group(WindowGroup::CustomWindows))
+                if (auto* custom = dynamic_cast<TfrmCustomWindow*>(window); custom && custom->isVisible())
+                    custom->FollowTrackMap();
+    };
     services.UnstickCars = [owner] {
         if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr)
             commands->mnuUnstickCarsClick();

@@ -99,6 +99,9 @@ struct TrackMapWindowServices
     std::function<void(bool vsP1)> SetMainVsP1;
     // The main window brings its custom windows to the front (a map became stay-on-top).
     std::function<void()> BringCustomWindowsToFront;
+    // Every custom window linked to the track map keeps its offset to the main map's image (a map
+    // window moved).
+    std::function<void()> FollowTrackMap;
     // The main map (Load Map of another window loads it there too).
     std::function<TfrmCarTracker*()> PrimaryMap;
     // The main window's commands that the map shares: Unstick Cars, Set Team Car.
@@ -286,8 +289,8 @@ public:
     void mnuGPSLocationClick();
 
     // --- The printed map (trackmapprint.cpp)
-    int PrintTop = 0;      // the page offset of the map while it is laid out for printing; 0 otherwise
-    QRect PrintedMapArea;  // where the last printed map stands on its page
+    int PrintTop = 0;     // the page offset of the map while it is laid out for printing; 0 otherwise
+    QRect PrintedMapArea; // where the last printed map stands on its page
     // Draws the map with its two title lines into a rectangle of the current page of `canvas`. A 0
     // argument takes its default: left and top from the print margins (they place the titles; the
     // map starts at the left and top as given, below one title line), the width and height to the
@@ -325,6 +328,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

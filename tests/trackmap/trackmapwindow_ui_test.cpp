@@ -13,6 +13,7 @@
 #include "model/racemodel.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "support/manualtickclock.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
@@ -26,6 +27,7 @@
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -877,6 +879,63 @@ TEST_F(TrackMapProgram, LoadMapOfEveryKindOfMapWindowLoadsTheChosenMapAndNamesIt
         SCOPED_TRACE("analysis map");
         check(qobject_cast<TfrmCarTracker*>(management->ShowAnalysisMap(WindowKey::BestLapMap, true)));
     }
+}
+
+TEST_F(TrackMapProgram, LinkedCustomWindowFollowsTheFloatingMainMapWhenItMoves)
+{
+    TfrmCarTracker* map = StartedMainMap();
+    ASSERT_NE(map, nullptr);
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    map->DockMap(); // the main map in a window of its own
+    map->move(100, 100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+    auto* custom = dynamic_cast<AnalysisWindowFrame*>(management->AddCustom());
+    ASSERT_NE(custom, nullptr);
+    custom->move(600, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(custom));
+    QAction* link = custom->Item(QStringLiteral("mnuLinkToTrackMap"));
+    if (!link)
+        link = custom->Item(QStringLiteral("mnuLinktoTrackMap"));
+    ASSERT_NE(link, nullptr);
+    link->trigger();
+    ASSERT_TRUE(link->isChecked());
+    const QPoint before = custom->pos();
+
+    map->move(140, 130);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return custom->pos() == before + QPoint(40, 30); }))
+        << custom->pos().x() << ',' << custom->pos().y();
+}
+
+TEST_F(TrackMapProgram, MapWindowShownAgainTakesUpTheMapLoadedWhileItWasHidden)
+{
+    TfrmCarTracker* map = StartedMainMap();
+    ASSERT_NE(map, nullptr);
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name) {
+        QFile csv(dir.filePath(name + QStringLiteral(".csv")));
+        EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(MapFileText(700, 120));
+        IniFile definition(dir.filePath(name + QStringLiteral(".ini")));
+        definition.WriteString(QStringLiteral("Track"), QStringLiteral("CustomDefined"), QStringLiteral("1"));
+        definition.WriteString(QStringLiteral("Track"), QStringLiteral("ControlLine"), name);
+        definition.WriteString(QStringLiteral("Track"), QStringLiteral("PitControlLine"), QStringLiteral("PIT"));
+        EXPECT_TRUE(definition.UpdateFile());
+        return csv.fileName();
+    };
+    const QString first = write(QStringLiteral("First"));
+    const QString second = write(QStringLiteral("Second"));
+    ASSERT_TRUE(map->LoadTrackMapFile(first));
+    auto* extra = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    ASSERT_NE(extra, nullptr);
+    extra->hide();
+    ASSERT_TRUE(map->LoadTrackMapFile(second));
+    extra->show();
+    QApplication::processEvents();
+    EXPECT_EQ(extra->MapFile(), second);
+    EXPECT_EQ(extra->MenuItem(QStringLiteral("mnuSetSF"))->text(), QStringLiteral("Set SF (Second/PIT)"));
 }
 
 TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCame)
