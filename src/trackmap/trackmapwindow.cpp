@@ -523,7 +523,10 @@ void TfrmCarTracker::DisplayTimerTimer()
 
 void TfrmCarTracker::refreshmap()
 {
+    // The whole refresh holds the live model against a decoding worker, once: its steps take no
+    // lock of their own meanwhile.
     const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+    const ModelHeld held(modelHeld_, hold != nullptr);
     RaceModel& model = Model();
     if (RefreshPaused) {
         if ((Now() - RefreshPausedAt) * kMillisecondsPerDay < kResizePauseMs)
@@ -565,8 +568,10 @@ void TfrmCarTracker::refreshmap()
     const bool hideAll = Checked(QStringLiteral("mnuHideAllCars"));
     if (!hideAll && model.PitLaneOrder.size() > 1 && !Positions.HidePitCars) {
         try {
-            if (Positions.PitEntryOrder && services_.Lock) {
-                std::lock_guard lock(*services_.Lock);
+            if (Positions.PitEntryOrder) {
+                std::unique_lock<std::mutex> lock;
+                if (std::mutex* writeLock = WriteLock())
+                    lock = std::unique_lock(*writeLock);
                 ComputeTrackOrder(model, true);
             }
             MoveCars(model.PitLaneOrder);
@@ -595,7 +600,7 @@ StaticMapSources TfrmCarTracker::DrawingSources(const MapTransform& transform, c
 {
     StaticMapSources sources;
     sources.Model = services_.Model;
-    sources.Lock = services_.Lock;
+    sources.Lock = WriteLock();
     sources.Transform = &transform;
     sources.TrackScreenPoints = &track;
     sources.PitScreenPoints = &pit;
@@ -620,7 +625,7 @@ void TfrmCarTracker::MoveCars(const TArrayOfScoreboard& order)
     const QFontMetricsF metrics(CarFont);
     CarPositionPass pass;
     pass.Model = &Model();
-    pass.Lock = services_.Lock;
+    pass.Lock = WriteLock();
     pass.Options = Positions;
     pass.TrackScreenPoints = int(TrackScreenPoints.size());
     pass.PitScreenPoints = int(PitScreenPoints.size());
@@ -656,7 +661,7 @@ void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
         TCompetitorInfo& car = cars[index];
         QString caption;
         try {
-            DrawCar(bmpBuffer, frame, Markers, EdgeWidth, CarFont, car, markerSlot_, services_.Lock, caption);
+            DrawCar(bmpBuffer, frame, Markers, EdgeWidth, CarFont, car, markerSlot_, WriteLock(), caption);
         } catch (...) {
             caption = QStringLiteral("Error DrawCar ") + car.Number;
         }
@@ -707,7 +712,10 @@ void TfrmCarTracker::UpdateCarsInPit()
 {
     if (!isVisible() || Model().RestoreInProgress)
         return;
-    txtCarsInPit->setText(CarsInPitText(Model()));
+    {
+        const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+        txtCarsInPit->setText(CarsInPitText(Model()));
+    }
     txtCarsInPit->raise();
     const QAction* displayType = MenuItem(QStringLiteral("mnuDisplayType"));
     const QString announcement = services_.MainAnnouncement ? services_.MainAnnouncement() : QString();

@@ -14,6 +14,7 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "support/manualtickclock.h"
+#include "support/workerhold.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
@@ -68,6 +69,8 @@ struct MapWindowFixture
     std::mutex lock;
     double now = 46000.5;
     PostPitCars postPit;
+    // The display's hold of the model (unset: none, as without the decoding worker).
+    std::function<std::shared_ptr<void>()> hold;
     std::unique_ptr<TfrmCarTracker> map;
 
     explicit MapWindowFixture(MapWindowKind kind, const QString& name = QStringLiteral("Map_0"))
@@ -80,6 +83,7 @@ struct MapWindowFixture
         services.Lock = &lock;
         services.Clock = [this] { return now; };
         services.PostPit = &postPit;
+        services.holdModel = [this] { return hold ? hold() : nullptr; };
         map = std::make_unique<TfrmCarTracker>(name, kind, AnalysisFrameServices{}, services, nullptr);
         map->resize(500, 400);
     }
@@ -936,6 +940,63 @@ TEST_F(TrackMapProgram, MapWindowShownAgainTakesUpTheMapLoadedWhileItWasHidden)
     QApplication::processEvents();
     EXPECT_EQ(extra->MapFile(), second);
     EXPECT_EQ(extra->MenuItem(QStringLiteral("mnuSetSF"))->text(), QStringLiteral("Set SF (Second/PIT)"));
+}
+
+TEST(TrackMapWindow, RefreshWithTheDecodingWorkerOnHoldsTheModelOnceAndMovesTheCars)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    // A second lock of the input lock by the refresh's own thread throws instead of hanging.
+    MakeErrorChecking(f.lock);
+    f.hold = [&f] { return HoldWhileWorkerRuns(f.lock); };
+    f.model.TrackModel.TrackLength = 1000 / 1609.344;
+    f.model.TrackModel.TimeLines = {TTimeLine{}};
+    f.model.TrackModel.TimeLines[0].Name = QStringLiteral("SF");
+    f.model.TrackModel.TimeLines[0].TrackLine = QStringLiteral("SF");
+    f.model.TrackModel.TimeLines[0].Temperature = 30;
+    f.model.TrackModel.TimeLines[0].TemperatureTime = f.now;
+    for (const char* number : {"7", "8"}) {
+        const int index = FindCompetitor(f.model, QString::fromLatin1(number), true);
+        TCompetitorInfo& car = f.model.CompetitorList[index];
+        car.Status = QStringLiteral("Active");
+    }
+    f.model.CompetitorList[1].Status = QStringLiteral("IN PIT");
+    SetOrderingEntry(f.model.TrackOrder, 1, 0);
+    SetOrderingEntry(f.model.PitLaneOrder, 1, 1);
+    SetOrderingEntry(f.model.MainOrder, 1, 0);
+    SetOrderingEntry(f.model.MainOrder, 2, 1);
+    PointViews(f.model);
+    Trigger(*f.map, "mnuPitEntryOrder");
+    f.map->show();
+    QApplication::processEvents();
+    f.map->FormResize();
+    f.Advance(1000);
+    ASSERT_TRUE(f.TickDraws());
+    EXPECT_FALSE(f.map->LastDebugLine.startsWith(QStringLiteral("Error"))) << f.map->LastDebugLine.toStdString();
+    // The temperature's place was stored while the refresh held the model.
+    EXPECT_NE(QPoint(f.model.TrackModel.TimeLines[0].TempLocationX, f.model.TrackModel.TimeLines[0].TempLocationY),
+              QPoint());
+}
+
+TEST(TrackMapWindow, InPitStripWaitsForTheDecodingWorkerAndShowsWhatItWrote)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.hold = [&f] { return HoldWhileWorkerRuns(f.lock); };
+    const int index = FindCompetitor(f.model, QStringLiteral("7"), true);
+    f.model.CompetitorList[index].Status = QStringLiteral("Active");
+    SetOrderingEntry(f.model.MainOrder, 1, index);
+    PointViews(f.model);
+    f.map->show();
+    QApplication::processEvents();
+    {
+        // The worker sends the car into the pit lane while it holds the model.
+        WorkerHold worker(f.lock, std::chrono::milliseconds(200), [&f, index] {
+            f.model.CompetitorList[index].Status = QStringLiteral("IN PIT");
+            SetOrderingEntry(f.model.PitLaneOrder, 1, index);
+        });
+        f.map->UpdateCarsInPit();
+    }
+    EXPECT_TRUE(f.map->txtCarsInPit->text().startsWith(QStringLiteral("IN PIT: 7")))
+        << f.map->txtCarsInPit->text().toStdString();
 }
 
 TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCame)

@@ -150,7 +150,7 @@ TfrmPitWindows::TfrmPitWindows(AnalysisFrameServices frame, PitWindowsServices s
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setMinimumWidth(200);
     chart_ = new PitChartView(splitter_);
-    chart_->resized = [this] { PaintChart(); };
+    chart_->resized = [this] { RepaintChart(); };
     splitter_->addWidget(grid_);
     splitter_->addWidget(chart_);
     splitter_->setSizes({448, 187});
@@ -386,6 +386,19 @@ void TfrmPitWindows::ApplyFont(const QFont& font)
     chart_->setFont(font);
     model_->BaseFont = font;
     FitRowHeight();
+    RepaintChart();
+}
+
+void TfrmPitWindows::RepaintChart()
+{
+    // Outside a refresh the decoding worker may be writing the model: a chart that finds it busy
+    // is drawn at the next refresh.
+    std::unique_lock<std::mutex> hold;
+    if (services_.InputLock) {
+        hold = std::unique_lock<std::mutex>(*services_.InputLock, std::try_to_lock);
+        if (!hold.owns_lock())
+            return;
+    }
     PaintChart();
 }
 

@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include "support/workerhold.h"
+
 #include <set>
 
 namespace {
@@ -45,6 +47,16 @@ struct PitKit : ProgramKit
     TfrmPitWindows* Window() const
     {
         return dynamic_cast<TfrmPitWindows*>(windows->Find(QStringLiteral("frmPitWindows")));
+    }
+    // Car "7" leads a session on a track of 2.5 miles; its index.
+    int LeadingCarSeven()
+    {
+        model.CurrentSession.TrackLength = 2.5;
+        const int index = FindCompetitor(model, QStringLiteral("7"), true);
+        model.CompetitorList[index].Position = 1;
+        SetOrderingEntry(model.MainOrder, 1, index);
+        PointViews(model);
+        return index;
     }
     bool started = false;
 };
@@ -116,11 +128,7 @@ TEST(PitWindows, RefreshesOnlyWhenSeenAndLeavesTheMainCallToItsOwnTimer)
     ASSERT_TRUE(kit.started);
     TfrmPitWindows* window = kit.Window();
     ASSERT_NE(window, nullptr);
-    kit.model.CurrentSession.TrackLength = 2.5;
-    const int index = FindCompetitor(kit.model, QStringLiteral("7"), true);
-    kit.model.CompetitorList[index].Position = 1;
-    SetOrderingEntry(kit.model.MainOrder, 1, index);
-    PointViews(kit.model);
+    kit.LeadingCarSeven();
 
     window->hide();
     window->UpdateDisplay();
@@ -182,6 +190,28 @@ TEST(PitWindows, PositionMarkerPastTheScheduledLapsRaisesThemWhileTheRaceRuns)
         PointViews(kit.model);
         EXPECT_EQ(kit.model.ViewSession.TotalLaps, c.totalLaps);
     }
+}
+
+TEST(PitWindows, ChartResizedWhileTheDecodingWorkerWritesWaitsForTheNextRefresh)
+{
+    PitKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmPitWindows* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    kit.LeadingCarSeven();
+    window->show();
+    window->UpdateDisplay();
+    const QSize before = window->Chart().size();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        // The chart is resized while the worker holds the model: it is not drawn from it meanwhile.
+        WorkerHold worker(kit.main->Input().InputLock, std::chrono::milliseconds(300));
+        window->resize(window->width() + 120, window->height() + 40);
+        QApplication::processEvents();
+        EXPECT_EQ(window->Chart().size(), before);
+    }
+    window->UpdateDisplay();
+    EXPECT_NE(window->Chart().size(), before);
 }
 
 TEST(PitWindows, ClassItemsFollowTheClassesAndMyClass)
