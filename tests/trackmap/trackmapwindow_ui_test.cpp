@@ -1,6 +1,7 @@
 #include "trackmap/trackmapwindow.h"
 
 #include "app/core/appsettings.h"
+#include "app/core/displayloop.h"
 #include "app/core/programsettingsstore.h"
 #include "app/core/windowrules.h"
 #include "app/dockmanager.h"
@@ -8,11 +9,13 @@
 #include "app/mainwindow.h"
 #include "app/programwiring.h"
 #include "app/windowmanagement.h"
+#include "feed/inputloop.h"
 #include "feed/replay/replayloop.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "support/feedtext.h"
 #include "support/manualtickclock.h"
 #include "support/workerhold.h"
 #include "ui/dialogs.h"
@@ -997,6 +1000,41 @@ TEST(TrackMapWindow, InPitStripWaitsForTheDecodingWorkerAndShowsWhatItWrote)
     }
     EXPECT_TRUE(f.map->txtCarsInPit->text().startsWith(QStringLiteral("IN PIT: 7")))
         << f.map->txtCarsInPit->text().toStdString();
+}
+
+TEST_F(TrackMapProgram, NewTrackLayoutFromTheFeedPlacesTheMapLabelsAtTheNextStatusTick)
+{
+    TfrmCarTracker* map = StartedMainMap();
+    ASSERT_NE(map, nullptr);
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    QTemporaryDir dir;
+    QFile csv(dir.filePath(QStringLiteral("Raceway.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(MapFileText(5200, 800));
+    csv.close();
+    ASSERT_TRUE(map->LoadTrackMapFile(csv.fileName()));
+    auto* extra = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(extra->SectionLabels.isEmpty());
+
+    std::string feed;
+    for (const char* line :
+         {"$V|N|1|RACE|1|3|racefeedgen|1.5.2", "$R||1|RACE|Synthetic Endurance|SYN|1 Hour Race|R|684D7250",
+          "$T|||RACE|Synthetic Raceway|Generated circuit|3.2311|3|S1|29011|SF|T1|S2|30000|T1|T2|S3|"
+          "30000|T2|SF",
+          "$U|||RACE|||3.2311|3|*SF|T|0|T1|T|29011|T2|T|59011"})
+        feed += FeedLine(line);
+    kit.FeedInChunks(feed, 10);
+    ASSERT_EQ(kit.model.TrackModel.Sections.size(), 3);
+    // No Help > Fix Map: the status tick places the labels of the new layout.
+    kit.main->Display().StatusTick();
+    QStringList kinds;
+    for (const TSectionData& section : kit.model.TrackModel.Sections)
+        kinds << section.Name + QLatin1Char(':') + section.Kind;
+    EXPECT_EQ(LabelTexts(*extra), (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}))
+        << kinds.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(kit.main->Loop().TrackLayoutChanged);
 }
 
 TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCame)
