@@ -110,6 +110,26 @@ protected:
 
     // The main map of the started program; nothing when the start fails.
     TfrmCarTracker* StartedMainMap() { return program.Start() ? PrimaryTrackMap(*kit.main) : nullptr; }
+    WindowManagement& Management() { return *FindWindowManagement(*kit.main); }
+
+    // The map file `name` + ".csv" of `points` points on a circle in a folder of the test, beside a
+    // track definition naming its control lines when `controlLine` is given; its path.
+    QString WriteMap(const QString& name, int points, const QString& controlLine = {},
+                     const QString& pitControlLine = {})
+    {
+        QFile csv(maps.filePath(name + QStringLiteral(".csv")));
+        EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(MapFileText(points, 120));
+        if (!controlLine.isEmpty()) {
+            IniFile definition(maps.filePath(name + QStringLiteral(".ini")));
+            definition.WriteString(QStringLiteral("Track"), QStringLiteral("CustomDefined"), QStringLiteral("1"));
+            definition.WriteString(QStringLiteral("Track"), QStringLiteral("ControlLine"), controlLine);
+            definition.WriteString(QStringLiteral("Track"), QStringLiteral("PitControlLine"), pitControlLine);
+            EXPECT_TRUE(definition.UpdateFile());
+        }
+        return csv.fileName();
+    }
+    QTemporaryDir maps;
 };
 
 } // namespace
@@ -842,31 +862,19 @@ TEST_F(TrackMapProgram, LoadMapAsksAgainForAnArchiveWithoutAMapAndStoresTheChose
 TEST_F(TrackMapProgram, LoadMapOfEveryKindOfMapWindowLoadsTheChosenMapAndNamesItsControlLines)
 {
     ASSERT_TRUE(program.Start());
-    WindowManagement* management = FindWindowManagement(*kit.main);
-    ASSERT_NE(management, nullptr);
-    QTemporaryDir dir;
     int n = 0;
     const auto check = [&](TfrmCarTracker* map) {
         ASSERT_NE(map, nullptr);
         // A map of its own for each window, with the control lines its definition names.
         const QString name = QStringLiteral("Ring%1").arg(++n);
-        QFile csv(dir.filePath(name + QStringLiteral(".csv")));
-        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-        csv.write(MapFileText(600 + 100 * n, 120));
-        csv.close();
-        IniFile definition(dir.filePath(name + QStringLiteral(".ini")));
-        definition.WriteString(QStringLiteral("Track"), QStringLiteral("CustomDefined"), QStringLiteral("1"));
-        definition.WriteString(QStringLiteral("Track"), QStringLiteral("ControlLine"), QStringLiteral("CL") + name);
-        definition.WriteString(QStringLiteral("Track"), QStringLiteral("PitControlLine"), QStringLiteral("PCL"));
-        ASSERT_TRUE(definition.UpdateFile());
-
+        const QString file = WriteMap(name, 600 + 100 * n, QStringLiteral("CL") + name, QStringLiteral("PCL"));
         ScriptedMapDialogs answers;
-        answers.files = {csv.fileName()};
+        answers.files = {file};
         Trigger(*map, "mnuLoadMap");
         EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(kit.model.MapFileName, csv.fileName());
+        EXPECT_EQ(kit.model.MapFileName, file);
         EXPECT_FALSE(kit.model.TrackMap.TrackPoints.isEmpty());
-        EXPECT_EQ(map->MapFile(), csv.fileName());
+        EXPECT_EQ(map->MapFile(), file);
         const IniFile settings(kit.SettingsFile());
         EXPECT_EQ(settings.ReadString(QStringLiteral("TrackMap"), QStringLiteral("filename"), {}),
                   name + QStringLiteral(".csv"));
@@ -880,11 +888,11 @@ TEST_F(TrackMapProgram, LoadMapOfEveryKindOfMapWindowLoadsTheChosenMapAndNamesIt
     }
     {
         SCOPED_TRACE("extra map window");
-        check(qobject_cast<TfrmCarTracker*>(management->AddMap()));
+        check(qobject_cast<TfrmCarTracker*>(Management().AddMap()));
     }
     {
         SCOPED_TRACE("analysis map");
-        check(qobject_cast<TfrmCarTracker*>(management->ShowAnalysisMap(WindowKey::BestLapMap, true)));
+        check(qobject_cast<TfrmCarTracker*>(Management().ShowAnalysisMap(WindowKey::BestLapMap, true)));
     }
 }
 
@@ -918,24 +926,10 @@ TEST_F(TrackMapProgram, MapWindowShownAgainTakesUpTheMapLoadedWhileItWasHidden)
 {
     TfrmCarTracker* map = StartedMainMap();
     ASSERT_NE(map, nullptr);
-    WindowManagement* management = FindWindowManagement(*kit.main);
-    ASSERT_NE(management, nullptr);
-    QTemporaryDir dir;
-    const auto write = [&dir](const QString& name) {
-        QFile csv(dir.filePath(name + QStringLiteral(".csv")));
-        EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
-        csv.write(MapFileText(700, 120));
-        IniFile definition(dir.filePath(name + QStringLiteral(".ini")));
-        definition.WriteString(QStringLiteral("Track"), QStringLiteral("CustomDefined"), QStringLiteral("1"));
-        definition.WriteString(QStringLiteral("Track"), QStringLiteral("ControlLine"), name);
-        definition.WriteString(QStringLiteral("Track"), QStringLiteral("PitControlLine"), QStringLiteral("PIT"));
-        EXPECT_TRUE(definition.UpdateFile());
-        return csv.fileName();
-    };
-    const QString first = write(QStringLiteral("First"));
-    const QString second = write(QStringLiteral("Second"));
+    const QString first = WriteMap(QStringLiteral("First"), 700, QStringLiteral("First"), QStringLiteral("PIT"));
+    const QString second = WriteMap(QStringLiteral("Second"), 700, QStringLiteral("Second"), QStringLiteral("PIT"));
     ASSERT_TRUE(map->LoadTrackMapFile(first));
-    auto* extra = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    auto* extra = qobject_cast<TfrmCarTracker*>(Management().AddMap());
     ASSERT_NE(extra, nullptr);
     extra->hide();
     ASSERT_TRUE(map->LoadTrackMapFile(second));
@@ -1006,15 +1000,8 @@ TEST_F(TrackMapProgram, NewTrackLayoutFromTheFeedPlacesTheMapLabelsAtTheNextStat
 {
     TfrmCarTracker* map = StartedMainMap();
     ASSERT_NE(map, nullptr);
-    WindowManagement* management = FindWindowManagement(*kit.main);
-    ASSERT_NE(management, nullptr);
-    QTemporaryDir dir;
-    QFile csv(dir.filePath(QStringLiteral("Raceway.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write(MapFileText(5200, 800));
-    csv.close();
-    ASSERT_TRUE(map->LoadTrackMapFile(csv.fileName()));
-    auto* extra = qobject_cast<TfrmCarTracker*>(management->AddMap());
+    ASSERT_TRUE(map->LoadTrackMapFile(WriteMap(QStringLiteral("Raceway"), 5200)));
+    auto* extra = qobject_cast<TfrmCarTracker*>(Management().AddMap());
     ASSERT_NE(extra, nullptr);
     ASSERT_TRUE(extra->SectionLabels.isEmpty());
 
