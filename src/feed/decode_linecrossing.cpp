@@ -230,8 +230,9 @@ void CrossStartFinish(CrossingMessage& m, const QString& prior, const QString& c
 
     if (car.Laps == 0 && FlagIn(session.TrackStatus, "GY"))
         StartStint(model, car, 0, 0, -1, -1);
+    // The chequered flag: the running stint ends at this crossing, the car's finish.
     if (IsAsciiText(car.TrackStatus, "K"))
-        EndStint(model, car, -1, -1, -1, -1, -1);
+        EndStint(model, car, ClampToInt32(m.Elapsed), -1, -1, -1, -1);
     else if (IsAsciiText(crossingStatus, "T"))
         UpdateStint(model, car, QString(), -1, -1, -1, -1, -1);
 }
