@@ -1009,14 +1009,6 @@ void TfrmCarTracker::showEvent(QShowEvent* event)
     FormResize();
 }
 
-void TfrmCarTracker::moveEvent(QMoveEvent* event)
-{
-    AnalysisWindowFrame::moveEvent(event);
-    // The custom windows linked to the map keep their place beside it.
-    if (isWindow() && services_.FollowTrackMap)
-        services_.FollowTrackMap();
-}
-
 void TfrmCarTracker::hideEvent(QHideEvent* event)
 {
     AnalysisWindowFrame::hideEvent(event);
@@ -1138,12 +1130,6 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
             splits->UpdateMenus(true);
     };
     services.PrimaryMap = [owner] { return owner ? PrimaryTrackMap(*owner) : nullptr; };
-    services.FollowTrackMap = [owner] {
-        if (owner)
-            for (AnalysisWindow* window : owner->Windows().Group(WindowGroup::CustomWindows))
-                if (auto* custom = dynamic_cast<TfrmCustomWindow*>(window); custom && custom->isVisible())
-                    custom->FollowTrackMap();
-    };
     services.UnstickCars = [owner] {
         if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr)
             commands->mnuUnstickCarsClick();
