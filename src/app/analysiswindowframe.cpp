@@ -252,12 +252,16 @@ void AnalysisWindowFrame::showEvent(QShowEvent* event)
 void AnalysisWindowFrame::hideEvent(QHideEvent* event)
 {
     QMainWindow::hideEvent(event);
-    // A docked window hidden with its tab is not closed.
-    if (event->spontaneous() || !isWindow())
+    if (!ClosedBy(event))
         return;
     if (design_.SaveWhenHidden)
         SaveToProgramSettings();
     FocusMainWindow();
+}
+
+bool AnalysisWindowFrame::ClosedBy(const QHideEvent* event) const
+{
+    return !event->spontaneous() && isWindow() && !property(DockMoveProperty).toBool();
 }
 
 void AnalysisWindowFrame::FocusMainWindow()

@@ -39,6 +39,7 @@ class DockSites;
 class IniFile;
 class PrintCanvas;
 class QAction;
+class QHideEvent;
 class QMenu;
 
 // What a frame's content offers for the frame's output commands.
@@ -201,6 +202,9 @@ public:
     // runs for that whatever the change set holds).
     bool UpdateAskedByDispatcher() const { return updateAsked_; }
     bool Docked() const { return !isWindow(); }
+    // Whether a hide closes the window: not the system's (minimised), not a docked window's tab
+    // going behind another, not the hide that moving it into or out of a dock site brings.
+    bool ClosedBy(const QHideEvent* event) const;
     // Whether a window dropped onto this one would dock with it.
     bool IsDockSite() const;
     // Another window dropped onto this one: both go into the dock host.

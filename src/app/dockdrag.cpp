@@ -44,7 +44,7 @@ void DockManager::AddDraggable(QWidget* window, std::function<bool()> isTarget,
 {
     if (!window || IsDraggable(window))
         return;
-    draggables_.append({window, std::move(isTarget), std::move(takeDropped)});
+    draggables_.append({++nextDraggableId_, window, std::move(isTarget), std::move(takeDropped)});
     WatchTopLevel(window);
     connect(window, &QObject::destroyed, this, [this, gone = static_cast<QObject*>(window)] {
         draggables_.removeIf([gone](const Draggable& d) { return d.window.isNull() || d.window.data() == gone; });
@@ -106,7 +106,7 @@ void DockManager::DragTo(const QPoint& globalPos)
 
 void DockManager::CancelDrag()
 {
-    titlePoll_->stop();
+    dropWait_->stop();
     drag_ = {};
     if (indicator_)
         indicator_->hide();
@@ -264,37 +264,74 @@ void DockManager::ShowIndicator(const DropTarget& target)
 
 // --- The title drag ---------------------------------------------------------------------------------
 
-void DockManager::WindowMoved(QWidget* window)
+void DockManager::WatchTitles()
 {
-    if (drag_.window || Blocked() || !pointer || !window->isVisible())
+    if (Blocked() || !pointer)
         return;
+    // The floating windows, the topmost first.
+    QList<const Draggable*> floating;
+    for (const Draggable& d : draggables_)
+        if (d.window && d.window->isWindow() && d.window->isVisible() && !d.window->isMinimized())
+            floating.append(&d);
+    if (floating.isEmpty() && !titleDrag_.Dragging()) {
+        titleDrag_.Reset();
+        return;
+    }
+    std::stable_sort(floating.begin(), floating.end(), [this](const Draggable* a, const Draggable* b) {
+        return raised_.value(a->window.data()) > raised_.value(b->window.data());
+    });
+    QList<TitleDragTracker::Window> windows;
+    for (const Draggable* d : std::as_const(floating))
+        windows.append({d->id, d->window->frameGeometry(), d->window->geometry()});
+
     const PointerState now = pointer();
-    if (!TitleDragStarts(window->frameGeometry(), window->geometry(), now.Position, now.LeftHeld))
-        return;
-    if (!BeginDrag(window, now.Position))
-        return;
-    drag_.byTitle = true;
-    drag_.size = window->size();
-    titlePoll_->start();
+    const TitleDragTracker::Result step = titleDrag_.Sample(now.Position, now.LeftHeld, now.ControlHeld, windows);
+    QWidget* window = nullptr;
+    for (const Draggable* d : std::as_const(floating))
+        if (d->id == step.window)
+            window = d->window;
+    if (drag_.window && drag_.window != window && step.step != TitleDragTracker::Step::None)
+        return; // a tab drag under way
+    switch (step.step) {
+    case TitleDragTracker::Step::None:
+        break;
+    case TitleDragTracker::Step::Press:
+        pressedFrame_ = window ? window->frameGeometry().topLeft() : QPoint();
+        break;
+    case TitleDragTracker::Step::Begin:
+    case TitleDragTracker::Step::Move:
+        if (step.step == TitleDragTracker::Step::Begin && (!window || !BeginDrag(window, step.at)))
+            break;
+        if (step.controlHeld)
+            ShowIndicator({}); // a plain move: it lands nowhere
+        else
+            DragTo(step.at);
+        break;
+    case TitleDragTracker::Step::Drop:
+        if (!drag_.window)
+            break;
+        drag_.released = true;
+        drag_.droppedAt = step.at;
+        ShowIndicator({});
+        if (drag_.window->frameGeometry().topLeft() != pressedFrame_)
+            FinishTitleDrop(true);
+        else
+            dropWait_->start(); // the window manager tells the new place when the move is over
+        break;
+    case TitleDragTracker::Step::Cancel:
+        CancelDrag();
+        break;
+    }
 }
 
-void DockManager::FollowTitleDrag()
+void DockManager::FinishTitleDrop(bool moved)
 {
-    QWidget* window = drag_.window;
-    if (!window || !drag_.byTitle || !pointer) {
-        titlePoll_->stop();
+    if (!drag_.window || !drag_.released)
         return;
-    }
-    // A resize from the top edge moves the window too: that is no drag.
-    if (window->size() != drag_.size) {
-        CancelDrag();
-        return;
-    }
-    const PointerState now = pointer();
-    if (now.LeftHeld)
-        DragTo(now.Position);
+    if (moved)
+        DropAt(drag_.droppedAt);
     else
-        DropAt(now.Position);
+        CancelDrag();
 }
 
 // --- The tab drag -----------------------------------------------------------------------------------
@@ -360,8 +397,12 @@ bool DockManager::eventFilter(QObject* watched, QEvent* event)
             raised_[watched] = ++raiseCount_;
         break;
     case QEvent::Move:
-        if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow() && IsDraggable(window))
-            WindowMoved(window);
+        // The window manager reported the place of a window whose title drag was released: the
+        // drop follows once this event is through.
+        if (drag_.released && watched == drag_.window && drag_.window->frameGeometry().topLeft() != pressedFrame_) {
+            dropWait_->stop();
+            QTimer::singleShot(0, this, [this] { FinishTitleDrop(true); });
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:

@@ -5,8 +5,10 @@
 #include "shared/inifile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLayout>
 #include <QRubberBand>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,11 +32,15 @@ QAction* ItemCaptioned(QWidget* window, const QString& caption)
 
 } // namespace
 
-DockManager::DockManager(QObject* parent) : QObject(parent)
+DockManager::DockManager(QObject* parent) : QObject(parent), titleDrag_(QApplication::startDragDistance())
 {
-    titlePoll_ = new QTimer(this);
-    titlePoll_->setInterval(30);
-    connect(titlePoll_, &QTimer::timeout, this, &DockManager::FollowTitleDrag);
+    titleWatch_ = new QTimer(this);
+    titleWatch_->setInterval(TitleWatchInterval);
+    connect(titleWatch_, &QTimer::timeout, this, &DockManager::WatchTitles);
+    dropWait_ = new QTimer(this);
+    dropWait_->setSingleShot(true);
+    dropWait_->setInterval(300);
+    connect(dropWait_, &QTimer::timeout, this, [this] { FinishTitleDrop(false); });
 }
 
 DockManager::~DockManager()
@@ -118,6 +124,13 @@ void DockManager::SetLocked(bool locked)
     if (locked_ == locked)
         return;
     locked_ = locked;
+    // A title drag is looked for only while windows may dock.
+    CancelDrag();
+    titleDrag_.Reset();
+    if (locked)
+        titleWatch_->stop();
+    else
+        titleWatch_->start();
     emit lockChanged(locked);
 }
 
@@ -127,6 +140,8 @@ bool DockManager::Dock(QWidget* window, const QString& siteName)
     if (!window || !site || !window->isWindow() || !DockSiteAccepts(site->name, window->objectName(), Blocked()))
         return false;
     floating_.insert(window, {window->parentWidget(), window->windowFlags(), window->geometry()});
+    window->setProperty(DockMoveProperty, true);
+    const auto moved = qScopeGuard([window] { window->setProperty(DockMoveProperty, false); });
     if (!watched_.contains(window)) {
         watched_.insert(window);
         connect(window, &QObject::destroyed, this, [this, window] {
@@ -204,6 +219,8 @@ bool DockManager::Undock(QWidget* window)
     const QString siteName = site->name;
     const Floating floating = floating_.take(window);
 
+    window->setProperty(DockMoveProperty, true);
+    const auto moved = qScopeGuard([window] { window->setProperty(DockMoveProperty, false); });
     if (site->kind == Kind::Tabs)
         static_cast<QTabWidget*>(site->container.data())
             ->removeTab(static_cast<QTabWidget*>(site->container.data())->indexOf(window));

@@ -13,10 +13,11 @@
 // that leaves a site goes back to the parent, window flags and rectangle it had when it floated.
 //
 // The user docks a window by dragging it: by its title while it floats (the window manager moves
-// it; the pointer is followed until the button is released) or by its tab to take it out of a tab
-// site. While it is dragged a highlighted frame shows where it would land; dropping it docks it
-// there, or onto a floating window (both go into the dock host), or, taken out by its tab, floats
-// it at the drop point. The drag itself lives in dockdrag.cpp.
+// it; while docking is unlocked the pointer is looked at a few times a second to follow such a
+// move, TitleDragTracker) or by its tab to take it out of a tab site. While it is dragged a
+// highlighted frame shows where it would land; dropping it docks it there, or onto a floating
+// window (both go into the dock host), or, taken out by its tab, floats it at the drop point.
+// Ctrl held while a window is moved by its title keeps it floating. The drag lives in dockdrag.cpp.
 
 #include <QHash>
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include "app/core/titledrag.h"
 #include "ui/pointerstate.h"
 
 #include <functional>
@@ -38,6 +40,10 @@ class QTabWidget;
 class QTimer;
 class QWidget;
 class TfrmDockHost;
+
+// Set on a window while the dock manager moves it into or out of a site: the hide that Qt sends
+// on the way is no closing of the window.
+inline constexpr char DockMoveProperty[] = "dockMove";
 
 class DockManager : public QObject
 {
@@ -119,6 +125,8 @@ public:
 
     // The pointer as the title drag reads it.
     std::function<PointerState()> pointer = QueryPointer;
+    // How often the pointer is looked at while docking is unlocked.
+    static constexpr int TitleWatchInterval = 40; // ms
 
 signals:
     void lockChanged(bool locked);
@@ -147,6 +155,7 @@ private:
 
     struct Draggable
     {
+        int id = 0;
         QPointer<QWidget> window;
         std::function<bool()> isTarget;
         std::function<bool(QWidget*)> takeDropped;
@@ -170,8 +179,10 @@ private:
     {
         QPointer<QWidget> window;
         bool fromTab = false; // docked when the drag began
-        bool byTitle = false; // followed through the pointer
-        QSize size;           // the size when a title drag began
+        // A title drag released: the drop waits for the window manager to report the window's
+        // new place (a press on a title bar button moves nothing and drops nothing).
+        bool released = false;
+        QPoint droppedAt;
     };
     struct TabPress
     {
@@ -187,8 +198,10 @@ private:
     DropTarget SiteTargetAt(QWidget* topLevel, const QPoint& at) const;
     void ShowIndicator(const DropTarget& target);
     void WatchTopLevel(QWidget* window);
-    void WindowMoved(QWidget* window);
-    void FollowTitleDrag();
+    // One look at the pointer for a title drag.
+    void WatchTitles();
+    // The released title drag's window was moved (or not, when `moved` is false).
+    void FinishTitleDrop(bool moved);
     bool TabBarEvent(QTabBar* bar, QMouseEvent* event);
     // The dock host, made when it is missing (makeHost); null when it cannot be made.
     TfrmDockHost* EnsureHost();
@@ -208,7 +221,11 @@ private:
     Drag drag_;
     TabPress tabPress_;
     QRubberBand* indicator_ = nullptr;
-    QTimer* titlePoll_ = nullptr;
+    int nextDraggableId_ = 0;
+    TitleDragTracker titleDrag_;
+    QTimer* titleWatch_ = nullptr;
+    QTimer* dropWait_ = nullptr;
+    QPoint pressedFrame_; // where the title drag's window was when its title was pressed
     // When each floating window was last activated or shown: the later one lies on top.
     QHash<const QObject*, quint64> raised_;
     quint64 raiseCount_ = 0;

@@ -1012,7 +1012,7 @@ void TfrmCarTracker::showEvent(QShowEvent* event)
 void TfrmCarTracker::hideEvent(QHideEvent* event)
 {
     AnalysisWindowFrame::hideEvent(event);
-    if (event->spontaneous() || !isWindow() || !IsMainMap() || !services_.PanelImage)
+    if (!ClosedBy(event) || !IsMainMap() || !services_.PanelImage)
         return;
     // The main map goes back into the main window's panel.
     SetImage(services_.PanelImage.data());

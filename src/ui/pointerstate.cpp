@@ -15,8 +15,14 @@
 namespace {
 
 #if QT_CONFIG(xcb)
-// The left button as the X server sees it; empty when the program does not run on X11.
-std::optional<bool> X11LeftButtonHeld()
+struct X11Buttons
+{
+    bool left = false;
+    bool control = false;
+};
+
+// The left button and Ctrl as the X server sees them; empty when the program does not run on X11.
+std::optional<X11Buttons> X11ButtonsHeld()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -29,7 +35,7 @@ std::optional<bool> X11LeftButtonHeld()
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
     if (!reply)
         return std::nullopt;
-    const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
+    const X11Buttons held{(reply->mask & XCB_BUTTON_MASK_1) != 0, (reply->mask & XCB_MOD_MASK_CONTROL) != 0};
     std::free(reply);
     return held;
 }
@@ -42,11 +48,13 @@ PointerState QueryPointer()
     PointerState state;
     state.Position = QCursor::pos();
 #if QT_CONFIG(xcb)
-    if (const std::optional<bool> held = X11LeftButtonHeld()) {
-        state.LeftHeld = *held;
+    if (const std::optional<X11Buttons> held = X11ButtonsHeld()) {
+        state.LeftHeld = held->left;
+        state.ControlHeld = held->control;
         return state;
     }
 #endif
     state.LeftHeld = QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+    state.ControlHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
     return state;
 }

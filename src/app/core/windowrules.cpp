@@ -161,7 +161,8 @@ bool MainTabBarShown(int pageCount)
 
 bool TitleDragStarts(const QRect& frame, const QRect& client, const QPoint& pointer, bool leftHeld)
 {
-    return leftHeld && frame.contains(pointer) && pointer.y() < client.top();
+    const QRect inside = frame.adjusted(FrameEdgeWidth, FrameEdgeWidth, -FrameEdgeWidth, 0);
+    return leftHeld && inside.contains(pointer) && pointer.y() < client.top();
 }
 
 QList<ToggleStep> PlanShowOrToggle(bool visible, bool minimised, const QList<ParentKind>& parents)

@@ -88,10 +88,11 @@ bool UndockAllowed(bool locked);
 bool DockHostStays(int remainingPages, bool anyPageVisible);
 // The main tab control shows its tab bar only while another window sits beside "Main".
 bool MainTabBarShown(int pageCount);
-// Whether a move of a floating window is the user dragging it by its title bar: the left button
-// is held with the pointer on the window's frame above its client area. (Moving it from inside,
-// or a resize from a side, leaves the pointer beside the client area or on it.)
+// Whether a press of the left button is on a window's title bar: on the window manager's frame
+// above the client area, away from the frame's edges (where a press resizes the window).
 bool TitleDragStarts(const QRect& frame, const QRect& client, const QPoint& pointer, bool leftHeld);
+// How far inside the frame's edges a press counts as one on the title bar.
+inline constexpr int FrameEdgeWidth = 3;
 // The width of the strip at the right edge of the track map over which the empty right-side
 // panel takes the linear map.
 inline constexpr int RightPanelDropZone = 24;

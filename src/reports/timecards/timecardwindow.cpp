@@ -527,8 +527,9 @@ void TfrmTimeCard::CloseCard()
 void TfrmTimeCard::hideEvent(QHideEvent* event)
 {
     AnalysisWindowFrame::hideEvent(event);
-    // Minimised, or docked on a tab that is not showing: the card stays as it is.
-    if (event->spontaneous() || !isWindow())
+    // Minimised, docked on a tab that is not showing, or on its way into a dock site: the card
+    // stays as it is.
+    if (!ClosedBy(event))
         return;
     // Closed: its cars, its query and its table go; it answers only an empty car list from now on.
     CarListText.clear();

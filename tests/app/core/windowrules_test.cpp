@@ -105,7 +105,7 @@ TEST(WindowRules, DockHostHidesWhenItsLastWindowLeaves)
     EXPECT_TRUE(MainTabBarShown(2));
 }
 
-TEST(WindowRules, OnlyAMoveWithTheButtonHeldOnTheTitleBarIsATitleDrag)
+TEST(WindowRules, OnlyAPressOnTheTitleBarAwayFromTheFramesEdgesIsATitleDrag)
 {
     // A window manager's frame: a 24-pixel title bar and 4-pixel borders around the client area.
     const QRect frame(96, 176, 408, 328);
@@ -118,9 +118,11 @@ TEST(WindowRules, OnlyAMoveWithTheButtonHeldOnTheTitleBarIsATitleDrag)
     };
     const Case cases[] = {
         {{300, 185}, true, true},   // on the title bar
-        {{300, 185}, false, false}, // moved by the program or the keyboard
-        {{300, 300}, true, false},  // held inside the window (a drag in a grid)
-        {{97, 300}, true, false},   // on the left border: a resize that moves the window
+        {{300, 185}, false, false}, // no button held
+        {{300, 300}, true, false},  // inside the window (a drag in a grid)
+        {{97, 300}, true, false},   // on the left border: a resize
+        {{300, 177}, true, false},  // on the top edge: a resize
+        {{97, 185}, true, false},   // the title bar's left end is the frame's corner
         {{300, 170}, true, false},  // above the frame
         {{600, 185}, true, false},  // beside it
     };

@@ -2,6 +2,7 @@
 
 #include "app/alertwindow.h"
 #include "app/core/timecarddispatch.h"
+#include "app/core/windowrules.h"
 #include "app/dockmanager.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
@@ -92,6 +93,35 @@ TEST(TimeCardWindow, CardsOpenCascadedAndAClosedListOpensANewCard)
     kit.main->TimeCards().hooks.showTimeCard(b);
     EXPECT_EQ(kit.Cards().size(), 6);
     EXPECT_EQ(kit.Cards().last()->Cars(), QStringList{b});
+}
+
+// Cards dragged onto each other go into the dock host with their cars (the drag's entry stands in
+// for the window manager's move of the card by its title).
+TEST(TimeCardWindow, CardsDroppedOntoEachOtherKeepTheirCarsInTheDockHost)
+{
+    CardKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Feed(CardRace().feed, 200);
+    const QString a = CardRace().cars.at(0);
+    const QString b = CardRace().cars.at(1);
+    TfrmTimeCard* first = kit.Show(a);
+    TfrmTimeCard* second = kit.Show(b);
+    ASSERT_TRUE(first && second);
+    kit.main->Item(QStringLiteral("mnuDisableDocking"))->trigger();
+    DockManager& docks = kit.management->Docks();
+
+    const QPoint grip = second->frameGeometry().topLeft() + QPoint(30, 4);
+    const QPoint onto = first->mapToGlobal(first->rect().center());
+    ASSERT_TRUE(docks.BeginDrag(second, grip));
+    second->move(second->pos() + (onto - grip));
+    docks.DragTo(onto);
+    ASSERT_TRUE(docks.DropAt(onto));
+
+    EXPECT_EQ(docks.SiteOf(first), DockSiteName::Host);
+    EXPECT_EQ(docks.SiteOf(second), DockSiteName::Host);
+    EXPECT_EQ(first->Cars(), QStringList{a});
+    EXPECT_EQ(second->Cars(), QStringList{b});
+    EXPECT_EQ(second->Model().rowCount(), kit.Laps(b));
 }
 
 TEST(TimeCardWindow, PopupHasItsItemsInOrder)
