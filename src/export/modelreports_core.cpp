@@ -399,10 +399,8 @@ struct SectorLogColumn
     const char* Title;
     double Width;
 };
-constexpr SectorLogColumn kSectorLogColumns[] = {{"Car", 3},     {"Lap", 3}, {"Driver", 15},
-                                                 {"Tow", 8},     {"LapTime", 8}, {"MPH", 8},
-                                                 {nullptr, 8},   {"MPH", 8}, {"Tow", 8},
-                                                 {"Engine", 8}};
+constexpr SectorLogColumn kSectorLogColumns[] = {{"Car", 3}, {"Lap", 3},   {"Driver", 15}, {"Tow", 8}, {"LapTime", 8},
+                                                 {"MPH", 8}, {nullptr, 8}, {"MPH", 8},     {"Tow", 8}, {"Engine", 8}};
 constexpr int kSectorLogEngineColumn = 9;
 
 // The rows of one section: every logged time on a lap whose SessionLog row (same session) and
@@ -507,7 +505,7 @@ bool SectorTimesLog::Step(std::chrono::microseconds budget)
         frame_.Failed(error.text());
     }
     if (failed_)
-        frame_.Save();
+        frame_.Save(false);
     return running_;
 }
 
@@ -649,8 +647,8 @@ void SectorTimesLog::Finish()
     running_ = false;
     sheet_ = nullptr;
     rows_ = {};
-    frame_.Save();
     frame_.Caption(QStringLiteral("Excel Interface - Sector Times Log Report Complete."));
+    frame_.Save();
 }
 
 // --- The sector averages ------------------------------------------------------------------------------
@@ -855,10 +853,9 @@ bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const Report
             EnsureSectorReportIndex(db, indexMadeUnder);
 
             // The results table, made afresh for every run.
-            ReportTable results(db.Session,
-                                AverageSchema(QString::number(QCoreApplication::applicationPid()) +
-                                                  QStringLiteral("_ExcelExport"),
-                                              sectionCount));
+            ReportTable results(db.Session, AverageSchema(QString::number(QCoreApplication::applicationPid()) +
+                                                              QStringLiteral("_ExcelExport"),
+                                                          sectionCount));
             results.drop();
             results.ensure();
             QHash<QString, int> byKey;
@@ -930,7 +927,8 @@ bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const Report
                 results.sortBy(AverageColumnName(s));
                 const auto ranked = results.readRows();
                 const int averageAt = AvSections + 3 * s;
-                const int64_t best = ranked.empty() ? 0 : ReportInt(ReportValueAt(ranked.front().second, averageAt)).value_or(0);
+                const int64_t best =
+                    ranked.empty() ? 0 : ReportInt(ReportValueAt(ranked.front().second, averageAt)).value_or(0);
                 const auto shown = [&](int64_t average) -> std::optional<double> {
                     if (average >= kNoAverage)
                         return std::nullopt;
@@ -973,8 +971,7 @@ bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const Report
                     if (const std::optional<uint32_t> fill = ReportTeamColour(number, model.TeamCars, look))
                         sheet->SetFill(SheetRange{row, column(block.Start), row, column(block.Diff)}, *fill);
                 }
-                sheet->SetFill(SheetRange{top, column(block.Separator), bottom, column(block.Separator)},
-                               kSpacerFill);
+                sheet->SetFill(SheetRange{top, column(block.Separator), bottom, column(block.Separator)}, kSpacerFill);
                 start = block.Separator + 1;
             }
             results.drop();

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 CsvImportText ReadCsvImportFile(const QString& fileName)
 {
     CsvImportText result;
@@ -23,8 +25,9 @@ CsvImportText ReadCsvImportFile(const QString& fileName)
         result.Error = QStringLiteral("The file %1 cannot be read: %2").arg(name, file.errorString());
         return result;
     }
-    // One byte more than the cap tells a file that grew since its size was taken.
-    QByteArray bytes = file.read(MaxCsvImportBytes + 1);
+    // One byte more than the file tells a file that grew since its size was taken; the buffer is
+    // sized to the file, not to the cap.
+    QByteArray bytes = file.read(std::min<qint64>(file.size(), MaxCsvImportBytes) + 1);
     if (file.error() != QFileDevice::NoError) {
         result.Error = QStringLiteral("The file %1 cannot be read: %2").arg(name, file.errorString());
         return result;

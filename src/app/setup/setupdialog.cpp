@@ -179,6 +179,11 @@ void TfrmSetup::TabShown(QWidget* tab)
         trackEditorPage_->Fill(true);
     else if (name == u"tabDatabase")
         tabDatabaseShow();
+    else if (name == u"tabGeneral") {
+        // The 0.1 ms resolution comes with the feed: the box has nothing to set and is not shown.
+        if (QCheckBox* box = boxes_.value(QStringLiteral("ck01ms")))
+            box->hide();
+    }
 }
 
 void TfrmSetup::hideEvent(QHideEvent* event)

@@ -229,11 +229,11 @@ QWidget* TfrmSetup::BuildGeneralTab()
         grid->addWidget(box, at / 2, at % 2);
         ++at;
     }
+    // Kept as the program's setting; every window here is drawn double-buffered whatever it says
+    // (its hint says so).
     connect(boxes_.value(QStringLiteral("ckDoubleBuffered")), &QCheckBox::clicked, this, [this](bool on) {
         if (services_.settings)
             services_.settings->DoubleBuffered = on;
-        if (services_.setDoubleBuffered)
-            services_.setDoubleBuffered(on);
     });
     left->addWidget(options);
     left->addWidget(AddRadio(RaceKindRadio, tab));
