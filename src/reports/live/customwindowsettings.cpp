@@ -66,6 +66,16 @@ void TfrmCustomWindow::WriteLook(IniFile& ini, const QString& section) const
     ini.WriteString(section, QStringLiteral("Title"), windowTitle());
 }
 
+void TfrmCustomWindow::WriteChecks(IniFile& ini, const QString& section) const
+{
+    SaveMenuChecks(Popup(), ini, section);
+    // A file of an older version spells the link's key "mnuLinkToTrackMap". Key names ignore case,
+    // so it is read all the same; it is written anew in the spelling of today.
+    const QString link = QString::fromLatin1(kLinkToTrackMapItem);
+    ini.DeleteKey(section, link);
+    ini.WriteBool(section, link, Checked(link));
+}
+
 bool TfrmCustomWindow::SaveSettings(IniFile& ini, const QString& section, QString* /*error*/)
 {
     // Errors while writing are ignored.
@@ -88,7 +98,7 @@ bool TfrmCustomWindow::SaveSettings(IniFile& ini, const QString& section, QStrin
             else
                 ini.WriteInteger(own, key, int(colour));
         }
-        SaveMenuChecks(Popup(), ini, own);
+        WriteChecks(ini, own);
     }
     if (Fields.Stages.isEmpty()) {
         ini.DeleteKey(own, QStringLiteral("Stages"));
@@ -215,7 +225,7 @@ void TfrmCustomWindow::SetDefaultClock()
     IniFile ini(file);
     const QString& section = kClockDefaultSection;
     WriteLook(ini, section);
-    SaveMenuChecks(Popup(), ini, section);
+    WriteChecks(ini, section);
     ini.WriteBool(section, QStringLiteral("HideBorder"), Checked(QStringLiteral("mnuHideBorders")));
     ini.UpdateFile();
 }
@@ -367,7 +377,7 @@ void TfrmCustomWindow::mnuLinktoTrackMapClick()
 
 void TfrmCustomWindow::FollowTrackMap()
 {
-    if (!Checked(QStringLiteral("mnuLinkToTrackMap")))
+    if (!Checked(QString::fromLatin1(kLinkToTrackMapItem)))
         return;
     const QWidget* image = services_.trackMapImage ? services_.trackMapImage() : nullptr;
     if (!image)

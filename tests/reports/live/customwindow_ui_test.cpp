@@ -39,6 +39,17 @@ struct CustomKit : ProgramKit
     bool started = false;
 };
 
+// The whole program, offline: the main track map is among its windows.
+struct WholeProgramKit : ProgramKit
+{
+    WholeProgramKit() : ProgramKit{QStringList{QStringLiteral("-offline")}}
+    {
+        started = Start([this](TfrmMain& main) { InstallProgramSteps(main, *windows); });
+    }
+    ~WholeProgramKit() { WindowSet::ClearFactories(); }
+    bool started = false;
+};
+
 // Steps the window's timer by one period and waits until the tick has shown `text`.
 bool TickUntil(ManualTickClock& clock, TfrmCustomWindow& window, const QString& text)
 {
@@ -70,7 +81,7 @@ TEST(CustomWindow, AddCustomPopupMakesAClockThatShowsTheCheckedKindEveryTick)
     ASSERT_TRUE(TickUntil(*clock, *window, QStringLiteral("10:11:12")));
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Time Of Day: (StartTime:")));
 
-    // The timer runs again after each tick; a kind that writes the session writes the live one.
+    // The timer runs again after each tick; a kind that writes the session writes the display copy.
     ASSERT_TRUE(clock->AwaitDeadline(200ms));
     window->Item(QStringLiteral("mnuLapsToGo"))->trigger();
     EXPECT_EQ(window->ClockType(), ClockKind::LapsToGo);
@@ -79,7 +90,8 @@ TEST(CustomWindow, AddCustomPopupMakesAClockThatShowsTheCheckedKindEveryTick)
     kit.model.CurrentSession.LapsToGo = 70000;
     PointViews(kit.model);
     ASSERT_TRUE(TickUntil(*clock, *window, QStringLiteral("0L")));
-    EXPECT_EQ(kit.model.CurrentSession.LapsToGo, 0);
+    EXPECT_EQ(kit.model.ViewSession.LapsToGo, 0);
+    EXPECT_EQ(kit.model.CurrentSession.LapsToGo, 70000);
 
     window->hide();
     EXPECT_FALSE(window->Timer().Enabled());
@@ -101,7 +113,7 @@ TEST(CustomWindow, LinkedToTheTrackMapItShowsOnlyWithTheMap)
     auto clock = std::make_shared<ManualTickClock>();
     TfrmCustomWindow window(entry, AnalysisFrameServices(), services, nullptr, clock);
     window.show();
-    window.SetChecked(QStringLiteral("mnuLinkToTrackMap"), true);
+    window.SetChecked(QStringLiteral("mnuLinktoTrackMap"), true);
     ASSERT_TRUE(clock->AwaitDeadline(100ms));
     clock->Advance(100ms);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window.isVisible(); }));
@@ -114,23 +126,59 @@ TEST(CustomWindow, LinkedToTheTrackMapItShowsOnlyWithTheMap)
 
 TEST(CustomWindow, ALinkedWindowFollowsTheProgramsMainTrackMap)
 {
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
-    ASSERT_TRUE(kit.Start([&kit](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
-    const struct FactoryReset
-    {
-        ~FactoryReset() { WindowSet::ClearFactories(); }
-    } reset;
+    WholeProgramKit kit;
+    ASSERT_TRUE(kit.started);
     TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
     ASSERT_NE(map, nullptr);
     kit.main->Item(QStringLiteral("mnuAddCustom"))->trigger();
     auto* window = dynamic_cast<TfrmCustomWindow*>(kit.registry.Group(WindowGroup::CustomWindows).value(0));
     ASSERT_TRUE(window);
-    window->SetChecked(QStringLiteral("mnuLinkToTrackMap"), true);
+    window->SetChecked(QStringLiteral("mnuLinktoTrackMap"), true);
     for (const bool shown : {false, true, false}) {
         map->setVisible(shown);
         window->tmrDisplayTimer();
         EXPECT_EQ(window->isVisible(), shown);
     }
+}
+
+// A linked window keeps its offset to the main map when the floating map is moved, and when the map
+// goes into the main window ("Dock") and out again.
+TEST(CustomWindow, ALinkedWindowFollowsTheMapWhenItMovesDocksAndFloats)
+{
+    WholeProgramKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmCarTracker* map = PrimaryTrackMap(*kit.main);
+    ASSERT_NE(map, nullptr);
+    map->show();
+    ASSERT_TRUE(map->isWindow());
+    map->move(100, 100);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return map->pos() == QPoint(100, 100); }));
+    kit.main->Item(QStringLiteral("mnuAddCustom"))->trigger();
+    auto* window = dynamic_cast<TfrmCustomWindow*>(kit.registry.Group(WindowGroup::CustomWindows).value(0));
+    ASSERT_TRUE(window);
+    window->move(400, 300);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->pos() == QPoint(400, 300); }));
+    window->Item(QString::fromLatin1(kLinkToTrackMapItem))->trigger();
+    ASSERT_TRUE(window->Checked(QString::fromLatin1(kLinkToTrackMapItem)));
+    const QPoint offset(window->RelativeX, window->RelativeY);
+    const auto keepsOffset = [&] {
+        return ProcessEventsUntil(
+            [&] { return map->imgTrack()->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0)) == offset; });
+    };
+
+    map->move(150, 130);
+    EXPECT_TRUE(keepsOffset());
+    EXPECT_EQ(window->pos(), QPoint(450, 330));
+
+    // Into the main window's map panel and back out.
+    QAction* dock = map->MenuItem(QStringLiteral("mnuDockMap"));
+    ASSERT_NE(dock, nullptr);
+    dock->trigger();
+    ASSERT_FALSE(map->isVisible());
+    EXPECT_TRUE(keepsOffset());
+    dock->trigger();
+    ASSERT_TRUE(map->isVisible());
+    EXPECT_TRUE(keepsOffset());
 }
 
 TEST(CustomWindow, TheLabelFontFollowsTheWindowSize)
