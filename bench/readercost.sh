@@ -5,7 +5,8 @@
 # peak of reading the same file's bytes alone.
 #
 # usage: bench/readercost.sh [BUILD_DIR] [MB]
-#   BUILD_DIR (default build/release) must hold bench/corvalo_hostilepeak, built without sanitizers.
+#   MB may be a fraction (0.95: just below the 1 MiB caps). BUILD_DIR (default build/release)
+#   must hold bench/corvalo_hostilepeak, built without sanitizers.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/release}
@@ -18,8 +19,8 @@ trap 'rm -rf "$work"' EXIT
 
 python3 - "$work" "$mb" <<'PY'
 import os, sys
-folder, mb = sys.argv[1], int(sys.argv[2])
-size = mb << 20
+folder, mb = sys.argv[1], float(sys.argv[2])
+size = int(mb * (1 << 20))
 def write(name, line, head=''):
     with open(os.path.join(folder, name), 'w', newline='') as f:
         f.write(head)
@@ -37,6 +38,9 @@ write('import.csv', lambda n: f"{n},12,Driver,1:23.456,lap,{n}\r\n")
 write('Track.ini', lambda n: f"[CustomLabel_{n}]\r\nX={n}\r\nY={n}\r\nCaption=L{n}\r\n",
       '[Track]\r\nName=T\r\nVenue=V\r\nCustomDefined=1\r\nSections=1000\r\n[CustomLabels]\r\nCount=1000\r\n')
 PY
+# The files a race day reads were written long before (a fresh file is read again at every use
+# until it has settled).
+touch -d '1 hour ago' "$work"/*
 
 for pair in points:points.csv fuelcsv:fuel.csv fuelini:FuelEconomy.ini import:import.csv trackdef:Track.ini; do
   kind=${pair%%:*}

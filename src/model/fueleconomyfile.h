@@ -19,8 +19,9 @@ struct FuelEconomy
     double Capacity = 0; // usable tank, gallons
 };
 
-// The largest fuel-economy file read: some twenty thousand cars' sections.
-inline constexpr qint64 FuelEconomyFileMaxBytes = qint64(1) << 20;
+// The largest fuel-economy file read: some four thousand cars' sections (a field has at most some
+// hundred), read in a few milliseconds and some ten MiB.
+inline constexpr qint64 FuelEconomyFileMaxBytes = qint64(256) << 10;
 
 // Reading is shared: the file is read once and kept, for every object of the same file name, until
 // its size or modification time changes (a new car of the feed and every pit-window refresh read

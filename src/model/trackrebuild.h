@@ -24,7 +24,7 @@ void RebuildTrack(RaceModel& model, bool full);
 QString TrackDefinitionFileName(const RaceModel& model);
 // The largest track definition file read (1000 sections, lines and labels take some hundred KiB);
 // every reader of the file opens it with this cap.
-inline constexpr qint64 TrackDefinitionFileMaxBytes = qint64(4) << 20;
+inline constexpr qint64 TrackDefinitionFileMaxBytes = qint64(1) << 20;
 
 class IniFile;
 

@@ -332,7 +332,7 @@ TEST(FuelModel, AFileAboveItsCapIsNeitherReadNorWrittenAndIsReportedOnce)
     ReportRejectedFuelValues(model, file);
     ReportRejectedFuelValues(model, FuelEconomyFile(18.5, path));
     model.DebugLog.close();
-    EXPECT_EQ(data.Read("debug.log").count("is larger than 1 MiB"), 1);
+    EXPECT_EQ(data.Read("debug.log").count("is larger than 256 KiB"), 1);
 }
 
 } // namespace

@@ -338,7 +338,7 @@ TEST(TrackDefinitionFile, AFileAboveItsCapIsNotReadAndSaysSo)
     f.load();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QLatin1String("Ring.ini"))) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(QLatin1String("4 MiB"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QLatin1String(" 1 MiB"))) << messages[0].toStdString();
     // The feed's track stays; the file is left as it is.
     EXPECT_EQ(SectionNames(f.model), QStringList{QStringLiteral("FEED")});
     EXPECT_FALSE(f.file().Save(f.window));

@@ -373,7 +373,7 @@ TEST(TrackMapArchive, RefusesATrackDefinitionAboveItsCap)
     EXPECT_EQ(f.load(zip).Status, TrackMapLoadStatus::Failed);
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_TRUE(f.messages[0].contains(QLatin1String("x.ini"))) << f.messages[0].toStdString();
-    EXPECT_TRUE(f.messages[0].contains(QLatin1String("4 MiB"))) << f.messages[0].toStdString();
+    EXPECT_TRUE(f.messages[0].contains(QLatin1String(" 1 MiB"))) << f.messages[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("x.csv"))));
     EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("x.ini"))));
 }

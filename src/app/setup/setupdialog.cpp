@@ -56,8 +56,7 @@ TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
 
     BuildTabs();
     pgMain_->setCurrentIndex(0);
-    // The launch button and the "Ignore $T" box of the track editor are not offered; the recent
-    // server addresses come from their file.
+    // The recent server addresses come from their file.
     LoadRecentAddresses();
     // The caption names the tab once the user changes tabs.
     connect(pgMain_, &QTabWidget::currentChanged, this, [this](int index) {

@@ -314,7 +314,6 @@ private:
     QWidget* BuildPitStopsTab();
     QWidget* BuildTrackMapTab();
     QWidget* BuildTrackEditorTab();
-    QWidget* BuildPlaceholderTab(const char* name, const char* caption);
     // A top tab became visible: its filler.
     void TabShown(QWidget* tab);
     // setupmaps.cpp

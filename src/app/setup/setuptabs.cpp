@@ -75,16 +75,6 @@ void TfrmSetup::BuildTabs()
     pgMain_->setTabVisible(gps, false);
 }
 
-QWidget* TfrmSetup::BuildPlaceholderTab(const char* name, const char* caption)
-{
-    QWidget* tab = NewTab(name);
-    auto* layout = new QVBoxLayout(tab);
-    auto* label = new QLabel(QString::fromLatin1(caption), tab);
-    label->setEnabled(false);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    return tab;
-}
-
 QLineEdit* TfrmSetup::AddEdit(QFormLayout* form, const char* name, const char* caption,
                               std::function<void(QLineEdit*)> onExit)
 {

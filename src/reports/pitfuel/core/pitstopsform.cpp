@@ -584,7 +584,8 @@ bool PitStopsForm::Export(const QString& fileName)
 
 bool PitStopsForm::Import(const QString& fileName)
 {
-    const CsvImportText text = ReadCsvImportFile(fileName);
+    // The list goes into FuelEconomy.ini: a file larger than that file may be is refused whole.
+    const CsvImportText text = ReadCsvImportFile(fileName, FuelEconomyFileMaxBytes);
     if (!text.Error.isEmpty()) {
         Message(text.Error + QStringLiteral(" Nothing was imported."));
         return false;
