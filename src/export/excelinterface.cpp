@@ -106,7 +106,7 @@ const ReportRowDef kReportRowDefs[] = {
      false},
     // Enabled once a workbook is connected, as the other exports that write whole sheets.
     {"labSectorTimesLog", "Sector Times Log (Sheet=Section Name)", "edtSectorTimesLogCell", nullptr,
-     "btnExportSectorTimesLog", false},
+     "btnExportSectorTimesLog", true},
 };
 
 QString ExcelControlName(const char* name)
@@ -169,7 +169,7 @@ TfrmExcelInterface::TfrmExcelInterface(ExcelInterfaceServices services, const In
     live.App = services_.App;
     live.workbook = [this] { return LiveWorkbook; };
     // Called while the model is held: no window may open there.
-    live.reconnect = [this] { ConnectFile(edtLiveWorkbook, true, false, true); };
+    live.reconnect = [this] { ConnectFile(edtLiveWorkbook, true, false, false); };
     live.settings = [this] { return CurrentSettings(); };
     live.caption = [this](const QString& text) { setWindowTitle(text); };
     live.enabledCaption = [this](const QString& text) { ckLiveUpdate->setText(text); };
