@@ -4,6 +4,9 @@
 #include "app/core/programsettingsreader.h"
 #include "app/core/programupdater.h"
 #include "app/core/settingsarchive.h"
+#include "export/sheet/sheetdata.h"
+#include "export/sheet/sheetnames.h"
+#include "export/sheet/xlsxfile.h"
 #include "feed/exchange/logupload.h"
 #include "feed/feedbuffer.h"
 #include "feed/json/json.h"
@@ -12,16 +15,23 @@
 #include "feed/websocket/vexafeed.h"
 #include "model/competitor.h"
 #include "model/entrylist.h"
+#include "model/fueleconomyfile.h"
 #include "model/lapceiling.h"
 #include "model/racemodel.h"
+#include "reports/live/core/customclocksetup.h"
+#include "reports/live/core/fieldfile.h"
+#include "reports/pitfuel/core/fueleconomycsv.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionfile.h"
 #include "sessiondb/sessionsnapshot.h"
 #include "sessiondb/telemetryfile.h"
 #include "shared/apppaths.h"
+#include "shared/csvreader.h"
 #include "shared/httpsdownloader.h"
 #include "shared/inifile.h"
 #include "shared/unicodetextfile.h"
+#include "shared/userprompts.h"
+#include "trackmap/trackdefinitionfile.h"
 
 #include "rmonitor2feed/rmonitorconverter.h"
 #include "rmonitor2feed/rmonitorreader.h"
@@ -37,10 +47,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -517,7 +529,13 @@ bool RunFuzzEntry(std::string_view name, std::string_view bytes)
                                                                  {"programsettings", FuzzProgramSettings},
                                                                  {"uploadconfig", FuzzUploadConfig},
                                                                  {"updaterversion", FuzzUpdaterVersionFile},
-                                                                 {"updatezip", FuzzUpdateZip}};
+                                                                 {"updatezip", FuzzUpdateZip},
+                                                                 {"trackdefinition", FuzzTrackDefinition},
+                                                                 {"fueleconomy", FuzzFuelEconomy},
+                                                                 {"csvimport", FuzzCsvImport},
+                                                                 {"fieldfile", FuzzFieldFile},
+                                                                 {"customwindow", FuzzCustomWindowTexts},
+                                                                 {"sheetwriter", FuzzSheetWriter}};
     for (const auto& [entryName, entry] : entries) {
         if (entryName == name) {
             entry(bytes);
@@ -525,4 +543,158 @@ bool RunFuzzEntry(std::string_view name, std::string_view bytes)
         }
     }
     return false;
+}
+
+// --- Files a user opens: map definitions, fuel files, CSV imports, field files, set-up texts, workbooks
+
+void FuzzTrackDefinition(std::string_view bytes)
+{
+    const QString folder = FreshFolder(QStringLiteral("trackdefinition"));
+    RaceModel model;
+    model.CurrentSession.TimeDivisor = 1;
+    model.MapFileName = folder + QStringLiteral("/Ring.csv");
+    QFile map(model.MapFileName);
+    if (map.open(QIODevice::WriteOnly))
+        map.close();
+    QFile ini(folder + QStringLiteral("/Ring.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(bytes.data(), qint64(bytes.size()));
+    ini.close();
+    std::mutex lock;
+    UserPrompts prompts;
+    // "Use supplied track definition?" is answered Yes: only layout messages may reach the decoder.
+    prompts.timedQuestion = [](const QString&, const QString&, std::chrono::milliseconds) { return PromptAnswer::Yes; };
+    prompts.question = [](const QString&, const QString&, PromptButtons) { return PromptAnswer::Yes; };
+    prompts.message = [](const QString&, PromptMessageKind) {};
+    prompts.log = [](const QString&) {};
+    TrackDefinitionFile::Services services;
+    services.Model = &model;
+    services.Lock = &lock;
+    services.Prompts = &prompts;
+    services.InjectFeedLine = [](const QString& line) {
+        if (!TrackDefinitionFile::IsSuppliedLayoutMessage(line))
+            Broken("a supplied track definition that is no layout message reached the decoder");
+    };
+    const TrackDefinitionFile file(services);
+    MapWindowDefinition window;
+    Guarded([&] { file.Load(window, true); });
+    if (model.TrackModel.Sections.size() > TrackDefinitionMaxEntries + 1)
+        Broken("the track holds more sections than a definition file is read with");
+}
+
+void FuzzFuelEconomy(std::string_view bytes)
+{
+    // The first byte picks the form: odd, FuelEconomy.ini; even, the fuel-economy CSV import.
+    const bool asIni = !bytes.empty() && (static_cast<unsigned char>(bytes.front()) & 1);
+    const std::string_view rest = bytes.empty() ? bytes : bytes.substr(1);
+    if (asIni) {
+        const QString path = WriteFile(QStringLiteral("FuelEconomy.ini"), rest);
+        Guarded([&] {
+            const FuelEconomyFile file(18.5, path);
+            for (const FuelEconomy& economy : {file.Defaults(), file.OfCar(QStringLiteral("7"))})
+                if (!(economy.Green > 0) || !(economy.Yellow > 0) || !(economy.Capacity > 0))
+                    Broken("a fuel economy read as zero, negative or not a number");
+            file.PaceLaps();
+        });
+        return;
+    }
+    const CsvImportText text = ReadCsvImportFile(WriteFile(QStringLiteral("fuel.csv"), rest));
+    const FuelImport import = ParseFuelEconomyCsv(text.Lines);
+    for (const FuelImportRow& row : import.Rows)
+        if (!FuelEconomyFile::IsValidCarNumber(row.Number))
+            Broken("the fuel CSV import took a car number that cannot name a section");
+}
+
+void FuzzCsvImport(std::string_view bytes)
+{
+    const CsvImportText text = ReadCsvImportFile(WriteFile(QStringLiteral("import.csv"), bytes));
+    if (!text.Error.isEmpty() && !text.Lines.isEmpty())
+        Broken("a refused CSV file gave lines");
+    for (const QString& line : text.Lines)
+        SplitCsvLine(line);
+}
+
+void FuzzFieldFile(std::string_view bytes)
+{
+    const QString folder = FreshFolder(QStringLiteral("fields"));
+    const QString path = folder + QStringLiteral("/RunningOrder.fields");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+    FieldFile read;
+    if (!read.Read(path, FieldFile::TimingWindowColumns))
+        return;
+    if (read.Titles.size() > FieldFile::TimingWindowColumns)
+        Broken("a field file gave more titles than the window takes");
+    // What was read is written and read back the same: a title row survives its own file.
+    const QString copy = folder + QStringLiteral("/Copy.fields");
+    if (!read.Write(copy))
+        return;
+    FieldFile again;
+    again.FileEncoding = read.FileEncoding;
+    if (!again.Read(copy, FieldFile::TimingWindowColumns) || again.Titles != read.Titles)
+        Broken("a title row read from a field file does not read back the same from the file it writes");
+}
+
+void FuzzCustomWindowTexts(std::string_view bytes)
+{
+    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    for (const QString& answer : text.split(QLatin1Char('\n'))) {
+        NamesTimeOfDay(answer);
+        if (const std::optional<double> when = ReadClockDateTime(answer); when && !std::isfinite(*when))
+            Broken("a typed time of day read as no number");
+        if (const std::optional<double> duration = ReadCountdownDuration(answer);
+            duration && !(*duration >= 0 && *duration < 86400))
+            Broken("a typed duration read as negative, a day or more");
+        PenaltyProposal(answer);
+        const int alpha = ClockAlphaFromPercent(answer.toInt());
+        if (alpha < MinClockAlpha || alpha > 255)
+            Broken("a transparency gave an alpha outside 10..255");
+    }
+}
+
+void FuzzSheetWriter(std::string_view bytes)
+{
+    // Each line of the bytes is a cell's text; the bytes of the first, read as UTF-16 (where a
+    // surrogate may stand alone), are the sheet's name.
+    const QString folder = FreshFolder(QStringLiteral("sheet"));
+    const std::string_view head = bytes.substr(0, std::min<size_t>(bytes.find('\n'), 62));
+    std::u16string units(head.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = char16_t(uint8_t(head[2 * i]) | uint16_t(uint8_t(head[2 * i + 1])) << 8);
+    QStringList lines = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).split(QLatin1Char('\n'));
+    if (lines.size() > 200)
+        lines.resize(200);
+    SheetWorkbookSnapshot book;
+    SheetWorkbookSnapshot::Sheet sheet;
+    sheet.Name = ValidSheetName(QString::fromUtf16(units.data(), qsizetype(units.size())));
+    sheet.Data = new SheetData;
+    QStringList written;
+    for (const QString& line : std::as_const(lines)) {
+        try {
+            sheet.Data->SetText(int(written.size()) + 1, 1, line.toStdString());
+            written << sheet.Data->CellText(int(written.size()) + 1, 1);
+        } catch (const std::exception&) {
+        }
+    }
+    book.Sheets.push_back(sheet);
+    const QString path = folder + QStringLiteral("/book.xlsx");
+    // A refusal (with its reason) is the writer's answer; what it writes must read back.
+    if (const QString error = WriteXlsxFile(book, path); !error.isEmpty()) {
+        std::fprintf(stderr, "fuzz entry: the workbook writer refused: %s\n", qPrintable(error));
+        return;
+    }
+    // The file is well-formed: it reads back with every text and the sheet's name.
+    try {
+        bool ours = false;
+        const SheetWorkbookSnapshot back = ReadXlsxFile(path, uint64_t(64) << 20, &ours);
+        if (!ours || back.Sheets.size() != 1 || back.Sheets.front().Name != sheet.Name)
+            Broken("the workbook written does not read back with its sheet");
+        for (qsizetype row = 0; row < written.size(); ++row)
+            if (back.Sheets.front().Data->CellText(int(row) + 1, 1) != written.at(row))
+                Broken("a text written does not read back the same");
+    } catch (const std::exception&) {
+        Broken("the workbook written cannot be read back");
+    }
 }

@@ -13,9 +13,10 @@
 
 // The names of the entries, as the corpus folders and the harnesses are named.
 inline constexpr std::string_view FuzzEntryNames[] = {
-    "feed",           "snapshot",  "sessionfile", "telemetry",      "ini",       "entrylist",       "textfile",
-    "rmonitor",       "trackmap",  "json",        "settingsimport", "replayzip", "programsettings", "uploadconfig",
-    "updaterversion", "updatezip", "websocket"};
+    "feed",           "snapshot",   "sessionfile", "telemetry",       "ini",         "entrylist",       "textfile",
+    "rmonitor",       "trackmap",   "json",        "settingsimport",  "replayzip",   "programsettings", "uploadconfig",
+    "updaterversion", "updatezip",  "websocket",   "trackdefinition", "fueleconomy", "csvimport",       "fieldfile",
+    "customwindow",   "sheetwriter"};
 
 // Runs the named entry on the bytes; false for a name that is none of FuzzEntryNames.
 bool RunFuzzEntry(std::string_view name, std::string_view bytes);
@@ -64,3 +65,18 @@ void FuzzUpdaterVersionFile(std::string_view bytes);
 // A downloaded update zip installed (its published digest matching): only the program's entry is
 // taken, into the download folder, and nothing else is written.
 void FuzzUpdateZip(std::string_view bytes);
+// A map's track definition (.ini beside its point file) loaded for the main map, every question
+// answered Yes: only a track or timeline message reaches the decoder.
+void FuzzTrackDefinition(std::string_view bytes);
+// FuelEconomy.ini (first byte odd) or a fuel-economy CSV import (first byte even): economies read
+// are positive, car numbers imported can name a section.
+void FuzzFuelEconomy(std::string_view bytes);
+// A CSV file of the import commands read and split into fields.
+void FuzzCsvImport(std::string_view bytes);
+// A live window's field file read; the row read is written and reads back the same.
+void FuzzFieldFile(std::string_view bytes);
+// The custom window's set-up answers (one a line) read as times, durations and transparency.
+void FuzzCustomWindowTexts(std::string_view bytes);
+// Lines written as cell texts (the first also as the sheet name) by the workbook writer: the file
+// is well-formed and reads back with every text.
+void FuzzSheetWriter(std::string_view bytes);

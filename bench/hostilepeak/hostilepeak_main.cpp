@@ -8,17 +8,34 @@
 //       applies it
 //   corvalo_hostilepeak getsession PORT
 //       File > "Get Session" from a server on 127.0.0.1:PORT, up to its end
+//   corvalo_hostilepeak read FILE
+//       the file's bytes read whole, nothing else: the floor of the readers below
+//   corvalo_hostilepeak points|fuelcsv|fuelini|import|trackdef FILE
+//       one reader of a file a user opens, as the program runs it: a map's point file read and
+//       parsed; a fuel-economy CSV imported into the "Set Fuel Economy" list; FuelEconomy.ini read
+//       for 60 new cars and a pit-window refresh; the CSV importer's read; a map's track definition
+//       loaded beside its map
 //
-// Prints one line: the case, what it did, and "peak N MiB" (VmHWM of /proc/self/status).
+// Prints one line: the case, what it did, and "peak N MiB" (VmHWM of /proc/self/status); the
+// reader cases also the time taken.
 
+#include "app/core/appsettings.h"
+#include "export/importfile.h"
 #include "feed/exchange/getsessionclient.h"
 #include "feed/websocket/vexafeed.h"
+#include "model/fueleconomyfile.h"
+#include "model/fuelmodel.h"
 #include "model/racemodel.h"
+#include "reports/pitfuel/core/pitstopsform.h"
+#include "trackmap/trackdefinitionfile.h"
+#include "trackmap/trackpointfile.h"
 #include "support/inputloopkit.h"
 #include "support/programfolders.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -113,6 +130,85 @@ int GetSession(const char* port)
                                     (loaded ? "loaded" : "not loaded") + " (\"" + status.toUtf8() + "\")");
 }
 
+// Runs one reader on the file and reports its time and the process's peak.
+int Reader(const char* kind, const char* path)
+{
+    const QString file = QString::fromLocal8Bit(path);
+    QElapsedTimer timer;
+    QByteArray figures;
+    timer.start();
+    if (std::strcmp(kind, "read") == 0) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return 2;
+        figures = QByteArray::number(in.readAll().size()) + " bytes";
+    } else if (std::strcmp(kind, "points") == 0) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly) || in.size() > MapPointFileMaxBytes)
+            return 2;
+        const QByteArray bytes = in.readAll();
+        int bad = 0;
+        const TrackPointList points =
+            ParsePointFile(std::string_view(bytes.constData(), size_t(bytes.size())), PointFileKind::Outline, &bad);
+        figures = QByteArray::number(points.size()) + " points, bad line " + QByteArray::number(bad);
+    } else if (std::strcmp(kind, "fuelcsv") == 0) {
+        RaceModel model;
+        AppSettings settings;
+        PitStopsContext context;
+        context.Model = &model;
+        context.Settings = &settings;
+        QStringList messages;
+        context.Prompts.message = [&messages](const QString& text, PromptMessageKind) { messages << text; };
+        PitStopsForm form(context);
+        const bool imported = form.Import(file);
+        figures = QByteArray(imported ? "imported " : "refused ") + QByteArray::number(form.Rows.size()) + " cars" +
+                  (messages.isEmpty() ? QByteArray() : " (\"" + messages.last().left(80).toUtf8() + "\")");
+    } else if (std::strcmp(kind, "fuelini") == 0) {
+        RaceModel model;
+        model.DefaultFuelCapacity = 18.5;
+        model.CurrentSession.TrackLength = 2.5;
+        model.CurrentSession.TotalLaps = 100;
+        double green = 0;
+        // 60 new cars of the feed, then one pit-window refresh of them.
+        for (int car = 0; car < 60; ++car)
+            green += FuelEconomyFile(model.DefaultFuelCapacity, file).OfCar(QString::number(car)).Green;
+        std::optional<FuelEconomyFile> refresh;
+        refresh.emplace(model.DefaultFuelCapacity, file);
+        for (int car = 0; car < 60; ++car)
+            green += refresh->OfCar(QString::number(car)).Green;
+        figures = "121 reads, green sum " + QByteArray::number(green) +
+                  (refresh->ReadError().isEmpty() ? QByteArray() : " (\"" + refresh->ReadError().left(80).toUtf8() + "\")");
+    } else if (std::strcmp(kind, "import") == 0) {
+        const ImportFileText read = ReadImportFile(file);
+        figures = read.Ok ? QByteArray::number(read.Text.size()) + " characters" : read.Error.toUtf8();
+    } else if (std::strcmp(kind, "trackdef") == 0) {
+        RaceModel model;
+        std::mutex lock;
+        QStringList messages;
+        UserPrompts prompts;
+        prompts.message = [&messages](const QString& text, PromptMessageKind) { messages << text; };
+        // The map beside the definition: same name, ".csv".
+        const QFileInfo info(file);
+        model.MapFileName = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".csv");
+        QFile map(model.MapFileName);
+        if (!map.exists() && map.open(QIODevice::WriteOnly))
+            map.close();
+        TrackDefinitionFile::Services services;
+        services.Model = &model;
+        services.Lock = &lock;
+        services.Prompts = &prompts;
+        MapWindowDefinition window;
+        TrackDefinitionFile(services).Load(window, true);
+        figures = QByteArray::number(window.CustomLabels.size()) + " labels, " +
+                  QByteArray::number(model.TrackModel.Sections.size()) + " sections" +
+                  (messages.isEmpty() ? QByteArray() : " (\"" + messages.last().left(80).toUtf8() + "\")");
+    } else {
+        return -1;
+    }
+    figures += ", " + QByteArray::number(double(timer.nsecsElapsed()) / 1e6, 'f', 1) + " ms";
+    return Report(kind, figures);
+}
+
 int Idle()
 {
     QTemporaryDir root;
@@ -132,6 +228,14 @@ int main(int argc, char** argv)
         return WebSocket(argc - 2, argv + 2);
     if (argc == 3 && std::strcmp(argv[1], "getsession") == 0)
         return GetSession(argv[2]);
-    std::fprintf(stderr, "usage: %s idle | websocket FILE... | getsession PORT\n", argv[0]);
+    if (argc == 3) {
+        const int read = Reader(argv[1], argv[2]);
+        if (read >= 0)
+            return read;
+    }
+    std::fprintf(stderr,
+                 "usage: %s idle | websocket FILE... | getsession PORT | read|points|fuelcsv|fuelini|import|trackdef "
+                 "FILE\n",
+                 argv[0]);
     return 2;
 }

@@ -7,9 +7,9 @@
 // Map, Test).
 //
 // A command that hands over to another window shows the window start-up made under its object
-// name, or the hook of `hooks` for it does the handing over. While neither is there (the window's
-// part is not built yet) the item is greyed, in its menu and for its shortcut: it is set again when
-// the main window shows and each time its menu opens.
+// name, or the hook of `hooks` for it does the handing over. While neither is there (a program
+// started with only some of its windows, as tests do) the item is greyed, in its menu and for its shortcut: it is set
+// again when the main window shows and each time its menu opens.
 
 #include "app/core/settingsarchive.h"
 

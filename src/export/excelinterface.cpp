@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,8 +104,9 @@ const ReportRowDef kReportRowDefs[] = {
     {"labStintReport", "Stint Lap Times Report", "edtStintReportCell", "cbxStintReportSheet", "btnStintReport", false},
     {"labSectorAverage", "Sector Average", "edtSectorAverageCell", "cbxSectorAverageSheet", "btnExportSectorAverages",
      false},
+    // Enabled once a workbook is connected, as the other exports that write whole sheets.
     {"labSectorTimesLog", "Sector Times Log (Sheet=Section Name)", "edtSectorTimesLogCell", nullptr,
-     "btnExportSectorTimesLog", false},
+     "btnExportSectorTimesLog", true},
 };
 
 QString ExcelControlName(const char* name)
@@ -166,7 +168,8 @@ TfrmExcelInterface::TfrmExcelInterface(ExcelInterfaceServices services, const In
     live.Model = services_.Model;
     live.App = services_.App;
     live.workbook = [this] { return LiveWorkbook; };
-    live.reconnect = [this] { LoadWorkbook(btnLoadLiveWorkbook); };
+    // Called while the model is held: no window may open there.
+    live.reconnect = [this] { ConnectFile(edtLiveWorkbook, true, false, false); };
     live.settings = [this] { return CurrentSettings(); };
     live.caption = [this](const QString& text) { setWindowTitle(text); };
     live.enabledCaption = [this](const QString& text) { ckLiveUpdate->setText(text); };
@@ -262,11 +265,16 @@ void TfrmExcelInterface::BuildLiveTab()
     edtUpdateInterval->setToolTip(QStringLiteral("Number of laps between updates"));
     edtUpdateInterval->setMaximumWidth(50);
     run->addWidget(ckLiveUpdate, 1);
+    lblLivePaused_ = new QLabel(tabLiveExport);
+    lblLivePaused_->setObjectName(QStringLiteral("lblLiveExportPaused"));
+    lblLivePaused_->setStyleSheet(QStringLiteral("color: red"));
+    lblLivePaused_->hide();
     run->addWidget(new QLabel(QStringLiteral("Laps"), tabLiveExport));
     run->addWidget(edtUpdateInterval);
     run->addWidget(btnUpdateNew);
     run->addWidget(btnUpdateAllLaps);
     layout->addLayout(run);
+    layout->addWidget(lblLivePaused_);
 
     auto* options = new QHBoxLayout;
     ckTitle = NewExcelCheck(tabLiveExport, "ckTitle", "Title", true);
@@ -624,7 +632,7 @@ void TfrmExcelInterface::LoadWorkbook(QObject* sender)
     ConnectFile(live ? edtLiveWorkbook : edtReportWorkbook, live, false);
 }
 
-void TfrmExcelInterface::ConnectFile(QLineEdit* edit, bool live, bool allowNew)
+void TfrmExcelInterface::ConnectFile(QLineEdit* edit, bool live, bool allowNew, bool interactive)
 {
     if (!services_.App)
         return;
@@ -632,17 +640,88 @@ void TfrmExcelInterface::ConnectFile(QLineEdit* edit, bool live, bool allowNew)
     for (const QString& caption : connection.Captions)
         setWindowTitle(caption);
     if (connection.NeedsChooser) {
-        SelectWorkBook(edit);
+        if (interactive)
+            SelectWorkBook(edit);
+        else if (live)
+            PauseLiveExport(QStringLiteral("the workbook file ") + QFileInfo(edit->text()).fileName() +
+                            QStringLiteral(" is missing"));
         return;
     }
     if (!connection.Book)
         return;
+    if (!connection.Book->SaveTargetChosen()) {
+        if (!interactive) {
+            // Where its exports go is asked outside the hold; nothing is written meanwhile.
+            if (live)
+                PauseLiveExport(QStringLiteral("where the exports of ") + connection.Book->FileName() +
+                                QStringLiteral(" go is not chosen yet"));
+            return;
+        }
+        ChooseSaveTarget(*connection.Book);
+        setWindowTitle(WorkbookConnectedCaption(*connection.Book));
+    }
+    if (live) {
+        livePaused_ = false;
+        lblLivePaused_->hide();
+    }
     (live ? LiveWorkbook : ReportWorkbook) = connection.Book;
     PopulateWorkSheets(connection.Book);
     if (!live)
         for (QPushButton* button : ReportButtons)
             button->setEnabled(true);
     liveupdatetimer->start();
+}
+
+void TfrmExcelInterface::PauseLiveExport(const QString& reason)
+{
+    livePaused_ = true;
+    lblLivePaused_->setText(QStringLiteral("Live export paused: ") + reason + QLatin1Char('.'));
+    lblLivePaused_->show();
+    if (resumePosted_)
+        return;
+    resumePosted_ = true;
+    QTimer::singleShot(0, this, [this] { ResumeLiveExport(); });
+}
+
+void TfrmExcelInterface::ResumeLiveExport()
+{
+    resumePosted_ = false;
+    if (!livePaused_)
+        return;
+    ConnectFile(edtLiveWorkbook, true, false, true);
+    if (!livePaused_)
+        return; // connected: the export goes on
+    // No file chosen: the live export stops and says so.
+    livePaused_ = false;
+    if (ckLiveUpdate->isChecked())
+        ckLiveUpdate->setChecked(false);
+    lblLivePaused_->setText(QStringLiteral("Live export stopped: no workbook was chosen."));
+}
+
+void TfrmExcelInterface::ChooseSaveTarget(SheetWorkbook& book)
+{
+    // Asked once per workbook: the answer is kept in the settings file with the window's settings.
+    const QString file = services_.settingsFile ? services_.settingsFile() : QString();
+    const QString key = QFileInfo(book.Path()).absoluteFilePath();
+    if (!file.isEmpty()) {
+        const IniFile ini(file);
+        const QString kept = ini.ReadString(WorkbookSaveTargetSection, key, QString());
+        if (kept == QLatin1String("1") || kept == QLatin1String("0")) {
+            book.ChooseSaveTarget(kept == QLatin1String("1"));
+            return;
+        }
+    }
+    const DialogButton answer =
+        AskChoice(QStringLiteral("Workbook"), WorkbookSaveTargetQuestion(book),
+                  {DialogButton::Yes, DialogButton::No, DialogButton::Cancel}, DialogButton::No);
+    // Closed without an answer: this connection writes the copy, and the question comes again.
+    book.ChooseSaveTarget(answer == DialogButton::Yes);
+    if (answer == DialogButton::Cancel || file.isEmpty())
+        return;
+    IniFile ini(file);
+    if (ini.WriteString(WorkbookSaveTargetSection, key,
+                        answer == DialogButton::Yes ? QStringLiteral("1") : QStringLiteral("0")))
+        ini.UpdateFile();
 }
 
 void TfrmExcelInterface::SelectWorkBook(QLineEdit* edit)

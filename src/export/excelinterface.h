@@ -30,6 +30,7 @@
 
 class IniFile;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -147,6 +148,9 @@ public:
     void LoadWorkbook(QObject* sender);
     // The chooser for the workbook of `edit`; a chosen file is connected.
     void SelectWorkBook(QLineEdit* edit);
+    // For a workbook the program did not write: whether its exports go into the file itself or into
+    // the copy beside it, as kept in the settings file or, the first time, asked.
+    void ChooseSaveTarget(SheetWorkbook& book);
     // Fills the sheet lists of the tabs of that workbook, each box keeping its text.
     void PopulateWorkSheets(SheetWorkbook* book);
 
@@ -246,13 +250,23 @@ private:
     void WriteExcelSection(IniFile& ini);
     bool WriteAll(IniFile& ini, QString* error);
     void KeepOnDesktop();
-    void ConnectFile(QLineEdit* edit, bool live, bool allowNew);
+    // Connects the workbook file of `edit`. `interactive`: a user's gesture, which may open the file
+    // chooser or ask where the exports go; otherwise (an export reconnecting, the model held) no
+    // window opens: the live export pauses and the question comes once, outside any hold.
+    void ConnectFile(QLineEdit* edit, bool live, bool allowNew, bool interactive = true);
+    // The live export waits for its workbook: the line in the window says why, and the file is
+    // asked for once the current step has ended.
+    void PauseLiveExport(const QString& reason);
+    void ResumeLiveExport();
     // The car rows' controls from the list (after a change of the list itself).
     void RebuildCarRows();
     QStringList LiveSheetNames() const;
     int SectionCount() const;
 
     ExcelInterfaceServices services_;
+    bool livePaused_ = false;   // the live export waits for its workbook
+    bool resumePosted_ = false; // the question for it is on its way
+    QLabel* lblLivePaused_ = nullptr;
     std::unique_ptr<LiveExport> export_;
     std::unique_ptr<ReportExport> reports_;
     std::unique_ptr<SectorTimesLog> sectorLog_;

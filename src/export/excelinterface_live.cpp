@@ -40,6 +40,9 @@ void TfrmExcelInterface::ToggleLiveUpdate()
 
 void TfrmExcelInterface::LiveUpdateCheck()
 {
+    // Waiting for its workbook: the laps wait too (updateNewLaps stays).
+    if (livePaused_)
+        return;
     export_->LiveUpdateCheck();
 }
 

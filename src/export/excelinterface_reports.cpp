@@ -53,7 +53,9 @@ void TfrmExcelInterface::InstallReportExports()
             names.append(cbxTrackMapSheet->itemText(i));
         return names;
     };
-    services.reconnect = [this] { LoadWorkbook(btnLoadReportWorkbook); };
+    // Called while the model may be held (the sector log): no window opens, a missing workbook
+    // fails the report with its message.
+    services.reconnect = [this] { ConnectFile(edtReportWorkbook, false, false, false); };
     services.options = [this] { return CurrentReportOptions(); };
     services.look = [this] { return services_.reportLook ? services_.reportLook() : ReportLook{}; };
     services.caption = [this](const QString& text) { setWindowTitle(text); };
@@ -63,7 +65,8 @@ void TfrmExcelInterface::InstallReportExports()
 
     for (const ReportRowNames& row : kReportRows)
         if (row.Report != ModelReport::FastLap)
-            ReportExports.insert(QString::fromLatin1(row.Button), [this, report = row.Report] { ExportReport(report); });
+            ReportExports.insert(QString::fromLatin1(row.Button),
+                                 [this, report = row.Report] { ExportReport(report); });
     ReportExports.insert(QStringLiteral("btnExportFastLap"), [this] { ExportFastLap(); });
     ReportExports.insert(QStringLiteral("btnExportAll"), [this] { btnExportAllClick(); });
     ReportExports.insert(QStringLiteral("btnExportSectorTimesLog"), [this] { ExportSectorTimesLog(); });

@@ -84,6 +84,7 @@ QString ExportFailureMessage(const QString& reason);
 
 // Hands a changed workbook to `save` (unset: the workbook's own Save, on the save thread). A save
 // runs on the save thread, so one that failed is told at the next batch through `caption`
-// ("Could not save <file>: <reason>"). Nothing without a workbook.
-void ExportSaveWorkbook(SheetWorkbook* book, const std::function<void(SheetWorkbook&)>& save,
-                        const std::function<void(const QString&)>& caption);
+// ("Could not save <file>: <reason>"). Nothing without a workbook. Returns the file the save
+// writes, empty when nothing was saved.
+QString ExportSaveWorkbook(SheetWorkbook* book, const std::function<void(SheetWorkbook&)>& save,
+                           const std::function<void(const QString&)>& caption);

@@ -133,18 +133,23 @@ QString ExportFailureMessage(const QString& reason)
     return QString::fromLatin1(kExportInteractiveModeMessage);
 }
 
-void ExportSaveWorkbook(SheetWorkbook* book, const std::function<void(SheetWorkbook&)>& save,
-                        const std::function<void(const QString&)>& caption)
+QString ExportSaveWorkbook(SheetWorkbook* book, const std::function<void(SheetWorkbook&)>& save,
+                           const std::function<void(const QString&)>& caption)
 {
     if (!book)
-        return;
+        return {};
     const QString failed = book->LastSaveError();
+    QString written;
     if (book->IsDirty()) {
+        written = book->SaveTargetPath();
         if (save)
             save(*book);
         else
-            book->Save();
+            written = book->Save().Target;
     }
-    if (!failed.isEmpty() && caption)
+    if (!failed.isEmpty() && caption) {
         caption(QStringLiteral("Could not save ") + book->FileName() + QStringLiteral(": ") + failed);
+        return {};
+    }
+    return written;
 }

@@ -118,7 +118,8 @@ private:
     bool WriteSummaries();
     SheetWorkbook* CheckedWorkbook();
     SheetWorksheet* ChosenSheet(const LiveExportSettings& settings, const QString& sheet);
-    void Save();
+    // Saves what was written; `nameFile`: the last caption (a completion) then names the file written.
+    void Save(bool nameFile = true);
     void Caption(const QString& text);
     QString TimeOfDay() const;
     QString Took(double start) const;
@@ -127,4 +128,5 @@ private:
     LiveExportServices services_;
     // The settings of the running write (read once per entry).
     LiveExportSettings current_;
+    QString lastCaption_; // the last status text, which a save's file name completes
 };

@@ -5,6 +5,7 @@
 #include "export/sheet/sheeterror.h"
 #include "export/sheet/sheetworkbook.h"
 #include "export/sheet/sheetworksheet.h"
+#include "export/workbookconnection.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
@@ -84,6 +85,7 @@ std::shared_ptr<void> LiveExport::Hold()
 
 void LiveExport::Caption(const QString& text)
 {
+    lastCaption_ = text;
     if (services_.caption)
         services_.caption(text);
 }
@@ -115,9 +117,14 @@ SheetWorksheet* LiveExport::ChosenSheet(const LiveExportSettings& settings, cons
     return ExportListedSheet(book, ExportSheetIndex(settings.Sheets, sheet), sheet);
 }
 
-void LiveExport::Save()
+void LiveExport::Save(bool nameFile)
 {
-    ExportSaveWorkbook(services_.workbook ? services_.workbook() : nullptr, services_.save, services_.caption);
+    const QString written =
+        ExportSaveWorkbook(services_.workbook ? services_.workbook() : nullptr, services_.save, services_.caption);
+    // The last message names the file the rows went to (a copy beside a workbook the program did
+    // not write, or the workbook itself).
+    if (nameFile && !written.isEmpty() && !lastCaption_.isEmpty() && services_.caption)
+        services_.caption(lastCaption_ + WorkbookWrittenText(written));
 }
 
 void LiveExport::ResetLaps()
@@ -256,7 +263,7 @@ void LiveExport::Update()
         } catch (const SheetError& error) {
             services_.App->SetManualCalculation(false);
             Caption(ExportFailureMessage(error.Message()));
-            Save();
+            Save(false);
             return;
         }
     }
@@ -433,12 +440,12 @@ void LiveExport::LiveUpdateCheck()
         updateNewLaps = false;
         try {
             if (!WriteSummaries()) {
-                Save();
+                Save(false);
                 return;
             }
         } catch (const SheetError& error) {
             Caption(error.Message());
-            Save();
+            Save(false);
             return;
         }
         const int32_t interval = ExportInterval(current_.UpdateInterval);
@@ -491,7 +498,7 @@ void LiveExport::UpdateAllLaps(bool newOnly)
     } catch (const SheetError& error) {
         services_.App->SetManualCalculation(false);
         Caption(error.Message());
-        Save();
+        Save(false);
         return;
     }
     Caption(QStringLiteral("Update took ") + Took(start) + QStringLiteral(" @ ") + TimeOfDay());

@@ -557,7 +557,7 @@ bool SectorTimesLog::Step(std::chrono::microseconds budget)
         frame_.Failed(error.text());
     }
     if (failed_)
-        frame_.Save();
+        frame_.Save(false);
     return running_;
 }
 
@@ -699,8 +699,8 @@ void SectorTimesLog::Finish()
     running_ = false;
     sheet_ = nullptr;
     rows_ = {};
-    frame_.Save();
     frame_.Caption(QStringLiteral("Excel Interface - Sector Times Log Report Complete."));
+    frame_.Save();
 }
 
 // --- The sector averages ------------------------------------------------------------------------------

@@ -148,7 +148,8 @@ public:
     void Failed(const QString& reason);
     void Caption(const QString& text);
     // Saves what was written; a caption tells of an earlier failed save.
-    void Save();
+    // Saves what was written; `nameFile`: the last caption (a completion) then names the file written.
+    void Save(bool nameFile = true);
     // The attached report workbook, connected again once when there is none; null when still none.
     SheetWorkbook* Workbook();
     std::shared_ptr<void> Hold();
@@ -158,4 +159,5 @@ public:
 
 private:
     ReportExportServices services_;
+    QString lastCaption_; // the last status text, which a save's file name completes
 };

@@ -5,6 +5,7 @@
 #include "export/sheet/sheeterror.h"
 #include "export/sheet/sheetworkbook.h"
 #include "export/sheet/sheetworksheet.h"
+#include "export/workbookconnection.h"
 #include "grids/core/gridstyle.h"
 #include "model/lapspeed.h"
 #include "model/racemodel.h"
@@ -247,6 +248,7 @@ ReportLook ReportExport::Look() const
 
 void ReportExport::Caption(const QString& text)
 {
+    lastCaption_ = text;
     if (services_.caption)
         services_.caption(text);
 }
@@ -296,7 +298,7 @@ bool ReportExport::Frame(const QString& startCaption, const QString& endCaption,
     }
     if (failure) {
         Failed(*failure);
-        Save();
+        Save(false);
         return false;
     }
     if (!endCaption.isEmpty())
@@ -305,7 +307,12 @@ bool ReportExport::Frame(const QString& startCaption, const QString& endCaption,
     return true;
 }
 
-void ReportExport::Save()
+void ReportExport::Save(bool nameFile)
 {
-    ExportSaveWorkbook(services_.workbook ? services_.workbook() : nullptr, services_.save, services_.caption);
+    const QString written =
+        ExportSaveWorkbook(services_.workbook ? services_.workbook() : nullptr, services_.save, services_.caption);
+    // The last message names the file the rows went to (a copy beside a workbook the program did
+    // not write, or the workbook itself).
+    if (nameFile && !written.isEmpty() && !lastCaption_.isEmpty() && services_.caption)
+        services_.caption(lastCaption_ + WorkbookWrittenText(written));
 }

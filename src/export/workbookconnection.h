@@ -23,3 +23,15 @@ struct WorkbookConnection
 // workbook found by name, or the one just opened, is attached; a file that cannot be read attaches
 // nothing, and the last caption says why.
 WorkbookConnection ConnectWorkbook(SheetApp& app, const QString& path, bool allowNew = false);
+
+// Where the saves of a workbook the program did not write go is asked once, before its first save:
+// the question (naming what of the file the program's save would not carry, and the copy's name),
+// and the answer as the settings keep it (section WorkbookSaveTargetSection, the workbook's path
+// as the key, "1" into the file itself, "0" into the copy).
+inline const QString WorkbookSaveTargetSection = QStringLiteral("Excel Workbooks");
+QString WorkbookSaveTargetQuestion(const SheetWorkbook& book);
+// The caption after a connection, naming the file the exports are written to when that is not the
+// workbook's own file.
+QString WorkbookConnectedCaption(const SheetWorkbook& book);
+// The text a completion message ends with: the file the last save wrote.
+QString WorkbookWrittenText(const QString& target);

@@ -2,6 +2,7 @@
 
 #include "export/sheet/sheetapp.h"
 #include "export/sheet/sheeterror.h"
+#include "export/sheet/sheetworkbook.h"
 
 #include <QFileInfo>
 
@@ -29,6 +30,36 @@ WorkbookConnection ConnectWorkbook(SheetApp& app, const QString& path, bool allo
         return result;
     }
     app.SetVisible(true);
-    result.Captions << QStringLiteral("Connected to Excel Application, ") + name + QLatin1Char('.');
+    result.Captions << WorkbookConnectedCaption(*result.Book);
     return result;
+}
+
+QString WorkbookSaveTargetQuestion(const SheetWorkbook& book)
+{
+    const QString name = book.FileName();
+    const QString copy = QFileInfo(SheetExportCopyPath(book.Path())).fileName();
+    QString lost;
+    if (!book.NotCarried().isEmpty())
+        lost = QStringLiteral(" It would lose what the program does not write: ") +
+               book.NotCarried().join(QStringLiteral(", ")) + QLatin1Char('.');
+    return name + QStringLiteral(" was not written by this program.\n\n") +
+           QStringLiteral("Yes: the exports go into ") + name +
+           QStringLiteral(" itself, saved with its sheets' values, formulas, column widths, fills, font "
+                          "colours and bold.") +
+           lost + QStringLiteral("\nNo: the exports go into ") + copy + QStringLiteral(" beside it, and ") + name +
+           QStringLiteral(" stays as it is.");
+}
+
+QString WorkbookConnectedCaption(const SheetWorkbook& book)
+{
+    const QString caption = QStringLiteral("Connected to Excel Application, ") + book.FileName() + QLatin1Char('.');
+    const QString target = book.SaveTargetPath();
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(book.Path()).absoluteFilePath())
+        return caption;
+    return caption + QStringLiteral(" Exports are written to ") + QFileInfo(target).fileName() + QLatin1Char('.');
+}
+
+QString WorkbookWrittenText(const QString& target)
+{
+    return QStringLiteral(" Written to ") + QFileInfo(target).fileName() + QLatin1Char('.');
 }

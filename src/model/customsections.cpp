@@ -129,7 +129,7 @@ void LoadCustomSections(RaceModel& model)
     const QString file = TrackDefinitionFileName(model);
     std::optional<IniFile> ini;
     if (!file.isEmpty() && QFileInfo(file).isFile())
-        ini.emplace(file);
+        ini.emplace(file, IniFile::Mode::Buffered, TrackDefinitionFileMaxBytes);
     LoadCustomSectionsFrom(model, ini ? &*ini : nullptr);
 }
 

@@ -4,6 +4,9 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -17,11 +20,79 @@ const QString kGreen = QStringLiteral("Green");
 const QString kYellow = QStringLiteral("Yellow");
 const QString kCapacity = QStringLiteral("Capacity");
 
+// The files as last read, by name, with the size and time they had.
+struct SharedFuelFile
+{
+    qint64 Size = -1; // -1: the file did not exist
+    QDateTime Modified;
+    // The file had not changed for a while when it was read: a change since shows in its size or
+    // time. One read within moments of a write is not kept (a second write in the same tick of the
+    // file system's clock could leave both the same).
+    bool Settled = false;
+    std::shared_ptr<const IniFile> Ini;
+};
+
+constexpr qint64 kSettledMs = 2000;
+
+std::mutex& SharedFuelFilesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QHash<QString, SharedFuelFile>& SharedFuelFiles()
+{
+    static QHash<QString, SharedFuelFile> files;
+    return files;
+}
+
+std::shared_ptr<const IniFile> SharedFuelIni(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    const std::lock_guard<std::mutex> lock(SharedFuelFilesLock());
+    SharedFuelFile& shared = SharedFuelFiles()[fileName];
+    if (!shared.Settled || shared.Size != size || shared.Modified != modified) {
+        const bool settled = size < 0 || modified.msecsTo(QDateTime::currentDateTimeUtc()) > kSettledMs;
+        auto ini = std::make_shared<IniFile>(fileName, IniFile::Mode::Buffered, FuelEconomyFileMaxBytes);
+        // Read from every thread that creates cars or refreshes the pit windows.
+        ini->PrepareLookups();
+        shared = SharedFuelFile{size, modified, settled, std::move(ini)};
+    }
+    return shared.Ini;
+}
+
+void ForgetSharedFuelIni(const QString& fileName)
+{
+    const std::lock_guard<std::mutex> lock(SharedFuelFilesLock());
+    SharedFuelFiles().remove(fileName);
+}
+
 } // namespace
 
 FuelEconomyFile::FuelEconomyFile(double defaultCapacity, const QString& fileName)
-    : ini_(std::make_unique<IniFile>(fileName)), defaultCapacity_(defaultCapacity)
+    : fileName_(fileName), read_(SharedFuelIni(fileName)), defaultCapacity_(defaultCapacity)
 {
+}
+
+const IniFile& FuelEconomyFile::reader() const
+{
+    if (write_)
+        return *write_;
+    return *read_;
+}
+
+IniFile& FuelEconomyFile::writer()
+{
+    if (!write_)
+        write_ = std::make_unique<IniFile>(fileName_, IniFile::Mode::Buffered, FuelEconomyFileMaxBytes);
+    return *write_;
+}
+
+QString FuelEconomyFile::ReadError() const
+{
+    return reader().TooLarge() ? reader().ErrorString() : QString();
 }
 
 FuelEconomyFile::~FuelEconomyFile() = default;
@@ -38,13 +109,13 @@ QString FuelEconomyFile::CarSection(const QString& number)
 
 double FuelEconomyFile::read(const QString& section, const QString& key, double fallback) const
 {
-    const double value = ini_->ReadFloat(section, key, std::numeric_limits<double>::quiet_NaN());
-    if (std::isnan(value) && !ini_->ValueExists(section, key))
+    const double value = reader().ReadFloat(section, key, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(value) && !reader().ValueExists(section, key))
         return fallback;
     if (std::isfinite(value) && value > 0)
         return value;
     // Not a positive number: it would divide the fuel of a lap by 0 or give a negative tank.
-    const QString text = QStringLiteral("[%1] %2=%3").arg(section, key, ini_->ReadString(section, key, QString()));
+    const QString text = QStringLiteral("[%1] %2=%3").arg(section, key, reader().ReadString(section, key, QString()));
     if (!rejected_.contains(text)) // one file serves many cars: each value listed once
         rejected_ << text;
     return fallback;
@@ -70,12 +141,12 @@ FuelEconomy FuelEconomyFile::OfCar(const QString& number, const FuelEconomy& fal
 
 QString FuelEconomyFile::DefaultEconomyText(bool green, const QString& fallback) const
 {
-    return ini_->ReadString(kFuelSection, green ? kGreen : kYellow, fallback);
+    return reader().ReadString(kFuelSection, green ? kGreen : kYellow, fallback);
 }
 
 int FuelEconomyFile::PaceLaps() const
 {
-    return ini_->ReadInteger(kFuelSection, QStringLiteral("PaceLaps"), BuiltInPaceLaps);
+    return reader().ReadInteger(kFuelSection, QStringLiteral("PaceLaps"), BuiltInPaceLaps);
 }
 
 bool FuelEconomyFile::WriteDefaults(double green, double yellow)
@@ -95,34 +166,40 @@ bool FuelEconomyFile::WriteCar(const QString& number, const FuelEconomy& economy
 
 bool FuelEconomyFile::SetDefaults(double green, double yellow)
 {
-    return ini_->WriteFloat(kFuelSection, kGreen, green) && ini_->WriteFloat(kFuelSection, kYellow, yellow);
+    return writer().WriteFloat(kFuelSection, kGreen, green) && writer().WriteFloat(kFuelSection, kYellow, yellow);
 }
 
 bool FuelEconomyFile::SetDefaultTexts(const QString& green, const QString& yellow)
 {
-    return ini_->WriteString(kFuelSection, kGreen, green) && ini_->WriteString(kFuelSection, kYellow, yellow);
+    return writer().WriteString(kFuelSection, kGreen, green) && writer().WriteString(kFuelSection, kYellow, yellow);
 }
 
 bool FuelEconomyFile::SetPaceLaps(int laps)
 {
-    return ini_->WriteInteger(kFuelSection, QStringLiteral("PaceLaps"), laps);
+    return writer().WriteInteger(kFuelSection, QStringLiteral("PaceLaps"), laps);
 }
 
 bool FuelEconomyFile::SetCar(const QString& number, const FuelEconomy& economy)
 {
     const QString section = CarSection(number);
-    return ini_->WriteFloat(section, kGreen, economy.Green) && ini_->WriteFloat(section, kYellow, economy.Yellow) &&
-           ini_->WriteFloat(section, kCapacity, economy.Capacity);
+    IniFile& ini = writer();
+    return ini.WriteFloat(section, kGreen, economy.Green) && ini.WriteFloat(section, kYellow, economy.Yellow) &&
+           ini.WriteFloat(section, kCapacity, economy.Capacity);
 }
 
 bool FuelEconomyFile::Store()
 {
-    return ini_->UpdateFile();
+    if (!write_)
+        return true; // nothing changed
+    const bool stored = write_->UpdateFile();
+    // The next reader reads the file as it is now, also within the time stamp's resolution.
+    ForgetSharedFuelIni(fileName_);
+    return stored;
 }
 
 QString FuelEconomyFile::ErrorString() const
 {
-    return ini_->ErrorString();
+    return reader().ErrorString();
 }
 
 bool FuelEconomyFile::IsValidCarNumber(const QString& number)
@@ -141,9 +218,13 @@ void ReportRejectedFuelValues(RaceModel& model, const FuelEconomyFile& file)
 {
     static std::mutex mutex;
     static QSet<QString> reported;
-    for (const QString& value : file.Rejected()) {
-        const QString line = QStringLiteral("FuelEconomy.ini: ") + value +
-                             QStringLiteral(" is not a positive number; the default is used");
+    QStringList lines;
+    if (const QString error = file.ReadError(); !error.isEmpty())
+        lines << QStringLiteral("*** ") + error + QStringLiteral(" The built-in fuel economies are used.");
+    for (const QString& value : file.Rejected())
+        lines << QStringLiteral("FuelEconomy.ini: ") + value +
+                     QStringLiteral(" is not a positive number; the default is used");
+    for (const QString& line : lines) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
             if (reported.contains(line))

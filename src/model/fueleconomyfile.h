@@ -19,6 +19,14 @@ struct FuelEconomy
     double Capacity = 0; // usable tank, gallons
 };
 
+// The largest fuel-economy file read: some four thousand cars' sections (a field has at most some
+// hundred), read in a few milliseconds and some ten MiB.
+inline constexpr qint64 FuelEconomyFileMaxBytes = qint64(256) << 10;
+
+// Reading is shared: the file is read once and kept, for every object of the same file name, until
+// its size or modification time changes (a new car of the feed and every pit-window refresh read
+// it without reading the disk). A file above FuelEconomyFileMaxBytes reads as empty, ReadError()
+// says so, and nothing is written into it.
 class FuelEconomyFile
 {
 public:
@@ -26,8 +34,9 @@ public:
     static constexpr double BuiltInYellow = 7.0;
     static constexpr int BuiltInPaceLaps = 2;
 
-    // Reads the file now (a missing file reads as empty). `defaultCapacity` is the capacity when
-    // the file gives none (the program's DefaultFuelCapacity).
+    // Takes the file as last read, reading it when it is new or has changed (a missing file reads
+    // as empty). `defaultCapacity` is the capacity when the file gives none (the program's
+    // DefaultFuelCapacity).
     explicit FuelEconomyFile(double defaultCapacity, const QString& fileName = DefaultFileName());
     ~FuelEconomyFile();
     FuelEconomyFile(const FuelEconomyFile&) = delete;
@@ -47,6 +56,8 @@ public:
     int PaceLaps() const;
     // The values read that counted as absent, one text each: section, key and value.
     const QStringList& Rejected() const { return rejected_; }
+    // Why the file was not read (it is larger than FuelEconomyFileMaxBytes); empty when it was.
+    QString ReadError() const;
 
     // Writes the keys (the car's section is named after the number exactly as held; a number
     // that cannot name a section is refused) and stores the file. False when nothing could be
@@ -72,8 +83,14 @@ public:
 
 private:
     double read(const QString& section, const QString& key, double fallback) const;
+    // What the reads see: the changes made through this object once there are any.
+    const IniFile& reader() const;
+    // The file read afresh for the changes of this object, on the first one.
+    IniFile& writer();
 
-    std::unique_ptr<IniFile> ini_;
+    QString fileName_;
+    std::shared_ptr<const IniFile> read_;
+    std::unique_ptr<IniFile> write_;
     double defaultCapacity_;
     mutable QStringList rejected_;
 };

@@ -22,6 +22,9 @@ void RebuildTrack(RaceModel& model, bool full);
 
 // The track definition file: MapFileName with the extension ".ini"; empty when no map is loaded.
 QString TrackDefinitionFileName(const RaceModel& model);
+// The largest track definition file read (1000 sections, lines and labels take some hundred KiB);
+// every reader of the file opens it with this cap.
+inline constexpr qint64 TrackDefinitionFileMaxBytes = qint64(1) << 20;
 
 class IniFile;
 

@@ -62,7 +62,7 @@ void LoadReferenceTimes(RaceModel& model)
         Resize(entry.DefaultLap.Sections, count);
 
     // Both files are only read; a missing file gives the defaults.
-    const IniFile definition(TrackDefinitionFileName(model));
+    const IniFile definition(TrackDefinitionFileName(model), IniFile::Mode::Buffered, TrackDefinitionFileMaxBytes);
     const IniFile defaultLap(DefaultLapFileName(model));
     model.LeaderLastLap.LapTime = 0;
     for (TClassLeader& entry : model.ClassTable)

@@ -217,7 +217,7 @@ void StoreTrackDefinition(RaceModel& model)
 {
     std::optional<IniFile> definition;
     if (const QString file = TrackDefinitionFileName(model); !file.isEmpty())
-        definition.emplace(file);
+        definition.emplace(file, IniFile::Mode::Buffered, TrackDefinitionFileMaxBytes);
     SessionDatabase* database = model.Database;
     if (SqlTable* table = database ? database->SessionInfoTable.get() : nullptr)
         WriteTrackColumns(model, *table);

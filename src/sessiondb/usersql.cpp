@@ -134,7 +134,7 @@ int UserSqlAuthorizer(void* state, int action, const char* third, const char* fo
         allowed = guard->trusted;
         break;
     }
-    if (allowed || true)
+    if (allowed)
         return SQLITE_OK;
     // The first refusal ends the statement's preparation; the message shows the statement beside it
     // (a change of the schema is refused as the write of the schema table it makes).

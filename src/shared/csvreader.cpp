@@ -5,7 +5,20 @@
 #include <QFile>
 #include <QFileInfo>
 
-CsvImportText ReadCsvImportFile(const QString& fileName)
+#include <algorithm>
+
+namespace {
+
+// A cap as the messages give it: whole MiB, else KiB.
+QString CsvCapText(int64_t bytes)
+{
+    return bytes % (int64_t(1) << 20) == 0 ? QStringLiteral("%1 MiB").arg(bytes >> 20)
+                                           : QStringLiteral("%1 KiB").arg(bytes >> 10);
+}
+
+} // namespace
+
+CsvImportText ReadCsvImportFile(const QString& fileName, int64_t maxBytes)
 {
     CsvImportText result;
     const QString name = QFileInfo(fileName).fileName();
@@ -14,24 +27,23 @@ CsvImportText ReadCsvImportFile(const QString& fileName)
         result.Error = QStringLiteral("The file %1 does not exist.").arg(name);
         return result;
     }
-    if (file.size() > MaxCsvImportBytes) {
-        result.Error =
-            QStringLiteral("The file %1 is larger than %2 MiB and is not read.").arg(name).arg(MaxCsvImportBytes >> 20);
+    if (file.size() > maxBytes) {
+        result.Error = QStringLiteral("The file %1 is larger than %2 and is not read.").arg(name, CsvCapText(maxBytes));
         return result;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         result.Error = QStringLiteral("The file %1 cannot be read: %2").arg(name, file.errorString());
         return result;
     }
-    // One byte more than the cap tells a file that grew since its size was taken.
-    QByteArray bytes = file.read(MaxCsvImportBytes + 1);
+    // One byte more than the file tells a file that grew since its size was taken; the buffer is
+    // sized to the file, not to the cap.
+    QByteArray bytes = file.read(std::min<qint64>(file.size(), maxBytes) + 1);
     if (file.error() != QFileDevice::NoError) {
         result.Error = QStringLiteral("The file %1 cannot be read: %2").arg(name, file.errorString());
         return result;
     }
-    if (bytes.size() > MaxCsvImportBytes) {
-        result.Error =
-            QStringLiteral("The file %1 is larger than %2 MiB and is not read.").arg(name).arg(MaxCsvImportBytes >> 20);
+    if (bytes.size() > maxBytes) {
+        result.Error = QStringLiteral("The file %1 is larger than %2 and is not read.").arg(name, CsvCapText(maxBytes));
         return result;
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))

@@ -19,8 +19,9 @@ struct CsvImportText
 };
 
 // Reads a UTF-8 text file (a byte-order mark skipped) for an import: a missing, unreadable or
-// empty file, or one above MaxCsvImportBytes, gives an error naming the file and no lines.
-CsvImportText ReadCsvImportFile(const QString& fileName);
+// empty file, or one above `maxBytes` (an import whose list is kept in a smaller file names its
+// cap), gives an error naming the file and no lines.
+CsvImportText ReadCsvImportFile(const QString& fileName, int64_t maxBytes = MaxCsvImportBytes);
 
 // The fields of one line, separated by ",": a field in double quotes may hold commas and doubled
 // quotes (as CsvField writes them); other fields are taken as they stand.

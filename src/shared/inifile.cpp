@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 #include "shared/inivalues.h"
@@ -102,9 +103,25 @@ private:
 
 } // namespace
 
-IniFile::IniFile(const QString& fileName, Mode mode) : fileName_(fileName), mode_(mode)
+IniFile::IniFile(const QString& fileName, Mode mode, qint64 maxBytes)
+    : fileName_(fileName), mode_(mode), maxBytes_(maxBytes)
 {
     Load();
+}
+
+QString IniFile::TooLargeMessage(const QString& fileName, qint64 maxBytes)
+{
+    const QString cap = maxBytes >= (qint64(1) << 20) && maxBytes % (qint64(1) << 20) == 0
+                            ? QStringLiteral("%1 MiB").arg(maxBytes >> 20)
+                            : QStringLiteral("%1 KiB").arg(maxBytes >> 10);
+    return QStringLiteral("%1 is larger than %2 and is not read; it is left as it is.").arg(fileName, cap);
+}
+
+void IniFile::PrepareLookups() const
+{
+    FindSectionIndex(QString());
+    for (const Section& section : sections_)
+        FindKeyIndex(section, QString());
 }
 
 void IniFile::Load() const
@@ -117,12 +134,21 @@ void IniFile::Load() const
     bom_ = false;
     modified_ = false;
 
+    tooLarge_ = false;
+
     if (fileName_.isEmpty())
         return; // no file named: an empty one
     QFile file(fileName_);
     if (!file.open(QIODevice::ReadOnly))
         return; // a missing file is an empty one
-    QByteArray data = file.readAll();
+    // One byte more than the cap tells a file that grew since its size was taken; the buffer is
+    // sized to the file.
+    QByteArray data = file.read(std::min<qint64>(file.size(), maxBytes_) + 1);
+    if (data.size() > maxBytes_) {
+        tooLarge_ = true;
+        error_ = TooLargeMessage(fileName_, maxBytes_);
+        return;
+    }
     if (data.startsWith(kUtf8Bom)) {
         bom_ = true;
         data.remove(0, kUtf8Bom.size());
@@ -215,12 +241,22 @@ bool IniFile::Store()
 
 bool IniFile::AfterChange()
 {
+    // Never reached for a file that was not read: the writes refuse first.
     modified_ = true;
     return mode_ == Mode::Direct ? Store() : true;
 }
 
+bool IniFile::RefuseWrite()
+{
+    if (tooLarge_)
+        error_ = TooLargeMessage(fileName_, maxBytes_);
+    return tooLarge_;
+}
+
 bool IniFile::UpdateFile()
 {
+    if (tooLarge_)
+        return false;
     if (mode_ == Mode::Direct || !modified_)
         return true;
     return Store();
@@ -358,6 +394,8 @@ bool IniFile::AddSection(const QString& section)
         return false;
     }
     LoadIfDirect();
+    if (RefuseWrite())
+        return false;
     if (FindSection(IniLookupName(section).text()))
         return true;
     AppendSection(section);
@@ -371,6 +409,8 @@ bool IniFile::WriteBytes(const QString& section, const QString& key, const QByte
         return false;
     }
     LoadIfDirect();
+    if (RefuseWrite())
+        return false;
     const IniLookupName keyFolded(key);
     Section* target = FindSection(IniLookupName(section).text());
     if (!target)
@@ -482,6 +522,8 @@ QList<const IniFile::Line*> IniFile::KeyLines(const QString& section) const
 bool IniFile::EraseSection(const QString& section)
 {
     LoadIfDirect();
+    if (RefuseWrite())
+        return false;
     const QString folded = Fold(section);
     const qsizetype removed = sections_.removeIf([&](const Section& s) { return s.hasHeader && s.folded == folded; });
     if (removed == 0)
@@ -493,6 +535,8 @@ bool IniFile::EraseSection(const QString& section)
 bool IniFile::DeleteKey(const QString& section, const QString& key)
 {
     LoadIfDirect();
+    if (RefuseWrite())
+        return false;
     Section* found = FindSection(Fold(section));
     if (!found)
         return true;

@@ -27,12 +27,19 @@
 // Buffered mode reads the file once, keeps every change in memory and writes the file out on
 // UpdateFile(). Direct mode reads the file again before every call and writes it after every
 // change, so several objects and processes may share one file.
+//
+// A file larger than the object's cap (DefaultMaxBytes unless its reader names another) is not
+// read: it reads as empty, ErrorString() says why, and every write is refused, so the file is
+// never replaced by what little the program would write into an empty one.
 class IniFile
 {
 public:
     enum class Mode { Buffered, Direct };
 
-    explicit IniFile(const QString& fileName, Mode mode = Mode::Buffered);
+    // The cap of a file whose reader names none: larger than any settings file the program writes.
+    static constexpr qint64 DefaultMaxBytes = qint64(16) << 20;
+
+    explicit IniFile(const QString& fileName, Mode mode = Mode::Buffered, qint64 maxBytes = DefaultMaxBytes);
 
     const QString& FileName() const { return fileName_; }
     Mode FileMode() const { return mode_; }
@@ -72,6 +79,13 @@ public:
     void Reload();
     bool IsModified() const { return modified_; }
     const QString& ErrorString() const { return error_; }
+    // The file was larger than the cap and not read (see the class comment).
+    bool TooLarge() const { return tooLarge_; }
+    // The message for a file above its cap: its name, the cap and that it is not read.
+    static QString TooLargeMessage(const QString& fileName, qint64 maxBytes);
+    // Builds every look-up index now: afterwards the object may be read from several threads at
+    // once as long as nobody writes it.
+    void PrepareLookups() const;
 
     // The file as it would be written now.
     QByteArray ToBytes() const;
@@ -102,6 +116,8 @@ private:
     void LoadIfDirect() const;
     bool Store();
     bool AfterChange();
+    // True (with the message in error_) when the file was not read for its size.
+    bool RefuseWrite();
     Section* AppendSection(const QString& section);
     const Section* FindSection(const QString& folded) const;
     Section* FindSection(const QString& folded);
@@ -114,6 +130,8 @@ private:
 
     QString fileName_;
     Mode mode_;
+    qint64 maxBytes_;
+    mutable bool tooLarge_ = false;
     mutable QList<Section> sections_;
     // Folded section name -> index in sections_ of the first section of that name (built on the
     // first look-up, dropped when sections are removed or the file is read again).

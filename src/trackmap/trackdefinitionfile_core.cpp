@@ -321,12 +321,21 @@ void TrackDefinitionFile::Load(MapWindowDefinition& window, bool mainMap, const 
     QString refused;          // a supplied line that is no layout message
     bool feedDefined = false; // the feed has defined the sections and the file is not custom-defined
     bool injected = false;    // the supplied definition went to the decoder
+    // The file is read before the feed's lock is taken: the feed goes on meanwhile.
+    QString file;
+    {
+        std::lock_guard lock(*services_.Lock);
+        file = TrackDefinitionFileName(model);
+    }
     std::optional<IniFile> read;
+    read.emplace(file.isEmpty() || !QFileInfo(file).isFile() ? QString() : file, IniFile::Mode::Buffered,
+                 TrackDefinitionFileMaxBytes);
+    if (read->TooLarge() && services_.Prompts)
+        ShowPromptMessage(*services_.Prompts, read->ErrorString(), PromptMessageKind::Warning);
     {
         std::lock_guard lock(*services_.Lock);
         model.assertWriter();
-        const QString file = TrackDefinitionFileName(model);
-        const IniFile& ini = read.emplace(file.isEmpty() || !QFileInfo(file).isFile() ? QString() : file);
+        const IniFile& ini = *read;
         TTrackData& track = model.TrackModel;
         const QString venue = ini.ReadString(kTrack, QStringLiteral("Venue"), QString());
         const QString name = ini.ReadString(kTrack, QStringLiteral("Name"), QString());
@@ -405,7 +414,7 @@ bool TrackDefinitionFile::Save(const MapWindowDefinition& window) const
     std::lock_guard lock(*services_.Lock);
     if (model.MapFileName.isEmpty() || !QFileInfo::exists(model.MapFileName))
         return false;
-    IniFile ini(TrackDefinitionFileName(model));
+    IniFile ini(TrackDefinitionFileName(model), IniFile::Mode::Buffered, TrackDefinitionFileMaxBytes);
     WriteTrack(model, ini, window);
     WriteLabels(ini, window.CustomLabels);
     return ini.UpdateFile();

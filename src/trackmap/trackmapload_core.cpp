@@ -3,6 +3,7 @@
 #include "feed/replay/replayarchive.h"
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
+#include "model/trackrebuild.h"
 #include "shared/zipreader.h"
 #include "trackmap/trackpointfile.h"
 
@@ -50,6 +51,19 @@ std::string_view View(const QByteArray& bytes)
     return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// The most an entry may hold: a point file its cap, the track definition its own.
+uint64_t EntryCap(const ZipReader::Entry& entry)
+{
+    if (entry.Name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
+        return uint64_t(TrackDefinitionFileMaxBytes);
+    return uint64_t(MapPointFileMaxBytes);
+}
+
+QString CapText(uint64_t cap)
+{
+    return QStringLiteral("%1 MiB").arg(cap >> 20);
+}
+
 // The name a map archive entry is extracted under: its file name without the folders it stands
 // in (an archive made by zipping a folder holds "Track/Track.csv"); empty for a name that leaves
 // the archive (absolute, or ".." above its top).
@@ -66,8 +80,8 @@ QString EntryRefusal(const ZipReader::Entry& entry, const QString& target)
         return QStringLiteral("it is a folder");
     if (PlainEntryName(entry.Name).isEmpty())
         return QStringLiteral("its name is not a plain file name");
-    if (!entry.Size || *entry.Size > uint64_t(MapPointFileMaxBytes))
-        return QStringLiteral("it is larger than %1 MiB").arg(MapPointFileMaxBytes >> 20);
+    if (!entry.Size || *entry.Size > EntryCap(entry))
+        return QStringLiteral("it is larger than ") + CapText(EntryCap(entry));
     if (QFileInfo(target).isSymLink())
         return QStringLiteral("its target in the maps folder is a link");
     return {};
@@ -117,7 +131,7 @@ QString ExtractMapArchive(const TrackMapLoadContext& context, const QString& zip
         }
     }
     for (const ZipReader::Entry* entry : wanted) {
-        const QString failure = zip.ExtractTo(*entry, target(*entry), uint64_t(MapPointFileMaxBytes));
+        const QString failure = zip.ExtractTo(*entry, target(*entry), EntryCap(*entry));
         if (!failure.isEmpty()) {
             ShowError(context, kLoadError + QLatin1Char('\n') + entry->Name + QStringLiteral(": ") + failure);
             return {};

@@ -7,11 +7,13 @@
 #include "export/sheet/sheetapp.h"
 #include "export/sheet/sheetworkbook.h"
 #include "export/sheet/sheetworksheet.h"
+#include "export/sheet/xlsxfile.h"
 #include "feed/inputloop.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/inifile.h"
+#include "support/xlsxparts.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -618,13 +621,13 @@ TEST(ExcelInterface, ReportButtonsWriteTheReportWorkbookAndFastLapGivesItsButton
     QTRY_VERIFY(fastLap->isEnabled());
     for (QPushButton* button : window->ReportButtons)
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    EXPECT_EQ(window->windowTitle(), "Excel Interface - Fast Lap Report complete.");
+    EXPECT_EQ(window->windowTitle(), "Excel Interface - Fast Lap Report complete. Written to reports.xlsx.");
     EXPECT_EQ(laps.Text(1, 4), "FLap");
     EXPECT_EQ(laps.Text(3, 2), "20");
 
     window->findChild<QPushButton*>(QStringLiteral("btnExportTowReports"))->click();
     EXPECT_EQ(window->ReportWorkbook->Sheet(3)->Text(5, 4), "10");
-    EXPECT_EQ(window->windowTitle(), "Excel Interface - Tow Report Complete.");
+    EXPECT_EQ(window->windowTitle(), "Excel Interface - Tow Report Complete. Written to reports.xlsx.");
 
     // A failed fast-lap ranking gives its buttons back too; Export All runs its four reports in
     // order, each to its end, and then says so.
@@ -643,15 +646,171 @@ TEST(ExcelInterface, ReportButtonsWriteTheReportWorkbookAndFastLapGivesItsButton
     EXPECT_EQ(window->ReportWorkbook->Sheet(2)->Text(1, 6), QString::fromUtf8("± FL"));
     EXPECT_EQ(window->ReportWorkbook->Sheet(2)->Text(4, 2), "30");
     // Best Sectors ran last (no section chosen: nothing written, its caption all the same).
-    EXPECT_EQ(window->windowTitle(), "Excel Interface - Best Sectors Report Complete.");
+    EXPECT_EQ(window->windowTitle(), "Excel Interface - Best Sectors Report Complete. Written to reports.xlsx.");
 
     // The sector times log's button reads "Abort" while the export runs, "Export" once it ended.
     QPushButton* log = window->findChild<QPushButton*>(QStringLiteral("btnExportSectorTimesLog"));
     log->click();
     EXPECT_EQ(log->text(), "Abort");
     QTRY_COMPARE(log->text(), QStringLiteral("Export"));
-    EXPECT_EQ(window->windowTitle(), "Excel Interface - Sector Times Log Report Complete.");
+    EXPECT_EQ(window->windowTitle(), "Excel Interface - Sector Times Log Report Complete. Written to reports.xlsx.");
     TheSheetApp().Flush();
+    TheSheetApp().Close(*window->ReportWorkbook);
+    window->ReportWorkbook = nullptr;
+}
+
+namespace {
+
+// A workbook another program wrote, with merged cells and a number format the program's save
+// would not keep.
+void WriteForeignWorkbook(const QString& path)
+{
+    ZipEntries entries = ForeignXlsxEntries();
+    for (auto& [name, bytes] : entries)
+        if (name == "xl/worksheets/sheet1.xml")
+            bytes.replace(bytes.find("</sheetData>"), 12,
+                          "</sheetData><mergeCells count=\"1\"><mergeCell "
+                          "ref=\"A1:B1\"/></mergeCells>");
+    entries.push_back({"xl/drawings/drawing1.xml", "<xdr:wsDr/>"});
+    ASSERT_TRUE(WriteZip(path, entries));
+}
+
+QByteArray WorkbookBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ExcelInterface, AUsersWorkbookIsAskedAboutOnceAndTheFileWrittenIsNamed)
+{
+    for (const bool intoFile : {true, false}) {
+        SCOPED_TRACE(intoFile ? "into the file" : "into the copy");
+        ExcelKit kit;
+        ASSERT_TRUE(kit.started);
+        TfrmExcelInterface* window = kit.Window();
+        ASSERT_NE(window, nullptr);
+        window->show();
+        QTemporaryDir dir;
+        const QString theirs = dir.filePath(QStringLiteral("theirs.xlsx"));
+        WriteForeignWorkbook(theirs);
+        const QByteArray original = WorkbookBytes(theirs);
+
+        kit.dialogs.answers.push_back(intoFile ? DialogButton::Yes : DialogButton::No);
+        window->edtReportWorkbook->setText(theirs);
+        window->btnLoadReportWorkbook->click();
+        ASSERT_NE(window->ReportWorkbook, nullptr);
+        ASSERT_EQ(kit.dialogs.questions.size(), 1);
+        const QString& question = kit.dialogs.questions.at(0);
+        EXPECT_TRUE(question.contains(QLatin1String("theirs-export.xlsx"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QLatin1String("merged cells"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QLatin1String("charts or pictures"))) << question.toStdString();
+        const QString written = intoFile ? QStringLiteral("theirs.xlsx") : QStringLiteral("theirs-export.xlsx");
+        EXPECT_EQ(window->windowTitle(), intoFile ? QStringLiteral("Connected to Excel Application, theirs.xlsx.")
+                                                  : QStringLiteral("Connected to Excel Application, theirs.xlsx. "
+                                                                   "Exports are written to theirs-export.xlsx."));
+
+        // A report: its completion names the file written.
+        TCompetitorInfo car;
+        car.Number = QStringLiteral("10");
+        car.BestLap.Position = 1;
+        car.BestLap.LapTime = 80000;
+        kit.model.CompetitorList.append(car);
+        window->tabReports->findChild<QComboBox*>(QStringLiteral("cbxFastLapSheet"))->setEditText("Budget");
+        QPushButton* fastLap = window->findChild<QPushButton*>(QStringLiteral("btnExportFastLap"));
+        fastLap->click();
+        QTRY_VERIFY(fastLap->isEnabled());
+        EXPECT_EQ(window->windowTitle(), "Excel Interface - Fast Lap Report complete. Written to " + written + ".");
+        TheSheetApp().Flush();
+        EXPECT_EQ(IsProgramXlsxFile(theirs), intoFile);
+        EXPECT_EQ(WorkbookBytes(theirs) == original, !intoFile);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QStringLiteral("theirs-export.xlsx"))), !intoFile);
+        TheSheetApp().Close(*window->ReportWorkbook);
+        window->ReportWorkbook = nullptr;
+
+        // The answer is kept with the window's settings: connected again, nobody is asked.
+        const IniFile settings(kit.SettingsFile());
+        EXPECT_EQ(settings.ReadString(QStringLiteral("Excel Workbooks"), QFileInfo(theirs).absoluteFilePath(), ""),
+                  intoFile ? "1" : "0");
+        if (!intoFile) {
+            window->btnLoadReportWorkbook->click();
+            ASSERT_NE(window->ReportWorkbook, nullptr);
+            EXPECT_EQ(kit.dialogs.questions.size(), 1);
+            EXPECT_TRUE(window->windowTitle().endsWith(QLatin1String("written to theirs-export.xlsx.")));
+            TheSheetApp().Close(*window->ReportWorkbook);
+            window->ReportWorkbook = nullptr;
+        }
+    }
+}
+
+TEST(ExcelInterface, AMissingLiveWorkbookPausesTheLiveExportAndAsksOnceOutsideTheUpdate)
+{
+    ExcelKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmExcelInterface* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QTemporaryDir dir;
+    const QString live = dir.filePath(QStringLiteral("live.xlsx"));
+    WriteWorkbook(live);
+    window->edtLiveWorkbook->setText(live);
+    window->ckLiveUpdate->click();
+    ASSERT_NE(window->LiveWorkbook, nullptr);
+    TheSheetApp().Close(*window->LiveWorkbook);
+    window->LiveWorkbook = nullptr;
+    QFile::remove(live);
+
+    // The team car completes laps while the file is gone: the chooser opens once, after the
+    // update's step, and a cancelled chooser stops the live export with a line saying so.
+    ScriptedFiles files;
+    ApplyTeamCars(kit.model, QStringLiteral("7"));
+    QLabel* line = window->findChild<QLabel*>(QStringLiteral("lblLiveExportPaused"));
+    ASSERT_NE(line, nullptr);
+    for (int lap = 1; lap <= 3; ++lap) {
+        window->Export().updateNewLaps = true;
+        window->LiveUpdateCheck();
+        EXPECT_TRUE(files.requests.isEmpty()) << "asked inside the update step, lap " << lap;
+        if (lap == 1) {
+            EXPECT_TRUE(line->isVisibleTo(window));
+            EXPECT_TRUE(line->text().contains(QLatin1String("live.xlsx"))) << line->text().toStdString();
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.requests.size(), 1);
+    EXPECT_FALSE(window->ckLiveUpdate->isChecked());
+    EXPECT_TRUE(line->text().startsWith(QLatin1String("Live export stopped"))) << line->text().toStdString();
+    window->Export().updateNewLaps = true;
+    window->LiveUpdateCheck();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.requests.size(), 1);
+
+    // A file chosen goes on: the line goes.
+    WriteWorkbook(live);
+    window->ckLiveUpdate->click();
+    ASSERT_NE(window->LiveWorkbook, nullptr);
+    EXPECT_FALSE(line->isVisibleTo(window));
+    TheSheetApp().Close(*window->LiveWorkbook);
+    window->LiveWorkbook = nullptr;
+}
+
+TEST(ExcelInterface, TheSectorLogButtonWaitsForAConnectedWorkbook)
+{
+    ExcelKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmExcelInterface* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QPushButton* log = window->findChild<QPushButton*>(QStringLiteral("btnExportSectorTimesLog"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->isEnabled());
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("log.xlsx"));
+    WriteWorkbook(report);
+    window->edtReportWorkbook->setText(report);
+    window->btnLoadReportWorkbook->click();
+    ASSERT_NE(window->ReportWorkbook, nullptr);
+    EXPECT_TRUE(log->isEnabled());
     TheSheetApp().Close(*window->ReportWorkbook);
     window->ReportWorkbook = nullptr;
 }

@@ -99,7 +99,8 @@ TEST(LiveExport, ARunWritesTheLapsAfterTheLastWrittenOneAndANewSessionStartsAgai
     EXPECT_EQ(kit.enabled, "Enabled for TeamCar #12 Lap 12");
     EXPECT_EQ(kit.captions.first(), "Update started @ 10:00:00");
     EXPECT_TRUE(kit.captions.last().startsWith(QStringLiteral("Update took "))) << kit.captions.last().toStdString();
-    EXPECT_TRUE(kit.captions.last().endsWith(QStringLiteral(" @ 10:00:00 Lap 12")))
+    EXPECT_TRUE(kit.captions.last().endsWith(QStringLiteral(" @ 10:00:00 Lap 12 Written to ") + kit.book->FileName() +
+                                             QLatin1Char('.')))
         << kit.captions.last().toStdString();
     EXPECT_EQ(kit.exporter->LastLapUpdated, 12);
     EXPECT_FALSE(kit.exporter->updateNewLaps);

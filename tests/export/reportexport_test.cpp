@@ -163,8 +163,11 @@ TEST(ReportExport, DeltaFormulasReferToTheRankOneRowAndCarryTheirResultIntoTheFi
     ReportKit kit;
     kit.model.CompetitorList = {RankedCar("7", 2, 91.5, 90.25), RankedCar("3", 1, 90.0, 89.0)};
     ASSERT_TRUE(kit.Run(ModelReport::Theoretical, QStringLiteral("B3")));
-    EXPECT_EQ(kit.captions, QStringList({"Excel Interface - Exporting Theoretical Lap Report.",
-                                         "Excel Interface - Theoretical Lap Report Complete."}));
+    // The completion is said, then again naming the file the save writes.
+    EXPECT_EQ(kit.captions,
+              QStringList({"Excel Interface - Exporting Theoretical Lap Report.",
+                           "Excel Interface - Theoretical Lap Report Complete.",
+                           "Excel Interface - Theoretical Lap Report Complete. Written to reports.xlsx."}));
     EXPECT_EQ(kit.TitleRow(3, 2, 7), QStringList({"P", "Car", "Driver", "Time", "Delta", QString::fromUtf8("± FL")}));
     EXPECT_EQ(kit.At(4, 3), "3");
     EXPECT_EQ(kit.At(5, 3), "7");
@@ -179,7 +182,7 @@ TEST(ReportExport, DeltaFormulasReferToTheRankOneRowAndCarryTheirResultIntoTheFi
 
     kit.Sheet().Clear(SheetRange{1, 1, 20, 20});
     ASSERT_TRUE(kit.Run(ModelReport::FastLap, QStringLiteral("B5")));
-    EXPECT_EQ(kit.captions.last(), "Excel Interface - Fast Lap Report complete.");
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Fast Lap Report complete. Written to reports.xlsx.");
     EXPECT_EQ(kit.At(6, 3), "3");
     EXPECT_EQ(kit.At(7, 5), "4"); // FLap
     const auto fastLap = kit.Saved();
@@ -228,7 +231,7 @@ TEST(ReportExport, SpeedSectionsByNameKindAndLength)
         bool speed;
     };
     const Case cases[] = {
-        {"T1", "S", 0.1, true},  {"SPT", "S", 0.1, true}, {"X", "T", 0.1, true},  {"ST2", "S", 0.1, false},
+        {"T1", "S", 0.1, true},  {"SPT", "S", 0.1, true}, {"X", "T", 0.1, true},   {"ST2", "S", 0.1, false},
         {"S1T", "S", 0.1, true}, {"SFT", "S", 0.1, true}, {"S1", "S", 0.1, false}, {"T1", "T", 0, false},
         {"", "S", 0.1, true},    {"X", "TS", 0.1, false},
     };
@@ -254,10 +257,10 @@ TEST(ReportExport, RowColoursAndTheBlocksEachReportClears)
         std::optional<uint32_t> fill;
     };
     const Case cases[] = {
-        {0x123456, true, "9", 0x123456u},      // its own colour beats the team list
-        {0x123456, false, "9", kHighlight},    // without "Use Car Colors" the list colours it
-        {kDefaultCar, true, "12", kTeam},      // the default colour is no colour of its own
-        {kDefaultCar, true, "9", kHighlight},  // listed, not first
+        {0x123456, true, "9", 0x123456u},       // its own colour beats the team list
+        {0x123456, false, "9", kHighlight},     // without "Use Car Colors" the list colours it
+        {kDefaultCar, true, "12", kTeam},       // the default colour is no colour of its own
+        {kDefaultCar, true, "9", kHighlight},   // listed, not first
         {kDefaultCar, true, "1", std::nullopt}, // "1" is not "12"
     };
     for (const Case& c : cases) {
@@ -324,7 +327,7 @@ TEST(ReportExport, BadTargetsAndSheets)
     const size_t cells = kit.Sheet().Data().CellCount();
     EXPECT_TRUE(kit.exporter->Run(ModelReport::Tow, ReportTarget{QStringLiteral("A1"), QStringLiteral("Select")}));
     EXPECT_EQ(kit.reconnects, 1);
-    EXPECT_EQ(kit.captions.last(), "Excel Interface - Tow Report Complete.");
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Tow Report Complete. Written to reports.xlsx.");
     EXPECT_EQ(kit.Sheet().Data().CellCount(), cells);
     EXPECT_TRUE(kit.messages.isEmpty());
 }
@@ -340,7 +343,7 @@ TEST(ReportExport, BestSectorsBlocksSideBySide)
         kit.options.Physical = true;
         kit.model.TrackModel.Sections[3].Kind = QStringLiteral("L"); // three physical sections are taken
         ASSERT_TRUE(kit.Run(ModelReport::BestSectors));
-        EXPECT_EQ(kit.captions.last(), "Excel Interface - Best Sectors Report Complete.");
+        EXPECT_EQ(kit.captions.last(), "Excel Interface - Best Sectors Report Complete. Written to reports.xlsx.");
         const QList<int> starts = tod ? QList<int>{1, 9, 17} : QList<int>{1, 8, 15};
         const QStringList names = {"S1", "S2", "T3"};
         for (int b = 0; b < 3; ++b) {
@@ -375,7 +378,7 @@ TEST(ReportExport, BestSectorsBlocksSideBySide)
     RankedRace(none.model, 3, 3);
     ASSERT_TRUE(none.Run(ModelReport::BestSectors));
     EXPECT_EQ(none.Sheet().Data().CellCount(), 0u);
-    EXPECT_EQ(none.captions.last(), "Excel Interface - Best Sectors Report Complete.");
+    EXPECT_EQ(none.captions.last(), "Excel Interface - Best Sectors Report Complete. Written to reports.xlsx.");
 }
 
 TEST(ReportExport, BestLapSectorsMarkTheFastestInGreen)
@@ -386,9 +389,8 @@ TEST(ReportExport, BestLapSectorsMarkTheFastestInGreen)
     kit.captions.append(QStringLiteral("before"));
     ASSERT_TRUE(kit.Run(ModelReport::BestLapSectors));
     EXPECT_EQ(kit.captions, QStringList({"before"}));
-    EXPECT_EQ(kit.TitleRow(1, 1, 16), QStringList({"P", "Car", "Driver", "FastTime", "Delta", "FastLap", "S1",
-                                                   "Delta", "RS1", "S2", "Delta", "RS2", "S3", "Delta", "RS3",
-                                                   "Tire"}));
+    EXPECT_EQ(kit.TitleRow(1, 1, 16), QStringList({"P", "Car", "Driver", "FastTime", "Delta", "FastLap", "S1", "Delta",
+                                                   "RS1", "S2", "Delta", "RS2", "S3", "Delta", "RS3", "Tire"}));
     EXPECT_EQ(kit.FillAt(1, 16), kTitle);
     for (int column = 4; column <= 6; ++column)
         EXPECT_EQ(kit.FillAt(2, column), 65280u);
@@ -432,10 +434,9 @@ TEST(ReportExport, StintRowsFollowTheRunningOrder)
     };
     kit.model.CompetitorList = {car("9", 3, {}, 3), car("5", 40, {1, 10, 25}, 41), car("8", 1, {}, 1),
                                 car("4", 6, {20}, 6)};
-    kit.model.MainOrder = {TScoreboard{}, TScoreboard{1, 0}, TScoreboard{2, 0}, TScoreboard{7, 0},
-                           TScoreboard{3, 0}};
+    kit.model.MainOrder = {TScoreboard{}, TScoreboard{1, 0}, TScoreboard{2, 0}, TScoreboard{7, 0}, TScoreboard{3, 0}};
     ASSERT_TRUE(kit.Run(ModelReport::Stints));
-    EXPECT_EQ(kit.captions.last(), "Excel Interface - Stint LapTimes Report Complete.");
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Stint LapTimes Report Complete. Written to reports.xlsx.");
     struct Row
     {
         const char* number;
@@ -646,8 +647,8 @@ TEST(SectorTimesLog, AbortInTheThirdSectionStopsThere)
     log.SetChunkRows(1);
     log.Start(QStringLiteral("A1"));
     int steps = 0;
-    while (log.Step(std::chrono::microseconds(0)) && !(kit.book->Sheet(QStringLiteral("Lap")) &&
-                                                        !kit.Sheet("Lap").Text(3, 1).isEmpty()))
+    while (log.Step(std::chrono::microseconds(0)) &&
+           !(kit.book->Sheet(QStringLiteral("Lap")) && !kit.Sheet("Lap").Text(3, 1).isEmpty()))
         ++steps;
     ASSERT_LT(steps, 100);
     log.Abort();
@@ -704,8 +705,8 @@ TEST(SectorAverages, CountsTitlesAndAverages)
         int64_t count;
         int take;
     };
-    const Case cases[] = {{"10", 3, 10}, {"x", 7, 1}, {"0", 5, 0}, {"25%", 7, 2}, {"50%", 5, 2},
-                          {" 50 % ", 7, 4}, {"y%", 4, 1}};
+    const Case cases[] = {{"10", 3, 10}, {"x", 7, 1},      {"0", 5, 0}, {"25%", 7, 2},
+                          {"50%", 5, 2}, {" 50 % ", 7, 4}, {"y%", 4, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(SectorAverageLapCount(QString::fromLatin1(c.text), c.count), c.take) << c.text;
     EXPECT_EQ(SectorAverageTitle(QStringLiteral("10"), QStringLiteral("S01")), "10L S01");

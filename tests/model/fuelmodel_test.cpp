@@ -3,6 +3,7 @@
 #include "model/racemodel.h"
 #include "support/scopeddatafolder.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -279,6 +280,59 @@ TEST(FuelModel, TheFileWritesItsKeysAndRefusesANumberThatCannotNameASection)
     EXPECT_DOUBLE_EQ(twelve.Capacity, 21);
     EXPECT_FALSE(data.Read("FuelEconomy.ini").contains("1]2"));
     EXPECT_TRUE(read.Rejected().isEmpty());
+}
+
+TEST(FuelModel, TheFileIsReadOnceAndAgainOnlyWhenItsSizeOrTimeChanges)
+{
+    ScopedDataFolder data;
+    const QString path = data.Path("FuelEconomy.ini");
+    ASSERT_TRUE(data.Write("FuelEconomy.ini", "[FuelEconomy]\nGreen=4\n"));
+    // A file that has not changed for a while, as a race day's file has not.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto stamp = [&](const QDateTime& when) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    stamp(old);
+    EXPECT_DOUBLE_EQ(FuelEconomyFile(18.5, path).Defaults().Green, 4);
+    // Other bytes of the same size under the same time: the file as read is kept, no read.
+    ASSERT_TRUE(data.Write("FuelEconomy.ini", "[FuelEconomy]\nGreen=5\n"));
+    stamp(old);
+    RaceModel model;
+    model.DefaultFuelCapacity = 18.5;
+    model.CurrentSession.TrackLength = 2;
+    for (int car = 1; car <= 3; ++car)
+        EXPECT_DOUBLE_EQ(FuelEconomyFile(18.5, path).Defaults().Green, 4) << car;
+    // A new time: read again.
+    stamp(old.addSecs(60));
+    EXPECT_DOUBLE_EQ(FuelEconomyFile(18.5, path).Defaults().Green, 5);
+    // Written by the program: the next reader sees the change at once.
+    FuelEconomyFile writer(18.5, path);
+    ASSERT_TRUE(writer.WriteDefaults(6, 8));
+    EXPECT_DOUBLE_EQ(FuelEconomyFile(18.5, path).Defaults().Green, 6);
+}
+
+TEST(FuelModel, AFileAboveItsCapIsNeitherReadNorWrittenAndIsReportedOnce)
+{
+    ScopedDataFolder data;
+    const QString path = data.Path("FuelEconomy.ini");
+    QByteArray big = "[FuelEconomy]\r\nGreen=4\r\n";
+    while (big.size() <= FuelEconomyFileMaxBytes)
+        big += "[Car_" + QByteArray::number(big.size()) + "]\r\nGreen=3.5\r\nYellow=7\r\nCapacity=18.5\r\n";
+    ASSERT_TRUE(data.Write("FuelEconomy.ini", big));
+    RaceModel model;
+    model.DefaultFuelCapacity = 18.5;
+    model.DebugLog.open(data.Path("debug.log"));
+    FuelEconomyFile file(18.5, path);
+    EXPECT_DOUBLE_EQ(file.Defaults().Green, FuelEconomyFile::BuiltInGreen);
+    EXPECT_TRUE(file.ReadError().contains(QLatin1String("FuelEconomy.ini"))) << file.ReadError().toStdString();
+    EXPECT_FALSE(file.WriteCar("12", {2, 2, 2}));
+    EXPECT_EQ(data.Read("FuelEconomy.ini"), big);
+    ReportRejectedFuelValues(model, file);
+    ReportRejectedFuelValues(model, FuelEconomyFile(18.5, path));
+    model.DebugLog.close();
+    EXPECT_EQ(data.Read("debug.log").count("is larger than 256 KiB"), 1);
 }
 
 } // namespace

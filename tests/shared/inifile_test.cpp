@@ -337,3 +337,33 @@ TEST_F(IniFileTest, AddsAnEmptySectionOnlyWhenMissing)
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(ReadAll(Path()), "[A]\nx=1\n\n[B]\n");
 }
+
+TEST_F(IniFileTest, AFileAboveItsCapReadsAsEmptyAndIsNeverWritten)
+{
+    // Just over the cap, and at it.
+    QByteArray big = "[S]\nK=1\n";
+    big += QByteArray(int(4096 - big.size()), ';');
+    WriteAll(Path(), big + "x");
+    for (const IniFile::Mode mode : {IniFile::Mode::Buffered, IniFile::Mode::Direct}) {
+        IniFile ini(Path(), mode, 4096);
+        EXPECT_TRUE(ini.TooLarge());
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("K"), 7), 7);
+        EXPECT_TRUE(ini.ErrorString().contains(Path())) << ini.ErrorString().toStdString();
+        EXPECT_TRUE(ini.ErrorString().contains(QLatin1String("4 KiB"))) << ini.ErrorString().toStdString();
+        EXPECT_FALSE(ini.WriteInteger(QStringLiteral("S"), QStringLiteral("K"), 2));
+        EXPECT_FALSE(ini.AddSection(QStringLiteral("T")));
+        EXPECT_FALSE(ini.EraseSection(QStringLiteral("S")));
+        EXPECT_FALSE(ini.DeleteKey(QStringLiteral("S"), QStringLiteral("K")));
+        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(ReadAll(Path()), big + "x");
+    }
+    WriteAll(Path(), big);
+    IniFile fits(Path(), IniFile::Mode::Buffered, 4096);
+    EXPECT_FALSE(fits.TooLarge());
+    EXPECT_EQ(fits.ReadInteger(QStringLiteral("S"), QStringLiteral("K"), 7), 1);
+    // A file that grows past the cap is refused at the next read of a direct object.
+    IniFile direct(Path(), IniFile::Mode::Direct, 4096);
+    WriteAll(Path(), big + "more");
+    EXPECT_FALSE(direct.WriteInteger(QStringLiteral("S"), QStringLiteral("K"), 2));
+    EXPECT_EQ(ReadAll(Path()), big + "more");
+}

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "support/zipwriter.h"
+
 #include <map>
 
 // The bytes of one part of the archive ("xl/worksheets/sheet1.xml"); empty when the archive or the
@@ -24,3 +26,7 @@ struct RawXlsxCell
 // The cells of a sheet part by reference ("B3"); `error` gets the XML error of a part that is not
 // well formed ("" when it is).
 std::map<QString, RawXlsxCell> ReadXlsxCells(const QByteArray& xml, QString* error = nullptr);
+
+// A small workbook as another program writes it: shared texts, a formula, a number, two sheets
+// ("Budget", "Notes"); write it with WriteZip.
+ZipEntries ForeignXlsxEntries();

@@ -326,6 +326,25 @@ TEST(TrackDefinitionFile, ASuppliedLineThatIsNoLayoutMessageIsRefusedNamingIt)
     }
 }
 
+TEST(TrackDefinitionFile, AFileAboveItsCapIsNotReadAndSaysSo)
+{
+    DefinitionFixture f;
+    QStringList messages;
+    f.prompts.message = [&messages](const QString& text, PromptMessageKind) { messages << text; };
+    f.model.TrackModel.Sections = {TrackSection(QStringLiteral("FEED"), 1.0, QStringLiteral("SF"), QString())};
+    QByteArray big = kCustomTrack;
+    big.append(QByteArray(int(TrackDefinitionFileMaxBytes), ';'));
+    f.writeIni(big);
+    f.load();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QLatin1String("Ring.ini"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QLatin1String(" 1 MiB"))) << messages[0].toStdString();
+    // The feed's track stays; the file is left as it is.
+    EXPECT_EQ(SectionNames(f.model), QStringList{QStringLiteral("FEED")});
+    EXPECT_FALSE(f.file().Save(f.window));
+    EXPECT_EQ(f.iniText().size(), big.size());
+}
+
 TEST(TrackDefinitionFile, NamesThatAreNoIniSectionsLeaveTheTrackIntact)
 {
     DefinitionFixture f;

@@ -1,6 +1,7 @@
 #include "trackmap/trackmapload.h"
 
 #include "model/racemodel.h"
+#include "model/trackrebuild.h"
 #include "support/zipwriter.h"
 
 #include <QDir>
@@ -361,6 +362,20 @@ TEST(TrackMapArchive, RefusesAnEntryAboveTheCap)
     ASSERT_TRUE(StateZipEntrySize(zip, 0, quint32(65) << 20));
     EXPECT_EQ(f.load(zip).Status, TrackMapLoadStatus::Failed);
     EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("x.csv"))));
+}
+
+TEST(TrackMapArchive, RefusesATrackDefinitionAboveItsCap)
+{
+    MapLoadFixture f;
+    const QString zip = f.path(QStringLiteral("m.zip"));
+    ASSERT_TRUE(WriteZip(zip, {{"x.csv", MapPointLines(4).toStdString()}, {"x.ini", "[Track]\n"}}));
+    ASSERT_TRUE(StateZipEntrySize(zip, 1, quint32(TrackDefinitionFileMaxBytes) + 1));
+    EXPECT_EQ(f.load(zip).Status, TrackMapLoadStatus::Failed);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].contains(QLatin1String("x.ini"))) << f.messages[0].toStdString();
+    EXPECT_TRUE(f.messages[0].contains(QLatin1String(" 1 MiB"))) << f.messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("x.csv"))));
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("x.ini"))));
 }
 
 TEST(TrackMapArchive, AnUpperCaseZipIsReadAsAPointFile)

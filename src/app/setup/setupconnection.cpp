@@ -7,6 +7,7 @@
 #include "app/setup/core/serveraddresses.h"
 #include "app/setup/core/setupvalues.h"
 #include "shared/apppaths.h"
+#include "ui/dialogs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -43,8 +44,14 @@ void SetComboItems(QComboBox& combo, const QStringList& items)
 
 void TfrmSetup::LoadRecentAddresses()
 {
-    if (const std::optional<QStringList> items = ReadRecentAddresses(RecentAddressesPath(services_)))
+    QString error;
+    if (const std::optional<QStringList> items = ReadRecentAddresses(RecentAddressesPath(services_), &error))
         SetComboItems(*edtAddress_, *items);
+    // Said once per run of the dialog, not at every refresh.
+    if (!error.isEmpty() && !recentAddressesRefused_) {
+        recentAddressesRefused_ = true;
+        ShowMessageBox(error, MessageIcon::Warning);
+    }
 }
 
 bool TfrmSetup::ReadServer(SetupServer& server)

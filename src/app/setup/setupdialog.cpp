@@ -56,8 +56,7 @@ TfrmSetup::TfrmSetup(SetupServices services, QWidget* parent)
 
     BuildTabs();
     pgMain_->setCurrentIndex(0);
-    // The launch button and the "Ignore $T" box of the track editor are not offered; the recent
-    // server addresses come from their file.
+    // The recent server addresses come from their file.
     LoadRecentAddresses();
     // The caption names the tab once the user changes tabs.
     connect(pgMain_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -179,6 +178,11 @@ void TfrmSetup::TabShown(QWidget* tab)
         trackEditorPage_->Fill(true);
     else if (name == u"tabDatabase")
         tabDatabaseShow();
+    else if (name == u"tabGeneral") {
+        // The 0.1 ms resolution comes with the feed: the box has nothing to set and is not shown.
+        if (QCheckBox* box = boxes_.value(QStringLiteral("ck01ms")))
+            box->hide();
+    }
 }
 
 void TfrmSetup::hideEvent(QHideEvent* event)

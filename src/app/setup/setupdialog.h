@@ -145,8 +145,6 @@ struct SetupServices
     std::function<QFont()> resultsFont;
     std::function<QFont()> liveSectionsFont;
     std::function<QFont()> announcementFont;
-    // The main window's double-buffered painting.
-    std::function<void(bool on)> setDoubleBuffered;
     // The program settings file written (the main window's ordered save).
     std::function<bool()> saveProgramSettings;
     // The input thread's server; none without an input thread.
@@ -316,7 +314,6 @@ private:
     QWidget* BuildPitStopsTab();
     QWidget* BuildTrackMapTab();
     QWidget* BuildTrackEditorTab();
-    QWidget* BuildPlaceholderTab(const char* name, const char* caption);
     // A top tab became visible: its filler.
     void TabShown(QWidget* tab);
     // setupmaps.cpp
@@ -439,6 +436,7 @@ private:
     class QPushButton* btnCancelQuery_ = nullptr;
     QLabel* lblQueryStatus_ = nullptr;
     std::optional<QString> lastCustomQuery_;
+    bool recentAddressesRefused_ = false; // the address list file was refused (said once)
     void CustomQueryFailed(const QString& message, bool cancelled);
     void ShowCustomQueryStatus();
     class QMenu* ppmDatabase_ = nullptr;

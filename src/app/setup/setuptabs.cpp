@@ -75,16 +75,6 @@ void TfrmSetup::BuildTabs()
     pgMain_->setTabVisible(gps, false);
 }
 
-QWidget* TfrmSetup::BuildPlaceholderTab(const char* name, const char* caption)
-{
-    QWidget* tab = NewTab(name);
-    auto* layout = new QVBoxLayout(tab);
-    auto* label = new QLabel(QString::fromLatin1(caption), tab);
-    label->setEnabled(false);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    return tab;
-}
-
 QLineEdit* TfrmSetup::AddEdit(QFormLayout* form, const char* name, const char* caption,
                               std::function<void(QLineEdit*)> onExit)
 {
@@ -229,11 +219,11 @@ QWidget* TfrmSetup::BuildGeneralTab()
         grid->addWidget(box, at / 2, at % 2);
         ++at;
     }
+    // Kept as the program's setting; every window here is drawn double-buffered whatever it says
+    // (its hint says so).
     connect(boxes_.value(QStringLiteral("ckDoubleBuffered")), &QCheckBox::clicked, this, [this](bool on) {
         if (services_.settings)
             services_.settings->DoubleBuffered = on;
-        if (services_.setDoubleBuffered)
-            services_.setDoubleBuffered(on);
     });
     left->addWidget(options);
     left->addWidget(AddRadio(RaceKindRadio, tab));

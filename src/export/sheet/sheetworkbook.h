@@ -5,8 +5,9 @@
 // its latest state has succeeded, so a failed save is made again by the next one.
 //
 // A file that the program did not write (it lacks the program's document property) is the user's
-// own: a save overwrites it only when the caller's confirmation says yes, and otherwise writes
-// "<name>-export.xlsx" beside it, which later saves then keep using.
+// own: a save overwrites it only when the user chose so (ChooseSaveTarget) or the caller's
+// confirmation says yes, and otherwise writes "<name>-export.xlsx" beside it, which later saves then
+// keep using.
 
 #include "export/sheet/sheetworksheet.h"
 
@@ -30,6 +31,9 @@ struct SheetWorkbookSnapshot
         QSharedDataPointer<SheetData> Data;
     };
     std::vector<Sheet> Sheets;
+    // What the file read held that a save does not write ("merged cells", "charts or pictures",
+    // "number formats" ...), each kind once; empty for a workbook the program made.
+    QStringList NotCarried;
 };
 
 // What the save thread reports back to the workbook.
@@ -77,6 +81,15 @@ public:
     QStringList SheetNames() const;
 
     bool WrittenByProgram() const { return writtenByProgram_; }
+    // What of the file read a save does not carry (see SheetWorkbookSnapshot::NotCarried).
+    const QStringList& NotCarried() const { return notCarried_; }
+    // Whether saves of a workbook the program did not write go into its own file or into the
+    // named copy has been chosen (always true for the program's own workbooks).
+    bool SaveTargetChosen() const;
+    // The user's choice: saves write the file itself (`intoFile`) or "<name>-export.xlsx".
+    void ChooseSaveTarget(bool intoFile);
+    // The file the next save writes (the choice not made yet: the copy).
+    QString SaveTargetPath() const;
     // Changed since the last successful save (a new workbook is changed until first saved).
     bool IsDirty() const;
     // The reason the last finished save failed; "" when it succeeded or none has ended.
@@ -100,6 +113,7 @@ private:
     std::shared_ptr<SheetSaveState> state_ = std::make_shared<SheetSaveState>();
     QString exportTarget_;          // the "-export" copy once chosen
     bool overwriteAllowed_ = false; // the file at path_ may be replaced
+    QStringList notCarried_;
 };
 
 // The name of the copy written beside a workbook the program did not write: "<name>-export.xlsx",

@@ -16,7 +16,7 @@ SheetWorkbook::SheetWorkbook(SheetApp& app, const QString& path) : app_(&app), p
 
 SheetWorkbook::SheetWorkbook(SheetApp& app, const QString& path, const SheetWorkbookSnapshot& contents,
                              bool writtenByProgram)
-    : app_(&app), path_(path), writtenByProgram_(writtenByProgram), loaded_(true)
+    : app_(&app), path_(path), writtenByProgram_(writtenByProgram), loaded_(true), notCarried_(contents.NotCarried)
 {
     for (const SheetWorkbookSnapshot::Sheet& sheet : contents.Sheets) {
         auto made = std::make_unique<SheetWorksheet>(*this, UniqueSheetName(sheet.Name, SheetNames()));
@@ -112,6 +112,31 @@ QString SheetExportCopyPath(const QString& path)
         if (!QFileInfo::exists(candidate) || IsProgramXlsxFile(candidate))
             return candidate;
     }
+}
+
+bool SheetWorkbook::SaveTargetChosen() const
+{
+    return writtenByProgram_ || overwriteAllowed_ || !exportTarget_.isEmpty() || !QFileInfo::exists(path_);
+}
+
+void SheetWorkbook::ChooseSaveTarget(bool intoFile)
+{
+    if (intoFile) {
+        overwriteAllowed_ = true;
+        exportTarget_.clear();
+    } else if (exportTarget_.isEmpty()) {
+        overwriteAllowed_ = false;
+        exportTarget_ = SheetExportCopyPath(path_);
+    }
+}
+
+QString SheetWorkbook::SaveTargetPath() const
+{
+    if (!exportTarget_.isEmpty())
+        return exportTarget_;
+    if (SaveTargetChosen())
+        return path_;
+    return SheetExportCopyPath(path_);
 }
 
 QString SheetWorkbook::SaveTarget(const SheetOverwriteConfirm& confirm, bool* exportCopy)

@@ -42,6 +42,7 @@ public:
             throw XlsxFault{QStringLiteral("it is not an .xlsx workbook (%1)").arg(zip_.Error())};
     }
     bool Has(const QString& name) const { return zip_.Find(name) != nullptr; }
+    const QList<ZipReader::Entry>& Entries() const { return zip_.Entries(); }
     QByteArray Part(const QString& name, uint64_t limit = 0) const
     {
         const ZipReader::Entry* entry = zip_.Find(name);
@@ -163,8 +164,12 @@ uint32_t ProgramColourOf(QStringView argb)
 }
 
 // The style of each cell format number.
-std::vector<SheetStyle> ReadStyles(const XlsxPackage& package, const QString& part)
+std::vector<SheetStyle> ReadStyles(const XlsxPackage& package, const QString& part, QStringList& notCarried)
 {
+    const auto note = [&notCarried](const char* kind) {
+        if (!notCarried.contains(QLatin1String(kind)))
+            notCarried << QString::fromLatin1(kind);
+    };
     std::vector<SheetStyle> fonts, fills, formats;
     if (part.isEmpty() || !package.Has(part))
         return formats;
@@ -181,6 +186,10 @@ std::vector<SheetStyle> ReadStyles(const XlsxPackage& package, const QString& pa
         if (token != QXmlStreamReader::StartElement)
             continue;
         const QXmlStreamAttributes a = xml.attributes();
+        if (name == QLatin1String("numFmt"))
+            note("number formats");
+        else if (list == List::Fonts && (name == QLatin1String("i") || name == QLatin1String("u")))
+            note("italic or underlined text");
         if (name == QLatin1String("fonts"))
             list = List::Fonts;
         else if (name == QLatin1String("fills"))
@@ -251,10 +260,34 @@ public:
                 Row(xml.attributes());
             else if (name == QLatin1String("c"))
                 Cell(xml);
+            else
+                NoteNotCarried(name);
         }
     }
 
+    // What of the sheet a save would not carry, by kind.
+    QStringList NotCarried;
+
 private:
+    void NoteNotCarried(QStringView name)
+    {
+        static const std::pair<const char*, const char*> kinds[] = {
+            {"mergeCell", "merged cells"},
+            {"conditionalFormatting", "conditional formats"},
+            {"dataValidation", "data validations"},
+            {"hyperlink", "hyperlinks"},
+            {"drawing", "charts or pictures"},
+            {"legacyDrawing", "comments"},
+            {"tableParts", "tables"},
+            {"autoFilter", "filters"},
+            {"sheetProtection", "sheet protection"},
+            {"pane", "frozen panes"},
+        };
+        for (const auto& [element, kind] : kinds)
+            if (name == QLatin1String(element) && !NotCarried.contains(QLatin1String(kind)))
+                NotCarried << QString::fromLatin1(kind);
+    }
+
     void Column(const QXmlStreamAttributes& a)
     {
         const int first = a.value(QLatin1String("min")).toInt();
@@ -397,9 +430,12 @@ SheetWorkbookSnapshot ReadPackage(const XlsxPackage& package, bool* writtenByPro
     const QHash<QString, XlsxRelationship> relationships = ReadRelationships(package, workbookPart);
     const std::vector<std::string> strings =
         ReadSharedStrings(package, PartOfType(relationships, QLatin1String("/sharedStrings")));
-    const std::vector<SheetStyle> styles = ReadStyles(package, PartOfType(relationships, QLatin1String("/styles")));
+    QStringList notCarried;
+    const std::vector<SheetStyle> styles =
+        ReadStyles(package, PartOfType(relationships, QLatin1String("/styles")), notCarried);
 
     SheetWorkbookSnapshot book;
+    book.NotCarried = notCarried;
     std::vector<QString> sheetParts;
     QXmlStreamReader xml(package.Part(workbookPart, uint64_t{16} << 20));
     while (!xml.atEnd()) {
@@ -425,12 +461,34 @@ SheetWorkbookSnapshot ReadPackage(const XlsxPackage& package, bool* writtenByPro
             throw XlsxFault{QStringLiteral("its sheet \"%1\" has no part").arg(book.Sheets[i].Name)};
         QXmlStreamReader sheetXml(package.Part(sheetParts[i]));
         try {
-            XlsxSheetParser(*book.Sheets[i].Data, strings, styles).Parse(sheetXml);
+            XlsxSheetParser parser(*book.Sheets[i].Data, strings, styles);
+            parser.Parse(sheetXml);
+            for (const QString& kind : parser.NotCarried)
+                if (!book.NotCarried.contains(kind))
+                    book.NotCarried << kind;
         } catch (const SheetError& e) {
             throw XlsxFault{QStringLiteral("sheet \"%1\": %2").arg(book.Sheets[i].Name, e.Message())};
         }
         CheckXml(sheetXml, sheetParts[i]);
     }
+    // Parts of the package a save does not write again.
+    static const std::pair<const char*, const char*> parts[] = {
+        {"xl/charts/", "charts or pictures"},
+        {"xl/drawings/", "charts or pictures"},
+        {"xl/media/", "charts or pictures"},
+        {"xl/chartsheets/", "chart sheets"},
+        {"xl/comments", "comments"},
+        {"xl/vbaProject", "macros"},
+        {"xl/pivotTables/", "pivot tables"},
+        {"xl/pivotCache/", "pivot tables"},
+        {"xl/tables/", "tables"},
+        {"xl/externalLinks/", "links to other workbooks"},
+    };
+    for (const ZipReader::Entry& entry : package.Entries())
+        for (const auto& [prefix, kind] : parts)
+            if (entry.Name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive) &&
+                !book.NotCarried.contains(QLatin1String(kind)))
+                book.NotCarried << QString::fromLatin1(kind);
     if (writtenByProgram)
         *writtenByProgram = CarriesProgramProperty(package);
     return book;

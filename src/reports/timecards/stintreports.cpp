@@ -23,7 +23,7 @@ StintReportServices StintServicesOf(TfrmMain& main)
     static_cast<TimeCardServices&>(services) = TimeCardServicesOf(main, GridKind::StintReport);
     QPointer<TfrmMain> owner(&main);
     services.driveTimes = [owner]() -> std::optional<DriveTimeLimits> {
-        // Nothing while the drive-times report is its start-up placeholder.
+        // Nothing without a drive-times report (a program started with only some of its windows).
         const auto* source =
             owner ? dynamic_cast<const DriveTimeSource*>(owner->Windows().Find(DispatchKey::DriveTimesReport))
                   : nullptr;

@@ -307,3 +307,54 @@ TEST(SetupColumns, TheListsEditTheResultsGridsColumnsAtOnce)
     dialog.findChild<QPushButton*>(QStringLiteral("btnAddCustomField"))->click();
     EXPECT_EQ(program.kit.dialogs.messages.last(), QStringLiteral("Select Section"));
 }
+
+TEST(SetupColumns, AfterACodeAddedTwiceTheMoveButtonsMoveTheColumnTheListShows)
+{
+    ConnectionProgram program;
+    ASSERT_TRUE(program.Start());
+    AppSettings& settings = program.kit.main->Settings();
+    settings.ResultsColumns = {{"P", 30}, {"Nr", 40}, {"Laps", 50}};
+    FindResultsGrid(*program.kit.main)->ApplyColumns(false);
+    TfrmSetup& dialog = program.Dialog();
+    dialog.show();
+    auto* selected = dialog.findChild<QListWidget*>(QStringLiteral("lbxSelected"));
+    // The same per-section code twice, then the dialog shown again (its refresh).
+    for (int twice = 0; twice < 2; ++twice) {
+        dialog.findChild<QComboBox*>(QStringLiteral("cbxFieldType"))->setEditText(QStringLiteral("BS_"));
+        dialog.findChild<QComboBox*>(QStringLiteral("cbxFieldSection"))->setEditText(QStringLiteral("S1"));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnAddCustomField"))->click();
+    }
+    dialog.hide();
+    dialog.show();
+    const auto titles = [&] {
+        QStringList list;
+        for (const ColumnSetting& column : std::as_const(settings.ResultsColumns))
+            list << column.Title;
+        return list;
+    };
+    ASSERT_EQ(titles(), (QStringList{"P", "Nr", "Laps", "BS_S1", "BS_S1"}));
+    ASSERT_EQ(selected->count(), 4);
+    const auto move = [&](int row, const char* button) {
+        selected->setCurrentRow(row);
+        dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    };
+    settings.ResultsColumns.move(0, 4); // the first column to the end: P after the two BS_S1
+    FindResultsGrid(*program.kit.main)->ApplyColumns(false);
+    dialog.hide();
+    dialog.show();
+    ASSERT_EQ(titles(), (QStringList{"Nr", "Laps", "BS_S1", "BS_S1", "P"}));
+    ASSERT_EQ(selected->count(), 4); // Nr, Laps, BS_S1, P
+    // "P" up: its column goes before the first BS_S1, the one its neighbour entry stands for.
+    move(3, "btnUP");
+    EXPECT_EQ(titles(), (QStringList{"Nr", "Laps", "P", "BS_S1", "BS_S1"}));
+    EXPECT_EQ(selected->currentRow(), 2);
+    EXPECT_EQ(selected->currentItem()->text(), QStringLiteral("P"));
+    move(0, "btnDown");
+    EXPECT_EQ(titles(), (QStringList{"Laps", "Nr", "P", "BS_S1", "BS_S1"}));
+    EXPECT_EQ(selected->currentItem()->text(), QStringLiteral("Nr"));
+    QStringList shown;
+    for (int row = 0; row < selected->count(); ++row)
+        shown << selected->item(row)->text();
+    EXPECT_EQ(shown, (QStringList{"Laps", "Nr", "P", "BS_S1"}));
+    EXPECT_EQ(FindResultsGrid(*program.kit.main)->Grid().ColumnCount(), 5);
+}

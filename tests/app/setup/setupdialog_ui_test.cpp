@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -134,6 +135,23 @@ TEST(SetupDialog, IsMadeHiddenOpensFromTheMenusAndNamesTheTabInItsCaption)
     program.Main().Item(QStringLiteral("mnuTrackEditor"))->trigger();
     EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("tabTrackEditor"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Settings - Track Editor"));
+}
+
+TEST(SetupDialog, TheGeneralTabHidesTheTenthMillisecondBoxAndSaysTheDoubleBufferBoxChangesNothing)
+{
+    SetupProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmSetup& dialog = program.Dialog();
+    program.Main().Item(QStringLiteral("mnuConfig"))->trigger();
+    ASSERT_EQ(dialog.Pages()->currentWidget()->objectName(), QStringLiteral("tabGeneral"));
+    EXPECT_FALSE(program.Box("ck01ms")->isVisible());
+    EXPECT_TRUE(program.Box("ckDoubleBuffered")->isVisible());
+    EXPECT_TRUE(program.Box("ckDoubleBuffered")->toolTip().contains(QLatin1String("changes nothing")));
+    // Shown again from another tab: still hidden.
+    QTabBar* tabs = dialog.Pages()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    EXPECT_FALSE(program.Box("ck01ms")->isVisible());
 }
 
 TEST(SetupDialog, EveryCopyAndApplyBoxSetsItsItemAndAppliesIt)

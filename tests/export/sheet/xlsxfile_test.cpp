@@ -368,55 +368,11 @@ TEST(XlsxFile, ASaveIntoAFolderThatCannotTakeFilesFailsAndLeavesNothing)
     EXPECT_TRUE(kept.IsDirty());
 }
 
-// A small workbook as another program writes it: shared texts, a formula, a number, two sheets.
-ZipEntries ForeignWorkbook()
-{
-    return {
-        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types "
-                                "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\"?><Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-         "<sheet name=\"Budget\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Notes\" sheetId=\"2\" "
-         "r:id=\"rId2\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\"?><Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"/xl/worksheets/notes.xml\"/>"
-         "<Relationship Id=\"rId3\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
-         "Target=\"sharedStrings.xml\"/></Relationships>"},
-        {"xl/sharedStrings.xml",
-         "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<si><t>Item</t></si><si><r><t>Ti</t></r><r><rPr><b/></rPr><t>res</t></r></si>"
-         "<si><t>P\xC3\xA9rez_x000D_</t></si></sst>"},
-        {"xl/worksheets/sheet1.xml",
-         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
-         "<row r=\"3\"><c r=\"A3\"><v>1200.5</v></c><c r=\"B3\"><f>A3*2</f><v>2401</v></c>"
-         "<c r=\"C3\" t=\"s\"><v>2</v></c><c t=\"inlineStr\"><is><t>next</t></is></c>"
-         "<c r=\"E3\" t=\"b\"><v>1</v></c></row></sheetData></worksheet>"},
-        {"xl/worksheets/notes.xml",
-         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<sheetData/></worksheet>"},
-    };
-}
-
 TEST(XlsxFile, AWorkbookOfAnotherProgramIsReadAndOnlyOverwrittenWhenConfirmed)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("theirs.xlsx");
-    ASSERT_TRUE(WriteZip(path, ForeignWorkbook()));
+    ASSERT_TRUE(WriteZip(path, ForeignXlsxEntries()));
     const QByteArray original = FileBytes(path);
 
     SheetApp app;
@@ -450,11 +406,46 @@ TEST(XlsxFile, AWorkbookOfAnotherProgramIsReadAndOnlyOverwrittenWhenConfirmed)
     EXPECT_TRUE(reader.Open(first.Target).WrittenByProgram());
 }
 
+TEST(XlsxFile, AWorkbookOfAnotherProgramNamesWhatASaveWouldNotCarryAndKeepsTheChosenTarget)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("theirs.xlsx");
+    ZipEntries entries = ForeignXlsxEntries();
+    for (auto& [name, bytes] : entries)
+        if (name == "xl/worksheets/sheet1.xml")
+            bytes.replace(bytes.find("</sheetData>"), 12,
+                          "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>");
+    entries.push_back({"xl/charts/chart1.xml", "<c:chartSpace/>"});
+    ASSERT_TRUE(WriteZip(path, entries));
+    SheetApp app;
+    SheetWorkbook& book = app.Open(path);
+    EXPECT_EQ(book.NotCarried(), (QStringList{"merged cells", "charts or pictures"}));
+    EXPECT_FALSE(book.SaveTargetChosen());
+    EXPECT_EQ(QFileInfo(book.SaveTargetPath()).fileName(), "theirs-export.xlsx");
+    book.ChooseSaveTarget(true);
+    EXPECT_TRUE(book.SaveTargetChosen());
+    EXPECT_EQ(book.SaveTargetPath(), path);
+    book.Sheet(1)->SetText(9, 1, "ours");
+    // Chosen: no confirmation is asked, the file itself is written.
+    EXPECT_EQ(book.Save([](const QString&) {
+                      ADD_FAILURE() << "asked";
+                      return false;
+                  })
+                  .Target,
+              path);
+    app.Flush();
+    EXPECT_TRUE(IsProgramXlsxFile(path));
+    // A workbook the program made has nothing to choose.
+    SheetWorkbook& ours = app.Open(dir.filePath("ours.xlsx"));
+    EXPECT_TRUE(ours.SaveTargetChosen());
+    EXPECT_TRUE(ours.NotCarried().isEmpty());
+}
+
 TEST(XlsxFile, AConfirmedOverwriteReplacesTheOtherProgramsWorkbook)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("theirs.xlsx");
-    ASSERT_TRUE(WriteZip(path, ForeignWorkbook()));
+    ASSERT_TRUE(WriteZip(path, ForeignXlsxEntries()));
     SheetApp app;
     SheetWorkbook& book = app.Open(path);
     book.Sheet(2)->SetText(1, 1, "ours now");
@@ -472,18 +463,18 @@ TEST(XlsxFile, AConfirmedOverwriteReplacesTheOtherProgramsWorkbook)
 
 TEST(XlsxFile, DamagedOrForeignFilesAreRefusedNamingTheFileAndLeftUntouched)
 {
-    ZipEntries badXml = ForeignWorkbook();
+    ZipEntries badXml = ForeignXlsxEntries();
     badXml[4].second = "<sst><si><t>broken</si>";
-    ZipEntries badReference = ForeignWorkbook();
+    ZipEntries badReference = ForeignXlsxEntries();
     badReference[5].second =
         "<worksheet><sheetData><row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>";
-    ZipEntries badShared = ForeignWorkbook();
+    ZipEntries badShared = ForeignXlsxEntries();
     badShared[5].second =
         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>9</v></c></row></sheetData></worksheet>";
-    ZipEntries badNumber = ForeignWorkbook();
+    ZipEntries badNumber = ForeignXlsxEntries();
     badNumber[5].second = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>abc</v></c></row></sheetData></worksheet>";
     ZipEntries noWorkbook = {{"hello.txt", "hello"}};
-    ZipEntries huge = ForeignWorkbook();
+    ZipEntries huge = ForeignXlsxEntries();
     huge[5].second = "<worksheet>" + std::string(3u << 20, ' ') + "</worksheet>";
     const struct
     {

@@ -1,5 +1,6 @@
 #include "app/core/appsettings.h"
 #include "model/competitorregistry.h"
+#include "model/fueleconomyfile.h"
 #include "model/racemodel.h"
 #include "reports/pitfuel/core/pitstopsform.h"
 #include "shared/inifile.h"
@@ -272,16 +273,23 @@ TEST(PitStopsForm, AFileThatCannotBeImportedChangesNothing)
     ASSERT_TRUE(kit.WriteCsv(QStringLiteral("empty.csv"), ""));
     ASSERT_TRUE(kit.WriteCsv(QStringLiteral("novalid.csv"), "Car,Green\n=1,3\n"));
     ASSERT_TRUE(kit.WriteCsv(QStringLiteral("nocar.csv"), "Driver,Green\nIto,3\n"));
+    // A list larger than FuelEconomy.ini may be, which would leave the fuel file unread.
+    QByteArray longList = "CLS,CAR,DRIVER,GREEN(MPG),YELLOW(MPG),CAPACITY\r\n";
+    for (int car = 1; longList.size() <= FuelEconomyFileMaxBytes; ++car)
+        longList += "GTD," + QByteArray::number(car) + ",Driver,3.25,7.0,18.5\r\n";
+    ASSERT_TRUE(kit.WriteCsv(QStringLiteral("long.csv"), longList));
     PitStopsForm form = kit.Form();
     form.Show();
     const QList<FuelEconomyRow> rows = form.Rows;
-    for (const char* name : {"missing.csv", "empty.csv", "novalid.csv", "nocar.csv"}) {
+    for (const char* name : {"missing.csv", "empty.csv", "novalid.csv", "nocar.csv", "long.csv"}) {
         kit.messages.clear();
         EXPECT_FALSE(form.Import(kit.Csv(QString::fromLatin1(name)))) << name;
         ASSERT_EQ(kit.messages.size(), 1) << name;
         EXPECT_TRUE(kit.messages.first().endsWith(QStringLiteral("Nothing was imported."))) << name;
         EXPECT_EQ(form.Rows.size(), rows.size()) << name;
     }
+    EXPECT_TRUE(kit.messages.first().contains(QStringLiteral("long.csv is larger than 256 KiB")))
+        << kit.messages.first().toStdString();
 }
 
 // --- The other controls ---------------------------------------------------------------------------

@@ -212,10 +212,22 @@ std::optional<int> ColumnEditor::Move(ColumnLayout& layout, ColumnLists& lists, 
     const int to = row + by;
     if (row < 0 || row >= lists.Selected.size() || to < 0 || to >= lists.Selected.size())
         return std::nullopt;
-    lists.Selected.move(row, to);
-    if (row < layout.size() && to < layout.size())
-        layout.move(row, to);
-    return to;
+    // An entry stands for the first column of its title (a code may be a column twice, the list
+    // holds it once): that column goes to the place of the neighbour entry's first column.
+    const int moved = IndexOfTitle(layout, lists.Selected.at(row));
+    const int neighbour = IndexOfTitle(layout, lists.Selected.at(to));
+    if (moved < 0 || neighbour < 0) {
+        lists.Selected.move(row, to);
+        return to;
+    }
+    layout.move(moved, neighbour);
+    // The list as the columns now stand.
+    lists.Selected.clear();
+    for (const ColumnSetting& column : std::as_const(layout))
+        if (!column.Title.isEmpty() && !lists.Selected.contains(column.Title))
+            lists.Selected.append(column.Title);
+    const qsizetype now = lists.Selected.indexOf(layout.at(neighbour).Title);
+    return now >= 0 ? int(now) : to;
 }
 
 std::optional<QString> TopLapsCode(const QString& boxText)

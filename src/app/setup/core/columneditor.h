@@ -36,8 +36,10 @@ public:
     // Removes the column of Selected row `row`; a catalogue code goes back to Available at its
     // catalogue place among the codes there. False (nothing) for no row.
     bool Remove(ColumnLayout& layout, ColumnLists& lists, int row) const;
-    // Moves Selected row `row` (and its column with its width) by -1 or +1; the new row, or none
-    // when the move is not possible (first up, last down, no row).
+    // Moves Selected row `row` by -1 or +1: the first column of its title (the one the entry
+    // stands for, with its width) goes to the place of the first column of the neighbour entry,
+    // and Selected follows the columns. The entry's new row, or none when the move is not possible
+    // (first up, last down, no row).
     static std::optional<int> Move(ColumnLayout& layout, ColumnLists& lists, int row, int by);
 
 private:

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 std::optional<int> ReadServerPort(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -50,21 +52,34 @@ QStringList UpdateRecentAddresses(QStringList items, const QString& address)
     items.prepend(address);
     if (at < 0)
         return items;
-    for (qsizetype i = 1; i < items.size();) {
+    // One pass over the list: every copy of the address below the top and every empty line go.
+    qsizetype kept = 1;
+    for (qsizetype i = 1; i < items.size(); ++i) {
         if (items.at(i) == address || items.at(i).isEmpty())
-            items.removeAt(i);
-        else
-            ++i;
+            continue;
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
     }
+    items.resize(kept);
     return items;
 }
 
-std::optional<QStringList> ReadRecentAddresses(const QString& path)
+std::optional<QStringList> ReadRecentAddresses(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), RecentAddressesMaxBytes) + 1);
+    if (bytes.size() > RecentAddressesMaxBytes) {
+        if (error)
+            *error = QStringLiteral("%1 is larger than %2 KiB and is not read; the list starts anew when an "
+                                    "address is used.")
+                         .arg(QString::fromLatin1(RecentAddressesFileName))
+                         .arg(RecentAddressesMaxBytes >> 10);
+        return std::nullopt;
+    }
+    QString text = QString::fromUtf8(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList items = text.split(QLatin1Char('\n'));
     // The last line end closes the last line.

@@ -10,6 +10,8 @@
 #include <optional>
 
 inline constexpr const char* RecentAddressesFileName = "ServerAddress.txt";
+// The largest list file read: some thousands of addresses.
+inline constexpr qint64 RecentAddressesMaxBytes = qint64(64) << 10;
 
 // A port typed as a whole number from 1 to 65535; none otherwise.
 std::optional<int> ReadServerPort(const QString& text);
@@ -22,7 +24,8 @@ bool IsServerAddress(const QString& text);
 // (exact) and every empty line below goes. An empty address changes nothing.
 QStringList UpdateRecentAddresses(QStringList items, const QString& address);
 
-// The list from the file; none when the file does not exist or cannot be read.
-std::optional<QStringList> ReadRecentAddresses(const QString& path);
+// The list from the file; none when the file does not exist, cannot be read or is larger than
+// RecentAddressesMaxBytes (then `error`, when given, says so).
+std::optional<QStringList> ReadRecentAddresses(const QString& path, QString* error = nullptr);
 // Writes the list whole (a half-written file never replaces the old one); false when it failed.
 bool WriteRecentAddresses(const QString& path, const QStringList& items);

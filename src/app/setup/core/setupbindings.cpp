@@ -82,7 +82,8 @@ const Hint Hints[] = {
      "Display Deltas as % instead of time or speed. Setting used in F1 - Best Splits and F4 - Best Lap reports"},
     {"ckLockDocking", "Disable docking and undocking"},
     {"rdoTimeDistance", "Set the type of race, if it's a Timed race, Distance race, or whichever is shorter."},
-    {"ckDoubleBuffered", "enable double buffered draw to improve appearance"},
+    {"ckDoubleBuffered", "enable double buffered draw to improve appearance. Every window of this program is drawn "
+                         "double-buffered: the box changes nothing."},
     {"edtHighlightCar", "Highlight comma delimited list of cars in reports. First car listed is the Team car, others "
                         "are highlighted in the reports using the Follow Cars Color."},
     {"edtRowsToShade", "Number of rows to group for shading."},

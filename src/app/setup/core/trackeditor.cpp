@@ -1,8 +1,8 @@
 #include "app/setup/core/trackeditor.h"
 
 #include "model/crossingprocessing.h"
-#include "model/trackrebuild.h"
 #include "model/tracklookups.h"
+#include "model/trackrebuild.h"
 #include "shared/gaptext.h"
 #include "shared/inifile.h"
 #include "shared/numberformat.h"
@@ -124,10 +124,10 @@ const QStringList& TimelineTitles()
 
 const QStringList& SectionTitles()
 {
-    static const QStringList titles{
-        QStringLiteral("SEC"),    QStringLiteral("ALIAS"), QStringLiteral("START"), QStringLiteral("END"),
-        QStringLiteral("Length"), QStringLiteral("MinTime"), QStringLiteral("PHY"), QStringLiteral("LOG"),
-        QStringLiteral("SPD"),    QStringLiteral("PIT"),   QStringLiteral("INT"),   QStringLiteral("CUS")};
+    static const QStringList titles{QStringLiteral("SEC"), QStringLiteral("ALIAS"),  QStringLiteral("START"),
+                                    QStringLiteral("END"), QStringLiteral("Length"), QStringLiteral("MinTime"),
+                                    QStringLiteral("PHY"), QStringLiteral("LOG"),    QStringLiteral("SPD"),
+                                    QStringLiteral("PIT"), QStringLiteral("INT"),    QStringLiteral("CUS")};
     return titles;
 }
 
@@ -165,8 +165,7 @@ QList<TrackGridRow> SectionRows(RaceModel& model, TrackUnit unit)
         row[SectionStart] = section.StartLine;
         row[SectionEnd] = section.EndLine;
         row[SectionLength] = SectionLengthText(section.Length, unit);
-        row[SectionMinTime] =
-            FormatFixedPoint(model.MinimumSectionTimes.at(i).SectionTime / 1000.0 / divisor, 15, 4);
+        row[SectionMinTime] = FormatFixedPoint(model.MinimumSectionTimes.at(i).SectionTime / 1000.0 / divisor, 15, 4);
         const char16_t letters[] = {u'S', u'L', u'T', u'P', u'I', u'C'};
         for (int k = 0; k < 6; ++k)
             row[SectionPhysical + k] = SectionKindHas(section, letters[k]) ? Yes : QString();
@@ -208,8 +207,7 @@ TrackEditorBoxes TrackEditorBoxesOf(const RaceModel& model)
     const TTrackData& track = model.TrackModel;
     TrackEditorBoxes boxes;
     const double length = model.CurrentSession.TrackLength;
-    boxes.TrackLength =
-        FormatFixedPoint(model.CurrentSession.Metric ? length * MetresPerMile / 1000.0 : length, 15, 4);
+    boxes.TrackLength = FormatFixedPoint(model.CurrentSession.Metric ? length * MetresPerMile / 1000.0 : length, 15, 4);
     boxes.StartLine = track.StartLine;
     boxes.SFLine = track.SFLine;
     boxes.PitSFLine = track.PitSFLine;
@@ -302,7 +300,7 @@ int SaveTrackEdits(RaceModel& model, QList<TrackGridRow>& rows, const TrackEdito
         section.EndDistance = -1;
     }
     if (const QString file = TrackDefinitionFileName(model); !file.isEmpty()) {
-        IniFile definition(file);
+        IniFile definition(file, IniFile::Mode::Buffered, TrackDefinitionFileMaxBytes);
         WriteSectionAliases(model, definition);
         if (!definition.UpdateFile())
             model.DebugLog.writeLine(QStringLiteral("Track editor: could not write ") + file);
@@ -314,8 +312,7 @@ int SaveTrackEdits(RaceModel& model, QList<TrackGridRow>& rows, const TrackEdito
     return -1;
 }
 
-CustomSection MakeCustomSection(RaceModel& model, const QString& name, const QString& startLine,
-                                const QString& endLine)
+CustomSection MakeCustomSection(RaceModel& model, const QString& name, const QString& startLine, const QString& endLine)
 {
     CustomSection made;
     TSectionData& section = made.Section;
@@ -375,7 +372,8 @@ bool ApplyTimelinesToSections(RaceModel& model)
     QList<TTimeLine> lines = track.TimeLines;
     std::stable_sort(lines.begin(), lines.end(),
                      [](const TTimeLine& a, const TTimeLine& b) { return a.Distance < b.Distance; });
-    const auto first = std::find_if(lines.cbegin(), lines.cend(), [](const TTimeLine& line) { return !line.IsPitLine; });
+    const auto first =
+        std::find_if(lines.cbegin(), lines.cend(), [](const TTimeLine& line) { return !line.IsPitLine; });
     if (first == lines.cend())
         return false;
     track.TimeLines = lines;

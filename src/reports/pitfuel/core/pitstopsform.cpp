@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <limits>
@@ -224,6 +225,8 @@ void PitStopsForm::ShowFields()
     TSessionInfo& session = model.CurrentSession;
     {
         const FuelEconomyFile file(model.DefaultFuelCapacity, FuelFileName());
+        if (const QString error = file.ReadError(); !error.isEmpty())
+            Message(error + QStringLiteral(" The built-in fuel economies are shown."));
         const QString green = file.DefaultEconomyText(true, kFormGreenDefault);
         const QString yellow = file.DefaultEconomyText(false, kFormYellowDefault);
         if (Metric()) {
@@ -581,7 +584,8 @@ bool PitStopsForm::Export(const QString& fileName)
 
 bool PitStopsForm::Import(const QString& fileName)
 {
-    const CsvImportText text = ReadCsvImportFile(fileName);
+    // The list goes into FuelEconomy.ini: a file larger than that file may be is refused whole.
+    const CsvImportText text = ReadCsvImportFile(fileName, FuelEconomyFileMaxBytes);
     if (!text.Error.isEmpty()) {
         Message(text.Error + QStringLiteral(" Nothing was imported."));
         return false;
@@ -597,19 +601,24 @@ bool PitStopsForm::Import(const QString& fileName)
         return false;
     }
     const bool metric = Metric();
+    // The first row of each car number, looked up by key: a long list imports in time linear in it.
+    QHash<QString, qsizetype> rowOfNumber;
+    rowOfNumber.reserve(Rows.size() + import.Rows.size());
+    for (qsizetype i = Rows.size() - 1; i >= 0; --i)
+        rowOfNumber.insert(Rows.at(i).Number, i);
     for (const FuelImportRow& imported : import.Rows) {
-        auto found = std::find_if(Rows.begin(), Rows.end(),
-                                  [&](const FuelEconomyRow& row) { return row.Number == imported.Number; });
-        if (found == Rows.end()) {
+        qsizetype at = rowOfNumber.value(imported.Number, -1);
+        if (at < 0) {
             FuelEconomyRow row;
             row.Number = imported.Number;
             row.Green = Texts.Green;
             row.Yellow = Texts.Yellow;
             row.Capacity = Texts.Capacity;
             Rows << row;
-            found = Rows.end() - 1;
+            at = Rows.size() - 1;
+            rowOfNumber.insert(imported.Number, at);
         }
-        FuelEconomyRow& row = *found;
+        FuelEconomyRow& row = Rows[at];
         if (row.Driver.isEmpty() && !imported.Driver.isEmpty())
             row.Driver = row.ImportedDriver = imported.Driver;
         if (row.ClassName.isEmpty() && !imported.ClassName.isEmpty())

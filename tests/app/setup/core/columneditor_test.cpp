@@ -193,6 +193,28 @@ TEST(ServerAddresses, TheListFileIsUtf8WithCrLfAndAMissingFileReadsAsNone)
     EXPECT_EQ(ReadRecentAddresses(path), (QStringList{"10.0.0.9", "", "timing.example.com"}));
 }
 
+TEST(ServerAddresses, AListFileAboveItsCapIsNotReadAndALongListIsCleanedInOnePass)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ServerAddress.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(int(RecentAddressesMaxBytes) + 1, '\n'));
+    file.close();
+    QString error;
+    EXPECT_EQ(ReadRecentAddresses(path, &error), std::nullopt);
+    EXPECT_TRUE(error.contains(QLatin1String("ServerAddress.txt"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("64 KiB"))) << error.toStdString();
+
+    // Many empty lines and copies below the address used: all go, the others keep their order.
+    QStringList items{"10.0.0.5"};
+    for (int i = 0; i < 200000; ++i)
+        items << (i % 1000 == 0 ? QStringLiteral("10.0.0.9") : QString());
+    items << "10.0.0.7";
+    EXPECT_EQ(UpdateRecentAddresses(items, QStringLiteral("10.0.0.9")),
+              (QStringList{"10.0.0.9", "10.0.0.5", "10.0.0.7"}));
+}
+
 TEST(ServerAddresses, PortsAndAddressesThatCannotBeDialledAreRefused)
 {
     struct PortCase
