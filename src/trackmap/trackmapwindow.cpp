@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -959,6 +960,28 @@ void TfrmCarTracker::DockMap()
     } else {
         show();
     }
+    // The map now draws on another image: the windows linked to it follow.
+    if (services_.MapPlaced)
+        services_.MapPlaced();
+}
+
+void TfrmCarTracker::moveEvent(QMoveEvent* event)
+{
+    AnalysisWindowFrame::moveEvent(event);
+    if (services_.MapPlaced)
+        services_.MapPlaced();
+}
+
+bool TfrmCarTracker::event(QEvent* event)
+{
+    const bool handled = AnalysisWindowFrame::event(event);
+    // Docked into a dock site or floated out of one: the linked windows follow once it is placed.
+    if (event->type() == QEvent::ParentChange && services_.MapPlaced)
+        QTimer::singleShot(0, this, [this] {
+            if (services_.MapPlaced)
+                services_.MapPlaced();
+        });
+    return handled;
 }
 
 void TfrmCarTracker::showEvent(QShowEvent* event)
@@ -984,14 +1007,6 @@ void TfrmCarTracker::showEvent(QShowEvent* event)
         mapFile_ != Model().MapFileName)
         LoadTrackMapFile(Model().MapFileName);
     FormResize();
-}
-
-void TfrmCarTracker::moveEvent(QMoveEvent* event)
-{
-    AnalysisWindowFrame::moveEvent(event);
-    // The custom windows linked to the map keep their place beside it.
-    if (isWindow() && services_.FollowTrackMap)
-        services_.FollowTrackMap();
 }
 
 void TfrmCarTracker::hideEvent(QHideEvent* event)
@@ -1115,12 +1130,6 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
             splits->UpdateMenus(true);
     };
     services.PrimaryMap = [owner] { return owner ? PrimaryTrackMap(*owner) : nullptr; };
-    services.FollowTrackMap = [owner] {
-        if (owner)
-            for (AnalysisWindow* window : owner->Windows().Group(WindowGroup::CustomWindows))
-                if (auto* custom = dynamic_cast<TfrmCustomWindow*>(window); custom && custom->isVisible())
-                    custom->FollowTrackMap();
-    };
     services.UnstickCars = [owner] {
         if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr)
             commands->mnuUnstickCarsClick();
@@ -1140,6 +1149,11 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
             item->trigger();
     };
     if (kind == MapWindowKind::Main) {
+        services.MapPlaced = [owner] {
+            if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr;
+                commands && commands->hooks.followMainMap)
+                commands->hooks.followMainMap();
+        };
         services.PanelImage = main.imgTrackmap;
         services.RestyleMainCarsInPit = [owner](const QFont& font, uint32_t pitColour) {
             if (ResultsGridPart* grid = owner ? FindResultsGrid(*owner) : nullptr)

@@ -42,6 +42,7 @@ class QActionGroup;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMoveEvent;
 class QPrinter;
 class PrintCanvas;
 class QTimer;
@@ -100,9 +101,6 @@ struct TrackMapWindowServices
     std::function<void(bool vsP1)> SetMainVsP1;
     // The main window brings its custom windows to the front (a map became stay-on-top).
     std::function<void()> BringCustomWindowsToFront;
-    // Every custom window linked to the track map keeps its offset to the main map's image (a map
-    // window moved).
-    std::function<void()> FollowTrackMap;
     // The main map (Load Map of another window loads it there too).
     std::function<TfrmCarTracker*()> PrimaryMap;
     // The main window's commands that the map shares: Unstick Cars, Set Team Car.
@@ -114,6 +112,8 @@ struct TrackMapWindowServices
     std::function<void()> ShowPostPitSettings;
     // "Legend": the map legend window.
     std::function<void()> ShowLegend;
+    // Main map only: the map moved, docked or floated (the windows linked to it follow).
+    std::function<void()> MapPlaced;
 };
 
 class TfrmCarTracker : public AnalysisWindowFrame
@@ -328,8 +328,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
