@@ -3,6 +3,8 @@
 
 #include "app/core/announcementboard.h"
 #include "app/core/optioncommands.h"
+#include "app/core/programsettingsstore.h"
+#include "app/core/settingskeys.h"
 #include "app/mainwindow.h"
 #include "feed/exchange/getsessionclient.h"
 #include "feed/exchange/logupload.h"
@@ -14,6 +16,7 @@
 #include "feed/serverconnectionsettings.h"
 #include "feed/timingserverconnection.h"
 #include "model/racemodel.h"
+#include "shared/inifile.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -95,6 +98,14 @@ void TfrmMain::ConnectRelay()
     relay_->hooks.settingsChanged = [this](const RelayServer::Settings& changed) {
         settings_.RelayAddress = changed.Address;
         settings_.RelayPort = changed.Port;
+        // The closing save keeps the key as it finds it: a new list is written at once.
+        if (settings_.RelayAllowedPeers != changed.AllowedPeers) {
+            settings_.RelayAllowedPeers = changed.AllowedPeers;
+            IniFile ini(ProgramSettingsFile(), IniFile::Mode::Direct);
+            if (!ini.WriteString(SettingsSection::RelayServer, SettingsKey::AllowedPeers, changed.AllowedPeers))
+                model_.DebugLog.writeLine(QStringLiteral("*** Relay Server: AllowedPeers not saved: ") +
+                                          ini.ErrorString());
+        }
     };
     connect(item, &QAction::triggered, this, [this] { toggleRelayServer(true); });
     // The input thread hands its received lines over on its own thread; the relay takes them to

@@ -19,8 +19,8 @@
 #include "app/windowmanager.h"
 #include "app/windowset.h"
 #include "export/csvimporter.h"
-#include "export/quickprint.h"
 #include "export/excelinterface.h"
+#include "export/quickprint.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/replay/replayloop.h"
@@ -204,5 +204,4 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallLinearMap(main);
     InstallMapLegend(main);
     InstallPostPitCar(main);
-    // No relay server yet: replay.hooks.relayLines stays unset (it fills it beside SetRelayLines).
 }

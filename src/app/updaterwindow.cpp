@@ -2,6 +2,8 @@
 
 #include "app/mainwindow.h"
 #include "app/windowset.h"
+#include "feed/decodersettings.h"
+#include "feed/tallyrig.h"
 #include "shared/apppaths.h"
 #include "shared/httpsdownloader.h"
 #include "shared/platform/fileversion.h"
@@ -66,9 +68,11 @@ TOrvaneUpdater::TOrvaneUpdater(HttpsDownloader& http, const QStringList& argumen
     labApplicationVersion = UpdaterValueLabel(this, "labApplicationVersion");
     labDeveloper = UpdaterValueLabel(this, "labDeveloper");
     labCopyright = UpdaterValueLabel(this, "labCopyright");
+    labDecoderSwitches = UpdaterValueLabel(this, "labDecoderSwitches");
     const QList<QPair<const char*, QLabel*>> rows = {
-        {"Application", labApplicationName}, {"Title", labApplicationTItle}, {"Executable", labApplicationExe},
-        {"Version", labApplicationVersion},  {"Developer", labDeveloper},    {"Copyright", labCopyright},
+        {"Application", labApplicationName},      {"Title", labApplicationTItle}, {"Executable", labApplicationExe},
+        {"Version", labApplicationVersion},       {"Developer", labDeveloper},    {"Copyright", labCopyright},
+        {"Decoder switches", labDecoderSwitches},
     };
     for (int row = 0; row < rows.size(); ++row) {
         grid->addWidget(new QLabel(QString::fromLatin1(rows[row].first), this), row, 0);
@@ -142,6 +146,8 @@ void TOrvaneUpdater::FillVersionInfo()
     labApplicationExe->setText(exe);
     labDeveloper->setText(VersionItem(listing, QStringLiteral("Company Name")));
     labCopyright->setText(VersionItem(listing, QStringLiteral("Copyright")));
+    if (DecoderSwitchStates)
+        labDecoderSwitches->setText(DecoderSwitchStates());
     const QString version = VersionItem(listing, QStringLiteral("File Version")).trimmed();
     if (updater_.currentversion.isEmpty())
         updater_.currentversion = version;
@@ -252,6 +258,10 @@ void InstallUpdaterWindow(TfrmMain& main)
             httpOwner = http;
         }
         auto* window = new TOrvaneUpdater(*http, owner->Arguments(), parent);
+        window->DecoderSwitchStates = [owner] {
+            TTallyrig* decoder = owner ? owner->Decoder() : nullptr;
+            return decoder ? TallyrigSwitchStates(decoder->Switches) : QStringLiteral("N/A");
+        };
         if (httpOwner)
             httpOwner->setParent(window);
         window->setObjectName(entry.ObjectName);

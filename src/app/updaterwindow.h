@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class HttpsDownloader;
 class QPlainTextEdit;
 class TfrmMain;
@@ -28,12 +30,17 @@ public:
 
     ProgramUpdater& Updater() { return updater_; }
 
+    // Reads the decoder's switch states for the window's switch line at each show (unset: "N/A").
+    std::function<QString()> DecoderSwitchStates;
+
     QLabel* labApplicationName = nullptr;
     QLabel* labApplicationTItle = nullptr;
     QLabel* labApplicationExe = nullptr;
     QLabel* labApplicationVersion = nullptr;
     QLabel* labDeveloper = nullptr;
     QLabel* labCopyright = nullptr;
+    // The states of the decoder's 26 message switches in their order, "01" checked, "00" clear.
+    QLabel* labDecoderSwitches = nullptr;
     QLabel* labConnectionState = nullptr;
     QPushButton* btnCheckUpdate = nullptr;
     QPushButton* btnDownloadUpdate = nullptr;

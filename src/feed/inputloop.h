@@ -298,7 +298,7 @@ signals:
     // maps step aside and the main window comes to the front, then all is put back.
     void newSessionPromptStarting();
     void newSessionPromptEnded();
-    // ClearData begins (the track map pauses and rebuilds its picture, graph windows clear their
+    // ClearData begins (the track map pauses and rebuilds its picture, extra graph windows clear their
     // cars) and ends (grids blanked, the live sections grid back to 5 rows, the map redraws and
     // with `fromCommand` reloads its map file, analysis tables, the timeline audit, the line chart
     // and the spreadsheet export's lap counters are reset).

@@ -3,7 +3,9 @@
 #include "model/sessionrecords.h"
 #include "shared/filenames.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -12,6 +14,38 @@ const QChar kSeparator(0xA6);
 QString DateText(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A file name may hold 255 bytes; "_99" of a numbered log must still fit after it.
+constexpr qsizetype kLogNameBytes = 255 - 3;
+
+qsizetype NameBytes(const QString& name)
+{
+    return QFile::encodeName(name).size();
+}
+
+// `head` + `tail` made safe, with the end of `head` cut off as far as the whole fits in a file
+// name. The run time that File > New > "Logfile" adds to the run name ("(2024-05-26_140309)")
+// is kept at the end of `head` where it stands there, as the tail (date and extension) is.
+QString FittedLogName(const QString& head, const QString& tail)
+{
+    const QString whole = SafeFileName(head + tail);
+    if (NameBytes(whole) <= kLogNameBytes)
+        return whole;
+    const QString safeHead = SafeFileName(head);
+    const QString safeTail = SafeFileName(tail);
+    static const QRegularExpression runTime(QStringLiteral("\\(\\d{4}-\\d{2}-\\d{2}_\\d{5,6}\\)$"));
+    const QRegularExpressionMatch match = runTime.match(safeHead);
+    const QString kept = match.hasMatch() ? match.captured() + safeTail : safeTail;
+    QString front = match.hasMatch() ? safeHead.left(match.capturedStart()) : safeHead;
+    const qsizetype room = kLogNameBytes - NameBytes(kept);
+    while (!front.isEmpty() && NameBytes(front) > room) {
+        front.chop(1);
+        // A character outside the basic plane is not split.
+        if (!front.isEmpty() && front.back().isHighSurrogate())
+            front.chop(1);
+    }
+    return front + kept;
 }
 
 QString ProgramText(const RawLogStamp& stamp)
@@ -68,12 +102,16 @@ QString RawLogFileNameFor(const RawLogSession& session, const QString& title, co
 {
     if (session.EventName.isEmpty())
         return IntersessionLogFileName(title, date);
-    QString name = session.EventName + QLatin1Char('(') + session.TrackName + QLatin1String(")-") + session.RunName;
+    // Feed texts of any length name the log: the event, track and run part is cut to fit, the
+    // series or session code, the date and ".log" stay whole.
+    const QString head =
+        session.EventName + QLatin1Char('(') + session.TrackName + QLatin1String(")-") + session.RunName;
+    QString tail;
     if (session.SessionCode.isEmpty() || session.SessionCode == QLatin1String("new"))
-        name += QLatin1Char('_') + session.Series + QLatin1Char('_');
+        tail = QLatin1Char('_') + session.Series.left(40) + QLatin1Char('_');
     else
-        name += QLatin1String("_(") + session.SessionCode + QLatin1String(")_");
-    return SafeFileName(name + DateText(date) + QLatin1String(".log"));
+        tail = QLatin1String("_(") + session.SessionCode.left(40) + QLatin1String(")_");
+    return FittedLogName(head, tail + DateText(date) + QLatin1String(".log"));
 }
 
 QString IntersessionLogFileName(const QString& title, const QDate& date)

@@ -34,6 +34,9 @@ RawLogSession RawLogSessionOf(const TSessionInfo& session);
 //  - no session code (or the reserved code "new"): event + "(" + track + ")-" + run + "_" +
 //    series + "_" + date + ".log";
 //  - else: event + "(" + track + ")-" + run + "_(" + code + ")_" + date + ".log".
+// Series and code count up to 40 characters. A name past 252 bytes (room left for "_99" of a
+// numbered log) loses the end of its event, track and run part, keeping a run time that ends the
+// run name ("(2024-05-26_140309)", added by File > New > "Logfile"), the code, date and ".log".
 QString RawLogFileNameFor(const RawLogSession& session, const QString& title, const QDate& date);
 
 // The log between two sessions: title + "_" + date + ".log".

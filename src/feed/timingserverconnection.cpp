@@ -97,9 +97,7 @@ void TimingServerConnection::AskForServer(InputThread& thread)
 
 void TimingServerConnection::StartThread(InputThread& thread)
 {
-    const QString failure = thread.Start();
-    if (!failure.isEmpty())
-        ShowPromptMessage(loop_.Prompts, failure, PromptMessageKind::Error);
+    ReportLogFailure(thread.Start());
 }
 
 void TimingServerConnection::ConnectToTimingScoring(Sender sender)
@@ -150,7 +148,16 @@ void TimingServerConnection::NewSession()
         return;
     const SessionLogResult result = OpenSessionLog(log_, thread_->Session(), thread_->Stamp());
     if (result.Outcome == SessionLogOutcome::Failed)
-        ShowPromptMessage(loop_.Prompts, result.FailureMessage, PromptMessageKind::Error);
+        ReportLogFailure(result.FailureMessage);
+}
+
+void TimingServerConnection::ReportLogFailure(const QString& failure)
+{
+    if (failure.isEmpty())
+        return;
+    // The feed goes on unlogged: the announcements keep the fact after the message is closed.
+    loop_.Announcements().add(QStringLiteral("Feed log not written: ") + failure);
+    ShowPromptMessage(loop_.Prompts, failure, PromptMessageKind::Error);
 }
 
 void TimingServerConnection::NewLogfile()

@@ -103,6 +103,8 @@ public:
 private:
     void AskForServer(InputThread& thread);
     void StartThread(InputThread& thread);
+    // A log that could not be opened: the message, and a line in the announcements.
+    void ReportLogFailure(const QString& failure);
     void FillLoopHooks(bool threadExists);
     void RelayLines(QByteArrayView lines);
 

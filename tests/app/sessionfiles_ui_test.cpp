@@ -3,6 +3,7 @@
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/inputloop.h"
 #include "model/competitorregistry.h"
+#include "shared/inifile.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -80,4 +81,28 @@ TEST(RelayMenus, RelayItemListensAndGetSessionSitsInTheFileMenu)
     relay->trigger();
     EXPECT_FALSE(main.Relay().IsListening());
     EXPECT_EQ(relay->text(), QStringLiteral("Relay Server"));
+}
+
+TEST(RelayMenus, AllowedPeersTypedAtTheRelayItemAreKeptInTheSettingsFile)
+{
+    ProgramKit kit;
+    kit.WriteSettings(QStringLiteral("RelayServer"), QStringLiteral("Port"), QStringLiteral("0"));
+    ASSERT_TRUE(kit.Start());
+    TfrmMain& main = *kit.main;
+    // Address and port confirmed as offered, then the allowed peers typed.
+    kit.dialogs.inputs = {QString(), QString(), QStringLiteral("192.168.1.20, 10.1.0.0/16")};
+    main.Item(QStringLiteral("mnuRelayServer"))->trigger();
+    ASSERT_TRUE(main.Relay().IsListening());
+    EXPECT_TRUE(kit.dialogs.questions.value(2).contains(QStringLiteral("Other computers")))
+        << kit.dialogs.questions.join(u'\n').toStdString();
+    EXPECT_EQ(main.Relay().settings.AllowedPeers, QStringLiteral("192.168.1.20, 10.1.0.0/16"));
+    const IniFile ini(kit.SettingsFile());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RelayServer"), QStringLiteral("AllowedPeers"), QString()),
+              QStringLiteral("192.168.1.20, 10.1.0.0/16"));
+
+    // Turned off and on again: the listener serves the stored list.
+    main.Item(QStringLiteral("mnuRelayServer"))->trigger();
+    kit.dialogs.inputs = {QString(), QString(), QString()};
+    main.Item(QStringLiteral("mnuRelayServer"))->trigger();
+    EXPECT_EQ(main.Relay().settings.AllowedPeers, QStringLiteral("192.168.1.20, 10.1.0.0/16"));
 }

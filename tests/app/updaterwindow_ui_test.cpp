@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "feed/decodersettings.h"
+#include "feed/tallyrig.h"
+
 #include "app/core/announcementboard.h"
 #include "app/programkit.h"
 #include "app/programwiring.h"
@@ -60,6 +63,28 @@ TEST(UpdaterWindow, AboutShowsTheVersionInformationAndNoServerMeansNoNotice)
     about->mmoUpdate->setFocus();
     QTest::keyClick(about->mmoUpdate, Qt::Key_Escape);
     EXPECT_FALSE(about->isVisible());
+}
+
+TEST(UpdaterWindow, AboutListsTheStatesOfTheDecodersSwitches)
+{
+    const UpdaterWindowFactories factories;
+    ProgramKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TOrvaneUpdater* about = FindUpdaterWindow(*kit.main);
+    ASSERT_NE(about, nullptr);
+    TTallyrig* decoder = kit.main->Decoder();
+    ASSERT_NE(decoder, nullptr);
+    decoder->Switches[0] = false; // "$A - Announcement" off
+    kit.main->Item(QStringLiteral("mnuAbout"))->trigger();
+    ASSERT_TRUE(about->isVisible());
+    // One line of the window shows the 26 states in order, "00" for the switch turned off.
+    const QString states = TallyrigSwitchStates(decoder->Switches);
+    ASSERT_EQ(states.size(), 2 * TallyrigSwitchCount);
+    ASSERT_TRUE(states.startsWith(QStringLiteral("0001")));
+    QStringList shown;
+    for (const QLabel* label : about->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(states)) << shown.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(UpdaterWindow, StartUpWithABadDateStillLoadsTheTemplateConnectsAndAnnounces)

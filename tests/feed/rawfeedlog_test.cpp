@@ -71,6 +71,42 @@ TEST(RawLogNames, NamesFollowTheSessionTexts)
     }
 }
 
+TEST(RawLogNames, LongFeedTextsAreCutToAFileNameThatKeepsTheRunTimeDateAndExtension)
+{
+    ScopedLogFolder folder;
+    const QString runTimes = QStringLiteral("(2024-05-26_140309)").repeated(20);
+    struct Case
+    {
+        QString event;
+        QString run;
+        QString end; // the name's last characters
+    };
+    const Case cases[] = {
+        {QStringLiteral("E").repeated(300), QStringLiteral("Race 1"), QStringLiteral("_(R1)_2024-05-26.log")},
+        {QString(200, QChar(0xE9)), QStringLiteral("Race 1"), QStringLiteral("_(R1)_2024-05-26.log")},
+        {QString::fromUtf8("\xF0\x9F\x8F\x81").repeated(100), QStringLiteral("Race 1"),
+         QStringLiteral("_(R1)_2024-05-26.log")},
+        // File > New > "Logfile" adds a run time to the run name each time.
+        {QStringLiteral("Spring Sprint"), QStringLiteral("Race 1") + runTimes,
+         QStringLiteral("(2024-05-26_140309)_(R1)_2024-05-26.log")},
+    };
+    for (const Case& c : cases) {
+        RawLogSession session = Session(c.event, QStringLiteral("R1"));
+        session.RunName = c.run;
+        const QString name = RawLogFileNameFor(session, QStringLiteral("Corvalo"), QDate(2024, 5, 26));
+        EXPECT_LE(QFile::encodeName(name).size(), 252) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(c.end)) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(c.event.left(8))) << name.toStdString();
+        EXPECT_TRUE(name.isValidUtf16());
+        // The log is made, and a numbered one beside it still fits.
+        RawFeedLog log;
+        const SessionLogResult result = OpenSessionLog(log, session, TestStamp());
+        EXPECT_EQ(result.Outcome, SessionLogOutcome::Created) << result.Path.toStdString();
+        EXPECT_TRUE(log.SwitchTo(NumberedLogFileName(result.Path, 99)));
+        log.Close();
+    }
+}
+
 TEST(RawLogLines, ConnectionLinesAreVersionMessagesOfTheSession)
 {
     const RawLogStamp stamp = TestStamp();

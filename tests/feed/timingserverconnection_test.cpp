@@ -400,6 +400,9 @@ TEST_F(TimingServerConnectionTest, LogThatCannotBeOpenedIsReportedAndTheFeedGoes
     EXPECT_TRUE(messages[0].startsWith(
         QStringLiteral("message Could not open logifle. Please check write permissions for file ") + DataFolder +
         QStringLiteral("logfiles/")));
+    // The announcements keep it once the message is closed.
+    EXPECT_TRUE(kit_.Loop.Announcements().contains(QStringLiteral("Feed log not written: ") + messages[0].mid(8)))
+        << kit_.Loop.Announcements().lines().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(WaitUntil([&] { return BufferSize() == 6; }));
     EXPECT_FALSE(log_.IsOpen());
 }

@@ -21,6 +21,14 @@ namespace {
 
 const QByteArray kBanner = QByteArrayLiteral("Corvalo Relay Server\r\n");
 const QByteArray kComplete = QByteArrayLiteral("TRANSFER COMPLETE.\r\n");
+
+const QString kAddressPrompt =
+    QStringLiteral("Set Relay Server Listen Address (127.0.0.1: this computer only; 0.0.0.0: every network "
+                   "of this computer, serving the allowed peers)");
+const QString kAllowedPeersPrompt =
+    QStringLiteral("Other computers the relay serves, comma-separated addresses or subnets "
+                   "(192.168.1.20, 192.168.1.0/24); no other computer is served. This computer always is.");
+
 // The snapshot goes to the socket in pieces as it drains, so no step of the main thread copies
 // the whole of it.
 constexpr qsizetype kSendPiece = qsizetype(256) << 10;
@@ -258,12 +266,12 @@ void RelayServer::Toggle(bool fromItem)
         StopListening();
         Caption(QStringLiteral("Relay Server"));
         settings.Address =
-            AskInput(loop_.Prompts, QStringLiteral("Relay Server IP Address"),
-                     QStringLiteral("Set Relay Server Listen Address (0.0.0.0 for all IP's)"), settings.Address)
+            AskInput(loop_.Prompts, QStringLiteral("Relay Server IP Address"), kAddressPrompt, settings.Address)
                 .value_or(settings.Address);
         settings.Port = AskInput(loop_.Prompts, QStringLiteral("Relay Server Port"),
                                  QStringLiteral("Set Relay Server Listen Port"), settings.Port)
                             .value_or(settings.Port);
+        AskAllowedPeers();
         if (hooks.settingsChanged)
             hooks.settingsChanged(settings);
         Caption(QStringLiteral("Relay Server (") + settings.Port + QLatin1Char(')'));
@@ -290,6 +298,7 @@ void RelayServer::Toggle(bool fromItem)
     else
         address = QHostAddress(settings.Address.trimmed());
     allowed_ = ReadRelayAllowList(settings.AllowedPeers);
+    refusedPeers_.clear();
     for (const QString& refused : allowed_.Refused)
         loop_.Model().DebugLog.writeLine(QStringLiteral("*** Relay Server: AllowedPeers entry ") + refused +
                                          QStringLiteral(" left out"));
@@ -307,6 +316,27 @@ void RelayServer::Toggle(bool fromItem)
         return;
     }
     stallCheck_->start(std::clamp(TransferStallMs / 4, 50, 5000));
+}
+
+void RelayServer::AskAllowedPeers()
+{
+    // Asked again while an entry is left out, showing what was typed; a cancel keeps the list.
+    QString typed = settings.AllowedPeers;
+    for (;;) {
+        const std::optional<QString> answer =
+            AskInput(loop_.Prompts, QStringLiteral("Relay Server Allowed Peers"), kAllowedPeersPrompt, typed);
+        if (!answer)
+            return;
+        typed = answer->trimmed();
+        const RelayAllowList list = ReadRelayAllowList(typed);
+        if (list.Refused.isEmpty()) {
+            settings.AllowedPeers = typed;
+            return;
+        }
+        ShowPromptMessage(loop_.Prompts,
+                          QStringLiteral("Allowed peers left out: ") + list.Refused.join(QStringLiteral(", ")),
+                          PromptMessageKind::Warning);
+    }
 }
 
 void RelayServer::StopListening()
@@ -345,6 +375,11 @@ void RelayServer::Accept()
         const QHostAddress peer = socket->peerAddress();
         const QString address = Plain(peer).toString();
         if (!RelayPeerAllowed(peer, allowed_)) {
+            // Once per address and listener: a client that dials again does not flood the list.
+            if (!refusedPeers_.contains(address)) {
+                refusedPeers_.insert(address);
+                Announce(QStringLiteral("Relay: refused ") + address + QStringLiteral(", not in the allowed peers"));
+            }
             Refuse(socket, address, QStringLiteral("not an allowed peer"));
             continue;
         }

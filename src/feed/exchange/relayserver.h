@@ -24,7 +24,9 @@
 // does a session request past MaxSessionRequests under way, a subscriber with more than
 // MaxUnsentBytes waiting to be sent, and a connection whose waiting bytes make no progress for
 // TransferStallMs (a client that stopped reading). Every refusal is a line "*** Relay Server
-// refused: " + address + " (" + reason + ")" in the model's debug log.
+// refused: " + address + " (" + reason + ")" in the model's debug log; a peer refused for not
+// being listed is also announced, once per listener start: "Relay: refused " + address + ", not
+// in the allowed peers". The item's questions set the address, the port and the allowed peers.
 //
 // The snapshot is taken as a copy of the model (RaceModel::StagingCopy, lists shared) under
 // InputLock, then written and compressed on a worker thread; requests that arrive meanwhile share
@@ -36,6 +38,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -99,7 +102,7 @@ public:
         std::function<std::optional<std::pair<QString, QString>>()> inputServer;
         // The one-line status text of the main window (the state texts of served connections).
         std::function<void(const QString&)> statusText;
-        // The address or port was changed by the prompts: the settings keep them.
+        // The address, port or allowed peers were changed by the prompts: the settings keep them.
         std::function<void(const Settings&)> settingsChanged;
     };
 
@@ -172,6 +175,8 @@ private:
     void Relay(const QByteArray& lines);
     void CloseStalled();
     void StopListening();
+    // The item's third question: the other computers the relay serves ([RelayServer] AllowedPeers).
+    void AskAllowedPeers();
     void Announce(const QString& text);
     QString TimeText() const;
     void Caption(const QString& text);
@@ -180,8 +185,9 @@ private:
     InputLoop& loop_;
     std::unique_ptr<QTcpServer> server_;
     std::vector<std::unique_ptr<Connection>> connections_;
-    std::vector<bool> slots_; // RelayStreams: slot 0 never used
-    RelayAllowList allowed_;  // read when the listener starts
+    std::vector<bool> slots_;    // RelayStreams: slot 0 never used
+    RelayAllowList allowed_;     // read when the listener starts
+    QSet<QString> refusedPeers_; // peers refused since the listener started (announced once)
     QTimer* stallCheck_ = nullptr;
     std::shared_ptr<Snapshot> building_;
     std::thread worker_;

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
+#include "feed/inputloop.h"
 #include "model/carcolours.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
@@ -793,4 +794,12 @@ void InstallGraphWindows(TfrmMain& main)
             window->toggleChartMenuItem(QString());
             return MadeWindow{window, window};
         });
+    // A new session: every extra graph window clears its cars ("Clear All Cars").
+    QObject::connect(&main.Loop(), &InputLoop::dataClearing, &main, [owner] {
+        if (!owner)
+            return;
+        for (AnalysisWindow* window : owner->Windows().Group(WindowGroup::GraphWindows))
+            if (auto* graph = dynamic_cast<TfrmGraphAnalysis*>(window))
+                graph->ClickItem(QStringLiteral("mnuClearAllCars"));
+    });
 }

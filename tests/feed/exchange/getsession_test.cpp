@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -345,4 +346,58 @@ TEST_F(GetSessionTest, FetchesTheSessionOfAServingInstance)
     EXPECT_EQ(kit_.Model.CurrentSession.EventName, serving.Model.CurrentSession.EventName);
     EXPECT_EQ(InStream(), SessionFile(serving.Model));
     EXPECT_FALSE(kit_.Input.IsBusy());
+}
+
+TEST_F(GetSessionTest, AnotherComputerGetsTheSessionOnceTheRelayItemListsIt)
+{
+    // This machine's own network address stands for a second computer: the relay sees it as
+    // the peer, and it is no loopback address.
+    QString other;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && other.isEmpty())
+            other = address.toString();
+    if (other.isEmpty())
+        GTEST_SKIP() << "no network address besides loopback";
+
+    InputLoopKit serving;
+    BuildRaceModel(serving.Model, Race());
+    RelayServer relay(serving.Loop);
+    relay.settings.Address = QStringLiteral("0.0.0.0");
+    relay.settings.Port = QStringLiteral("0");
+    relay.hooks.isChecked = [] { return true; };
+    relay.Toggle(false);
+    ASSERT_TRUE(relay.IsListening());
+
+    // Not listed: refused, and announced once however often it dials.
+    client_.Address = other;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        outcomes_.clear();
+        client_.Port = QString::number(relay.ListeningPort());
+        client_.Command();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(outcomes_, QList<bool>{false});
+    }
+    EXPECT_EQ(serving.Loop.Announcements().lines(),
+              QStringList{QStringLiteral("Relay: refused ") + other + QStringLiteral(", not in the allowed peers")});
+
+    // The user lists it through the item's questions.
+    QStringList asked;
+    serving.Loop.Prompts.input = [&](const QString& caption, const QString&, const QString& value) {
+        asked.append(caption);
+        return std::optional<QString>(caption == QStringLiteral("Relay Server Allowed Peers") ? other : value);
+    };
+    RelayServer::Settings stored;
+    relay.hooks.settingsChanged = [&](const RelayServer::Settings& changed) { stored = changed; };
+    relay.Toggle(true);
+    ASSERT_TRUE(relay.IsListening());
+    EXPECT_TRUE(asked.contains(QStringLiteral("Relay Server Allowed Peers")));
+    EXPECT_EQ(stored.AllowedPeers, other);
+
+    outcomes_.clear();
+    client_.Port = QString::number(relay.ListeningPort());
+    client_.Command();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(outcomes_, QList<bool>{true});
+    EXPECT_EQ(kit_.Model.CompetitorList.size(), serving.Model.CompetitorList.size());
+    EXPECT_EQ(InStream(), SessionFile(serving.Model));
 }

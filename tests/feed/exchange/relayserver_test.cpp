@@ -404,13 +404,40 @@ TEST_F(RelayServerTest, ItemAsksForAddressAndPortAndACancelKeepsThem)
         return std::optional<QString>();
     };
     relay_.Toggle(true);
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("Relay Server IP Address | 127.0.0.1"),
-                                  QStringLiteral("Relay Server Port | 0")}));
+    EXPECT_EQ(asked,
+              (QStringList{QStringLiteral("Relay Server IP Address | 127.0.0.1"),
+                           QStringLiteral("Relay Server Port | 0"), QStringLiteral("Relay Server Allowed Peers | ")}));
     EXPECT_TRUE(relay_.IsListening());
     checked_ = false;
     relay_.Toggle(true);
     EXPECT_FALSE(relay_.IsListening());
     EXPECT_EQ(captions_.constLast(), QStringLiteral("Relay Server"));
+}
+
+TEST_F(RelayServerTest, ItemAsksForTheAllowedPeersAgainWhileAnEntryIsLeftOut)
+{
+    QStringList answers{QStringLiteral("127.0.0.1"), QStringLiteral("0"), QStringLiteral("bogus, 10.0.0.1"),
+                        QStringLiteral(" 10.0.0.1, 192.168.1.0/24 ")};
+    QStringList offered;
+    kit_.Loop.Prompts.input = [&](const QString& caption, const QString& prompt, const QString& value) {
+        if (caption == QStringLiteral("Relay Server Allowed Peers")) {
+            offered.append(value);
+            EXPECT_TRUE(prompt.contains(QStringLiteral("Other computers"))) << prompt.toStdString();
+        }
+        if (caption == QStringLiteral("Relay Server IP Address")) {
+            EXPECT_FALSE(prompt.contains(QStringLiteral("for all IP"))) << prompt.toStdString();
+        }
+        return std::optional<QString>(answers.takeFirst());
+    };
+    RelayServer::Settings stored;
+    relay_.hooks.settingsChanged = [&](const RelayServer::Settings& changed) { stored = changed; };
+    relay_.Toggle(true);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(offered, (QStringList{QString(), QStringLiteral("bogus, 10.0.0.1")}));
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("Allowed peers left out: \"bogus\" (not an address or subnet)")});
+    EXPECT_EQ(stored.AllowedPeers, QStringLiteral("10.0.0.1, 192.168.1.0/24"));
+    EXPECT_EQ(relay_.settings.AllowedPeers, stored.AllowedPeers);
+    EXPECT_TRUE(relay_.IsListening());
 }
 
 TEST(RelayPeers, LoopbackAlwaysOthersOnlyWhenListed)

@@ -7,6 +7,7 @@
 #include "app/programkit.h"
 #include "app/programwiring.h"
 #include "app/windowmanagement.h"
+#include "feed/inputloop.h"
 #include "grids/resultsgridpart.h"
 #include "grids/resultsgridview.h"
 #include "model/competitorregistry.h"
@@ -15,8 +16,8 @@
 #include "reports/graphs/core/passcharts.h"
 #include "reports/graphs/graphchart.h"
 #include "reports/graphs/graphwindow.h"
-#include "shared/apppaths.h"
 #include "sessiondb/sqlite.h"
+#include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "support/modelbuilder.h"
 #include "support/scopeddatafolder.h"
@@ -530,6 +531,23 @@ TEST(GraphWindows, AddGraphReusesTheFirstHiddenSlotWithItsListThenAppends)
     // No slot file was written.
     EXPECT_FALSE(QFile::exists(kit.DataFolderPath() + G("Graph_3.ini")));
     EXPECT_EQ(slotFile(), written);
+}
+
+TEST(GraphWindows, ANewSessionClearsTheCarsOfEveryExtraGraphWindow)
+{
+    GraphKit kit;
+    ASSERT_TRUE(kit.started);
+    for (int i = 0; i < 2; ++i)
+        kit.main->Item(G("mnuAddGraph"))->trigger();
+    for (qsizetype slot = 0; slot < 2; ++slot) {
+        ASSERT_TRUE(kit.Slot(slot));
+        kit.Slot(slot)->State.CarList = {G("7"), G("8")};
+        kit.Slot(slot)->ClickItem(G("mnuCustomCarList"));
+    }
+    kit.Slot(1)->hide();
+    kit.main->Loop().ClearData(false);
+    for (qsizetype slot = 0; slot < 2; ++slot)
+        EXPECT_TRUE(kit.Slot(slot)->State.CarList.isEmpty()) << slot;
 }
 
 TEST(GraphWindows, APageControlSiteDocksIntoTheHostOnlyWhenItExists)
