@@ -145,9 +145,15 @@ void TfrmCustomWindow::LoadSettings(const IniFile& ini, const QString& section)
 
 void TfrmCustomWindow::ReadPlacementAndFont(const IniFile& ini, const QString& section)
 {
-    move(ini.ReadInteger(section, QStringLiteral("Left"), x()), ini.ReadInteger(section, QStringLiteral("Top"), y()));
-    resize(ini.ReadInteger(section, QStringLiteral("Width"), width()),
-           ini.ReadInteger(section, QStringLiteral("Height"), height()));
+    // Kept on the desktop with a size a window can have, whatever the file holds.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
+    const QRect placed = ClockWindowPlacement(ini.ReadInteger(section, QStringLiteral("Left"), x()),
+                                              ini.ReadInteger(section, QStringLiteral("Top"), y()),
+                                              ini.ReadInteger(section, QStringLiteral("Width"), width()),
+                                              ini.ReadInteger(section, QStringLiteral("Height"), height()), desktop);
+    move(placed.topLeft());
+    resize(placed.size());
     QFont font = labClock->font();
     font.setFamily(ini.ReadString(section, QStringLiteral("Font"), font.family()));
     labClock->setFont(font);
@@ -281,7 +287,8 @@ void TfrmCustomWindow::ApplyContrast()
 
 void TfrmCustomWindow::SetAlphaValue(int alpha)
 {
-    alpha_ = std::clamp(alpha, 0, 255);
+    // Below MinClockAlpha the window could not be seen to be set back (the prompt keeps to it too).
+    alpha_ = std::clamp(alpha, MinClockAlpha, 255);
     setWindowOpacity(alpha_ / 255.0);
 }
 

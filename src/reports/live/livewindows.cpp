@@ -165,6 +165,8 @@ AnalysisWindowDesign LiveWindowDesign(const StartupWindowEntry& entry)
     design.SaveWhenDestroyed = variant->savesWhenDestroyed;
     design.RunningOrderDocking = entry.ClassName == kRunningOrderClass;
     design.ClosesOnlyFloating = entry.ClassName == kFlagTimesClass;
+    // The custom windows dock by being given a parent, never by a drag.
+    design.DocksByDragging = entry.ClassName != QLatin1String("TfrmCustomWindow");
     // The flag-times window reads the rows the decoder wrote at a tick with flag changes.
     if (entry.ClassName == kFlagTimesClass)
         design.SessionKinds = SessionChangeFlags;

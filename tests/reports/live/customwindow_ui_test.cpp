@@ -4,9 +4,10 @@
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/programwiring.h"
-#include "app/windowset.h"
 #include "app/windowmanagement.h"
+#include "app/windowset.h"
 #include "model/racemodel.h"
+#include "reports/live/core/customclocksetup.h"
 #include "reports/live/customwindow.h"
 #include "reports/live/livewindows.h"
 #include "shared/platform/svatimer.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QScreen>
 
 #include <chrono>
 
@@ -198,4 +200,34 @@ TEST(CustomWindow, TheLabelFontFollowsTheWindowSize)
     window.tmrDisplayTimer();
     EXPECT_GT(window.labClock->font().pointSize(), small);
     EXPECT_LE(window.labClock->fontMetrics().horizontalAdvance(window.labClock->text()), window.labClock->width());
+}
+
+TEST(CustomWindow, PlacementAndTransparencyFromTheSettingsAreKeptWhereTheWindowCanBeSeen)
+{
+    ProgramKit kit;
+    const QString clock = QStringLiteral("Clock");
+    kit.WriteSettings(clock, QStringLiteral("Left"), QStringLiteral("2147483647"));
+    kit.WriteSettings(clock, QStringLiteral("Top"), QStringLiteral("-2147483648"));
+    kit.WriteSettings(clock, QStringLiteral("Width"), QStringLiteral("2147483647"));
+    kit.WriteSettings(clock, QStringLiteral("Height"), QStringLiteral("-40"));
+    kit.WriteSettings(clock, QStringLiteral("AlphaValue"), QStringLiteral("0"));
+    ASSERT_TRUE(kit.Start([&kit](TfrmMain& m) {
+        RegisterAlertWindow(m);
+        InstallWindowManagement(m, *kit.windows);
+        InstallLiveWindows(m);
+    }));
+    const struct FactoryReset
+    {
+        ~FactoryReset() { WindowSet::ClearFactories(); }
+    } reset;
+    kit.main->Item(QStringLiteral("mnuAddCustom"))->trigger();
+    auto* window = dynamic_cast<TfrmCustomWindow*>(kit.registry.Group(WindowGroup::CustomWindows).value(0));
+    ASSERT_TRUE(window);
+    const QRect desktop = window->screen()->availableVirtualGeometry();
+    EXPECT_TRUE(desktop.intersects(window->geometry()));
+    EXPECT_LE(window->width(), desktop.width());
+    EXPECT_GE(window->height(), MinClockWindowSide);
+    EXPECT_LE(window->height(), desktop.height());
+    EXPECT_EQ(window->AlphaValue(), MinClockAlpha);
+    EXPECT_GT(window->windowOpacity(), 0.0);
 }
