@@ -72,7 +72,8 @@ public:
     virtual void StintEnded(RaceModel& model, const TCompetitorInfo& car, const TStint& ended) = 0;
 
     // LineCrossingLog, each call on the rows of one session (its SessionCode) only: a database can
-    // hold several sessions of the same cars.
+    // hold several sessions of the same cars. A session without a code (the feed never named it)
+    // takes every row.
     // Every row takes the flag of the range its ElapsedTime lies in.
     virtual void StampCrossingLogFlags(const QString& session, const std::vector<CrossingLogFlagRange>& ranges) = 0;
     // Visits the crossings of `toLine` strictly between `from` and `to` by cars that also crossed

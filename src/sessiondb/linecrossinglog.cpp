@@ -171,7 +171,7 @@ int32_t FindLinePlace(SessionDatabase* db, const QString& session, const QString
         const QByteArray sql =
             "SELECT place FROM (SELECT Number, row_number() OVER (ORDER BY QTimeToLine, rowid) AS place FROM " +
             QuoteSqlName(table->tableName()).toUtf8() +
-            " WHERE SessionCode=?5 AND TimeLine=?1 AND Lap=?2 AND TrackStatus=?3) WHERE Number=?4"
+            " WHERE (?5='' OR SessionCode=?5) AND TimeLine=?1 AND Lap=?2 AND TrackStatus=?3) WHERE Number=?4"
             " ORDER BY place LIMIT 1";
         SqlStatement& q = db->Session.cached(sql);
         q.bindText(1, line);
@@ -196,7 +196,7 @@ void StampCrossingLogFlags(SessionDatabase* db, const QString& session, const st
     // on ElapsedTime lets each statement walk only its part of the ElapsedTime index.
     const QByteArray sql = "UPDATE " + QuoteSqlName(table->tableName()).toUtf8() +
                            " SET TrackStatus=?1 WHERE ElapsedTime>=?2 AND ElapsedTime<?3 AND ElapsedTime>0"
-                           " AND TrackStatus IS NOT ?1 AND SessionCode=?4";
+                           " AND TrackStatus IS NOT ?1 AND (?4='' OR SessionCode=?4)";
     SqlTransaction transaction(db->Session);
     for (const CrossingLogFlagRange& range : ranges) {
         if (range.flag.isEmpty() || range.to <= range.from)

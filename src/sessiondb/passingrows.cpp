@@ -11,11 +11,11 @@ void ForEachPassingRow(SessionDatabase* db, const QString& session, int64_t from
         return;
     const QByteArray name = QuoteSqlName(table->tableName()).toUtf8();
     // ?1 from time, ?2 to time, ?3 from line, ?4 to line, ?5 session.
-    const QByteArray sql = "SELECT DISTINCT L1.Number, L1.Lap, L1.ElapsedTime, L1.TrackStatus FROM " + name +
-                           " L1 INNER JOIN " + name +
-                           " L2 ON L2.Number=L1.Number AND L2.SessionCode=?5 AND L2.TimeLine=?3"
-                           " AND L2.ElapsedTime<?2 AND L2.ElapsedTime>?1"
-                           " WHERE L1.SessionCode=?5 AND L1.TimeLine=?4 AND L1.ElapsedTime<?2 AND L1.ElapsedTime>?1";
+    const QByteArray sql =
+        "SELECT DISTINCT L1.Number, L1.Lap, L1.ElapsedTime, L1.TrackStatus FROM " + name + " L1 INNER JOIN " + name +
+        " L2 ON L2.Number=L1.Number AND (?5='' OR L2.SessionCode=?5) AND L2.TimeLine=?3"
+        " AND L2.ElapsedTime<?2 AND L2.ElapsedTime>?1"
+        " WHERE (?5='' OR L1.SessionCode=?5) AND L1.TimeLine=?4 AND L1.ElapsedTime<?2 AND L1.ElapsedTime>?1";
     SqlStatement& query = db->Session.cached(sql);
     query.bindInt64(1, from);
     query.bindInt64(2, to);
@@ -40,7 +40,7 @@ void ForEachCrossingLogRow(SessionDatabase* db, const QString& session,
     if (!table)
         return;
     const QByteArray sql = "SELECT Number, TimeLine, Lap, ElapsedTime, TrackStatus FROM " +
-                           QuoteSqlName(table->tableName()).toUtf8() + " WHERE SessionCode=?1";
+                           QuoteSqlName(table->tableName()).toUtf8() + " WHERE (?1='' OR SessionCode=?1)";
     SqlStatement query = db->Session.prepare(sql);
     query.bindText(1, session);
     CrossingLogRow row;

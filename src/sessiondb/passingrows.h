@@ -12,7 +12,8 @@
 
 struct SessionDatabase;
 
-// Each reading takes the rows of one session (`session`, their SessionCode) only.
+// Each reading takes the rows of one session (`session`, their SessionCode) only; a session without
+// a code (the feed never named it) reads every row, as in a database of one session.
 
 // Visits, once each, the LineCrossingLog rows of crossings of `toLine` strictly between `from`
 // and `to` by cars that also crossed `fromLine` strictly between them (in either order). The line
