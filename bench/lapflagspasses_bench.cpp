@@ -121,7 +121,7 @@ void BM_StampCrossingLogFlags(benchmark::State& state)
     for (auto _ : state) {
         race.db.Session.exec("UPDATE LineCrossingLog SET TrackStatus='G'");
         const auto start = std::chrono::steady_clock::now();
-        StampCrossingLogFlags(&race.db, ranges);
+        StampCrossingLogFlags(&race.db, race.model.CurrentSession.SessionCode, ranges);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(spent.count());
     }

@@ -2,6 +2,7 @@
 
 #include "app/alertwindow.h"
 #include "app/core/displayloop.h"
+#include "app/core/optioncommands.h"
 #include "app/core/programsettingsstore.h"
 #include "app/core/settingsarchive.h"
 #include "app/core/startupwindows.h"
@@ -237,6 +238,11 @@ void MainCommands::PopulateLapData()
         main_.AddAnnouncement(text);
         ShowMessageBox(text, MessageIcon::Error);
     }
+}
+
+void MainCommands::mnuDecryptTextClick()
+{
+    main_.ValueCommands().DecryptText();
 }
 
 void MainCommands::FixMap()

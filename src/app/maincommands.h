@@ -98,6 +98,8 @@ public:
     // "Copy Graphic To Clipboard" of a grid popup's item.
     void CopyGraphicToClipboard(QAction* item);
     void PopulateLapData();
+    // The hidden text-decryption command: no menu item starts it (OptionCommands::DecryptText).
+    void mnuDecryptTextClick();
     void FixMap();
     void est1Click();
 

@@ -129,7 +129,7 @@ int32_t DecodeFlag(FeedContext& context)
         period.LeaderLap = *lap;
 
     if (SqlTable* table = WritableFlagTimes(context)) {
-        BeginFlagRow(*table, newPeriod);
+        BeginFlagRow(*table, session.SessionCode, newPeriod);
         SetFlagTotalColumns(*table, period);
         table->setField(u"Leader", period.Leader);
         table->setField(u"LeaderLap", period.LeaderLap);

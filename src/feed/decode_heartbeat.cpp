@@ -84,7 +84,7 @@ void StartFlagPeriod(FeedContext& context, std::string_view status, double previ
     model.FlagHistory.append(period);
 
     if (SqlTable* table = WritableFlagTimes(context)) {
-        BeginFlagRow(*table, true);
+        BeginFlagRow(*table, session.SessionCode, true);
         SetFlagTotalColumns(*table, period);
         table->setField(u"LeaderLap", period.LeaderLap);
         // The length of the period that has just ended.

@@ -203,7 +203,7 @@ void SecondHeartbeat::RecordFlagChange(char letter, double previousChange)
     }
     SqlTable* table = WritableFlagTimes(context_);
     if (table) {
-        BeginFlagRow(*table, newPeriod);
+        BeginFlagRow(*table, session_.SessionCode, newPeriod);
         if (newPeriod)
             SetFlagTotalColumns(*table, history.last());
     }

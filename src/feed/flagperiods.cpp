@@ -69,13 +69,13 @@ SqlTable* WritableFlagTimes(const FeedContext& context)
     return table && table->isOpen() ? table : nullptr;
 }
 
-void BeginFlagRow(SqlTable& table, bool newPeriod)
+void BeginFlagRow(SqlTable& table, const QString& session, bool newPeriod)
 {
     if (!newPeriod) {
         // The last period's row is the one added last, whatever index the table is shown in.
         const QString shownIndex = table.currentIndex();
         table.setCurrentIndex(QStringLiteral("Primary"));
-        const bool found = table.last();
+        const bool found = table.last() && table.field(u"SessionCode").toString() == session;
         table.setCurrentIndex(shownIndex);
         if (found) {
             table.edit();
@@ -83,6 +83,7 @@ void BeginFlagRow(SqlTable& table, bool newPeriod)
         }
     }
     table.insert();
+    table.setField(u"SessionCode", session);
 }
 
 void SetFlagTotalColumns(SqlTable& table, const TFlagInfo& period)

@@ -39,9 +39,10 @@ std::optional<int32_t> RunningLeaderLap(const RaceModel& model);
 // on and the table is open. Null otherwise: the decoders then keep the flag history only.
 SqlTable* WritableFlagTimes(const FeedContext& context);
 
-// Makes a row ready for writing the period's columns: a new row for a new period, else the row of
-// the last period (the most recently added row; a new one when the table has none).
-void BeginFlagRow(SqlTable& table, bool newPeriod);
+// Makes a row of `session` ready for writing the period's columns: a new row for a new period,
+// else the row of the last period (the most recently added row; a new one when the table has none
+// or that row is another session's: a database can hold several sessions).
+void BeginFlagRow(SqlTable& table, const QString& session, bool newPeriod);
 
 // Writes the period's totals to the row being written: "TrackStatus", "GreenTime", "GreenLaps",
 // "YellowTime", "YellowLaps", "RedTime", "NumYellows", "LeadChanges", "AverageSpeed" and the

@@ -58,6 +58,15 @@ void ResultsModel::SetTitle(int column, const QString& title)
         emit dataChanged(index(0, column), index(rows_ - 1, column));
 }
 
+bool ResultsModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        section >= columns_)
+        return false;
+    SetTitle(section, value.toString());
+    return true;
+}
+
 bool ResultsModel::MoveColumn(int from, int to)
 {
     if (from < 0 || to < 0 || from >= columns_ || to >= columns_)

@@ -84,6 +84,10 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A column's title (display or edit role) renamed as SetTitle does: how a stored grid layout
+    // gives its titles back.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
     const GridCellStyle* CellStyleAt(int row, int column) const override;
     bool MayShowPictures() const override;
     const GridCellStyle* TitleStyleAt(int column) const override;

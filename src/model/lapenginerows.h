@@ -71,19 +71,23 @@ public:
                               int32_t rowStartLap) = 0;
     virtual void StintEnded(RaceModel& model, const TCompetitorInfo& car, const TStint& ended) = 0;
 
-    // LineCrossingLog: every row takes the flag of the range its ElapsedTime lies in.
-    virtual void StampCrossingLogFlags(const std::vector<CrossingLogFlagRange>& ranges) = 0;
+    // LineCrossingLog, each call on the rows of one session (its SessionCode) only: a database can
+    // hold several sessions of the same cars. A session without a code (the feed never named it)
+    // takes every row.
+    // Every row takes the flag of the range its ElapsedTime lies in.
+    virtual void StampCrossingLogFlags(const QString& session, const std::vector<CrossingLogFlagRange>& ranges) = 0;
     // Visits the crossings of `toLine` strictly between `from` and `to` by cars that also crossed
     // `fromLine` in that window.
-    virtual void ForEachPassingRow(int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
-                                   const std::function<void(const PassingRow&)>& visit) = 0;
+    virtual void ForEachPassingRow(const QString& session, int64_t from, const QString& fromLine, int64_t to,
+                                   const QString& toLine, const std::function<void(const PassingRow&)>& visit) = 0;
     // Readies the log for many calls of ForEachPassingRow.
     virtual void EnsurePassingRowsIndex() = 0;
     // Visits every row of the log (in no particular order).
-    virtual void ForEachCrossingLogRow(const std::function<void(const CrossingLogRow&)>& visit) = 0;
+    virtual void ForEachCrossingLogRow(const QString& session,
+                                       const std::function<void(const CrossingLogRow&)>& visit) = 0;
     // The car's place at timing line `line` among the crossings of `lap` under the flag of
     // `trackStatus`; -1 when it has none.
-    virtual int32_t FindLinePlace(const QString& line, int32_t lap, const QString& trackStatus,
+    virtual int32_t FindLinePlace(const QString& session, const QString& line, int32_t lap, const QString& trackStatus,
                                   const QString& number) = 0;
 };
 
@@ -102,14 +106,17 @@ public:
     void StintStarted(RaceModel&, const TCompetitorInfo&, const TStint&) override {}
     void StintUpdated(RaceModel&, const TCompetitorInfo&, const TStint&, int32_t) override {}
     void StintEnded(RaceModel&, const TCompetitorInfo&, const TStint&) override {}
-    void StampCrossingLogFlags(const std::vector<CrossingLogFlagRange>&) override {}
-    void ForEachPassingRow(int64_t, const QString&, int64_t, const QString&,
+    void StampCrossingLogFlags(const QString&, const std::vector<CrossingLogFlagRange>&) override {}
+    void ForEachPassingRow(const QString&, int64_t, const QString&, int64_t, const QString&,
                            const std::function<void(const PassingRow&)>&) override
     {
     }
     void EnsurePassingRowsIndex() override {}
-    void ForEachCrossingLogRow(const std::function<void(const CrossingLogRow&)>&) override {}
-    int32_t FindLinePlace(const QString&, int32_t, const QString&, const QString&) override { return -1; }
+    void ForEachCrossingLogRow(const QString&, const std::function<void(const CrossingLogRow&)>&) override {}
+    int32_t FindLinePlace(const QString&, const QString&, int32_t, const QString&, const QString&) override
+    {
+        return -1;
+    }
 };
 
 // RaceModel::Database: the session database the model's rows go to. The layers above the model

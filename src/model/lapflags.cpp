@@ -115,5 +115,5 @@ void ApplyFlagHistoryToLaps(RaceModel& model)
         stamper.StampRecords(std::as_const(model.TimeLineCrossings).at(k).Crossings,
                              [&]() -> QList<TCrossingInfo>& { return model.TimeLineCrossings[k].Crossings; });
     stamper.StampHistory(model.CrossingHistory);
-    model.Database.Rows().StampCrossingLogFlags(stamper.TableRanges());
+    model.Database.Rows().StampCrossingLogFlags(model.CurrentSession.SessionCode, stamper.TableRanges());
 }

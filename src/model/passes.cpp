@@ -86,13 +86,14 @@ using PasserRows = std::function<void(int64_t from, const QString& fromLine, int
 void DatabasePassers(RaceModel& model, int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
                      const PasserVisit& visit)
 {
-    model.Database.Rows().ForEachPassingRow(from, fromLine, to, toLine, [&](const PassingRow& row) {
-        if (row.TrackStatus == QLatin1String("Y"))
-            return;
-        const int passer = FindCompetitor(model, row.Number, false);
-        if (passer >= 0)
-            visit(passer, row.Lap);
-    });
+    model.Database.Rows().ForEachPassingRow(model.CurrentSession.SessionCode, from, fromLine, to, toLine,
+                                            [&](const PassingRow& row) {
+                                                if (row.TrackStatus == QLatin1String("Y"))
+                                                    return;
+                                                const int passer = FindCompetitor(model, row.Number, false);
+                                                if (passer >= 0)
+                                                    visit(passer, row.Lap);
+                                            });
 }
 
 // The crossing log read once into memory for a whole recalculation: per timing line its rows in
@@ -106,7 +107,7 @@ public:
     {
         QHash<QString, int32_t> carKeys;
         QHash<QString, int32_t> statusKeys;
-        model.Database.Rows().ForEachCrossingLogRow([&](const CrossingLogRow& row) {
+        model.Database.Rows().ForEachCrossingLogRow(model.CurrentSession.SessionCode, [&](const CrossingLogRow& row) {
             auto car = carKeys.constFind(row.Number);
             if (car == carKeys.cend()) {
                 car = carKeys.insert(row.Number, static_cast<int32_t>(passers_.size()));

@@ -57,8 +57,8 @@ void OvalQualifyingPlace(RaceModel& model, TCompetitorInfo& car)
         }
         car.ProjectedRank = static_cast<int32_t>(car.QRank > 0 && car.QRank < k ? k - 1 : k);
     }
-    car.LinePlace =
-        model.Database.Rows().FindLinePlace(car.Telemetry.LastLine, car.Laps + 1, session.TrackStatus, car.Number);
+    car.LinePlace = model.Database.Rows().FindLinePlace(session.SessionCode, car.Telemetry.LastLine, car.Laps + 1,
+                                                        session.TrackStatus, car.Number);
 }
 
 } // namespace

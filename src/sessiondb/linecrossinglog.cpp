@@ -126,7 +126,9 @@ void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
     SqlTable& t = *table;
     if (!t.isOpen())
         t.open();
-    const QString key = QStringLiteral("Number;TimeLine;ElapsedTime");
+    // Keyed by the session too: the same car can cross the same line at the same elapsed time in
+    // another session the database holds.
+    const QString key = QStringLiteral("SessionCode;Number;TimeLine;ElapsedTime");
     const QString& session = model.CurrentSession.SessionCode;
     const ArrayOfCompetitors& cars = model.CompetitorList;
     SqlBatch batch(t.database());
@@ -143,7 +145,8 @@ void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
             for (const TCrossingInfo& crossing : lap.Crossings) {
                 if (crossing.TimeLine.isEmpty())
                     continue;
-                t.EditOrInsert(key, {car.Number, crossing.TimeLine, static_cast<qlonglong>(crossing.ElapsedTime)});
+                t.EditOrInsert(key,
+                               {session, car.Number, crossing.TimeLine, static_cast<qlonglong>(crossing.ElapsedTime)});
                 const auto& c = CrossingColumnNames;
                 SetCrossingColumns(t, c, session, car, crossing, lap.DriverName, lapNumber, lap.LeaderLap,
                                    car.TransponderID);
@@ -156,8 +159,8 @@ void SaveLineCrossings(RaceModel& model, const SaveProgress& progress)
     batch.commit();
 }
 
-int32_t FindLinePlace(SessionDatabase* db, const QString& line, int32_t lap, const QString& trackStatus,
-                      const QString& number)
+int32_t FindLinePlace(SessionDatabase* db, const QString& session, const QString& line, int32_t lap,
+                      const QString& trackStatus, const QString& number)
 {
     const SqlTable* table = OpenLineCrossingLog(db);
     if (!table)
@@ -168,12 +171,14 @@ int32_t FindLinePlace(SessionDatabase* db, const QString& line, int32_t lap, con
         const QByteArray sql =
             "SELECT place FROM (SELECT Number, row_number() OVER (ORDER BY QTimeToLine, rowid) AS place FROM " +
             QuoteSqlName(table->tableName()).toUtf8() +
-            " WHERE TimeLine=?1 AND Lap=?2 AND TrackStatus=?3) WHERE Number=?4 ORDER BY place LIMIT 1";
+            " WHERE (?5='' OR SessionCode=?5) AND TimeLine=?1 AND Lap=?2 AND TrackStatus=?3) WHERE Number=?4"
+            " ORDER BY place LIMIT 1";
         SqlStatement& q = db->Session.cached(sql);
         q.bindText(1, line);
         q.bindInt64(2, lap);
         q.bindText(3, flag);
         q.bindText(4, number);
+        q.bindText(5, session);
         const int32_t place = q.step() ? static_cast<int32_t>(q.int64(0)) : -1;
         q.reset();
         return place;
@@ -182,7 +187,7 @@ int32_t FindLinePlace(SessionDatabase* db, const QString& line, int32_t lap, con
     }
 }
 
-void StampCrossingLogFlags(SessionDatabase* db, const std::vector<CrossingLogFlagRange>& ranges)
+void StampCrossingLogFlags(SessionDatabase* db, const QString& session, const std::vector<CrossingLogFlagRange>& ranges)
 {
     const SqlTable* table = OpenLineCrossingLog(db);
     if (!table || ranges.empty())
@@ -191,7 +196,7 @@ void StampCrossingLogFlags(SessionDatabase* db, const std::vector<CrossingLogFla
     // on ElapsedTime lets each statement walk only its part of the ElapsedTime index.
     const QByteArray sql = "UPDATE " + QuoteSqlName(table->tableName()).toUtf8() +
                            " SET TrackStatus=?1 WHERE ElapsedTime>=?2 AND ElapsedTime<?3 AND ElapsedTime>0"
-                           " AND TrackStatus IS NOT ?1";
+                           " AND TrackStatus IS NOT ?1 AND (?4='' OR SessionCode=?4)";
     SqlTransaction transaction(db->Session);
     for (const CrossingLogFlagRange& range : ranges) {
         if (range.flag.isEmpty() || range.to <= range.from)
@@ -200,6 +205,7 @@ void StampCrossingLogFlags(SessionDatabase* db, const std::vector<CrossingLogFla
         update.bindText(1, range.flag);
         update.bindInt64(2, range.from);
         update.bindInt64(3, range.to);
+        update.bindText(4, session);
         update.execute();
     }
     transaction.commit();

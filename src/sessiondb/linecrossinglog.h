@@ -53,22 +53,23 @@ bool WriteLineCrossingRow(SqlTable& table, const TCompetitorInfo& car, const TCr
 using SaveProgress = std::function<void(const QString& caption)>;
 
 // Writes every crossing of every lap of every car of the competitor list to LineCrossingLog,
-// whatever DatabaseLoggingEnabled says: the row of the car's number, timing line and elapsed time
-// is updated, or inserted when there is none, so running it again adds no row. Slots of timing
-// lines a lap never crossed (no timing-line name) are skipped. Lap is the lap record's Lap; when
-// that is 0, CurrentLapIndex for the car's last lap and the lap's index for the others. Opens the
-// table when it is closed; all rows go into one transaction level. Errors are thrown (SqlError).
+// whatever DatabaseLoggingEnabled says: the row of the session (CurrentSession.SessionCode), the car's
+// number, timing line and elapsed time is updated, or inserted when there is none, so running it again adds no row.
+// Slots of timing lines a lap never crossed (no timing-line name) are skipped. Lap is the lap record's Lap; when that
+// is 0, CurrentLapIndex for the car's last lap and the lap's index for the others. Opens the table when it is closed;
+// all rows go into one transaction level. Errors are thrown (SqlError).
 void SaveLineCrossings(RaceModel& model, const SaveProgress& progress = {});
 
-// Sets TrackStatus of every LineCrossingLog row with an ElapsedTime above 0 to the flag of the
+// Sets TrackStatus of every LineCrossingLog row of `session` with an ElapsedTime above 0 to the flag of the
 // range its ElapsedTime lies in, where it holds anything else; rows outside every range and ranges
 // with an empty flag are left alone. One UPDATE per range, all in one transaction: a failure
 // changes no row and is thrown (SqlError). Nothing without a database or a LineCrossingLog handle.
-void StampCrossingLogFlags(SessionDatabase* db, const std::vector<CrossingLogFlagRange>& ranges);
+void StampCrossingLogFlags(SessionDatabase* db, const QString& session,
+                           const std::vector<CrossingLogFlagRange>& ranges);
 
-// The car's place at timing line `line` among the LineCrossingLog rows of `lap` under the flag
+// The car's place at timing line `line` among the LineCrossingLog rows of `session` and `lap` under the flag
 // given by the first letter of `trackStatus` ("G" when it is empty), ordered by QTimeToLine (rows
 // with equal values in the order they were written): 1 for the first row. -1 when the car has no
 // such row or the query cannot run (no database, no such table or column).
-int32_t FindLinePlace(SessionDatabase* db, const QString& line, int32_t lap, const QString& trackStatus,
-                      const QString& number);
+int32_t FindLinePlace(SessionDatabase* db, const QString& session, const QString& line, int32_t lap,
+                      const QString& trackStatus, const QString& number);

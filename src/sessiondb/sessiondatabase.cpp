@@ -83,8 +83,41 @@ QString EnsureDatabaseFile(const SessionDatabase& db, const QString& file)
     return {};
 }
 
+// Flag periods are kept per session like the other tables' rows. A database made before FlagTimes
+// carried the session column gets it; its rows without a session code become the session's own when
+// the database holds one session (with several, which session a row was is not known, and no
+// session takes it).
+void KeyFlagRowsBySession(SqlDatabase& db)
+{
+    const QString flagTimes = QStringLiteral("FlagTimes");
+    if (!db.tableExists(flagTimes) || !db.tableExists(QStringLiteral("SessionInfo")))
+        return;
+    try {
+        bool hasColumn = false;
+        SqlStatement columns = db.prepare("SELECT 1 FROM pragma_table_info('FlagTimes') WHERE name='SessionCode'");
+        hasColumn = columns.step();
+        columns.reset();
+        if (!hasColumn)
+            db.exec("ALTER TABLE FlagTimes ADD COLUMN SessionCode VARCHAR(4)");
+        SqlStatement sessions = db.prepare("SELECT DISTINCT SessionCode FROM SessionInfo LIMIT 2");
+        QStringList codes;
+        while (sessions.step())
+            codes << sessions.text(0);
+        sessions.reset();
+        if (codes.size() != 1)
+            return;
+        SqlStatement adopt = db.prepare("UPDATE FlagTimes SET SessionCode=?1 WHERE IFNULL(SessionCode,'')=''");
+        adopt.bindText(1, codes.front());
+        adopt.execute();
+    } catch (const SqlError&) {
+        // A table that cannot be changed (a read-only file) keeps its rows as they are.
+    }
+}
+
 void PrepareSessionTables(SessionDatabase& db, bool empty)
 {
+    if (!db.InMemory)
+        KeyFlagRowsBySession(db.Session);
     // The handles the call before retired are freed now; those this call retires stay (closed)
     // until the next one. Each keeps a table's column list and buffers, about 250 KB per call.
     db.RetiredTables.clear();

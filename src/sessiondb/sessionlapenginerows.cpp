@@ -33,15 +33,16 @@ void SessionLapEngineRows::StintEnded(RaceModel& model, const TCompetitorInfo& c
     WriteEndedStintRow(model, car, ended);
 }
 
-void SessionLapEngineRows::StampCrossingLogFlags(const std::vector<CrossingLogFlagRange>& ranges)
+void SessionLapEngineRows::StampCrossingLogFlags(const QString& session,
+                                                 const std::vector<CrossingLogFlagRange>& ranges)
 {
-    ::StampCrossingLogFlags(&database_, ranges);
+    ::StampCrossingLogFlags(&database_, session, ranges);
 }
 
-void SessionLapEngineRows::ForEachPassingRow(int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
-                                             const std::function<void(const PassingRow&)>& visit)
+void SessionLapEngineRows::ForEachPassingRow(const QString& session, int64_t from, const QString& fromLine, int64_t to,
+                                             const QString& toLine, const std::function<void(const PassingRow&)>& visit)
 {
-    ::ForEachPassingRow(&database_, from, fromLine, to, toLine, visit);
+    ::ForEachPassingRow(&database_, session, from, fromLine, to, toLine, visit);
 }
 
 void SessionLapEngineRows::EnsurePassingRowsIndex()
@@ -49,13 +50,14 @@ void SessionLapEngineRows::EnsurePassingRowsIndex()
     ::EnsurePassingRowsIndex(&database_);
 }
 
-void SessionLapEngineRows::ForEachCrossingLogRow(const std::function<void(const CrossingLogRow&)>& visit)
+void SessionLapEngineRows::ForEachCrossingLogRow(const QString& session,
+                                                 const std::function<void(const CrossingLogRow&)>& visit)
 {
-    ::ForEachCrossingLogRow(&database_, visit);
+    ::ForEachCrossingLogRow(&database_, session, visit);
 }
 
-int32_t SessionLapEngineRows::FindLinePlace(const QString& line, int32_t lap, const QString& trackStatus,
-                                            const QString& number)
+int32_t SessionLapEngineRows::FindLinePlace(const QString& session, const QString& line, int32_t lap,
+                                            const QString& trackStatus, const QString& number)
 {
-    return ::FindLinePlace(&database_, line, lap, trackStatus, number);
+    return ::FindLinePlace(&database_, session, line, lap, trackStatus, number);
 }

@@ -25,12 +25,14 @@ public:
     void StintUpdated(RaceModel& model, const TCompetitorInfo& car, const TStint& updated,
                       int32_t rowStartLap) override;
     void StintEnded(RaceModel& model, const TCompetitorInfo& car, const TStint& ended) override;
-    void StampCrossingLogFlags(const std::vector<CrossingLogFlagRange>& ranges) override;
-    void ForEachPassingRow(int64_t from, const QString& fromLine, int64_t to, const QString& toLine,
-                           const std::function<void(const PassingRow&)>& visit) override;
+    void StampCrossingLogFlags(const QString& session, const std::vector<CrossingLogFlagRange>& ranges) override;
+    void ForEachPassingRow(const QString& session, int64_t from, const QString& fromLine, int64_t to,
+                           const QString& toLine, const std::function<void(const PassingRow&)>& visit) override;
     void EnsurePassingRowsIndex() override;
-    void ForEachCrossingLogRow(const std::function<void(const CrossingLogRow&)>& visit) override;
-    int32_t FindLinePlace(const QString& line, int32_t lap, const QString& trackStatus, const QString& number) override;
+    void ForEachCrossingLogRow(const QString& session,
+                               const std::function<void(const CrossingLogRow&)>& visit) override;
+    int32_t FindLinePlace(const QString& session, const QString& line, int32_t lap, const QString& trackStatus,
+                          const QString& number) override;
 
 private:
     SessionDatabase& database_;

@@ -175,7 +175,8 @@ void ReadSessionRow(RaceModel& model, SqlTable& sessionInfo)
 // rewrites its row) instead of opening a period, and a row, a second time.
 void RestoreFlagHistory(RestoreContext& c, const QString& flagTable)
 {
-    SqlStatement q = c.Db.prepare("SELECT * FROM " + TableName(flagTable) + " ORDER BY IDX");
+    SqlStatement q = c.Db.prepare("SELECT * FROM " + TableName(flagTable) + " WHERE SessionCode = ? ORDER BY IDX");
+    q.bindText(1, c.Model.CurrentSession.SessionCode);
     const RowColumns cols(q);
     ArrayOfFlagInfo& history = c.Model.FlagHistory;
     history.clear();
@@ -199,13 +200,15 @@ void RestoreFlagHistory(RestoreContext& c, const QString& flagTable)
 
 // The flag in force and the session's flag totals as the last flag period's row holds them (every
 // flag message of a period rewrites its row), and the clock texts of the elapsed time the cars'
-// rows gave. The flag rows name no session: only the database's latest session takes them.
+// rows gave. Only the rows of the restored session count: a database can hold several.
 void RestoreFlagState(RestoreContext& c, const QString& flagTable)
 {
     TSessionInfo& session = c.Model.CurrentSession;
     if (c.Db.tableExists(flagTable)) {
         RestoreFlagHistory(c, flagTable);
-        SqlStatement q = c.Db.prepare("SELECT * FROM " + TableName(flagTable) + " ORDER BY IDX DESC LIMIT 1");
+        SqlStatement q =
+            c.Db.prepare("SELECT * FROM " + TableName(flagTable) + " WHERE SessionCode = ? ORDER BY IDX DESC LIMIT 1");
+        q.bindText(1, c.Model.CurrentSession.SessionCode);
         const RowColumns cols(q);
         if (q.step()) {
             const double unitsPerSecond = 1000.0 * std::max(1, session.TimeDivisor);
@@ -347,8 +350,8 @@ void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
     car.SectionEntryElapsed = crossing.ElapsedTime;
     car.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
     car.PriorCar = crossing.PriorCar;
-    car.LapStartElapsed = std::max(car.LapStartElapsed, LapStartBefore(model.TrackModel, car.LapTimes, lap,
-                                                                         std::numeric_limits<int64_t>::max()));
+    car.LapStartElapsed = std::max(
+        car.LapStartElapsed, LapStartBefore(model.TrackModel, car.LapTimes, lap, std::numeric_limits<int64_t>::max()));
     car.LapElapsed = car.SectionEntryElapsed - car.LapStartElapsed;
     UpdateTrackPosition(model, car);
 }
@@ -512,8 +515,7 @@ void SessionRestoreJob::State::Competitors()
 {
     RestoreContext& c = *context;
     RestoreCompetitors(c, *db);
-    if (latest)
-        RestoreFlagState(c, HandleName(db->FlagTimesTable, "FlagTimes"));
+    RestoreFlagState(c, HandleName(db->FlagTimesTable, "FlagTimes"));
 
     PointViews(model);
     ComputeClassPositions(model);

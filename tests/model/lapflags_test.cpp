@@ -152,9 +152,10 @@ TEST_F(LapFlags, FlagChangesAtTheStartOfEachPeriod)
         lap.Sections[0].ElapsedTime = static_cast<int32_t>(c.elapsed);
         lap.Sections[0].TrackStatus = "x";
         laps.append(lap);
-        SqlStatement insert =
-            db.Session.prepare("INSERT INTO LineCrossingLog (Number, ElapsedTime, TrackStatus) VALUES ('7', ?, 'x')");
-        insert.bindInt64(1, c.elapsed);
+        SqlStatement insert = db.Session.prepare(
+            "INSERT INTO LineCrossingLog (SessionCode, Number, ElapsedTime, TrackStatus) VALUES (?, '7', ?, 'x')");
+        insert.bindText(1, model.CurrentSession.SessionCode);
+        insert.bindInt64(2, c.elapsed);
         insert.execute();
     }
 

@@ -368,11 +368,15 @@ TEST_F(OvalQualifying, LinePlaceAmongTheCarsOnTheSameLap)
 {
     Database database;
     ASSERT_TRUE(database.Open(model));
+    model.CurrentSession.SessionCode = QStringLiteral("QUAL");
     // Rows of lap 2 at L1: car 5 at 95 s, car 9 at 94 s, car 6 at 96 s; other laps, lines and
     // flags do not count.
-    auto row = [&](const char* number, const char* line, int lap, const char* flag, qlonglong total) {
+    // Rows of another session held in the same database do not count either.
+    auto row = [&](const char* number, const char* line, int lap, const char* flag, qlonglong total,
+                   const QString& session = {}) {
         SqlTable& t = *database.db.LineCrossingLogTable;
         t.insert();
+        t.setField(u"SessionCode", session.isEmpty() ? model.CurrentSession.SessionCode : session);
         t.setField(u"Number", QString::fromLatin1(number));
         t.setField(u"TimeLine", QString::fromLatin1(line));
         t.setField(u"Lap", lap);
@@ -387,6 +391,7 @@ TEST_F(OvalQualifying, LinePlaceAmongTheCarsOnTheSameLap)
     row("9", "L1", 2, "G", 94000);
     row("6", "L1", 2, "G", 96000);
     row("8", "L1' OR '1'='1", 2, "G", 1000);
+    row("7", "L1", 2, "G", 1000, QStringLiteral("PRAC"));
 
     TCompetitorInfo& car = AddCar(model, QStringLiteral("6"), 2);
     car.Laps = 1;
@@ -395,24 +400,33 @@ TEST_F(OvalQualifying, LinePlaceAmongTheCarsOnTheSameLap)
 
     // The session's flag picks the rows; an empty flag counts as green.
     model.CurrentSession.TrackStatus = QStringLiteral("YELLOW");
-    EXPECT_EQ(
-        FindLinePlace(&database.db, QStringLiteral("L1"), 2, model.CurrentSession.TrackStatus, QStringLiteral("4")), 1);
-    EXPECT_EQ(FindLinePlace(&database.db, QStringLiteral("L1"), 2, QString(), QStringLiteral("9")), 1);
+    EXPECT_EQ(FindLinePlace(&database.db, model.CurrentSession.SessionCode, QStringLiteral("L1"), 2,
+                            model.CurrentSession.TrackStatus, QStringLiteral("4")),
+              1);
+    EXPECT_EQ(FindLinePlace(&database.db, model.CurrentSession.SessionCode, QStringLiteral("L1"), 2, QString(),
+                            QStringLiteral("9")),
+              1);
     // A line name with quotes is only a value.
-    EXPECT_EQ(FindLinePlace(&database.db, QStringLiteral("L1' OR '1'='1"), 2, QString(), QStringLiteral("8")), 1);
-    EXPECT_EQ(FindLinePlace(&database.db, QStringLiteral("L1' OR '1'='1"), 2, QString(), QStringLiteral("5")), -1);
-    EXPECT_EQ(database.Rows("LineCrossingLog", "Number").size(), 7);
+    EXPECT_EQ(FindLinePlace(&database.db, model.CurrentSession.SessionCode, QStringLiteral("L1' OR '1'='1"), 2,
+                            QString(), QStringLiteral("8")),
+              1);
+    EXPECT_EQ(FindLinePlace(&database.db, model.CurrentSession.SessionCode, QStringLiteral("L1' OR '1'='1"), 2,
+                            QString(), QStringLiteral("5")),
+              -1);
+    EXPECT_EQ(database.Rows("LineCrossingLog", "Number").size(), 8);
 }
 
 TEST_F(OvalQualifying, LinePlaceQueryThatCannotRunGivesMinusOne)
 {
     Database database;
     ASSERT_TRUE(database.Open(model));
-    EXPECT_EQ(FindLinePlace(nullptr, QStringLiteral("L1"), 2, QString(), QStringLiteral("6")), -1);
+    EXPECT_EQ(FindLinePlace(nullptr, QString(), QStringLiteral("L1"), 2, QString(), QStringLiteral("6")), -1);
     database.db.Session.exec("DROP TABLE LineCrossingLog");
     database.db.Session.exec("CREATE TABLE LineCrossingLog (IDX INTEGER PRIMARY KEY, Number VARCHAR(4), "
                              "TimeLine VARCHAR(6), Lap INTEGER, TrackStatus VARCHAR(1))");
-    EXPECT_EQ(FindLinePlace(&database.db, QStringLiteral("L1"), 2, QString(), QStringLiteral("6")), -1);
+    EXPECT_EQ(FindLinePlace(&database.db, model.CurrentSession.SessionCode, QStringLiteral("L1"), 2, QString(),
+                            QStringLiteral("6")),
+              -1);
 }
 
 } // namespace

@@ -251,15 +251,18 @@ TEST_F(SessionRestore, TimesAreReadInTheUnitsTheSessionWasRecordedWith)
 
 TEST_F(SessionRestore, TheLatestSessionTakesTheFlagAndItsTotalsFromTheLastFlagPeriod)
 {
-    // The last period's row holds the totals of the last flag message. The flag rows name no
-    // session, so an earlier session of the database keeps what its cars' rows give.
+    // The last period's row of the session holds the totals of its last flag message. Flag rows
+    // name their session: a row of another session written later is not the race's, and the
+    // earlier session takes its own.
     store.Session(QStringLiteral("E"), 45000.25);
     store.Session(QStringLiteral("R1"), 45001.5);
     Car(QStringLiteral("R1"), {{"Number", "7"}});
     Result(QStringLiteral("R1"), QStringLiteral("7"),
            {{"Rank", 1}, {"Laps", 12}, {"ElapsedTime", 754000}, {"TrackStatus", "G"}});
-    RestoreTestDatabase::Insert(store.db.FlagTimesTable, {{"TrackStatus", "G"}, {"GreenTime", 300000}});
-    RestoreTestDatabase::Insert(store.db.FlagTimesTable, {{"TrackStatus", "K"},
+    RestoreTestDatabase::Insert(store.db.FlagTimesTable,
+                                {{"SessionCode", "R1"}, {"TrackStatus", "G"}, {"GreenTime", 300000}});
+    RestoreTestDatabase::Insert(store.db.FlagTimesTable, {{"SessionCode", "R1"},
+                                                          {"TrackStatus", "K"},
                                                           {"GreenTime", 690500},
                                                           {"YellowTime", 64000},
                                                           {"RedTime", 0},
@@ -267,6 +270,8 @@ TEST_F(SessionRestore, TheLatestSessionTakesTheFlagAndItsTotalsFromTheLastFlagPe
                                                           {"YellowLaps", 2},
                                                           {"NumYellows", 1},
                                                           {"LeadChanges", 3}});
+    RestoreTestDatabase::Insert(store.db.FlagTimesTable,
+                                {{"SessionCode", "E"}, {"TrackStatus", "Y"}, {"GreenTime", 1500}});
 
     for (const double start : {0.0, 45000.25}) {
         RaceModel fresh;
@@ -276,10 +281,12 @@ TEST_F(SessionRestore, TheLatestSessionTakesTheFlagAndItsTotalsFromTheLastFlagPe
         const TSessionInfo& s = fresh.CurrentSession;
         if (start > 0) {
             EXPECT_EQ(s.SessionCode, QStringLiteral("E"));
-            EXPECT_EQ(s.TrackStatus, QStringLiteral("U"));
-            EXPECT_EQ(s.GreenTime, 0);
+            EXPECT_EQ(s.TrackStatus, QStringLiteral("Y"));
+            EXPECT_DOUBLE_EQ(s.GreenTime, 1.5);
+            ASSERT_EQ(fresh.FlagHistory.size(), 1);
             continue;
         }
+        EXPECT_EQ(fresh.FlagHistory.size(), 2);
         EXPECT_EQ(s.TrackStatus, QStringLiteral("K"));
         EXPECT_EQ(s.SessionState, QStringLiteral("In Progress"));
         EXPECT_DOUBLE_EQ(s.GreenTime, 690.5);

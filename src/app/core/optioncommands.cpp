@@ -13,6 +13,7 @@
 #include "sessiondb/sqlite.h"
 #include "shared/numberformat.h"
 #include "shared/optionset.h"
+#include "shared/scrambler.h"
 #include "shared/timetext.h"
 #include "shared/userprompts.h"
 
@@ -246,4 +247,17 @@ std::optional<int64_t> OptionCommands::RecalculatePasses()
                                       QStringLiteral(" iterations) took ") + FormatSeconds(seconds, true, 3) +
                                       QStringLiteral(" s."));
     return iterations;
+}
+
+std::optional<QString> OptionCommands::DecryptText()
+{
+    const std::optional<QString> text =
+        AskInput(c_.Prompts, QStringLiteral("DecryptText"), QStringLiteral("Enter string to decrypt"), QString());
+    if (!text)
+        return std::nullopt;
+    const QString plain = UnscrambleText(*text);
+    const QChar quote = QLatin1Char('"');
+    ShowPromptMessage(c_.Prompts, QStringLiteral("Decrypt Text - converted: ") + quote + *text + quote +
+                                      QStringLiteral(" to ") + quote + plain + quote);
+    return plain;
 }

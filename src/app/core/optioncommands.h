@@ -97,6 +97,10 @@ public:
     // taken. Returns the number of stretches counted; none when the database failed (said in a
     // message; the counts made until then stay).
     std::optional<int64_t> RecalculatePasses();
+    // "DecryptText" (no menu item starts it): asks for a scrambled text and shows it decoded with
+    // the program's own alphabet in the message "Decrypt Text - converted: "<text>" to "<result>"".
+    // Returns the result; none when the input was cancelled.
+    std::optional<QString> DecryptText();
 
 private:
     void RefreshTeamWindows();

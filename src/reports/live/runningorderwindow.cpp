@@ -805,6 +805,9 @@ void TfrmRunningOrder::LoadOwnSettings(const IniFile& ini, const QString& sectio
         highlightMenu_->menuAction()->setVisible(Checked(kRoHighlightLeadLap));
     if (QAction* leaders = Item(kRoIncludeClassLeaders))
         leaders->setVisible(Checked(kRoExcludeOtherClasses));
+    // The grid's titles and widths as saved, then the title row file and the catalogue's widths
+    // over them: a saved width stays for a column whose title the catalogue does not size.
+    LoadGridLayout(&Results()->View(), ini);
     UpdateTitles();
 }
 
@@ -816,6 +819,7 @@ void TfrmRunningOrder::SaveOwnSettings(IniFile& ini, const QString& section)
     if (order_.Model)
         options_.PassAroundColor = order_.Model->TrackMap.PassAroundColor;
     options_.save(ini, section);
+    SaveGridLayout(&Results()->View(), ini);
 }
 
 // --- Creation --------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "shared/numberformat.h"
 #include "shared/optionset.h"
+#include "shared/scrambler.h"
 #include "shared/userprompts.h"
 #include "support/modelbuilder.h"
 #include "support/sessiondbsupport.h"
@@ -236,6 +237,26 @@ TEST(OptionCommands, RollingQualifyingAverageAsksInAQualifyingSession)
         for (const TCompetitorInfo& car : rig.model.CompetitorList)
             EXPECT_EQ(car.QStatus.isEmpty(), !c.computed) << car.Number.toStdString();
     }
+}
+
+// The hidden "DecryptText": the text asked for, decoded with the program's own alphabet (positions
+// 26 and 0 after the start at 25 give the letters at 1 and 26, in reverse order), shown with the
+// text typed; a cancelled input shows nothing.
+TEST(OptionCommands, DecryptTextShowsTheTypedTextAndItsDecodedForm)
+{
+    const QString alphabet = DefaultScrambleAlphabet();
+    ASSERT_EQ(alphabet.size(), 51);
+    CommandRig rig;
+    const QString typed = QString(alphabet[26]) + alphabet[0];
+    rig.inputs = {typed};
+    // 26 - 25 = 1, then 0 - 26 + 51 = 25.
+    const QString plain = QString(alphabet[25]) + alphabet[1];
+    EXPECT_EQ(rig.commands->DecryptText(), plain);
+    EXPECT_EQ(rig.messages, QStringList{QStringLiteral("Decrypt Text - converted: \"") + typed +
+                                        QStringLiteral("\" to \"") + plain + QStringLiteral("\"")});
+    CommandRig cancelled;
+    EXPECT_EQ(cancelled.commands->DecryptText(), std::nullopt);
+    EXPECT_TRUE(cancelled.messages.isEmpty());
 }
 
 TEST(OptionCommands, RecalculatePassesReportsItsCountAndTime)

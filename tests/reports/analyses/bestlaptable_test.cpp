@@ -215,6 +215,57 @@ TEST_F(BestLapTableTest, DriverModeKeepsEachDriversEarliestFastestValidLap)
     EXPECT_EQ(rows("Driver", "IDX").filter(QStringLiteral("Ann")), QStringList());
 }
 
+// Drivers ranked with "Exclude Other Classes": only the drivers of the team car's class are listed,
+// ranked from 1 and measured against the fastest of them, while a faster driver of another class
+// stays out of the list, the ranks and the deltas.
+TEST_F(BestLapTableTest, DriversOfOtherClassesStayOutOfTheRankingAndTheDeltas)
+{
+    // Every lap of every car slow, and one driver per car, until the laps below are set.
+    for (TCompetitorInfo& c : model().CompetitorList)
+        for (int lap = 1; lap < c.LapTimes.size(); ++lap) {
+            c.LapTimes[lap].DriverName = QStringLiteral("Driver ") + c.Number;
+            c.LapTimes[lap].LapTime = 100000 + lap;
+            c.LapTimes[lap].Status = QStringLiteral("T");
+        }
+    const QString teamClass = car(QStringLiteral("1")).ClassName;
+    QStringList same;
+    QString other;
+    for (const TCompetitorInfo& c : model().CompetitorList) {
+        if (c.ClassName == teamClass)
+            same << c.Number;
+        else if (other.isEmpty())
+            other = c.Number;
+    }
+    ASSERT_GE(same.size(), 2);
+    ASSERT_FALSE(other.isEmpty());
+    // The team car's class: Ann 61.0 s and Cat 60.8 s share a car, Bea drives another (60.5 s).
+    TCompetitorInfo& shared = car(same[0]);
+    for (int lap = 1; lap < shared.LapTimes.size(); ++lap)
+        shared.LapTimes[lap].DriverName = lap <= 3 ? QStringLiteral("Ann") : QStringLiteral("Cat");
+    shared.LapTimes[2].LapTime = 61000;
+    shared.LapTimes[5].LapTime = 60800;
+    TCompetitorInfo& bea = car(same[1]);
+    for (int lap = 1; lap < bea.LapTimes.size(); ++lap)
+        bea.LapTimes[lap].DriverName = QStringLiteral("Bea");
+    bea.LapTimes[4].LapTime = 60500;
+    // The other class: Zed, faster than all of them.
+    TCompetitorInfo& zed = car(other);
+    for (int lap = 1; lap < zed.LapTimes.size(); ++lap)
+        zed.LapTimes[lap].DriverName = QStringLiteral("Zed");
+    zed.LapTimes[3].LapTime = 55000;
+
+    model().ReferenceCompetitor = car(QStringLiteral("1"));
+    table.Options.ExcludeOtherClasses = true;
+    table.Options.ShowByDrivers = true;
+    table.Rebuild();
+    ASSERT_EQ(table.Error(), QString());
+    const QStringList ranked = rows("Rank, Driver, BestTime, Delta");
+    ASSERT_GE(ranked.size(), 3);
+    EXPECT_EQ(ranked.mid(0, 3), (QStringList{"1|Bea|60500|0", "2|Cat|60800|300", "3|Ann|61000|500"}));
+    EXPECT_EQ(rows("Driver", "IDX").filter(QStringLiteral("Zed")), QStringList());
+    EXPECT_EQ(rows("Class", "IDX").filter(car(other).ClassName), QStringList());
+}
+
 // With "Delta vs Best SectionTime" the fastest row of every section is the reference: delta 0,
 // rank 1; the ranks follow the section times.
 TEST_F(BestLapTableTest, DeltaVsBestSectionTimeStartsEverySectionAtZero)

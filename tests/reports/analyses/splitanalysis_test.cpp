@@ -426,6 +426,44 @@ TEST(SplitAnalysis, TheoreticalAndRankPassesWithAMissingSectionAndTheReferences)
     EXPECT_EQ(race.Cell("2", "Delta0"), "-1600");
 }
 
+// Best Rolling Lap with Vs. P1: the laps and sections are measured against P1's best rolling lap,
+// not against P1's best sections (60.8 s here), the session's optimal lap or the fastest rolling lap
+// of the field (car 3, third on the road).
+TEST(SplitAnalysis, BestRollingLapVsP1MeasuresAgainstTheRollingLapOfP1)
+{
+    SplitRace race;
+    ASSERT_TRUE(race.opened);
+    race.AddSection(QStringLiteral("S1"), QStringLiteral("S"));
+    race.AddSection(QStringLiteral("S2"), QStringLiteral("S"));
+    const auto rolling = [&](const char* number, int position, int s1, int s2, const QList<QList<int>>& laps) {
+        TCompetitorInfo& car = race.AddCar(QString::fromLatin1(number), QStringLiteral("GT"), position, laps);
+        car.BestRollingLap = TLapTimes();
+        car.BestRollingLap.LapTime = s1 + s2;
+        car.BestRollingLap.Sections.resize(2);
+        car.BestRollingLap.Sections[0].SectionTime = s1;
+        car.BestRollingLap.Sections[1].SectionTime = s2;
+    };
+    // Car 1 leads; its best sections (30.0 + 30.8) make 60.8 s, its best rolling lap is 61.2 s.
+    rolling("1", 1, 30400, 30800, {{30000, 31000}, {30500, 30800}});
+    rolling("2", 2, 30600, 30900, {{30600, 30900}});
+    rolling("3", 3, 30200, 30800, {{30200, 30800}});
+    ASSERT_EQ(race.model.CompetitorList[0].BestSections.LapTime, 60800);
+    race.model.SessionBestSections.LapTime = 60000;
+    SplitAnalysisTable& split = race.Split();
+    split.Options.BestRollingLap = true;
+    split.Options.VsP1 = true;
+    split.Refresh(SplitRefresh::Rebuild);
+    EXPECT_EQ(race.Cell("1", "LapTime"), "61200");
+    EXPECT_EQ(race.Cell("1", "DeltaLap"), "0");
+    EXPECT_EQ(race.Cell("2", "DeltaLap"), "300");
+    EXPECT_EQ(race.Cell("3", "DeltaLap"), "-200");
+    // The sections against P1's rolling-lap sections (30.4 s and 30.8 s).
+    EXPECT_EQ(race.Cell("2", "Delta0"), "200");
+    EXPECT_EQ(race.Cell("3", "Delta0"), "-200");
+    EXPECT_EQ(race.Cell("2", "Delta1"), "100");
+    EXPECT_EQ(race.Cell("1", "Delta1"), "0");
+}
+
 // The tick's update refills for laps or sections of a car the table lists (or will list once it
 // has laps), an entry change of any car, or any session-wide change; not for other cars' laps.
 TEST(SplitAnalysis, RefillsForListedCarsEntriesAndSessionChangesOnly)

@@ -195,6 +195,30 @@ TEST(RunningOrderBoard, GapsOfLeftOutClassesAreCarriedToTheNextShownCar)
     EXPECT_EQ(f.board.DisplayOrder[2].Gap, 400);
 }
 
+// The carried gap starts again at 0 after each shown car: every shown car's gap is its own plus
+// those of the cars of other classes left out since the previous shown car, two of them here
+// before car 4 and one before car 6. A car taken out with "Hide Car" carries nothing.
+TEST(RunningOrderBoard, TheCarriedGapStartsAgainAfterEachShownCar)
+{
+    RunningOrderField f({{"1", "Active", "GT", 0},
+                         {"2", "Active", "LMP", 1500},
+                         {"3", "Active", "LMP", 700},
+                         {"4", "Active", "GT", 400},
+                         {"5", "Active", "LMP", 300},
+                         {"6", "Active", "GT", 200},
+                         {"7", "Active", "GT", 100},
+                         {"8", "Active", "GT", 50},
+                         {"9", "Active", "LMP", 20}});
+    f.model.ReferenceCompetitor.ClassName = QStringLiteral("GT");
+    f.board.Checks.ExcludeOtherClasses = true;
+    f.board.HiddenCars.append(QStringLiteral("7"));
+    ASSERT_EQ(f.Numbers(), (QStringList{"1", "4", "6", "8"}));
+    QList<int32_t> gaps;
+    for (qsizetype i = 1; i < f.board.DisplayOrder.size(); ++i)
+        gaps << f.board.DisplayOrder[i].Gap;
+    EXPECT_EQ(gaps, (QList<int32_t>{0, 2600, 500, 50}));
+}
+
 // Pass-around: ahead of the class leader in the caution order, stored in the car as well.
 TEST(RunningOrderBoard, CarsAheadOfTheirClassLeaderUnderCautionArePassedAround)
 {

@@ -14,9 +14,9 @@
 #include "reports/analyses/reportgrid.h"
 #include "reports/live/core/linechartmodel.h"
 #include "reports/live/linechartwindow.h"
+#include "reports/live/liveordertestcars.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/runningorderwindow.h"
-#include "reports/live/liveordertestcars.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QTableView>
 #include <QTimer>
 
 #include <deque>
@@ -35,6 +36,15 @@
 #include <thread>
 
 namespace {
+
+// A title row file's bytes: the titles, one a line.
+QByteArray RunningOrderFileOf(const QStringList& titles)
+{
+    QByteArray bytes;
+    for (const QString& title : titles)
+        bytes += title.toLatin1() + "\r\n";
+    return bytes;
+}
 
 // The program started with its window management and the live windows, the F9 window among them.
 struct RunningOrderKit : ProgramKit
@@ -62,6 +72,15 @@ struct RunningOrderKit : ProgramKit
         return qobject_cast<TfrmRunningOrder*>(windows->Make(entry).Object);
     }
     QString TitleFile() const { return DataFolderPath() + QStringLiteral("RunningOrder.fields"); }
+    // Replaces the title row file with the titles, one a line.
+    bool WriteTitleFile(const QStringList& titles) const
+    {
+        QFile::remove(TitleFile());
+        QFile file(TitleFile());
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        return file.write(RunningOrderFileOf(titles)) >= 0;
+    }
 
     bool started = false;
 };
@@ -96,14 +115,6 @@ struct RunningOrderAnswers
     }
 };
 
-QByteArray RunningOrderFileOf(const QStringList& titles)
-{
-    QByteArray bytes;
-    for (const QString& title : titles)
-        bytes += title.toLatin1() + "\r\n";
-    return bytes;
-}
-
 } // namespace
 
 TEST(RunningOrderWindow, CreationLaysOutTheDefaultTitlesWritesTheFileAndHidesTheOrderModes)
@@ -133,15 +144,12 @@ TEST(RunningOrderWindow, CreationLaysOutTheDefaultTitlesWritesTheFileAndHidesThe
     // A saved row is read back; "Reset Columns" writes the defaults over it.
     QStringList saved = RunningOrderDefaultTitles();
     saved.swapItemsAt(7, 10);
-    QFile::remove(kit.TitleFile());
-    QFile file(kit.TitleFile());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(RunningOrderFileOf(saved));
-    file.close();
+    ASSERT_TRUE(kit.WriteTitleFile(saved));
     window->UpdateTitles();
     EXPECT_EQ(grid.Titles(), saved);
     window->Item(QStringLiteral("mnuResetColumns"))->trigger();
     EXPECT_EQ(grid.Titles(), RunningOrderDefaultTitles());
+    QFile file(kit.TitleFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), RunningOrderFileOf(RunningOrderDefaultTitles()));
 }
@@ -166,6 +174,45 @@ TEST(RunningOrderWindow, SettingsGiveThePassAroundColourToTheMapAndCheckHighligh
     EXPECT_EQ(written.ReadInteger(QStringLiteral("frmRunningOrder"), QStringLiteral("PassAroundColor"), 0), 65280);
     EXPECT_EQ(written.ReadInteger(QStringLiteral("frmRunningOrder"), QStringLiteral("CautionGapThreshold"), 0), 800);
     EXPECT_EQ(written.ReadInteger(QStringLiteral("frmRunningOrder"), QStringLiteral("DisplayPrecision"), 0), 3);
+}
+
+// The window's settings keep the grid's titles and widths in the grid's own section; read back, a
+// column whose title the catalogue does not know (a title row file may name any) gets its saved
+// width, while the catalogue sizes its own columns again.
+TEST(RunningOrderWindow, SettingsKeepTheGridLayoutAndTheCatalogueSizesItsOwnColumns)
+{
+    RunningOrderKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmRunningOrder* window = kit.Window();
+    ASSERT_TRUE(window);
+    QStringList titles = RunningOrderDefaultTitles();
+    ASSERT_EQ(titles.size(), 22);
+    ASSERT_EQ(titles[21], QStringLiteral("LastLap"));
+    titles[21] = QStringLiteral("Fuel");
+    ASSERT_TRUE(kit.WriteTitleFile(titles));
+    window->UpdateTitles();
+    const ResultsGrid& grid = window->Results()->Grid();
+    ASSERT_EQ(grid.Titles(), titles);
+    QTableView& view = window->Results()->View();
+    const int nr = grid.FindExactTitle(QStringLiteral("Nr"));
+    const int nrWidth = view.columnWidth(nr);
+    ASSERT_GT(nrWidth, 0);
+    view.setColumnWidth(21, 64);
+    view.setColumnWidth(nr, nrWidth + 40);
+
+    IniFile written(kit.DataFolderPath() + QStringLiteral("grid.ini"));
+    ASSERT_TRUE(window->SaveSettings(written, QString(), nullptr));
+    const QString section = QStringLiteral("sgdResults");
+    EXPECT_EQ(written.ReadString(section, QStringLiteral("Col_21_Name"), QString()), QStringLiteral("Fuel"));
+    EXPECT_EQ(written.ReadInteger(section, QStringLiteral("Col_21_Width"), 0), 64);
+    EXPECT_EQ(written.ReadString(section, QStringLiteral("Col_%1_Name").arg(nr), QString()), QStringLiteral("Nr"));
+    EXPECT_EQ(written.ReadInteger(section, QStringLiteral("Col_%1_Width").arg(nr), 0), nrWidth + 40);
+
+    view.setColumnWidth(21, 20);
+    window->LoadSettings(written, QString());
+    EXPECT_EQ(view.columnWidth(21), 64);
+    EXPECT_EQ(view.columnWidth(nr), nrWidth);
+    EXPECT_EQ(grid.Titles(), titles);
 }
 
 TEST(RunningOrderWindow, ClassItemsReadTheirStatesFromTheWindowsSectionAndLspAnswersAreStored)

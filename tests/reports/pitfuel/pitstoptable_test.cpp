@@ -143,6 +143,29 @@ TEST(PitStopTable, GivesACarFinishingWithoutAStopOneCheckerRowOnEveryRebuild)
     }
 }
 
+// Stops on laps 3 and 8 with laps 3, 4 and 6 yellow: the first stint is laps 1 to 3 (one yellow),
+// the second laps 4 to 8 (two yellows). Over a track of 2 miles at 4 mpg green and 8 mpg yellow
+// the stints burn 2 x 0.5 + 1 x 0.25 = 1.25 and 3 x 0.5 + 2 x 0.25 = 2 gallons. A stint taken one
+// lap longer, shorter or later would change its GL, YL and fuel.
+TEST(PitStopTable, StintColumnsCountExactlyTheLapsOfTheStint)
+{
+    PitStopRace race(true);
+    race.fixture.model.CurrentSession.TrackLength = 2;
+    TCompetitorInfo& car = race.Car(QStringLiteral("7"));
+    car.GreenEconomy = 4;
+    car.YellowEconomy = 8;
+    for (int lap : {3, 4, 6})
+        car.LapTimes[lap].TrackStatus = QStringLiteral("Y");
+    PitStopRace::Stop(car, 3, 40 * kSecond, 30 * kSecond, 50 * kSecond);
+    PitStopRace::Stop(car, 8, 40 * kSecond, 30 * kSecond, 50 * kSecond);
+    ASSERT_TRUE(race.table->Rebuild({}));
+    EXPECT_EQ(race.Rows("Lap, LSP, GL, YL, FuelUsed"), (QStringList{"3|3|2|1|1.25", "8|5|3|2|2.0"}));
+    // In litres with the metric flag.
+    race.fixture.model.CurrentSession.Metric = true;
+    ASSERT_TRUE(race.table->Rebuild({}));
+    EXPECT_EQ(race.Rows("FuelUsed"), (QStringList{"4.73176475", "7.5708236"}));
+}
+
 TEST(PitStopTable, ListsStopsByTheListingRules)
 {
     PitStopRace race(true);

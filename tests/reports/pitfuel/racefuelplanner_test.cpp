@@ -32,6 +32,24 @@ TEST(RaceFuelPlanner, ALapRaceNeedsTheTanksOfItsLapsAndPaceLaps)
     EXPECT_FALSE(PlanRaceFuel(none));
 }
 
+// With 10 of the 100 laps yellow, the 90 green laps burn at the green economy and the yellow laps
+// and the 2 pace laps at the yellow one:
+// (90 / 3.25 + 12 / 7) x 2.5 / 18.5 - 1 = 2.97386…, three stops. Pace laps at the green economy
+// (3.018…), no pace laps (2.935…) or one green lap more (3.015…) would each give another figure.
+TEST(RaceFuelPlanner, StopsWithYellowBurnTheYellowAndPaceLapsAtTheYellowEconomy)
+{
+    RaceFuelInputs in = LapRace();
+    in.YellowLaps = 10;
+    const std::optional<RaceFuelPlan> plan = PlanRaceFuel(in);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->LapsWithYellow, 100);
+    EXPECT_NEAR(plan->StopsWithYellow, 2.973863974, 1e-8);
+    EXPECT_EQ(std::ceil(plan->StopsWithYellow), 3);
+    // Without the pace laps the same race needs less fuel.
+    in.PaceLaps = 0;
+    EXPECT_NEAR(PlanRaceFuel(in)->StopsWithYellow, 2.935253935, 1e-8);
+}
+
 TEST(RaceFuelPlanner, ABothLimitedRaceStopsAtItsLapCount)
 {
     RaceFuelInputs in = LapRace();

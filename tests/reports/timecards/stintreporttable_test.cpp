@@ -109,6 +109,32 @@ TEST_F(StintReportTableTest, RunningLastStintTakesItsFiguresFromTheCar)
     EXPECT_GT(one.Stints.last().StartTOD, 0);
 }
 
+// A completed stint counts its first and its last lap and every lap between; the first stint,
+// opened at the start on lap 0, counts from lap 1; the running one counts up to the car's current
+// lap. Rows are read by their first lap, so stints of other lengths cannot stand in.
+TEST_F(StintReportTableTest, CompletedStintsCountTheirLapsFromFirstToLast)
+{
+    build(2, 40);
+    TCompetitorInfo& one = car(QStringLiteral("1"));
+    ASSERT_GE(one.CurrentLapIndex, 31);
+    const struct
+    {
+        int32_t start;
+        int32_t end;
+    } stints[] = {{0, 9}, {10, 10}, {11, 25}, {26, 0}};
+    one.Stints.resize(std::size(stints));
+    for (qsizetype i = 0; i < one.Stints.size(); ++i) {
+        one.Stints[i].DriverName = QStringLiteral("Driver %1").arg(i);
+        one.Stints[i].StartLap = stints[i].start;
+        one.Stints[i].EndLap = stints[i].end;
+    }
+    StintReportTable& t = table();
+    t.CarListText = QStringLiteral("1");
+    ASSERT_TRUE(t.RefreshStintTimes({}));
+    EXPECT_EQ(rows(t, "Lap_IN, Lap_OUT, Laps"),
+              (QStringList{"0|9|9", "10|10|1", "11|25|15", QStringLiteral("26|0|%1").arg(one.CurrentLapIndex - 26)}));
+}
+
 // Each stint is a row of its own, known by its car and its place in the car's list, also when
 // two stints start on the same lap; car numbers of any length stay whole; a number that names no
 // car adds nothing.
