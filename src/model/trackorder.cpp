@@ -249,13 +249,17 @@ KeptTrackState& TrackStateOfThread()
     return state;
 }
 
-// The current lap the track order gives a car: a car with no laps is on lap 1 once it has an
-// elapsed time or a position sample after the start.
+// The current lap the track order gives a car: a car with no laps is on lap 1 once a crossing
+// started its first lap, or it has an elapsed time or a position sample after the start.
 int32_t FirstLapOf(const TrackCarCopy& car, const TSessionInfo& session)
 {
     if (car.laps >= 1)
         return car.currentLap;
-    const bool started = car.elapsedTime >= 1 || (session.StartDateTime > 0 && car.sampleTime > session.StartDateTime);
+    // A car whose first crossing started its first lap (the crossing decoder's lap 1) has started,
+    // whatever its clock says: taking it back to lap 0 would put the crossing that ends the lap
+    // on lap 1 instead of lap 2.
+    const bool started = car.currentLap >= 1 || car.elapsedTime >= 1 ||
+                         (session.StartDateTime > 0 && car.sampleTime > session.StartDateTime);
     return started ? 1 : 0;
 }
 
