@@ -249,16 +249,18 @@ KeptTrackState& TrackStateOfThread()
     return state;
 }
 
-// The current lap the track order gives a car: a car with no laps is on lap 1 once a crossing
-// started its first lap, or it has an elapsed time or a position sample after the start.
+// The current lap the track order gives a car: a car with no laps is on lap 1 once it has an
+// elapsed time or a position sample after the start, or once a crossing after the start began its
+// first lap (the crossing decoder put it on lap 1 and placed it at that line). Until the start time
+// of day is known (at the end of the first lap) only that crossing tells that the car is on its
+// way: taken back to lap 0, the car would have the crossing that ends its first lap filed on that
+// lap, over the one that began it.
 int32_t FirstLapOf(const TrackCarCopy& car, const TSessionInfo& session)
 {
     if (car.laps >= 1)
         return car.currentLap;
-    // A car whose first crossing started its first lap (the crossing decoder's lap 1) has started,
-    // whatever its clock says: taking it back to lap 0 would put the crossing that ends the lap
-    // on lap 1 instead of lap 2.
-    const bool started = car.currentLap >= 1 || car.elapsedTime >= 1 ||
+    const bool crossedSinceStart = car.currentLap >= 1 && car.lineElapsed >= 1;
+    const bool started = car.elapsedTime >= 1 || crossedSinceStart ||
                          (session.StartDateTime > 0 && car.sampleTime > session.StartDateTime);
     return started ? 1 : 0;
 }
