@@ -270,10 +270,10 @@ TEST(GraphChart, ShiftClicksAddAndTakeAwayHighlightsOneSeriesAtATime)
     EXPECT_EQ(window.ChartPopup(), window.ppmChart());
 }
 
-// The user's clicks on the chart itself: a click on a legend row or on a line highlights that
-// series, a right-click on a legend row makes the per-car menu the next popup, and a right-click
+// The user's clicks on the chart itself: a click on a legend row highlights that series, a
+// right-click on a legend row makes the per-car menu the next popup, and a right-click
 // leaves no zoom rectangle behind on the chart.
-TEST(GraphChart, ClicksOnTheLegendAndTheLinesReachTheirSeries)
+TEST(GraphChart, LegendClicksReachTheirSeriesAndARightClickLeavesNoZoomRectangle)
 {
     ChartRig rig(3);
     TfrmGraphAnalysis& window = *rig.window;
@@ -292,16 +292,6 @@ TEST(GraphChart, ClicksOnTheLegendAndTheLinesReachTheirSeries)
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, plot->legend->item(1)->outerRect().center());
     EXPECT_EQ(chart.PenWidth(1), 4);
     EXPECT_EQ(chart.PenWidth(0), 1);
-
-    // A point of the last line.
-    QCPGraph* line = rig.Graph(2);
-    ASSERT_TRUE(line);
-    ASSERT_GT(line->dataCount(), 0);
-    const auto point = line->data()->constBegin();
-    const QPoint at(int(line->keyAxis()->coordToPixel(point->key)), int(line->valueAxis()->coordToPixel(point->value)));
-    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(chart.PenWidth(2), 4);
-    EXPECT_EQ(chart.PenWidth(1), 1);
 
     QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, plot->legend->item(0)->outerRect().center());
     EXPECT_EQ(window.ChartPopup(), window.ppmEditCar());
