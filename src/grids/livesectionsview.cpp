@@ -114,47 +114,80 @@ LiveSectionsView::LiveSectionsView(QWidget* parent, GridKind grid) : QTableView(
     horizontalHeader()->setSectionsMovable(grid == GridKind::LiveSections);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
-    frozen_ = new FrozenColumnsView(*delegate_, this);
-    frozen_->setObjectName(objectName() + QStringLiteral("Frozen"));
-    SetUpLiveTable(*frozen_);
-    frozen_->setItemDelegate(delegate_);
-    frozen_->setFocusPolicy(Qt::NoFocus);
-    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No frame; a frame-less view keeps following the program's palette (a style sheet would hold
-    // the colours it was polished with through a theme switch).
-    frozen_->setFrameShape(QFrame::NoFrame);
-    frozen_->hide();
+    frozen_ = MakeOverlay(objectName() + QStringLiteral("Frozen"));
+    rows_ = MakeOverlay(objectName() + QStringLiteral("FrozenRows"));
+    rows_->horizontalHeader()->hide();
+    rows_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    corner_ = MakeOverlay(objectName() + QStringLiteral("FrozenCorner"));
+    corner_->horizontalHeader()->hide();
     viewport()->stackUnder(frozen_);
-    // A right-click on the frozen columns is one on the grid at the same place (a scroll area
-    // takes a mouse context menu only through its own viewport).
-    frozen_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(frozen_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QPoint global = frozen_->viewport()->mapToGlobal(at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, viewport()->mapFromGlobal(global), global);
-        QCoreApplication::sendEvent(viewport(), &event);
-    });
+    frozen_->stackUnder(rows_);
+    rows_->stackUnder(corner_);
 
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &LiveSectionsView::topLeftChanged);
+    // The frozen rows scroll sideways with the grid.
+    connect(horizontalScrollBar(), &QAbstractSlider::rangeChanged, rows_->horizontalScrollBar(),
+            &QAbstractSlider::setRange);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, rows_->horizontalScrollBar(),
+            &QAbstractSlider::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        rows_->setColumnWidth(column, size);
         if (column < frozenCount_) {
             frozen_->setColumnWidth(column, size);
-            UpdateFrozenGeometry();
+            corner_->setColumnWidth(column, size);
         }
+        UpdateFrozenGeometry();
     });
+}
+
+QTableView* LiveSectionsView::MakeOverlay(const QString& name)
+{
+    QTableView* overlay = new FrozenColumnsView(*delegate_, this);
+    overlay->setObjectName(name);
+    SetUpLiveTable(*overlay);
+    overlay->setItemDelegate(delegate_);
+    overlay->setFocusPolicy(Qt::NoFocus);
+    overlay->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    overlay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    overlay->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No frame; a frame-less view keeps following the program's palette (a style sheet would hold
+    // the colours it was polished with through a theme switch).
+    overlay->setFrameShape(QFrame::NoFrame);
+    overlay->hide();
+    // A right-click on an overlay is one on the grid at the same place (a scroll area takes a
+    // mouse context menu only through its own viewport).
+    overlay->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(overlay, &QWidget::customContextMenuRequested, this, [this, overlay](const QPoint& at) {
+        const QPoint global = overlay->viewport()->mapToGlobal(at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, viewport()->mapFromGlobal(global), global);
+        QCoreApplication::sendEvent(viewport(), &event);
+    });
+    return overlay;
+}
+
+QList<QTableView*> LiveSectionsView::Tables() const
+{
+    return {const_cast<LiveSectionsView*>(this), frozen_, rows_, corner_};
 }
 
 void LiveSectionsView::setModel(QAbstractItemModel* model)
 {
     QTableView::setModel(model);
     frozen_->setModel(model);
+    rows_->setModel(model);
+    corner_->setModel(model);
     if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, &LiveSectionsView::UpdateFrozenColumns);
+        // The frozen rows come and go with the rows.
+        for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, this, [this] {
+                if (frozenRows_ > 0)
+                    UpdateFrozenColumns();
+            });
         connect(model, &QAbstractItemModel::columnsInserted, this, &LiveSectionsView::UpdateFrozenColumns);
         connect(model, &QAbstractItemModel::columnsRemoved, this, &LiveSectionsView::UpdateFrozenColumns);
     }
@@ -168,30 +201,56 @@ void LiveSectionsView::SetFrozenColumns(int count)
     emit topLeftChanged();
 }
 
+void LiveSectionsView::SetFrozenRows(int count)
+{
+    frozenRows_ = std::max(count, 0);
+    UpdateFrozenColumns();
+}
+
 void LiveSectionsView::SetRowHeight(int height)
 {
-    verticalHeader()->setDefaultSectionSize(height);
-    frozen_->verticalHeader()->setDefaultSectionSize(height);
+    for (QTableView* table : Tables())
+        table->verticalHeader()->setDefaultSectionSize(height);
+    UpdateFrozenGeometry();
 }
 
 void LiveSectionsView::SetWidth(int column, int width)
 {
     SetGridColumnWidth(*this, column, width);
-    if (column < frozenCount_)
+    SetGridColumnWidth(*rows_, column, width);
+    if (column < frozenCount_) {
         SetGridColumnWidth(*frozen_, column, width);
+        SetGridColumnWidth(*corner_, column, width);
+    }
     UpdateFrozenGeometry();
 }
 
 void LiveSectionsView::UpdateFrozenColumns()
 {
     const int columns = model() ? model()->columnCount() : 0;
+    const int rows = model() ? model()->rowCount() : 0;
     for (int c = 0; c < columns; ++c) {
         frozen_->setColumnHidden(c, c >= frozenCount_);
-        if (c < frozenCount_)
+        corner_->setColumnHidden(c, c >= frozenCount_);
+        SetGridColumnWidth(*rows_, c, isColumnHidden(c) ? 0 : columnWidth(c));
+        if (c < frozenCount_) {
             SetGridColumnWidth(*frozen_, c, columnWidth(c));
+            SetGridColumnWidth(*corner_, c, columnWidth(c));
+        }
     }
     frozen_->setVisible(frozenCount_ > 0 && columns > 0);
+    rows_->setVisible(frozenRows_ > 0 && columns > 0 && rows > 0);
+    corner_->setVisible(frozenRows_ > 0 && frozenCount_ > 0 && columns > 0 && rows > 0);
     UpdateFrozenGeometry();
+}
+
+int LiveSectionsView::FrozenHeight() const
+{
+    int height = 0;
+    const int rows = model() ? std::min(frozenRows_, model()->rowCount()) : 0;
+    for (int r = 0; r < rows; ++r)
+        height += rowHeight(r);
+    return std::min(height, viewport()->height());
 }
 
 int LiveSectionsView::FrozenWidth() const
@@ -205,9 +264,16 @@ int LiveSectionsView::FrozenWidth() const
 
 void LiveSectionsView::UpdateFrozenGeometry()
 {
+    const int left = verticalHeader()->width() + frameWidth();
+    const int titles = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
     frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-    frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), FrozenWidth(),
-                         viewport()->height() + horizontalHeader()->height());
+    frozen_->setGeometry(left, frameWidth(), FrozenWidth(), viewport()->height() + titles);
+    // The frozen rows below the title row: as wide as the grid's cells, as high as their rows.
+    const int height = FrozenHeight();
+    rows_->setGeometry(left, frameWidth() + titles, viewport()->width(), height);
+    corner_->setGeometry(left, frameWidth() + titles, FrozenWidth(), height);
+    rows_->horizontalScrollBar()->setRange(horizontalScrollBar()->minimum(), horizontalScrollBar()->maximum());
+    rows_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
 }
 
 void LiveSectionsView::TakeShortcut(QAction* item)
@@ -228,6 +294,8 @@ void LiveSectionsView::paintEvent(QPaintEvent* event)
     QRegion region = event->region();
     if (!frozen_->isHidden())
         region -= QRect(0, 0, FrozenWidth(), viewport()->height());
+    if (!rows_->isHidden())
+        region -= QRect(0, 0, viewport()->width(), FrozenHeight());
     PaintTable(*this, *delegate_, base, region, [this, event] { QTableView::paintEvent(event); });
 }
 

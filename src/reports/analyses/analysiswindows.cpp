@@ -122,9 +122,9 @@ TAnalysisWindow::TAnalysisWindow(const QString& name, AnalysisFrameServices serv
         palette.setColor(QPalette::Window, Qt::white);
         setPalette(palette);
     }
-    // Title double-clicks sort, row double-clicks open the row's time card; the overlay of the
-    // frozen columns answers as the grid does.
-    for (QTableView* table : {static_cast<QTableView*>(&view), &view.FrozenView()}) {
+    // Title double-clicks sort, row double-clicks open the row's time card; the overlays of the
+    // frozen columns and rows answer as the grid does.
+    for (QTableView* table : view.Tables()) {
         connect(table->horizontalHeader(), &QHeaderView::sectionPressed, this,
                 [this](int column) { CellPressed(column, 0); });
         connect(table->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,

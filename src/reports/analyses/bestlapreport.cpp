@@ -49,7 +49,15 @@ BestLapReport::BestLapReport(TAnalysisWindow& window, RaceModel& model, SessionD
     setObjectName(QStringLiteral("bestLapReport"));
     table_.Calls = AnalysisWindowCalls(window);
     window.report.rebuild = [this] { Run(true); };
-    window.report.update = [this](const ModelChangeSet&) { Run(false); };
+    // From the session database a refill is a query over every lap of every merged session: it
+    // runs only when a best can have changed (a personal best, a lap invalidated or restored; a
+    // merged or restored session rebuilds), not on every lap.
+    window.report.update = [this](const ModelChangeSet&) {
+        const QAction* database = window_.Item(QStringLiteral("mnuUseDatabase"));
+        if (database && database->isChecked() && !window_.UpdateAskedByDispatcher())
+            return;
+        Run(false);
+    };
     window.hooks.displayResults = [this] { DisplayResults(); };
     window.hooks.setColumnWidths = [this] { SetColumnWidths(); };
     window.Results().Model().SetCellStyler(

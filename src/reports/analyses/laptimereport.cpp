@@ -51,9 +51,13 @@ LapTimeReport::LapTimeReport(TAnalysisWindow& window, RaceModel& model, SessionD
     command("mnuInvalidateLap", &LapTimeReport::InvalidateLap);
     window.Results().Model().SetCellStyler(
         [this](const ResultsGrid& grid, int column, int row) { return styler_.Style(grid, column, row); });
-    // The hint follows the mouse over the cells and the RANK row.
+    // The hint follows the mouse over the cells (those of the frozen rows and columns too) and the
+    // RANK row.
     LiveSectionsView& view = window.Results().View();
-    for (QWidget* area : {view.viewport(), view.horizontalHeader()->viewport()}) {
+    QList<QWidget*> areas{view.horizontalHeader()->viewport()};
+    for (QTableView* table : view.Tables())
+        areas.append(table->viewport());
+    for (QWidget* area : areas) {
         area->setMouseTracking(true);
         area->installEventFilter(this);
     }
@@ -68,7 +72,10 @@ bool LapTimeReport::eventFilter(QObject* watched, QEvent* event)
         if (watched == header->viewport()) {
             MouseMove(header->logicalIndexAt(at), 0);
         } else {
-            const QModelIndex index = view.indexAt(at);
+            QModelIndex index;
+            for (QTableView* table : view.Tables())
+                if (watched == table->viewport())
+                    index = table->indexAt(at);
             MouseMove(index.isValid() ? index.column() : -1, index.isValid() ? index.row() + 1 : -1);
         }
     } else if (event->type() == QEvent::ToolTip) {

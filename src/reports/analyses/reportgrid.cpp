@@ -81,6 +81,8 @@ void ReportGrid::SetFixedRows(int rows)
     if (rows == fixedRows_)
         return;
     fixedRows_ = rows;
+    // The rows below the title row stay in view while the others scroll.
+    view_->SetFrozenRows(rows - 1);
     model_->Restyle();
 }
 

@@ -26,7 +26,8 @@ public:
     ResultsGrid& Grid() { return grid_; }
     ResultsModel& Model() { return *model_; }
     LiveSectionsView& View();
-    // The rows at the top drawn in the fixed colour, the title row included (1: the titles alone).
+    // The rows at the top drawn in the fixed colour, the title row included (1: the titles alone);
+    // those below the title row stay in view while the others scroll.
     int FixedRows() const { return fixedRows_; }
     void SetFixedRows(int rows);
     // The live windows' grids: the view's columns take the grid's widths (0: hidden), and a

@@ -144,9 +144,10 @@ void ChartEditorDialog::PickRowColour(int row)
     }
 }
 
-std::optional<ChartEdits> RunChartEditor(const ChartEdits& edits, QWidget* parent)
+std::optional<ChartEdits> RunChartEditor(const ChartEdits& edits, QWidget* parent, const QString& caption)
 {
     ChartEditorDialog dialog(edits, parent);
+    dialog.setWindowTitle(caption);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Result();

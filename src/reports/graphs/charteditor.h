@@ -40,5 +40,6 @@ private:
     QTableWidget* grid_ = nullptr;
 };
 
-// Runs the dialog on `edits`: the edits when OK was pressed, else none.
-std::optional<ChartEdits> RunChartEditor(const ChartEdits& edits, QWidget* parent);
+// Runs the dialog on `edits`, captioned `caption`: the edits when OK was pressed, else none.
+std::optional<ChartEdits> RunChartEditor(const ChartEdits& edits, QWidget* parent,
+                                         const QString& caption = QStringLiteral("Chart Editor"));

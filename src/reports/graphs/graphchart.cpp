@@ -19,19 +19,19 @@
 #include <algorithm>
 #include <numeric>
 
-namespace {
-
-// Series colours when a series has none of its own.
-QColor AutomaticColour(int index)
+QColor AutomaticSeriesColour(int index)
 {
     static const QColor kColours[] = {Qt::red,      Qt::blue,       Qt::darkGreen, Qt::magenta, QColor(255, 128, 0),
                                       Qt::darkCyan, Qt::darkYellow, Qt::black,     Qt::darkRed, Qt::darkBlue};
-    return kColours[index % int(std::size(kColours))];
+    const int count = int(std::size(kColours));
+    return kColours[((index % count) + count) % count];
 }
+
+namespace {
 
 QColor SeriesQColour(int32_t colour, int index)
 {
-    return colour >= 0 ? ColourToQColor(uint32_t(colour)) : AutomaticColour(index);
+    return colour >= 0 ? ColourToQColor(uint32_t(colour)) : AutomaticSeriesColour(index);
 }
 
 // A time of day (or since the start) in days as h:mm:ss, as it stands: no time zone applies.

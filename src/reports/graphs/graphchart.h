@@ -22,6 +22,9 @@ class QCPAxis;
 class QCPTextElement;
 class QCustomPlot;
 
+// The colour of the series at `index` when it has none of its own: ten distinct colours, then again.
+QColor AutomaticSeriesColour(int index);
+
 // What the chart editor shows and changes: the titles, and the series in drawing order, each by
 // its place in the chart before the edit (a series left out is deleted).
 struct ChartEditRow

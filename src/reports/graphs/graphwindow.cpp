@@ -460,6 +460,24 @@ void TfrmGraphAnalysis::ppmChartPopup()
 
 // --- The chart's mouse -----------------------------------------------------------------------------
 
+namespace {
+
+// Whether `at` is on a line (within the chart's click tolerance) or on a legend row.
+bool OnSeriesOrLegend(const QCustomPlot& plot, const QPointF& at)
+{
+    if (plot.plottableAt(at, false))
+        return true;
+    const QCPLegend* legend = plot.legend;
+    if (!legend || !legend->visible())
+        return false;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (const QCPAbstractLegendItem* row = legend->item(i); row && row->outerRect().contains(at.toPoint()))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void TfrmGraphAnalysis::ConnectChart()
 {
     QCustomPlot* plot = chart_->Plot();
@@ -489,11 +507,16 @@ void TfrmGraphAnalysis::ConnectChart()
         if (event->button() == Qt::LeftButton)
             ShowChartEditor();
     });
-    connect(plot, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+    // A left press on the chart's free area draws a zoom rectangle; a press on a line or a legend
+    // row, or with another button, is a click (while a rectangle is drawn the chart gives no click
+    // signals, and a right-button rectangle would stay on the chart and in its image).
+    connect(plot, &QCustomPlot::mousePress, this, [this, plot](QMouseEvent* event) {
+        const bool zoom = event->button() == Qt::LeftButton && !OnSeriesOrLegend(*plot, event->position());
+        plot->setSelectionRectMode(zoom ? QCP::srmZoom : QCP::srmNone);
         if (event->button() == Qt::LeftButton)
             PlainChartClick();
     });
-    plot->setSelectionRectMode(QCP::srmZoom);
+    plot->setSelectionRectMode(QCP::srmNone);
     connect(plot->selectionRect(), &QCPSelectionRect::accepted, this,
             [this](const QRect&, QMouseEvent*) { ChartZoomed(); });
     chart_->SetBackdropSource([this](double axisMin, double axisMax) {

@@ -6,6 +6,7 @@
 #include "app/windowset.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "reports/graphs/charteditor.h"
 #include "reports/graphs/graphchart.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
@@ -51,6 +52,7 @@ AnalysisWindowDesign PositionChartDesign()
 struct TfrmLapChartGraph::Line
 {
     QString Number;
+    QString Title; // given in the chart editor; empty: the legend shows the line's name
     PositionKind Kind = PositionKind::Overall;
     QCPGraph* Graph = nullptr;
 };
@@ -72,6 +74,11 @@ TfrmLapChartGraph::TfrmLapChartGraph(AnalysisFrameServices frame, PositionChartS
     // joined polylines.
     plot->setPlottingHint(QCP::phFastPolylines, true);
     BuildPopup();
+    // A click on the legend opens the chart editor.
+    connect(plot, &QCustomPlot::legendClick, this, [this](QCPLegend*, QCPAbstractLegendItem*, QMouseEvent* event) {
+        if (event->button() == Qt::LeftButton)
+            EditChart();
+    });
     report.rebuild = [this] { RefreshChart(); };
     report.update = [this](const ModelChangeSet&) {
         if (UpdateAskedByDispatcher())
@@ -100,7 +107,7 @@ QStringList TfrmLapChartGraph::Cars() const
 
 void TfrmLapChartGraph::BuildPopup()
 {
-    AddItem(QStringLiteral("mnuChartEditor"), QStringLiteral("Chart Editor"), {}, {});
+    AddItem(QStringLiteral("mnuChartEditor"), QStringLiteral("Chart Editor"), {}, [this] { EditChart(); });
     AddItem(QStringLiteral("mnuAddCar"), QStringLiteral("Add Car"), {}, [this] { AddCar(); });
     AddItem(QStringLiteral("mnuAllCars"), QStringLiteral("Add All Cars"), {}, [this] { AddAllCars(); });
     AddItem(QStringLiteral("mnuClearAll"), QStringLiteral("Clear All"), {}, [this] { ClearAllCars(); });
@@ -166,7 +173,10 @@ void TfrmLapChartGraph::AddToLapChart(const QString& number)
         line.Graph->setName(QStringLiteral("Car_") + n);
         QPen pen = line.Graph->pen();
         pen.setWidth(3);
-        // A car not in the race keeps the chart's colour; no car is made for it.
+        // A car with a colour of its own draws in it; every other line takes the chart's colour of
+        // its place, so the lines of cars without colours differ. A car not in the race keeps the
+        // chart's colour; no car is made for it.
+        pen.setColor(AutomaticSeriesColour(int(lines_.size())));
         if (services_.Model) {
             const int index = FindCompetitor(*services_.Model, n, false);
             const uint32_t defaultColour = uint32_t(services_.Model->DefaultCarColor);
@@ -241,11 +251,73 @@ void TfrmLapChartGraph::RefreshChart()
     chart_->Plot()->replot(QCustomPlot::rpQueuedReplot);
 }
 
+void TfrmLapChartGraph::EditChart()
+{
+    const ChartEdits edits = Edits();
+    const std::optional<ChartEdits> changed = services_.editChart
+                                                  ? services_.editChart(edits)
+                                                  : RunChartEditor(edits, this, QStringLiteral("Lap Chart Editor"));
+    if (changed && *changed != edits)
+        ApplyEdits(*changed);
+}
+
+ChartEdits TfrmLapChartGraph::Edits() const
+{
+    const QCustomPlot* plot = chart_->Plot();
+    ChartEdits edits{chart_->Title(), chart_->SubTitle(), plot->yAxis->label(), plot->xAxis->label(), {}};
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const QCPGraph* graph = lines_[i].Graph;
+        edits.Rows.push_back({int(i), graph->name(), graph->visible(), graph->pen().color(), graph->pen().width()});
+    }
+    return edits;
+}
+
+void TfrmLapChartGraph::ApplyEdits(const ChartEdits& edits)
+{
+    QCustomPlot* plot = chart_->Plot();
+    ChartPlan titles;
+    titles.Title = edits.Title;
+    titles.SubTitle = edits.SubTitle;
+    titles.Left.Title = edits.LeftTitle;
+    titles.Bottom.Title = edits.BottomTitle;
+    titles.Right.Title = plot->yAxis2->label();
+    chart_->ApplyTitles(titles);
+    std::vector<Line> kept;
+    std::vector<bool> taken(lines_.size(), false);
+    for (const ChartEditRow& row : edits.Rows) {
+        if (row.Source < 0 || size_t(row.Source) >= lines_.size() || taken[size_t(row.Source)])
+            continue;
+        taken[size_t(row.Source)] = true;
+        Line line = lines_[size_t(row.Source)];
+        const QString name = QStringLiteral("Car_") + line.Number;
+        line.Title = row.Title == name ? QString() : row.Title;
+        line.Graph->setName(row.Title);
+        line.Graph->setVisible(row.Visible);
+        QPen pen = line.Graph->pen();
+        pen.setColor(row.Colour);
+        pen.setWidth(row.Width);
+        line.Graph->setPen(pen);
+        kept.push_back(line);
+    }
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (!taken[i])
+            plot->removeGraph(lines_[i].Graph);
+    // The legend and the drawing follow the new order.
+    plot->legend->clearItems();
+    for (const Line& line : kept) {
+        line.Graph->setLayer(line.Graph->layer());
+        line.Graph->addToLegend();
+    }
+    lines_ = std::move(kept);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
 QString TfrmLapChartGraph::CopyText() const
 {
     std::vector<PositionSeries> series;
     for (const Line& line : lines_) {
         PositionSeries& one = series.emplace_back();
+        one.Title = line.Title;
         for (auto point = line.Graph->data()->constBegin(); point != line.Graph->data()->constEnd(); ++point)
             one.Points.push_back({static_cast<int64_t>(std::llround(point->key)), point->value});
     }
@@ -258,18 +330,17 @@ QString TfrmLapChartGraph::CopyText() const
 void InstallPositionChartWindow(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
-    WindowSet::SetFactory(QStringLiteral("TfrmLapChartGraph"),
-                          [owner](const StartupWindowEntry& entry, QWidget* parent) {
-                              if (!owner)
-                                  return MadeWindow{};
-                              PositionChartServices services;
-                              services.Model = &owner->Model();
-                              services.Database = &TheSessionDatabase();
-                              services.Prompts = DialogUserPrompts();
-                              auto* window =
-                                  new TfrmLapChartGraph(MainWindowFrameServices(*owner), std::move(services), parent);
-                              window->setObjectName(entry.ObjectName);
-                              window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
-                              return MadeWindow{window, window};
-                          });
+    WindowSet::SetFactory(
+        QStringLiteral("TfrmLapChartGraph"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
+            if (!owner)
+                return MadeWindow{};
+            PositionChartServices services;
+            services.Model = &owner->Model();
+            services.Database = &TheSessionDatabase();
+            services.Prompts = DialogUserPrompts();
+            auto* window = new TfrmLapChartGraph(MainWindowFrameServices(*owner), std::move(services), parent);
+            window->setObjectName(entry.ObjectName);
+            window->LoadSettings(IniFile(ProgramSettingsToRead()), QString());
+            return MadeWindow{window, window};
+        });
 }

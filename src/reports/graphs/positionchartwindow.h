@@ -11,6 +11,7 @@
 #include "app/analysiswindowframe.h"
 #include "app/core/classfilter.h"
 #include "reports/graphs/core/positionchart.h"
+#include "reports/graphs/graphchart.h"
 #include "shared/userprompts.h"
 
 #include <functional>
@@ -29,6 +30,8 @@ struct PositionChartServices
     RaceModel* Model = nullptr;
     SessionDatabase* Database = nullptr;
     UserPrompts Prompts;
+    // The chart editor ("Lap Chart Editor"); unset: the dialog. Returns the edits, none when cancelled.
+    std::function<std::optional<ChartEdits>(const ChartEdits&)> editChart;
 };
 
 class TfrmLapChartGraph : public AnalysisWindowFrame
@@ -52,6 +55,11 @@ public:
     void ClearAllCars();
     // Reads every line again; one queued replot.
     void RefreshChart();
+    // "Chart Editor" (also a click on the legend): the titles and the lines' names, visibility,
+    // colours, widths and order; a line deleted there is taken off the chart.
+    void EditChart();
+    ChartEdits Edits() const;
+    void ApplyEdits(const ChartEdits& edits);
     // The "Classes" sub-menu brought up to date with the class table.
     void ppmMenuPopup();
     QString CopyText() const;

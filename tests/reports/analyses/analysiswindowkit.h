@@ -9,6 +9,7 @@
 #include "app/windowmanagement.h"
 #include "feed/inputloop.h"
 #include "grids/core/resultsgrid.h"
+#include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/analysiswindows.h"
 
 #include <chrono>
@@ -46,4 +47,16 @@ inline QList<QStringList> AnalysisGridRows(const ResultsGrid& grid)
         rows << row;
     }
     return rows;
+}
+
+// A short generated race for the analysis windows: six cars, a quarter of an hour, 40 s laps.
+inline RaceFeedSettings ShortAnalysisRace()
+{
+    RaceFeedSettings settings;
+    settings.cars = 6;
+    settings.hours = 0.25;
+    settings.sections = 6;
+    settings.lines = 8;
+    settings.baseLapMs = 40000;
+    return settings;
 }

@@ -49,6 +49,17 @@ protected:
         return model().CompetitorList[index];
     }
     int indexOf(const QString& number) { return FindCompetitor(model(), number, false); }
+    // Distinct best laps to tell the cars' laps apart: car i's best lap takes 100000 + i, its
+    // non-tow best lap 200000 + i.
+    void distinctBestLaps()
+    {
+        for (int i = 1; i < model().CompetitorList.size(); ++i) {
+            TCompetitorInfo& c = model().CompetitorList[i];
+            c.BestLap.LapTime = 100000 + i;
+            c.NonTowBestLap = c.BestLap;
+            c.NonTowBestLap.LapTime = 200000 + i;
+        }
+    }
     QStringList rows(const QByteArray& columns, const QByteArray& order = "Rank, IDX")
     {
         return BestLapRows(fixture.db.Session, table, columns, order);
@@ -62,13 +73,7 @@ protected:
 // the non-tow leader, and the session's best sections when P1 cannot serve.
 TEST_F(BestLapTableTest, ReferenceLapFollowsTheOptions)
 {
-    // Distinct laps to tell them apart.
-    for (int i = 1; i < model().CompetitorList.size(); ++i) {
-        TCompetitorInfo& c = model().CompetitorList[i];
-        c.BestLap.LapTime = 100000 + i;
-        c.NonTowBestLap = c.BestLap;
-        c.NonTowBestLap.LapTime = 200000 + i;
-    }
+    distinctBestLaps();
     model().SessionBestSections.LapTime = 12345;
     const int p1 = model().MainOrder[1].CompetitorIndex;
     const int other = model().MainOrder[3].CompetitorIndex;
@@ -132,6 +137,33 @@ TEST_F(BestLapTableTest, ReferenceLapFollowsTheOptions)
         model().ViewSession = session;
         model().NonTowOrder.clear();
     }
+}
+
+// At a replayed moment the reference lap is that of the moment's overall (or non-tow) leader, not
+// that of the live session's leader at its end.
+TEST_F(BestLapTableTest, ReferenceLapAtAReplayedMomentIsThatMomentsLeaders)
+{
+    distinctBestLaps();
+    const int liveLeader = model().MainOrder[1].CompetitorIndex;
+    const int then = model().MainOrder[3].CompetitorIndex;
+    model().CurrentSession.RunType = QStringLiteral("R");
+    model().OverallRankOrder[1].CompetitorIndex = liveLeader;
+    model().NonTowOrder = {TScoreboard{}, TScoreboard{liveLeader, 0}};
+    TReplayState& moment = model().ReplayState;
+    moment.Session = model().CurrentSession;
+    moment.Competitors = model().CompetitorList;
+    moment.MainOrder = model().MainOrder;
+    moment.OverallRankOrder = model().OverallRankOrder;
+    moment.OverallRankOrder[1].CompetitorIndex = then;
+    moment.NonTowOrder = {TScoreboard{}, TScoreboard{then, 0}};
+    moment.Active = true;
+    PointViews(model());
+
+    table.Refill();
+    EXPECT_EQ(table.ReferenceLap().LapTime, 100000 + then);
+    table.Options.TowFilter = true;
+    table.Refill();
+    EXPECT_EQ(table.ReferenceLap().LapTime, 200000 + then);
 }
 
 // Car mode: numbers padded to three characters (a longer number kept whole), the placeholder

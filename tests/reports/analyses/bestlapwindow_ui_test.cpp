@@ -8,6 +8,8 @@
 #include "reports/analyses/bestlapreport.h"
 #include "reports/analyses/reportgrid.h"
 #include "sessiondb/reporttable.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -27,15 +29,9 @@ TEST(BestLapWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
     f4->Item(QStringLiteral("mnuExcludeOtherClasses"))->setChecked(false);
     f4->show();
     QAbstractItemModelTester tester(&f4->Results().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    RaceFeedSettings settings;
-    settings.cars = 6;
-    settings.hours = 0.25;
-    settings.sections = 6;
-    settings.lines = 8;
-    settings.baseLapMs = 40000;
     int ticks = 0;
     int rowsSeen = 0;
-    kit.FeedInChunks(GenerateRaceFeedText(settings), 150, [&] {
+    kit.FeedInChunks(GenerateRaceFeedText(ShortAnalysisRace()), 150, [&] {
         ++ticks;
         rowsSeen = std::max(rowsSeen, f4->Results().Grid().RowCount() - 1);
     });
@@ -56,6 +52,50 @@ TEST(BestLapWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
     f4->Item(QStringLiteral("mnuShowByDrivers"))->trigger();
     EXPECT_TRUE(f4->windowTitle().startsWith(QStringLiteral("F4 - Driver Best Lap Analysis")));
     EXPECT_GE(f4->Results().Grid().RowCount() - 1, 6);
+}
+
+// From the session database a refill reads every lap of every merged session: F4 refills when a
+// best can have changed (a personal best, a lap invalidated or restored), not at every completed
+// lap. A tick with completed laps alone leaves the grid as it was although the database changed
+// behind it; the best-lap refresh that follows a personal best or an invalidation shows it.
+TEST(BestLapWindow, FromTheDatabaseRefillsWhenABestCanHaveChangedNotAtEveryLap)
+{
+    AnalysisWindowKit kit;
+    ASSERT_TRUE(kit.started);
+    TAnalysisWindow* f4 = kit.Window(QStringLiteral("F4"));
+    ASSERT_TRUE(f4);
+    f4->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
+    f4->Item(QStringLiteral("mnuExcludeOtherClasses"))->setChecked(false);
+    f4->Item(QStringLiteral("mnuUseDatabase"))->setChecked(true);
+    f4->show();
+    kit.FeedInChunks(GenerateRaceFeedText(ShortAnalysisRace()), 150);
+    kit.main->triggerUpdateDisplays();
+    const QList<QStringList> before = AnalysisGridRows(f4->Results().Grid());
+    ASSERT_EQ(before.size(), 7);
+    const QString fastest = before[1][2];
+
+    // The fastest car's laps are invalidated in the database behind the report.
+    SessionDatabase& db = TheSessionDatabase();
+    ASSERT_TRUE(db.SessionLogTable);
+    SqlStatement invalidate = db.Session.prepare("UPDATE " + QuoteSqlName(db.SessionLogTable->tableName()).toUtf8() +
+                                                 " SET Status = 'Invalidated' WHERE Number = ?1");
+    invalidate.bindText(1, fastest);
+    invalidate.step();
+
+    // A tick in which cars completed laps, none of them a best.
+    RaceModel& model = kit.main->Model();
+    for (int32_t car = 0; car < int32_t(model.CompetitorList.size()); ++car)
+        model.Changes.markCar(car, CarChangeLaps | CarChangeStanding);
+    kit.main->triggerUpdateDisplays();
+    EXPECT_EQ(AnalysisGridRows(f4->Results().Grid()), before);
+
+    // The refresh that a personal best or an invalidation asks for reads the database again.
+    kit.main->RefreshBestLapPopups();
+    kit.main->triggerUpdateDisplays();
+    const QList<QStringList> after = AnalysisGridRows(f4->Results().Grid());
+    ASSERT_EQ(after.size(), 6);
+    for (const QStringList& row : after)
+        EXPECT_NE(row[2], fastest);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/mainwindow.h"
+#include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
@@ -13,6 +14,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
 
 #include <utility>
 
@@ -29,17 +34,6 @@ std::pair<TAnalysisWindow*, LapTimeReport*> ShownF3(AnalysisWindowKit& kit)
     return {f3, f3->findChild<LapTimeReport*>(QStringLiteral("lapTimeReport"))};
 }
 
-RaceFeedSettings ShortRace()
-{
-    RaceFeedSettings settings;
-    settings.cars = 6;
-    settings.hours = 0.25;
-    settings.sections = 6;
-    settings.lines = 8;
-    settings.baseLapMs = 40000;
-    return settings;
-}
-
 // F3 open while a generated race is fed live: its cell model passes the model tester at every
 // tick, a column per car follows the laps, and after the race the grid is that of a Refresh (F5).
 // "Manual Update" holds the lap updates back; "# Laps To Average" asks and retitles its item.
@@ -52,7 +46,7 @@ TEST(LapTimeWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
     LapTimeReport* report = shown.second;
     ASSERT_TRUE(f3 && report);
     QAbstractItemModelTester tester(&f3->Results().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const std::string feed = GenerateRaceFeedText(ShortRace());
+    const std::string feed = GenerateRaceFeedText(ShortAnalysisRace());
     const std::string firstHalf = feed.substr(0, feed.find('\n', feed.size() / 2) + 1);
     int ticks = 0;
     int lapRows = 0;
@@ -101,6 +95,50 @@ TEST(LapTimeWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
     EXPECT_EQ(report->Analysis().AverageLapCount, 5);
 }
 
+// F3's summary rows (the car numbers and their averages) stay under the title row while the user
+// goes down the lap rows, and the lap columns below them keep their car numbers in view.
+TEST(LapTimeWindow, SummaryRowsStayInViewWhileTheLapRowsScroll)
+{
+    AnalysisWindowKit kit;
+    ASSERT_TRUE(kit.started);
+    const std::pair<TAnalysisWindow*, LapTimeReport*> shown = ShownF3(kit);
+    TAnalysisWindow* f3 = shown.first;
+    ASSERT_TRUE(f3 && shown.second);
+    f3->Item(QStringLiteral("mnuVsLaps"))->setChecked(true);
+    f3->Item(QStringLiteral("mnuSortByLapTimes"))->setChecked(false);
+    f3->resize(700, 320);
+    kit.FeedInChunks(GenerateRaceFeedText(ShortAnalysisRace()), 200);
+    kit.main->triggerUpdateDisplays();
+    f3->Item(QStringLiteral("mnuRefresh"))->trigger();
+    QApplication::processEvents();
+
+    ReportGrid& grid = f3->Results();
+    const int frozen = grid.FixedRows() - 1;
+    ASSERT_GE(frozen, shown.second->Analysis().CarNumberRow);
+    LiveSectionsView& view = grid.View();
+    ASSERT_GT(view.model()->rowCount(), frozen + 20);
+    view.setFocus();
+    QTest::keyClick(view.viewport(), Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_GT(view.verticalScrollBar()->value(), 0);
+    ASSERT_GT(view.rowAt(view.viewport()->height() / 2), frozen);
+
+    QTableView* rows = view.Tables().at(2);
+    ASSERT_TRUE(rows->isVisible());
+    int height = 0;
+    for (int r = 0; r < frozen; ++r)
+        height += view.rowHeight(r);
+    EXPECT_EQ(rows->geometry().top(), view.viewport()->geometry().top());
+    EXPECT_EQ(rows->height(), height);
+    // Its first rows are the grid's first rows, whatever the grid's scroll.
+    EXPECT_EQ(rows->indexAt(QPoint(2, 1)).row(), 0);
+    const int carRow = shown.second->Analysis().CarNumberRow - 1;
+    const QPoint carCell(rows->columnViewportPosition(1) + 2, rows->rowViewportPosition(carRow) + 1);
+    EXPECT_EQ(rows->indexAt(carCell).row(), carRow);
+    EXPECT_EQ(rows->indexAt(carCell).data().toString().trimmed(), grid.Grid().Cell(1, carRow + 1).trimmed());
+    EXPECT_FALSE(rows->indexAt(carCell).data().toString().trimmed().isEmpty());
+}
+
 // "Invalidate Lap" on a lap cell of F3 (its cell model under the model tester while F3 computes
 // again): asked with the lap's time; Yes marks the lap "INVALIDATED", moves the fast lap when it
 // was the fast lap and tells so. Abort, a lap answer that is no number or lies beyond the car's laps
@@ -116,7 +154,7 @@ TEST(LapTimeWindow, InvalidateLapMarksTheLapOfTheClickedCell)
     f3->Item(QStringLiteral("mnuVsLaps"))->setChecked(true);
     f3->Item(QStringLiteral("mnuSortByLapTimes"))->setChecked(false);
     QAbstractItemModelTester tester(&f3->Results().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    kit.FeedInChunks(GenerateRaceFeedText(ShortRace()), 200);
+    kit.FeedInChunks(GenerateRaceFeedText(ShortAnalysisRace()), 200);
     kit.main->triggerUpdateDisplays();
     f3->Item(QStringLiteral("mnuRefresh"))->trigger();
 

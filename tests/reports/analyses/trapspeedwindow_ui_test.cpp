@@ -31,14 +31,8 @@ TEST(TrapSpeedWindow, RefillsUnderTheModelTesterAndPaintsTheFastestTrapTimes)
     f2->Item(QStringLiteral("mnuExcludeOtherClasses"))->setChecked(false);
     f2->show();
     QAbstractItemModelTester tester(&f2->Results().Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    RaceFeedSettings settings;
-    settings.cars = 6;
-    settings.hours = 0.25;
-    settings.sections = 6;
-    settings.lines = 8;
-    settings.baseLapMs = 40000;
     int ticks = 0;
-    kit.FeedInChunks(GenerateRaceFeedText(settings), 150, [&] { ++ticks; });
+    kit.FeedInChunks(GenerateRaceFeedText(ShortAnalysisRace()), 150, [&] { ++ticks; });
     kit.main->triggerUpdateDisplays();
     ASSERT_GT(ticks, 5);
     ASSERT_GE(kit.main->Model().TrackModel.SpeedTraps.size(), 2);

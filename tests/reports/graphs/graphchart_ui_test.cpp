@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QTest>
 
 #include <qcustomplot.h>
 
@@ -267,6 +268,38 @@ TEST(GraphChart, ShiftClicksAddAndTakeAwayHighlightsOneSeriesAtATime)
     EXPECT_EQ(window.ChartPopup(), window.ppmEditCar());
     window.PlainChartClick();
     EXPECT_EQ(window.ChartPopup(), window.ppmChart());
+}
+
+// The user's clicks on the chart itself: a click on a legend row highlights that series, a
+// right-click on a legend row makes the per-car menu the next popup, and a right-click
+// leaves no zoom rectangle behind on the chart.
+TEST(GraphChart, LegendClicksReachTheirSeriesAndARightClickLeavesNoZoomRectangle)
+{
+    ChartRig rig(3);
+    TfrmGraphAnalysis& window = *rig.window;
+    window.State.GraphLineWidth = 1;
+    for (TCompetitorInfo& car : rig.model.CompetitorList)
+        car.GraphWidth = car.GraphSize = -1;
+    window.RefreshChart(true);
+    window.resize(640, 420);
+    QCustomPlot* plot = rig.Plot();
+    QCoreApplication::processEvents();
+    plot->replot();
+    GraphChart& chart = window.Chart();
+    ASSERT_EQ(chart.SeriesCount(), 3);
+    ASSERT_EQ(plot->legend->itemCount(), 3);
+
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, plot->legend->item(1)->outerRect().center());
+    EXPECT_EQ(chart.PenWidth(1), 4);
+    EXPECT_EQ(chart.PenWidth(0), 1);
+
+    QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, plot->legend->item(0)->outerRect().center());
+    EXPECT_EQ(window.ChartPopup(), window.ppmEditCar());
+    EXPECT_EQ(chart.PenWidth(0), 4);
+    QTest::mousePress(plot, Qt::RightButton, Qt::NoModifier, plot->axisRect()->rect().center());
+    QTest::mouseMove(plot, plot->axisRect()->rect().center() + QPoint(40, 40));
+    QTest::mouseRelease(plot, Qt::RightButton, Qt::NoModifier, plot->axisRect()->rect().center() + QPoint(40, 40));
+    EXPECT_FALSE(plot->selectionRect()->isActive());
 }
 
 TEST(GraphChart, ALegendClickWithOneSeriesDoesNothing)

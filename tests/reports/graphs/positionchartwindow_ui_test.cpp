@@ -12,12 +12,14 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "qcustomplot.h"
 
@@ -35,6 +37,9 @@ struct PositionChartRig
     TestDatabaseModel base;
     bool open = base.OpenModelDatabase(C("positionchart.abs"));
     QStringList answers;
+    // The chart editor's answer (none: cancelled) and what it was shown.
+    std::function<std::optional<ChartEdits>(const ChartEdits&)> editor;
+    std::vector<ChartEdits> edited;
     std::unique_ptr<TfrmLapChartGraph> chart;
 
     PositionChartRig()
@@ -56,6 +61,10 @@ struct PositionChartRig
             if (answers.isEmpty())
                 return std::nullopt;
             return answers.takeFirst();
+        };
+        services.editChart = [this](const ChartEdits& edits) -> std::optional<ChartEdits> {
+            edited.push_back(edits);
+            return editor ? editor(edits) : std::nullopt;
         };
         chart = std::make_unique<TfrmLapChartGraph>(AnalysisFrameServices{}, std::move(services), nullptr);
     }
@@ -104,6 +113,31 @@ TEST(PositionChartWindow, AddCarAnswersAddEachCarOnce)
     EXPECT_EQ(rig.chart->Plot()->graphCount(), 4);
 }
 
+// Cars without a colour of their own (every car of a generated race) get lines of distinct colours;
+// a car with its own colour draws in it.
+TEST(PositionChartWindow, LinesOfCarsWithoutOwnColoursDiffer)
+{
+    PositionChartRig rig;
+    ASSERT_TRUE(rig.open);
+    RaceModel& model = rig.base.model;
+    for (TCompetitorInfo& car : model.CompetitorList)
+        car.CarColor = model.DefaultCarColor;
+    const int own = FindCompetitor(model, C("3"), false);
+    ASSERT_GE(own, 0);
+    model.CompetitorList[own].CarColor = 0x00FF00; // 0x00BBGGRR: green
+    rig.chart->AddAllCars();
+    ASSERT_EQ(rig.chart->Cars().size(), 4);
+    QSet<QRgb> colours;
+    for (int line = 0; line < 4; ++line) {
+        const QColor colour = rig.chart->Plot()->graph(line)->pen().color();
+        if (rig.chart->Cars().at(line) == C("3")) {
+            EXPECT_EQ(colour, QColor(0, 255, 0));
+        }
+        colours.insert(colour.rgb());
+    }
+    EXPECT_EQ(colours.size(), 4);
+}
+
 TEST(PositionChartWindow, ClassPositionsForCarsAddedUnderExcludeOtherClasses)
 {
     PositionChartRig rig;
@@ -122,15 +156,54 @@ TEST(PositionChartWindow, ClassPositionsForCarsAddedUnderExcludeOtherClasses)
     // The copy: the header of two untitled lines, and each line's value at its lap.
     rig.base.model.CurrentSession.TimeDigits = 3;
     EXPECT_EQ(rig.chart->CopyText(), C("#\t\"\"\t\"\"\t\r"
-                                      "1\t1.000\t2.000\t\r"
-                                      "2\t2.000\t2.000\t\r"
-                                      "3\t3.000\t2.000\t\r"
-                                      "4\t4.000\t \t\r"));
+                                       "1\t1.000\t2.000\t\r"
+                                       "2\t2.000\t2.000\t\r"
+                                       "3\t3.000\t2.000\t\r"
+                                       "4\t4.000\t \t\r"));
     rig.chart->ClearAllCars();
     EXPECT_EQ(rig.chart->Plot()->graphCount(), 0);
     rig.chart->SetChecked(C("mnuExcludeOtherClasses"), false);
     rig.chart->AddAllCars();
     EXPECT_EQ(rig.chart->Cars().size(), 4);
+}
+
+// A click on the legend and "Chart Editor" open the chart editor over the chart's titles and lines;
+// a line deleted there leaves the chart, a title given there names its column in the copy, and a
+// cancelled editor changes nothing.
+TEST(PositionChartWindow, TheLegendAndChartEditorItemOpenTheEditor)
+{
+    PositionChartRig rig;
+    ASSERT_TRUE(rig.open);
+    rig.chart->AddToLapChart(C("1"));
+    rig.chart->AddToLapChart(C("2"));
+    rig.chart->resize(640, 420);
+    rig.chart->show();
+    QCustomPlot* plot = rig.chart->Plot();
+    QCoreApplication::processEvents();
+    plot->replot();
+    ASSERT_EQ(plot->legend->itemCount(), 2);
+    rig.editor = [](const ChartEdits& edits) {
+        ChartEdits changed = edits;
+        changed.Rows.erase(changed.Rows.begin());
+        changed.Rows.front().Title = C("Two");
+        return std::optional<ChartEdits>(changed);
+    };
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, plot->legend->item(0)->outerRect().center());
+    ASSERT_EQ(rig.edited.size(), 1u);
+    EXPECT_EQ(rig.edited[0].Title, C("Lap Chart"));
+    ASSERT_EQ(rig.edited[0].Rows.size(), 2u);
+    EXPECT_EQ(rig.edited[0].Rows[0].Title, C("Car_1"));
+    EXPECT_EQ(rig.edited[0].Rows[1].Width, 3);
+    EXPECT_EQ(rig.chart->Cars(), QStringList{C("2")});
+    EXPECT_EQ(plot->graphCount(), 1);
+    EXPECT_EQ(plot->legend->itemCount(), 1);
+    EXPECT_TRUE(rig.chart->CopyText().startsWith(C("#\t\"Two\"\t\r"))) << rig.chart->CopyText().toStdString();
+
+    rig.editor = {};
+    rig.chart->Item(C("mnuChartEditor"))->trigger();
+    ASSERT_EQ(rig.edited.size(), 2u);
+    EXPECT_EQ(rig.edited[1].Rows.size(), 1u);
+    EXPECT_EQ(rig.chart->Cars(), QStringList{C("2")});
 }
 
 TEST(PositionChartWindow, PrintsThePlotToPdfAndCopiesItAsAnImage)

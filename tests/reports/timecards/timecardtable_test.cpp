@@ -368,6 +368,34 @@ TEST_F(SessionLogCardTest, LoggedLapsFollowTheSessionLogRules)
     EXPECT_EQ(rows(t, "Car, Lap, Status"), (QStringList{"12|1|P", "12|2|I"}));
 }
 
+// With every session's laps on the card (a merged database holds a qualifying and a race), each
+// lap shows the section times of its own session, not those of the current session's lap of the
+// same number.
+TEST_F(SessionLogCardTest, LoggedLapsShowTheSectionTimesOfTheirOwnSession)
+{
+    build(2, 2);
+    fixture.model.CurrentSession.TimeDivisor = 1;
+    fixture.model.CurrentSession.SessionCode = QStringLiteral("R");
+    ASSERT_EQ(fixture.model.TrackModel.Sections[0].Name, QStringLiteral("S1"));
+    addLog(QStringLiteral("12"), 1, 90000, 90000, {{u"SessionCode", QStringLiteral("Q")}});
+    addLog(QStringLiteral("12"), 1, 5090000, 95000);
+    SqlTable& sections = *fixture.db.SectionLogTable;
+    for (const auto& [session, time] : {std::pair{"Q", 31000}, std::pair{"R", 33000}}) {
+        sections.insert();
+        sections.setField(u"SessionCode", QString::fromLatin1(session));
+        sections.setField(u"Number", QStringLiteral("12"));
+        sections.setField(u"Section", QStringLiteral("S1"));
+        sections.setField(u"Lap", 1);
+        sections.setField(u"SectionTime", time);
+        sections.post();
+    }
+
+    TimeCardTable& t = card();
+    t.Options.IncludeInvalidatedLaps = true;
+    t.RefreshTimeCard(QStringLiteral("12"));
+    EXPECT_EQ(rows(t, "Car, Lap, LapTime, S1"), (QStringList{"12|1|90.0|31.0", "12|1|95.0|33.0"}));
+}
+
 // Two all-cars cards refreshed every 400 lines of a replayed race: one refreshed alone (each
 // refresh looks at every lap), one handed the model's change set every 100 lines as the display
 // tick does (a refresh looks again only at the cars named since). Both end with the rows of a

@@ -3,6 +3,7 @@
 #include "model/classpositions.h"
 #include "model/racemodel.h"
 #include "model/trackrecords.h"
+#include "model/vieworderings.h"
 #include "reports/analyses/core/bestlaprows.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
@@ -258,7 +259,8 @@ void BestLapTable::chooseReference()
     };
     const int p1 = order.size() > 1 ? order[1].CompetitorIndex : -1;
     const bool race = model_.ViewSession.RunType == QLatin1String("R");
-    const TArrayOfScoreboard& overall = model_.OverallRankOrder;
+    // The orderings of the moment the views show (a replayed moment's, not the live session's end).
+    const TArrayOfScoreboard& overall = ViewOrdering(model_, &RaceModel::OverallRankOrder);
     const int overallLeader = race && overall.size() >= 2 ? overall[1].CompetitorIndex : -1;
     if (Options.ExcludeOtherClasses) {
         const TCompetitorInfo& team = model_.ReferenceCompetitor;
@@ -280,7 +282,8 @@ void BestLapTable::chooseReference()
         reference_ = model_.SessionBestSections;
         return;
     }
-    const int nonTowLeader = model_.NonTowOrder.size() >= 2 ? model_.NonTowOrder[1].CompetitorIndex : -1;
+    const TArrayOfScoreboard& nonTow = ViewOrdering(model_, &RaceModel::NonTowOrder);
+    const int nonTowLeader = nonTow.size() >= 2 ? nonTow[1].CompetitorIndex : -1;
     if (Options.TowFilter && valid(nonTowLeader))
         reference_ = cars[nonTowLeader].NonTowBestLap;
     else if (valid(overallLeader))

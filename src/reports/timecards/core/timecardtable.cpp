@@ -170,15 +170,10 @@ SqlTableSchema TimeCardSchema(const QString& name, const RaceModel& model)
 }
 
 // One row of the session log, as the card reads it.
-struct CardLogRow
-{
-    QVariant values[20];
-};
-
 const char* const kCardLogColumns =
     "Number, TransponderID, LapTime, LapStatus, Status, TrackStatus, ElapsedTime, Laps, FastLap, Driver, Rank, "
     "GapOnTrack, LeaderLap, TOD, TimeBLeader, LapsBLeader, TimeBPrec, LapsBPrec, Laps-LastPitLap AS LSP, "
-    "ClassLeaderLap";
+    "ClassLeaderLap, SessionCode";
 enum CardLogColumn {
     CardLogNumber,
     CardLogTransponderID,
@@ -200,6 +195,13 @@ enum CardLogColumn {
     CardLogLapsBPrec,
     CardLogLSP,
     CardLogClassLeaderLap,
+    CardLogSessionCode,
+    CardLogColumnCount
+};
+
+struct CardLogRow
+{
+    QVariant values[CardLogColumnCount];
 };
 
 bool CardPositive(const QVariant& v)
@@ -694,7 +696,8 @@ int TimeCardTable::addSessionLogLaps(const QString& number)
                 values[CardColTOD] = double(seconds < 0 ? seconds + 86400 : seconds);
             }
             QStringList columns = fixed;
-            // The lap's section times, by session, car and lap.
+            // The lap's section times, by the lap's own session (the log holds every merged
+            // session's laps), car and lap.
             if (!sections.empty() && sectionLog && !v[CardLogLaps].isNull()) {
                 try {
                     SqlStatement& q = db_.Session.cached(
@@ -702,7 +705,7 @@ int TimeCardTable::addSessionLogLaps(const QString& number)
                         " WHERE Number = ? AND Lap = ? AND SessionCode = ? ORDER BY rowid");
                     q.bindText(1, number);
                     q.bindInt64(2, v[CardLogLaps].toLongLong());
-                    q.bindText(3, model_.CurrentSession.SessionCode);
+                    q.bindText(3, v[CardLogSessionCode].toString());
                     while (q.step()) {
                         const QString name = q.text(0);
                         auto s = std::find_if(sections.cbegin(), sections.cend(), [&](const SectionColumn& c) {
