@@ -73,6 +73,7 @@ void TfrmMain::BuildDisplayLoop()
     // The session status refresh fades the announcement tint.
     hooks.statusRefreshed = [this] { announcements_->FadeIfDue(); };
     display_->steps.DisplayTimeCard = [this] { DisplayTimeCard(TimeCardSender::DisplayLoop); };
+    display_->steps.RefreshPopups = [this] { dispatchers_->RunNoted(); };
     BuildStatusPanel();
 
     dispatchers_->hooks.updateLineChart = [this] { return Item(QStringLiteral("mnuUpdateLineChart"))->isChecked(); };

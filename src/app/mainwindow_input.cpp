@@ -2,6 +2,7 @@
 // announcements, and the option items mirrored into the OptionSet.
 
 #include "app/core/announcementboard.h"
+#include "app/core/refreshdispatchers.h"
 #include "app/mainwindow.h"
 #include "feed/inputloop.h"
 #include "feed/rawfeedlog.h"
@@ -91,11 +92,12 @@ void TfrmMain::ConnectInputLoop()
     connect(&loop, &InputLoop::announcementShown, this,
             [this](const QString& text) { announcements_->ShowBarText(text); });
 
-    // The refresh dispatchers follow what the drains report.
-    connect(&loop, &InputLoop::lapRefreshRequested, this, &TfrmMain::RefreshLapPopups);
-    connect(&loop, &InputLoop::bestLapRefreshRequested, this, &TfrmMain::RefreshBestLapPopups);
-    connect(&loop, &InputLoop::sectionRefreshRequested, this, &TfrmMain::RefreshSectionPopups);
-    connect(&loop, &InputLoop::liveRefreshRequested, this, [this] { RefreshLivePopups(); });
+    // The refresh dispatchers follow what the drains report, once per display tick.
+    connect(&loop, &InputLoop::lapRefreshRequested, this, [this] { dispatchers_->Note(RefreshEvent::Laps); });
+    connect(&loop, &InputLoop::bestLapRefreshRequested, this, [this] { dispatchers_->Note(RefreshEvent::BestLap); });
+    connect(&loop, &InputLoop::sectionRefreshRequested, this,
+            [this] { dispatchers_->Note(RefreshEvent::BestSections); });
+    connect(&loop, &InputLoop::liveRefreshRequested, this, [this] { dispatchers_->Note(RefreshEvent::Crossings); });
 
     // "Auto" picked a layout template: its item is checked and the template loaded.
     connect(&loop, &InputLoop::layoutTemplateRequested, this, [this](ProgramOption option) {

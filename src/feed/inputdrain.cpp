@@ -37,6 +37,18 @@ struct InputLoop::DrainState
     bool withoutDisplay = false; // replaying at speed 99 (asked once per drain)
     bool newSession = false;     // a new session was found and cleared in this drain
     bool orderChanged = false;   // a car's standing changed: the qualifying order is redone
+    // What the results noted for the end of the drain: the biggest mover to find again, the windows
+    // that follow crossings and car updates (with the car of the last one, -1 for a car update) and
+    // best sections, and the laps the spreadsheet export may want (by the team car, by the car
+    // behind it in its class).
+    bool moverDue = false;
+    bool liveRefresh = false;
+    int32_t liveCar = -1;
+    bool sectionRefresh = false;
+    bool teamCarLap = false;
+    bool carBehindTeamLap = false;
+    // Lets go of the input lock before a step that reports, signals or calls out.
+    std::function<void()> letGo;
 };
 
 namespace {
@@ -357,7 +369,6 @@ void InputLoop::ProcessFeedInput()
         state.classCount = model_.ClassTable.size();
         state.withoutDisplay = ReplayingWithoutDisplay();
     }
-    teamLapExportPending_ = false;
     FollowDefaultDatabase();
 
     DrainTransaction transaction(rig_, model_);
@@ -367,6 +378,7 @@ void InputLoop::ProcessFeedInput()
     const auto sliceEnd =
         drainSlice_.count() > 0 ? SliceClock() + drainSlice_ : std::chrono::steady_clock::time_point();
     DrainLock lock(input_.InputLock);
+    state.letGo = [&lock] { lock.Release(); };
     do {
         lock.Hold();
         bool raised = false;
@@ -406,10 +418,8 @@ void InputLoop::ProcessFeedInput()
                     lock.Release();
                     HandleSessionEnd(state, QStringLiteral("CloseSession - Session COLD @ "));
                 }
-                if (ActsOn(result, state.withoutDisplay)) {
-                    lock.Release();
+                if (ActsOn(result, state.withoutDisplay))
                     ActOnResult(state, result);
-                }
             }
         } catch (const std::exception& error) {
             lock.Release();
@@ -613,17 +623,23 @@ void InputLoop::HandleSessionEnd(DrainState& state, const QString& debugPrefix)
         hooks.closeSession(false);
 }
 
-// Step 8: what each result asks for.
+// Step 8: what each result asks for. A completed lap, a crossing and a car update are noted under
+// the input lock, for the end of the drain (AfterDrain): the windows that follow them refresh once
+// per drain, and from there once per display tick, instead of once per message. A step that
+// reports, signals or calls out lets the lock go first.
 void InputLoop::ActOnResult(DrainState& state, int32_t result)
 {
     if (result == FeedResult::CarUpdated) {
-        model_.BiggestMover = FindBiggestMover(model_);
+        state.moverDue = true;
         state.orderChanged = true;
         ComputeTrackOrder(model_, options_.isChecked(ProgramOption::MergePitLane));
-        emit liveRefreshRequested(-1);
+        state.liveRefresh = true;
+        state.liveCar = -1;
     } else if (result == FeedResult::Announcement) {
+        state.letGo();
         HandleAnnouncement();
     } else if (result == FeedResult::WeatherChanged) {
+        state.letGo();
         emit weatherChanged();
     } else if (result == FeedResult::TimelineLayoutChanged) {
         if (model_.CurrentSession.TrackStatus == QLatin1String("COLD") ||
@@ -634,6 +650,7 @@ void InputLoop::ActOnResult(DrainState& state, int32_t result)
         const QString pitSfLine = NextToken(QStringLiteral(","), rest).trimmed();
         if (sfLine.isEmpty() || pitSfLine.isEmpty())
             return;
+        state.letGo();
         emit trackMapValidationRequested(sfLine, pitSfLine);
         if (options_.isChecked(ProgramOption::ResetOnNewSession)) {
             LiveSectionColumns = 12;
@@ -649,13 +666,10 @@ void InputLoop::ActOnResult(DrainState& state, int32_t result)
         const QString& number = model_.CompetitorList.at(i).ActiveNumber;
         if (!LapCompletedCars.contains(number))
             LapCompletedCars.append(number);
-        TestTeamLapExport(i);
-        model_.BiggestMover = FindBiggestMover(model_);
+        NoteTeamLap(state, i);
+        state.moverDue = true;
         state.orderChanged = true;
-        if (model_.Changes.BestSectionsChanged) {
-            model_.Changes.BestSectionsChanged = false;
-            emit sectionRefreshRequested();
-        }
+        NoteBestSections(state);
     } else if (IsCrossingResult(result)) {
         if (state.withoutDisplay)
             return;
@@ -663,16 +677,27 @@ void InputLoop::ActOnResult(DrainState& state, int32_t result)
         if (!IsCar(model_, i))
             return;
         const QString& line = model_.CompetitorList.at(i).Telemetry.LastLine;
-        if (!line.isEmpty() && line == model_.PitInLineName)
-            emit pitInCrossing(i);
-        if (!line.isEmpty() && line == model_.BlendLineName)
-            emit blendLineCrossing(i);
-        emit liveRefreshRequested(i);
-        if (model_.Changes.BestSectionsChanged) {
-            model_.Changes.BestSectionsChanged = false;
-            emit sectionRefreshRequested();
+        const bool pitIn = !line.isEmpty() && line == model_.PitInLineName;
+        const bool blend = !line.isEmpty() && line == model_.BlendLineName;
+        if (pitIn || blend) {
+            state.letGo();
+            if (pitIn)
+                emit pitInCrossing(i);
+            if (blend)
+                emit blendLineCrossing(i);
         }
-        HandleSteeringNote();
+        state.liveRefresh = true;
+        state.liveCar = i;
+        NoteBestSections(state);
+        HandleSteeringNote(state);
+    }
+}
+
+void InputLoop::NoteBestSections(DrainState& state)
+{
+    if (model_.Changes.BestSectionsChanged) {
+        model_.Changes.BestSectionsChanged = false;
+        state.sectionRefresh = true;
     }
 }
 
@@ -694,11 +719,14 @@ void InputLoop::HandleAnnouncement()
     statusLine.clear();
 }
 
-void InputLoop::HandleSteeringNote()
+void InputLoop::HandleSteeringNote(DrainState& state)
 {
     QString& statusLine = model_.StatusLine;
+    if (statusLine.isEmpty())
+        return;
     const QString text = AnnouncementText(statusLine);
     if (options_.isChecked(ProgramOption::MonitorSteering) && !text.isEmpty() && !announcements_.contains(statusLine)) {
+        state.letGo();
         announcements_.add(statusLine);
         model_.Changes.markSession(SessionChangeAnnouncements);
         emit announcementShown(statusLine);
@@ -706,19 +734,16 @@ void InputLoop::HandleSteeringNote()
     statusLine.clear();
 }
 
-void InputLoop::TestTeamLapExport(int32_t competitor)
+// Whether the lap of car `competitor` is one the spreadsheet export writes: the team car's, or the
+// car's behind it in its class (taken only while the export's "Gap Ahead" is checked).
+void InputLoop::NoteTeamLap(DrainState& state, int32_t competitor)
 {
-    if (teamLapExportPending_ || !hooks.teamLapExportGapAhead)
-        return;
-    const std::optional<bool> gapAhead = hooks.teamLapExportGapAhead();
-    if (!gapAhead)
-        return;
     const TCompetitorInfo& car = model_.CompetitorList.at(competitor);
     const TCompetitorInfo& team = model_.ReferenceCompetitor;
     if (!team.ActiveNumber.isEmpty() && car.ActiveNumber == team.ActiveNumber)
-        teamLapExportPending_ = true;
-    else if (*gapAhead && car.ClassName == team.ClassName && car.ClassPosition == team.ClassPosition + 1)
-        teamLapExportPending_ = true;
+        state.teamCarLap = true;
+    else if (car.ClassName == team.ClassName && car.ClassPosition == team.ClassPosition + 1)
+        state.carBehindTeamLap = true;
 }
 
 void InputLoop::UpdateRollingQualifying()
@@ -760,6 +785,15 @@ void InputLoop::AfterDrain(DrainState& state)
     if (model_.ClassTable.size() != state.classCount)
         emit classesChanged();
 
+    // What the messages noted: the biggest mover once, the windows that follow crossings and car
+    // updates, and best sections.
+    if (state.moverDue)
+        model_.BiggestMover = FindBiggestMover(model_);
+    if (state.liveRefresh)
+        emit liveRefreshRequested(state.liveCar);
+    if (state.sectionRefresh)
+        emit sectionRefreshRequested();
+
     if (model_.Changes.LapDataChanged) {
         const QString& runType = model_.CurrentSession.RunType;
         if (options_.isChecked(ProgramOption::CalculateQRollingLapAverage) && runType != QLatin1String("Q") &&
@@ -772,9 +806,11 @@ void InputLoop::AfterDrain(DrainState& state)
         model_.Changes.BestLapChanged = false;
         emit bestLapRefreshRequested();
     }
-    if (teamLapExportPending_) {
-        teamLapExportPending_ = false;
-        emit teamLapsPending();
+    // The spreadsheet export writes new laps when it exists and one of the laps is one it follows.
+    if ((state.teamCarLap || state.carBehindTeamLap) && hooks.teamLapExportGapAhead) {
+        const std::optional<bool> gapAhead = hooks.teamLapExportGapAhead();
+        if (gapAhead && (state.teamCarLap || *gapAhead))
+            emit teamLapsPending();
     }
     emit processedCountChanged(rig_.ProcessedCount);
 }

@@ -8,9 +8,10 @@
 // transaction per drain (a backlog in slices of at most DrainSlice(), one after another with the
 // window's events between them), and acts on the result of every message: it notices a new session (by the
 // run id) and the end of one (the track going "COLD" or "C"), picks the layout template while
-// "Auto" is checked, follows track-definition changes, keeps the announcement list, and after the
-// drain runs the per-drain steps (qualifying order, class menus, the lap and best-lap dispatchers,
-// the team-lap export flag). With "Use ProcessInputThread" checked the tick starts a decoding
+// "Auto" is checked, follows track-definition changes, keeps the announcement list, notes the laps,
+// crossings and car updates, and after the drain runs the per-drain steps (qualifying order, class
+// menus, the biggest mover, the refresh dispatchers that the messages asked for, the team-lap
+// export flag). With "Use ProcessInputThread" checked the tick starts a decoding
 // worker instead, which only decodes; in "Vexa WebSocket" mode the tick decodes nothing.
 //
 // The loop also holds the session reset and its neighbours (sessionreset.cpp): ClearData
@@ -261,8 +262,10 @@ signals:
     void captionRequested(const QString& text);
     // An announcement for the announcement bar (and the track map's announcement text).
     void announcementShown(const QString& text);
-    // The refresh dispatchers: windows that follow crossings and cars (competitor: the car whose
-    // crossing it was, -1 for a car update), best sections, laps, best laps.
+    // The refresh dispatchers, each once at the end of a drain that asked for it: windows that
+    // follow crossings and cars (competitor: the car of the drain's last crossing, -1 when its last
+    // was a car update), best sections, laps, best laps. The main window runs them at its next
+    // display tick.
     void liveRefreshRequested(int competitor);
     void sectionRefreshRequested();
     void lapRefreshRequested();
@@ -323,8 +326,9 @@ private:
     void HandleSessionEnd(DrainState& state, const QString& debugPrefix);
     void ActOnResult(DrainState& state, int32_t result);
     void HandleAnnouncement();
-    void HandleSteeringNote();
-    void TestTeamLapExport(int32_t competitor);
+    void HandleSteeringNote(DrainState& state);
+    void NoteBestSections(DrainState& state);
+    void NoteTeamLap(DrainState& state, int32_t competitor);
     void AfterDrain(DrainState& state);
     void UpdateRollingQualifying();
     // One message through the decoder, and OnMessage told of it (the caller holds InputLock);
@@ -371,7 +375,6 @@ private:
     AnnouncementList announcements_;
     std::unique_ptr<TSVATimer> tick_;
     std::unique_ptr<WorkerThread> worker_;
-    bool teamLapExportPending_ = false;
     std::chrono::milliseconds drainSlice_ = DefaultDrainSlice;
     bool stoppedAtSlice_ = false;
     bool nextSliceQueued_ = false; // the tick's next slice waits in the event queue

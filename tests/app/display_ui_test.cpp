@@ -191,6 +191,69 @@ TEST(DisplayLoopWindow, DispatchersFollowAGeneratedRaceReplayedFromItsLog)
     EXPECT_TRUE(kit.Close());
 }
 
+// A backlog taken in many drains between two display ticks: each window that follows laps, best
+// laps, best sections or crossings refreshes once, at the tick, not once per drain.
+TEST(DisplayLoopWindow, WindowsRefreshOncePerDisplayTickHoweverManyDrainsCameBefore)
+{
+    DisplayKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    std::map<QString, std::unique_ptr<CountingWindow>> windows;
+    for (const QString& key : {DispatchKey::F3, DispatchKey::F4, DispatchKey::F1, WindowKey::RunningOrder}) {
+        windows[key] = std::make_unique<CountingWindow>(key);
+        kit.registry.Register(key, windows[key].get());
+    }
+    RaceFeedSettings settings;
+    settings.cars = 6;
+    settings.hours = 0.05;
+    settings.baseLapMs = 40000;
+    settings.lines = 8;
+    settings.sections = 6;
+    settings.pitEveryMinutes = 0;
+    const std::string feed = GenerateRaceFeedText(settings, nullptr);
+    TfrmMain& main = *kit.main;
+    main.triggerUpdateDisplays();
+    for (auto& [key, window] : windows)
+        window->refreshed.clear();
+
+    // The race in eight pieces, each drained whole before the next arrives, with no tick between.
+    int drains = 0;
+    const size_t piece = feed.size() / 8 + 1;
+    for (size_t at = 0; at < feed.size();) {
+        size_t end = std::min(feed.size(), at + piece);
+        end = std::min(feed.size(), feed.find('\n', end - 1) + 1);
+        if (end == 0)
+            end = feed.size();
+        main.Input().Append(std::string_view(feed).substr(at, end - at));
+        at = end;
+        for (int guard = 0; main.Input().Size() > 4 && guard < 1000; ++guard) {
+            main.Loop().ProcessFeedInput();
+            ++drains;
+        }
+    }
+    ASSERT_GE(drains, 8);
+    ASSERT_GT(kit.model.CurrentSession.CurrentLap, 2);
+    for (auto& [key, window] : windows)
+        EXPECT_EQ(window->Total(), 0) << key.toStdString();
+
+    main.triggerUpdateDisplays();
+    EXPECT_EQ(windows[DispatchKey::F3]->Count(RefreshEvent::Laps), 1);
+    EXPECT_EQ(windows[DispatchKey::F4]->Count(RefreshEvent::BestLap), 1);
+    EXPECT_EQ(windows[DispatchKey::F1]->Count(RefreshEvent::BestSections), 1);
+    EXPECT_EQ(windows[WindowKey::RunningOrder]->Count(RefreshEvent::Crossings), 1);
+
+    // Nothing new came: the next tick refreshes none of them.
+    const std::map<QString, int> before = [&] {
+        std::map<QString, int> totals;
+        for (auto& [key, window] : windows)
+            totals[key] = window->Total();
+        return totals;
+    }();
+    main.triggerUpdateDisplays();
+    for (auto& [key, window] : windows)
+        EXPECT_EQ(window->Total(), before.at(key)) << key.toStdString();
+    EXPECT_TRUE(kit.Close());
+}
+
 TEST(DisplayLoopWindow, AnnouncementsShowTintFadeAndSave)
 {
     DisplayKit kit;

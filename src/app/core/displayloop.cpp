@@ -120,6 +120,8 @@ void DisplayLoop::UpdateDisplays()
     RunGuardedStep(
         "TakeChanges", [&] { HandOverChanges(); }, report);
     RunGuardedStep(
+        "RefreshPopups", [&] { RunHeld(steps.RefreshPopups); }, report);
+    RunGuardedStep(
         "UpdateScoreboard", [&] { RunHeld(steps.UpdateScoreboard); }, report);
     RunGuardedStep(
         "RefreshLiveSections", [&] { RunHeld(steps.RefreshLiveSections); }, report);

@@ -2,7 +2,8 @@
 
 // The main window's display loop, as core code: the 500 ms display tick (triggerUpdateDisplays)
 // with its one guarded refresh (UpdateDisplays), which also takes the drains' change set once per
-// tick and hands it to every window (RefreshTarget::TickChanges), the recalculation of the "Refresh" and
+// tick and hands it to every window (RefreshTarget::TickChanges) and then runs the refresh
+// dispatchers the drains asked for since the last tick, each once, the recalculation of the "Refresh" and
 // "Refresh All" commands (refreshGrids), and the 1 s status tick (tmrStatusTimer).
 //
 // The refresh steps belong to other parts of the main window (the session status panel, the
@@ -41,6 +42,7 @@ public:
     struct Steps
     {
         std::function<void()> UpdateSessionInfo;   // the session status panel
+        std::function<void()> RefreshPopups;       // the refresh dispatchers the feed asked for since the last tick
         std::function<void()> UpdateScoreboard;    // the results grid
         std::function<void()> RefreshLiveSections; // the live sections and fastest splits
         std::function<void()> RefreshPitStops;     // the pit windows; unset while they do not exist

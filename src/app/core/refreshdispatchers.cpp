@@ -4,6 +4,8 @@
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
 
+#include <utility>
+
 RefreshDispatchers::RefreshDispatchers(RaceModel& model, WindowRegistry& windows) : model_(model), windows_(windows) {}
 
 void RefreshDispatchers::CallTarget(AnalysisWindow* window, RefreshEvent event, Needs needs, const QString& failure)
@@ -104,6 +106,25 @@ void RefreshDispatchers::RefreshAll()
     RefreshBestLapPopups();
     RefreshSectionPopups();
     RefreshLivePopups();
+}
+
+void RefreshDispatchers::Note(RefreshEvent event)
+{
+    noted_ |= uint8_t(1u << unsigned(event));
+}
+
+void RefreshDispatchers::RunNoted()
+{
+    const uint8_t noted = std::exchange(noted_, uint8_t(0));
+    const auto asked = [noted](RefreshEvent event) { return (noted & (1u << unsigned(event))) != 0; };
+    if (asked(RefreshEvent::Crossings))
+        RefreshLivePopups();
+    if (asked(RefreshEvent::BestSections))
+        RefreshSectionPopups();
+    if (asked(RefreshEvent::Laps))
+        RefreshLapPopups();
+    if (asked(RefreshEvent::BestLap))
+        RefreshBestLapPopups();
 }
 
 void RefreshDispatchers::RefreshSelectionPopups()

@@ -2,8 +2,9 @@
 
 // The four refresh dispatchers of the main window. Each brings the windows that follow one kind of
 // feed event up to date: a completed lap, a new personal best lap, new best sections, a timing
-// line crossed. The feed processing runs them after what the decoder reported, option and team-car
-// changes run the lap, best-lap and best-sections dispatchers, the replay remote runs all four.
+// line crossed. What the feed processing reports is noted and run once at the next display tick
+// (Note, RunNoted); option and team-car changes run the lap, best-lap and best-sections
+// dispatchers at once, the replay remote all four.
 //
 // The windows are those of the WindowRegistry (app/core/windowregistry.h) that also derive from
 // RefreshTarget; each is called only while it is visible, except the line chart, which follows
@@ -100,6 +101,15 @@ public:
     void RefreshLivePopups();
     // All four, as the replay remote asks after a jump.
     void RefreshAll();
+    // What the feed processing asked for since the last display tick: noted as it comes (a drain
+    // asks once for each event its messages had), run once at the tick (RunNoted), so that a window
+    // refreshes at most once a tick however many drains a backlog takes. Crossings note the live
+    // windows (RefreshLivePopups), laps the lap dispatcher and so on.
+    void Note(RefreshEvent event);
+    // Runs the noted dispatchers, each once, in the order crossings, best sections, laps, best laps,
+    // and forgets them.
+    void RunNoted();
+    bool HasNoted() const { return noted_ != 0; }
     // The car selection changed (the results grid's check marks): the visible windows that list
     // only the selected cars rebuild: the graph window, the drive-times report, the graph windows,
     // F1, F2, F3 and F4.
@@ -118,4 +128,5 @@ private:
 
     RaceModel& model_;
     WindowRegistry& windows_;
+    uint8_t noted_ = 0; // bits of RefreshEvent
 };

@@ -17,6 +17,8 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <mutex>
 
@@ -236,7 +238,11 @@ void ReplayLoop::RunSlice()
         if (step.checkStops)
             RunStopChecks();
         const bool catchUp = (step.refresh || step.showProgress) && speed >= 40.0;
-        const bool sliceSpent = speed < 40.0 && SecondsSince(sliceStart) >= SliceBudgetSeconds;
+        // From speed 40 on the batches run for a drain slice of the input loop, as a live backlog
+        // does, before the event loop has its turn: menus answer and the display tick runs while
+        // a fast replay goes on.
+        const double budget = speed < 40.0 ? SliceBudgetSeconds : FastSliceSeconds();
+        const bool sliceSpent = budget > 0.0 && SecondsSince(sliceStart) >= budget;
         if (catchUp || sliceSpent) {
             timer_.start(0);
             inSlice_ = false;
@@ -555,6 +561,12 @@ QString ReplayLoop::SessionCaption(bool replaying) const
 {
     const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
     return SessionWindowCaption(loop_.Model().TrackModel, loop_.Model().CurrentSession, replaying);
+}
+
+double ReplayLoop::FastSliceSeconds() const
+{
+    const std::chrono::milliseconds slice = loop_.DrainSlice();
+    return slice.count() > 0 ? std::chrono::duration<double>(slice).count() : HUGE_VAL;
 }
 
 double ReplayLoop::SecondsSince(TimePoint then) const

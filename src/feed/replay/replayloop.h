@@ -162,6 +162,9 @@ private:
     void ReportReadError(const QString& step);
     void ShowMessage(const QString& text);
     QString SessionCaption(bool replaying) const;
+    // How long a slice of a run from speed 40 on decodes before the event loop has its turn: the
+    // input loop's drain slice (none while that is 0).
+    double FastSliceSeconds() const;
     double SecondsSince(TimePoint then) const;
     int64_t MillisecondsSince(TimePoint then) const;
     InputThread* CurrentInputThread() const;

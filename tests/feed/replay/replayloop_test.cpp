@@ -16,10 +16,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,6 +217,35 @@ TEST_F(ReplayLoopTest, TheEventLoopRunsWhileTheReplayPlays)
         bool ranWhilePlaying = false;
         QTimer::singleShot(0, [&] { ranWhilePlaying = replay.IsPlaying() && replay.Position() < qint64(log.size()); });
         PlayToPause();
+        EXPECT_TRUE(ranWhilePlaying);
+    }
+}
+
+TEST_F(ReplayLoopTest, AFastReplayGivesTheEventLoopItsTurnAfterEachDrainSlice)
+{
+    // Several batches of lines; every look at the replay's clock takes 30 ms, so a batch uses up a
+    // 50 ms drain slice long before the 5 s after which a fast replay lets the windows catch up.
+    std::string log;
+    for (int second = 0; second <= 30000; ++second)
+        log += Heartbeat(second);
+    kit.Loop.SetDrainSlice(std::chrono::milliseconds(50));
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    replay.Clock = [&now] { return now += std::chrono::milliseconds(30); };
+    for (const double speed : {50.0, 99.0, 100.0}) {
+        SCOPED_TRACE(speed);
+        replay.SetPlaybackSpeed(speed);
+        ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+        // Posted from the first batch handed on: it runs at the next turn of the event loop.
+        bool posted = false;
+        bool ranWhilePlaying = false;
+        replay.hooks.relayLines = [&](QByteArrayView) {
+            if (std::exchange(posted, true))
+                return;
+            QTimer::singleShot(0,
+                               [&] { ranWhilePlaying = replay.IsPlaying() && replay.Position() < qint64(log.size()); });
+        };
+        PlayToPause();
+        EXPECT_TRUE(posted);
         EXPECT_TRUE(ranWhilePlaying);
     }
 }

@@ -1,0 +1,221 @@
+// The whole program as a team runs it at the track: the main window with every window part
+// installed (offscreen), alone or with the team's windows open beside it (F1, F3, two time cards,
+// the stint report, a graph, F7, F9, a map and the pit windows), taking in the generated 24-hour
+// race (60 cars, 1.9 M lines). Beside it the probe of menuprobe.h stands for the user opening a
+// menu. replaystat's speed on the same feed, in the same process, is the measure the program is
+// held to.
+//
+// - BM_ProgramBacklog/windows/pace: the stand-in timing server sends the race at `pace` thousand
+//   lines a second (0: all at once); the program's input tick drains it. Lines a second, the lag
+//   behind the last line sent, and replaystat's lines a second beside it (`replaystat_lines_per_s`,
+//   `vs_replaystat` the ratio).
+// - BM_ProgramFastReplay/windows: the race replayed from its log file at speed 100, to the end.
+// - BM_ProgramCloseAfterDayLongRace: the race decoded, then the main window closed (Alt+F4 and the
+//   answers to its questions): the seconds from the close to the end, and the menu waits meanwhile.
+
+#include <benchmark/benchmark.h>
+
+#include "../generatedrace.h"
+#include "../menuprobe.h"
+#include "app/installedprogram.h"
+#include "feed/inputloop.h"
+#include "feed/replay/replayloop.h"
+#include "replaystat/feedreplayer.h"
+#include "reports/timecards/timecards.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using menuprobe::Clock;
+using menuprobe::MenuProbe;
+using menuprobe::RunServedFeed;
+using menuprobe::Seconds;
+using menuprobe::ServedInput;
+
+const std::string& DayLongRace()
+{
+    return GeneratedRace(24);
+}
+
+// replaystat's lines a second on the race, measured once.
+double ReplaystatLinesPerSecond()
+{
+    static const double rate = [] {
+        const std::string& feed = DayLongRace();
+        const Clock::time_point start = Clock::now();
+        {
+            FeedReplayer replayer{ReplayOptions()};
+            replayer.Feed(feed);
+            replayer.Finish();
+        }
+        return double(std::count(feed.begin(), feed.end(), '\n')) / Seconds(Clock::now() - start);
+    }();
+    return rate;
+}
+
+// The first `count` car numbers of the race's entry lines.
+QStringList FirstCars(const std::string& feed, int count)
+{
+    QStringList numbers;
+    const QRegularExpression entry(
+        QStringLiteral("^\\$E\\xA6[^\\xA6]*\\xA6[^\\xA6]*\\xA6[^\\xA6]*\\xA6([^\\xA6]+)\\xA6"),
+        QRegularExpression::MultilineOption);
+    const QString text = QString::fromLatin1(feed.data(), qsizetype(std::min<size_t>(feed.size(), 1u << 16)));
+    for (auto it = entry.globalMatch(text); it.hasNext() && numbers.size() < count;)
+        numbers << it.next().captured(1);
+    return numbers;
+}
+
+void Trigger(TfrmMain& main, const char* item)
+{
+    if (auto* action = main.findChild<QAction*>(QString::fromLatin1(item)))
+        action->trigger();
+}
+
+// The team's windows: F1, F3, two time cards, the stint report, a graph, F7, F9, a map and the pit
+// windows.
+void OpenTeamWindows(TfrmMain& main, const std::string& feed)
+{
+    for (const char* item : {"mnuFastestSplits", "mnuLapTimes", "mnuStintReport", "mnuAddGraph", "mnuScoreboard",
+                             "mnuRunningOrder", "mnuAddMap", "mnuPitWindows"})
+        Trigger(main, item);
+    for (const QString& car : FirstCars(feed, 2))
+        ShowTimeCard(main, car);
+    QCoreApplication::processEvents();
+}
+
+// The started program, its windows opened when `windows` is 1; the raw feed log and the other
+// files the program writes go to a temporary folder.
+struct StartedProgram
+{
+    QTemporaryDir root;
+    QString callerFolder = QDir::currentPath();
+    InstalledProgram program;
+
+    bool Start(bool windows)
+    {
+        QDir::setCurrent(root.path());
+        if (!program.Start())
+            return false;
+        if (windows)
+            OpenTeamWindows(program.Main(), DayLongRace());
+        return true;
+    }
+    ~StartedProgram() { QDir::setCurrent(callerFolder); }
+    bool Decoded() { return program.Main().Input().Size() <= 4 && !program.Main().Input().IsBusy(); }
+};
+
+void BM_ProgramBacklog(benchmark::State& state)
+{
+    const std::string& feed = DayLongRace();
+    const double linesPerSecond = double(state.range(1)) * 1000.0;
+    const double floor = ReplaystatLinesPerSecond();
+    for (auto _ : state) {
+        StartedProgram started;
+        if (!started.Start(state.range(0) != 0)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        ServedInput served(started.program.Main().Input());
+        QObject mainThreadObject;
+        MenuProbe probe(mainThreadObject);
+        RunServedFeed(state, served, feed, linesPerSecond, [&] { return started.Decoded(); });
+        probe.Report(state);
+    }
+    state.counters["replaystat_lines_per_s"] = floor;
+    state.counters["vs_replaystat"] = state.counters["lines_per_s"] / floor;
+}
+// Windows (0: the main window alone, 1: the team's windows too), thousands of lines a second (0:
+// the whole race at once).
+BENCHMARK(BM_ProgramBacklog)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 100})
+    ->Args({1, 50})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void BM_ProgramFastReplay(benchmark::State& state)
+{
+    const std::string& feed = DayLongRace();
+    for (auto _ : state) {
+        StartedProgram started;
+        const QString log = started.root.filePath(QStringLiteral("race.log"));
+        QFile file(log);
+        if (!file.open(QIODevice::WriteOnly) || file.write(feed.data(), qint64(feed.size())) != qint64(feed.size())) {
+            state.SkipWithError("the race log could not be written");
+            return;
+        }
+        file.close();
+        if (!started.Start(state.range(0) != 0)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        auto* replay = started.program.Main().findChild<ReplayLoop*>();
+        if (!replay || replay->LoadFile(log) != ReplayLoop::LoadResult::Loaded) {
+            state.SkipWithError("the replay did not load");
+            return;
+        }
+        replay->SetPlaybackSpeed(100);
+        QObject mainThreadObject;
+        MenuProbe probe(mainThreadObject);
+        QEventLoop events;
+        QObject::connect(replay, &ReplayLoop::runEnded, &events, &QEventLoop::quit);
+        const Clock::time_point start = Clock::now();
+        replay->Play();
+        events.exec();
+        state.counters["seconds"] = Seconds(Clock::now() - start);
+        probe.Report(state);
+    }
+}
+// Windows: 0 the main window alone, 1 the team's windows too.
+BENCHMARK(BM_ProgramFastReplay)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ProgramCloseAfterDayLongRace(benchmark::State& state)
+{
+    const std::string& feed = DayLongRace();
+    for (auto _ : state) {
+        StartedProgram started;
+        if (!started.Start(state.range(0) != 0)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        TfrmMain& main = started.program.Main();
+        main.Input().Append(feed);
+        QEventLoop events;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (started.Decoded())
+                events.quit();
+        });
+        check.start(5);
+        events.exec();
+
+        // "Close Corvalo?" Yes, "Save Settings" No.
+        started.program.kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
+        QObject mainThreadObject;
+        MenuProbe probe(mainThreadObject);
+        const Clock::time_point start = Clock::now();
+        main.close();
+        // The close may go on after the call: until the window is gone, the events have their turn.
+        while (main.isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        state.counters["seconds"] = Seconds(Clock::now() - start);
+        probe.Report(state);
+    }
+}
+// Windows: 0 the main window alone, 1 the team's windows too.
+BENCHMARK(BM_ProgramCloseAfterDayLongRace)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
