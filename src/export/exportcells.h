@@ -30,6 +30,11 @@ struct LiveTargetCell
     int Row = 0;
 };
 LiveTargetCell ParseLiveTargetCell(const QString& text);
+// The text names a cell of a live export: column letters of a sheet column, then a row number or
+// nothing (a box without a row puts its title in row 0, which no write reaches, and lap n in row n).
+bool IsLiveCellAddress(const QString& text);
+// The caption of a field left out because its cell box holds no cell address.
+QString ExportNotACellText(const QString& field, const QString& cellText);
 
 // A cell of the report exports' cell boxes: only the leading capitals A to Z are the base column;
 // the rest is the title row. "a1" has no base column; "B3" is column 2, title row 3.

@@ -22,6 +22,26 @@ LiveTargetCell ParseLiveTargetCell(const QString& text)
     return {ColumnLettersToNumber(text), CellReferenceRow(text)};
 }
 
+bool IsLiveCellAddress(const QString& text)
+{
+    const QString cell = text.trimmed();
+    qsizetype letters = 0;
+    while (letters < cell.size() && cell.at(letters).isLetter() && cell.at(letters).unicode() < 128)
+        ++letters;
+    const QStringView row = QStringView(cell).sliced(letters);
+    for (const QChar c : row)
+        if (!c.isDigit() || c.unicode() >= 128)
+            return false;
+    const int column = ColumnLettersToNumber(cell.left(letters));
+    return letters > 0 && column >= 1 && column <= SheetMaxColumns;
+}
+
+QString ExportNotACellText(const QString& field, const QString& cellText)
+{
+    return QLatin1Char('"') + field + QStringLiteral("\" is not written: its cell \"") + cellText +
+           QStringLiteral("\" is no cell address");
+}
+
 ReportTargetCell ParseReportTargetCell(const QString& text)
 {
     ReportTargetCell cell;

@@ -147,6 +147,10 @@ bool LiveExport::LiveTitles()
         SheetWorksheet* sheet = ChosenSheet(settings, row.Sheet);
         if (!sheet)
             continue;
+        if (!IsLiveCellAddress(row.Cell)) {
+            Caption(ExportNotACellText(TeamLapFieldCaption(field), row.Cell));
+            continue;
+        }
         const LiveTargetCell cell = ParseLiveTargetCell(row.Cell);
         try {
             sheet->SetText(cell.Row, cell.Column, TeamLapFieldTitle(field, settings.Options.ByClass));
@@ -183,6 +187,11 @@ bool LiveExport::UpdateLap(int32_t lap)
         const int index = ExportSheetIndex(settings.Sheets, row.Sheet);
         if (index < 0)
             continue;
+        // A box that names no cell leaves its column out; the other fields are written.
+        if (!IsLiveCellAddress(row.Cell)) {
+            Caption(ExportNotACellText(TeamLapFieldCaption(field), row.Cell));
+            continue;
+        }
         if (index != attached) {
             sheet = ChosenSheet(settings, row.Sheet);
             attached = index;

@@ -10,6 +10,7 @@
 #include "export/sheet/sheeterror.h"
 #include "export/sheet/sheetworkbook.h"
 #include "export/sheet/sheetworksheet.h"
+#include "model/bestsections.h"
 #include "model/deltas.h"
 #include "model/lapspeed.h"
 #include "model/racemodel.h"
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -64,6 +66,44 @@ ReportCaptions CaptionsOf(ModelReport report)
 }
 
 // --- Fast lap, theoretical lap and tow: one row per ranked car ----------------------------------------
+
+// A car's fast lap as the fast-lap ranking shows it: the fast lap and time the timing system gave
+// for the car, which the session database holds too. The car's best-lap record is a copy of that
+// lap from its lap list, which lacks it when the recording (or the restore of one) began after the
+// lap, and which can differ from it when the feed later named another lap as the fast one. Without
+// a fast time from the feed, the best-lap record; with neither, lap 0 and the one-hour placeholder.
+struct ReportFastLap
+{
+    int32_t Lap = 0;
+    int64_t Time = 0;
+};
+
+ReportFastLap FastLapOf(const TCompetitorInfo& car, int64_t noTime)
+{
+    if (car.FastTime > 0)
+        return {car.FastLap, car.FastTime};
+    if (car.BestLap.LapTime > 0)
+        return {car.BestLap.Lap, car.BestLap.LapTime};
+    return {car.BestLap.Lap, noTime};
+}
+
+// The fast-lap rank of every car of the live list, by those fast laps as the race model ranks its
+// best laps (fastest first, cars of equal time in list order, the placeholder last), so that a car
+// whose fast lap the lap list lacks takes its place among the others.
+QList<int32_t> FastLapRanks(const RaceModel& model)
+{
+    const int64_t noTime = OneHourTime(model.CurrentSession);
+    const ArrayOfCompetitors& cars = model.CompetitorList;
+    QList<qsizetype> order(cars.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return FastLapOf(cars.at(a), noTime).Time < FastLapOf(cars.at(b), noTime).Time;
+    });
+    QList<int32_t> ranks(cars.size());
+    for (qsizetype place = 0; place < order.size(); ++place)
+        ranks[order.at(place)] = int32_t(place + 1);
+    return ranks;
+}
 
 int32_t ReportRank(ModelReport report, const TCompetitorInfo& car)
 {
@@ -115,12 +155,24 @@ void WriteRankedReport(const ReportRun& run, ModelReport report)
     run.Titles(plan, 0);
     run.HeaderStyle(0, last);
 
-    const TCompetitorInfo* first = RankOneCar(run.model, report);
-    const double best = first ? run.Seconds(ReportTime(report, *first)) : 0;
+    const ArrayOfCompetitors& cars = run.model.CompetitorList;
+    const bool fastLap = report == ModelReport::FastLap;
+    const int64_t noTime = OneHourTime(run.model.CurrentSession);
+    const QList<int32_t> fastLapRanks = fastLap ? FastLapRanks(run.model) : QList<int32_t>();
+    const auto rankOf = [&](qsizetype i) { return fastLap ? fastLapRanks.at(i) : ReportRank(report, cars.at(i)); };
+    const auto timeOf = [&](qsizetype i) {
+        return fastLap ? FastLapOf(cars.at(i), noTime).Time : ReportTime(report, cars.at(i));
+    };
+    // The rank-1 row holds the last car of the list with rank 1.
+    double best = 0;
+    for (qsizetype i = 0; i < cars.size(); ++i)
+        if (rankOf(i) == 1)
+            best = run.Seconds(timeOf(i));
     const TSessionInfo& session = run.model.CurrentSession;
     SheetWorksheet& sheet = run.sheet;
-    for (const TCompetitorInfo& car : run.model.CompetitorList) {
-        const int32_t rank = ReportRank(report, car);
+    for (qsizetype i = 0; i < cars.size(); ++i) {
+        const TCompetitorInfo& car = cars.at(i);
+        const int32_t rank = rankOf(i);
         if (rank <= 0)
             continue;
         const int row = run.RankRow(rank);
@@ -128,9 +180,9 @@ void WriteRankedReport(const ReportRun& run, ModelReport report)
         run.CarNumber(row, 1, car);
         run.ColourRow(row, 0, last, car);
         sheet.SetText(row, run.Column(2), car.LastName);
-        if (report == ModelReport::FastLap)
-            sheet.SetNumber(row, run.Column(3), car.BestLap.Lap);
-        const double time = run.Seconds(ReportTime(report, car));
+        if (fastLap)
+            sheet.SetNumber(row, run.Column(3), FastLapOf(car, noTime).Lap);
+        const double time = run.Seconds(timeOf(i));
         sheet.SetNumber(row, run.Column(timeColumn), time);
         run.Delta(row, timeColumn + 1, timeColumn, time, best);
         if (report == ModelReport::Theoretical)
@@ -399,10 +451,8 @@ struct SectorLogColumn
     const char* Title;
     double Width;
 };
-constexpr SectorLogColumn kSectorLogColumns[] = {{"Car", 3},     {"Lap", 3}, {"Driver", 15},
-                                                 {"Tow", 8},     {"LapTime", 8}, {"MPH", 8},
-                                                 {nullptr, 8},   {"MPH", 8}, {"Tow", 8},
-                                                 {"Engine", 8}};
+constexpr SectorLogColumn kSectorLogColumns[] = {{"Car", 3}, {"Lap", 3},   {"Driver", 15}, {"Tow", 8}, {"LapTime", 8},
+                                                 {"MPH", 8}, {nullptr, 8}, {"MPH", 8},     {"Tow", 8}, {"Engine", 8}};
 constexpr int kSectorLogEngineColumn = 9;
 
 // The rows of one section: every logged time on a lap whose SessionLog row (same session) and
@@ -855,10 +905,9 @@ bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const Report
             EnsureSectorReportIndex(db, indexMadeUnder);
 
             // The results table, made afresh for every run.
-            ReportTable results(db.Session,
-                                AverageSchema(QString::number(QCoreApplication::applicationPid()) +
-                                                  QStringLiteral("_ExcelExport"),
-                                              sectionCount));
+            ReportTable results(db.Session, AverageSchema(QString::number(QCoreApplication::applicationPid()) +
+                                                              QStringLiteral("_ExcelExport"),
+                                                          sectionCount));
             results.drop();
             results.ensure();
             QHash<QString, int> byKey;
@@ -930,7 +979,8 @@ bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const Report
                 results.sortBy(AverageColumnName(s));
                 const auto ranked = results.readRows();
                 const int averageAt = AvSections + 3 * s;
-                const int64_t best = ranked.empty() ? 0 : ReportInt(ReportValueAt(ranked.front().second, averageAt)).value_or(0);
+                const int64_t best =
+                    ranked.empty() ? 0 : ReportInt(ReportValueAt(ranked.front().second, averageAt)).value_or(0);
                 const auto shown = [&](int64_t average) -> std::optional<double> {
                     if (average >= kNoAverage)
                         return std::nullopt;
@@ -973,8 +1023,7 @@ bool ExportSectorAverages(ReportExport& frame, SessionDatabase& db, const Report
                     if (const std::optional<uint32_t> fill = ReportTeamColour(number, model.TeamCars, look))
                         sheet->SetFill(SheetRange{row, column(block.Start), row, column(block.Diff)}, *fill);
                 }
-                sheet->SetFill(SheetRange{top, column(block.Separator), bottom, column(block.Separator)},
-                               kSpacerFill);
+                sheet->SetFill(SheetRange{top, column(block.Separator), bottom, column(block.Separator)}, kSpacerFill);
                 start = block.Separator + 1;
             }
             results.drop();

@@ -176,11 +176,27 @@ void TfrmQuickPrint::SetupPrinter()
     PickPrinter(*printer_, this);
 }
 
+void TfrmQuickPrint::RenewPrinter()
+{
+    const QPrinter& old = *printer_;
+    auto renewed = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    renewed->setOutputFormat(old.outputFormat());
+    if (old.outputFormat() == QPrinter::NativeFormat)
+        renewed->setPrinterName(old.printerName());
+    renewed->setOutputFileName(old.outputFileName());
+    renewed->setPageLayout(old.pageLayout());
+    renewed->setCopyCount(old.copyCount());
+    renewed->setCollateCopies(old.collateCopies());
+    renewed->setColorMode(old.colorMode());
+    renewed->setDuplex(old.duplex());
+    renewed->setDocName(old.docName());
+    printer_ = std::move(renewed);
+}
+
 void InstallQuickPrint(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
-    WindowSet::SetFactory(QStringLiteral("TfrmQuickPrint"), [owner](const StartupWindowEntry& entry,
-                                                                    QWidget* parent) {
+    WindowSet::SetFactory(QStringLiteral("TfrmQuickPrint"), [owner](const StartupWindowEntry& entry, QWidget* parent) {
         if (!owner)
             return MadeWindow{};
         QuickPrintServices services;

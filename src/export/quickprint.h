@@ -81,7 +81,9 @@ public:
     void SetupPrinter();
     // "Print": prints what is ticked, shows "<n> Reports Printed." with the number of reports and
     // maps really printed, and hides the window. A copies text that is not a whole number from 1
-    // up stops the command with a message before anything is printed.
+    // up stops the command with a message before anything is printed. With nowhere to print to (no
+    // printer on the system and no file chosen) the printer set-up comes first; cancelled, nothing
+    // is printed.
     void PrintReports();
     // A print command is running.
     bool Printing() const { return run_ != nullptr; }
@@ -105,6 +107,9 @@ private:
 
     // Saves into the program settings file.
     void SaveToProgramSettings();
+    // A printer whose document could not start stays busy for good (it refuses every later
+    // setting): a new printer with the same choices takes its place.
+    void RenewPrinter();
     QList<QCheckBox*> SettingBoxes() const;
 
     QuickPrintServices services_;

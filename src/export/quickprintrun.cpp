@@ -4,22 +4,23 @@
 #include "export/quickprint.h"
 
 #include "app/analysiswindowframe.h"
+#include "shared/printmargins.h"
 #include "trackmap/trackmapwindow.h"
 #include "ui/dialogs.h"
 #include "ui/gridprint.h"
 #include "ui/headedprint.h"
+#include "ui/pickdialogs.h"
 #include "ui/printcanvas.h"
-#include "shared/printmargins.h"
 #include "ui/printsetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
-#include <QDir>
-#include <QFileInfo>
 #include <QPrinter>
 #include <QTableView>
 
@@ -99,8 +100,15 @@ public:
     {
         if (painter_ && painter_->isActive())
             painter_->end();
+        // A document that could not start leaves the printer busy for good: a new one with the
+        // same choices takes its place, so that the next run (or the set-up) can use it.
+        QPrinter* printer = &printer_;
+        if (printer->printerState() == QPrinter::Active) {
+            form_.RenewPrinter();
+            printer = form_.printer_.get();
+        }
         // The next run starts again from the file the user chose.
-        printer_.setOutputFileName(fileName_);
+        printer->setOutputFileName(fileName_);
     }
 
     int Run();
@@ -209,7 +217,8 @@ void QuickPrintRun::DocumentStarting()
         printer_.setOutputFileName(NumberedFileName(fileName_, documents_));
     if (Services().documentStarting)
         Services().documentStarting(printer_);
-    printer_.setDocName(QStringLiteral("QuickPrint"));
+    if (printer_.docName() != QLatin1String("QuickPrint"))
+        printer_.setDocName(QStringLiteral("QuickPrint"));
     Measure();
 }
 
@@ -404,10 +413,14 @@ void TfrmQuickPrint::PrintReports()
     bool ok = false;
     const int copies = copiesText.toInt(&ok);
     if (!ok || copies < 1) {
-        ShowMessageBox(QLatin1Char('\'') + cbxCopies->currentText() + QStringLiteral("' is not a valid number of copies"),
+        ShowMessageBox(QLatin1Char('\'') + cbxCopies->currentText() +
+                           QStringLiteral("' is not a valid number of copies"),
                        MessageIcon::Error);
         return;
     }
+    // Nowhere to print to (no printer on the system, no file chosen): the set-up comes first.
+    if (!HasPrintDestination(*printer_) && !PickPrinter(*printer_, this))
+        return;
     printer_->setCopyCount(copies);
     printer_->setDocName(QStringLiteral("QuickPrint"));
     int printed = 0;

@@ -35,6 +35,8 @@ inline constexpr int kTeamLapFields = 17;
 
 // The order the title row is written in.
 const std::array<TeamLapField, kTeamLapFields>& TeamLapTitleOrder();
+// The caption of a field's check box ("Laps Down").
+QString TeamLapFieldCaption(TeamLapField field);
 // The title of a field ("CLS Diff" for the difference to the class leader).
 QString TeamLapFieldTitle(TeamLapField field, bool byClass);
 

@@ -1,6 +1,7 @@
 #include "export/teamlapfields.h"
 
 #include "model/competitorregistry.h"
+#include "model/lapleaders.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
 #include "shared/gaptext.h"
@@ -123,7 +124,10 @@ TeamLapCell DiffOnTrack(const LapContext& c)
 {
     if (c.lap.Status == QLatin1String("P") || c.lap.Position <= 1 || c.lap.ClassPosition <= 1)
         return {};
-    const int32_t leaderLap = c.lap.ClassLeaderLap;
+    const std::optional<int32_t> classLeaderLap = ClassLeaderLapAt(c.model, c.team, c.lapNumber);
+    if (!classLeaderLap)
+        return {};
+    const int32_t leaderLap = *classLeaderLap;
     if (leaderLap < 0 || leaderLap >= c.model.LapChartOrders.size())
         return {};
     const QList<TLapInfo>& order = c.model.LapChartOrders.at(leaderLap);
@@ -218,6 +222,15 @@ QString TeamLapFieldTitle(TeamLapField field, bool byClass)
     return QString::fromLatin1(titles[int(field)]);
 }
 
+QString TeamLapFieldCaption(TeamLapField field)
+{
+    static const char* const captions[kTeamLapFields] = {
+        "Lap",          "Driver",        "Lap Time",   "Track Status",  "TOD",         "Top Speed",
+        "Elapsed Time", "Position",      "S/F Status", "Pit Lap (0/1)", "Pit In Time", "Pit Out Time",
+        "Laps Down",    "Diff On Track", "Gap Behind", "Diff",          "Gap Ahead"};
+    return QString::fromLatin1(captions[int(field)]);
+}
+
 TeamLapCell TeamLapFieldValue(RaceModel& model, TeamLapField field, int32_t lap, const TeamLapOptions& options)
 {
     const TCompetitorInfo& team = model.ReferenceCompetitor;
@@ -271,8 +284,11 @@ TeamLapCell TeamLapFieldValue(RaceModel& model, TeamLapField field, int32_t lap,
                                            : c.pitCrossing(model.PitOutLineIndex, model.PitOutLineName);
         return crossing ? Text(c.clock(crossing->ElapsedTime)) : TeamLapCell();
     }
-    case TeamLapField::LapsDown:
-        return Text(QString::number(int64_t{record.ClassLeaderLap} - lap));
+    case TeamLapField::LapsDown: {
+        // Counted from the lap chart: the lap's own ClassLeaderLap is only stamped on request.
+        const std::optional<int32_t> classLeaderLap = ClassLeaderLapAt(c.model, c.team, lap);
+        return classLeaderLap ? Text(QString::number(int64_t{*classLeaderLap} - lap)) : TeamLapCell{};
+    }
     case TeamLapField::DiffOnTrack:
         return DiffOnTrack(c);
     case TeamLapField::GapBehind:

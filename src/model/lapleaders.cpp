@@ -51,6 +51,19 @@ int FindClassLeader(RaceModel& model, const QList<TLapInfo>& order, int32_t posi
     return -1;
 }
 
+// The laps the first car ahead of `position` in lap `lap`'s order that is of the class and placed
+// first in it on that lap had completed before `elapsed`; none when no such car ran ahead.
+std::optional<int32_t> ClassLeaderLapBefore(RaceModel& model, int32_t classIndex, int32_t position, int64_t elapsed,
+                                            int32_t lap)
+{
+    const int leader = FindClassLeader(model, model.LapChartOrders.at(lap), position, classIndex, lap);
+    if (leader < 0)
+        return std::nullopt;
+    const TLapTimesArray& leaderLaps = std::as_const(model.CompetitorList).at(leader).LapTimes;
+    return LastLapCompletedBefore(elapsed, lap, leaderLaps.size(),
+                                  [&](int32_t k) { return leaderLaps.at(k).ElapsedTime; });
+}
+
 // Where a value changes, the record is reached for writing: lap lists shared with other copies of
 // the records (the laps by time, the replay) are copied only when something really changes.
 class LapWriter
@@ -123,10 +136,20 @@ void RenewLapLeaders(RaceModel& model, int32_t carIndex, int32_t lap)
     }
 
     const int32_t classIndex = std::as_const(model.CompetitorList).at(carIndex).ClassIndex;
-    const int leader = FindClassLeader(model, chart.at(lap), position, classIndex, lap);
-    if (leader < 0)
-        return;
-    const TLapTimesArray& leaderLaps = std::as_const(model.CompetitorList).at(leader).LapTimes;
-    writer.setClassLeaderLap(LastLapCompletedBefore(elapsed, lap, leaderLaps.size(),
-                                                    [&](int32_t k) { return leaderLaps.at(k).ElapsedTime; }));
+    if (const std::optional<int32_t> classLeaderLap = ClassLeaderLapBefore(model, classIndex, position, elapsed, lap))
+        writer.setClassLeaderLap(*classLeaderLap);
+}
+
+std::optional<int32_t> ClassLeaderLapAt(RaceModel& model, const TCompetitorInfo& car, int32_t lap)
+{
+    if (lap < 0 || lap >= car.LapTimes.size())
+        return std::nullopt;
+    const TLapTimes& record = car.LapTimes.at(lap);
+    if (record.ClassLeaderLap > 0)
+        return record.ClassLeaderLap;
+    const QList<QList<TLapInfo>>& chart = model.LapChartOrders;
+    if (record.ElapsedTime <= 0 || record.Position < 1 || lap >= chart.size() ||
+        chart.at(lap).size() <= record.Position)
+        return std::nullopt;
+    return ClassLeaderLapBefore(model, car.ClassIndex, record.Position, record.ElapsedTime, lap).value_or(lap);
 }

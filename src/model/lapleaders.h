@@ -6,6 +6,7 @@
 #include "model/racemodel.h"
 
 #include <cstdint>
+#include <optional>
 
 // Renews LeaderLap, ClassLeaderLap, DiffText and GapText of lap record `lap` of car `carIndex`:
 // - the lap's leader (Position 1) gets LeaderLap = lap and empty texts;
@@ -18,3 +19,9 @@
 // ends the count. Nothing changes for a lap without an elapsed time (not completed), when the
 // chart has no slot for the lap or when its lap has no leader.
 void RenewLapLeaders(RaceModel& model, int32_t carIndex, int32_t lap);
+
+// The laps the class leader of `car` had completed when the car ended lap `lap`: the lap's
+// ClassLeaderLap where the renewal above stamped one, else counted by its rule; the lap itself when no car of its class
+// ran ahead of it on that lap (it led its class). None when the lap has no elapsed time or the chart no slot for it.
+// `car` may be a copy of a competitor (the team car's record).
+std::optional<int32_t> ClassLeaderLapAt(RaceModel& model, const TCompetitorInfo& car, int32_t lap);

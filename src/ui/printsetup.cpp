@@ -41,6 +41,13 @@ void SetPrintMargins()
     }
 }
 
+bool HasPrintDestination(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return !printer.outputFileName().isEmpty();
+    return !printer.printerName().isEmpty();
+}
+
 int PrinterPixelsPerInch(const QPaintDevice& printer)
 {
     return printer.logicalDpiX();

@@ -1,8 +1,10 @@
 #include "export/quickprint.h"
 
 #include "app/installedprogram.h"
+#include "app/mainwindow.h"
 #include "model/orderings.h"
 #include "model/racemodel.h"
+#include "racefeedgen/racefeedgenerator.h"
 #include "shared/inifile.h"
 #include "shared/printmargins.h"
 #include "trackmap/postpit.h"
@@ -11,11 +13,14 @@
 #include "ui/pickdialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -24,10 +29,13 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <map>
 
 namespace {
@@ -44,6 +52,48 @@ int PdfPages(const QString& path)
 {
     return int(PdfText(path).count(QLatin1Char('\f')));
 }
+
+// Answers the printer set-up dialogs (the real print dialog) in turn as a user does: a file name
+// picks "Print to File (PDF)" with that file, an empty one cancels the dialog.
+class PrintDialogAnswers
+{
+public:
+    explicit PrintDialogAnswers(QStringList files) : files_(files.begin(), files.end())
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Answer(); });
+        poll_.start(20);
+    }
+    int Shown() const { return shown_; }
+
+private:
+    void Answer()
+    {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || files_.empty())
+            return;
+        ++shown_;
+        const QString file = files_.front();
+        files_.pop_front();
+        if (file.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!printers || !name) {
+            ADD_FAILURE() << "the print dialog has no printer list or file name";
+            dialog->reject();
+            return;
+        }
+        printers->setCurrentIndex(printers->findText(QStringLiteral("Print to File (PDF)")));
+        name->setText(file);
+        dialog->accept();
+    }
+
+    std::deque<QString> files_;
+    QTimer poll_;
+    int shown_ = 0;
+};
 
 // A report window as the analysis windows are: a caption and a filled grid "sgdResults".
 std::unique_ptr<QMainWindow> StandInReport(const QString& caption, int columns, int rows, int columnWidth = 60)
@@ -171,12 +221,15 @@ struct QuickPrintFixture
             const qsizetype number = documents.size() + 1;
             // From `failFrom` on, the documents go to a folder that does not exist.
             const bool fails = failFrom > 0 && number >= failFrom;
-            documents << dir.filePath((fails ? QStringLiteral("gone/document%1.pdf") : QStringLiteral("document%1.pdf"))
-                                          .arg(number));
+            documents << dir.filePath(
+                (fails ? QStringLiteral("gone/document%1.pdf") : QStringLiteral("document%1.pdf")).arg(number));
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(documents.last());
         };
         form = std::make_unique<TfrmQuickPrint>(std::move(services), ini, nullptr);
+        // A printer chosen already (the documents of `documentStarting` take its place).
+        form->Printer().setOutputFormat(QPrinter::PdfFormat);
+        form->Printer().setOutputFileName(dir.filePath(QStringLiteral("chosen.pdf")));
     }
 
     // Ticks exactly the boxes named.
@@ -221,9 +274,9 @@ TEST(QuickPrint, ReportsUngroupedAreADocumentEachWithHeaderFooterAndTitle)
     f.form->PrintReports();
     EXPECT_EQ(f.messages, QStringList{QStringLiteral("3 Reports Printed.")});
     ASSERT_EQ(f.Printed().size(), 3);
-    const QRegularExpression title(QStringLiteral(
-        "^Best Laps Spring Cup-Lakeside \\(Printed at:\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\)$"),
-                                   QRegularExpression::MultilineOption);
+    const QRegularExpression title(
+        QStringLiteral("^Best Laps Spring Cup-Lakeside \\(Printed at:\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\)$"),
+        QRegularExpression::MultilineOption);
     const QString first = PdfText(f.Printed()[0]);
     EXPECT_TRUE(title.match(first).hasMatch()) << first.toStdString();
     // The header and the footer line.
@@ -293,7 +346,8 @@ TEST(QuickPrint, GroupedMapsShareOnePageTheSecondFromTheMiddle)
 TEST(QuickPrint, FontSizeCopiesAndBadChoices)
 {
     QuickPrintFixture f;
-    for (const auto& [text, size] : {std::pair{"Auto", 0}, std::pair{"", 0}, std::pair{"big", 0}, std::pair{"12", 12}}) {
+    for (const auto& [text, size] :
+         {std::pair{"Auto", 0}, std::pair{"", 0}, std::pair{"big", 0}, std::pair{"12", 12}}) {
         f.form->cbxFontSize->setEditText(QLatin1String(text));
         EXPECT_EQ(f.form->FontSize(), size) << text;
     }
@@ -448,4 +502,76 @@ TEST(QuickPrint, ProgramOpensClosesReloadsAndPrintsTheAnalysisMaps)
     EXPECT_FALSE(bestLap->isVisible());
     EXPECT_NE(main.Windows().Find(QStringLiteral("BestSplitsMap")), nullptr);
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("quick.pdf"))));
+}
+
+TEST(QuickPrint, PrintButtonPrintsAGeneratedRaceThroughTheSetupsPdfChoice)
+{
+    // As a user on a machine without printers: Print first (the set-up asks where to; cancelled,
+    // nothing is printed), then Setup with "Print to File (PDF)", then Print.
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = program.Main();
+    RaceFeedSettings race;
+    race.cars = 8;
+    race.hours = 0.2;
+    race.baseLapMs = 60000;
+    program.kit.FeedInChunks(GenerateRaceFeedText(race), 400);
+    main.Item(QStringLiteral("mnuQuickPrint"))->trigger();
+    auto* form = qobject_cast<TfrmQuickPrint*>(main.Windows_->Find(QStringLiteral("frmQuickPrint")));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->isVisible());
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("quick.pdf"));
+    PrintDialogAnswers answers({QString(), file});
+
+    QTest::mouseClick(form->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(answers.Shown(), 1);
+    EXPECT_TRUE(program.kit.dialogs.messages.isEmpty()) << program.kit.dialogs.messages.join(' ').toStdString();
+    EXPECT_TRUE(form->isVisible());
+
+    QTest::mouseClick(form->btnSetup, Qt::LeftButton);
+    EXPECT_EQ(answers.Shown(), 2);
+    QTest::mouseClick(form->btnPrint, Qt::LeftButton);
+    ASSERT_FALSE(program.kit.dialogs.messages.isEmpty());
+    EXPECT_EQ(program.kit.dialogs.messages.last(), QStringLiteral("6 Reports Printed."));
+    // Every box ticked and grouped: F4, F1 and F2 with the track map, F3, the two maps.
+    const QString grouped = PdfText(file);
+    for (const char* caption :
+         {"F4 - Best Lap Analysis [RACE", "F1 - Best Splits Analysis [RACE", "F2 - Trap Speeds [RACE"})
+        EXPECT_TRUE(grouped.contains(QLatin1String(caption))) << caption << "\n" << grouped.toStdString();
+    // The header and the footer line (the random test title may print with a ligature).
+    EXPECT_EQ(grouped.count(QStringLiteral(" - live timing analysis")), 2) << grouped.toStdString();
+    // The grids hold the race: lap times of the cars.
+    EXPECT_GE(grouped.count(
+                  QRegularExpression(QStringLiteral("^(1:)?\\d\\d\\.\\d{3}$"), QRegularExpression::MultilineOption)),
+              8)
+        << grouped.toStdString();
+    const QString lapTimes = PdfText(out.filePath(QStringLiteral("quick-2.pdf")));
+    EXPECT_TRUE(lapTimes.contains(QStringLiteral("F3 - "))) << lapTimes.toStdString();
+    EXPECT_GE(PdfPages(out.filePath(QStringLiteral("quick-3.pdf"))), 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST(QuickPrint, APrinterWhoseDocumentCouldNotStartIsSetUpAgainAndPrints)
+{
+    // No destination yet: Print opens the set-up first; the file chosen there cannot be written,
+    // the document fails; Setup with another file and Print again prints.
+    QuickPrintFixture f;
+    f.ownFiles = false;
+    f.form->Printer().setOutputFileName(QString());
+    f.Tick({QStringLiteral("cbxPrintF4")});
+    const QString good = f.dir.filePath(QStringLiteral("again.pdf"));
+    PrintDialogAnswers answers({f.dir.filePath(QStringLiteral("gone/first.pdf")), good});
+    f.form->show();
+    QTest::mouseClick(f.form->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(answers.Shown(), 1);
+    EXPECT_EQ(f.messages, (QStringList{QStringLiteral("Error Printing! The printer could not start the document."),
+                                       QStringLiteral("0 Reports Printed.")}));
+    f.messages.clear();
+    f.form->show();
+    QTest::mouseClick(f.form->btnSetup, Qt::LeftButton);
+    EXPECT_EQ(answers.Shown(), 2);
+    QTest::mouseClick(f.form->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(f.messages, QStringList{QStringLiteral("1 Reports Printed.")});
+    EXPECT_TRUE(PdfText(good).contains(QStringLiteral("Best Laps Spring Cup-Lakeside")));
 }

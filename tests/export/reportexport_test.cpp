@@ -312,8 +312,8 @@ TEST(ReportExport, BadTargetsAndSheets)
 
     // A rank past the sheet's last row fails after the rows before it were written.
     kit.messages.clear();
-    kit.model.CompetitorList[1].BestLap.Position = 1048576;
-    EXPECT_FALSE(kit.Run(ModelReport::FastLap));
+    kit.model.CompetitorList[1].BestSections.Position = 1048576;
+    EXPECT_FALSE(kit.Run(ModelReport::Theoretical));
     EXPECT_EQ(kit.messages.size(), 1);
     EXPECT_EQ(kit.At(1, 1), "P");
     EXPECT_EQ(kit.At(3, 2), "7");
