@@ -116,6 +116,7 @@ MainCaptionState TfrmMain::CaptionState() const
     state.RunName = model_.CurrentSession.RunName;
     state.SessionCode = model_.CurrentSession.SessionCode;
     state.Metric = model_.CurrentSession.Metric;
+    state.Replaying = steps.replayFileOpen && steps.replayFileOpen();
     if (const TfrmAlert* alert = Alert()) {
         state.AlertExists = true;
         state.AlertVisible = alert->isVisible();

@@ -7,6 +7,8 @@
 namespace {
 
 const QString kServerCaption = QStringLiteral("Timing and Scoring Server");
+const QString kNotConnectedNotice = QStringLiteral(
+    "Not connected to the timing server: File > Connect T&S (Shift+F10) asks for its address and connects.");
 
 } // namespace
 
@@ -80,19 +82,21 @@ void TimingServerConnection::FillLoopHooks(bool threadExists)
     loop_.hooks.startNewRawLog = [this] { NewSession(); };
 }
 
-void TimingServerConnection::AskForServer(InputThread& thread)
+bool TimingServerConnection::AskForServer(InputThread& thread)
 {
     const ServerConnectionSettings settings = thread.Settings();
-    // A cancelled input keeps the value it offered.
-    const QString address =
+    const std::optional<QString> address =
         AskInput(loop_.Prompts, kServerCaption, QStringLiteral("Please enter the Timing and Scoring IP Address."),
-                 settings.PrimaryAddr)
-            .value_or(settings.PrimaryAddr);
+                 settings.PrimaryAddr);
+    if (!address)
+        return false;
+    // A cancelled port input keeps the port it offered.
     const QString port =
         AskInput(loop_.Prompts, kServerCaption, QStringLiteral("Please enter the Timing and Scoring Port Number"),
                  settings.PrimaryPort)
             .value_or(settings.PrimaryPort);
-    thread.SaveAddresses(address, port);
+    thread.SaveAddresses(*address, port);
+    return true;
 }
 
 void TimingServerConnection::StartThread(InputThread& thread)
@@ -114,9 +118,16 @@ void TimingServerConnection::ConnectToTimingScoring(Sender sender)
     InputThread& thread = CreateInputThread();
     if (!thread.IsConnected()) {
         const ServerConnectionSettings settings = thread.Settings();
-        if (sender == Sender::MenuItem || settings.PrimaryAddr.isEmpty() || settings.PrimaryPort.isEmpty())
-            AskForServer(thread);
-        else
+        if (sender == Sender::MenuItem || settings.PrimaryAddr.isEmpty() || settings.PrimaryPort.isEmpty()) {
+            if (!AskForServer(thread)) {
+                // Cancel of the address: no connection for this run, and no question at every
+                // activation of the window; the status panel says how to connect later.
+                loop_.Options().setChecked(ProgramOption::ConnectTimingScoring, false);
+                ConnectToTimingScoring(sender);
+                loop_.Announcements().add(kNotConnectedNotice);
+                return;
+            }
+        } else
             thread.SaveAddresses(settings.PrimaryAddr, settings.PrimaryPort);
         if (toggleRelayServer)
             toggleRelayServer();

@@ -80,7 +80,9 @@ public:
     // is not connected: asks for the server (always from the menu item, from the shell only when
     // no address or port is set), saves the addresses, starts the thread when it never ran and
     // resumes it once when it is suspended (a replay file that was loaded and closed leaves it
-    // suspended once; other suspensions keep their own count). Unchecked: ends the thread; lines
+    // suspended once; other suspensions keep their own count). Cancel of the address question
+    // unchecks the item for this run (the thread ends as below) and puts a notice saying how to
+    // connect into the announcements. Unchecked: ends the thread; lines
     // already received stay in the input buffer and are decoded as usual.
     void ConnectToTimingScoring(Sender sender);
     // Drops the live connection (a replay file is being loaded): unchecks "Connect T&&S" (the
@@ -101,7 +103,8 @@ public:
     std::vector<CoreAction> Actions();
 
 private:
-    void AskForServer(InputThread& thread);
+    // Asks for the server's address and port and saves them; false when the address was cancelled.
+    bool AskForServer(InputThread& thread);
     void StartThread(InputThread& thread);
     // A log that could not be opened: the message, and a line in the announcements.
     void ReportLogFailure(const QString& failure);

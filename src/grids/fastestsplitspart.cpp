@@ -199,7 +199,9 @@ void FastestSplitsPart::ConnectItems()
     for (const ProgramOption radio : {ProgramOption::VsOptimal, ProgramOption::VsP1Optimal})
         on(ItemNameOf(radio), [this] { UpdateMenus(true); });
     on(SplitsItem::Copy, [this] { GridToClipboard(view_, QStringLiteral("\t")); });
-    // Ctrl+C and Ctrl+Shift+C copy the grid that has the focus.
+    // Ctrl+C and Ctrl+Shift+C copy the grid that has the focus: the popup's grid also before the
+    // popup was first opened.
+    SetPopupComponent(Popup(), view_);
     for (const QString& name : {SplitsItem::Copy, SplitsItem::CopyGraphic})
         view_->TakeShortcut(main_.Item(name));
     on(SplitsItem::CopyGraphic, [this] { CopyImageToClipboard(main_.Item(SplitsItem::CopyGraphic)); });

@@ -432,7 +432,9 @@ void LiveSectionsPart::ConnectItems()
     on(LiveItem::FreezeColumns, [this] { FreezeColumns(); });
     on(LiveItem::Font, [this] { SetLiveSectionsFont(); });
     on(LiveItem::Copy, [this] { GridToClipboard(view_, QStringLiteral("\t")); });
-    // Ctrl+C and Ctrl+Shift+C copy the grid that has the focus.
+    // Ctrl+C and Ctrl+Shift+C copy the grid that has the focus: the popup's grid also before the
+    // popup was first opened.
+    SetPopupComponent(Popup(), view_);
     for (const QString& name : {LiveItem::Copy, LiveItem::CopyGraphic})
         view_->TakeShortcut(main_.Item(name));
     on(LiveItem::CopyGraphic, [this] { CopyImageToClipboard(main_.Item(LiveItem::CopyGraphic)); });

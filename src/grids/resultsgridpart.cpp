@@ -22,6 +22,7 @@
 #include "grids/resultsgridview.h"
 #include "grids/resultsmodel.h"
 #include "model/racemodel.h"
+#include "shared/colours.h"
 #include "shared/optionset.h"
 #include "ui/columntitlepress.h"
 #include "ui/gridautosize.h"
@@ -77,7 +78,9 @@ ResultsGridPart::ResultsGridPart(TfrmMain& main)
     });
     connect(header, &QHeaderView::sectionMoved, this, [this] { StoreColumns(); });
 
-    // The results popup on the grid.
+    // The results popup on the grid. Its items copy this grid also when their keys are pressed
+    // without the popup having been opened.
+    SetPopupComponent(main_.Menus().menu(QStringLiteral("ppmSessionResults")), view_);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QMenu* popup = main_.Menus().menu(QStringLiteral("ppmSessionResults"))) {
@@ -205,12 +208,8 @@ void ResultsGridPart::ShowStatusLines(const ResultsStatusLines& before)
     const ResultsStatusLines& now = refresh_.StatusLines;
     if (carsInPit_) {
         carsInPit_->SetLine(now.CarsInPit);
-        if (now.CarsInPitColour != before.CarsInPitColour || now.CarsInPitColour >= 0) {
-            QPalette palette = carsInPit_->palette();
-            palette.setColor(QPalette::Window,
-                             now.CarsInPitColour < 0 ? CarsInPitBase() : ColourToQColor(uint32_t(now.CarsInPitColour)));
-            carsInPit_->setPalette(palette);
-        }
+        if (now.CarsInPitColour != before.CarsInPitColour || now.CarsInPitColour >= 0)
+            PaintCarsInPit(now.CarsInPitColour < 0 ? CarsInPitBase() : ColourToQColor(uint32_t(now.CarsInPitColour)));
     }
     if (now.Announcement != before.Announcement)
         main_.Announcements().ShowProgress(now.Announcement);
@@ -227,11 +226,17 @@ void ResultsGridPart::RestyleCarsInPit(const QFont& font, const QColor& base)
     if (!carsInPit_)
         return;
     carsInPit_->setFont(font);
-    if (refresh_.StatusLines.CarsInPitColour < 0) {
-        QPalette palette = carsInPit_->palette();
-        palette.setColor(QPalette::Window, base);
-        carsInPit_->setPalette(palette);
-    }
+    if (refresh_.StatusLines.CarsInPitColour < 0)
+        PaintCarsInPit(base);
+}
+
+void ResultsGridPart::PaintCarsInPit(const QColor& fill)
+{
+    // The text as on the map's own cars-in-pit bar: white on a dark fill, black on a light one.
+    QPalette palette = carsInPit_->palette();
+    palette.setColor(QPalette::Window, fill);
+    palette.setColor(QPalette::WindowText, ColourToQColor(ContrastColour(QColorToColour(fill), 0xFFFFFF)));
+    carsInPit_->setPalette(palette);
 }
 
 void ResultsGridPart::SetDefaultResultsColumns()

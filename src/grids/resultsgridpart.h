@@ -76,6 +76,8 @@ private:
     ResultsStatusLines ReadStatusLines() const;
     void ShowStatusLines(const ResultsStatusLines& before);
     QColor CarsInPitBase() const;
+    // The cars-in-pit line on `fill`, its text in a colour that reads on it.
+    void PaintCarsInPit(const QColor& fill);
 
     TfrmMain& main_;
     ResultsGrid grid_;

@@ -382,5 +382,10 @@ QString FormatClockTime(double dateTime)
 
 QString ElapsedSecondsText(const QElapsedTimer& timer)
 {
-    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3);
+    return SecondsText(std::chrono::nanoseconds(timer.nsecsElapsed()));
+}
+
+QString SecondsText(std::chrono::nanoseconds duration)
+{
+    return QString::number(double(duration.count()) / 1e9, 'f', 3);
 }

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -52,3 +53,5 @@ QString FormatClockTime(double dateTime);
 // Seconds since the timer started, with three decimals and a "." ("2.345"), for the timings the
 // announcements give.
 QString ElapsedSecondsText(const QElapsedTimer& timer);
+// A duration in the same form.
+QString SecondsText(std::chrono::nanoseconds duration);

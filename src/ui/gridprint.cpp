@@ -49,10 +49,8 @@ public:
         const int top = TopMargin();
         int y = startY != 0 ? startY : top;
         const int rows = GridRowCount(grid_);
-        const int pageHeight = canvas_.PageHeight();
-        const int bottomMargin = RoundToInt(PrintMargins.Bottom * dpi_);
-        if (startY > 0 && y + rows * rowHeight_ > pageHeight - bottomMargin &&
-            rows * rowHeight_ < pageHeight - top - bottomMargin) {
+        const int bottom = PageBottom();
+        if (startY > 0 && y + rows * rowHeight_ > bottom && rows * rowHeight_ < bottom - top) {
             StartPrintPage(canvas_);
             y = top;
         }

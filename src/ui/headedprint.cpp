@@ -42,6 +42,9 @@ bool PrintHeadedPages(QPrinter& printer, const QString& docName, const QString& 
     plain();
     const int line = canvas.TextHeight(header);
     canvas.DrawText(x, y, header);
+    // The footer (and the line above it) has a band of its own: no table row is printed into it.
+    const int footerLines = line + (aboveFooter.isEmpty() ? 0 : canvas.TextHeight(aboveFooter));
+    canvas.footerBand = PrinterOffsetY(printer) + footerLines;
     bool printed = true;
     try {
         body(canvas, y + line);

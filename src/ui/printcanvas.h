@@ -55,6 +55,9 @@ public:
     const QFont& Font() const { return font_; }
     // The font's size in points as the device uses it.
     int FontSize() const;
+    // Device pixels at the foot of every page kept for the job's footer: tables end their pages
+    // above it (or above the bottom margin when that is larger).
+    int footerBand = 0;
 
     int TextWidth(const QString& text) const;
     int TextHeight(const QString& text) const;

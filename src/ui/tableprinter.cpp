@@ -71,10 +71,15 @@ TablePrinter::TablePrinter(PrintCanvas& canvas, TableOptions options)
 {
 }
 
+int TablePrinter::PageBottom() const
+{
+    return canvas_.PageHeight() - std::max(RoundToInt(PrintMargins.Bottom * dpi_), canvas_.footerBand);
+}
+
 void TablePrinter::NextRow(int& y)
 {
     y += rowHeight_;
-    if (y + rowHeight_ > canvas_.PageHeight() - PrintMargins.Bottom * dpi_) {
+    if (y + rowHeight_ > PageBottom()) {
         StartPrintPage(canvas_);
         y = TopMargin();
         Heading(y);

@@ -48,6 +48,8 @@ protected:
     virtual void Heading(int& y) = 0;
 
     int TopMargin() const { return RoundToInt(PrintMargins.Top * dpi_); }
+    // Where the rows of a page end: above the bottom margin and the footer's band.
+    int PageBottom() const;
 
     // Moves below a printed row; when another row would pass the bottom margin the next page
     // starts, with the titles again.

@@ -199,3 +199,25 @@ TEST(AppearanceCommands, ThemeSwitchRecoloursTheAnnouncementsAtOnce)
     EXPECT_FALSE(board.Tinted());
     EXPECT_EQ(shown(), lightBase);
 }
+
+// The cars-in-pit line above the track map reads on its panel colour in both themes: its text is
+// white on a dark fill and black on a light one, as on the map's own cars-in-pit bar.
+TEST(AppearanceCommands, CarsInPitLineReadsOnItsPanelInBothThemes)
+{
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = *program.kit.main;
+    main.resize(1200, 700);
+    main.show();
+    auto* line = main.pnlTrackMap->findChild<QWidget*>(QStringLiteral("txtCarsInPit"));
+    ASSERT_NE(line, nullptr);
+    QAction* dark = main.Item(QStringLiteral("mnuDarkTheme"));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(dark->isChecked() ? "dark theme" : "light theme");
+        const QColor fill = line->palette().color(QPalette::Window);
+        const QColor text = line->palette().color(QPalette::WindowText);
+        EXPECT_GE(std::abs(ColourLightness(QColorToColour(fill)) - ColourLightness(QColorToColour(text))), 40)
+            << fill.name().toStdString() << " / " << text.name().toStdString();
+        dark->trigger();
+    }
+}

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
+#include <QWidget>
 
 namespace {
 
@@ -165,6 +167,8 @@ TEST(InputWiring, WebSocketClientIsAnEarlyObjectWhoseEventsReachTheLoop)
     EXPECT_TRUE(kit.options.isChecked(ProgramOption::VexaWebSocket));
     EXPECT_FALSE(ws->activate());
     kit.options.setChecked(ProgramOption::ConnectTimingScoring, true);
+    // No server is known yet: the connect asks for it (a cancelled address would connect nothing).
+    kit.dialogs.inputs = {QStringLiteral("127.0.0.1"), QStringLiteral("50003")};
     kit.main->steps.connectToTimingScoring();
     EXPECT_TRUE(ws->activate());
 }
@@ -202,5 +206,40 @@ TEST(InputWiring, ConnectionCommandsSitInTheMenusAndConnectToTheTimingServer)
     kit.options.setChecked(ProgramOption::ConnectTimingScoring, true);
     EXPECT_TRUE(connect->isChecked());
     kit.main->Connection().Disconnect();
+    EXPECT_FALSE(connect->isChecked());
+}
+
+// A first start without arguments knows no timing server and asks for its address. Cancel leaves
+// the program unconnected for this run: no port question, "Connect T&S" unchecked, a notice in the
+// announcements saying how to connect, and no question at later activations of the window; the
+// menu item asks again.
+TEST(InputWiring, CancelOfTheServerAddressAtTheFirstStartAsksNoMoreAndSaysHowToConnect)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    const QString addressPrompt = QStringLiteral("Please enter the Timing and Scoring IP Address.");
+    ASSERT_EQ(kit.dialogs.questions, QStringList{addressPrompt});
+    QAction* connect = kit.main->Item("mnuConnecttoTimingScoring");
+    EXPECT_FALSE(connect->isChecked());
+    EXPECT_FALSE(kit.options.isChecked(ProgramOption::ConnectTimingScoring));
+    EXPECT_EQ(kit.main->Connection().Thread(), nullptr);
+    const QStringList notices = kit.main->Announcements().Lines().filter(QStringLiteral("Connect T&S"));
+    EXPECT_EQ(notices.size(), 1) << kit.main->Announcements().Lines().join(QLatin1Char('\n')).toStdString();
+
+    // The window activated again and again, with another window active in between.
+    QWidget other;
+    other.show();
+    for (int i = 0; i < 3; ++i) {
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        kit.main->activateWindow();
+        QTRY_VERIFY(kit.main->isActiveWindow());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(kit.dialogs.questions, QStringList{addressPrompt});
+
+    // The user connects later from File: the item asks for the address again.
+    connect->trigger();
+    EXPECT_EQ(kit.dialogs.questions, (QStringList{addressPrompt, addressPrompt}));
     EXPECT_FALSE(connect->isChecked());
 }

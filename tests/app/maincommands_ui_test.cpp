@@ -8,6 +8,8 @@
 #include "feed/decodersettings.h"
 #include "feed/inputloop.h"
 #include "feed/tallyrig.h"
+#include "grids/resultsgridpart.h"
+#include "grids/resultsgridview.h"
 #include "model/competitorregistry.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/inifile.h"
@@ -19,10 +21,14 @@
 #include "ui/platformservices.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -290,6 +296,29 @@ TEST(MainCommands, CopyGraphicOutsideAGridPopupNamesTheMenu)
     commands->CopyGraphicToClipboard(copy);
     ASSERT_FALSE(program.kit.dialogs.messages.isEmpty());
     EXPECT_EQ(program.kit.dialogs.messages.last(), QStringLiteral("mnuHelp"));
+}
+
+// Ctrl+Shift+C on the results grid copies the picture of the grid, as its popup item does, not
+// the whole main window: also before the popup was ever opened.
+TEST(MainCommands, CopyGraphicKeysOnTheResultsGridCopyTheGrid)
+{
+    CommandsProgram program;
+    ASSERT_NE(program.Start(), nullptr);
+    TfrmMain& main = *program.kit.main;
+    main.resize(1400, 900);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ResultsGridPart* results = FindResultsGrid(main);
+    ASSERT_NE(results, nullptr);
+    ResultsGridView& grid = results->View();
+    grid.setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&grid));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QImage image = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), grid.size());
+    EXPECT_NE(image.size() / image.devicePixelRatio(), main.size());
 }
 
 TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWindow)

@@ -96,11 +96,15 @@ TEST(ReplayWiring, ALoadedFileDropsTheLiveConnectionSuspendsTheInputThreadAndSho
     const qint64 size = QFileInfo(file).size();
     EXPECT_EQ(menu->title(), ReplayMenuCaption(true, 0, size, false));
     EXPECT_TRUE(menu->title().startsWith(QStringLiteral("Replay [||] (0/")));
+    // The caption the display tick composes says that a replay is shown, as long as the file is open.
+    EXPECT_TRUE(kit.main->windowTitle().startsWith(QStringLiteral("[Replay] ") + ApplicationTitle))
+        << kit.main->windowTitle().toStdString();
     // Closed, the file leaves the thread suspended; the next connect resumes it.
     menu->CloseFileAction()->trigger();
     EXPECT_EQ(connection.Thread()->SuspendCount(), 1);
     kit.main->triggerUpdateDisplays();
     EXPECT_EQ(menu->title(), QStringLiteral("Replay"));
+    EXPECT_TRUE(kit.main->windowTitle().startsWith(ApplicationTitle)) << kit.main->windowTitle().toStdString();
 
     StandInTimingServer server;
     ASSERT_NE(server.Port(), 0);

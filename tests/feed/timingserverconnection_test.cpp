@@ -255,12 +255,28 @@ TEST_F(TimingServerConnectionTest, RelayServerFollowsItsItemWhenAThreadIsMadeAnd
     EXPECT_EQ(toggles, 2);
 }
 
-TEST_F(TimingServerConnectionTest, CancelledServerInputsKeepTheOfferedValues)
+// Cancel of the address connects nothing: no port question, the item unchecked, no input thread,
+// the stored server as it was and a notice of how to connect. A cancelled port keeps the one offered.
+TEST_F(TimingServerConnectionTest, CancelledAddressConnectsNothingAndACancelledPortKeepsTheOfferedOne)
 {
     WriteServer(QStringLiteral("10.9.9.9"), QStringLiteral("50007"));
-    inputAnswers_.clear(); // both inputs are cancelled
+    inputAnswers_.clear();
     ClickConnect();
-    ASSERT_EQ(inputsAsked_.size(), 2);
+    ASSERT_EQ(inputsAsked_.size(), 1);
+    EXPECT_TRUE(inputsAsked_[0].contains(QStringLiteral("Please enter the Timing and Scoring IP Address.")));
+    EXPECT_FALSE(connection_.Actions()[0].isChecked());
+    EXPECT_EQ(connection_.Thread(), nullptr);
+    EXPECT_TRUE(kit_.Loop.Announcements().lines().value(0).contains(QStringLiteral("Connect T&S")));
+    {
+        const IniFile ini(SettingsFile(QStringLiteral(".ini")));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Primary"), QStringLiteral("Addr"), {}), QStringLiteral("10.9.9.9"));
+        EXPECT_TRUE(ini.ReadString(QStringLiteral("Secondary"), QStringLiteral("Addr"), {}).isEmpty());
+    }
+
+    inputAnswers_ = {QStringLiteral("10.9.9.9")}; // the port input is cancelled
+    ClickConnect();
+    ASSERT_EQ(inputsAsked_.size(), 3);
+    ASSERT_NE(connection_.Thread(), nullptr);
     EXPECT_EQ(connection_.Thread()->Settings().PrimaryAddr, QStringLiteral("10.9.9.9"));
     EXPECT_EQ(connection_.Thread()->Settings().PrimaryPort, QStringLiteral("50007"));
     EXPECT_TRUE(connection_.Thread()->Settings().SecondaryAddr.isEmpty());

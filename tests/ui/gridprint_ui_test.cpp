@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "gridfixtures.h"
@@ -16,7 +18,9 @@
 #include "ui/dialogs.h"
 #include "ui/gridcells.h"
 #include "ui/gridprint.h"
+#include "ui/headedprint.h"
 #include "ui/printcanvas.h"
+#include "ui/printsetup.h"
 
 namespace {
 
@@ -298,4 +302,41 @@ TEST_F(GridPrintTest, PrintedPdfIsSmallAndHoldsTheCellTexts)
          {"Session Results", "Driver", "Smith, John", "Jones", "83.456", "Best Laps", "1:23.456"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected << " not in:\n" << text.toStdString();
     EXPECT_LT(QFileInfo(path).size(), 200 * 1024);
+}
+
+// A printed job keeps its footer line, and the line above it, clear of the table: with no bottom
+// margin the rows that would reach the footer go to the next page, on every page.
+TEST_F(GridPrintTest, HeadedJobKeepsTheFooterClearOfTheTableRows)
+{
+    PrintMargins = {0.5, 0.5, 0, 0.5};
+    auto grid = MakeStringGrid({{"Lap", "Time"}});
+    grid->setRowCount(200);
+    for (int row = 1; row < 200; ++row)
+        grid->setItem(row, 0, new QTableWidgetItem(QString::number(row)));
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("laps.pdf")));
+    const QString header = QStringLiteral("Corvalo");
+    const QString above = QStringLiteral("76 cars");
+    int footerTop = 0;
+    QList<PrintCanvas::Cell> cells;
+    int pages = 0;
+    ASSERT_TRUE(PrintHeadedPages(
+        printer, QStringLiteral("Laps"), header,
+        [&](PrintCanvas& canvas, int top) {
+            canvas.SetRecording(true);
+            // Where the footer job draws the line above the footer (in the header's font, set now).
+            footerTop =
+                canvas.PageHeight() - PrinterOffsetY(printer) - canvas.TextHeight(header) - canvas.TextHeight(above);
+            PrintStringGrid(canvas, grid.get(), QStringLiteral("Laps"), top, 0, false, 3, false);
+            cells = canvas.Cells();
+            pages = canvas.PageIndex() + 1;
+        },
+        above));
+    ASSERT_GT(pages, 1);
+    ASSERT_TRUE(std::any_of(cells.begin(), cells.end(),
+                            [](const PrintCanvas::Cell& cell) { return cell.text == QStringLiteral("199"); }));
+    for (const PrintCanvas::Cell& cell : cells)
+        EXPECT_LT(cell.rect.bottom(), footerTop) << cell.text.toStdString() << " on page " << cell.page;
 }

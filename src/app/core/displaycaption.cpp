@@ -1,5 +1,7 @@
 #include "app/core/displaycaption.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace {
@@ -13,9 +15,17 @@ QString Fixed(double value, int decimals)
 
 QString ComposeMainCaption(const MainCaptionState& state)
 {
-    QString caption = state.ApplicationTitle + QStringLiteral(" (V") + state.ProgramVersion + QStringLiteral(") - ") +
-                      state.Venue + QLatin1Char(' ') + state.RunName + QStringLiteral(" (") + state.SessionCode +
-                      QLatin1Char(')');
+    // The session's venue, run and code as far as they are known: a fresh session names none.
+    QStringList session;
+    for (const QString* part : {&state.Venue, &state.RunName})
+        if (!part->trimmed().isEmpty())
+            session << *part;
+    if (!state.SessionCode.trimmed().isEmpty())
+        session << QLatin1Char('(') + state.SessionCode + QLatin1Char(')');
+    QString caption = (state.Replaying ? QStringLiteral("[Replay] ") : QString()) + state.ApplicationTitle +
+                      QStringLiteral(" (V") + state.ProgramVersion + QLatin1Char(')');
+    if (!session.isEmpty())
+        caption += QStringLiteral(" - ") + session.join(QLatin1Char(' '));
     if (state.Metric)
         caption += QStringLiteral(" METRIC");
 

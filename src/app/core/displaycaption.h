@@ -19,6 +19,8 @@ struct MainCaptionState
     QString RunName;
     QString SessionCode;
     bool Metric = false;
+    // A replay file is loaded: the caption begins with "[Replay] ".
+    bool Replaying = false;
 
     // The alert window: whether it exists and shows, its text and its label's text.
     bool AlertExists = false;

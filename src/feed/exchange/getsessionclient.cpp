@@ -295,6 +295,8 @@ void GetSessionClient::Complete()
     }
     for (const QString& message : result.Messages)
         ShowPromptMessage(loop_.Prompts, message, PromptMessageKind::Warning);
+    // The fetched session's track: the live sections show its section columns, as after Load Session.
+    loop_.LayOutLiveSections();
     if (this->hooks.setTeamCar)
         this->hooks.setTeamCar();
     Status(QStringLiteral("Get Session - Processed: ") + Figures());

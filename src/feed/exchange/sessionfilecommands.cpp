@@ -127,8 +127,9 @@ bool SessionFileCommands::LoadFrom(const QString& file)
 {
     RaceModel& model = loop_.Model();
     emit loop_.captionRequested(QStringLiteral("Load Session"));
-    QElapsedTimer timing;
-    timing.start();
+    // The load's own time: the time the user takes to answer its question is not counted.
+    const std::chrono::steady_clock::time_point started = Ticks();
+    std::chrono::steady_clock::duration asking{};
     Announce(QStringLiteral("Session Loading ") + file + QStringLiteral(" @ ") + DateText());
 
     QString failure;
@@ -136,9 +137,12 @@ bool SessionFileCommands::LoadFrom(const QString& file)
         const InputBusyScope busy(loop_.Input());
         if (QFileInfo(file).suffix() == QLatin1String("bin")) {
             SnapshotLoadHooks loadHooks;
-            loadHooks.Confirm = [this](const QString& question) {
-                return AskQuestion(loop_.Prompts, QStringLiteral("Load Session"), question, PromptButtons::YesNo,
-                                   PromptAnswer::No) == PromptAnswer::Yes;
+            loadHooks.Confirm = [this, &asking](const QString& question) {
+                const std::chrono::steady_clock::time_point asked = Ticks();
+                const bool yes = AskQuestion(loop_.Prompts, QStringLiteral("Load Session"), question,
+                                             PromptButtons::YesNo, PromptAnswer::No) == PromptAnswer::Yes;
+                asking += Ticks() - asked;
+                return yes;
             };
             loadHooks.Caption = [this](const QString& caption) { emit loop_.captionRequested(caption); };
             const SessionSnapshotResult result = LoadSessionFile(model, file, loadHooks);
@@ -170,7 +174,7 @@ bool SessionFileCommands::LoadFrom(const QString& file)
                  QStringLiteral(") @ ") + DateText());
         return false;
     }
-    Announce(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (") + ElapsedSecondsText(timing) +
+    Announce(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (") + SecondsText(Ticks() - started - asking) +
              QStringLiteral("s) @ ") + DateText());
     // The loaded session's track: the live sections show its section columns.
     loop_.LayOutLiveSections();

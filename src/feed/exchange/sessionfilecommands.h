@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -45,6 +46,8 @@ public:
 
     // The local time of the announcements; tests set their own.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    // The clock a load's duration is measured on (tests set their own).
+    std::function<std::chrono::steady_clock::time_point()> Ticks = [] { return std::chrono::steady_clock::now(); };
 
     // The session database's file with ".bin" in place of its extension (the dialogs propose it);
     // without a session database, "session.bin" in DatabaseFolder.

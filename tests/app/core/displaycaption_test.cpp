@@ -30,6 +30,22 @@ TEST(DisplayCaption, ComposesTitleVersionVenueRunAndCodeWithTheirAdditions)
     const QList<Case> cases = {
         {"plain", [](MainCaptionState&) {}, base},
         {"metric", [](MainCaptionState& s) { s.Metric = true; }, base + " METRIC"},
+        {"fresh session: no venue, run or code",
+         [](MainCaptionState& s) { s.Venue = s.RunName = s.SessionCode = QString(); }, "Corvalo (V0.1.0.0)"},
+        {"fresh session not connected",
+         [](MainCaptionState& s) {
+             s.Venue = s.RunName = s.SessionCode = QString();
+             s.Input = MainCaptionState::Connection{false, "10.0.0.5"};
+         },
+         "Corvalo (V0.1.0.0)[10.0.0.5 NOT CONNECTED]"},
+        {"run and code without a venue", [](MainCaptionState& s) { s.Venue.clear(); },
+         "Corvalo (V0.1.0.0) - Race 1 (R1)"},
+        {"venue only",
+         [](MainCaptionState& s) {
+             s.RunName.clear();
+             s.SessionCode.clear();
+         },
+         "Corvalo (V0.1.0.0) - Harbour Park"},
         {"connected to the default host",
          [](MainCaptionState& s) {
              s.Input = MainCaptionState::Connection{true, "10.0.0.5"};
@@ -54,6 +70,13 @@ TEST(DisplayCaption, ComposesTitleVersionVenueRunAndCodeWithTheirAdditions)
         {"every feed seen", [](MainCaptionState& s) { s.ZorvikSeen = s.QuentaSeen = s.TelemetrySeen = true; },
          base + " (Zorvik+Quenta+$P)"},
         {"session filter", [](MainCaptionState& s) { s.SessionFilter = "Q*"; }, "[ Q* ONLY ] " + base},
+        {"replay file loaded", [](MainCaptionState& s) { s.Replaying = true; }, "[Replay] " + base},
+        {"replay file loaded under a session filter",
+         [](MainCaptionState& s) {
+             s.Replaying = true;
+             s.SessionFilter = "Q*";
+         },
+         "[ Q* ONLY ] [Replay] " + base},
         {"tow filter",
          [](MainCaptionState& s) {
              s.TowFilter = true;

@@ -339,9 +339,15 @@ TEST_F(GetSessionTest, FetchesTheSessionOfAServingInstance)
     ASSERT_TRUE(relay.IsListening());
 
     client_.Port = QString::number(relay.ListeningPort());
+    QList<int> liveSectionColumns;
+    QObject::connect(&kit_.Loop, &InputLoop::liveSectionColumnsRequested,
+                     [&](int columns) { liveSectionColumns << columns; });
     client_.Command();
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(outcomes_, QList<bool>{true});
+    // The live sections are laid out for the fetched session's track, as after Load Session.
+    ASSERT_GT(kit_.Model.TrackModel.SectionCount, 0);
+    EXPECT_EQ(liveSectionColumns, QList<int>{2 * kit_.Model.TrackModel.SectionCount + 12});
     EXPECT_EQ(kit_.Model.CompetitorList.size(), serving.Model.CompetitorList.size());
     EXPECT_EQ(kit_.Model.CurrentSession.EventName, serving.Model.CurrentSession.EventName);
     EXPECT_EQ(InStream(), SessionFile(serving.Model));

@@ -122,9 +122,13 @@ TEST_F(SessionFilesTest, SavedSessionLoadsBackIntoAnotherInstance)
     int classes = 0;
     otherFiles.hooks.setTeamCar = [&] { ++teamCar; };
     QObject::connect(&otherFiles, &SessionFileCommands::classesChanged, [&] { ++classes; });
+    // The load takes no time on this clock; the user takes ten seconds to answer its question.
+    std::chrono::steady_clock::time_point now{};
+    otherFiles.Ticks = [&] { return now; };
     QStringList asked;
     other.Loop.Prompts.question = [&](const QString&, const QString& text, PromptButtons) {
         asked.append(text);
+        now += std::chrono::seconds(10);
         return PromptAnswer::No;
     };
     QStringList captions;
@@ -145,7 +149,9 @@ TEST_F(SessionFilesTest, SavedSessionLoadsBackIntoAnotherInstance)
     const QStringList lines = other.Loop.Announcements().lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1], QStringLiteral("Session Loading ") + file + QStringLiteral(" @ 2024-05-26 9:05:07"));
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (")));
+    // The time the load took, without the time taken to answer.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (0.000s) @ ")))
+        << lines[0].toStdString();
     EXPECT_EQ(teamCar, 1);
     EXPECT_EQ(classes, 1);
 }
