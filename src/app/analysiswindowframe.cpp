@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QShowEvent>
+#include <QStackedWidget>
 
 #include <utility>
 
@@ -71,6 +72,10 @@ AnalysisWindowFrame::AnalysisWindowFrame(AnalysisWindowDesign design, AnalysisFr
     }
     if (services_.DockLocks)
         services_.DockLocks->Register(this, design_.Name, [this](bool allowed) { dockingAllowed_ = allowed; });
+    if (services_.Docks && design_.DocksByDragging)
+        services_.Docks->AddDraggable(
+            this, [this] { return design_.TakesDrops && IsDockSite(); },
+            [this](QWidget* dropped) { return DockClient(dropped); });
 }
 
 void AnalysisWindowFrame::AddStandardItems()
@@ -148,6 +153,14 @@ void AnalysisWindowFrame::SetChecked(const QString& itemName, bool checked)
 void AnalysisWindowFrame::ShowPopup(const QPoint& at)
 {
     popup_->popup(at);
+}
+
+bool AnalysisWindowFrame::IsVisible() const
+{
+    // A tab control hides every page but the one in front.
+    if (!isWindow() && qobject_cast<const QStackedWidget*>(parentWidget()))
+        return true;
+    return isVisible();
 }
 
 // --- Refresh ---------------------------------------------------------------------------------------

@@ -104,6 +104,8 @@ struct AnalysisWindowDesign
     // A window dropped onto it while it floats takes both into the dock host (its docking
     // handler); false: it docks only by being dragged onto a dock site.
     bool TakesDrops = true;
+    // The user docks it by dragging it by its title, and takes it out by its tab.
+    bool DocksByDragging = true;
     // Whether it is a dock site is settled each time it shows (floating and docking not locked)
     // rather than followed as "Docking Locked" changes.
     bool DockSiteSetOnShow = false;
@@ -179,7 +181,9 @@ public:
     void SetChecked(const QString& itemName, bool checked);
 
     // --- AnalysisWindow
-    bool IsVisible() const override { return isVisible(); }
+    // Open: shown while it floats or sits in a panel; docked as a tab, as long as it has its tab,
+    // whether the tab is in front or not (the layout templates and the window lists count it).
+    bool IsVisible() const override;
     bool SaveSettings(IniFile& ini, const QString& section, QString* error) override;
     void LoadSettings(const IniFile& ini, const QString& section) override;
 

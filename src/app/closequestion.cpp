@@ -1,6 +1,9 @@
 // The close question: close the program, or only the docked tab that is showing.
 
+#include "app/core/windowrules.h"
+#include "app/dockmanager.h"
 #include "app/mainwindow.h"
+#include "app/windowmanagement.h"
 #include "shared/apppaths.h"
 #include "ui/dialogs.h"
 
@@ -51,6 +54,14 @@ void TfrmMain::CloseTab(int index)
     QWidget* page = pgMaster->widget(index);
     if (!page || page == tabDefault)
         return;
+    // A window docked beside "Main" is the page itself: it leaves the tabs (the user asked for it,
+    // whatever "Docking Locked" says) and closes, so that its menu item opens it again.
+    if (WindowManagement* management = FindWindowManagement(*this);
+        management && management->Docks().SiteOf(page) == DockSiteName::MainTabs) {
+        management->Docks().Float(page);
+        page->close();
+        return;
+    }
     // Every window docked on the tab floats again with its own frame and size, and closes.
     const QList<QWidget*> children = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {

@@ -6,9 +6,11 @@
 
 #include <QAction>
 #include <QLayout>
+#include <QRubberBand>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <numeric>
 
@@ -28,11 +30,23 @@ QAction* ItemCaptioned(QWidget* window, const QString& caption)
 
 } // namespace
 
-DockManager::DockManager(QObject* parent) : QObject(parent) {}
+DockManager::DockManager(QObject* parent) : QObject(parent)
+{
+    titlePoll_ = new QTimer(this);
+    titlePoll_->setInterval(30);
+    connect(titlePoll_, &QTimer::timeout, this, &DockManager::FollowTitleDrag);
+}
+
+DockManager::~DockManager()
+{
+    delete indicator_;
+}
 
 void DockManager::AddTabSite(QTabWidget* tabs, QWidget* keptPage)
 {
     sites_.append({tabs->objectName(), Kind::Tabs, tabs, nullptr, keptPage});
+    // A docked window is taken out by dragging its tab.
+    tabs->tabBar()->installEventFilter(this);
 }
 
 void DockManager::AddPanelSite(QWidget* panel, QSplitter* splitter)
@@ -54,8 +68,10 @@ TfrmDockHost* DockManager::Host() const
 void DockManager::SetHost(TfrmDockHost* host)
 {
     host_ = host;
-    if (host)
+    if (host) {
         AddTabSite(host->pgPageControl, nullptr);
+        WatchTopLevel(host);
+    }
 }
 
 QStringList DockManager::SiteNames() const
@@ -126,10 +142,12 @@ bool DockManager::Dock(QWidget* window, const QString& siteName)
         const int index = tabs->addTab(window, window->windowTitle());
         tabs->setCurrentIndex(index);
         window->show();
-        // A map window on the main tabs loses its border.
+        // A map window on the main tabs loses its border, and floats again without one.
         if (site->name == DockSiteName::MainTabs && window->inherits("TfrmCarTracker"))
-            if (QAction* hideBorders = ItemCaptioned(window, QStringLiteral("Hide Borders")))
+            if (QAction* hideBorders = ItemCaptioned(window, QStringLiteral("Hide Borders"))) {
                 hideBorders->setChecked(true);
+                floating_[window].flags |= Qt::FramelessWindowHint;
+            }
         AfterTabsChanged(*site);
         break;
     }

@@ -11,6 +11,12 @@
 //
 // "Docking Locked" governs every site: while locked nothing docks and nothing leaves. A window
 // that leaves a site goes back to the parent, window flags and rectangle it had when it floated.
+//
+// The user docks a window by dragging it: by its title while it floats (the window manager moves
+// it; the pointer is followed until the button is released) or by its tab to take it out of a tab
+// site. While it is dragged a highlighted frame shows where it would land; dropping it docks it
+// there, or onto a floating window (both go into the dock host), or, taken out by its tab, floats
+// it at the drop point. The drag itself lives in dockdrag.cpp.
 
 #include <QHash>
 #include <QObject>
@@ -19,11 +25,17 @@
 #include <QSet>
 #include <QStringList>
 
+#include "ui/pointerstate.h"
+
 #include <functional>
 
 class IniFile;
+class QMouseEvent;
+class QRubberBand;
 class QSplitter;
+class QTabBar;
 class QTabWidget;
+class QTimer;
 class QWidget;
 class TfrmDockHost;
 
@@ -33,6 +45,7 @@ class DockManager : public QObject
 
 public:
     explicit DockManager(QObject* parent = nullptr);
+    ~DockManager() override;
 
     // A tab control whose pages are docked windows; `keptPage` (pgMaster's "Main", pgMain's live
     // sections) never leaves. The site's name is the control's object name.
@@ -78,10 +91,42 @@ public:
     // Width of the linear map when it last docked into the right-side panel.
     int LinearMapDockWidth = 0;
 
+    // --- Docking by dragging
+
+    // A window the user docks by dragging. `isTarget` tells whether it takes a window dropped onto
+    // it now (a floating window that is a dock site); `takeDropped` is its docking handler for such
+    // a drop. The window is forgotten when it is destroyed.
+    void AddDraggable(QWidget* window, std::function<bool()> isTarget,
+                      std::function<bool(QWidget* dropped)> takeDropped);
+    bool IsDraggable(const QWidget* window) const;
+
+    // The drag entry. The title drag (a move of a floating window by the window manager, followed
+    // through the pointer) and a tab dragged out of its site call these; tests call them where no
+    // window manager moves a window by its title. BeginDrag is refused while docking is locked,
+    // for a window that is not draggable and for a docked window outside a tab site. DragTo moves
+    // the highlighted frame. DropAt docks the window into the site under the point (pgMaster,
+    // pgMain, the right-side panel for the linear map only, the dock host) or onto the floating
+    // window there; a window taken out by its tab and dropped outside every site floats there with
+    // its floating size. True when the window moved.
+    bool BeginDrag(QWidget* window, const QPoint& globalPos);
+    void DragTo(const QPoint& globalPos);
+    bool DropAt(const QPoint& globalPos);
+    void CancelDrag();
+    QWidget* Dragged() const;
+    // The highlighted frame that shows where the dragged window would land; hidden while it would
+    // land nowhere, null before the first drag.
+    QWidget* DropIndicator() const;
+
+    // The pointer as the title drag reads it.
+    std::function<PointerState()> pointer = QueryPointer;
+
 signals:
     void lockChanged(bool locked);
     void windowDocked(QWidget* window, const QString& site);
     void windowUndocked(QWidget* window, const QString& site);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Kind { Tabs, Panel, Splitter };
@@ -100,7 +145,51 @@ private:
         QRect geometry;
     };
 
+    struct Draggable
+    {
+        QPointer<QWidget> window;
+        std::function<bool()> isTarget;
+        std::function<bool(QWidget*)> takeDropped;
+    };
+    // Where a dragged window would land.
+    struct DropTarget
+    {
+        enum class Kind {
+            None,    // nowhere: a floating window stays where it was moved
+            Refused, // a site that does not take it (the right-side panel for any but the linear map)
+            Site,    // the site `site`
+            Window,  // the floating window `window`: both go into the dock host
+            Float,   // taken out by its tab: floats at `area`
+        };
+        Kind kind = Kind::None;
+        QString site;
+        QPointer<QWidget> window;
+        QRect area; // global: what the highlighted frame covers
+    };
+    struct Drag
+    {
+        QPointer<QWidget> window;
+        bool fromTab = false; // docked when the drag began
+        bool byTitle = false; // followed through the pointer
+        QSize size;           // the size when a title drag began
+    };
+    struct TabPress
+    {
+        QPointer<QTabBar> bar;
+        QPointer<QWidget> window;
+        QPoint at;
+    };
+
     bool Blocked() const { return locked_ && !overrideLock_; }
+    const Draggable* DraggableOf(const QWidget* window) const;
+    DropTarget TargetAt(const QPoint& at) const;
+    // The site of `topLevel` (the main window, the dock host) under the point.
+    DropTarget SiteTargetAt(QWidget* topLevel, const QPoint& at) const;
+    void ShowIndicator(const DropTarget& target);
+    void WatchTopLevel(QWidget* window);
+    void WindowMoved(QWidget* window);
+    void FollowTitleDrag();
+    bool TabBarEvent(QTabBar* bar, QMouseEvent* event);
     // The dock host, made when it is missing (makeHost); null when it cannot be made.
     TfrmDockHost* EnsureHost();
     const Site* FindSite(const QString& name) const;
@@ -114,4 +203,13 @@ private:
     QPointer<TfrmDockHost> host_;
     bool locked_ = true;
     bool overrideLock_ = false;
+
+    QList<Draggable> draggables_;
+    Drag drag_;
+    TabPress tabPress_;
+    QRubberBand* indicator_ = nullptr;
+    QTimer* titlePoll_ = nullptr;
+    // When each floating window was last activated or shown: the later one lies on top.
+    QHash<const QObject*, quint64> raised_;
+    quint64 raiseCount_ = 0;
 };

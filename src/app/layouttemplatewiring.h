@@ -6,9 +6,9 @@
 // request) and the shut-down save. The loading and saving is LayoutTemplates (core); this fills
 // its window steps from the main window and its window management.
 //
-// Windows a template names that are not built yet (timing, custom, graph and map windows, the
-// analyses) are the start-up placeholders of WindowSet: they are shown, hidden and made as the
-// template says and read and write nothing until their own windows replace them.
+// A window a template names whose factory is not installed (a program started with only some of
+// its windows, as tests do) is a start-up placeholder of WindowSet: it is shown, hidden and made
+// as the template says and reads and writes nothing.
 
 #include "app/core/layouttemplates.h"
 #include "shared/platform/registry.h"

@@ -64,6 +64,8 @@ public:
         // Test: the visible custom windows follow the track map while the map draws into the main
         // window's image.
         std::function<void()> followTrackMap;
+        // The main track map moved, docked or floated: every custom window linked to it follows.
+        std::function<void()> followMainMap;
         // The decoder's timeline monitor for a lap start time of day. Unset: the decoder's own.
         std::function<void(int64_t lapStart)> timelineMonitor;
     };

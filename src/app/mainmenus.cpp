@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace {
 
@@ -16,6 +17,23 @@ QString Plain(const QString& caption)
     text.remove(QLatin1Char('&'));
     text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     return text;
+}
+
+// Qt switches off the shortcut of a hidden item (the invisible "Main" item's Home): while the item
+// is hidden, the window keeps its key and triggers it. (A hidden item reads as disabled; one
+// disabled on purpose ignores the trigger.)
+void KeepShortcutWhileHidden(QMainWindow& window, QAction* action)
+{
+    auto* shortcut = new QShortcut(&window);
+    shortcut->setObjectName(action->objectName() + QStringLiteral("HiddenKey"));
+    shortcut->setContext(Qt::WindowShortcut);
+    auto follow = [shortcut, action] {
+        shortcut->setKey(action->shortcut());
+        shortcut->setEnabled(!action->isVisible());
+    };
+    follow();
+    QObject::connect(action, &QAction::changed, shortcut, follow);
+    QObject::connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
 }
 
 } // namespace
@@ -83,6 +101,8 @@ MainMenus::MainMenus(QMainWindow& window) : window_(window)
                 bar->addAction(action);
             // Shortcuts of items in hidden menus and popups still work from the main window.
             window.addAction(action);
+            if (*entry.shortcut && !entry.visible && entry.enabled)
+                KeepShortcutWhileHidden(window, action);
             break;
         }
         }

@@ -65,6 +65,9 @@ void TfrmMain::BuildDisplayLoop()
         menus_->menu(QStringLiteral("mnuReplay"))->setTitle(text);
     };
     hooks.showAnnouncementText = [this](const QString& text) { announcements_->ShowProgress(text); };
+    // A new track layout from the feed (control lines validated again, a new track definition):
+    // the status tick places the map labels again, as "Fix Map" does.
+    hooks.takeMapFixRequest = [this] { return std::exchange(loop_->TrackLayoutChanged, false); };
     hooks.autosizeResultsColumns = [this] { AutosizeResultsColumns(); };
     hooks.keepOnDesktop = [this] { KeepFormOnDesktop(this); };
     // The session status refresh fades the announcement tint.

@@ -3,6 +3,7 @@
 #include "feed/feedresult.h"
 #include "feed/flagperiods.h"
 #include "feed/tallyrig.h"
+#include "model/crossingprocessing.h"
 #include "model/racemodel.h"
 #include "sessiondb/sqltable.h"
 #include "shared/rounding.h"
@@ -109,6 +110,8 @@ void SecondHeartbeat::ApplyOlderClock(bool offsetRule)
     if (!fields_[17].empty()) {
         const int32_t start = Number(17);
         if (start != session_.StartTimeOfDay) {
+            if (session_.StartTimeOfDay <= 0 && start > 0)
+                MoveOpenSectionTimesOfDay(model_, int64_t(start) - session_.StartTimeOfDay);
             session_.StartTimeOfDay = start;
             session_.StartDateTime = session_.StartDate + start / 86400000.0 / units_;
         }

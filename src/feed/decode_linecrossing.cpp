@@ -7,6 +7,7 @@
 #include "feed/tallyrig.h"
 #include "feed/timelinecache.h"
 #include "model/competitorregistry.h"
+#include "model/crossingprocessing.h"
 #include "model/flagletters.h"
 #include "model/leadingfields.h"
 #include "model/listsizing.h"
@@ -106,8 +107,10 @@ void LearnStartFromSection(CrossingMessage& m)
     if (lap < 0 || lap >= car.LapTimes.size() || s >= car.LapTimes.at(lap).Sections.size())
         return;
     const int64_t t = car.LapTimes.at(lap).Sections.at(s).TimeOfDay;
-    if (t > 0 && t - m.Elapsed > 0)
+    if (t > 0 && t - m.Elapsed > 0) {
+        MoveOpenSectionTimesOfDay(m.Context.Model, t - m.Elapsed - session.StartTimeOfDay);
         session.StartTimeOfDay = ClampToInt32(t - m.Elapsed);
+    }
 }
 
 // The interned texts of the latest crossings: of each car its number, of each timing line its
@@ -230,8 +233,9 @@ void CrossStartFinish(CrossingMessage& m, const QString& prior, const QString& c
 
     if (car.Laps == 0 && FlagIn(session.TrackStatus, "GY"))
         StartStint(model, car, 0, 0, -1, -1);
+    // The chequered flag: the running stint ends at this crossing, the car's finish.
     if (IsAsciiText(car.TrackStatus, "K"))
-        EndStint(model, car, -1, -1, -1, -1, -1);
+        EndStint(model, car, ClampToInt32(m.Elapsed), -1, -1, -1, -1);
     else if (IsAsciiText(crossingStatus, "T"))
         UpdateStint(model, car, QString(), -1, -1, -1, -1, -1);
 }

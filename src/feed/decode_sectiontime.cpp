@@ -8,6 +8,7 @@
 #include "model/averagescans.h"
 #include "model/bestsections.h"
 #include "model/competitorregistry.h"
+#include "model/crossingprocessing.h"
 #include "model/deltas.h"
 #include "model/leadingfields.h"
 #include "model/listsizing.h"
@@ -81,6 +82,7 @@ void FollowSessionClock(SectionTimeMessage& m, int64_t tod)
     // 32-bit arithmetic, as the session's fields hold it.
     const auto sinceStart = static_cast<int32_t>(tod - car.ElapsedTime);
     if (session.StartTimeOfDay <= 0) {
+        MoveOpenSectionTimesOfDay(model, int64_t(sinceStart) - session.StartTimeOfDay);
         session.StartTimeOfDay = sinceStart;
         session.StartDateTime = StartDateTimeOf(session);
     } else if (session.RedTime > 0 && session.StartTimeOfDay + session.TimeOfDayOffset != sinceStart) {

@@ -79,8 +79,10 @@ void WriteWeatherRow(FeedContext& context)
 // hundredths of a degree Celsius, then dew point and heat index; numbers are hexadecimal whatever
 // the protocol version. Every timing line's temperature is reset and the reported ones set (a line
 // the track lacks is added); the track temperature is the mean of the temperatures read, in degrees
-// Fahrenheit unless the session is metric. The reading goes to the daily weather log and a row of
-// the weather table. A wind direction or line temperature that cannot be read ends the message.
+// Fahrenheit unless the session is metric. Lines are added only while the track holds fewer than
+// the feed's bound of timing lines; the pairs beyond are left out with one debug line. The reading
+// goes to the daily weather log and a row of the weather table. A wind direction or line
+// temperature that cannot be read ends the message.
 int32_t DecodeWeather(FeedContext& context)
 {
     const FeedFields& fields = context.Message;
@@ -112,22 +114,31 @@ int32_t DecodeWeather(FeedContext& context)
     std::optional<double> readingTime;
     try {
         const double timeOfDay = static_cast<double>(ParseFeedInt64(field(4), true));
-        readingTime =
-            std::floor(context.Now()) + timeOfDay / 1000.0 / SessionTimeUnits(session) / 86400.0;
+        readingTime = std::floor(context.Now()) + timeOfDay / 1000.0 / SessionTimeUnits(session) / 86400.0;
     } catch (const FeedConversionError&) {
         // the lines keep no time
     }
 
-    // The pairs end where the message ends, whatever the count says.
+    // The pairs end where the message ends, whatever the count says. A pair naming a line the
+    // track does not have adds that line, as long as the track holds fewer than the feed's bound
+    // of timing lines: every later lap keeps a slot per line.
     int index = 11;
     double sum = 0;
     int read = 0;
+    int refused = 0;
     for (int32_t pair = 0; pair < count && index < fields.Count(); ++pair, index += 2) {
         const QString name = FeedText(field(index));
         if (name.isEmpty())
             continue;
+        int found = FindTimeLine(model, name, false);
+        if (found < 0 && lines.size() >= FeedBoundLimit(FeedBound::TimingLine)) {
+            ++refused;
+            continue;
+        }
         const double temperature = ParseFeedInt(field(index + 1), true) / 100.0;
-        TTimeLine& line = lines[FindTimeLine(model, name, true)];
+        if (found < 0)
+            found = FindTimeLine(model, name, true);
+        TTimeLine& line = lines[found];
         line.Temperature = temperature;
         if (readingTime)
             line.TemperatureTime = *readingTime;
@@ -136,6 +147,11 @@ int32_t DecodeWeather(FeedContext& context)
         sum += temperature;
         ++read;
     }
+    if (refused > 0)
+        model.DebugLog.writeLine(QStringLiteral("*** $W: %1 temperatures of timing lines the track does not have left "
+                                                "out (the track holds %2 timing lines, the most a feed may add)")
+                                     .arg(refused)
+                                     .arg(lines.size()));
     if (read > 0) {
         const double mean = sum / read;
         session.TrackTemp = session.Metric ? mean : mean * 9.0 / 5.0 + 32.0;

@@ -336,6 +336,13 @@ void InputLoop::ProcessFeedInput()
         return;
     const DecodingTurn turn(input_);
     model_.assertWriter();
+    // The orderings the decoders keep work on the views: until anything points them (the display,
+    // a replay jump), they show the live data, so a run without a display orders the cars as one
+    // with it does.
+    if (model_.viewSource() == ViewSource::None) {
+        const std::lock_guard<std::mutex> lock(input_.InputLock);
+        PointViews(model_);
+    }
 
     DrainState state;
     {
@@ -793,6 +800,8 @@ bool InputLoop::RunWorkerPass()
                 break;
             const RaceModelWriterScope writer(model_);
             model_.assertWriter();
+            if (model_.viewSource() == ViewSource::None)
+                PointViews(model_); // as in the drain
             const std::string_view front = input_.InputBuffer.View();
             result = CallDecoder(raised, failure);
             remaining = input_.InputBuffer.Size();

@@ -327,3 +327,24 @@ void ApplyLineCrossing(RaceModel& model, TCompetitorInfo& car, TCrossingInfo cro
     }
     RunStintHooks(model, car, crossing);
 }
+
+void MoveOpenSectionTimesOfDay(RaceModel& model, int64_t by)
+{
+    if (by == 0)
+        return;
+    const auto move = [by](int32_t& time) { time = ClampToInt32(int64_t(time) + by); };
+    for (TCompetitorInfo& car : model.CompetitorList) {
+        for (TLapTimes& lap : car.LapTimes) {
+            for (TSectionTimes& s : lap.Sections) {
+                // Entered and not completed, or completed at its end line before its entry came.
+                if (s.EntryTime > 0 && s.ExitTime == 0)
+                    move(s.EntryTime);
+                else if (s.EntryTime == 0 && s.ExitTime > 0)
+                    move(s.ExitTime);
+            }
+        }
+        for (TSectionTimes& visit : car.PitLaneTimes)
+            if (visit.EntryTime > 0 && visit.ExitTime == 0)
+                move(visit.EntryTime);
+    }
+}

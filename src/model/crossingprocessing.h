@@ -38,6 +38,12 @@ void ApplyLineCrossing(RaceModel& model, TCompetitorInfo& car, TCrossingInfo cro
 // car was in with its time. Sections that already hold an entry or an exit keep it.
 void NoteSectionEntriesOfStoredCrossings(RaceModel& model, TCompetitorInfo& car, int32_t first, int32_t last);
 
+// The session's start time of day became known: the crossings so far gave their times of day
+// from the start as it was before (elapsed times with nothing added). The sections still open (an
+// entry without exit, or an exit that came before its entry) and the pit-lane visits not yet left
+// move their times of day by `by`, so that a section's time does not span two clocks.
+void MoveOpenSectionTimesOfDay(RaceModel& model, int64_t by);
+
 // The sections whose start line is timing line `line` (as IsSameText compares names), in section
 // order. What is found for a line is kept while the track's sections stay the same.
 using SectionIndexes = QVarLengthArray<int32_t, 4>;

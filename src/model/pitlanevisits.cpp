@@ -2,6 +2,7 @@
 
 #include "model/crossingsteps.h"
 #include "model/stints.h"
+#include "model/tracklookups.h"
 #include "shared/rounding.h"
 
 namespace crossing_detail {
@@ -12,6 +13,14 @@ namespace {
 void RefreshStint(RaceModel& model, TCompetitorInfo& car)
 {
     UpdateStint(model, car, QString(), -1, -1, -1, -1, -1.0);
+}
+
+// The lap a car pits on, from its crossing into the pit lane: the lap the crossing ended when it is
+// a start/finish line's (the crossing that ends lap j is stored on lap j + 1), else the lap in
+// progress. The stint it ends holds that lap, and the next stint starts on the lap after it.
+int32_t InLapOf(const RaceModel& model, const TCrossingInfo& crossing, int32_t lap)
+{
+    return IsStartFinishLine(model.TrackModel, crossing.TimeLine) && lap >= 1 ? lap - 1 : lap;
 }
 
 bool PitLaneCounts(const TSessionInfo& session, const QString& flag)
@@ -44,7 +53,8 @@ void EnterPitLane(RaceModel& model, TCompetitorInfo& car, int32_t lap, int32_t s
     if (k == visits.size() - 1) {
         // Into the pit lane: the running stint ends here.
         RefreshStint(model, car);
-        EndStint(model, car, ClampToInt32(crossing.ElapsedTime), car.CurrentLapIndex, -1.0, -1, -1);
+        EndStint(model, car, ClampToInt32(crossing.ElapsedTime), InLapOf(model, crossing, car.CurrentLapIndex), -1.0,
+                 -1, -1);
     }
 }
 
@@ -108,7 +118,7 @@ void RunStintHooks(RaceModel& model, TCompetitorInfo& car, const TCrossingInfo& 
     const bool running = !FlagIn(car.TrackStatus, "KC");
     const int32_t elapsed = ClampToInt32(crossing.ElapsedTime);
     if (line == model.PitInLineName && running)
-        EndStint(model, car, elapsed, crossing.Lap, -1.0, -1, -1);
+        EndStint(model, car, elapsed, InLapOf(model, crossing, crossing.Lap), -1.0, -1, -1);
     if (line == model.PitOutLineName && running && !FlagIn(crossing.TrackStatus, "K")) {
         if (car.Stints.isEmpty() || car.Stints.last().EndTime > 0 || car.Status != QLatin1String("Active")) {
             StartStint(model, car, elapsed, crossing.Lap, -1.0, -1);

@@ -95,6 +95,21 @@ int FindStint(const TCompetitorInfo& car, int32_t startLap, int32_t endLap, cons
     return -1;
 }
 
+bool EndsBeforeItStarts(const TStint& stint)
+{
+    const bool closed = stint.EndLap >= 1 || stint.EndTime > 0;
+    return closed && (stint.EndLap < stint.StartLap || stint.EndTime < stint.StartTime);
+}
+
+namespace {
+
+qsizetype StintsEndingBeforeTheyStart(const QList<TStint>& stints)
+{
+    return std::count_if(stints.begin(), stints.end(), [](const TStint& s) { return EndsBeforeItStarts(s); });
+}
+
+} // namespace
+
 bool EndsBeforeStart(const TStint& stint, const StintChange& change)
 {
     const int32_t start = change.StartLap.value_or(stint.StartLap);
@@ -106,8 +121,14 @@ bool EditStint(const RaceModel& model, TCompetitorInfo& car, int index, const St
 {
     if (index < 0 || index >= car.Stints.size() || EndsBeforeStart(car.Stints.at(index), change))
         return false;
+    const QList<TStint> before = car.Stints;
     ApplyStintChange(model.CurrentSession, car.Stints[index], change);
     FitStintNeighbours(model, car, index);
+    // A stint left ending before it starts (a neighbour cut back too far) takes the change back.
+    if (StintsEndingBeforeTheyStart(car.Stints) > StintsEndingBeforeTheyStart(before)) {
+        car.Stints = before;
+        return false;
+    }
     return true;
 }
 
@@ -115,10 +136,15 @@ int InsertStint(const RaceModel& model, TCompetitorInfo& car, int index, const S
 {
     if (index < 0 || index >= car.Stints.size() || EndsBeforeStart(car.Stints.at(index), change))
         return -1;
+    const QList<TStint> before = car.Stints;
     const TStint copy = car.Stints.at(index);
     car.Stints.insert(index + 1, copy);
     ApplyStintChange(model.CurrentSession, car.Stints[index + 1], change);
     FitStintNeighbours(model, car, index + 1);
+    if (StintsEndingBeforeTheyStart(car.Stints) > StintsEndingBeforeTheyStart(before)) {
+        car.Stints = before;
+        return -1;
+    }
     return index + 1;
 }
 

@@ -39,16 +39,23 @@ struct StintChange
 // Whether the change would leave the stint ending (end lap 1 or more) before its start lap.
 bool EndsBeforeStart(const TStint& stint, const StintChange& change);
 
+// Whether a closed stint (an end lap of 1 or more, or an end time above 0) ends before it starts:
+// its end lap before its start lap, or its end time before its start time.
+bool EndsBeforeItStarts(const TStint& stint);
+
 // Sets the change on stint `index`, then fits its neighbours: a previous stint that ends on or
 // after its start lap ends one lap before it, one that ends at or after its start time ends then
 // (at its end lap's pit-in crossing when there is one); a next stint that starts on or before its
 // end lap starts one lap after it, one that starts at or after its end time starts then (at its
 // start lap's pit-out crossing when there is one). False, changing nothing, for a stint index
-// outside the list or a change that ends the stint before its start lap.
+// outside the list, a change that ends the stint before its start lap, or one after which more
+// stints of the car would end before they start (a previous stint cut back to before its start).
 bool EditStint(const RaceModel& model, TCompetitorInfo& car, int index, const StintChange& change);
 
 // Inserts a copy of stint `index` behind it, sets the change on the copy and fits its neighbours
-// as EditStint does. Returns the new stint's index; -1, changing nothing, as EditStint refuses.
+// as EditStint does. Returns the new stint's index; -1, changing nothing, as EditStint refuses (a
+// new stint that does not start after the one it is copied from would cut that one back to before
+// its start).
 int InsertStint(const RaceModel& model, TCompetitorInfo& car, int index, const StintChange& change);
 
 // Deletes stint `index`: a later stint is merged into the one before it (which takes its end lap,

@@ -1,9 +1,9 @@
 #include "model/stints.h"
 
+#include "model/flagletters.h"
 #include "model/lapenginerows.h"
 #include "model/lapscans.h"
 #include "model/racemodel.h"
-#include "shared/rounding.h"
 #include "shared/sysinfo.h"
 
 #include <algorithm>
@@ -204,13 +204,11 @@ void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t e
               int stintIndex)
 {
     const TSessionInfo& session = model.CurrentSession;
-    const double divisor = Divisor(session);
     if (endTime < 0)
         endTime = CurrentElapsed(car);
-    if (session.SessionLength > 0 && endTime / divisor / 1000.0 > session.SessionLength) {
-        endTime = RoundToInt(session.SessionLength * divisor * 1000.0);
-        endTOD = session.StartDateTime + session.SessionLength / kSecondsPerDay;
-    }
+    // A car runs on past the session's clock until it takes the chequered flag, so an end after
+    // the session's length stays; crossings after the flag (the slowing-down lap, the way into the
+    // pit lane) do not move the end of the stint the car finished in (below).
     if (stintIndex < 0)
         stintIndex = int(car.Stints.size() - 1);
     if (endLap < 0)
@@ -227,6 +225,9 @@ void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t e
         return;
 
     TStint& stint = car.Stints[stintIndex];
+    if (FlagIn(car.TrackStatus, "K") && stintIndex == car.Stints.size() - 1 && stint.EndTime > 0 &&
+        stint.EndTime < endTime)
+        return;
     if (stint.StartLap > endLap)
         stint.StartLap = endLap;
     if (stint.StartTime > endTime)

@@ -34,8 +34,10 @@ int StartStint(RaceModel& model, TCompetitorInfo& car, int32_t startTime, int32_
 void UpdateStint(RaceModel& model, TCompetitorInfo& car, const QString& driverName, int stintIndex, int32_t startTime,
                  int32_t startLap, int32_t rank, double startTOD);
 
-// Closes a stint (default the last one). An end after the session's length is capped to it. A
-// stint that starts after the requested end stays as it is.
+// Closes a stint (default the last one). A stint that starts after the requested end stays as it
+// is. An end after the session's length stays (a car runs on past the clock to its finish); once
+// the car has taken the chequered flag ("K"), its last stint, closed at the flag, keeps that end
+// against later crossings.
 void EndStint(RaceModel& model, TCompetitorInfo& car, int32_t endTime, int32_t endLap, double endTOD, int32_t endRank,
               int stintIndex);
 

@@ -250,12 +250,18 @@ KeptTrackState& TrackStateOfThread()
 }
 
 // The current lap the track order gives a car: a car with no laps is on lap 1 once it has an
-// elapsed time or a position sample after the start.
+// elapsed time or a position sample after the start, or once a crossing after the start began its
+// first lap (the crossing decoder put it on lap 1 and placed it at that line). Until the start time
+// of day is known (at the end of the first lap) only that crossing tells that the car is on its
+// way: taken back to lap 0, the car would have the crossing that ends its first lap filed on that
+// lap, over the one that began it.
 int32_t FirstLapOf(const TrackCarCopy& car, const TSessionInfo& session)
 {
     if (car.laps >= 1)
         return car.currentLap;
-    const bool started = car.elapsedTime >= 1 || (session.StartDateTime > 0 && car.sampleTime > session.StartDateTime);
+    const bool crossedSinceStart = car.currentLap >= 1 && car.lineElapsed >= 1;
+    const bool started = car.elapsedTime >= 1 || crossedSinceStart ||
+                         (session.StartDateTime > 0 && car.sampleTime > session.StartDateTime);
     return started ? 1 : 0;
 }
 

@@ -50,38 +50,6 @@ TextShape ShapeOf(sqlite3* db, const QByteArray& sql)
     return shape;
 }
 
-// Refuses what a typed statement may not do to the program's connection while it is installed.
-int CustomStatementAuthorizer(void*, int action, const char*, const char* second, const char*, const char*)
-{
-    switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-        return SQLITE_DENY;
-    case SQLITE_FUNCTION:
-        // The function's name is the second text.
-        return second && sqlite3_stricmp(second, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
-    default:
-        return SQLITE_OK;
-    }
-}
-
-class CustomStatementGuard
-{
-public:
-    explicit CustomStatementGuard(sqlite3* db) : db_(db)
-    {
-        sqlite3_set_authorizer(db_, CustomStatementAuthorizer, nullptr);
-    }
-    ~CustomStatementGuard() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
-    CustomStatementGuard(const CustomStatementGuard&) = delete;
-    CustomStatementGuard& operator=(const CustomStatementGuard&) = delete;
-
-private:
-    sqlite3* db_;
-};
-
 const QString OneStatementMessage =
     QStringLiteral("Only one query can run at a time: remove what follows the first statement.");
 
@@ -104,27 +72,6 @@ ReadOnlyQueryRows ReadQueryRows(SqlStatement& statement, const QStringList& decl
 }
 
 } // namespace
-
-CustomStatementResult RunCustomStatement(SqlDatabase& db, const QString& sql)
-{
-    const QByteArray text = sql.toUtf8();
-    const CustomStatementGuard guard(db.handle());
-    const TextShape shape = ShapeOf(db.handle(), text);
-    if (shape.more)
-        throw SqlError(OneStatementMessage);
-    // A refused action fails here with the database's "not authorized".
-    SqlStatement statement = db.prepare(text);
-    CustomStatementResult result;
-    if (statement.columnCount() > 0) {
-        result.returnsRows = true;
-        result.rows = ReadQueryRows(statement, shape.declaredTypes);
-        return result;
-    }
-    const int64_t before = db.totalChanges();
-    statement.execute();
-    result.changes = db.totalChanges() - before;
-    return result;
-}
 
 ReadOnlyQueryRows RunReadOnlyQuery(SqlDatabase& db, const QString& sql)
 {

@@ -25,16 +25,22 @@ QStringList MergeColumnNames(SqlDatabase& db, const QString& schema, const QStri
     return names;
 }
 
-QStringList MergeTableNames(SqlDatabase& db, const QString& schema)
+// The ordinary tables of a schema in the order they were made; the virtual tables (read through a
+// module of their own rather than as rows) into `virtualTables` when given.
+QStringList MergeTableNames(SqlDatabase& db, const QString& schema, QStringList* virtualTables = nullptr)
 {
     // The schema name is one of two fixed names, never input.
-    SqlStatement q = db.prepare(("SELECT name FROM " + QuoteSqlName(schema) +
+    SqlStatement q = db.prepare(("SELECT name, ltrim(sql) LIKE 'CREATE VIRTUAL TABLE%' FROM " + QuoteSqlName(schema) +
                                  ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
                                  "ORDER BY rowid")
                                     .toUtf8());
     QStringList names;
-    while (q.step())
-        names << q.text(0);
+    while (q.step()) {
+        if (q.int64(1) == 0)
+            names << q.text(0);
+        else if (virtualTables)
+            *virtualTables << q.text(0);
+    }
     return names;
 }
 
@@ -84,7 +90,8 @@ QString SessionDatabaseFileProblem(const QString& fileName)
     QString problem;
     if (rc == SQLITE_OK) {
         sqlite3_stmt* q = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='SessionInfo' COLLATE NOCASE",
+        rc = sqlite3_prepare_v2(db,
+                                "SELECT 1 FROM sqlite_master WHERE type='table' AND name='SessionInfo' COLLATE NOCASE",
                                 -1, &q, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(q);
@@ -113,9 +120,25 @@ SessionMergeResult MergeSessionDatabase(SqlDatabase& db, const QString& fileName
         if (db.transactionDepth() > 0)
             throw SqlError(QStringLiteral("A merge cannot start while the database is being written."));
         const MergeAttachment attachment(db, fileName);
-        // Reading the schema also tells a file that is no database.
-        const QStringList sourceTables = MergeTableNames(db, MergeSchemaName);
+        // Reading the schema also tells a file that is no database. Only ordinary tables are read:
+        // a virtual table would run its module's code over the file's bytes, and no session
+        // database has one.
+        QStringList virtualTables;
+        const QStringList sourceTables = MergeTableNames(db, MergeSchemaName, &virtualTables);
         const QStringList targetTables = MergeTableNames(db, QStringLiteral("main"));
+        if (!virtualTables.isEmpty())
+            throw SqlError(QStringLiteral("the file is not a session database: it holds tables that are not the "
+                                          "session database's (virtual tables: ") +
+                           virtualTables.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        const bool shared = std::any_of(sourceTables.begin(), sourceTables.end(), [&targetTables](const QString& name) {
+            return targetTables.contains(name, Qt::CaseInsensitive);
+        });
+        if (!shared)
+            throw SqlError(
+                QStringLiteral("the file is not a session database: none of its tables is the session "
+                               "database's (") +
+                (sourceTables.isEmpty() ? QStringLiteral("it has none") : sourceTables.join(QStringLiteral(", "))) +
+                QLatin1Char(')'));
 
         SqlTransaction transaction(db);
         for (const QString& table : sourceTables) {

@@ -25,9 +25,11 @@ struct SessionMergeResult
     QStringList Messages;
 };
 
-// The file is attached read-only as "tmpDB" and every table of it that the open database also has
-// is appended to it in one transaction: the columns both tables have by name, except "IDX", which
-// the target numbers itself; columns only the target has take their defaults. Table and column
+// The file is attached read-only as "tmpDB" (on the connection's defences: trusted_schema off,
+// defensive mode) and every ordinary table of it that the open database also has is appended to it
+// in one transaction. A file that holds a virtual table, or none of the open database's tables, is
+// refused before anything is read, its message naming the tables. Appending: the columns both tables have by name,
+// except "IDX", which the target numbers itself; columns only the target has take their defaults. Table and column
 // names come from the two schemas and are quoted; the file name is a bound value. An error rolls
 // back every table (nothing is merged) and is reported in Messages. "tmpDB" is detached in every
 // case. `progress` gets "Processing " + table name before each table. Must be called outside a

@@ -103,6 +103,14 @@ bool SqlTextHasWord(const QByteArray& sql, const QByteArray& name)
     }
 }
 
+void DefendConnection(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+}
+
 SqlError::SqlError(const QString& message, int code)
     : std::runtime_error(message.toStdString()), text_(message), code_(code)
 {
@@ -1501,6 +1509,10 @@ void SqlDatabase::open(const QString& fileName, const OpenOptions& options)
         throw SqlError(QStringLiteral("Database file is read-only: ") + fileName, SQLITE_READONLY);
     }
     sqlite3_extended_result_codes(db, 1);
+    // A file the user chose (a restored or merged session) is read as data, never as code: no
+    // schema change through writable_schema, no function of its schema that is not harmless, no
+    // tokenizer registered at an address.
+    DefendConnection(db);
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     sqlite3_rollback_hook(db, CountRollback, &rollbacks_);
     db_ = db;

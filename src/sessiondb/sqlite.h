@@ -41,6 +41,12 @@ private:
 // 0 for a type that cannot be bound), with its value when it is an integer or a real.
 int BoundValueClass(const QVariant& value, int64_t& integer, double& real);
 
+// Sets a connection's defences: defensive mode (no writable_schema, no direct writes of the
+// schema or of shadow tables), functions and virtual tables of a file's schema only when they are
+// harmless (trusted_schema off), the FTS3 tokenizer function and extension loading off. Every
+// connection the program opens gets them.
+void DefendConnection(sqlite3* db);
+
 // Double quotes an identifier (table, column, index or schema name) for SQL text.
 QString QuoteSqlName(const QString& name);
 

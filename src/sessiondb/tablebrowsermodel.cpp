@@ -1,6 +1,7 @@
 #include "sessiondb/tablebrowsermodel.h"
 
 #include "sessiondb/sqlite.h"
+#include "sessiondb/usersql.h"
 
 #include <limits>
 
@@ -18,6 +19,21 @@ constexpr qint64 BrowserNoKey = std::numeric_limits<qint64>::min();
 TableBrowserModel::TableBrowserModel(SqlDatabase& db, std::mutex* lock, QObject* parent)
     : QAbstractTableModel(parent), db_(db), lock_(lock)
 {
+}
+
+TableBrowserModel::~TableBrowserModel() = default;
+
+UserSqlConnection& TableBrowserModel::Reader()
+{
+    if (!reader_)
+        reader_ = std::make_unique<UserSqlConnection>();
+    // The program's connection was opened again (perhaps on another file): so is the reader.
+    if (!reader_->isOpen() || readerGeneration_ != db_.generation() || reader_->fileName() != db_.fileName()) {
+        reader_->close();
+        reader_->open(db_.fileName());
+        readerGeneration_ = db_.generation();
+    }
+    return *reader_;
 }
 
 QStringList TableBrowserModel::TableNames(SqlDatabase& db)
@@ -47,10 +63,11 @@ QString TableBrowserModel::SelectList() const
 
 std::vector<TableBrowserModel::Row> TableBrowserModel::ReadRows(qint64 after, qint64 before, int limit)
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM main.%2 WHERE rowid > ?%3 ORDER BY rowid LIMIT ?")
-                            .arg(SelectList(), QuoteSqlName(table_),
-                                 before != 0 ? QStringLiteral(" AND rowid < ?") : QString());
-    SqlStatement q = db_.prepare(sql.toUtf8());
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM main.%2 WHERE rowid > ?%3 ORDER BY rowid LIMIT ?")
+            .arg(SelectList(), QuoteSqlName(table_), before != 0 ? QStringLiteral(" AND rowid < ?") : QString());
+    UserSqlQuery query = Reader().prepareProgram(sql.toUtf8());
+    SqlStatement& q = query.Statement;
     int at = 1;
     q.bindInt64(at++, after);
     if (before != 0)
@@ -72,7 +89,8 @@ bool TableBrowserModel::ReadRow(qint64 key, Row& row)
 {
     const QString sql =
         QStringLiteral("SELECT %1 FROM main.%2 WHERE rowid = ?").arg(SelectList(), QuoteSqlName(table_));
-    SqlStatement q = db_.prepare(sql.toUtf8());
+    UserSqlQuery query = Reader().prepareProgram(sql.toUtf8());
+    SqlStatement& q = query.Statement;
     q.bindInt64(1, key);
     if (!q.step())
         return false;
@@ -99,14 +117,14 @@ void TableBrowserModel::Clear()
 
 bool TableBrowserModel::SetTable(const QString& name)
 {
-    const auto guard = BrowserLock(lock_);
     QString table;
     try {
         if (!db_.isOpen())
             return false;
         // Only a name the schema has is ever put into SQL.
-        SqlStatement q = db_.prepare("SELECT name FROM main.sqlite_master WHERE type='table' AND name = ? "
-                                     "COLLATE NOCASE");
+        UserSqlQuery query = Reader().prepareProgram("SELECT name FROM main.sqlite_master WHERE type='table' AND "
+                                                     "name = ? COLLATE NOCASE");
+        SqlStatement& q = query.Statement;
         q.bindText(1, name);
         if (!q.step())
             return false;
@@ -120,7 +138,9 @@ bool TableBrowserModel::SetTable(const QString& name)
     bool ok = true;
     try {
         table_ = table;
-        SqlStatement info = db_.prepare("SELECT name, type, pk FROM pragma_table_info(?, 'main') ORDER BY cid");
+        UserSqlQuery infoQuery =
+            Reader().prepareProgram("SELECT name, type, pk FROM pragma_table_info(?, 'main') ORDER BY cid");
+        SqlStatement& info = infoQuery.Statement;
         info.bindText(1, table_);
         int keys = 0;
         int integerKey = -1;
@@ -208,6 +228,7 @@ bool TableBrowserModel::setData(const QModelIndex& index, const QVariant& value,
             update.bind(1, value);
         update.bindInt64(2, row.key);
         update.execute();
+        db_.waitForWrites("table browser edit");
         // What the table stored (its type affinity may have turned the text into a number).
         ReadRow(row.key, row);
         lastError_.clear();
@@ -234,6 +255,7 @@ bool TableBrowserModel::insertRows(int row, int count, const QModelIndex& parent
             added.push_back(Row{db_.lastInsertRowId(), {}});
         }
         transaction.commit();
+        db_.waitForWrites("table browser insert");
         for (Row& r : added)
             ReadRow(r.key, r);
         lastError_.clear();
@@ -286,7 +308,6 @@ void TableBrowserModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || atEnd_)
         return;
-    const auto guard = BrowserLock(lock_);
     std::vector<Row> more;
     try {
         more = ReadRows(lastPagedKey_, firstInsertedKey_, PageRows);

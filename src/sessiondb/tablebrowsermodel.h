@@ -2,18 +2,23 @@
 
 // Any table of a database as an editable table model (the settings dialog's table browser). Rows
 // are keyed by their row number (the "IDX" column of the session tables) and read in pages as a
-// view scrolls to them; edits, inserts and deletes are written to the table at once, each value a
-// bound parameter and each name one of the schema's, quoted.
+// view scrolls to them, through a read-only connection of the model's own (UserSqlConnection, no
+// lock held: a page is read beside the program's writer); edits, inserts and deletes are written
+// to the table at once through the program's connection under its lock, each value a bound
+// parameter and each name one of the schema's, quoted.
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class SqlDatabase;
+class UserSqlConnection;
 
 class TableBrowserModel : public QAbstractTableModel
 {
@@ -23,9 +28,10 @@ public:
     // Rows read per page.
     static constexpr int PageRows = 256;
 
-    // `lock` (may be null) is held around every use of the database: the input lock of the writers
-    // of the live model.
+    // `lock` (may be null) is held around every write through `db`: the input lock of the writers
+    // of the live model. Rows are read from `db`'s file.
     explicit TableBrowserModel(SqlDatabase& db, std::mutex* lock = nullptr, QObject* parent = nullptr);
+    ~TableBrowserModel() override;
 
     // The names of the database file's tables (not the connection's temporary ones), in the order
     // they were made.
@@ -68,8 +74,12 @@ private:
     bool ReadRow(qint64 key, Row& row);
     QString SelectList() const;
     void Fail(const QString& message);
+    // The reading connection, open on the program connection's current file.
+    UserSqlConnection& Reader();
 
     SqlDatabase& db_;
+    std::unique_ptr<UserSqlConnection> reader_;
+    uint64_t readerGeneration_ = 0;
     std::mutex* lock_;
     QString table_;
     QStringList columns_;

@@ -2,8 +2,9 @@
 
 #include "app/analysisframeservices.h"
 #include "app/core/appsettings.h"
-#include "app/dockmanager.h"
+#include "app/core/displayloop.h"
 #include "app/core/refreshdispatchers.h"
+#include "app/dockmanager.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
 #include "model/racemodel.h"
@@ -13,11 +14,11 @@
 #include "shared/rounding.h"
 #include "shared/timetext.h"
 #include "trackmap/carmarkerpainter.h"
+#include "trackmap/mapprompts.h"
 #include "trackmap/trackmapwindow.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 #include "ui/screeninfo.h"
-#include "trackmap/mapprompts.h"
 #include "ui/uicolours.h"
 
 #include <QAction>
@@ -196,7 +197,11 @@ void TfrmLinearMap::RefreshDisplay()
     frame.XHeight = metrics.height();
     frame.NumberHeight = metrics.height();
     frame.Now = LinearMapNow();
-    const LinearMapDisplay display = BuildLinearMap(frame, Options, CustomTimeRanges, HitZones);
+    LinearMapDisplay display;
+    {
+        const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+        display = BuildLinearMap(frame, Options, CustomTimeRanges, HitZones);
+    }
     if (!display.Draw)
         return;
     ++redraws_;
@@ -294,8 +299,9 @@ void TfrmLinearMap::BuildMenu()
     AddItem(QStringLiteral("mnuAddTimeRange"), QStringLiteral("Add Time Range"), {}, [this] { AddTimeRange(); });
     AddItem(QStringLiteral("mnuClearCustomRanges"), QStringLiteral("Clear Custom Ranges"), {},
             [this] { ClearCustomRanges(); });
-    AddItem(QStringLiteral("mnuSectorstoAverageforClosingSpeed"), QStringLiteral("Sectors to Average for Closing Speed"),
-            {}, [] {
+    AddItem(QStringLiteral("mnuSectorstoAverageforClosingSpeed"),
+            QStringLiteral("Sectors to Average for Closing Speed"), {},
+            [] {
                 // Asked for, not used yet.
                 InputBox(QStringLiteral("Sectors/Laps to average for closing speed"),
                          QStringLiteral("Enter number of sectors or laps (nL) to use."), QString());
@@ -434,11 +440,12 @@ void TfrmLinearMap::SetPassAround()
 {
     if (Checked(QStringLiteral("mnuPassAround"))) {
         if (services_.Model)
-            if (const auto colour = PickColour(ColourToQColor(uint32_t(services_.Model->TrackMap.PassAroundColor)), this))
+            if (const auto colour =
+                    PickColour(ColourToQColor(uint32_t(services_.Model->TrackMap.PassAroundColor)), this))
                 services_.Model->TrackMap.PassAroundColor = int32_t(QColorToColour(*colour));
-        const QString answer = InputBox(QStringLiteral("Set Outline Width"),
-                                        QStringLiteral("Enter thickness of outline to highlight"),
-                                        QString::number(Options.EdgeWidth));
+        const QString answer =
+            InputBox(QStringLiteral("Set Outline Width"), QStringLiteral("Enter thickness of outline to highlight"),
+                     QString::number(Options.EdgeWidth));
         if (const std::optional<int> width = MapPromptWholeNumber(answer))
             Options.EdgeWidth = *width;
     }
@@ -482,8 +489,8 @@ void TfrmLinearMap::AddTimeRange()
     range.EndTime =
         TimeTextToMs(InputBox(QStringLiteral("End Time"), QStringLiteral("Enter End of Time Range to display"), zero)) *
         divisor;
-    range.Description = InputBox(QStringLiteral("Description"), QStringLiteral("Enter description of time range."),
-                                 range.Description);
+    range.Description =
+        InputBox(QStringLiteral("Description"), QStringLiteral("Enter description of time range."), range.Description);
     if (const auto colour = PickColour(ColourToQColor(range.Color), this))
         range.Color = QColorToColour(*colour);
     if (range.EndTime < range.StartTime)
@@ -532,6 +539,9 @@ void InstallLinearMap(TfrmMain& main)
         services.Model = &owner->Model();
         services.PitStopTime = [owner] { return owner ? owner->Settings().PitStopTime : 0; };
         services.FuelFlowRate = [owner] { return owner ? owner->Settings().FuelFlowRate : 0.0; };
+        services.holdModel = [owner]() -> std::shared_ptr<void> {
+            return owner ? owner->Display().HoldModel() : nullptr;
+        };
         services.TrackMapMarkers = [owner]() -> const MarkerSettings* {
             const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
             return map ? &map->Markers : nullptr;

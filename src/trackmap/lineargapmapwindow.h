@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 
 class IniFile;
 class QLabel;
@@ -31,6 +32,8 @@ struct LinearMapServices
     std::function<const MarkerSettings*()> TrackMapMarkers;
     // Sets the program-wide team-car colour (the main track map's).
     std::function<void(uint32_t colour)> SetTeamCarColor;
+    // Holds the live model against the decoding worker for one drawing (unset: nothing to hold).
+    std::function<std::shared_ptr<void>()> holdModel;
     AnalysisFrameServices Frame;
 };
 
@@ -91,7 +94,7 @@ private:
     QTimer* tmrRefreshDisplay_ = nullptr;
     QImage bmpBuffer_;
     int redraws_ = 0;
-    bool applying_ = false; // inside ApplyOptions (its show of a restyled window)
+    bool applying_ = false;  // inside ApplyOptions (its show of a restyled window)
     double customScale_ = 0; // seconds
 };
 

@@ -1,5 +1,6 @@
 #include "trackmap/maplegendwindow.h"
 
+#include "app/core/displayloop.h"
 #include "app/mainwindow.h"
 #include "app/windowset.h"
 #include "model/racemodel.h"
@@ -141,7 +142,10 @@ void TfrmLegend::UpdateDisplay()
     measures.TextHeight = metrics.height();
     measures.TextWidth = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
     const QSize client = imgLegend_->size().expandedTo(QSize(1, 1));
-    layout_ = BuildLegend(source->Values, *services_.Model, measures, client.height());
+    {
+        const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+        layout_ = BuildLegend(source->Values, *services_.Model, measures, client.height());
+    }
     if (bitmap_.size() != client)
         bitmap_ = QImage(client, QImage::Format_ARGB32_Premultiplied);
     QString caption = windowTitle();
@@ -183,44 +187,50 @@ void InstallMapLegend(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
     auto made = std::make_shared<QList<QPointer<TfrmLegend>>>();
-    WindowSet::SetFactory(QStringLiteral("TfrmLegend"), [owner, made](const StartupWindowEntry& entry, QWidget* parent) {
-        if (!owner)
-            return MadeWindow{};
-        LegendServices services;
-        services.Model = &owner->Model();
-        services.MainMap = [owner]() -> std::optional<LegendSource> {
-            const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
-            if (!map)
-                return std::nullopt;
-            LegendSource source;
-            LegendMapValues& values = source.Values;
-            const MapOptions& options = map->Options;
-            values.BGColor = uint32_t(options.BGColor);
-            values.FontColour = 0;
-            if (!options.CarFont.Family.isEmpty()) {
-                source.CarFont = map->CarFont;
-                values.FontColour = uint32_t(options.CarFont.Color);
-            }
-            values.LeaderColor = uint32_t(options.LeaderColor);
-            values.SlowColor = uint32_t(options.SlowColor);
-            values.TrackColor = uint32_t(options.TrackColor);
-            values.LabelColor = uint32_t(options.LabelColor);
-            values.TrackWidth = options.TrackWidth;
-            values.DefaultCarColor = uint32_t(owner->Model().DefaultCarColor);
-            values.PitColor = uint32_t(owner->Model().TrackMap.PitColor);
-            values.HighlightLeaderInPQ = map->Checked(QStringLiteral("mnuHighlightLeaderinPQ"));
-            values.HidePitCars = map->Checked(QStringLiteral("mnuHidePitCars"));
-            values.TrackFlag = map->Checked(QStringLiteral("mnuTrackFlag"));
-            return source;
-        };
-        services.SettingsToRead = [] { return ProgramSettingsToRead(); };
-        services.SettingsToWrite = [] { return SettingsPath.isEmpty() ? QString() : SettingsFile(QStringLiteral(".ini")); };
-        auto* legend = new TfrmLegend(std::move(services), parent);
-        legend->setObjectName(entry.ObjectName);
-        legend->setWindowTitle(entry.Caption);
-        made->append(legend);
-        return MadeWindow{legend, legend};
-    });
+    WindowSet::SetFactory(QStringLiteral("TfrmLegend"),
+                          [owner, made](const StartupWindowEntry& entry, QWidget* parent) {
+                              if (!owner)
+                                  return MadeWindow{};
+                              LegendServices services;
+                              services.Model = &owner->Model();
+                              services.holdModel = [owner]() -> std::shared_ptr<void> {
+                                  return owner ? owner->Display().HoldModel() : nullptr;
+                              };
+                              services.MainMap = [owner]() -> std::optional<LegendSource> {
+                                  const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
+                                  if (!map)
+                                      return std::nullopt;
+                                  LegendSource source;
+                                  LegendMapValues& values = source.Values;
+                                  const MapOptions& options = map->Options;
+                                  values.BGColor = uint32_t(options.BGColor);
+                                  values.FontColour = 0;
+                                  if (!options.CarFont.Family.isEmpty()) {
+                                      source.CarFont = map->CarFont;
+                                      values.FontColour = uint32_t(options.CarFont.Color);
+                                  }
+                                  values.LeaderColor = uint32_t(options.LeaderColor);
+                                  values.SlowColor = uint32_t(options.SlowColor);
+                                  values.TrackColor = uint32_t(options.TrackColor);
+                                  values.LabelColor = uint32_t(options.LabelColor);
+                                  values.TrackWidth = options.TrackWidth;
+                                  values.DefaultCarColor = uint32_t(owner->Model().DefaultCarColor);
+                                  values.PitColor = uint32_t(owner->Model().TrackMap.PitColor);
+                                  values.HighlightLeaderInPQ = map->Checked(QStringLiteral("mnuHighlightLeaderinPQ"));
+                                  values.HidePitCars = map->Checked(QStringLiteral("mnuHidePitCars"));
+                                  values.TrackFlag = map->Checked(QStringLiteral("mnuTrackFlag"));
+                                  return source;
+                              };
+                              services.SettingsToRead = [] { return ProgramSettingsToRead(); };
+                              services.SettingsToWrite = [] {
+                                  return SettingsPath.isEmpty() ? QString() : SettingsFile(QStringLiteral(".ini"));
+                              };
+                              auto* legend = new TfrmLegend(std::move(services), parent);
+                              legend->setObjectName(entry.ObjectName);
+                              legend->setWindowTitle(entry.Caption);
+                              made->append(legend);
+                              return MadeWindow{legend, legend};
+                          });
     std::function<void()> previous = main.steps.keepSettingsFile;
     main.steps.keepSettingsFile = [previous, made] {
         if (previous)

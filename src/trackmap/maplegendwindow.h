@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -35,6 +36,8 @@ struct LegendServices
     RaceModel* Model = nullptr;
     // The main map's values; none while there is no main map.
     std::function<std::optional<LegendSource>()> MainMap;
+    // Holds the live model against the decoding worker for one redraw (unset: nothing to hold).
+    std::function<std::shared_ptr<void>()> holdModel;
     // The program settings file to read at creation and to write at destruction (unset: none).
     std::function<QString()> SettingsToRead;
     std::function<QString()> SettingsToWrite;

@@ -9,10 +9,14 @@
 
 #include <QList>
 #include <QPoint>
+#include <QSize>
+#include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+class RaceModel;
 struct TSectionData;
 
 struct MapTransform
@@ -58,3 +62,41 @@ void LayoutMap(MapTransform& transform, const TrackMapState& state, const MapLay
 std::optional<QPoint> DefaultLabelPosition(const TSectionData& section, double trackLengthMiles,
                                            const QList<QPoint>& trackScreenPoints, int textWidth, int textHeight,
                                            bool speedTrap);
+
+// What the section and speed-trap labels of a map window other than the main map show.
+struct SectionLabelOptions
+{
+    bool StandardSections = true;       // "Standard"
+    bool CustomSections = false;        // "Custom"
+    bool IntermediateSections = false;  // "Intermediate"
+    bool HideSpeedTraps = false;        // "Hide Speed Traps"
+    bool AlternateSectionNames = false; // the program's "Use Alternate Section Names"
+    bool Visible = false;               // the display type is not Default, or "Sections" is checked
+    uint32_t LabelColor = 0xFF0000;
+    uint32_t FontColor = 0; // the map font's own colour, the start of the contrast rule
+};
+
+// One label control: the section it belongs to (its tag), its text, place and colours.
+struct SectionLabelPlacement
+{
+    int Section = -1; // index in the track's sections
+    QString Text;
+    QPoint TopLeft;
+    uint32_t Colour = 0; // background
+    uint32_t TextColour = 0;
+    bool SpeedTrap = false;
+    bool Visible = false;
+};
+
+// The labels of a map window other than the main map: every section of a checked family ("S"
+// Standard, "C" Custom, "I" Intermediate) in track order, then, unless speed traps are hidden,
+// every speed trap whose name does not begin with "P", each found by name among the sections. The
+// text is the section's alias when alternate names are on and it has one, else its name; a
+// section's label is on LabelColor in the contrasting text colour, a speed trap's white on purple.
+// A label stands at its section's stored place (X and Y both non-zero) or at its default place
+// (DefaultLabelPosition), which is then stored in the section, so that it is saved with the track
+// definition. `textSize` measures a text in the map font.
+QList<SectionLabelPlacement> PlaceSectionLabels(RaceModel& model, const MapTransform& transform,
+                                                const QList<QPoint>& trackScreenPoints,
+                                                const SectionLabelOptions& options,
+                                                const std::function<QSize(const QString&)>& textSize);

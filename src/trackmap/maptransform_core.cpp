@@ -1,8 +1,12 @@
 #include "trackmap/maptransform.h"
 
+#include "model/racemodel.h"
+#include "model/tracklookups.h"
 #include "model/trackrecords.h"
+#include "shared/colours.h"
 #include "shared/pointrotation.h"
 #include "shared/rounding.h"
+#include "trackmap/comparemap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,4 +134,55 @@ std::optional<QPoint> DefaultLabelPosition(const TSectionData& section, double t
     const int left = point.x() - textWidth / 2;
     const int top = speedTrap ? point.y() : point.y() - textHeight / 2;
     return QPoint(left, top);
+}
+
+QList<SectionLabelPlacement> PlaceSectionLabels(RaceModel& model, const MapTransform& transform,
+                                                const QList<QPoint>& trackScreenPoints,
+                                                const SectionLabelOptions& options,
+                                                const std::function<QSize(const QString&)>& textSize)
+{
+    QList<SectionLabelPlacement> labels;
+    TTrackData& track = model.TrackModel;
+    const auto place = [&](const QString& name, bool trap) {
+        const int index = FindSection(model, name);
+        if (index < 0 || index >= track.Sections.size())
+            return;
+        TSectionData& section = track.Sections[index];
+        SectionLabelPlacement label;
+        label.Section = index;
+        label.SpeedTrap = trap;
+        label.Text = options.AlternateSectionNames && !section.Alias.isEmpty() ? section.Alias : section.Name;
+        label.Colour = trap ? kMapPurple : options.LabelColor;
+        label.TextColour = trap ? 0xFFFFFF : ContrastColour(options.LabelColor, options.FontColor);
+        label.Visible = options.Visible;
+        if (section.X != 0 && section.Y != 0) {
+            label.TopLeft = transform.MapPointToScreen(QPoint(section.X, section.Y));
+        } else {
+            const QSize size = textSize(label.Text);
+            const std::optional<QPoint> at =
+                DefaultLabelPosition(section, track.TrackLength, trackScreenPoints, size.width(), size.height(), trap);
+            if (!at)
+                return;
+            label.TopLeft = *at;
+            if (const std::optional<QPoint> stored = transform.ScreenToMap(*at)) {
+                section.X = stored->x();
+                section.Y = stored->y();
+            }
+        }
+        labels.append(label);
+    };
+    // Copies: a stored place changes the section while the loop walks the list.
+    const QList<TSectionData> sections = track.Sections;
+    for (const TSectionData& section : sections)
+        if ((options.StandardSections && SectionKindHas(section, u'S')) ||
+            (options.CustomSections && SectionKindHas(section, u'C')) ||
+            (options.IntermediateSections && SectionKindHas(section, u'I')))
+            place(section.Name, false);
+    if (!options.HideSpeedTraps) {
+        const QList<TSectionData> traps = track.SpeedTraps;
+        for (const TSectionData& trap : traps)
+            if (!trap.Name.startsWith(QLatin1Char('P')))
+                place(trap.Name, true);
+    }
+    return labels;
 }

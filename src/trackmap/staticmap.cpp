@@ -1,8 +1,8 @@
 #include "trackmap/staticmap.h"
 
+#include "model/competitorregistry.h"
 #include "model/deltas.h"
 #include "model/racemodel.h"
-#include "model/competitorregistry.h"
 #include "model/sectionranks.h"
 #include "model/tracklookups.h"
 #include "shared/colours.h"
@@ -10,8 +10,8 @@
 #include "shared/pointrotation.h"
 #include "shared/rounding.h"
 #include "trackmap/mappainter.h"
-#include "trackmap/summaryoverlay.h"
 #include "trackmap/maptransform.h"
+#include "trackmap/summaryoverlay.h"
 #include "ui/uicolours.h"
 
 #include <algorithm>
@@ -125,10 +125,9 @@ struct MapDrawing
         if (pit().isEmpty())
             return;
         const TrackPointList& points = model().TrackMap.PitPoints;
-        const QList<QPoint> list =
-            !printed && !settings.CircleTrack && !points.isEmpty() && points.front().OutlinePoint
-                ? OutlinePoints(points)
-                : Thinned(pit(), settings.SmoothFactor, true);
+        const QList<QPoint> list = !printed && !settings.CircleTrack && !points.isEmpty() && points.front().OutlinePoint
+                                       ? OutlinePoints(points)
+                                       : Thinned(pit(), settings.SmoothFactor, true);
         Stroke(list, printed ? std::max(settings.TrackWidth / 2, 3) : settings.TrackWidth / 2,
                PitLaneColour(model().ViewSession.PitState, settings.Colours));
     }
@@ -172,8 +171,9 @@ struct MapDrawing
         const QString text = settings.AlternateSectionNames ? found.Alias : section.Name;
         const QSize size = painter.TextSize(text, settings.MapFont);
         const QPoint at(track()[mid].x() - size.width() / 2 + offsetX, track()[mid].y() - size.height() + offsetY);
+        // The default map's boxes are opaque (only the compare map's and the overlays' are not).
         const uint32_t labelColour = settings.Colours.LabelColor;
-        painter.Box(QRect(at, size), labelColour);
+        painter.Fill(QRect(at, size), labelColour);
         painter.Text(at, text, settings.MapFont, ContrastColour(labelColour, settings.MapFontColor));
     }
 
@@ -199,7 +199,7 @@ struct MapDrawing
         Stroke(list, OutlineWidth(),
                OutlineColour(session.TrackStatus, session.LastFlag, settings.TrackFlag, settings.Colours));
 
-        if (settings.SectionLabels) {
+        if (settings.SectionLabels && (printed || !settings.LabelsAsControls)) {
             const TTrackData& trackData = model().TrackModel;
             if (!settings.HideSpeedTraps)
                 for (const TSectionData& trap : trackData.SpeedTraps)
@@ -278,8 +278,8 @@ struct MapDrawing
     // One label box of the compare map: the control of section `index` is made at its stored
     // place (or at `defaultAt`, which is then stored), kept inside the map, and the box with its
     // two lines and its connector to `anchor` is painted at the control's place.
-    void CompareLabel(int index, const QString& name, const CompareLabelText& text, uint32_t colour,
-                      QPoint defaultAt, std::optional<QPoint> anchor, bool trap)
+    void CompareLabel(int index, const QString& name, const CompareLabelText& text, uint32_t colour, QPoint defaultAt,
+                      std::optional<QPoint> anchor, bool trap)
     {
         MapLabelControls* controls = sources.Labels;
         const QFont& font = settings.MapFont;
@@ -287,7 +287,8 @@ struct MapDrawing
         const QPoint at = PlaceLabel(index, defaultAt, colour);
         const int secondWidth = painter.TextSize(text.Second, font).width();
         // On paper a speed trap's box holds only its second line.
-        const int w2 = printed && trap ? secondWidth : std::max(painter.TextSize(text.First, font).width(), secondWidth);
+        const int w2 =
+            printed && trap ? secondWidth : std::max(painter.TextSize(text.First, font).width(), secondWidth);
         const int h = painter.TextSize(name, font).height();
         const int w = area.width();
         const int hh = area.height();
@@ -299,10 +300,10 @@ struct MapDrawing
         }
         const QPoint kept = KeepLabelInside(at, w2, h, w, hh);
         if (controls)
-            controls->Update(index,
-                             {text.Second.isEmpty() ? text.First : text.First + QLatin1Char('\n') + text.Second,
-                              colour, textColour},
-                             kept);
+            controls->Update(
+                index,
+                {text.Second.isEmpty() ? text.First : text.First + QLatin1Char('\n') + text.Second, colour, textColour},
+                kept);
         const auto limit = [](int value, int size) { return std::max(std::min(value, size - 2), 0); };
         const QPoint corner(limit(kept.x(), w), limit(kept.y(), hh));
         const QPoint far(limit(corner.x() + w2, w), limit(corner.y() + 2 * h, hh));
@@ -332,7 +333,8 @@ struct MapDrawing
         }
         try {
             if (anchor)
-                painter.Line(corner, QPoint(limit(anchor->x(), w), limit(anchor->y(), hh)), settings.Colours.LabelColor);
+                painter.Line(corner, QPoint(limit(anchor->x(), w), limit(anchor->y(), hh)),
+                             settings.Colours.LabelColor);
         } catch (const std::exception&) {
             failed();
         }
@@ -518,9 +520,8 @@ struct MapDrawing
             const QString text = settings.AlternateSectionNames ? section.Alias : section.Name;
             const QSize size = painter.TextSize(section.Name, font);
             const QPoint p = TrackPoint(span.Mid);
-            const QPoint at =
-                SummaryLabel(int(i), text, QPoint(p.x() - size.width() / 2, p.y() - size.height()), colour,
-                             ContrastColour(colour, settings.MapFontColor));
+            const QPoint at = SummaryLabel(int(i), text, QPoint(p.x() - size.width() / 2, p.y() - size.height()),
+                                           colour, ContrastColour(colour, settings.MapFontColor));
             if (span.End > 0)
                 painter.Line(at, p, settings.Colours.LabelColor);
             labelled.push_back({int(i), at, false});
@@ -925,8 +926,8 @@ void StaticMapLayer::DrawTrackMap(const StaticMapSources& sources, const StaticM
 
     bool copy = false;
     {
-        MapDrawing drawing{sources,          settings, *this,   target->size(), MapPainter(*target),
-                           offsetX,          offsetY,  width,   height};
+        MapDrawing drawing{sources, settings, *this, target->size(), MapPainter(*target),
+                           offsetX, offsetY,  width, height};
         if (!BackgroundBitmap.isNull())
             drawing.painter.Picture(QPoint((target->width() - BackgroundBitmap.width()) / 2,
                                            (target->height() - BackgroundBitmap.height()) / 2),

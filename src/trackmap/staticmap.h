@@ -12,9 +12,9 @@
 #include "trackmap/trackdefinitionfile.h"
 
 #include <QFont>
-#include <QPainter>
 #include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -57,6 +57,7 @@ struct StaticMapSettings
     bool CircleTrack = false;
     bool TrackFlag = false; // "Track Color=Flag"
     bool SectionLabels = false;
+    bool LabelsAsControls = false; // the section labels are controls over the map: none drawn on screen
     bool HideSpeedTraps = false;
     bool StandardSections = true;
     bool CustomSections = false;
@@ -70,8 +71,8 @@ struct StaticMapSettings
     bool Docked = false;                // the window sits in a parent
     CompareLapChoice Compare1;
     CompareLapChoice Compare2;
-    CompareMapOptions Compare; // the compare map's labels and loss colours
-    OverlayOptions Overlay;    // the overlays' menu items
+    CompareMapOptions Compare;       // the compare map's labels and loss colours
+    OverlayOptions Overlay;          // the overlays' menu items
     uint32_t LeaderColor = 0x00FF00; // the title rows of the summary tables
 };
 

@@ -7,7 +7,9 @@
 //
 // Reading fills the track model when the feed has not defined the track yet or when the file
 // defines it itself ([Track] CustomDefined=1); otherwise it only offers the file's supplied
-// layout message ([Track] TrackDefinition) to the decoder, after asking. Writing keeps every key
+// layout message ([Track] TrackDefinition) to the decoder, after asking. Only a track ("$T") or
+// timeline ("$U") message, framed as the decoder frames a line, is offered; any other line is
+// refused with a message that shows it. Writing keeps every key
 // it does not write.
 //
 // Sections and timing lines each have an ini section named after them. A name that an ini file
@@ -95,6 +97,10 @@ public:
 
     // Whether a section or timing-line name can have its own ini section in the file.
     static bool IsWritableName(const QString& name);
+
+    // Whether a supplied [Track] TrackDefinition is one track ("$T") or timeline ("$U") message as
+    // the decoder frames a received line: nothing before its "$", nothing after it.
+    static bool IsSuppliedLayoutMessage(const QString& line);
 
 private:
     Services services_;

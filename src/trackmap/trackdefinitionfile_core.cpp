@@ -1,5 +1,6 @@
 #include "trackmap/trackdefinitionfile.h"
 
+#include "feed/feedbuffer.h"
 #include "model/customsections.h"
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
@@ -22,6 +23,14 @@ const QString kTimeLines = QStringLiteral("TimeLines");
 const QString kCustomLabels = QStringLiteral("CustomLabels");
 
 constexpr std::chrono::milliseconds kSuppliedQuestionTime{5000};
+
+// The most of a refused line a message shows.
+constexpr qsizetype kShownLineChars = 200;
+
+QString ShownLine(const QString& line)
+{
+    return line.size() > kShownLineChars ? line.left(kShownLineChars) + QStringLiteral("...") : line;
+}
 
 int CappedCount(RaceModel& model, int count, const QString& what)
 {
@@ -277,6 +286,21 @@ void WriteTrack(RaceModel& model, IniFile& ini, const MapWindowDefinition& windo
 
 } // namespace
 
+bool TrackDefinitionFile::IsSuppliedLayoutMessage(const QString& line)
+{
+    // Feed text is Latin-1: a character beyond it would change on the way to the decoder.
+    const QByteArray bytes = line.toLatin1();
+    if (QString::fromLatin1(bytes) != line)
+        return false;
+    // Framed as the decoder frames a received line: the whole text must be the one message.
+    FeedBuffer buffer;
+    buffer.Append(bytes + QByteArrayLiteral("\r\n"));
+    const std::string_view message = GetNextMessage(buffer);
+    const QByteArray trimmed = bytes.trimmed();
+    return buffer.IsEmpty() && message.size() > 7 && message == std::string_view(trimmed.constData(), trimmed.size()) &&
+           message[0] == '$' && (message[1] == 'T' || message[1] == 'U');
+}
+
 QString TrackDefinitionFile::SetSFCaption(const TTrackData& track)
 {
     return QStringLiteral("Set SF (") + track.SFLine + QLatin1Char('/') + track.PitSFLine + QLatin1Char(')');
@@ -294,6 +318,7 @@ void TrackDefinitionFile::Load(MapWindowDefinition& window, bool mainMap, const 
 {
     RaceModel& model = *services_.Model;
     QString supplied;
+    QString refused;          // a supplied line that is no layout message
     bool feedDefined = false; // the feed has defined the sections and the file is not custom-defined
     bool injected = false;    // the supplied definition went to the decoder
     std::optional<IniFile> read;
@@ -324,6 +349,10 @@ void TrackDefinitionFile::Load(MapWindowDefinition& window, bool mainMap, const 
             supplied = ini.ReadString(kTrack, QStringLiteral("TrackDefinition"), QString());
             if (supplied == model.TrackMap.LastSuppliedTrackDefinition || !services_.InjectFeedLine)
                 supplied.clear();
+            if (!supplied.isEmpty() && !IsSuppliedLayoutMessage(supplied)) {
+                refused = supplied;
+                supplied.clear();
+            }
         }
         if (window.MapScale <= 0 || window.AutoResize)
             window.MapScale = ini.ReadFloat(kTrack, QStringLiteral("Scale"), window.MapScale);
@@ -331,6 +360,13 @@ void TrackDefinitionFile::Load(MapWindowDefinition& window, bool mainMap, const 
         window.MapOffsetY = ini.ReadInteger(kTrack, QStringLiteral("Y"), window.MapOffsetY);
     }
 
+    if (!refused.isEmpty() && services_.Prompts) {
+        ShowPromptMessage(*services_.Prompts,
+                          QStringLiteral("The track definition file's [Track] TrackDefinition is not a track ($T) or "
+                                         "timeline ($U) message and is not used:\n") +
+                              ShownLine(refused),
+                          PromptMessageKind::Warning);
+    }
     if (!supplied.isEmpty()) {
         // Asked first: only Yes gives the layout to the decoder.
         const PromptAnswer answer =

@@ -507,7 +507,12 @@ void TfrmCarTracker::LoadMap()
         }
     }
     RefreshPaused = true;
-    bool loaded = LoadTrackMapFile(chosen) || LoadTrackMapFile(chosen);
+    // Only the main map reads map files (an archive is extracted there); any other window then
+    // takes the lists it filled, under the name of the map file it read.
+    TfrmCarTracker* primary = IsMainMap() ? this : services_.PrimaryMap ? services_.PrimaryMap() : nullptr;
+    bool loaded = primary && (primary->LoadTrackMapFile(chosen) || primary->LoadTrackMapFile(chosen));
+    if (loaded && primary != this)
+        loaded = LoadTrackMapFile(primary->MapFile());
     if (loaded) {
         IniFile ini(SettingsFile(QStringLiteral(".ini")));
         ini.WriteString(MapKey::Section, MapKey::FileName, QFileInfo(MapFile()).fileName());
@@ -515,9 +520,6 @@ void TfrmCarTracker::LoadMap()
         ini.UpdateFile();
         if (services_.Settings)
             services_.Settings->TrackMapFileName = MapFile();
-        if (!IsMainMap() && services_.PrimaryMap)
-            if (TfrmCarTracker* primary = services_.PrimaryMap())
-                loaded = primary->LoadTrackMapFile(MapFile()) || primary->LoadTrackMapFile(MapFile());
     }
     Layer.StaticMapDirty = true;
     RefreshPaused = false;
@@ -606,7 +608,7 @@ void TfrmCarTracker::SetSF()
         track.PitSFLine = pit;
     }
     if (QAction* item = MenuItem(QStringLiteral("mnuSetSF")))
-        item->setText(QStringLiteral("Set SF (") + sf + QLatin1Char('/') + pit + QLatin1Char(')'));
+        item->setText(TrackDefinitionFile::SetSFCaption(track));
     SaveTrackDefinition();
     std::unique_lock<std::mutex> lock;
     if (services_.Lock)

@@ -50,14 +50,21 @@ std::string_view View(const QByteArray& bytes)
     return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// The name a map archive entry is extracted under: its file name without the folders it stands
+// in (an archive made by zipping a folder holds "Track/Track.csv"); empty for a name that leaves
+// the archive (absolute, or ".." above its top).
+QString PlainEntryName(const QString& entryName)
+{
+    const QString safe = SafeArchiveEntryPath(entryName);
+    return safe.isEmpty() ? QString() : safe.section(QLatin1Char('/'), -1);
+}
+
 // Why a map archive entry cannot be extracted into the maps folder; empty when it can.
 QString EntryRefusal(const ZipReader::Entry& entry, const QString& target)
 {
-    const QString safe = SafeArchiveEntryPath(entry.Name);
     if (entry.Directory)
         return QStringLiteral("it is a folder");
-    if (safe.isEmpty() || safe.contains(QLatin1Char('/')) || entry.Name.contains(QLatin1Char('/')) ||
-        entry.Name.contains(QLatin1Char('\\')))
+    if (PlainEntryName(entry.Name).isEmpty())
         return QStringLiteral("its name is not a plain file name");
     if (!entry.Size || *entry.Size > uint64_t(MapPointFileMaxBytes))
         return QStringLiteral("it is larger than %1 MiB").arg(MapPointFileMaxBytes >> 20);
@@ -87,7 +94,8 @@ QString ExtractMapArchive(const TrackMapLoadContext& context, const QString& zip
         ShowError(context, QStringLiteral("No mapfile in archive. Please select another file."));
         return {};
     }
-    // The names go by the base name of the outline (an archive may offer the pit-lane file first).
+    // The names go by the base name of the outline (an archive may offer the pit-lane file first),
+    // in the folder of the archive the outline stands in.
     const QString outlineName = OutlineFileName(first->Name);
     const QString stem = outlineName.left(outlineName.size() - 4);
     std::vector<const ZipReader::Entry*> wanted{first};
@@ -97,8 +105,11 @@ QString ExtractMapArchive(const TrackMapLoadContext& context, const QString& zip
             wanted.push_back(entry);
     }
     const QDir folder(context.MapsFolder);
+    const auto target = [&folder](const ZipReader::Entry& entry) {
+        return folder.filePath(PlainEntryName(entry.Name));
+    };
     for (const ZipReader::Entry* entry : wanted) {
-        const QString refusal = EntryRefusal(*entry, folder.filePath(entry->Name));
+        const QString refusal = EntryRefusal(*entry, target(*entry));
         if (!refusal.isEmpty()) {
             ShowError(context, QStringLiteral("The map archive %1 holds the entry \"%2\", which is not extracted: %3.")
                                    .arg(QDir::toNativeSeparators(zipPath), entry->Name, refusal));
@@ -106,13 +117,13 @@ QString ExtractMapArchive(const TrackMapLoadContext& context, const QString& zip
         }
     }
     for (const ZipReader::Entry* entry : wanted) {
-        const QString failure = zip.ExtractTo(*entry, folder.filePath(entry->Name), uint64_t(MapPointFileMaxBytes));
+        const QString failure = zip.ExtractTo(*entry, target(*entry), uint64_t(MapPointFileMaxBytes));
         if (!failure.isEmpty()) {
             ShowError(context, kLoadError + QLatin1Char('\n') + entry->Name + QStringLiteral(": ") + failure);
             return {};
         }
     }
-    return folder.filePath(first->Name);
+    return target(*first);
 }
 
 // The track's section distances after a new map: the lines' distances when the sections are the

@@ -16,6 +16,7 @@
 #include "grids/resultsgridpart.h"
 #include "model/racemodel.h"
 #include "model/trackorder.h"
+#include "reports/live/customwindow.h"
 #include "shared/apppaths.h"
 #include "shared/colours.h"
 #include "shared/inifile.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -276,8 +278,9 @@ void TfrmCarTracker::BuildMenu()
         FormResize();
     });
     connect(MenuItem(QStringLiteral("mnuCircleTrack")), &QAction::triggered, this, [this] {
-        if (Checked(QStringLiteral("mnuCircleTrack")) && SetCircleTrack(LoadContext(false)))
-            PlaceMapLabels();
+        // The circle's lists (its labels placed afresh, when it is shown), then the layout.
+        if (Checked(QStringLiteral("mnuCircleTrack")))
+            SetCircleTrack(LoadContext(false));
         FormResize();
     });
     connect(MenuItem(QStringLiteral("mnuCounterClockwise")), &QAction::triggered, this, [this] { FormResize(); });
@@ -402,7 +405,9 @@ void TfrmCarTracker::ReadMenu()
     StaticSettings.Telemetry = CheckedTelemetry(*this);
     StaticSettings.CircleTrack = on("mnuCircleTrack");
     StaticSettings.TrackFlag = on("mnuTrackFlag");
-    StaticSettings.SectionLabels = !IsMainMap() && on("mnuSectionLabels");
+    StaticSettings.SectionLabels = on("mnuSectionLabels");
+    // Windows other than the main map show these labels as controls of their own.
+    StaticSettings.LabelsAsControls = !IsMainMap();
     StaticSettings.HideSpeedTraps = on("mnuHideSpeedTraps");
     StaticSettings.StandardSections = on("mnuStandardSections");
     StaticSettings.IntermediateSections = on("mnuIntermediateSections");
@@ -519,7 +524,10 @@ void TfrmCarTracker::DisplayTimerTimer()
 
 void TfrmCarTracker::refreshmap()
 {
+    // The whole refresh holds the live model against a decoding worker, once: its steps take no
+    // lock of their own meanwhile.
     const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+    const ModelHeld held(modelHeld_, hold != nullptr);
     RaceModel& model = Model();
     if (RefreshPaused) {
         if ((Now() - RefreshPausedAt) * kMillisecondsPerDay < kResizePauseMs)
@@ -561,8 +569,10 @@ void TfrmCarTracker::refreshmap()
     const bool hideAll = Checked(QStringLiteral("mnuHideAllCars"));
     if (!hideAll && model.PitLaneOrder.size() > 1 && !Positions.HidePitCars) {
         try {
-            if (Positions.PitEntryOrder && services_.Lock) {
-                std::lock_guard lock(*services_.Lock);
+            if (Positions.PitEntryOrder) {
+                std::unique_lock<std::mutex> lock;
+                if (std::mutex* writeLock = WriteLock())
+                    lock = std::unique_lock(*writeLock);
                 ComputeTrackOrder(model, true);
             }
             MoveCars(model.PitLaneOrder);
@@ -591,7 +601,7 @@ StaticMapSources TfrmCarTracker::DrawingSources(const MapTransform& transform, c
 {
     StaticMapSources sources;
     sources.Model = services_.Model;
-    sources.Lock = services_.Lock;
+    sources.Lock = WriteLock();
     sources.Transform = &transform;
     sources.TrackScreenPoints = &track;
     sources.PitScreenPoints = &pit;
@@ -616,7 +626,7 @@ void TfrmCarTracker::MoveCars(const TArrayOfScoreboard& order)
     const QFontMetricsF metrics(CarFont);
     CarPositionPass pass;
     pass.Model = &Model();
-    pass.Lock = services_.Lock;
+    pass.Lock = WriteLock();
     pass.Options = Positions;
     pass.TrackScreenPoints = int(TrackScreenPoints.size());
     pass.PitScreenPoints = int(PitScreenPoints.size());
@@ -652,7 +662,7 @@ void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
         TCompetitorInfo& car = cars[index];
         QString caption;
         try {
-            DrawCar(bmpBuffer, frame, Markers, EdgeWidth, CarFont, car, markerSlot_, services_.Lock, caption);
+            DrawCar(bmpBuffer, frame, Markers, EdgeWidth, CarFont, car, markerSlot_, WriteLock(), caption);
         } catch (...) {
             caption = QStringLiteral("Error DrawCar ") + car.Number;
         }
@@ -662,8 +672,8 @@ void TfrmCarTracker::DrawCarList(const TArrayOfScoreboard& order)
     if (!Checked(QStringLiteral("mnuDisplayPostPitCar")))
         return;
     if (plan.TeamCar >= 0 && services_.Settings)
-        DrawProjectedCar(PostPitCars::TeamMarker(services_.Settings->PitStopTime, services_.Settings->PitStopRange,
-                                                 Options));
+        DrawProjectedCar(
+            PostPitCars::TeamMarker(services_.Settings->PitStopTime, services_.Settings->PitStopRange, Options));
     if (services_.PostPit)
         if (const std::optional<PostPitMarker> second = services_.PostPit->SecondMarker(model))
             DrawProjectedCar(*second);
@@ -703,7 +713,10 @@ void TfrmCarTracker::UpdateCarsInPit()
 {
     if (!isVisible() || Model().RestoreInProgress)
         return;
-    txtCarsInPit->setText(CarsInPitText(Model()));
+    {
+        const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
+        txtCarsInPit->setText(CarsInPitText(Model()));
+    }
     txtCarsInPit->raise();
     const QAction* displayType = MenuItem(QStringLiteral("mnuDisplayType"));
     const QString announcement = services_.MainAnnouncement ? services_.MainAnnouncement() : QString();
@@ -735,20 +748,12 @@ void TfrmCarTracker::FormResize()
     QLabel* image = imgTrack();
     if (!image || !services_.Model)
         return;
-    const MapLayoutOptions options = LayoutOptions();
-    {
-        std::unique_lock<std::mutex> lock;
-        if (services_.Lock)
-            lock = std::unique_lock(*services_.Lock);
-        LayoutMap(Transform, Model().TrackMap, options, image->width(), image->height(), TrackScreenPoints,
-                  PitScreenPoints);
-    }
+    PlaceMapLabels();
     bmpBuffer = NewMapFrame(image->size(), StaticSettings.Colours.BGColor);
     Layer.StaticMapDirty = true;
     RestyleStatusBars();
     RefreshPaused = true;
     RefreshPausedAt = Now();
-    PlaceMapLabels();
     if (!IsAnalysisMap() && !timerHeld_ && !DisplayTimer->isActive())
         DisplayTimer->start(RefreshInterval);
 }
@@ -758,11 +763,22 @@ void TfrmCarTracker::PlaceMapLabels()
     DiscardLabels(SectionLabels);
     DiscardLabels(CustomLabelControls);
     QLabel* image = imgTrack();
-    if (!image || !services_.Model || TrackScreenPoints.isEmpty())
+    if (!image || !services_.Model)
         return;
-    const RaceModel& model = Model();
+    RaceModel& model = Model();
+    std::unique_lock<std::mutex> lock;
+    if (services_.Lock)
+        lock = std::unique_lock(*services_.Lock);
+    // The map laid out for the image's size first: the labels stand on its screen points.
+    LayoutMap(Transform, model.TrackMap, LayoutOptions(), image->width(), image->height(), TrackScreenPoints,
+              PitScreenPoints);
+    Layer.StaticMapDirty = true;
+    if (TrackScreenPoints.isEmpty())
+        return;
     if (IsMainMap()) {
+        lock = {};
         // The custom labels, centred on their map point (not placed yet: the map's first point).
+        // The main map draws its section and speed-trap labels into the picture.
         if (!Checked(QStringLiteral("mnuShowCustomLabels")))
             return;
         for (const TLabelLocations& label : Definition.CustomLabels) {
@@ -779,29 +795,36 @@ void TfrmCarTracker::PlaceMapLabels()
         }
         return;
     }
-    if (!Checked(QStringLiteral("mnuSectionLabels")))
-        return;
+    // Every other window shows its section and speed-trap labels as controls the user can drag.
+    SectionLabelOptions options;
+    options.StandardSections = Checked(QStringLiteral("mnuStandardSections"));
+    options.CustomSections = Checked(QStringLiteral("mnuCustomSections"));
+    options.IntermediateSections = Checked(QStringLiteral("mnuIntermediateSections"));
+    options.HideSpeedTraps = Checked(QStringLiteral("mnuHideSpeedTraps"));
+    options.AlternateSectionNames = model.UseAlternateSectionNames;
+    options.Visible = !Checked(QStringLiteral("mnuDisplayTypeDefault")) || Checked(QStringLiteral("mnuSectionLabels"));
+    options.LabelColor = StaticSettings.Colours.LabelColor;
+    options.FontColor = StaticSettings.MapFontColor;
     const QFontMetrics metrics(StaticSettings.MapFont);
-    for (qsizetype index = 0; index < model.TrackModel.Sections.size(); ++index) {
-        const TSectionData& section = model.TrackModel.Sections[index];
-        const bool trap = section.Kind == u"T";
-        if (trap && Checked(QStringLiteral("mnuHideSpeedTraps")))
-            continue;
-        const QString text = model.UseAlternateSectionNames && !section.Alias.isEmpty() ? section.Alias : section.Name;
-        const std::optional<QPoint> at =
-            section.X != 0 || section.Y != 0
-                ? std::optional<QPoint>(Transform.MapPointToScreen(QPoint(int(section.X), int(section.Y))))
-                : DefaultLabelPosition(section, model.TrackModel.TrackLength, TrackScreenPoints,
-                                       metrics.horizontalAdvance(text), metrics.height(), trap);
-        if (!at)
-            continue;
-        auto* control = new QLabel(text, image);
+    const QList<SectionLabelPlacement> labels =
+        PlaceSectionLabels(model, Transform, TrackScreenPoints, options, [&metrics](const QString& text) {
+            return QSize(metrics.horizontalAdvance(text), metrics.height());
+        });
+    lock = {};
+    for (const SectionLabelPlacement& label : labels) {
+        auto* control = new QLabel(label.Text, image);
         control->setObjectName(QStringLiteral("SectionLabel_") + QString::number(SectionLabels.size()));
         control->setFont(StaticSettings.MapFont);
+        control->setAutoFillBackground(true);
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Window, ColourToQColor(label.Colour));
+        palette.setColor(QPalette::WindowText, ColourToQColor(label.TextColour));
+        control->setPalette(palette);
         control->adjustSize();
-        control->move(*at);
-        AttachLabelHandlers(control, int(index), section.Name);
-        control->show();
+        control->move(label.TopLeft);
+        AttachLabelHandlers(control, label.Section, model.TrackModel.Sections.value(label.Section).Name);
+        control->setVisible(label.Visible);
+        control->raise();
         SectionLabels.append(control);
     }
 }
@@ -847,8 +870,11 @@ bool TfrmCarTracker::LoadTrackMapFile(const QString& fileName)
         return false;
     if (!result.FileName.isEmpty())
         mapFile_ = result.FileName;
-    if (!IsMainMap())
+    if (!IsMainMap()) {
+        // The window shows the map the main map read.
+        mapFile_ = Model().MapFileName;
         LoadTrackDefinition();
+    }
     FormResize();
     return true;
 }
@@ -860,6 +886,13 @@ void TfrmCarTracker::LoadTrackDefinition()
     Definition.AutoResize = Checked(QStringLiteral("mnuAutoresize"));
     TrackDefinitionFile({services_.Model, services_.Lock, &services_.Prompts, services_.InjectFeedLine})
         .Load(Definition, IsMainMap());
+    // The Set S/F item names the control lines in force once the file is read.
+    if (QAction* item = MenuItem(QStringLiteral("mnuSetSF"))) {
+        std::unique_lock<std::mutex> lock;
+        if (services_.Lock)
+            lock = std::unique_lock(*services_.Lock);
+        item->setText(TrackDefinitionFile::SetSFCaption(Model().TrackModel));
+    }
     if (!Definition.AutoResize && Definition.MapScale > 0) {
         Transform.MapScale = Definition.MapScale;
         Transform.MapOffsetX = Definition.MapOffsetX;
@@ -927,6 +960,28 @@ void TfrmCarTracker::DockMap()
     } else {
         show();
     }
+    // The map now draws on another image: the windows linked to it follow.
+    if (services_.MapPlaced)
+        services_.MapPlaced();
+}
+
+void TfrmCarTracker::moveEvent(QMoveEvent* event)
+{
+    AnalysisWindowFrame::moveEvent(event);
+    if (services_.MapPlaced)
+        services_.MapPlaced();
+}
+
+bool TfrmCarTracker::event(QEvent* event)
+{
+    const bool handled = AnalysisWindowFrame::event(event);
+    // Docked into a dock site or floated out of one: the linked windows follow once it is placed.
+    if (event->type() == QEvent::ParentChange && services_.MapPlaced)
+        QTimer::singleShot(0, this, [this] {
+            if (services_.MapPlaced)
+                services_.MapPlaced();
+        });
+    return handled;
 }
 
 void TfrmCarTracker::showEvent(QShowEvent* event)
@@ -946,6 +1001,11 @@ void TfrmCarTracker::showEvent(QShowEvent* event)
     LastPitState = QStringLiteral("X");
     Layer.StaticMapDirty = true;
     AnalysisWindowFrame::showEvent(event);
+    // A map the main map loaded while this window was hidden is taken up (a failure leaves the
+    // window as it was).
+    if (services_.Model && services_.PrimaryMap && services_.PrimaryMap() && !Model().MapFileName.isEmpty() &&
+        mapFile_ != Model().MapFileName)
+        LoadTrackMapFile(Model().MapFileName);
     FormResize();
 }
 
@@ -1089,6 +1149,11 @@ TrackMapWindowServices MapServices(TfrmMain& main, MapWindowKind kind)
             item->trigger();
     };
     if (kind == MapWindowKind::Main) {
+        services.MapPlaced = [owner] {
+            if (MainCommands* commands = owner ? FindMainCommands(*owner) : nullptr;
+                commands && commands->hooks.followMainMap)
+                commands->hooks.followMainMap();
+        };
         services.PanelImage = main.imgTrackmap;
         services.RestyleMainCarsInPit = [owner](const QFont& font, uint32_t pitColour) {
             if (ResultsGridPart* grid = owner ? FindResultsGrid(*owner) : nullptr)
@@ -1119,8 +1184,8 @@ public:
 
 PostPitCars& SharedPostPitCars(TfrmMain& main)
 {
-    auto* holder =
-        dynamic_cast<PostPitCarsHolder*>(main.findChild<QObject*>(QStringLiteral("PostPitCars"), Qt::FindDirectChildrenOnly));
+    auto* holder = dynamic_cast<PostPitCarsHolder*>(
+        main.findChild<QObject*>(QStringLiteral("PostPitCars"), Qt::FindDirectChildrenOnly));
     if (!holder)
         holder = new PostPitCarsHolder(&main);
     return holder->Cars;

@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 class AppSettings;
 class DockManager;
@@ -41,6 +42,7 @@ class QActionGroup;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMoveEvent;
 class QPrinter;
 class PrintCanvas;
 class QTimer;
@@ -110,6 +112,8 @@ struct TrackMapWindowServices
     std::function<void()> ShowPostPitSettings;
     // "Legend": the map legend window.
     std::function<void()> ShowLegend;
+    // Main map only: the map moved, docked or floated (the windows linked to it follow).
+    std::function<void()> MapPlaced;
 };
 
 class TfrmCarTracker : public AnalysisWindowFrame
@@ -286,8 +290,8 @@ public:
     void mnuGPSLocationClick();
 
     // --- The printed map (trackmapprint.cpp)
-    int PrintTop = 0;      // the page offset of the map while it is laid out for printing; 0 otherwise
-    QRect PrintedMapArea;  // where the last printed map stands on its page
+    int PrintTop = 0;     // the page offset of the map while it is laid out for printing; 0 otherwise
+    QRect PrintedMapArea; // where the last printed map stands on its page
     // Draws the map with its two title lines into a rectangle of the current page of `canvas`. A 0
     // argument takes its default: left and top from the print margins (they place the titles; the
     // map starts at the left and top as given, below one title line), the width and height to the
@@ -324,6 +328,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -366,6 +372,21 @@ private:
     bool HasSelectedCustomLabel() const;
     bool MapKeyDown(const QKeyEvent& key, bool act);
     TrackMapLoadContext LoadContext(bool mainMap);
+    // The lock a step that writes the model takes: none while the refresh holds the model.
+    std::mutex* WriteLock() const { return modelHeld_ ? nullptr : services_.Lock; }
+    // Marks the model held for the life of the object.
+    class ModelHeld
+    {
+    public:
+        ModelHeld(bool& flag, bool held) : flag_(flag), previous_(std::exchange(flag, flag || held)) {}
+        ~ModelHeld() { flag_ = previous_; }
+        ModelHeld(const ModelHeld&) = delete;
+        ModelHeld& operator=(const ModelHeld&) = delete;
+
+    private:
+        bool& flag_;
+        bool previous_;
+    };
 
     MapWindowKind kind_;
     TrackMapWindowServices services_;
@@ -377,6 +398,7 @@ private:
     int markerSlot_ = 0;
     bool timerHeld_ = false;
     bool settingsLoaded_ = false; // the first load made the fonts
+    bool modelHeld_ = false;      // the refresh holds the live model
     SectionLabelControls compareLabels_{*this};
 };
 

@@ -4,6 +4,7 @@
 #include "shared/colours.h"
 #include "ui/pictureimages.h"
 #include "ui/uicolours.h"
+#include "ui/windowshortcuts.h"
 
 void InstallUiServices()
 {
@@ -11,4 +12,6 @@ void InstallUiServices()
     SetSystemColourResolver(&PaletteSystemColour);
     // Car-number pictures are decoded here; the core only picks the files.
     SetPictureLoader(&LoadImagePicture);
+    // A window's own keys win over the main menu's while it has the focus.
+    InstallWindowShortcutRule();
 }

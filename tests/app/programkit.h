@@ -34,7 +34,8 @@ struct ScriptedDialogs
     QStringList messages;
     QStringList questions;
     std::deque<DialogButton> answers;
-    // Texts typed into inputs, in order; none left: the input is cancelled.
+    // Texts typed into inputs, in order (a null text: the prefilled text confirmed); none left: the
+    // input is cancelled.
     std::deque<QString> inputs;
 
     DialogHandlers Handlers()
@@ -51,13 +52,14 @@ struct ScriptedDialogs
             return Next(defaultButton);
         };
         handlers.input = [](const QString&, const QString&, const QString& value) { return value; };
-        handlers.inputQuery = [this](const QString&, const QString& prompt, const QString&) -> std::optional<QString> {
+        handlers.inputQuery = [this](const QString&, const QString& prompt,
+                                     const QString& value) -> std::optional<QString> {
             questions.append(prompt);
             if (inputs.empty())
                 return std::nullopt;
             const QString text = inputs.front();
             inputs.pop_front();
-            return text;
+            return text.isNull() ? value : text;
         };
         return handlers;
     }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/core/programsettingsstore.h"
+#include "app/core/windowrules.h"
+#include "app/dockmanager.h"
+#include "app/installedprogram.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/programwiring.h"
+#include "app/windowmanagement.h"
 #include "feed/inputloop.h"
 #include "feed/timingserverconnection.h"
 #include "model/competitorregistry.h"
@@ -13,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -79,37 +84,44 @@ TEST(CloseQuestion, MainTabAsksToCloseTheProgram)
     EXPECT_TRUE(kit.main->windowTitle().startsWith("Corvalo closing... Settings Saved. - "));
 }
 
-TEST(CloseQuestion, DockedTabClosesOnlyTheTabOnYesAndTheProgramOnAll)
+TEST(CloseQuestion, DockedTabClosesOnlyItsWindowOnYesAndTheProgramOnAll)
 {
-    ProgramKit kit;
-    ASSERT_TRUE(kit.Start());
-    auto addTab = [&](const QString& caption) {
-        auto* page = new QWidget;
-        auto* docked = new QMainWindow(page);
-        docked->setObjectName(caption);
-        kit.main->pgMaster->addTab(page, caption);
-        kit.main->pgMaster->setCurrentWidget(page);
-        return docked;
-    };
-    QPointer<QMainWindow> docked = addTab("Lap Chart");
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = program.Main();
+    DockManager& docks = FindWindowManagement(main)->Docks();
+    main.Item("mnuDisableDocking")->trigger();
+    QPointer<QWidget> lapTimes = qobject_cast<QWidget*>(program.kit.windows->Find(QStringLiteral("F3")));
+    ASSERT_TRUE(lapTimes);
+    lapTimes->show();
+    ASSERT_TRUE(docks.Dock(lapTimes, DockSiteName::MainTabs));
+    main.pgMaster->setCurrentWidget(lapTimes);
+    const QString caption = main.pgMaster->tabText(1);
 
-    kit.dialogs.answers = {DialogButton::Yes};
-    EXPECT_FALSE(kit.Close());
-    EXPECT_EQ(kit.dialogs.questions.last(), "Close Tab Lap Chart (Yes)? or Close Application (All)?");
-    EXPECT_EQ(kit.main->pgMaster->count(), 1);
-    ASSERT_FALSE(docked.isNull());
-    EXPECT_EQ(docked->parentWidget(), nullptr);
-    EXPECT_FALSE(docked->isVisible());
-    EXPECT_TRUE(kit.main->isVisible());
-    delete docked.data();
+    // Yes: the window leaves the tabs and closes; it is not deleted.
+    program.kit.dialogs.answers = {DialogButton::Yes};
+    EXPECT_FALSE(program.kit.Close());
+    EXPECT_EQ(program.kit.dialogs.questions.last(), "Close Tab " + caption + " (Yes)? or Close Application (All)?");
+    ASSERT_FALSE(lapTimes.isNull());
+    EXPECT_TRUE(lapTimes->isWindow());
+    EXPECT_FALSE(lapTimes->isVisible());
+    EXPECT_EQ(main.pgMaster->count(), 1);
+    EXPECT_FALSE(main.pgMaster->tabBar()->isVisible());
+    EXPECT_TRUE(main.isVisible());
+    // Its item opens it again.
+    main.Item("mnuLapTimes")->trigger();
+    EXPECT_TRUE(lapTimes->isVisible());
+    EXPECT_TRUE(lapTimes->isWindow());
 
-    addTab("Running Order");
-    kit.dialogs.answers = {DialogButton::Cancel};
-    EXPECT_FALSE(kit.Close());
-    EXPECT_EQ(kit.main->pgMaster->count(), 2);
+    ASSERT_TRUE(docks.Dock(lapTimes, DockSiteName::MainTabs));
+    main.pgMaster->setCurrentWidget(lapTimes);
+    program.kit.dialogs.answers = {DialogButton::Cancel};
+    EXPECT_FALSE(program.kit.Close());
+    EXPECT_EQ(main.pgMaster->count(), 2);
+    EXPECT_EQ(docks.SiteOf(lapTimes), DockSiteName::MainTabs);
 
-    kit.dialogs.answers = {DialogButton::All, DialogButton::No};
-    EXPECT_TRUE(kit.Close());
+    program.kit.dialogs.answers = {DialogButton::All, DialogButton::No};
+    EXPECT_TRUE(program.kit.Close());
 }
 
 TEST(CloseQuestion, PlayingReplayPausesForTheQuestionAndResumesOnNo)

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -102,9 +103,11 @@ TEST(WindowManagement, PopupItemTogglesAFloatingWindowAndBringsADockedOneForward
         EXPECT_EQ(kit.main->pgMaster->currentWidget(), kit.main->tabDefault);
         EXPECT_TRUE(f1->isVisible());
     }
-    // "Main" shows the main page and the live sections again.
+    // Home ("Main", an item never shown) shows the main page and the live sections again.
     kit.main->pgMaster->setCurrentIndex(1);
-    kit.Click("mnuMain");
+    kit.main->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return kit.main->isActiveWindow(); }));
+    QTest::keyClick(kit.main.get(), Qt::Key_Home);
     EXPECT_EQ(kit.main->pgMaster->currentWidget(), kit.main->tabDefault);
     EXPECT_EQ(kit.main->pgMain->currentWidget(), kit.main->tabPQ);
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "feed/feedfields.h"
 #include "feed/feedresult.h"
 #include "model/lapceiling.h"
 #include "support/feedsession.h"
 
+#include <QFile>
 #include <QString>
 
 #include <string>
@@ -238,4 +240,33 @@ TEST(HostileFeed, FirstLapOfACarIsCountedAsBefore)
     s.Feed(Crossing("7", 0x123456, "SF", 90900));
     EXPECT_EQ(car.Laps, 1);
     EXPECT_EQ(car.CurrentLapIndex, 2);
+}
+
+TEST(HostileFeed, WeatherNamingThousandsOfUnknownLinesAddsNoMoreThanTheLineBound)
+{
+    FeedSession s(false);
+    s.Model.DebugLog.open(s.Folder.filePath(QStringLiteral("debug.log")));
+    FeedAll(s, Header());
+    s.Feed(Entry("7", 0x123456));
+    const int pairs = 4000;
+    std::string weather = "$W||||1A5E0|1C|1C2|2776|5|40|" + std::to_string(pairs);
+    for (int i = 0; i < pairs; ++i)
+        weather += "|W" + std::to_string(i) + "|BB8";
+    weather += "|12|1E";
+    s.Feed(weather);
+    const qsizetype lines = s.Model.TrackModel.TimeLines.size();
+    EXPECT_EQ(lines, FeedBoundLimit(FeedBound::TimingLine));
+    // The lines the track had keep their temperatures; one debug line names what was left out.
+    EXPECT_DOUBLE_EQ(s.Model.TrackModel.TimeLines.at(lines - 1).Temperature, 30.0);
+    s.Model.DebugLog.close();
+    QFile log(s.Folder.filePath(QStringLiteral("debug.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("*** $W:")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::number(pairs - (lines - 3)) + QStringLiteral(" temperatures")));
+    // A later lap carries no more than a slot per line of the bound.
+    s.Feed(Completed(1, "7", 0x123456, 1, 90000, 90000));
+    const TCompetitorInfo& car = s.Model.CompetitorList.at(0);
+    for (const TLapTimes& lap : car.LapTimes)
+        EXPECT_LE(lap.Crossings.size(), FeedBoundLimit(FeedBound::TimingLine) + 1);
 }

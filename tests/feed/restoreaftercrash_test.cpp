@@ -8,7 +8,6 @@
 #include "feed/inputloop.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
-#include "replaystat/feedreplayer.h"
 #include "sessiondb/sqlite.h"
 #include "shared/inifile.h"
 #include "support/programdecoding.h"
@@ -45,17 +44,6 @@ void CopyDatabaseFiles(const QString& from, const QString& to)
         if (!suffix.endsWith(QLatin1String("shm")) && QFile::exists(from + suffix))
             QFile::copy(from + suffix, to + suffix);
     }
-}
-
-// The rows one uninterrupted run writes: replaystat's, which the program's equal.
-std::map<QString, QStringList> UninterruptedRows(const std::string& feed, const QString& file)
-{
-    ReplayOptions options;
-    options.databaseFile = file.toStdString();
-    FeedReplayer replayer(options);
-    replayer.Feed(feed);
-    replayer.Finish();
-    return TableRowTexts(replayer.Database().Session, ColumnsNotFromTheFeed());
 }
 
 // The crossings the LineCrossingLog rows (TableRowTexts rows) hold, each once, counted by timing
@@ -157,7 +145,7 @@ TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
     const std::string feed = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const auto expected = UninterruptedRows(feed, root.filePath(QStringLiteral("uninterrupted.abs")));
+    const auto expected = ReplaystatTableRows(feed, root.filePath(QStringLiteral("uninterrupted.abs")));
     ASSERT_GT(expected.at(QStringLiteral("SectionLog")).size(), 100);
 
     const size_t resumedFrom = LineStartAt(feed, 0.40);

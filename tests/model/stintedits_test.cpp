@@ -98,6 +98,39 @@ TEST_F(StintEditsTest, InsertBehindTheLastChangesNoOtherStint)
     EXPECT_EQ(c.Stints[3].StartLap, *change.StartLap);
 }
 
+// A change that would cut a neighbour back to before its own start (a stint inserted at the start
+// lap of the one it is copied from, a start moved below the previous stint's start) changes
+// nothing.
+TEST_F(StintEditsTest, NoChangeLeavesAStintEndingBeforeItStarts)
+{
+    TCompetitorInfo& c = car();
+    const QList<TStint> before = c.Stints;
+    StintChange copy;
+    EXPECT_EQ(InsertStint(model, c, 0, copy), -1);
+    EXPECT_EQ(c.Stints, before);
+    StintChange sameLapLater;
+    sameLapLater.StartTime = before[0].StartTime + 1000;
+    EXPECT_EQ(InsertStint(model, c, 0, sameLapLater), -1);
+    EXPECT_EQ(c.Stints, before);
+    StintChange earlierTime;
+    earlierTime.StartLap = before[0].StartLap + 2;
+    earlierTime.StartTime = before[0].StartTime - 1000;
+    EXPECT_EQ(InsertStint(model, c, 0, earlierTime), -1);
+    EXPECT_EQ(c.Stints, before);
+    StintChange belowPrevious;
+    belowPrevious.StartLap = before[0].StartLap;
+    EXPECT_FALSE(EditStint(model, c, 1, belowPrevious));
+    EXPECT_EQ(c.Stints, before);
+    // Inside the stint it is copied from, the new stint is taken and that one ends before it.
+    StintChange inside;
+    inside.StartLap = before[0].StartLap + 2;
+    inside.StartTime = before[0].StartTime + 60000;
+    ASSERT_EQ(InsertStint(model, c, 0, inside), 1);
+    EXPECT_EQ(c.Stints[0].EndLap, *inside.StartLap - 1);
+    EXPECT_GE(c.Stints[0].EndLap, c.Stints[0].StartLap);
+    EXPECT_GE(c.Stints[0].EndTime, c.Stints[0].StartTime);
+}
+
 TEST_F(StintEditsTest, DeleteMergesIntoTheNeighbour)
 {
     TCompetitorInfo& c = car();

@@ -214,20 +214,27 @@ TEST(TrackOrder, BeforeTheStartTheLeaderIsTheCarAtPositionOne)
 TEST(TrackOrder, CarWithoutLapsIsOnItsFirstLapOnceStarted)
 {
     RaceModel model;
-    ArrayOfCompetitors cars{CarAtLine("timed", 1, 50, 0), CarAtLine("sampled", 1, 40, 0),
-                            CarAtLine("waiting", 1, 30, 0)};
+    ArrayOfCompetitors cars{CarAtLine("timed", 1, 50, 0), CarAtLine("sampled", 1, 40, 0), CarAtLine("waiting", 1, 0, 0),
+                            CarAtLine("crossed", 1, 30, 0)};
     cars[0].ElapsedTime = 5;
     cars[1].ElapsedTime = -1;
     cars[1].Telemetry.SampleTime = 45000.5;
     cars[2].ElapsedTime = -1;
     cars[2].Telemetry.SampleTime = 44999.0;
     cars[2].CurrentLapIndex = 7;
+    // Its crossing after the start began its first lap, before the start date-time is known.
+    cars[3].ElapsedTime = -1;
+    cars[3].CurrentLapIndex = 1;
     StartSession(model, cars, "P");
     model.CurrentSession.StartDateTime = 45000.0;
     ComputeTrackOrder(model, false);
     EXPECT_EQ(model.CompetitorList[0].CurrentLapIndex, 1);
     EXPECT_EQ(model.CompetitorList[1].CurrentLapIndex, 1);
     EXPECT_EQ(model.CompetitorList[2].CurrentLapIndex, 0);
+    EXPECT_EQ(model.CompetitorList[3].CurrentLapIndex, 1);
+    model.CurrentSession.StartDateTime = 0;
+    ComputeTrackOrder(model, false);
+    EXPECT_EQ(model.CompetitorList[3].CurrentLapIndex, 1);
 }
 
 TEST(TrackOrder, TeamCarCopyIsTaken)

@@ -1,4 +1,3 @@
-#include "sessiondb/readonlyquery.h"
 #include "sessiondb/sessionmerge.h"
 #include "sessiondb/sqlite.h"
 #include "support/sessiondbsupport.h"
@@ -71,11 +70,11 @@ TEST_F(SessionMergeTest, QuotedNamesAndMissingTables)
 TEST_F(SessionMergeTest, AnErrorHalfWayMergesNothing)
 {
     // The second table's row breaks the target's NOT NULL after the first table was appended.
-    const QString file = source(QStringLiteral("bad.abs"),
-                                "CREATE TABLE \"Odd \"\"T\" (IDX INTEGER PRIMARY KEY, \"a\"\"b\" TEXT);"
-                                "INSERT INTO \"Odd \"\"T\" VALUES (1, 'kept out');"
-                                "CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Lap INTEGER);"
-                                "INSERT INTO Laps VALUES (1, NULL);");
+    const QString file =
+        source(QStringLiteral("bad.abs"), "CREATE TABLE \"Odd \"\"T\" (IDX INTEGER PRIMARY KEY, \"a\"\"b\" TEXT);"
+                                          "INSERT INTO \"Odd \"\"T\" VALUES (1, 'kept out');"
+                                          "CREATE TABLE Laps (IDX INTEGER PRIMARY KEY, Lap INTEGER);"
+                                          "INSERT INTO Laps VALUES (1, NULL);");
     const SessionMergeResult result = MergeSessionDatabase(target, file);
     EXPECT_FALSE(result.Merged);
     EXPECT_EQ(result.Rows, 0);
@@ -103,42 +102,34 @@ TEST_F(SessionMergeTest, AFileThatIsNoDatabaseIsReportedAndLeftAlone)
     EXPECT_EQ(rows("SELECT count(*) FROM Laps"), QStringList{"1"});
 }
 
-class CustomStatementTest : public SessionMergeTest
+TEST_F(SessionMergeTest, AFileWithVirtualTablesOrNoneOfTheSessionTablesIsRefusedNamingThem)
 {
-};
-
-TEST_F(CustomStatementTest, LowerCaseSelectShowsItsRows)
-{
-    const CustomStatementResult result = RunCustomStatement(target, QStringLiteral("select Number, Lap from Laps;"));
-    EXPECT_TRUE(result.returnsRows);
-    EXPECT_EQ(result.rows.columns, (QStringList{"Number", "Lap"}));
-    ASSERT_EQ(result.rows.rows.size(), 1u);
-    EXPECT_EQ(result.rows.rows[0].at(1).toLongLong(), 1);
-}
-
-TEST_F(CustomStatementTest, AnUpdateReportsItsChangeCount)
-{
-    target.exec("INSERT INTO Laps (Number, Lap) VALUES ('2', 1), ('3', 2)");
-    const CustomStatementResult result = RunCustomStatement(target, QStringLiteral("UPDATE Laps SET Extra = 0 WHERE Lap = 1"));
-    EXPECT_FALSE(result.returnsRows);
-    EXPECT_EQ(result.changes, 2);
-    EXPECT_EQ(rows("SELECT count(*) FROM Laps WHERE Extra = 0"), QStringList{"2"});
-}
-
-TEST_F(CustomStatementTest, RefusesWhatWouldReachBeyondTheDatabase)
-{
-    const QString other = source(QStringLiteral("other.abs"), "CREATE TABLE X (a)");
-    const QString attach = QStringLiteral("ATTACH DATABASE '%1' AS other").arg(other);
-    for (const QString& sql : {QStringLiteral("DELETE FROM Laps; DELETE FROM \"Odd \"\"T\""), attach,
-                               QStringLiteral("DETACH DATABASE main"), QStringLiteral("SELECT load_extension('x')"),
-                               QStringLiteral("BEGIN"), QStringLiteral("SAVEPOINT s")}) {
-        EXPECT_THROW(RunCustomStatement(target, sql), SqlError) << sql.toStdString();
+    const struct
+    {
+        const char* name;
+        QByteArray sql;
+        const char* named;
+    } cases[] = {
+        // A "Laps" that is a full-text table: merging would read it through its module.
+        {"fts.abs",
+         "CREATE VIRTUAL TABLE Laps USING fts4(Number, Lap); INSERT INTO Laps VALUES ('7', '3');"
+         "CREATE TABLE \"Odd \"\"T\" (IDX INTEGER PRIMARY KEY, \"a\"\"b\" TEXT);",
+         "Laps"},
+        {"foreign.abs", "CREATE TABLE Budget (Item TEXT); INSERT INTO Budget VALUES ('tires');", "Budget"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = source(QString::fromLatin1(c.name), c.sql);
+        const SessionMergeResult result = MergeSessionDatabase(target, file);
+        EXPECT_FALSE(result.Merged);
+        ASSERT_EQ(result.Messages.size(), 1);
+        EXPECT_TRUE(result.Messages[0].contains(QLatin1String(c.named))) << result.Messages[0].toStdString();
+        EXPECT_TRUE(result.Messages[0].contains(QLatin1String("not a session database")))
+            << result.Messages[0].toStdString();
+        EXPECT_EQ(rows("SELECT count(*) FROM Laps"), QStringList{"1"});
+        EXPECT_EQ(rows("SELECT count(*) FROM \"Odd \"\"T\""), QStringList{"0"});
+        EXPECT_EQ(rows("SELECT count(*) FROM pragma_database_list WHERE name = 'tmpDB'"), QStringList{"0"});
     }
-    EXPECT_EQ(rows("SELECT count(*) FROM Laps"), QStringList{"1"});
-    EXPECT_EQ(rows("SELECT count(*) FROM pragma_database_list WHERE name = 'other'"), QStringList{"0"});
-    EXPECT_EQ(target.transactionDepth(), 0);
-    // The connection's own work is not held back by the refusals.
-    target.exec("ATTACH DATABASE ':memory:' AS scratch; DETACH DATABASE scratch");
 }
 
 } // namespace

@@ -100,18 +100,20 @@ TEST_F(StintsTest, NextStintClosesTheRunningOne)
     EXPECT_EQ(rows(), QStringList({"R|7|Ann|1|8|0|500000|COMPLETED", "R|7|Ann|8|-|500000|-|RUNNING"}));
 }
 
-TEST_F(StintsTest, EndAfterTheSessionLengthIsCappedToIt)
+// A timed session's cars run on past the clock to the chequered flag: the stint ends at the flag
+// (after the session's length), and crossings after the flag do not move it.
+TEST_F(StintsTest, AStintEndsAtTheCarsFinishPastTheClockAndStaysThere)
 {
     model.CurrentSession.SessionLength = 3600;
     StartStint(model, car(), 0, 1, -1.0, -1);
-    for (double givenTOD : {-1.0, 99.0}) {
-        ASSERT_FALSE(car().Stints.isEmpty());
-        car().Stints[0].EndTime = 0;
-        EndStint(model, car(), 3700000, 40, givenTOD, -1, -1);
-        EXPECT_EQ(car().Stints[0].EndTime, 3600000);
-        EXPECT_DOUBLE_EQ(car().Stints[0].EndTOD, kStart + 1.0 / 24.0);
-    }
-    EXPECT_EQ(rows(), QStringList{"R|7|Ann|1|40|0|3600000|COMPLETED"});
+    car().TrackStatus = QStringLiteral("K");
+    EndStint(model, car(), 3700000, 40, -1.0, -1, -1);
+    EXPECT_EQ(car().Stints[0].EndTime, 3700000);
+    EXPECT_DOUBLE_EQ(car().Stints[0].EndTOD, kStart + 3700.0 / 86400.0);
+    EndStint(model, car(), 3790000, 41, -1.0, -1, -1);
+    EXPECT_EQ(car().Stints[0].EndTime, 3700000);
+    EXPECT_EQ(car().Stints[0].EndLap, 40);
+    EXPECT_EQ(rows(), QStringList{"R|7|Ann|1|40|0|3700000|COMPLETED"});
 }
 
 TEST_F(StintsTest, EndBeforeTheStintStartChangesNothing)

@@ -1,5 +1,8 @@
 #include "support/programdecoding.h"
 
+#include "replaystat/feedreplayer.h"
+#include "support/sessiondbsupport.h"
+
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "shared/apppaths.h"
@@ -57,4 +60,14 @@ const QStringList& ColumnsNotFromTheFeed()
 {
     static const QStringList columns{QStringLiteral("TimeStamp"), QStringLiteral("FeedTail")};
     return columns;
+}
+
+std::map<QString, QStringList> ReplaystatTableRows(const std::string& feed, const QString& file)
+{
+    ReplayOptions options;
+    options.databaseFile = file.toStdString();
+    FeedReplayer replayer(options);
+    replayer.Feed(feed);
+    replayer.Finish();
+    return TableRowTexts(replayer.Database().Session, ColumnsNotFromTheFeed());
 }

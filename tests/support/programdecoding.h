@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <string>
 #include <string_view>
 
 class SqlDatabase;
@@ -46,3 +48,7 @@ RaceFeedSettings ShortRaceWithStopsAndYellows();
 // commit (where a drain ends depends on how the text arrived). Two decodings of one feed differ
 // only there.
 const QStringList& ColumnsNotFromTheFeed();
+
+// The rows replaystat writes for the whole feed into a new database `file` (TableRowTexts without
+// ColumnsNotFromTheFeed): what one uninterrupted run of the program must leave.
+std::map<QString, QStringList> ReplaystatTableRows(const std::string& feed, const QString& file);

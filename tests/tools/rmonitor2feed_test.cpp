@@ -125,6 +125,11 @@ TEST(RMonitorReader, FieldsAndTimesAreRead)
         {"", -1},
         {"ab", -1},
         {"1:2:3:4", -1},
+        {"596:31:23.647", MaxRMonitorDurationMs},
+        {"596:31:23.648", -1},
+        {"00:03:01111111111111111160", -1},
+        {"99999999999999999999", -1},
+        {"9223372036854775807:00", -1},
     };
     for (const auto& [text, ms] : durations)
         EXPECT_EQ(ParseRMonitorDuration(text), ms) << text;

@@ -110,8 +110,10 @@ TEST(CompareMapColours, SectionAndTrapColoursByLoss)
     // A delta of the wrong length: A against B directly.
     const TLapTimes shortDelta = OverlayFixture::Lap({1});
     const TLapTimes bWithout = OverlayFixture::Lap({1000, 1000, 0});
-    EXPECT_EQ(CompareSectionColour(a, bWithout, shortDelta, 1, 3, kCompareLoss, kCompareTrack, false), kCompareLoss.DeltaR);
-    EXPECT_EQ(CompareSectionColour(noTime, bWithout, shortDelta, 0, 3, kCompareLoss, kCompareTrack, false), kCompareLoss.DeltaG);
+    EXPECT_EQ(CompareSectionColour(a, bWithout, shortDelta, 1, 3, kCompareLoss, kCompareTrack, false),
+              kCompareLoss.DeltaR);
+    EXPECT_EQ(CompareSectionColour(noTime, bWithout, shortDelta, 0, 3, kCompareLoss, kCompareTrack, false),
+              kCompareLoss.DeltaG);
     EXPECT_EQ(CompareSectionColour(a, bWithout, shortDelta, 2, 3, kCompareLoss, kCompareTrack, false), kCompareTrack);
 
     // Traps: any loss is DeltaR; without a delta entry red or green by the times.

@@ -149,7 +149,7 @@ TEST(LinearGapMap, OneLapDrawsEveryCarTwiceAndAPitCarOnceInThePitRow)
     pit.Telemetry.CurrentTimeLine = 2;
     f.model.TeamCarIndex = 0;
     const LinearMapDisplay display = f.Build();
-    EXPECT_DOUBLE_EQ(display.Range, 90000); // the pit car adds nothing
+    EXPECT_DOUBLE_EQ(display.Range, 90000);                                              // the pit car adds nothing
     EXPECT_EQ(MarkersOf(display, 1), (QList<QPoint>{QPoint(360, 60), QPoint(810, 60)})); // -20 s, +70 s
     EXPECT_EQ(MarkersOf(display, 2), QList<QPoint>{QPoint(460, 80)});
     EXPECT_DOUBLE_EQ(f.zones[2].Gap2Us, 0);

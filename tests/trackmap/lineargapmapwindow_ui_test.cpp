@@ -11,8 +11,8 @@
 #include "ui/screeninfo.h"
 #include "ui/uicolours.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QSplitter>
@@ -22,15 +22,19 @@
 
 #include <gtest/gtest.h>
 
+#include "support/workerhold.h"
+
 namespace {
 
 // A race of two cars, the team car "7" and car "9" 60 s behind it in a 90 s lap.
 struct LinearWindowFixture
 {
     RaceModel model;
+    // The display's hold of the model (unset: none, as without the decoding worker).
+    std::function<std::shared_ptr<void>()> hold;
     TfrmLinearMap map;
 
-    LinearWindowFixture() : map(Services(model), nullptr)
+    LinearWindowFixture() : map(Services(model, &hold), nullptr)
     {
         model.CurrentSession.TimeDivisor = 1;
         model.CurrentSession.RunType = QStringLiteral("R");
@@ -53,10 +57,11 @@ struct LinearWindowFixture
         map.resize(600, 150);
     }
 
-    static LinearMapServices Services(RaceModel& model)
+    static LinearMapServices Services(RaceModel& model, const std::function<std::shared_ptr<void>()>* hold = nullptr)
     {
         LinearMapServices services;
         services.Model = &model;
+        services.holdModel = [hold]() -> std::shared_ptr<void> { return hold && *hold ? (*hold)() : nullptr; };
         services.PitStopTime = [] { return 15000; };
         services.FuelFlowRate = [] { return 0.0; };
         return services;
@@ -106,6 +111,25 @@ TEST(LinearGapMapWindow, RefreshPaintsTheMapSetsTheCaptionAndTheZones)
     const QColor band = image.pixelColor(centre - int(12000 * scale), 2);
     EXPECT_NEAR(band.red(), 64, 2);
     EXPECT_EQ(band.green(), 0);
+}
+
+TEST(LinearGapMapWindow, RedrawWaitsForTheDecodingWorkerAndShowsWhatItWrote)
+{
+    LinearWindowFixture f;
+    std::mutex inputLock;
+    f.hold = [&inputLock] { return HoldWhileWorkerRuns(inputLock); };
+    f.map.show();
+    QApplication::processEvents();
+    {
+        // The worker renumbers the car behind while it holds the model.
+        WorkerHold worker(inputLock, std::chrono::milliseconds(200), [&f] {
+            f.model.CompetitorList[1].Number = QStringLiteral("19");
+            f.model.CompetitorList[1].ActiveNumber = QStringLiteral("19");
+        });
+        f.map.RefreshDisplay();
+    }
+    ASSERT_EQ(f.map.HitZones.size(), 2);
+    EXPECT_EQ(f.map.HitZones[1].Nr, QStringLiteral("19"));
 }
 
 TEST(LinearGapMapPainter, BandsBlendByTheirAlphaAndLeaveTheCaption)
@@ -298,7 +322,9 @@ TEST(LinearGapMapWindow, CreationSettingsSetTheFontColourOffTheBackground)
 
 TEST(LinearGapMapWindow, ApplyingOptionsKeepsTheWindowOnTheDesktop)
 {
-    ScreenInfo::SetMonitorsForTesting([] { return QList<MonitorInfo>{{QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 800)}}; });
+    ScreenInfo::SetMonitorsForTesting([] {
+        return QList<MonitorInfo>{{QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 800)}};
+    });
     LinearWindowFixture f;
     f.map.show();
     QApplication::processEvents();

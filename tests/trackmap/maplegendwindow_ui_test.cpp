@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/workerhold.h"
+
 namespace {
 
 LegendServices LegendTestServices(RaceModel& model, std::optional<LegendSource>& map)
@@ -27,6 +29,36 @@ LegendServices LegendTestServices(RaceModel& model, std::optional<LegendSource>&
 }
 
 } // namespace
+
+TEST(MapLegendWindow, RedrawWaitsForTheDecodingWorkerAndShowsWhatItWrote)
+{
+    RaceModel model;
+    model.CurrentSession.RunType = QStringLiteral("R");
+    TCompetitorInfo leader;
+    leader.Number = QStringLiteral("7");
+    model.CompetitorList = {leader, leader};
+    model.CompetitorList[1].Number = QStringLiteral("9");
+    model.MainOrder = {TScoreboard{}, TScoreboard{0, 0}, TScoreboard{1, 0}};
+    std::optional<LegendSource> map = LegendSource{};
+    std::mutex inputLock;
+    LegendServices services = LegendTestServices(model, map);
+    services.holdModel = [&inputLock] { return HoldWhileWorkerRuns(inputLock); };
+    TfrmLegend legend(services, nullptr);
+    legend.Timer()->stop();
+    legend.resize(220, 300);
+    legend.show();
+    QApplication::processEvents();
+    {
+        // The worker puts another car in the lead while it holds the model.
+        WorkerHold worker(inputLock, std::chrono::milliseconds(200), [&model] {
+            model.MainOrder[1].CompetitorIndex = 1;
+            model.MainOrder[2].CompetitorIndex = 0;
+        });
+        legend.UpdateDisplay();
+    }
+    ASSERT_FALSE(legend.Layout().Symbols.isEmpty());
+    EXPECT_EQ(legend.Layout().Symbols[0].Number, QStringLiteral("9"));
+}
 
 TEST(MapLegendWindow, DrawsTheMainMapsColoursOnlyWhileShownWithAMap)
 {

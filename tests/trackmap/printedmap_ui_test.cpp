@@ -120,7 +120,7 @@ TEST(PrintedMap, BlockWithDefaultsStandsAtTheMarginsAndReturnsItsBottom)
     font.setPointSize(10);
     canvas.SetFont(font);
     const int h = canvas.TextHeight(QStringLiteral("X"));
-    const int top = 75; // 0.5 inch
+    const int top = 75;  // 0.5 inch
     const int left = 38; // 0.25 inch, rounded
 
     const int bottom = f.map->PrintTrackMap(canvas, 0, 0, 0, 0);

@@ -245,15 +245,16 @@ TEST(StaticMap, LabelBoxesForTrapsAndSections)
         if (c.trap)
             f.model.TrackModel.SpeedTraps = {c.section};
         f.Draw();
-        // The box stands centred above its point; its top-left corner is written at alpha 128.
+        // The box stands centred above its point, filled opaque in the label colour (white here).
         const QFontMetrics metrics(f.settings.MapFont);
         const int w = metrics.horizontalAdvance(c.section.Name);
         const int h = metrics.height();
         if (c.mid < 0) {
             for (int x = 20; x <= 380; x += 5)
-                EXPECT_EQ(f.AlphaAt(x, 100 - h + 1), 255) << x;
+                EXPECT_NE(f.At(x, 100 - h + 1), 0xFFFFFFu) << x;
         } else {
-            EXPECT_EQ(f.AlphaAt(20 + c.mid - w / 2, 100 - h), 128);
+            EXPECT_EQ(f.At(20 + c.mid - w / 2, 100 - h), 0xFFFFFFu);
+            EXPECT_EQ(f.AlphaAt(20 + c.mid - w / 2, 100 - h), 255);
         }
     }
 }
@@ -334,8 +335,8 @@ struct CompareMapFixture : StaticMapFixture
     CompareMapFixture()
     {
         for (int i = 0; i < 3; ++i) {
-            TSectionData section = Section(QStringLiteral("S%1").arg(i + 1).toLatin1().constData(), "S", 120.0 * i,
-                                           120.0 * (i + 1), 120);
+            TSectionData section =
+                Section(QStringLiteral("S%1").arg(i + 1).toLatin1().constData(), "S", 120.0 * i, 120.0 * (i + 1), 120);
             section.X = 40 + 120 * i;
             section.Y = -200;
             model.TrackModel.Sections.append(section);
@@ -507,7 +508,7 @@ TEST(SummaryMap, TrapsNamedPIOrPOAreIgnoredAndAMissingLabelSkipsOnlyItsTable)
     f.model.SessionBestSections = SectionLap({10000, 10000, 10000, 2500, 2500, 2500});
     f.model.CompetitorList[0].BestLap = SectionLap({10000, 12000, 10000, 3000, 3000, 3000});
     PointViews(f.model);
-    f.controls.refused = 1;                      // S2's control
+    f.controls.refused = 1;                  // S2's control
     f.model.TrackModel.Sections[1].Y = -250; // below S1's table
     f.Draw();
     EXPECT_EQ(f.controls.at.count(3), 1u); // "P"

@@ -121,8 +121,8 @@ TEST(SummaryTable, RowsAbsoluteOrAgainstTheReferenceByTheMenu)
         QStringList values; // rows 0 to 3
     };
     const Case cases[] = {
-        {"neither", false, false, {"0.900", "0.950", "0.100", "0.100"}},      // row 1 absolute, others - optimal
-        {"Vs. Best Lap", true, false, {"0.900", "0.950", "0.050", "0.050"}},  // others - P1
+        {"neither", false, false, {"0.900", "0.950", "0.100", "0.100"}},        // row 1 absolute, others - optimal
+        {"Vs. Best Lap", true, false, {"0.900", "0.950", "0.050", "0.050"}},    // others - P1
         {"Vs. Best Splits", false, true, {"0.900", "0.050", "0.100", "0.100"}}, // every row - optimal
     };
     for (const Case& c : cases) {
@@ -163,9 +163,9 @@ TEST(SummaryTable, TrapSpeedsInKilometresWithThreeDecimalsAtMost)
     f.model.CurrentSession.TimeDivisor = 1;
     f.model.CurrentSession.Metric = true;
     PointViews(f.model);
-    QList<SummaryLap> laps{{SectionLap({900, 900, 3000}), QStringLiteral("Optimal")}, // 193.12128 km/h
-                           {SectionLap({900, 950, 3200}), QStringLiteral("Leader")},  // 181.0512
-                           {SectionLap({1000, 1000, 0}), QStringLiteral("Team")},     // no time
+    QList<SummaryLap> laps{{SectionLap({900, 900, 3000}), QStringLiteral("Optimal")},   // 193.12128 km/h
+                           {SectionLap({900, 950, 3200}), QStringLiteral("Leader")},    // 181.0512
+                           {SectionLap({1000, 1000, 0}), QStringLiteral("Team")},       // no time
                            {SectionLap({1100, 1000, 2880}), QStringLiteral("Follow")}}; // 201.168
     SummaryTableOptions options;
     options.ReportDigits = 4;

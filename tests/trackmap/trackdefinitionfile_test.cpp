@@ -274,6 +274,58 @@ TEST(TrackDefinitionFile, SuppliedDefinitionIsUsedOnlyOnYes)
     EXPECT_TRUE(headless.injected.isEmpty());
 }
 
+TEST(TrackDefinitionFile, ASuppliedLineThatIsNoLayoutMessageIsRefusedNamingIt)
+{
+    const struct
+    {
+        QByteArray line;
+        bool offered;
+    } cases[] = {
+        // An entry-list line, as a map's file may carry one.
+        {"$A,\"99\",\"99\",12345,\"Injected Car\",\"\",\"GT\"", false},
+        {"$T\xA6"
+         "1\xA6"
+         "S1\xA6"
+         "1000",
+         true},
+        {"$U\xA6"
+         "2\xA6"
+         "SF\xA6"
+         "0",
+         true},
+        {"$H\xA6"
+         "3\xA6"
+         "00:01:00",
+         false},
+        {"$VEXA:driver", false},
+        {"junk $T layout", false},
+        {"$T layout $A\xA6"
+         "99",
+         true}, // one message of the track's kind: the decoder reads its fields
+        {"$T", false},
+        {"$$T layout", false}, // the decoder would start at the second "$"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        DefinitionFixture f;
+        f.answer = PromptAnswer::Yes;
+        QStringList messages;
+        f.prompts.message = [&messages](const QString& text, PromptMessageKind) { messages << text; };
+        f.model.TrackModel.Sections = {TrackSection(QStringLiteral("FEED"), 1.0, QStringLiteral("SF"), QString())};
+        f.writeIni("[Track]\nName=Elsewhere\nTrackDefinition=" + c.line + "\n");
+        f.load();
+        EXPECT_EQ(f.injected.size(), c.offered ? 1 : 0);
+        EXPECT_EQ(f.questions.size(), c.offered ? 1 : 0);
+        if (c.offered) {
+            EXPECT_TRUE(messages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QString::fromLatin1(c.line))) << messages[0].toStdString();
+        EXPECT_EQ(SectionNames(f.model), QStringList{QStringLiteral("FEED")});
+    }
+}
+
 TEST(TrackDefinitionFile, NamesThatAreNoIniSectionsLeaveTheTrackIntact)
 {
     DefinitionFixture f;

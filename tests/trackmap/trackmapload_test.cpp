@@ -287,6 +287,25 @@ TEST(TrackMapArchive, ExtractsTheMapFilesOfTheFirstCsvEntry)
     EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("Other.csv"))));
 }
 
+TEST(TrackMapArchive, MapFilesInAFolderOfTheArchiveAreExtractedUnderTheirPlainNames)
+{
+    // An archive made by zipping the folder of a map.
+    MapLoadFixture f;
+    const QString zip = f.path(QStringLiteral("Austin.zip"));
+    ASSERT_TRUE(WriteZip(zip, {{"Austin/readme.txt", "x"},
+                               {"Austin/Austin_Pit.csv", MapPointLines(4, 7).toStdString()},
+                               {"Austin/Austin.csv", MapPointLines(7).toStdString()},
+                               {"Austin/Austin.ini", "[Track]\n"}}));
+    const TrackMapLoadResult result = f.load(zip);
+    ASSERT_EQ(result.Status, TrackMapLoadStatus::Loaded) << f.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(f.model.MapFileName, f.path(QStringLiteral("Austin.csv")));
+    EXPECT_EQ(f.model.TrackMap.TrackPoints.size(), 7);
+    EXPECT_EQ(f.model.TrackMap.PitPoints[0].Y, 7);
+    EXPECT_TRUE(QFileInfo::exists(f.path(QStringLiteral("Austin.ini"))));
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("Austin"))));
+    EXPECT_FALSE(QFileInfo::exists(f.path(QStringLiteral("readme.txt"))));
+}
+
 TEST(TrackMapArchive, RefusesUnsafeOrEmptyArchives)
 {
     const struct
@@ -298,7 +317,7 @@ TEST(TrackMapArchive, RefusesUnsafeOrEmptyArchives)
         {"no csv", {{"map.txt", "0,0,0,0\n"}}, "No mapfile in archive. Please select another file."},
         {"parent", {{"../x.csv", "0,0,0,0\n"}}, "not a plain file name"},
         {"absolute", {{"/x.csv", "0,0,0,0\n"}}, "not a plain file name"},
-        {"folder part", {{"sub/x.csv", "0,0,0,0\n"}}, "not a plain file name"},
+        {"above the top through a folder", {{"sub/../../x.csv", "0,0,0,0\n"}}, "not a plain file name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

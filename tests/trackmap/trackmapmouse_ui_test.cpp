@@ -305,6 +305,7 @@ TEST(TrackMapMouse, DraggedSectionLabelKeepsItsPlaceAtTheNextPlacement)
     EditedMap f;
     TSectionData section;
     section.Name = QStringLiteral("S1");
+    section.Kind = QStringLiteral("S");
     section.EndDistance = 500;
     section.Length = 500 / 1609.344;
     f.model.TrackModel.Sections = {section};

@@ -1,18 +1,23 @@
 #include "trackmap/trackmapwindow.h"
 
 #include "app/core/appsettings.h"
+#include "app/core/displayloop.h"
 #include "app/core/programsettingsstore.h"
 #include "app/core/windowrules.h"
 #include "app/dockmanager.h"
-#include "app/mainwindow.h"
 #include "app/installedprogram.h"
+#include "app/mainwindow.h"
 #include "app/programwiring.h"
 #include "app/windowmanagement.h"
+#include "feed/inputloop.h"
 #include "feed/replay/replayloop.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "support/feedtext.h"
+#include "support/manualtickclock.h"
+#include "support/workerhold.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
@@ -26,6 +31,7 @@
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -66,6 +72,8 @@ struct MapWindowFixture
     std::mutex lock;
     double now = 46000.5;
     PostPitCars postPit;
+    // The display's hold of the model (unset: none, as without the decoding worker).
+    std::function<std::shared_ptr<void>()> hold;
     std::unique_ptr<TfrmCarTracker> map;
 
     explicit MapWindowFixture(MapWindowKind kind, const QString& name = QStringLiteral("Map_0"))
@@ -78,6 +86,7 @@ struct MapWindowFixture
         services.Lock = &lock;
         services.Clock = [this] { return now; };
         services.PostPit = &postPit;
+        services.holdModel = [this] { return hold ? hold() : nullptr; };
         map = std::make_unique<TfrmCarTracker>(name, kind, AnalysisFrameServices{}, services, nullptr);
         map->resize(500, 400);
     }
@@ -101,6 +110,26 @@ protected:
 
     // The main map of the started program; nothing when the start fails.
     TfrmCarTracker* StartedMainMap() { return program.Start() ? PrimaryTrackMap(*kit.main) : nullptr; }
+    WindowManagement& Management() { return *FindWindowManagement(*kit.main); }
+
+    // The map file `name` + ".csv" of `points` points on a circle in a folder of the test, beside a
+    // track definition naming its control lines when `controlLine` is given; its path.
+    QString WriteMap(const QString& name, int points, const QString& controlLine = {},
+                     const QString& pitControlLine = {})
+    {
+        QFile csv(maps.filePath(name + QStringLiteral(".csv")));
+        EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(MapFileText(points, 120));
+        if (!controlLine.isEmpty()) {
+            IniFile definition(maps.filePath(name + QStringLiteral(".ini")));
+            definition.WriteString(QStringLiteral("Track"), QStringLiteral("CustomDefined"), QStringLiteral("1"));
+            definition.WriteString(QStringLiteral("Track"), QStringLiteral("ControlLine"), controlLine);
+            definition.WriteString(QStringLiteral("Track"), QStringLiteral("PitControlLine"), pitControlLine);
+            EXPECT_TRUE(definition.UpdateFile());
+        }
+        return csv.fileName();
+    }
+    QTemporaryDir maps;
 };
 
 } // namespace
@@ -142,7 +171,8 @@ TEST(TrackMapWindow, AWindowWithoutAMapShowsOnlyTheBackgroundColour)
     int stray = 0;
     for (int y = 0; y < frame.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        stray += int(std::count_if(line, line + frame.width(), [background](QRgb pixel) { return pixel != background; }));
+        stray +=
+            int(std::count_if(line, line + frame.width(), [background](QRgb pixel) { return pixel != background; }));
     }
     EXPECT_EQ(stray, 0);
 }
@@ -199,24 +229,6 @@ TEST(TrackMapWindow, MainMapHidesTheItemsAnExtraWindowShows)
     EXPECT_FALSE(main.map->Checked(QStringLiteral("mnuDisplayTypeDefault")));
     EXPECT_TRUE(main.map->Follows(RefreshEvent::BestLap));
     EXPECT_FALSE(main.map->Follows(RefreshEvent::BestSections));
-}
-
-TEST(TrackMapWindow, SectionLabelsOnlyOutsideTheMainMap)
-{
-    for (const MapWindowKind kind : {MapWindowKind::Main, MapWindowKind::Extra}) {
-        MapWindowFixture f(kind,
-                           kind == MapWindowKind::Main ? QStringLiteral("frmCarTracker") : QStringLiteral("Map_0"));
-        TSectionData section;
-        section.Name = QStringLiteral("S1");
-        section.EndDistance = 500;
-        section.Length = 500 / 1609.344;
-        f.model.TrackModel.Sections.push_back(section);
-        f.model.TrackModel.TrackLength = 1000 / 1609.344;
-        f.map->show();
-        QApplication::processEvents();
-        f.map->FormResize();
-        EXPECT_EQ(f.map->SectionLabels.size(), kind == MapWindowKind::Main ? 0 : 1);
-    }
 }
 
 TEST_F(TrackMapProgram, StartUpLoadsTheMapOfTheSettingsIntoTheMainMap)
@@ -364,6 +376,108 @@ void AddCar(RaceModel& model, const QString& number, const QString& status, int3
 }
 
 } // namespace
+
+namespace {
+
+TSectionData LabelledSection(const char* name, const char* kind, double from, double to)
+{
+    TSectionData section;
+    section.Name = QString::fromLatin1(name);
+    section.Kind = QString::fromLatin1(kind);
+    section.EndDistance = to;
+    section.Length = (to - from) / 1609.344;
+    return section;
+}
+
+QStringList LabelTexts(const TfrmCarTracker& map)
+{
+    QStringList texts;
+    for (const QLabel* label : map.SectionLabels)
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+TEST(TrackMapWindow, SectionLabelControlsFollowTheFamiliesAndTheTrapsAndStoreTheirPlace)
+{
+    for (const MapWindowKind kind : {MapWindowKind::Main, MapWindowKind::Extra}) {
+        SCOPED_TRACE(kind == MapWindowKind::Main ? "main map" : "extra window");
+        MapWindowFixture f(kind,
+                           kind == MapWindowKind::Main ? QStringLiteral("frmCarTracker") : QStringLiteral("Map_0"));
+        TTrackData& track = f.model.TrackModel;
+        track.TrackLength = 1000 / 1609.344;
+        track.Sections = {LabelledSection("S1", "S", 0, 250),   LabelledSection("I1", "I", 250, 500),
+                          LabelledSection("C1", "C", 500, 750), LabelledSection("TR", "T", 750, 760),
+                          LabelledSection("PT", "T", 800, 810), LabelledSection("S2", "S", 810, 1000)};
+        track.Sections[5].Alias = QStringLiteral("Two");
+        track.SpeedTraps = {track.Sections[3], track.Sections[4]};
+        f.model.UseAlternateSectionNames = true;
+        f.map->show();
+        QApplication::processEvents();
+        f.map->FormResize();
+        if (kind == MapWindowKind::Main) {
+            // The main map draws its labels into the picture.
+            EXPECT_TRUE(f.map->SectionLabels.isEmpty());
+            continue;
+        }
+        // Standard sections, then the speed traps but one whose name begins with "P".
+        EXPECT_EQ(LabelTexts(*f.map), (QStringList{QStringLiteral("S1"), QStringLiteral("Two"), QStringLiteral("TR")}));
+        const QLabel* s1 = f.map->SectionLabels.at(0);
+        const QLabel* trap = f.map->SectionLabels.at(2);
+        EXPECT_TRUE(s1->autoFillBackground());
+        EXPECT_EQ(s1->palette().color(QPalette::Window), ColourToQColor(f.map->StaticSettings.Colours.LabelColor));
+        EXPECT_EQ(trap->palette().color(QPalette::Window), QColor(128, 0, 128));
+        EXPECT_EQ(trap->palette().color(QPalette::WindowText), QColor(Qt::white));
+        // The default place is stored in the section and is where the label stands.
+        ASSERT_TRUE(track.Sections[0].X != 0 && track.Sections[0].Y != 0);
+        const QPoint stored = f.map->Transform.MapPointToScreen(QPoint(track.Sections[0].X, track.Sections[0].Y));
+        EXPECT_LE((stored - s1->pos()).manhattanLength(), 2);
+        // A stored place is kept at the next placement.
+        const QPoint before = s1->pos();
+        f.map->FormResize();
+        EXPECT_EQ(f.map->SectionLabels.at(0)->pos(), before);
+
+        Trigger(*f.map, "mnuIntermediateSections");
+        Trigger(*f.map, "mnuHideSpeedTraps");
+        f.map->FormResize();
+        EXPECT_EQ(LabelTexts(*f.map), QStringList{QStringLiteral("I1")});
+        Trigger(*f.map, "mnuCustomSections");
+        f.map->FormResize();
+        EXPECT_EQ(LabelTexts(*f.map), QStringList{QStringLiteral("C1")});
+    }
+}
+
+TEST(TrackMapWindow, EachSectionLabelIsShownOnceInEveryKindOfWindow)
+{
+    for (const MapWindowKind kind : {MapWindowKind::Main, MapWindowKind::Extra}) {
+        SCOPED_TRACE(kind == MapWindowKind::Main ? "main map" : "extra window");
+        MapWindowFixture f(kind,
+                           kind == MapWindowKind::Main ? QStringLiteral("frmCarTracker") : QStringLiteral("Map_0"));
+        f.model.TrackModel.TrackLength = 1000 / 1609.344;
+        f.model.TrackModel.Sections = {LabelledSection("Sector 1", "S", 0, 500)};
+        f.map->show();
+        QApplication::processEvents();
+        // The picture and the label controls shown, with "Sections" checked and unchecked.
+        const auto drawn = [&f](bool sections) {
+            f.map->MenuItem(QStringLiteral("mnuSectionLabels"))->setChecked(sections);
+            f.map->FormResize();
+            f.Advance(1000);
+            EXPECT_TRUE(f.TickDraws());
+            int shown = 0;
+            for (const QLabel* label : f.map->SectionLabels)
+                shown += label->isVisible() ? 1 : 0;
+            return std::pair{f.map->bmpBuffer.convertToFormat(QImage::Format_RGB32), shown};
+        };
+        const auto [with, controlsWith] = drawn(true);
+        const auto [without, controlsWithout] = drawn(false);
+        // The main map paints the label into its picture; another window shows its control over
+        // a picture without the label.
+        EXPECT_EQ(with != without, kind == MapWindowKind::Main);
+        EXPECT_EQ(controlsWith, kind == MapWindowKind::Main ? 0 : 1);
+        EXPECT_EQ(controlsWithout, 0);
+    }
+}
 
 TEST(TrackMapMenu, UpdateMenuItemsShowsTheItemsOfTheDisplayTypeAndPlacesTheFlag)
 {
@@ -743,6 +857,171 @@ TEST_F(TrackMapProgram, LoadMapAsksAgainForAnArchiveWithoutAMapAndStoresTheChose
     EXPECT_EQ(settings.ReadString(QStringLiteral("TrackMap"), QStringLiteral("Path"), {}),
               dir.path() + QLatin1Char('/'));
     EXPECT_EQ(kit.main->Settings().MapsFolder, dir.path() + QLatin1Char('/'));
+}
+
+TEST_F(TrackMapProgram, LoadMapOfEveryKindOfMapWindowLoadsTheChosenMapAndNamesItsControlLines)
+{
+    ASSERT_TRUE(program.Start());
+    int n = 0;
+    const auto check = [&](TfrmCarTracker* map) {
+        ASSERT_NE(map, nullptr);
+        // A map of its own for each window, with the control lines its definition names.
+        const QString name = QStringLiteral("Ring%1").arg(++n);
+        const QString file = WriteMap(name, 600 + 100 * n, QStringLiteral("CL") + name, QStringLiteral("PCL"));
+        ScriptedMapDialogs answers;
+        answers.files = {file};
+        Trigger(*map, "mnuLoadMap");
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(kit.model.MapFileName, file);
+        EXPECT_FALSE(kit.model.TrackMap.TrackPoints.isEmpty());
+        EXPECT_EQ(map->MapFile(), file);
+        const IniFile settings(kit.SettingsFile());
+        EXPECT_EQ(settings.ReadString(QStringLiteral("TrackMap"), QStringLiteral("filename"), {}),
+                  name + QStringLiteral(".csv"));
+        // The Set S/F item names the control lines of the map just loaded.
+        EXPECT_EQ(map->MenuItem(QStringLiteral("mnuSetSF"))->text(),
+                  QStringLiteral("Set SF (CL") + name + QStringLiteral("/PCL)"));
+    };
+    {
+        SCOPED_TRACE("main map");
+        check(PrimaryTrackMap(*kit.main));
+    }
+    {
+        SCOPED_TRACE("extra map window");
+        check(qobject_cast<TfrmCarTracker*>(Management().AddMap()));
+    }
+    {
+        SCOPED_TRACE("analysis map");
+        check(qobject_cast<TfrmCarTracker*>(Management().ShowAnalysisMap(WindowKey::BestLapMap, true)));
+    }
+}
+
+TEST_F(TrackMapProgram, LinkedCustomWindowFollowsTheFloatingMainMapWhenItMoves)
+{
+    TfrmCarTracker* map = StartedMainMap();
+    ASSERT_NE(map, nullptr);
+    WindowManagement* management = FindWindowManagement(*kit.main);
+    ASSERT_NE(management, nullptr);
+    map->DockMap(); // the main map in a window of its own
+    map->move(100, 100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+    auto* custom = dynamic_cast<AnalysisWindowFrame*>(management->AddCustom());
+    ASSERT_NE(custom, nullptr);
+    custom->move(600, 300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(custom));
+    QAction* link = custom->Item(QStringLiteral("mnuLinkToTrackMap"));
+    if (!link)
+        link = custom->Item(QStringLiteral("mnuLinktoTrackMap"));
+    ASSERT_NE(link, nullptr);
+    link->trigger();
+    ASSERT_TRUE(link->isChecked());
+    const QPoint before = custom->pos();
+
+    map->move(140, 130);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return custom->pos() == before + QPoint(40, 30); }))
+        << custom->pos().x() << ',' << custom->pos().y();
+}
+
+TEST_F(TrackMapProgram, MapWindowShownAgainTakesUpTheMapLoadedWhileItWasHidden)
+{
+    TfrmCarTracker* map = StartedMainMap();
+    ASSERT_NE(map, nullptr);
+    const QString first = WriteMap(QStringLiteral("First"), 700, QStringLiteral("First"), QStringLiteral("PIT"));
+    const QString second = WriteMap(QStringLiteral("Second"), 700, QStringLiteral("Second"), QStringLiteral("PIT"));
+    ASSERT_TRUE(map->LoadTrackMapFile(first));
+    auto* extra = qobject_cast<TfrmCarTracker*>(Management().AddMap());
+    ASSERT_NE(extra, nullptr);
+    extra->hide();
+    ASSERT_TRUE(map->LoadTrackMapFile(second));
+    extra->show();
+    QApplication::processEvents();
+    EXPECT_EQ(extra->MapFile(), second);
+    EXPECT_EQ(extra->MenuItem(QStringLiteral("mnuSetSF"))->text(), QStringLiteral("Set SF (Second/PIT)"));
+}
+
+TEST(TrackMapWindow, RefreshWithTheDecodingWorkerOnHoldsTheModelOnceAndMovesTheCars)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    // A second lock of the input lock by the refresh's own thread throws instead of hanging.
+    MakeErrorChecking(f.lock);
+    f.hold = [&f] { return HoldWhileWorkerRuns(f.lock); };
+    f.model.TrackModel.TrackLength = 1000 / 1609.344;
+    f.model.TrackModel.TimeLines = {TTimeLine{}};
+    f.model.TrackModel.TimeLines[0].Name = QStringLiteral("SF");
+    f.model.TrackModel.TimeLines[0].TrackLine = QStringLiteral("SF");
+    f.model.TrackModel.TimeLines[0].Temperature = 30;
+    f.model.TrackModel.TimeLines[0].TemperatureTime = f.now;
+    for (const char* number : {"7", "8"}) {
+        const int index = FindCompetitor(f.model, QString::fromLatin1(number), true);
+        TCompetitorInfo& car = f.model.CompetitorList[index];
+        car.Status = QStringLiteral("Active");
+    }
+    f.model.CompetitorList[1].Status = QStringLiteral("IN PIT");
+    SetOrderingEntry(f.model.TrackOrder, 1, 0);
+    SetOrderingEntry(f.model.PitLaneOrder, 1, 1);
+    SetOrderingEntry(f.model.MainOrder, 1, 0);
+    SetOrderingEntry(f.model.MainOrder, 2, 1);
+    PointViews(f.model);
+    Trigger(*f.map, "mnuPitEntryOrder");
+    f.map->show();
+    QApplication::processEvents();
+    f.map->FormResize();
+    f.Advance(1000);
+    ASSERT_TRUE(f.TickDraws());
+    EXPECT_FALSE(f.map->LastDebugLine.startsWith(QStringLiteral("Error"))) << f.map->LastDebugLine.toStdString();
+    // The temperature's place was stored while the refresh held the model.
+    EXPECT_NE(QPoint(f.model.TrackModel.TimeLines[0].TempLocationX, f.model.TrackModel.TimeLines[0].TempLocationY),
+              QPoint());
+}
+
+TEST(TrackMapWindow, InPitStripWaitsForTheDecodingWorkerAndShowsWhatItWrote)
+{
+    MapWindowFixture f(MapWindowKind::Extra);
+    f.hold = [&f] { return HoldWhileWorkerRuns(f.lock); };
+    const int index = FindCompetitor(f.model, QStringLiteral("7"), true);
+    f.model.CompetitorList[index].Status = QStringLiteral("Active");
+    SetOrderingEntry(f.model.MainOrder, 1, index);
+    PointViews(f.model);
+    f.map->show();
+    QApplication::processEvents();
+    {
+        // The worker sends the car into the pit lane while it holds the model.
+        WorkerHold worker(f.lock, std::chrono::milliseconds(200), [&f, index] {
+            f.model.CompetitorList[index].Status = QStringLiteral("IN PIT");
+            SetOrderingEntry(f.model.PitLaneOrder, 1, index);
+        });
+        f.map->UpdateCarsInPit();
+    }
+    EXPECT_TRUE(f.map->txtCarsInPit->text().startsWith(QStringLiteral("IN PIT: 7")))
+        << f.map->txtCarsInPit->text().toStdString();
+}
+
+TEST_F(TrackMapProgram, NewTrackLayoutFromTheFeedPlacesTheMapLabelsAtTheNextStatusTick)
+{
+    TfrmCarTracker* map = StartedMainMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->LoadTrackMapFile(WriteMap(QStringLiteral("Raceway"), 5200)));
+    auto* extra = qobject_cast<TfrmCarTracker*>(Management().AddMap());
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(extra->SectionLabels.isEmpty());
+
+    std::string feed;
+    for (const char* line :
+         {"$V|N|1|RACE|1|3|racefeedgen|1.5.2", "$R||1|RACE|Synthetic Endurance|SYN|1 Hour Race|R|684D7250",
+          "$T|||RACE|Synthetic Raceway|Generated circuit|3.2311|3|S1|29011|SF|T1|S2|30000|T1|T2|S3|"
+          "30000|T2|SF",
+          "$U|||RACE|||3.2311|3|*SF|T|0|T1|T|29011|T2|T|59011"})
+        feed += FeedLine(line);
+    kit.FeedInChunks(feed, 10);
+    ASSERT_EQ(kit.model.TrackModel.Sections.size(), 3);
+    // No Help > Fix Map: the status tick places the labels of the new layout.
+    kit.main->Display().StatusTick();
+    QStringList kinds;
+    for (const TSectionData& section : kit.model.TrackModel.Sections)
+        kinds << section.Name + QLatin1Char(':') + section.Kind;
+    EXPECT_EQ(LabelTexts(*extra), (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}))
+        << kinds.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(kit.main->Loop().TrackLayoutChanged);
 }
 
 TEST(TrackMapWindow, AnalysisMapRedrawsOncePerDisplayTickHoweverManyDispatchesCame)

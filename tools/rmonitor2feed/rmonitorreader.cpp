@@ -114,6 +114,9 @@ int64_t ParseRMonitorDuration(std::string_view text)
         int64_t part = 0;
         if (!ReadNumber(text.substr(0, colon), part) || part < 0)
             return -1;
+        // Each step is checked: a part of many digits would overflow the sum.
+        if (part > MaxRMonitorDurationMs || total > (MaxRMonitorDurationMs - part) / 60)
+            return -1;
         total = total * 60 + part;
         if (++parts > 3)
             return -1;
@@ -121,6 +124,8 @@ int64_t ParseRMonitorDuration(std::string_view text)
             break;
         text = text.substr(colon + 1);
     }
+    if (total > (MaxRMonitorDurationMs - fraction) / 1000)
+        return -1;
     return total * 1000 + fraction;
 }
 

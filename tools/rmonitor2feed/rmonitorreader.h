@@ -62,8 +62,11 @@ RMonitorRecording ReadRMonitorRecording(std::string_view bytes);
 // when the text is not such a time.
 int64_t ParseRMonitorStamp(std::string_view text);
 
+// The longest duration read (about 24.8 days, the most milliseconds a 32-bit race time holds).
+inline constexpr int64_t MaxRMonitorDurationMs = 2147483647;
+
 // Reads a duration "hh:mm:ss.mmm" (also "mm:ss.mmm", "ss.mmm", with or without a fraction) as
-// milliseconds; -1 when the text is empty or not a duration.
+// milliseconds; -1 when the text is empty, not a duration or longer than MaxRMonitorDurationMs.
 int64_t ParseRMonitorDuration(std::string_view text);
 
 // Splits the comma-separated fields of a record line after its tag. Quoted fields lose their

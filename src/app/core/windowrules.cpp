@@ -159,6 +159,11 @@ bool MainTabBarShown(int pageCount)
     return pageCount > 1;
 }
 
+bool TitleDragStarts(const QRect& frame, const QRect& client, const QPoint& pointer, bool leftHeld)
+{
+    return leftHeld && frame.contains(pointer) && pointer.y() < client.top();
+}
+
 QList<ToggleStep> PlanShowOrToggle(bool visible, bool minimised, const QList<ParentKind>& parents)
 {
     if (visible && minimised)

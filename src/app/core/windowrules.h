@@ -6,6 +6,8 @@
 // size rules. The window half (app/windowmanagement.h, app/dockmanager.h) applies them.
 
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -86,6 +88,13 @@ bool UndockAllowed(bool locked);
 bool DockHostStays(int remainingPages, bool anyPageVisible);
 // The main tab control shows its tab bar only while another window sits beside "Main".
 bool MainTabBarShown(int pageCount);
+// Whether a move of a floating window is the user dragging it by its title bar: the left button
+// is held with the pointer on the window's frame above its client area. (Moving it from inside,
+// or a resize from a side, leaves the pointer beside the client area or on it.)
+bool TitleDragStarts(const QRect& frame, const QRect& client, const QPoint& pointer, bool leftHeld);
+// The width of the strip at the right edge of the track map over which the empty right-side
+// panel takes the linear map.
+inline constexpr int RightPanelDropZone = 24;
 
 // --- Show or toggle ------------------------------------------------------------------------------
 

@@ -5,12 +5,12 @@
 #include "app/setup/setupdialog.h"
 
 #include "model/racemodel.h"
-#include "sessiondb/readonlyquery.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionmerge.h"
 #include "sessiondb/sessionrestore.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/tablebrowsermodel.h"
+#include "sessiondb/userquerymodel.h"
 #include "shared/apppaths.h"
 #include "shared/foldercleanup.h"
 #include "ui/dbgrid.h"
@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -73,9 +72,10 @@ QToolBar* NewDatabaseNavigator(const char* name, DBGrid* grid, bool editing, std
             return;
         const int column = std::max(0, grid->currentIndex().column());
         const int last = model->rowCount() - 1;
-        const int row = to == -2 ? last : to == -1 ? std::max(0, grid->currentIndex().row() - 1)
-                                    : to == 1      ? std::min(last, grid->currentIndex().row() + 1)
-                                                   : 0;
+        const int row = to == -2   ? last
+                        : to == -1 ? std::max(0, grid->currentIndex().row() - 1)
+                        : to == 1  ? std::min(last, grid->currentIndex().row() + 1)
+                                   : 0;
         grid->setCurrentIndex(model->index(row, column));
     };
     bar->addAction(QStringLiteral("|<"), [move] { move(0); })->setObjectName(QStringLiteral("nbFirst"));
@@ -83,17 +83,21 @@ QToolBar* NewDatabaseNavigator(const char* name, DBGrid* grid, bool editing, std
     bar->addAction(QStringLiteral(">"), [move] { move(1); })->setObjectName(QStringLiteral("nbNext"));
     bar->addAction(QStringLiteral(">|"), [move] { move(-2); })->setObjectName(QStringLiteral("nbLast"));
     if (editing) {
-        bar->addAction(QStringLiteral("+"), [grid] {
-               QAbstractItemModel* model = grid->model();
-               if (model && model->insertRows(model->rowCount(), 1))
-                   grid->setCurrentIndex(model->index(model->rowCount() - 1, 0));
-           })->setObjectName(QStringLiteral("nbInsert"));
-        bar->addAction(QStringLiteral("-"), [grid] {
-               QAbstractItemModel* model = grid->model();
-               if (model && grid->currentIndex().isValid() &&
-                   AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
-                   model->removeRows(grid->currentIndex().row(), 1);
-           })->setObjectName(QStringLiteral("nbDelete"));
+        bar->addAction(QStringLiteral("+"),
+                       [grid] {
+                           QAbstractItemModel* model = grid->model();
+                           if (model && model->insertRows(model->rowCount(), 1))
+                               grid->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+                       })
+            ->setObjectName(QStringLiteral("nbInsert"));
+        bar->addAction(QStringLiteral("-"),
+                       [grid] {
+                           QAbstractItemModel* model = grid->model();
+                           if (model && grid->currentIndex().isValid() &&
+                               AskYesNo(QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
+                               model->removeRows(grid->currentIndex().row(), 1);
+                       })
+            ->setObjectName(QStringLiteral("nbDelete"));
     }
     bar->addAction(QStringLiteral("Refresh"), std::move(refresh))->setObjectName(QStringLiteral("nbRefresh"));
     return bar;
@@ -176,9 +180,16 @@ QWidget* TfrmSetup::BuildDatabaseTab()
     custom->setObjectName(QStringLiteral("tabCustomQuery"));
     auto* customLayout = new QVBoxLayout(custom);
     dbgCustomQuery_ = NewDatabaseGrid("dbgCustomQuery", custom);
-    customQueryRows_ = new QStandardItemModel(this);
+    customQueryRows_ = new UserQueryModel(this);
     dbgCustomQuery_->setModel(customQueryRows_);
     dbgCustomQuery_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(customQueryRows_, &UserQueryModel::RowsShown, this, [this] {
+        // The first page sizes the columns; later pages keep the widths.
+        if (customQueryRows_->RowsRead() <= UserQueryModel::PageRows)
+            AutoSizeDBGridColumns(dbgCustomQuery_, 0, true, false);
+        ShowCustomQueryStatus();
+    });
+    connect(customQueryRows_, &UserQueryModel::Failed, this, &TfrmSetup::CustomQueryFailed);
     auto* queryRow = new QHBoxLayout;
     QLabel* queryLabel = AddClickLabel("lblCustomQuery", "Custom Query", true, custom);
     edtCustomQuery_ = new QLineEdit(custom);
@@ -191,9 +202,19 @@ QWidget* TfrmSetup::BuildDatabaseTab()
     });
     edtCustomQuery_->installEventFilter(this);
     connect(edtCustomQuery_, &QLineEdit::returnPressed, this, &TfrmSetup::UpdateCustomQuery);
+    btnCancelQuery_ = new QPushButton(QStringLiteral("Cancel"), custom);
+    btnCancelQuery_->setObjectName(QStringLiteral("btnCancelQuery"));
+    btnCancelQuery_->setAutoDefault(false);
+    btnCancelQuery_->setEnabled(false);
+    btnCancelQuery_->setToolTip(QStringLiteral("Stop the running query"));
+    connect(btnCancelQuery_, &QPushButton::clicked, this, &TfrmSetup::CancelCustomQuery);
+    lblQueryStatus_ = new QLabel(custom);
+    lblQueryStatus_->setObjectName(QStringLiteral("lblQueryStatus"));
     queryRow->addWidget(queryLabel);
     queryRow->addWidget(edtCustomQuery_, 1);
+    queryRow->addWidget(btnCancelQuery_);
     customLayout->addLayout(queryRow);
+    customLayout->addWidget(lblQueryStatus_);
     customLayout->addWidget(NewDatabaseNavigator("DBNavigatorCustom", dbgCustomQuery_, false, [this] {
         lastCustomQuery_.reset();
         UpdateCustomQuery();
@@ -233,9 +254,8 @@ void TfrmSetup::btnSelectDatabaseClick()
         return;
     }
     const QString folder = services_.database.loadFolder ? services_.database.loadFolder() : QString();
-    const QString file = PickFile({QStringLiteral("Open Session to load"), folder, {}, SessionFileTypes,
-                                   QStringLiteral("abs"), false},
-                                  this);
+    const QString file = PickFile(
+        {QStringLiteral("Open Session to load"), folder, {}, SessionFileTypes, QStringLiteral("abs"), false}, this);
     if (file.isEmpty() || !services_.database.restoreFile)
         return;
     setWindowTitle(QStringLiteral("Restoring Session ") + file);
@@ -365,36 +385,50 @@ void TfrmSetup::UpdateCustomQuery()
         return;
     const QString text = edtCustomQuery_->text();
     lastCustomQuery_ = text;
-    customQueryRows_->clear();
-    CustomStatementResult result;
-    try {
-        const auto lock = SetupDatabaseLock(services_.inputLock);
-        result = RunCustomStatement(*db, text);
-    } catch (const SqlError& e) {
-        const QString first = text.trimmed().section(QLatin1Char(' '), 0, 0);
-        const bool query = first.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
-                           first.compare(QLatin1String("WITH"), Qt::CaseInsensitive) == 0;
-        ShowDatabaseError((query ? QStringLiteral("Error opening SQL Query. Please confirm Query.")
-                                 : QStringLiteral("Error executing SQL Query. Please confirm Query.")) +
-                          QStringLiteral("\n") + e.text());
-        edtCustomQuery_->setFocus();
+    if (services_.model->Database->InMemory) {
+        customQueryRows_->Stop();
+        ShowDatabaseError(QStringLiteral("The session tables are kept in memory ([Database] InMemory=1): a custom "
+                                         "query reads only a session database file."));
         return;
     }
-    if (!result.returnsRows) {
-        setWindowTitle(QStringLiteral("Rows changed: ") + QString::number(result.changes));
+    // Runs beside the feed on a read-only connection of its own: no lock is taken here.
+    customQueryRows_->Run(db->fileName(), db->generation(), text);
+    ShowCustomQueryStatus();
+}
+
+void TfrmSetup::CancelCustomQuery()
+{
+    customQueryRows_->Cancel();
+}
+
+void TfrmSetup::CustomQueryFailed(const QString& message, bool cancelled)
+{
+    ShowCustomQueryStatus();
+    if (cancelled) {
+        lblQueryStatus_->setText(message);
         return;
     }
-    customQueryRows_->setColumnCount(int(result.rows.columns.size()));
-    customQueryRows_->setHorizontalHeaderLabels(result.rows.columns);
-    for (const QVariantList& row : result.rows.rows) {
-        QList<QStandardItem*> items;
-        for (const QVariant& value : row) {
-            auto* item = new QStandardItem;
-            item->setData(value.isNull() ? QVariant(QString()) : value, Qt::DisplayRole);
-            items << item;
-        }
-        customQueryRows_->appendRow(items);
-    }
+    const QString first = lastCustomQuery_.value_or(QString()).trimmed().section(QLatin1Char(' '), 0, 0);
+    const bool query = first.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
+                       first.compare(QLatin1String("WITH"), Qt::CaseInsensitive) == 0;
+    lblQueryStatus_->setText(message);
+    ShowDatabaseError((query ? QStringLiteral("Error opening SQL Query. Please confirm Query.")
+                             : QStringLiteral("Error executing SQL Query. Please confirm Query.")) +
+                      QStringLiteral("\n") + message);
+    edtCustomQuery_->setFocus();
+}
+
+void TfrmSetup::ShowCustomQueryStatus()
+{
+    const bool waiting = customQueryRows_->Fetching();
+    btnCancelQuery_->setEnabled(customQueryRows_->Running());
+    const int rows = customQueryRows_->RowsRead();
+    if (waiting)
+        lblQueryStatus_->setText(QStringLiteral("Running query..."));
+    else if (customQueryRows_->Running())
+        lblQueryStatus_->setText(QStringLiteral("%1 rows shown, more as the grid scrolls").arg(rows));
+    else
+        lblQueryStatus_->setText(QStringLiteral("%1 rows").arg(rows));
 }
 
 void TfrmSetup::AddFolderRow(QFormLayout* form, bool log)
@@ -427,10 +461,9 @@ void TfrmSetup::PickPathFolder(bool log)
     QLineEdit* edit = edits_.value(log ? QStringLiteral("edtLogPath") : QStringLiteral("edtDatabasePath"));
     if (!edit)
         return;
-    const QString folder =
-        PickFolder(log ? QStringLiteral("Directory to save Log (*.log) file")
-                       : QStringLiteral("Directory to save Database (*.abs) file"),
-                   edit->text(), this);
+    const QString folder = PickFolder(log ? QStringLiteral("Directory to save Log (*.log) file")
+                                          : QStringLiteral("Directory to save Database (*.abs) file"),
+                                      edit->text(), this);
     // Applied with the dialog's Apply.
     if (!folder.isEmpty())
         edit->setText(WithSeparator(folder));

@@ -1,5 +1,7 @@
 #include "app/setup/setupdialog.h"
 
+#include "sessiondb/userquerymodel.h"
+
 #include "app/core/appsettings.h"
 #include "app/setup/core/mapsetup.h"
 #include "grids/core/columncatalogue.h"
@@ -182,6 +184,10 @@ void TfrmSetup::TabShown(QWidget* tab)
 void TfrmSetup::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+    // A query left open would hold its read of the session database (and the journal with it)
+    // while nobody looks: it ends, the rows read stay.
+    if (customQueryRows_)
+        customQueryRows_->Stop();
     if (services_.focusMainWindow)
         services_.focusMainWindow();
 }

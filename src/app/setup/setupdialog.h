@@ -282,8 +282,11 @@ public:
     void tabDatabaseShow();
     // The table of that name into the grid (other texts do nothing).
     void cbxTablesChange(const QString& text);
-    // The custom query box's statement run (only when its text changed since the last run).
+    // The custom query box's statement run (only when its text changed since the last run): on a
+    // read-only connection of its own, off the input lock, its rows shown in pages as the grid
+    // scrolls; "Cancel" stops it.
     void UpdateCustomQuery();
+    void CancelCustomQuery();
     void SelectSession();
     void mnuResizeGridClick();
     void btnLogPathClick() { PickPathFolder(true); }
@@ -432,7 +435,11 @@ private:
     class DBGrid* dbgCustomQuery_ = nullptr;
     QLineEdit* edtCustomQuery_ = nullptr;
     class TableBrowserModel* selectedTable_ = nullptr;
-    class QStandardItemModel* customQueryRows_ = nullptr;
+    class UserQueryModel* customQueryRows_ = nullptr;
+    class QPushButton* btnCancelQuery_ = nullptr;
+    QLabel* lblQueryStatus_ = nullptr;
     std::optional<QString> lastCustomQuery_;
+    void CustomQueryFailed(const QString& message, bool cancelled);
+    void ShowCustomQueryStatus();
     class QMenu* ppmDatabase_ = nullptr;
 };

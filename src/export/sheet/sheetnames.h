@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-// Each forbidden character becomes "_", apostrophes at either end are dropped, the name is cut to
-// 31 characters (never inside a surrogate pair); an empty result becomes "Sheet".
+// Each forbidden character (and a UTF-16 surrogate that is not half of a pair) becomes "_", apostrophes at either end
+// are dropped, the name is cut to 31 characters (never inside a surrogate pair); an empty result becomes "Sheet".
 QString ValidSheetName(const QString& name);
 
 // True when the names are equal regardless of case.

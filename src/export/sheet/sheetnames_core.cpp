@@ -43,9 +43,16 @@ int CharacterCount(const QString& text)
 QString ValidSheetName(const QString& name)
 {
     QString valid = name;
-    for (QChar& c : valid)
-        if (ForbiddenInSheetName(c))
-            c = QLatin1Char('_');
+    for (qsizetype i = 0; i < valid.size(); ++i) {
+        const QChar c = valid.at(i);
+        if (c.isHighSurrogate() && i + 1 < valid.size() && valid.at(i + 1).isLowSurrogate()) {
+            ++i; // a pair: one character
+            continue;
+        }
+        // A surrogate on its own is no character: the file would hold "?" and refuse the name.
+        if (ForbiddenInSheetName(c) || c.isSurrogate())
+            valid[i] = QLatin1Char('_');
+    }
     while (valid.startsWith(QLatin1Char('\'')))
         valid.remove(0, 1);
     valid = LeftCharacters(valid, SheetMaxNameLength);

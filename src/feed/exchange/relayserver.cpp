@@ -135,6 +135,13 @@ RelayAllowList ReadRelayAllowList(const QString& allowedPeers)
             subnet = {Plain(subnet.first), subnet.second - 96};
         else
             subnet.first.setScopeId(QString());
+        // A prefix of 0 ("0.0.0.0/0", "::/0", "::ffff:0:0/96") would serve every peer of the
+        // network: the relay's safe default is loopback, so such an entry lists nobody.
+        if (subnet.second == 0) {
+            list.Refused.append(QLatin1Char('"') + item +
+                                QStringLiteral("\" (every peer: name the peers or subnets to serve)"));
+            continue;
+        }
         list.Subnets.push_back(subnet);
     }
     return list;

@@ -15,9 +15,10 @@
 //
 // Safety: the listener binds [RelayServer] Address (loopback by default). Loopback peers are always
 // served; any other peer only when [RelayServer] AllowedPeers lists it (addresses or subnets,
-// comma-separated, read when the listener starts; an entry that is no address, such as "/0", is
-// left out with a line in the debug log; IPv4-mapped IPv6 peers and entries compare as IPv4, so
-// "::/0" lists no IPv4 peer); others are closed at acceptance, before the banner. So are peers past
+// comma-separated, read when the listener starts; an entry that is no address, such as "/0", and
+// a subnet of every address, such as "0.0.0.0/0" or "::/0", are left out with a line in the debug
+// log; IPv4-mapped IPv6 peers and entries compare as IPv4); others are closed at acceptance, before
+// the banner. So are peers past
 // MaxConnections. A client line over MaxClientLine bytes (its line end, LF or CR LF, not counted),
 // or a control byte other than TAB, CR and LF as soon as it arrives, closes its connection, and so
 // does a session request past MaxSessionRequests under way, a subscriber with more than
@@ -54,7 +55,8 @@ inline constexpr qsizetype MaxClientLine = 4096;
 inline constexpr qint64 MaxUnsentBytes = qint64(16) << 20;
 
 // The peers [RelayServer] AllowedPeers lists: comma-separated addresses or "address/prefix"
-// subnets. IPv4-mapped IPv6 entries become IPv4 entries (a prefix of 96 + n becomes n).
+// subnets. IPv4-mapped IPv6 entries become IPv4 entries (a prefix of 96 + n becomes n). An entry
+// with no address, one that is no address, and a subnet of prefix 0 (every peer) are refused.
 struct RelayAllowList
 {
     std::vector<std::pair<QHostAddress, int>> Subnets; // an address is a subnet of its full length

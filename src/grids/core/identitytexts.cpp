@@ -92,16 +92,6 @@ QString DriverNameText(const TCompetitorInfo& car, bool fullName)
     return (car.FirstName.front() + QLatin1Char(' ') + car.LastName).trimmed();
 }
 
-QString LiveSectionsNameText(const TCompetitorInfo& car)
-{
-    if (car.LastName.trimmed().isEmpty() || car.LastName.contains(QLatin1Char('/')))
-        return car.DriverName;
-    if (TeamNameAsDriver(car))
-        return car.DriverName.isEmpty() ? QString(car.FirstName + QLatin1Char(' ') + car.LastName).trimmed()
-                                        : car.DriverName;
-    return car.LastName;
-}
-
 QString ClassNameText(const RaceModel& model, const TCompetitorInfo& car)
 {
     return car.ClassName.isEmpty() ? GetClassNameByIndex(model, car.ClassIndex) : car.ClassName;

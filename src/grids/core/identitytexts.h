@@ -37,14 +37,10 @@ QString NumberText(const TCompetitorInfo& car, const TSessionInfo& session);
 // case). Such a name is no "First Last", so it is never cut to a short name.
 bool TeamNameAsDriver(const TCompetitorInfo& car);
 
-// "Name": the driver name, short ("J Smith") or, with `fullName`, a shared car (a "/" in the last
-// name) or a team name used as the driver's, the driver text when there is one.
+// "Name" of the results grid and of the live sections: the driver name, short ("J Smith") or, with
+// `fullName`, a shared car (a "/" in the last name) or a team name used as the driver's, the driver
+// text when there is one.
 QString DriverNameText(const TCompetitorInfo& car, bool fullName);
-
-// "Name" of the live sections: the surname (the car's last name), or the driver text when the
-// last name is blank, lists a shared car's drivers ("/") or the name is a team's
-// (TeamNameAsDriver).
-QString LiveSectionsNameText(const TCompetitorInfo& car);
 
 // "CLASS": the class name, or the name of the class at the car's class index.
 QString ClassNameText(const RaceModel& model, const TCompetitorInfo& car);

@@ -319,6 +319,7 @@ LiveSectionsRows::Pass LiveSectionsRows::MakePass()
     pass.UseProjTimeForP1 = options_.isChecked(P::UseProjTimeForP1);
     pass.IncludeProjTimes = options_.isChecked(P::IncludeProjTimes);
     pass.ResultsShowAsSpeed = options_.isChecked(P::ResultsShowAsSpeed);
+    pass.FullName = options_.isChecked(P::FullName);
     pass.SessionBestMarks = options_.isChecked(P::VsBestSplits) || options_.isChecked(P::VsCarBestSplits);
     pass.Reference = options_.isChecked(P::VsBestLap)         ? LiveReference::BestLap
                      : options_.isChecked(P::VsBestSplits)    ? LiveReference::BestSplits
@@ -512,7 +513,9 @@ void LiveSectionsRows::WriteCommonCells(const Pass& pass, TCompetitorInfo& car, 
         number += car.TrackStatus.at(0);
     Write(c.Nr, row, number);
 
-    Write(c.Name, row, LiveSectionsNameText(car));
+    // The results grid's name rule ("Full Name" and all): an entry named after its team keeps its
+    // whole name here too.
+    Write(c.Name, row, DriverNameText(car, pass.FullName));
 
     if (c.PPlus >= 0) {
         const int32_t rank = pass.IncludeProjTimes ? car.LiveProjectedRank : car.ProjectedRank;

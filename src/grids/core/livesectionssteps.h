@@ -34,6 +34,7 @@ struct LiveSectionsRows::Pass
     bool UseProjTimeForP1 = false;
     bool IncludeProjTimes = false;
     bool ResultsShowAsSpeed = false;
+    bool FullName = false;         // "Full Name": the driver text in "Name", as in the results grid
     bool SessionBestMarks = false; // "**" from the session's best sections (vs BestSplits or Car BestSplits)
 
     LiveReference Reference = LiveReference::BestLap;

@@ -195,7 +195,7 @@ void TfrmCustomWindow::Show(const ClockLabel& label)
 
 void TfrmCustomWindow::FollowMapVisibility()
 {
-    if (!Checked(QStringLiteral("mnuLinkToTrackMap")))
+    if (!Checked(QString::fromLatin1(kLinkToTrackMapItem)))
         return;
     const bool mapShown = services_.trackMapShown && services_.trackMapShown();
     if (mapShown == isVisible())
@@ -344,6 +344,14 @@ void InstallCustomWindowLink(TfrmMain& main)
     if (!commands)
         return;
     QPointer<TfrmMain> owner(&main);
+    // The main map moved, docked or floated: every linked window keeps its offset to it.
+    commands->hooks.followMainMap = [owner] {
+        if (!owner)
+            return;
+        for (AnalysisWindow* window : owner->Windows().Group(WindowGroup::CustomWindows))
+            if (auto* custom = dynamic_cast<TfrmCustomWindow*>(window))
+                custom->FollowTrackMap();
+    };
     commands->hooks.followTrackMap = [owner] {
         const TfrmCarTracker* map = owner ? PrimaryTrackMap(*owner) : nullptr;
         // Only while the map draws on the main window's image.

@@ -46,6 +46,9 @@ struct CustomWindowServices
     std::function<QString()> settingsFile;
 };
 
+// The name of "Link to TrackMap", which is also its settings key.
+inline constexpr char kLinkToTrackMapItem[] = "mnuLinktoTrackMap";
+
 class TfrmCustomWindow : public TLiveWindow
 {
     Q_OBJECT
@@ -157,6 +160,8 @@ private:
     bool TakeMapOffset();
     // Font, colours, placement, alpha value and title.
     void WriteLook(IniFile& ini, const QString& section) const;
+    // The check states of the named popup items.
+    void WriteChecks(IniFile& ini, const QString& section) const;
     void ReadPlacementAndFont(const IniFile& ini, const QString& section);
     void ReadWindowSection(const IniFile& ini, const QString& section);
     void ReadDefaultSection(const IniFile& ini);

@@ -66,6 +66,16 @@ void TfrmCustomWindow::WriteLook(IniFile& ini, const QString& section) const
     ini.WriteString(section, QStringLiteral("Title"), windowTitle());
 }
 
+void TfrmCustomWindow::WriteChecks(IniFile& ini, const QString& section) const
+{
+    SaveMenuChecks(Popup(), ini, section);
+    // A file of an older version spells the link's key "mnuLinkToTrackMap". Key names ignore case,
+    // so it is read all the same; it is written anew in the spelling of today.
+    const QString link = QString::fromLatin1(kLinkToTrackMapItem);
+    ini.DeleteKey(section, link);
+    ini.WriteBool(section, link, Checked(link));
+}
+
 bool TfrmCustomWindow::SaveSettings(IniFile& ini, const QString& section, QString* /*error*/)
 {
     // Errors while writing are ignored.
@@ -88,7 +98,7 @@ bool TfrmCustomWindow::SaveSettings(IniFile& ini, const QString& section, QStrin
             else
                 ini.WriteInteger(own, key, int(colour));
         }
-        SaveMenuChecks(Popup(), ini, own);
+        WriteChecks(ini, own);
     }
     if (Fields.Stages.isEmpty()) {
         ini.DeleteKey(own, QStringLiteral("Stages"));
@@ -135,9 +145,15 @@ void TfrmCustomWindow::LoadSettings(const IniFile& ini, const QString& section)
 
 void TfrmCustomWindow::ReadPlacementAndFont(const IniFile& ini, const QString& section)
 {
-    move(ini.ReadInteger(section, QStringLiteral("Left"), x()), ini.ReadInteger(section, QStringLiteral("Top"), y()));
-    resize(ini.ReadInteger(section, QStringLiteral("Width"), width()),
-           ini.ReadInteger(section, QStringLiteral("Height"), height()));
+    // Kept on the desktop with a size a window can have, whatever the file holds.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
+    const QRect placed = ClockWindowPlacement(ini.ReadInteger(section, QStringLiteral("Left"), x()),
+                                              ini.ReadInteger(section, QStringLiteral("Top"), y()),
+                                              ini.ReadInteger(section, QStringLiteral("Width"), width()),
+                                              ini.ReadInteger(section, QStringLiteral("Height"), height()), desktop);
+    move(placed.topLeft());
+    resize(placed.size());
     QFont font = labClock->font();
     font.setFamily(ini.ReadString(section, QStringLiteral("Font"), font.family()));
     labClock->setFont(font);
@@ -209,7 +225,7 @@ void TfrmCustomWindow::SetDefaultClock()
     IniFile ini(file);
     const QString& section = kClockDefaultSection;
     WriteLook(ini, section);
-    SaveMenuChecks(Popup(), ini, section);
+    WriteChecks(ini, section);
     ini.WriteBool(section, QStringLiteral("HideBorder"), Checked(QStringLiteral("mnuHideBorders")));
     ini.UpdateFile();
 }
@@ -271,7 +287,8 @@ void TfrmCustomWindow::ApplyContrast()
 
 void TfrmCustomWindow::SetAlphaValue(int alpha)
 {
-    alpha_ = std::clamp(alpha, 0, 255);
+    // Below MinClockAlpha the window could not be seen to be set back (the prompt keeps to it too).
+    alpha_ = std::clamp(alpha, MinClockAlpha, 255);
     setWindowOpacity(alpha_ / 255.0);
 }
 
@@ -360,7 +377,7 @@ void TfrmCustomWindow::mnuLinktoTrackMapClick()
 
 void TfrmCustomWindow::FollowTrackMap()
 {
-    if (!Checked(QStringLiteral("mnuLinkToTrackMap")))
+    if (!Checked(QString::fromLatin1(kLinkToTrackMapItem)))
         return;
     const QWidget* image = services_.trackMapImage ? services_.trackMapImage() : nullptr;
     if (!image)

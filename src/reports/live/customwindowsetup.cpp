@@ -45,7 +45,7 @@ void TfrmCustomWindow::BuildSetupItems()
     AddItem(QStringLiteral("mnuSetDefaultClock"), QStringLiteral("Set Default Clock"), {},
             [this] { SetDefaultClock(); });
     AddItem(QStringLiteral("mnuUnDock"), QStringLiteral("UnDock"), {}, [this] { mnuUnDockClick(); })->setVisible(false);
-    AddItem(QStringLiteral("mnuLinkToTrackMap"), QStringLiteral("Link to TrackMap"), {}, [this] {
+    AddItem(QString::fromLatin1(kLinkToTrackMapItem), QStringLiteral("Link to TrackMap"), {}, [this] {
         mnuLinktoTrackMapClick();
     })->setCheckable(true);
     AddItem(QStringLiteral("mnuSetAverageLaptime"), QStringLiteral("Set Average Laptime"), {}, [this] {

@@ -61,8 +61,8 @@ const LiveVariant* VariantOf(const QString& className)
 
 const QString kFlagTimesClass = QStringLiteral("TfrmFlagTimes");
 
-// The time-line audit, following the input loop: a new session empties it and removes a monitor,
-// an injected line notes that crossings arrived.
+// The time-line audit, following the input loop: a new session empties its monitors (each keeps
+// its line), an injected line notes that crossings arrived.
 TLiveWindow* MakeTimeLineAudit(TfrmMain& main, const StartupWindowEntry& entry, QWidget* parent)
 {
     TimeLineAuditServices services;
@@ -73,10 +73,7 @@ TLiveWindow* MakeTimeLineAudit(TfrmMain& main, const StartupWindowEntry& entry, 
     services.teamCarColour = [owner] { return owner ? uint32_t(owner->Settings().Colours.TeamCar) : 42495u; };
     services.prompts = [] { return DialogUserPrompts(); };
     auto* audit = new TfrmTimeLineAudit(entry, MainWindowFrameServices(main), std::move(services), parent);
-    QObject::connect(&main.Loop(), &InputLoop::dataCleared, audit, [audit](bool) {
-        audit->ClearData();
-        audit->DeleteMonitor();
-    });
+    QObject::connect(&main.Loop(), &InputLoop::dataCleared, audit, [audit](bool) { audit->ClearData(); });
     QObject::connect(&main.Loop(), &InputLoop::timelineMonitorsRefreshRequested, audit,
                      [audit] { audit->Refresh(RefreshEvent::Crossings); });
     return audit;
@@ -168,6 +165,8 @@ AnalysisWindowDesign LiveWindowDesign(const StartupWindowEntry& entry)
     design.SaveWhenDestroyed = variant->savesWhenDestroyed;
     design.RunningOrderDocking = entry.ClassName == kRunningOrderClass;
     design.ClosesOnlyFloating = entry.ClassName == kFlagTimesClass;
+    // The custom windows dock by being given a parent, never by a drag.
+    design.DocksByDragging = entry.ClassName != QLatin1String("TfrmCustomWindow");
     // The flag-times window reads the rows the decoder wrote at a tick with flag changes.
     if (entry.ClassName == kFlagTimesClass)
         design.SessionKinds = SessionChangeFlags;

@@ -483,10 +483,20 @@ void TfrmRunningOrder::PrepareMenu()
         item->setObjectName(lspName);
         const QString name = entry.ClassName;
         connect(item, &QAction::triggered, this, [this, name] { SetLspThreshold(name); });
-        if (const int index = FindClass(model, name, false); index >= 0)
-            model.ClassTable[index].LSPThreshold =
-                ini.ReadInteger(QStringLiteral("LSP Threshold"), name, model.ClassTable[index].LSPThreshold);
+        UnderInputLock([&] {
+            if (const int index = FindClass(model, name, false); index >= 0)
+                model.ClassTable[index].LSPThreshold =
+                    ini.ReadInteger(QStringLiteral("LSP Threshold"), name, model.ClassTable[index].LSPThreshold);
+        });
     }
+}
+
+void TfrmRunningOrder::UnderInputLock(const std::function<void()>& change)
+{
+    if (order_.underInputLock)
+        order_.underInputLock(change);
+    else
+        change();
 }
 
 void TfrmRunningOrder::SetLspThreshold(const QString& className)
@@ -494,17 +504,34 @@ void TfrmRunningOrder::SetLspThreshold(const QString& className)
     if (!order_.Model || order_.Model->ClassTable.size() < 2)
         return;
     RaceModel& model = *order_.Model;
-    const int index = FindClass(model, className, true);
-    if (index < 0)
+    // The class table is read and changed under the input lock: the decoder writes it (a class may
+    // also be added here).
+    int current = 0;
+    bool found = false;
+    UnderInputLock([&] {
+        if (const int index = FindClass(model, className, true); index >= 0) {
+            current = model.ClassTable[index].LSPThreshold;
+            found = true;
+        }
+    });
+    if (!found)
         return;
     const std::optional<int> answer = ParseRunningOrderLspThreshold(
         InputBox(QStringLiteral("LSP Threshold for ") + className,
                  QStringLiteral("Enter LSP Threshold. Values less than threshold will be highlighted in red as likely "
                                 "to pit."),
-                 QString::number(model.ClassTable[index].LSPThreshold)));
-    if (answer)
-        model.ClassTable[index].LSPThreshold = *answer;
-    WriteRunningOrderLspThreshold(ClassFilter::FileName(), className, model.ClassTable[index].LSPThreshold);
+                 QString::number(current)));
+    std::optional<int> stored;
+    UnderInputLock([&] {
+        // Found again: the feed may have changed the table while the question was open.
+        if (const int index = FindClass(model, className, false); index >= 0) {
+            if (answer)
+                model.ClassTable[index].LSPThreshold = *answer;
+            stored = model.ClassTable[index].LSPThreshold;
+        }
+    });
+    if (stored)
+        WriteRunningOrderLspThreshold(ClassFilter::FileName(), className, *stored);
     Restyle();
 }
 

@@ -42,7 +42,8 @@ struct RunningOrderWindowServices
     std::function<RunningOrderFillSettings()> fillSettings;
     // The main window's colour (the plain cells' background).
     std::function<int32_t()> windowColour;
-    // Runs `change` while the feed's input is held (the class colours).
+    // Runs `change` while the feed's input is held (the class colours and LSP thresholds, which
+    // the decoder reads).
     std::function<void(const std::function<void()>& change)> underInputLock;
     // The settings dialog's F9 tab takes the window's check states.
     std::function<void()> settingsDialogF9;
@@ -118,6 +119,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs `change` under the feed's input lock (unset: at once).
+    void UnderInputLock(const std::function<void()>& change);
     void AddMenu();
     QAction* AddCheck(const QString& name, const QString& caption, const QKeySequence& shortcut, bool checked,
                       bool handler = true, QMenu* menu = nullptr);

@@ -459,7 +459,9 @@ void TfrmTimeLineAudit::SaveLayout()
 {
     if (SettingsPath.isEmpty())
         return;
-    IniFile ini(SettingsPath);
+    // The program settings file; the section is written anew, so keys of monitors since deleted go.
+    IniFile ini(SettingsFile(QStringLiteral(".ini")));
+    ini.EraseSection(kAuditSection);
     ini.WriteInteger(kAuditSection, QStringLiteral("Top"), y());
     ini.WriteInteger(kAuditSection, QStringLiteral("Left"), x());
     ini.WriteInteger(kAuditSection, QStringLiteral("Width"), width());
@@ -478,7 +480,7 @@ void TfrmTimeLineAudit::LoadLayout()
 {
     if (SettingsPath.isEmpty())
         return;
-    const IniFile ini(SettingsPath);
+    const IniFile ini(ProgramSettingsToRead());
     if (!ini.SectionExists(kAuditSection))
         return;
     if (isWindow()) {

@@ -24,8 +24,10 @@
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
 #include "ui/gridautosize.h"
+#include "ui/headerfieldeditor.h"
 #include "ui/menuchecks.h"
 #include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -52,6 +54,8 @@ const QString kGridBorders = QStringLiteral("mnuGridBorders");
 const QString kHideBorders = QStringLiteral("mnuHideBorders");
 const QString kShowSpeed = QStringLiteral("mnuShowSpeed");
 const QString kExcludeOtherClasses = QStringLiteral("mnuExcludeOtherClasses");
+// The width of the window's border inside its frame.
+constexpr int kClientBorder = 10;
 
 } // namespace
 
@@ -68,8 +72,15 @@ TTimingWindow::TTimingWindow(const StartupWindowEntry& entry, AnalysisFrameServi
     // The session panel at the left (or across the top), the grids beside it.
     QWidget* first = takeCentralWidget();
     auto* content = new QWidget(this);
+    client_ = content;
+    // The window's own colour shows in the border.
+    content->setAutoFillBackground(true);
+    QPalette white = content->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    content->setPalette(white);
     content_ = new QBoxLayout(QBoxLayout::LeftToRight, content);
-    content_->setContentsMargins(0, 0, 0, 0);
+    // The border around the panel and the grids takes the window's own double-click.
+    content_->setContentsMargins(kClientBorder, kClientBorder, kClientBorder, kClientBorder);
     content_->setSpacing(0);
     BuildSessionPanel();
     content_->addWidget(panel_);
@@ -82,6 +93,7 @@ TTimingWindow::TTimingWindow(const StartupWindowEntry& entry, AnalysisFrameServi
     second_->Widget()->hide();
     content_->addWidget(grids, 1);
     setCentralWidget(content);
+    content->installEventFilter(this);
     BuildColumnEditor();
     AddMenu();
     InstallCellStyles();
@@ -183,13 +195,8 @@ void TTimingWindow::AddMenu()
     });
     AddItem(QStringLiteral("mnuApplyToAll"), QStringLiteral("Apply To All"), {}, [this] { ApplyToAll(); });
     AddItem(QStringLiteral("mnuBackgroundColor"), QStringLiteral("Background Color"), {}, [this] {
-        if (const std::optional<QColor> colour = PickColour(First().View().palette().color(QPalette::Base), this)) {
-            for (ReportGrid* grid : {&First(), second_.get()}) {
-                QPalette palette = grid->View().palette();
-                palette.setColor(QPalette::Base, *colour);
-                grid->View().setPalette(palette);
-            }
-        }
+        if (const std::optional<QColor> colour = PickColour(ColourToQColor(Background()), this))
+            SetBackground(QColorToColour(*colour));
     });
     Popup()->addSeparator();
     AddItem(QStringLiteral("mnuPrint"), QStringLiteral("Print"), QKeySequence(Qt::CTRL | Qt::Key_P),
@@ -235,6 +242,55 @@ void TTimingWindow::AddMenu()
         Save();
     });
     connect(Popup(), &QMenu::aboutToShow, this, [this] { PrepareClassItems(); });
+}
+
+void TTimingWindow::SetBackground(uint32_t colour)
+{
+    background_ = colour;
+    for (ReportGrid* grid : {&First(), second_.get()}) {
+        QPalette palette = grid->View().palette();
+        palette.setColor(QPalette::Base, ColourToQColor(colour));
+        grid->View().setPalette(palette);
+    }
+    RestyleGrids();
+    First().Model().Restyle();
+    second_->Model().Restyle();
+}
+
+uint32_t TTimingWindow::Background() const
+{
+    if (background_)
+        return *background_;
+    return uint32_t(timing_.styleSettings ? timing_.styleSettings().GridColour : GridStyleSettings().GridColour);
+}
+
+uint32_t TTimingWindow::FontColour() const
+{
+    if (fontColour_)
+        return *fontColour_;
+    return uint32_t(timing_.styleSettings ? timing_.styleSettings().FontColour : GridStyleSettings().FontColour);
+}
+
+void TTimingWindow::ToggleFullScreenMode()
+{
+    if (!isWindow())
+        return;
+    QAction* hide = Item(kHideBorders);
+    if (!windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        if (hide)
+            hide->setChecked(true);
+        showMaximized();
+    } else {
+        if (hide)
+            hide->setChecked(false);
+        showNormal();
+    }
+}
+
+void TTimingWindow::ToggleBorders()
+{
+    if (QAction* hide = Item(kHideBorders); hide && isWindow())
+        hide->setChecked(!hide->isChecked());
 }
 
 void TTimingWindow::SetTopRow(int row)
@@ -405,6 +461,7 @@ void TTimingWindow::FillGrids()
     options.AutoDisplayMode = Checked(kAutoDisplayMode);
     options.PlaceByPosition = options.AutoDisplayMode && TimingTwoGridLayout(model.ViewSession, model.TrackModel.Oval);
     options.ViewOrderLength = int(model.ViewOrder().size());
+    options.VisibleRows = VisibleRows();
     options.Text.ShowAsSpeed = Checked(kShowSpeed);
     if (timing_.renderOptions)
         options.Text.Render = timing_.renderOptions();
@@ -413,10 +470,43 @@ void TTimingWindow::FillGrids()
     First().Model().Publish();
     second_->Model().Publish();
     const bool filled = First().Grid().RowCount() > 1;
-    if (Checked(kAutosize) || (sizePending_ && filled)) {
+    if (sizePending_ && filled) {
         AutoSizeColumns();
-        sizePending_ = !filled;
+        sizePending_ = false;
     }
+    if (Checked(kAutosize) && !fieldEditor_->Editing())
+        FitWindowToGrid();
+}
+
+int TTimingWindow::VisibleRows()
+{
+    const LiveSectionsView& view = First().View();
+    if (!view.isVisible())
+        return -1;
+    const int rowHeight = std::max(view.verticalHeader()->defaultSectionSize(), 1);
+    return view.viewport()->height() / rowHeight;
+}
+
+void TTimingWindow::FitWindowToGrid()
+{
+    if (!isWindow() || !First().View().isVisible())
+        return;
+    // The grid's extent: every column and row of the first grid; the window grows or shrinks by
+    // what its view lacks or has beyond that (twice over when two grids share the width).
+    LiveSectionsView& view = First().View();
+    const bool lines = view.showGrid();
+    int wanted = 0;
+    for (int c = 0; c < First().Grid().ColumnCount(); ++c)
+        if (!view.isColumnHidden(c))
+            wanted += view.columnWidth(c) + (lines ? 1 : 0);
+    int tall = 0;
+    for (int r = 0; r < view.model()->rowCount(); ++r)
+        tall += view.rowHeight(r) + (lines ? 1 : 0);
+    const int grids = secondShown_ ? 2 : 1;
+    const QSize size(width() + grids * (wanted - view.viewport()->width()),
+                     height() + tall - view.viewport()->height());
+    if (size != this->size())
+        resize(size.expandedTo(minimumSizeHint()));
 }
 
 void TTimingWindow::FindNumberColumn()
@@ -476,6 +566,7 @@ void TTimingWindow::ApplyToAll()
         if (AnalysisOutput* content = other->Content())
             content->SetContentFont(First().ContentFont());
         other->AutoSizeColumns();
+        other->fontColour_ = fontColour_;
         other->panel_->setFont(panel_->font());
         other->Save();
     }
@@ -502,9 +593,15 @@ void TTimingWindow::LoadOwnSettings(const IniFile& ini, const QString& section)
     const int rowHeight = std::max(QFontMetrics(First().View().font()).height() + rowSpace_ + 2, 1);
     First().View().SetRowHeight(rowHeight);
     second_->View().SetRowHeight(rowHeight);
+    if (ini.ValueExists(section, QStringLiteral("FontColor")))
+        fontColour_ = uint32_t(ini.ReadInteger(section, QStringLiteral("FontColor"), 0));
+    if (ini.ValueExists(section, QStringLiteral("Background")))
+        SetBackground(uint32_t(ini.ReadInteger(section, QStringLiteral("Background"), 0)));
     const QString columns = ini.SectionExists(section) ? section : QStringLiteral("SessionResults");
     ResultsGrid& grid = First().Grid();
-    const int count = ini.ReadInteger(columns, QStringLiteral("ColCount"), grid.ColumnCount());
+    const int count =
+        TimingBoundedColumnCount(ini.ReadInteger(columns, QStringLiteral("ColCount"), grid.ColumnCount()),
+                                 std::max(TimingColumnLimit(), grid.ColumnCount()), columns, ini.FileName());
     QStringList titles;
     QList<int> widths;
     for (int i = 0; i < count; ++i) {
@@ -543,6 +640,10 @@ void TTimingWindow::SaveOwnSettings(IniFile& ini, const QString& section)
     ini.WriteString(section, QStringLiteral("SessionFontName"), panel_->font().family());
     ini.WriteInteger(section, QStringLiteral("SessionFontSize"), panel_->font().pointSize());
     ini.WriteInteger(section, QStringLiteral("RowSpace"), rowSpace_);
+    ini.WriteInteger(section, QStringLiteral("FontColor"), int(FontColour()));
+    ini.WriteInteger(section, QStringLiteral("Background"), int(Background()));
+    ini.WriteInteger(section, QStringLiteral("RowsToShade"),
+                     timing_.styleSettings ? timing_.styleSettings().RowsToShade : GridStyleSettings().RowsToShade);
     SaveMenuChecks(Popup(), ini, section);
     const ResultsGrid& grid = First().Grid();
     ini.WriteInteger(section, QStringLiteral("ColCount"), grid.ColumnCount());

@@ -107,6 +107,17 @@ public:
     void PrepareClassItems();
     void CopyFieldsFromSessionResults();
     void ApplyToAll();
+    // A double-click on the window (its border area around the grids): a window with a border is
+    // maximised without one; a window without one goes back to its normal size with a border.
+    void ToggleFullScreenMode();
+    // A double-click on the session panel: the border off, or on again ("Hide Borders").
+    void ToggleBorders();
+    // "Background Color": the colour of the grids' plain rows.
+    void SetBackground(uint32_t colour);
+    // The grids' plain-row colour and text colour: the window's own ("Background", "FontColor"), else
+    // the program's.
+    uint32_t Background() const;
+    uint32_t FontColour() const;
     // The settings section "TimingWindow_" + n.
     QString OwnSection() const;
     // The window's keys go into its section "TimingWindow_" + n also when the frame names it by
@@ -189,6 +200,10 @@ private:
     void LoadOwnSettings(const IniFile& ini, const QString& section);
     void SaveOwnSettings(IniFile& ini, const QString& section);
     void SetTitles(const QStringList& titles);
+    // "Autosize": the window as large as its grid's columns and rows.
+    void FitWindowToGrid();
+    // The data rows the first grid shows whole; -1 while it is not shown.
+    int VisibleRows();
     void AddMenu();
     QAction* AddCheck(const QString& name, const QString& caption, bool checked);
     bool Checked(const QString& name) const;
@@ -202,6 +217,7 @@ private:
     QMenu* classMenu_ = nullptr;
     QBoxLayout* content_ = nullptr;
     QWidget* panel_ = nullptr;
+    QWidget* client_ = nullptr; // the client area: the panel and the grids inside a border
     QLabel* logo_ = nullptr;
     QLabel* logo2_ = nullptr;
     QLabel* flag_ = nullptr;
@@ -220,6 +236,8 @@ private:
     int topRow_ = 0;
     int numberColumn_ = -1;
     int rowSpace_ = -2;
+    std::optional<uint32_t> background_;
+    std::optional<uint32_t> fontColour_;
     QString lastSessionCode_;
     bool lastOval_ = false;
     ModelChangeSet pending_;

@@ -181,6 +181,10 @@ void TTimingWindow::RestyleGrids()
         return;
     GridStyleSettings settings = timing_.styleSettings ? timing_.styleSettings() : GridStyleSettings();
     settings.ShadeRows = Checked(QStringLiteral("mnuShadeRows"));
+    if (background_)
+        settings.GridColour = int32_t(*background_);
+    if (fontColour_)
+        settings.FontColour = int32_t(*fontColour_);
     const ScoreboardPaintState state = PaintState();
     styler_.Rebuild(*timing_.Model, settings, state, First().Grid());
     styler2_.Rebuild(*timing_.Model, settings, state, second_->Grid());

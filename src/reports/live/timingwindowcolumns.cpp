@@ -264,7 +264,15 @@ bool TTimingWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == panel_) {
         if (type == QEvent::Resize)
             ResetSessionInfo();
+        if (type == QEvent::MouseButtonDblClick) {
+            ToggleBorders();
+            return true;
+        }
         return false;
+    }
+    if (watched == client_ && type == QEvent::MouseButtonDblClick) {
+        ToggleFullScreenMode();
+        return true;
     }
     if ((watched == logo_ || watched == logo2_) && type == QEvent::MouseButtonDblClick) {
         ChangeLogo(watched == logo2_ ? 2 : 1);

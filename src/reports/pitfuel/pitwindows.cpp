@@ -150,7 +150,7 @@ TfrmPitWindows::TfrmPitWindows(AnalysisFrameServices frame, PitWindowsServices s
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setMinimumWidth(200);
     chart_ = new PitChartView(splitter_);
-    chart_->resized = [this] { PaintChart(); };
+    chart_->resized = [this] { RepaintChart(); };
     splitter_->addWidget(grid_);
     splitter_->addWidget(chart_);
     splitter_->setSizes({448, 187});
@@ -340,6 +340,10 @@ void TfrmPitWindows::UpdatePitStops()
             SetChecked(kPitShowAll, true);
         if (!last_.Ran)
             return;
+        // A car's position marker past the scheduled laps raises them.
+        for (const PitWindowBar& bar : last_.Bars)
+            if (bar.CurrentLap >= 0)
+                RaiseTotalLapsToMarker(*services_.Model, bar.CurrentLap);
         // Titles and widths: the widths of the title texts, then the widest text of the column.
         const QFontMetrics metrics(grid_->font());
         const PitWindowGrid& grid = model_->Grid();
@@ -382,6 +386,19 @@ void TfrmPitWindows::ApplyFont(const QFont& font)
     chart_->setFont(font);
     model_->BaseFont = font;
     FitRowHeight();
+    RepaintChart();
+}
+
+void TfrmPitWindows::RepaintChart()
+{
+    // Outside a refresh the decoding worker may be writing the model: a chart that finds it busy
+    // is drawn at the next refresh.
+    std::unique_lock<std::mutex> hold;
+    if (services_.InputLock) {
+        hold = std::unique_lock<std::mutex>(*services_.InputLock, std::try_to_lock);
+        if (!hold.owns_lock())
+            return;
+    }
     PaintChart();
 }
 

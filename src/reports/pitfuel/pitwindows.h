@@ -84,7 +84,10 @@ private:
     QAction* AddCheck(const QString& name, const QString& caption, bool checked);
     PitWindowOptions Options() const;
     void FitRowHeight();
+    // Draws the chart; the caller holds the model (a refresh).
     void PaintChart();
+    // Draws the chart outside a refresh (a resize, a new font), the model held meanwhile.
+    void RepaintChart();
 
     PitWindowsServices services_;
     PitWindowsModel* model_ = nullptr;

@@ -9,6 +9,7 @@
 #include "reports/timecards/core/timecardcells.h"
 #include "reports/timecards/reportgridoutput.h"
 #include "sessiondb/reporttable.h"
+#include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
 #include "shared/colours.h"
 #include "shared/inifile.h"
@@ -368,6 +369,14 @@ void TfrmDriveTimesReport::RefreshStintTimes(const QStringList* changed)
 {
     if (!services_.Model || !services_.Database)
         return;
+    // While the session database is closed (at start-up, while another session's database takes
+    // its place) the report shows nothing and reads nothing: its table belonged to the closed
+    // connection. It fills again once the database is open.
+    if (!services_.Database->Session.isOpen()) {
+        table_->Release();
+        rows_->Load(nullptr);
+        return;
+    }
     FillCarList();
     const int pairsBefore = table_->MaxStintID;
     const bool hadTable = table_->Table() != nullptr;

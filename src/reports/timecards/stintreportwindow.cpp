@@ -518,7 +518,7 @@ StintEditPrompts TfrmStintReport::Prompts() const
 {
     StintEditPrompts prompts;
     prompts.input = [](const QString& caption, const QString& prompt, const QString& value) {
-        return InputBox(caption, prompt, value);
+        return InputQuery(caption, prompt, value);
     };
     prompts.message = [](const QString& text) { ShowMessageBox(text); };
     prompts.yesNo = [](const QString& caption, const QString& text) { return AskYesNo(caption, text); };

@@ -10,6 +10,7 @@
 #include "reports/timecards/timecardmodel.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
+#include "sessiondb/userqueryrunner.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/timetext.h"
@@ -279,9 +280,13 @@ void TfrmTimeCard::FormShow(TimeCardShowReason reason)
         grid_->horizontalHeader()->setPalette(palette);
     }
     if (reason == TimeCardShowReason::Refresh && filterShown_) {
-        // A query shown is run again; the card's table is not refilled.
+        // A query shown is run again (its rows come when it has run); the card's table is not
+        // refilled.
         const GridPosition at = RememberPosition(*grid_, *model_);
-        RunQuery(shownSql_);
+        if (QueryRunning())
+            rerunQuery_ = true;
+        else
+            RunQuery(shownSql_, false);
         ShowRows(made);
         RestorePosition(*grid_, *model_, at);
     } else if (reason == TimeCardShowReason::Refresh) {
@@ -509,6 +514,11 @@ bool TfrmTimeCard::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmTimeCard::CloseCard()
 {
+    // A running query is stopped first: the card stays.
+    if (QueryRunning()) {
+        queryRunner_->Cancel();
+        return;
+    }
     // A docked card stays where it is.
     if (!Docked())
         hide();
@@ -666,12 +676,84 @@ QString TfrmTimeCard::TableName()
     return card_->Table() ? card_->Table()->name() : TimeCardTable::TableBaseName(tag_);
 }
 
-void TfrmTimeCard::RunQuery(const QString& sql)
+bool TfrmTimeCard::QueryRunning() const
 {
-    if (!services_.Database)
+    return queryRunner_ && queryRunner_->Running();
+}
+
+void TfrmTimeCard::RunQuery(const QString& sql, bool fromCommand)
+{
+    if (!services_.Database || !services_.Database->Session.isOpen())
         throw SqlError(QStringLiteral("Database is not open"));
-    ReadOnlyQueryRows rows = RunReadOnlyQuery(services_.Database->Session, sql);
-    queryRows_ = std::move(rows);
+    const SqlDatabase& db = services_.Database->Session;
+    if (services_.Database->InMemory)
+        throw SqlError(QStringLiteral("The session tables are kept in memory ([Database] InMemory=1): a custom "
+                                      "query reads only a session database file."));
+    // The card's table lives in the program's connection: the query reads a copy of it.
+    std::vector<UserSqlTable> tables;
+    card_->OpenTable();
+    if (ReportTable* table = card_->Table()) {
+        UserSqlTable copy;
+        copy.Name = table->name();
+        for (const SqlColumn& column : table->schema().columns) {
+            copy.Columns << column.name;
+            copy.Types << column.declaredType;
+        }
+        for (auto& [rowId, values] : table->readRows())
+            copy.Rows.push_back(std::move(values));
+        tables.push_back(std::move(copy));
+    }
+    if (!queryRunner_) {
+        queryRunner_ = new UserQueryRunner(this);
+        connect(queryRunner_, &UserQueryRunner::Started, this,
+                [this](const QStringList& columns, const QStringList& types) {
+                    runningColumns_ = columns;
+                    runningTypes_ = types;
+                });
+        connect(queryRunner_, &UserQueryRunner::RowsRead, this, &TfrmTimeCard::QueryRowsRead);
+        connect(queryRunner_, &UserQueryRunner::Failed, this, &TfrmTimeCard::QueryFailed);
+    }
+    runningSql_ = sql;
+    runningFromCommand_ = fromCommand;
+    rerunQuery_ = false;
+    runningColumns_.clear();
+    runningTypes_.clear();
+    queryRunner_->Start(db.fileName(), db.generation(), sql, MaxQueryRows, std::move(tables));
+}
+
+void TfrmTimeCard::QueryRowsRead(const std::vector<QVariantList>& rows, bool atEnd)
+{
+    if (!atEnd)
+        queryRunner_->Stop(); // more rows than a card shows: the first are kept
+    queryRows_.columns = runningColumns_;
+    queryRows_.declaredTypes = runningTypes_;
+    queryRows_.rows = rows;
+    if (runningFromCommand_) {
+        const bool sameQuery = filterShown_ && shownSql_ == runningSql_;
+        filterShown_ = true;
+        shownSql_ = runningSql_;
+        if (!sameQuery)
+            querySort_ = {QString(), QString()};
+        SetChecked(QStringLiteral("mnuCustomQuery"), true);
+    }
+    if (filterShown_ && shownSql_ == runningSql_) {
+        const GridPosition at = RememberPosition(*grid_, *model_);
+        ShowRows(false);
+        RestorePosition(*grid_, *model_, at);
+    }
+    if (!atEnd && runningFromCommand_)
+        ShowMessageBox(QStringLiteral("The query gives more than %1 rows: the first %1 are shown.").arg(MaxQueryRows));
+    if (rerunQuery_ && filterShown_)
+        RunQuery(shownSql_, false);
+}
+
+void TfrmTimeCard::QueryFailed(const QString& message, bool cancelled)
+{
+    // A query that is refused, fails or is cancelled leaves the card showing what it showed.
+    if (runningFromCommand_ || cancelled)
+        ShowMessageBox(message, cancelled ? MessageIcon::Information : MessageIcon::Error);
+    if (rerunQuery_ && filterShown_ && !cancelled)
+        RunQuery(shownSql_, false);
 }
 
 void TfrmTimeCard::ShowQueryRows()
@@ -683,6 +765,9 @@ void TfrmTimeCard::ShowQueryRows()
 
 void TfrmTimeCard::LeaveQuery()
 {
+    if (queryRunner_)
+        queryRunner_->Stop();
+    rerunQuery_ = false;
     filterShown_ = false;
     shownSql_.clear();
     queryRows_ = {};
@@ -713,16 +798,9 @@ void TfrmTimeCard::SetCustomQuery()
         return;
     }
     querySql_ = *answer;
-    // A query that is refused or fails leaves the card showing what it showed.
-    RunQuery(querySql_);
-    const bool sameQuery = filterShown_ && shownSql_ == querySql_;
-    filterShown_ = true;
-    shownSql_ = querySql_;
-    if (!sameQuery)
-        querySort_ = {QString(), QString()};
-    const GridPosition at = RememberPosition(*grid_, *model_);
-    ShowRows(false);
-    RestorePosition(*grid_, *model_, at);
+    // The rows are shown when they come (QueryRowsRead); a query that is refused or fails leaves
+    // the card showing what it showed.
+    RunQuery(querySql_, true);
 }
 
 void TfrmTimeCard::TopLapsFilter()

@@ -119,6 +119,11 @@ public:
     void NonGreenLaps();
     // A query's rows are shown (Custom Query checked).
     bool FilterShown() const { return filterShown_; }
+    // A query runs (on the user connection, beside the feed); its rows replace those shown when
+    // they come. "Close" (Esc) stops it first.
+    bool QueryRunning() const;
+    // The most rows a query shows.
+    static constexpr int MaxQueryRows = 100000;
     // The text of the last query asked for.
     const QString& QueryText() const { return querySql_; }
     // "Compare 2 Laps": the laps of two cars between the laps each ended at a moment.
@@ -160,7 +165,11 @@ private:
     int ColumnWidth(const QString& sample) const;
     void ApplyPaint();
     QString TableName();
-    void RunQuery(const QString& sql);
+    // Starts the query on the user connection with a copy of the card's table; `fromCommand`: asked
+    // for by a command (its failure is shown, its rows make the card show the query).
+    void RunQuery(const QString& sql, bool fromCommand);
+    void QueryRowsRead(const std::vector<QVariantList>& rows, bool atEnd);
+    void QueryFailed(const QString& message, bool cancelled);
     void ShowQueryRows();
     void LeaveQuery();
 
@@ -184,4 +193,11 @@ private:
     QString shownSql_;
     bool filterShown_ = false;
     ReadOnlyQueryRows queryRows_;
+    // The query running: its runner (made on first use), text, columns and whether a command or
+    // a refresh started it; a refresh during a run runs it again afterwards.
+    class UserQueryRunner* queryRunner_ = nullptr;
+    QString runningSql_;
+    QStringList runningColumns_, runningTypes_;
+    bool runningFromCommand_ = false;
+    bool rerunQuery_ = false;
 };

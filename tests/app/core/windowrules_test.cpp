@@ -105,6 +105,29 @@ TEST(WindowRules, DockHostHidesWhenItsLastWindowLeaves)
     EXPECT_TRUE(MainTabBarShown(2));
 }
 
+TEST(WindowRules, OnlyAMoveWithTheButtonHeldOnTheTitleBarIsATitleDrag)
+{
+    // A window manager's frame: a 24-pixel title bar and 4-pixel borders around the client area.
+    const QRect frame(96, 176, 408, 328);
+    const QRect client(100, 200, 400, 300);
+    struct Case
+    {
+        QPoint pointer;
+        bool held;
+        bool drag;
+    };
+    const Case cases[] = {
+        {{300, 185}, true, true},   // on the title bar
+        {{300, 185}, false, false}, // moved by the program or the keyboard
+        {{300, 300}, true, false},  // held inside the window (a drag in a grid)
+        {{97, 300}, true, false},   // on the left border: a resize that moves the window
+        {{300, 170}, true, false},  // above the frame
+        {{600, 185}, true, false},  // beside it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TitleDragStarts(frame, client, c.pointer, c.held), c.drag) << c.pointer.x() << "," << c.pointer.y();
+}
+
 TEST(WindowRules, ShowOrToggleWalksTheParents)
 {
     using K = ParentKind;

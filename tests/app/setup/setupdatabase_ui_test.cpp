@@ -10,6 +10,8 @@
 #include "sessiondb/restoretestdb.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/tablebrowsermodel.h"
+#include "sessiondb/userquerymodel.h"
+#include "support/manualtickclock.h"
 #include "support/restorewait.h"
 #include "support/sessiondbsupport.h"
 #include "ui/dbgrid.h"
@@ -27,8 +29,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
+
+#include <optional>
 
 namespace {
 
@@ -39,13 +46,12 @@ struct DatabaseTabProgram : InstalledProgram
     QStringList messages, questions;
     bool answerYes = true;
     QString chosenFile, chosenFolder;
-    ScopedDialogHandlers dialogs{DialogHandlers{
-        [this](const QString& text, MessageIcon) { messages << text; },
-        {},
-        [this](const QString&, const QString& text) {
-            questions << text;
-            return answerYes;
-        }}};
+    ScopedDialogHandlers dialogs{DialogHandlers{[this](const QString& text, MessageIcon) { messages << text; },
+                                                {},
+                                                [this](const QString&, const QString& text) {
+                                                    questions << text;
+                                                    return answerYes;
+                                                }}};
     ScopedPickDialogHandlers choosers{[this] {
         PickDialogHandlers handlers;
         handlers.file = [this](const FileDialogRequest&) { return chosenFile; };
@@ -118,32 +124,104 @@ TEST(SetupDatabaseTab, BrowsesAndEditsATableUnderTheModelTesterWhileARaceIsFed)
     EXPECT_TRUE(program.messages.isEmpty()) << program.messages.join('\n').toStdString();
 }
 
-TEST(SetupDatabaseTab, CustomQueryShowsRowsOrTheChangeCountAndRefusesAttach)
+TEST(SetupDatabaseTab, CustomQueryReadsBesideTheFeedInPagesAndRefusesWhatReachesBeyondARead)
 {
     DatabaseTabProgram program;
     ASSERT_TRUE(program.Start());
     program.Open();
-    program.Db().exec("CREATE TABLE Notes (IDX INTEGER PRIMARY KEY, N TEXT); INSERT INTO Notes (N) VALUES ('a'), ('b')");
+    program.Db().exec(
+        "CREATE TABLE Notes (IDX INTEGER PRIMARY KEY, N TEXT); INSERT INTO Notes (N) VALUES ('a'), ('b')");
+    // The "Custom" page.
+    QTabBar* pages = program.Find<QTabWidget>("pgDatabaseTables")->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, Qt::NoModifier, pages->tabRect(1).center());
+    ASSERT_EQ(pages->currentIndex(), 1);
     auto* edit = program.Find<QLineEdit>("edtCustomQuery");
     auto* grid = program.Find<DBGrid>("dbgCustomQuery");
+    auto* model = qobject_cast<UserQueryModel*>(grid->model());
+    ASSERT_NE(model, nullptr);
+    // The model checker looks at every change while the race is fed (it also fetches every page).
+    std::optional<QAbstractItemModelTester> tester;
+    tester.emplace(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto type = [&](const QString& sql) {
+        edit->clear();
+        QTest::keyClicks(edit, sql);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    const auto finished = [&] { return ProcessEventsUntil([&] { return !model->Fetching(); }); };
 
-    edit->setText(QStringLiteral("select N from Notes order by N"));
-    emit edit->returnPressed();
+    type(QStringLiteral("select N from Notes order by N"));
+    ASSERT_TRUE(finished());
     ASSERT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QStringLiteral("b"));
 
-    edit->setText(QStringLiteral("INSERT INTO Notes (N) VALUES ('c')"));
-    program.LeaveQuery();
-    EXPECT_EQ(program.Dialog().windowTitle(), QStringLiteral("Rows changed: 1"));
-    // Leaving again without a change runs nothing.
-    program.LeaveQuery();
-    EXPECT_EQ(program.Rows("SELECT count(*) FROM Notes"), QStringList{"3"});
-
-    edit->setText(QStringLiteral("ATTACH DATABASE 'x.abs' AS x"));
-    emit edit->returnPressed();
-    ASSERT_EQ(program.messages.size(), 1);
-    EXPECT_TRUE(program.messages[0].startsWith("Error executing SQL Query. Please confirm Query."));
+    // Each statement of the reproducers is refused with what it would do, one message each.
+    const QStringList refused{
+        QStringLiteral("SELECT hex(fts3_tokenizer('simple'))"),
+        QStringLiteral("SELECT fts3_tokenizer('evil', X'4141414141414141')"),
+        QStringLiteral("CREATE VIRTUAL TABLE notes USING fts3(a, tokenize=evil)"),
+        QStringLiteral("PRAGMA writable_schema=ON"),
+        QStringLiteral("UPDATE sqlite_master SET sql='CREATE TABLE Laps(IDX INTEGER PRIMARY KEY, Car TEXT, Lap "
+                       "INTEGER, Injected)' WHERE name='Laps'"),
+        QStringLiteral("PRAGMA query_only=ON"),
+        QStringLiteral("PRAGMA journal_mode=OFF"),
+        QStringLiteral("PRAGMA synchronous=OFF"),
+        QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"),
+        QStringLiteral("INSERT INTO Notes (N) VALUES ('c')"),
+        QStringLiteral("ATTACH DATABASE 'x.abs' AS x"),
+    };
+    for (const QString& sql : refused) {
+        const qsizetype before = program.messages.size();
+        type(sql);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return program.messages.size() > before; })) << sql.toStdString();
+        const QString& message = program.messages.last();
+        EXPECT_TRUE(message.startsWith(sql.startsWith(QLatin1String("SELECT"))
+                                           ? QLatin1String("Error opening SQL Query. Please confirm Query.")
+                                           : QLatin1String("Error executing SQL Query. Please confirm Query.")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("Refused")) || message.contains(QLatin1String("sqlite_master")))
+            << message.toStdString();
+    }
+    // The program's own connection goes on writing: the feed's laps are stored.
+    EXPECT_EQ(program.Rows("PRAGMA query_only"), QStringList{"0"});
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM Notes"), QStringList{"2"});
     EXPECT_EQ(program.Rows("SELECT count(*) FROM pragma_database_list WHERE name = 'x'"), QStringList{"0"});
+    RaceFeedSettings settings;
+    settings.cars = 8;
+    settings.hours = 0.1;
+    settings.baseLapMs = 30000;
+    int runs = 0;
+    program.kit.FeedInChunks(GenerateRaceFeedText(settings), 200, [&] {
+        // Run again while the race is fed: the grid is read beside the writer.
+        if (++runs % 5 == 0)
+            type(QStringLiteral("SELECT * FROM SectionLog"));
+    });
+    const int sections = program.Rows("SELECT count(*) FROM SectionLog").value(0).toInt();
+    ASSERT_GT(sections, UserQueryModel::PageRows);
+
+    // The first page, then the next as the grid scrolls to its end.
+    tester.reset();
+    type(QStringLiteral("SELECT * FROM SectionLog"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(model->rowCount(), UserQueryModel::PageRows);
+    EXPECT_TRUE(program.Find<QPushButton>("btnCancelQuery")->isEnabled());
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(0, 0));
+    for (int i = 0; i < 20 && model->rowCount() < sections; ++i) {
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_TRUE(finished());
+    }
+    EXPECT_EQ(model->rowCount(), sections);
+    EXPECT_FALSE(program.Find<QPushButton>("btnCancelQuery")->isEnabled());
+
+    // A query that would run for ever stops on Cancel, with a line saying so.
+    type(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) FROM n"));
+    auto* cancel = program.Find<QPushButton>("btnCancelQuery");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return cancel->isEnabled(); }));
+    const qsizetype messages = program.messages.size();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(program.Find<QLabel>("lblQueryStatus")->text(), QStringLiteral("Query cancelled."));
+    EXPECT_EQ(program.messages.size(), messages);
 }
 
 TEST(SetupDatabaseTab, RestoreSelectSessionAndMerge)
@@ -228,7 +306,8 @@ TEST(SetupDatabaseTab, RestoreSelectSessionAndMerge)
     QTemporaryDir other;
     program.chosenFile = WriteRestoreFixture(other.path(), QStringLiteral("Other.abs"));
     program.Find<QPushButton>("btnMergeSessions")->click();
-    EXPECT_TRUE(program.messages.contains(QStringLiteral("Database merged."))) << program.messages.join('\n').toStdString();
+    EXPECT_TRUE(program.messages.contains(QStringLiteral("Database merged.")))
+        << program.messages.join('\n').toStdString();
     EXPECT_EQ(program.Rows("SELECT count(*) FROM Competitors").value(0).toInt(), before + 2);
 }
 

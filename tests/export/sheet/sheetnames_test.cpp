@@ -56,6 +56,10 @@ TEST(SheetNames, NamesTheFormatForbidsAreMadeValid)
         {longName, QString(31, QLatin1Char('n'))},
         {QString(30, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x8F\x81x"),
          QString(30, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x8F\x81")},
+        // A surrogate without its other half is no character.
+        {QStringLiteral("Ab") + QChar(0xD800) + QStringLiteral("cd"), "Ab_cd"},
+        {QChar(0xDC00) + QStringLiteral("x") + QChar(0xD83C), "_x_"},
+        {QStringLiteral("x") + QChar(0xDC00) + QChar(0xD800), "x__"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ValidSheetName(c.Given), c.Valid) << c.Given.toStdString();

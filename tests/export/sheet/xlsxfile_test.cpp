@@ -541,4 +541,30 @@ TEST(XlsxFile, SavesRequestedInTurnLeaveTheLatestState)
     EXPECT_EQ(reader.Open(path).Sheet(1)->Text(31, 1), "30");
 }
 
+TEST(XlsxFile, ASheetNamedWithALoneSurrogateSavesAndSavesAgain)
+{
+    // Bytes read as UTF-16 (little-endian): one high surrogate without its pair.
+    const QByteArray bytes("Ab\x00\xD8"
+                           "cd\xFFrow",
+                           10);
+    const QString name(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    ASSERT_TRUE(name.contains(QChar(0xD800)));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("surrogate.xlsx");
+    SheetApp app;
+    SheetWorkbook& book = app.Open(path);
+    SheetWorksheet& sheet = book.Add(name);
+    EXPECT_FALSE(sheet.Name().contains(QChar(0xD800)));
+    EXPECT_EQ(book.Sheet(name), &sheet); // found again by the name it was given
+    sheet.SetText(1, 1, "first");
+    SaveAndWait(app, book);
+    sheet.SetText(2, 1, "second");
+    SaveAndWait(app, book);
+    SheetApp reader;
+    SheetWorkbook& read = reader.Open(path);
+    ASSERT_NE(read.Sheet(sheet.Name()), nullptr);
+    EXPECT_EQ(read.Sheet(sheet.Name())->Text(2, 1), "second");
+}
+
 } // namespace

@@ -439,14 +439,21 @@ TEST(RelayPeers, LoopbackAlwaysOthersOnlyWhenListed)
         // An entry without an address lists nobody (Qt would read it as 0.0.0.0/0).
         {"10.0.0.9", "/0", false},
         {"10.0.0.9", " /0 , 10.0.0.8", false},
-        // IPv4-mapped subnets are IPv4 subnets with the prefix less 96; "::/0" lists IPv6 peers only.
+        // IPv4-mapped subnets are IPv4 subnets with the prefix less 96.
         {"192.168.1.20", "::ffff:192.168.1.0/120", true},
         {"::ffff:192.168.1.20", "::ffff:192.168.1.0/120", true},
         {"192.168.2.20", "::ffff:192.168.1.0/120", false},
         {"192.168.1.20", "::ffff:192.168.1.20", true},
+        // A subnet of every address lists nobody, in any of its spellings.
         {"192.168.1.20", "::/0", false},
         {"::ffff:192.168.1.20", "::/0", false},
-        {"fd00::5", "::/0", true},
+        {"fd00::5", "::/0", false},
+        {"192.168.1.20", "0.0.0.0/0", false},
+        {"192.168.1.20", "10.0.0.0/0", false},
+        {"192.168.1.20", "0.0.0.0/0.0.0.0", false},
+        {"192.168.1.20", "::ffff:0.0.0.0/96", false},
+        {"fd00::5", "fd00::/0", false},
+        {"192.168.1.20", "0.0.0.0/0, 192.168.1.20", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RelayPeerAllowed(QHostAddress(QString::fromLatin1(c.peer)), QString::fromLatin1(c.allowed)),
@@ -456,9 +463,13 @@ TEST(RelayPeers, LoopbackAlwaysOthersOnlyWhenListed)
 
 TEST(RelayPeers, EntriesThatAreNoAddressAreLeftOutAndNamed)
 {
-    const RelayAllowList list = ReadRelayAllowList(QStringLiteral("/0, 10.0.0.0/8, bogus, ::ffff:10.1.0.0/112"));
-    EXPECT_EQ(list.Refused, (QStringList{QStringLiteral("\"/0\" (no address)"),
-                                         QStringLiteral("\"bogus\" (not an address or subnet)")}));
+    const RelayAllowList list =
+        ReadRelayAllowList(QStringLiteral("/0, 10.0.0.0/8, bogus, ::ffff:10.1.0.0/112, ::/0, 0.0.0.0/0"));
+    EXPECT_EQ(
+        list.Refused,
+        (QStringList{QStringLiteral("\"/0\" (no address)"), QStringLiteral("\"bogus\" (not an address or subnet)"),
+                     QStringLiteral("\"::/0\" (every peer: name the peers or subnets to serve)"),
+                     QStringLiteral("\"0.0.0.0/0\" (every peer: name the peers or subnets to serve)")}));
     ASSERT_EQ(list.Subnets.size(), 2U);
     EXPECT_EQ(list.Subnets[1].first, QHostAddress(QStringLiteral("10.1.0.0")));
     EXPECT_EQ(list.Subnets[1].second, 16);

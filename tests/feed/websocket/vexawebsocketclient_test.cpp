@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,17 @@ public:
             }
         });
     }
+
+    // The server hands its connections over to whoever takes them: those still open are ours to free.
+    ~LoopbackFeedServer()
+    {
+        for (QWebSocket* client : std::exchange(clients_, {})) {
+            QObject::disconnect(client, nullptr, &server_, nullptr);
+            delete client;
+        }
+    }
+    LoopbackFeedServer(const LoopbackFeedServer&) = delete;
+    LoopbackFeedServer& operator=(const LoopbackFeedServer&) = delete;
 
     QString Url() const { return QStringLiteral("//127.0.0.1:%1/ws/zandor").arg(server_.serverPort()); }
     int Accepted() const { return accepted_; }

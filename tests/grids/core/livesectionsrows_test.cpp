@@ -141,6 +141,35 @@ TEST(LiveSectionsRows, WritesOneRowPerCarInRunningOrder)
     EXPECT_EQ(w.rows.RowCompetitor(2), 1);
 }
 
+// "Name" is the results grid's: an entry's whole name (a team's "Premium Dudes 1988 BMW 325is",
+// split at its first blank into first and last name) under "Full Name", never its last name alone.
+TEST(LiveSectionsRows, NameFollowsTheResultsGridsNameRule)
+{
+    const struct
+    {
+        bool fullName;
+        const char* first;
+        const char* last;
+        const char* driver;
+        const char* expected;
+    } cases[] = {
+        {true, "Premium", "Dudes 1988 BMW 325is", "Premium Dudes 1988 BMW 325is", "Premium Dudes 1988 BMW 325is"},
+        {false, "Premium", "Dudes 1988 BMW 325is", "Premium Dudes 1988 BMW 325is", "P Dudes 1988 BMW 325is"},
+        {true, "Yuri", "Nakamura", "", "Y Nakamura"},
+        {false, "", "Anders/Berg", "Anders/Berg", "Anders/Berg"},
+    };
+    for (const auto& c : cases) {
+        LiveRowsWorld w;
+        TCompetitorInfo& car = w.AddCar("7", 3);
+        car.FirstName = QString::fromLatin1(c.first);
+        car.LastName = QString::fromLatin1(c.last);
+        car.DriverName = QString::fromLatin1(c.driver);
+        w.options.setChecked(P::FullName, c.fullName);
+        w.Refresh();
+        EXPECT_EQ(w.Cell("Name"), QString::fromLatin1(c.expected)) << c.first << "|" << c.last << "|" << c.fullName;
+    }
+}
+
 TEST(LiveSectionsRows, RunningOrderPositionMismatchGivesAnEmptyRow)
 {
     LiveRowsWorld w;

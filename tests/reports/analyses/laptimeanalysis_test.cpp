@@ -232,6 +232,38 @@ TEST_F(LapTimeAnalysisTest, TopLapCountFollowsTheFraction)
     EXPECT_EQ(analysis.LapsToAverageFieldText(), QStringLiteral("8"));
 }
 
+// "# Laps To Average" as a count: the average of exactly that many laps, the fastest ones, whatever
+// their place in the run. Laps 95, 90, 80, 100, 85 and 99 s: the fastest three (80, 85, 90) average
+// 85 s, while the first three would give 88.333 s and the fastest two or four 82.5 s and 87.5 s.
+TEST_F(LapTimeAnalysisTest, TheTopAverageTakesExactlyTheFastestNLaps)
+{
+    TCompetitorInfo& car = carAt(1);
+    SetLaps(car, {{95000}, {90000}, {80000}, {100000}, {85000}, {99000}});
+    const auto topAverage = [&] {
+        const QStringList rows = QueryRowTexts(fixture.db.Session, "SELECT AverageTopTimes FROM temp." +
+                                                                       QuoteSqlName(analysis.Table()->name()).toUtf8() +
+                                                                       " WHERE Nr = '" + car.Number.toUtf8() + "'");
+        return rows.value(0);
+    };
+    struct Case
+    {
+        const char* count;
+        const char* average;
+    };
+    for (const Case& c :
+         {Case{"1", "80000"}, Case{"2", "82500"}, Case{"3", "85000"}, Case{"4", "87500"}, Case{"6", "91500"}}) {
+        ASSERT_TRUE(analysis.SetLapsToAverage(QString::fromLatin1(c.count)));
+        analysis.Calculate(grid);
+        EXPECT_EQ(topAverage(), QString::fromLatin1(c.average)) << c.count << " laps";
+    }
+    // The ranking shows the car's top-3 average on its row.
+    ASSERT_TRUE(analysis.SetLapsToAverage(QStringLiteral("3")));
+    analysis.Calculate(grid);
+    const int rank = int(row(1).indexOf(car.Number));
+    ASSERT_GE(rank, 0) << row(1).join(u',').toStdString();
+    EXPECT_EQ(row(2).value(rank), QStringLiteral("85.000"));
+}
+
 TEST_F(LapTimeAnalysisTest, SlowLapLimitAnswersOutsideARaceTimeAreRefused)
 {
     model().MaxLapTime = 100000;

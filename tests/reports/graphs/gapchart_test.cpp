@@ -173,6 +173,26 @@ TEST(GapChart, AverageLapTitleNamesTheUserOrTheReferenceCar)
     EXPECT_EQ(rig.Build().SubTitle, T("(Car 1:95.000 s, Green Lap Average=95.000 s)"));
 }
 
+// "Exclude Other Classes" on without a team car (the program's default): the leaders are the
+// overall ones, so the average lap is the leader's and "vs Lap Leader" draws every lap.
+TEST(GapChart, WithoutATeamCarTheClassOptionMeasuresAgainstTheOverallLeaders)
+{
+    GapRig rig;
+    rig.SetAll(4, 95);
+    rig.Order();
+    rig.model.ExcludeOtherClasses = true;
+    rig.model.ReferenceCompetitor = TCompetitorInfo{};
+    ASSERT_TRUE(rig.model.ReferenceCompetitor.Number.isEmpty());
+    rig.state.CarList = {T("1"), T("2")};
+    ChartPlan plan = rig.Build();
+    EXPECT_EQ(plan.SubTitle, T("(Car 1:95.000 s, Green Lap Average=95.000 s)"));
+    EXPECT_EQ(Gaps(Series(plan, "2")), T("1:1 2:2 3:3 4:4"));
+    rig.Check("mnuvsLapLeader");
+    plan = rig.Build();
+    EXPECT_EQ(plan.Title, T("Gap Analysis vs. Lap Leader"));
+    EXPECT_EQ(Gaps(Series(plan, "2")), T("1:1 2:2 3:3 4:4"));
+}
+
 TEST(GapChart, GapsAreMeasuredAgainstTheChosenReference)
 {
     struct Case
@@ -294,6 +314,7 @@ TEST(GapChart, ClassLapLeaderIsTheFirstCarOfTheTeamsClass)
     rig.Car("2").ClassName = T("P");
     rig.Order();
     rig.model.ExcludeOtherClasses = true;
+    rig.model.ReferenceCompetitor.Number = T("3");
     rig.model.ReferenceCompetitor.ClassIndex = 0;
     rig.model.ReferenceCompetitor.ClassName = T("GT");
     // Lap 2's order holds no car of the team's class.

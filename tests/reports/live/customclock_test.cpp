@@ -424,21 +424,35 @@ TEST(CustomClock, FuelingInLitresAndWithoutFlowRate)
     EXPECT_EQ(f.Run(K::Fueling).Label.Text, "");
 }
 
-TEST(CustomClock, WritesBackIntoTheViewedSession)
+// What a kind writes (laps to go, projected laps, current lap, the time divisor) goes into the
+// display copy only: the session the feed fills, which the lap projections read, keeps its values.
+TEST(CustomClock, WritesStayInTheDisplayCopyOfTheSession)
 {
     ClockFixture f;
+    f.model.CurrentSession.LapsToGo = 70000;
+    f.model.CurrentSession.ProjectedLaps = 40;
+    f.model.CurrentSession.CurrentLap = 6;
+    const TSessionInfo live = f.model.CurrentSession;
     f.view().TimeDivisor = 0;
     f.view().LapsToGo = 70000;
     f.model.ProjectionLapTime = 0;
     const CustomClockResult r = f.Run(K::LapsToGo);
     EXPECT_EQ(r.Writes.TimeDivisor, 1);
-    // The feed moved the live session on since the view was copied: that stays.
-    f.model.CurrentSession.ElapsedSeconds = 1234;
+    EXPECT_EQ(r.Writes.LapsToGo, 0);
     ApplyViewSessionWrites(f.model, r.Writes);
-    EXPECT_EQ(f.model.CurrentSession.LapsToGo, 0);
-    EXPECT_EQ(f.model.CurrentSession.TimeDivisor, 1);
     EXPECT_EQ(f.model.ViewSession.LapsToGo, 0);
-    EXPECT_EQ(f.model.CurrentSession.ElapsedSeconds, 1234);
+    EXPECT_EQ(f.model.ViewSession.TimeDivisor, 1);
+    EXPECT_EQ(f.model.CurrentSession.LapsToGo, live.LapsToGo);
+    EXPECT_EQ(f.model.CurrentSession.TimeDivisor, live.TimeDivisor);
+
+    ViewSessionWrites laps;
+    laps.ProjectedLaps = 12;
+    laps.CurrentLap = 9;
+    ApplyViewSessionWrites(f.model, laps);
+    EXPECT_EQ(f.model.ViewSession.ProjectedLaps, 12);
+    EXPECT_EQ(f.model.ViewSession.CurrentLap, 9);
+    EXPECT_EQ(f.model.CurrentSession.ProjectedLaps, live.ProjectedLaps);
+    EXPECT_EQ(f.model.CurrentSession.CurrentLap, live.CurrentLap);
 }
 
 } // namespace

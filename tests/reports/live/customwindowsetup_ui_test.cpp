@@ -14,6 +14,7 @@
 #include "ui/uicolours.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -325,7 +326,7 @@ TEST(CustomWindowSettings, ANewWindowTakesTheDefaultClockButNoStages)
     EXPECT_EQ(rig.window->Fields.BaseColour, RgbColour(255, 0, 0));
     EXPECT_EQ(rig.window->ClockType(), ClockKind::ElapsedTime);
     EXPECT_TRUE(rig.window->Fields.Stages.isEmpty());
-    EXPECT_FALSE(rig.window->Checked(QStringLiteral("mnuLinkToTrackMap")));
+    EXPECT_FALSE(rig.window->Checked(QStringLiteral("mnuLinktoTrackMap")));
     // Applying the kind saved the window into its own section.
     const IniFile saved(rig.box.folders.SettingsFile());
     EXPECT_EQ(saved.ReadInteger(QStringLiteral("Clock_0"), QStringLiteral("Width"), 0), 321);
@@ -477,7 +478,7 @@ TEST(CustomWindowLink, ALinkedWindowKeepsItsOffsetToTheMap)
     rig.window->move(400, 300);
     rig.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
-    rig.Click("mnuLinkToTrackMap");
+    rig.Click("mnuLinktoTrackMap");
     const QPoint offset(rig.window->RelativeX, rig.window->RelativeY);
     EXPECT_EQ(offset, rig.map.mapToGlobal(QPoint(0, 0)) - rig.window->mapToGlobal(QPoint(0, 0)));
 
@@ -488,7 +489,7 @@ TEST(CustomWindowLink, ALinkedWindowKeepsItsOffsetToTheMap)
     EXPECT_EQ(QPoint(rig.window->RelativeX, rig.window->RelativeY), offset);
 
     // Not linked: it stays.
-    rig.Click("mnuLinkToTrackMap");
+    rig.Click("mnuLinktoTrackMap");
     rig.map.move(0, 0);
     rig.window->FollowTrackMap();
     QCoreApplication::processEvents();
@@ -527,7 +528,7 @@ TEST(CustomWindowLink, MovingTheWindowByHandChangesItsOffset)
     rig.window->show();
     rig.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
-    rig.Click("mnuLinkToTrackMap");
+    rig.Click("mnuLinktoTrackMap");
     rig.window->move(420, 310);
     ASSERT_TRUE(ProcessEventsUntil([&] { return rig.window->pos() == QPoint(420, 310); }));
     EXPECT_EQ(QPoint(rig.window->RelativeX, rig.window->RelativeY),
@@ -537,4 +538,25 @@ TEST(CustomWindowLink, MovingTheWindowByHandChangesItsOffset)
     ASSERT_TRUE(ProcessEventsUntil([&] { return rig.map.pos() == QPoint(110, 100); }));
     rig.window->FollowTrackMap();
     ASSERT_TRUE(ProcessEventsUntil([&] { return rig.window->pos() == QPoint(430, 310); }));
+}
+
+// "Link to TrackMap" is kept under the key "mnuLinktoTrackMap"; a section of an older version that
+// spells it "mnuLinkToTrackMap" is read once and written again in today's spelling.
+TEST(CustomWindowSettings, TheLinkIsKeptUnderTodaysSpellingAndReadInTheOldOne)
+{
+    ClockRig rig;
+    ASSERT_TRUE(SettingsFolders::Write(rig.box.folders.SettingsFile(),
+                                       "[Clock_0]\nmnuTimeOfDay=1\nmnuLinkToTrackMap=1\nTitle=Pit wall\n"));
+    rig.window->LoadSettings(IniFile(rig.box.folders.SettingsFile()), QStringLiteral("Clock_0"));
+    EXPECT_TRUE(rig.window->Checked(QString::fromLatin1(kLinkToTrackMapItem)));
+    rig.window->SaveSettings();
+    QFile file(rig.box.folders.SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("\nmnuLinktoTrackMap=1")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("mnuLinkToTrackMap")) << saved.toStdString();
+    rig.Click("mnuLinktoTrackMap");
+    rig.window->SaveSettings();
+    EXPECT_FALSE(IniFile(rig.box.folders.SettingsFile())
+                     .ReadBool(QStringLiteral("Clock_0"), QStringLiteral("mnuLinktoTrackMap"), true));
 }

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <string>
 
@@ -196,7 +197,7 @@ TEST(FlagTimesWindow, ColumnsResetHideAndKeepTheirLayoutOnlyWhenFilled)
     QFile::remove(layout);
     // An empty grid (no table read yet) keeps no layout.
     {
-        IniFile ini(SettingsPath);
+        IniFile ini(kit.SettingsFile());
         ASSERT_TRUE(window->SaveSettings(ini, QString(), nullptr));
     }
     EXPECT_FALSE(QFileInfo::exists(layout));
@@ -318,25 +319,103 @@ TEST(TimeLineAuditWindow, MonitorsFollowTheirLinesSideBySide)
     EXPECT_TRUE(audit->Monitor(0).Table().isOpen());
 }
 
-TEST(TimeLineAuditWindow, LayoutKeepsTheLinesOfTheMonitors)
+// A new session empties the monitors but keeps them on their lines, whichever monitor was clicked
+// last; the new session's crossings then show in them.
+TEST(TimeLineAuditWindow, ANewSessionKeepsEveryMonitorOnItsLine)
 {
     FlagTimesKit kit;
     ASSERT_TRUE(kit.started);
     auto* audit = dynamic_cast<TfrmTimeLineAudit*>(kit.windows->Find(QStringLiteral("frmTimeLineAudit")));
     ASSERT_NE(audit, nullptr);
+    RaceModel& model = kit.main->Model();
+    AuditTrack(model);
+    AuditCross(model, 0, "7", 1000);
+    AuditCross(model, 1, "7", 500);
+    audit->show();
+    audit->Rebuild();
+    ASSERT_TRUE(audit->SelectTimeLine(0, QStringLiteral("SF")));
+    audit->AddMonitor();
+    ASSERT_TRUE(audit->SelectTimeLine(1, QStringLiteral("T1")));
+    ASSERT_EQ(audit->MonitorRows(0).rowCount(), 1);
+    QTest::mouseClick(&audit->MonitorLabel(1), Qt::LeftButton);
+
+    kit.main->Loop().ClearData(false);
+    kit.main->triggerUpdateDisplays();
+    ASSERT_EQ(audit->MonitorCount(), 2);
+    EXPECT_EQ(audit->Monitor(0).TimeLine, "SF");
+    EXPECT_EQ(audit->Monitor(1).TimeLine, "T1");
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 0);
+    EXPECT_EQ(audit->MonitorRows(1).rowCount(), 0);
+
+    AuditTrack(model);
+    AuditCross(model, 1, "9", 700);
+    audit->Refresh(RefreshEvent::Crossings);
+    kit.main->triggerUpdateDisplays();
+    EXPECT_EQ(audit->MonitorRows(0).rowCount(), 0);
+    EXPECT_EQ(audit->MonitorRows(1).rowCount(), 1);
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file's bytes without the lines of one section (its header up to the next header) and
+// without the blank lines at the end.
+QByteArray WithoutSection(const QByteArray& bytes, const QByteArray& header)
+{
+    QByteArrayList kept;
+    bool inside = false;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.startsWith('['))
+            inside = line.trimmed() == header;
+        if (!inside)
+            kept << line;
+    }
+    return kept.join('\n').trimmed();
+}
+
+// The data folder is the program folder (as under scripts/run): "Save Layout" writes the section of
+// the program settings file, leaves the program file and the file's other lines as they were, drops
+// the keys of an older layout, and "Load Layout" reads the monitors back from there.
+TEST(TimeLineAuditWindow, LayoutGoesIntoTheProgramSettingsFileAndComesBack)
+{
+    FlagTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    ASSERT_EQ(DataFolder, kit.DataFolderPath());
+    auto* audit = dynamic_cast<TfrmTimeLineAudit*>(kit.windows->Find(QStringLiteral("frmTimeLineAudit")));
+    ASSERT_NE(audit, nullptr);
+    const QByteArray program = FileBytes(kit.program);
+    ASSERT_FALSE(program.isEmpty());
+    const QByteArray others = "[Colors]\r\nTeamCar=42495\r\n; a comment\r\n\r\n[Layout]\r\nRowsToShade=2\r\n";
+    {
+        QFile settings(kit.SettingsFile());
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(others + "[TimeLineAudit]\r\nMonitors=5\r\nLine_4=T9\r\n");
+    }
     AuditTrack(kit.main->Model());
     audit->AddMonitor();
     audit->SelectTimeLine(0, QStringLiteral("T1"));
     audit->AddMonitor();
     audit->SelectTimeLine(1, QStringLiteral("SF"));
-    audit->SaveLayout();
+    audit->Item(QStringLiteral("SaveLayout1"))->trigger();
+
+    EXPECT_EQ(FileBytes(kit.program), program);
+    const QByteArray saved = FileBytes(kit.SettingsFile());
+    EXPECT_EQ(WithoutSection(saved, "[TimeLineAudit]"), WithoutSection(others, "[TimeLineAudit]"));
+    const IniFile ini(kit.SettingsFile());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("TimeLineAudit"), QStringLiteral("Monitors"), 0), 2);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TimeLineAudit"), QStringLiteral("Line_1"), QString()), "SF");
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("TimeLineAudit"), QStringLiteral("Line_4")));
+
     while (audit->MonitorCount() > 0)
         audit->DeleteMonitor();
-    audit->LoadLayout();
+    audit->Item(QStringLiteral("LoadLayout1"))->trigger();
     ASSERT_EQ(audit->MonitorCount(), 2);
     EXPECT_EQ(audit->Monitor(0).TimeLine, "T1");
     EXPECT_EQ(audit->Monitor(1).TimeLine, "SF");
-    EXPECT_EQ(IniFile(SettingsPath).ReadInteger(QStringLiteral("TimeLineAudit"), QStringLiteral("Monitors"), 0), 2);
+    EXPECT_EQ(FileBytes(kit.program), program);
 }
 
 } // namespace

@@ -30,6 +30,9 @@
 #include <QTimer>
 
 #include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -214,6 +217,55 @@ TEST(RunningOrderWindow, ClassItemsReadTheirStatesFromTheWindowsSectionAndLspAns
     EXPECT_EQ(
         IniFile(ClassFilter::FileName()).ReadInteger(QStringLiteral("LSP Threshold"), QStringLiteral("GT-3 Pro"), 0),
         20);
+}
+
+// The LSP thresholds go into the class table, which the decoder reads, only under the feed's input
+// lock: while a decoding holds the lock, neither an answered threshold nor one read from
+// "ClassMenus.ini" as the popup opens reaches the table.
+TEST(RunningOrderWindow, LspThresholdsChangeTheClassTableOnlyUnderTheInputLock)
+{
+    RunningOrderKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmRunningOrder* window = kit.Window();
+    ASSERT_TRUE(window);
+    for (const char* name : {"GT", "LMP"}) {
+        TClassLeader leader;
+        leader.ClassName = QString::fromLatin1(name);
+        leader.LSPThreshold = 5;
+        kit.model.ClassTable.append(leader);
+    }
+    // Runs `command` while another thread holds the input lock for a moment; the threshold of class
+    // `index` as that thread saw it just before letting go.
+    const auto seenWhileHeld = [&](int index, const std::function<void()>& command) {
+        std::mutex& lock = kit.main->Input().InputLock;
+        std::promise<void> held;
+        int seen = -1;
+        std::thread decoding([&] {
+            const std::lock_guard guard(lock);
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            seen = kit.model.ClassTable[index].LSPThreshold;
+        });
+        held.get_future().wait();
+        command();
+        decoding.join();
+        return seen;
+    };
+    {
+        IniFile menus(ClassFilter::FileName());
+        menus.WriteInteger(QStringLiteral("LSP Threshold"), QStringLiteral("LMP"), 9);
+        ASSERT_TRUE(menus.UpdateFile());
+    }
+    EXPECT_EQ(seenWhileHeld(1, [&] { window->PrepareMenu(); }), 5);
+    EXPECT_EQ(kit.model.ClassTable[1].LSPThreshold, 9);
+
+    QAction* lsp = window->Item(QStringLiteral("mnuLSP_GT"));
+    ASSERT_TRUE(lsp);
+    RunningOrderAnswers answers;
+    answers.inputs = {QStringLiteral("20")};
+    ScopedDialogHandlers scripted(answers.Handlers());
+    EXPECT_EQ(seenWhileHeld(0, [&] { lsp->trigger(); }), 5);
+    EXPECT_EQ(kit.model.ClassTable[0].LSPThreshold, 20);
 }
 
 TEST(RunningOrderWindow, HideCarAsksAndOnlyYesHidesAndRefreshRateAnswersAreChecked)

@@ -49,6 +49,7 @@ struct ScoreBoard
         gt.ClassName = QStringLiteral("GT");
         gt.Colour = static_cast<int32_t>(kBoardClassBlue);
         model.ClassTable.append(gt);
+        ResetOrdering(model.MainOrder);
         int position = 1;
         for (const char* number : {"7", "12", "3", "4", "5", "6"}) {
             TCompetitorInfo car;
@@ -172,6 +173,22 @@ TEST(ScoreboardStyle, CellsTakeTheColoursAndMarkersOfTheirRowCarAndColumn)
         {"a crossing 0.5 s after the leader's gets the flag square",
          [](ScoreBoard& b) { b.car(2).ElapsedTime = 900500; }, "P", 2, "2", std::nullopt, std::nullopt, "2",
          ScoreboardMarker::Square, kBoardLime},
+        {"the leader is the first place of the running order, not the first car of the list",
+         [](ScoreBoard& b) {
+             // Car 12 leads, crossed at 950 s; car 4 crossed at 920 s, behind the leader's crossing.
+             std::swap(b.model.MainOrder[1], b.model.MainOrder[2]);
+             b.car(2).ElapsedTime = 950000;
+             b.car(4).ElapsedTime = 920000;
+         },
+         "P", 4, "4", std::nullopt, std::nullopt, "4", ScoreboardMarker::None},
+        {"a car that crossed after the leader in first place gets its square",
+         [](ScoreBoard& b) {
+             // Car 12 leads, crossed at 900 s; car 4 at 920 s, before car 7 (second) at 950 s.
+             std::swap(b.model.MainOrder[1], b.model.MainOrder[2]);
+             b.car(1).ElapsedTime = 950000;
+             b.car(4).ElapsedTime = 920000;
+         },
+         "P", 4, "4", std::nullopt, std::nullopt, "4", ScoreboardMarker::Square, kBoardLime},
         {"a yellow track status gives a yellow square",
          [](ScoreBoard& b) {
              b.car(2).ElapsedTime = 900500;

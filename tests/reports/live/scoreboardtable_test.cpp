@@ -14,10 +14,12 @@
 #include "shared/inifile.h"
 #include "support/feedtext.h"
 #include "support/inputloopkit.h"
+#include "support/loggedlines.h"
 #include "support/sessiondbsupport.h"
 
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "support/fakepictureloader.h"
@@ -601,6 +603,40 @@ TEST(TimingWindowColumns, TheManualSetComesFromTheSettingsAndEmptyTitlesCloseUp)
     EXPECT_EQ(TimingManualColumns(none, QStringLiteral("TimingWindow_0"), 4, false, {}).size(), 18);
 }
 
+// A damaged settings file or template whose "ColCount" asks for far more columns than the window
+// knows codes gets at most that many, with a logged line; the titles beyond are not read.
+TEST(TimingWindowColumns, AColumnCountBeyondTheCatalogueIsRefusedWithALoggedLine)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("template.ini"));
+    const int limit = TimingColumnLimit();
+    ASSERT_GT(limit, 100);
+    {
+        IniFile ini(path);
+        ini.WriteInteger(QStringLiteral("TimingWindow_0"), QStringLiteral("ColCount"), 50000000);
+        ini.WriteString(QStringLiteral("TimingWindow_0"), QStringLiteral("ColumnTitle_") + QString::number(limit - 1),
+                        QStringLiteral("Laps"));
+        ini.WriteString(QStringLiteral("TimingWindow_0"), QStringLiteral("ColumnTitle_") + QString::number(limit),
+                        QStringLiteral("Engine"));
+        ini.UpdateFile();
+    }
+    QStringList logged;
+    QStringList titles;
+    {
+        const ScopedLoggedLines lines;
+        titles = TimingManualColumns(IniFile(path), QStringLiteral("TimingWindow_0"), 0, false, {});
+        logged = lines.Lines();
+    }
+    EXPECT_LE(titles.size(), limit);
+    EXPECT_EQ(titles.last(), QStringLiteral("Laps"));
+    EXPECT_FALSE(titles.contains(QStringLiteral("Engine"))) << "a title beyond the bound was read";
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("ColCount 50000000"))) << logged[0].toStdString();
+    // A count within the bound and a negative one are taken as they are (none for the negative).
+    EXPECT_EQ(TimingBoundedColumnCount(12, limit, QStringLiteral("s"), path), 12);
+    EXPECT_EQ(TimingBoundedColumnCount(-3, limit, QStringLiteral("s"), path), 0);
+}
+
 TEST(TimingWindowColumns, TheSeriesLogoStaysInsideTheImagesFolder)
 {
     EXPECT_EQ(TimingSeriesLogo(QStringLiteral("/data"), QStringLiteral("INDY")),
@@ -643,6 +679,15 @@ TEST(TimingWindowClasses, ExclusiveModeKeepsTheClickedClassAndNoClassLeftChecksA
     EXPECT_EQ(checked(), "GT,LM P2,GT-Am");
 }
 
+// The car numbers of a grid's column 1, row by row, joined by blanks.
+QString GridCarNumbers(const ResultsGrid& grid)
+{
+    QStringList cells;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        cells << grid.Cell(1, row).trimmed();
+    return cells.join(QLatin1Char(' ')).trimmed();
+}
+
 // The rows of the table under the top row and the team car's class, into one grid or two.
 TEST(TimingWindowFill, FiltersByTopRowAndClassAsValuesAndSplitsOverTwoGrids)
 {
@@ -652,12 +697,7 @@ TEST(TimingWindowFill, FiltersByTopRowAndClassAsValuesAndSplitsOverTwoGrids)
         s.AddCar(QString::number(n), n).ClassName = n % 2 ? QStringLiteral("GT") : QStringLiteral("O'Neil GT");
     s.Table().Options.AutoDisplayMode = true;
     s.Rebuild();
-    const auto numbers = [](const ResultsGrid& grid) {
-        QStringList cells;
-        for (int row = 1; row < grid.RowCount(); ++row)
-            cells << grid.Cell(1, row).trimmed();
-        return cells.join(QLatin1Char(' ')).trimmed();
-    };
+    const auto numbers = GridCarNumbers;
     struct Case
     {
         int topRow;
@@ -701,6 +741,65 @@ TEST(TimingWindowFill, FiltersByTopRowAndClassAsValuesAndSplitsOverTwoGrids)
     FillTimingGrids(s.Table(), placed, nullptr, options);
     EXPECT_EQ(placed.Cell(1, 7).trimmed(), QStringLiteral("7"));
     EXPECT_EQ(placed.Cell(1, 1), QString());
+}
+
+// A grid that cannot show all its rows: two grids are cut to the rows the first shows (the second
+// goes on after them), and from a top row on the grid is as long as the rows it shows.
+TEST(TimingWindowFill, RowCountsFollowTheRowsTheGridShows)
+{
+    Scoreboard s;
+    ASSERT_TRUE(s.opened);
+    for (int n = 1; n <= 25; ++n)
+        s.AddCar(QString::number(n), n);
+    s.Table().Options.AutoDisplayMode = true;
+    s.Rebuild();
+    const auto numbers = GridCarNumbers;
+    struct Case
+    {
+        int visibleRows;
+        int rows;
+        const char* left;
+        const char* right;
+    };
+    // 25 entries give 14 rows per grid (13 data rows) while 13 or more rows show.
+    const std::vector<Case> cases = {
+        {-1, 14, "1 2 3 4 5 6 7 8 9 10 11 12 13", "14 15 16 17 18 19 20 21 22 23 24 25"},
+        {20, 14, "1 2 3 4 5 6 7 8 9 10 11 12 13", "14 15 16 17 18 19 20 21 22 23 24 25"},
+        {13, 14, "1 2 3 4 5 6 7 8 9 10 11 12 13", "14 15 16 17 18 19 20 21 22 23 24 25"},
+        {10, 11, "1 2 3 4 5 6 7 8 9 10", "11 12 13 14 15 16 17 18 19 20"},
+        {0, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        ResultsGrid left;
+        ResultsGrid right;
+        left.SetTitles({QStringLiteral("P"), QStringLiteral("Nr")});
+        right.SetTitles(left.Titles());
+        TimingFillOptions options;
+        options.ViewOrderLength = int(s.model.ViewOrder().size());
+        options.VisibleRows = c.visibleRows;
+        FillTimingGrids(s.Table(), left, &right, options);
+        EXPECT_EQ(left.RowCount(), c.rows) << c.visibleRows;
+        EXPECT_EQ(right.RowCount(), c.rows) << c.visibleRows;
+        EXPECT_EQ(numbers(left), c.left) << c.visibleRows;
+        EXPECT_EQ(numbers(right), c.right) << c.visibleRows;
+    }
+    // Top row 5, 8 rows showing: positions 5 to 12, and no row below them.
+    ResultsGrid grid;
+    grid.SetTitles({QStringLiteral("P"), QStringLiteral("Nr")});
+    TimingFillOptions options;
+    options.ViewOrderLength = int(s.model.ViewOrder().size());
+    options.TopRow = 5;
+    options.VisibleRows = 8;
+    FillTimingGrids(s.Table(), grid, nullptr, options);
+    EXPECT_EQ(grid.RowCount(), 9);
+    EXPECT_EQ(numbers(grid), "5 6 7 8 9 10 11 12");
+    // Top row 22, 8 rows showing: the last four cars, then empty rows to the window's end.
+    ResultsGrid tail;
+    tail.SetTitles(grid.Titles());
+    options.TopRow = 22;
+    FillTimingGrids(s.Table(), tail, nullptr, options);
+    EXPECT_EQ(tail.RowCount(), 9);
+    EXPECT_EQ(numbers(tail), "22 23 24 25");
 }
 
 // An engine whose picture is in the images folder shows the picture; another one its text, and a

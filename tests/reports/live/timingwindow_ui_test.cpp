@@ -19,6 +19,7 @@
 #include "reports/live/timingwindow.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "support/loggedlines.h"
 #include "ui/pickdialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -671,4 +672,182 @@ TEST(TimingWindow, TheTopLogoIsPickedByADoubleClickAndKeptForNewWindows)
     TTimingWindow* next = kit.Open();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(PanelLabel(*next, "imgLogo1")->pixmap().size(), QSize(40, 30));
+}
+
+// "Background Color" colours the plain rows; the background, the font colour and the program's
+// rows-to-shade go into the window's section, and a window that reads the section paints its rows
+// in that background and text colour.
+TEST(TimingWindow, TheBackgroundAndTheFontColourAreKeptInTheWindowsSection)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    kit.main->Settings().RowsToShade = 3;
+    window->RefreshShown();
+    const ResultsGrid& grid = window->First().Grid();
+    ASSERT_GT(grid.RowCount(), 1);
+    PickDialogHandlers pick;
+    pick.colour = [](const QColor&) -> std::optional<QColor> { return QColor(20, 40, 60); };
+    {
+        ScopedPickDialogHandlers handlers(pick);
+        ItemOf(*window, "mnuBackgroundColor")->trigger();
+    }
+    window->RefreshShown();
+    EXPECT_EQ(uint32_t(window->Styler().Style(grid, 0, 1).Cell.Background), RgbColour(20, 40, 60));
+
+    IniFile ini(kit.folders.Path(QStringLiteral("layout.ini")));
+    QString error;
+    ASSERT_TRUE(window->SaveSettings(ini, window->OwnSection(), &error)) << error.toStdString();
+    const QString section = window->OwnSection();
+    EXPECT_EQ(uint32_t(ini.ReadInteger(section, QStringLiteral("Background"), 0)), RgbColour(20, 40, 60));
+    EXPECT_TRUE(ini.ValueExists(section, QStringLiteral("FontColor")));
+    EXPECT_EQ(ini.ReadInteger(section, QStringLiteral("RowsToShade"), 0), 3);
+
+    // Another window reads a background and a font colour of its own.
+    ini.WriteInteger(section, QStringLiteral("Background"), int(RgbColour(250, 240, 200)));
+    ini.WriteInteger(section, QStringLiteral("FontColor"), int(RgbColour(0, 0, 128)));
+    TTimingWindow* other = kit.Open();
+    ASSERT_NE(other, nullptr);
+    other->LoadSettings(ini, section);
+    other->RefreshShown();
+    const ResultsGrid& otherGrid = other->First().Grid();
+    ASSERT_GT(otherGrid.RowCount(), 1);
+    const GridCellStyle plain = other->Styler().Style(otherGrid, 0, 1).Cell;
+    EXPECT_EQ(uint32_t(plain.Background), RgbColour(250, 240, 200));
+    EXPECT_EQ(uint32_t(plain.TextColour), RgbColour(0, 0, 128));
+}
+
+// A double-click on the window's border maximises it without a border and back; a double-click on
+// the session panel (on one of its labels) takes the border away and gives it back.
+TEST(TimingWindow, DoubleClicksOnTheWindowAndThePanelToggleFullScreenAndBorders)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isWindow());
+    window->showNormal();
+    QCoreApplication::processEvents();
+    const auto frameless = [&] { return window->windowFlags().testFlag(Qt::FramelessWindowHint); };
+    QAction* hideBorders = ItemOf(*window, "mnuHideBorders");
+
+    QLabel* session = PanelLabel(*window, "valSession");
+    ASSERT_NE(session, nullptr);
+    QTest::mouseDClick(session, Qt::LeftButton);
+    EXPECT_TRUE(frameless());
+    EXPECT_TRUE(hideBorders->isChecked());
+    QTest::mouseDClick(session, Qt::LeftButton);
+    EXPECT_FALSE(frameless());
+    EXPECT_FALSE(hideBorders->isChecked());
+
+    // The border area around the panel and the grids belongs to the window.
+    QWidget* client = window->centralWidget();
+    QTest::mouseDClick(client, Qt::LeftButton, {}, QPoint(3, 3));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_TRUE(frameless());
+    QTest::mouseDClick(client, Qt::LeftButton, {}, QPoint(3, 3));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_FALSE(frameless());
+}
+
+namespace {
+
+int ColumnsExtent(QTableView& view)
+{
+    int width = 0;
+    for (int c = 0; c < view.model()->columnCount(); ++c)
+        if (!view.isColumnHidden(c))
+            width += view.columnWidth(c);
+    return width;
+}
+
+int RowsExtent(QTableView& view)
+{
+    int height = 0;
+    for (int r = 0; r < view.model()->rowCount(); ++r)
+        height += view.rowHeight(r);
+    return height;
+}
+
+} // namespace
+
+// "Autosize" fits the window to its grid: a large window shrinks and a small one grows until every
+// column and row shows without room to spare; from a top row on, the grid is as long as the rows
+// shown and stays so from one refresh to the next.
+TEST(TimingWindow, AutosizeFitsTheWindowToItsGrid)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    FeedRace(kit, *window, {"P", "Nr", "Laps"});
+    QTableView& view = window->First().View();
+    QAction* autosize = ItemOf(*window, "mnuAutosize");
+    const auto fits = [&] {
+        QCoreApplication::processEvents();
+        const int slackX = view.viewport()->width() - ColumnsExtent(view);
+        const int slackY = view.viewport()->height() - RowsExtent(view);
+        EXPECT_GE(slackX, 0);
+        EXPECT_LT(slackX, 12);
+        EXPECT_GE(slackY, 0);
+        EXPECT_LT(slackY, view.verticalHeader()->defaultSectionSize());
+    };
+    for (const QSize start : {QSize(1500, 950), QSize(420, 160)}) {
+        SCOPED_TRACE(start.width());
+        autosize->setChecked(false);
+        window->resize(start);
+        QCoreApplication::processEvents();
+        autosize->trigger();
+        ASSERT_TRUE(autosize->isChecked());
+        // Two display ticks: the second one after the first size has been laid out.
+        for (int tick = 0; tick < 2; ++tick) {
+            window->RefreshShown();
+            QCoreApplication::processEvents();
+        }
+        fits();
+    }
+    window->SetTopRow(3);
+    for (int tick = 0; tick < 2; ++tick) {
+        window->RefreshShown();
+        QCoreApplication::processEvents();
+    }
+    const QSize settled = window->size();
+    const int rows = window->First().Grid().RowCount();
+    window->RefreshShown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), settled);
+    EXPECT_EQ(window->First().Grid().RowCount(), rows);
+    EXPECT_EQ(rows, view.viewport()->height() / view.verticalHeader()->defaultSectionSize() + 1);
+}
+
+// A "ColCount" of a damaged settings file or template never gives the window more columns than it
+// knows codes, not even for a moment while the settings are read; the rest are refused with a
+// logged line.
+TEST(TimingWindow, AColumnCountBeyondTheCatalogueIsRefusedWithALoggedLine)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    IniFile ini(kit.folders.Path(QStringLiteral("damaged.ini")));
+    const QString section = window->OwnSection();
+    ini.WriteInteger(section, QStringLiteral("ColCount"), 20000);
+    ResultsModel& model = window->First().Model();
+    int most = 0;
+    const auto note = [&] { most = std::max(most, model.columnCount()); };
+    QObject::connect(&model, &QAbstractItemModel::columnsInserted, window, note);
+    QObject::connect(&model, &QAbstractItemModel::modelReset, window, note);
+    QObject::connect(&model, &QAbstractItemModel::headerDataChanged, window, note);
+    QStringList logged;
+    {
+        const ScopedLoggedLines lines;
+        window->LoadSettings(ini, section);
+        logged = lines.Lines();
+    }
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, TimingColumnLimit());
+    EXPECT_TRUE(logged.filter(QStringLiteral("ColCount 20000")).size() == 1) << logged.join(u'\n').toStdString();
 }

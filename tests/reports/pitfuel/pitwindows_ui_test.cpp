@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include "support/workerhold.h"
+
 #include <set>
 
 namespace {
@@ -45,6 +47,16 @@ struct PitKit : ProgramKit
     TfrmPitWindows* Window() const
     {
         return dynamic_cast<TfrmPitWindows*>(windows->Find(QStringLiteral("frmPitWindows")));
+    }
+    // Car "7" leads a session on a track of 2.5 miles; its index.
+    int LeadingCarSeven()
+    {
+        model.CurrentSession.TrackLength = 2.5;
+        const int index = FindCompetitor(model, QStringLiteral("7"), true);
+        model.CompetitorList[index].Position = 1;
+        SetOrderingEntry(model.MainOrder, 1, index);
+        PointViews(model);
+        return index;
     }
     bool started = false;
 };
@@ -116,11 +128,7 @@ TEST(PitWindows, RefreshesOnlyWhenSeenAndLeavesTheMainCallToItsOwnTimer)
     ASSERT_TRUE(kit.started);
     TfrmPitWindows* window = kit.Window();
     ASSERT_NE(window, nullptr);
-    kit.model.CurrentSession.TrackLength = 2.5;
-    const int index = FindCompetitor(kit.model, QStringLiteral("7"), true);
-    kit.model.CompetitorList[index].Position = 1;
-    SetOrderingEntry(kit.model.MainOrder, 1, index);
-    PointViews(kit.model);
+    kit.LeadingCarSeven();
 
     window->hide();
     window->UpdateDisplay();
@@ -138,6 +146,72 @@ TEST(PitWindows, RefreshesOnlyWhenSeenAndLeavesTheMainCallToItsOwnTimer)
     EXPECT_TRUE(window->Model().Grid().NumberOf(1).isEmpty()) << "the window's own timer runs";
     window->UpdateDisplay();
     EXPECT_EQ(window->Model().Grid().NumberOf(1), QStringLiteral("7"));
+}
+
+TEST(PitWindows, PositionMarkerPastTheScheduledLapsRaisesThemWhileTheRaceRuns)
+{
+    struct Case
+    {
+        const char* name;
+        const char* runType;
+        const char* trackStatus;
+        int32_t markerLap;
+        int32_t totalLaps; // afterwards
+    };
+    const Case cases[] = {
+        {"race, green", "R", "GREEN", 53, 53},          {"race, yellow", "R", "YELLOW", 53, 53},
+        {"race, finished", "R", "FINISH", 53, 50},      {"practice", "P", "GREEN", 53, 50},
+        {"on the scheduled lap", "R", "GREEN", 50, 50}, {"beyond any race", "R", "GREEN", 6000, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PitKit kit;
+        ASSERT_TRUE(kit.started);
+        TfrmPitWindows* window = kit.Window();
+        ASSERT_NE(window, nullptr);
+        TSessionInfo& session = kit.model.CurrentSession;
+        session.TrackLength = 2.5;
+        session.RunType = QString::fromLatin1(c.runType);
+        session.TrackStatus = QString::fromLatin1(c.trackStatus);
+        session.TotalLaps = 50;
+        const int index = FindCompetitor(kit.model, QStringLiteral("7"), true);
+        TCompetitorInfo& car = kit.model.CompetitorList[index];
+        car.Position = 1;
+        car.Status = QStringLiteral("Active");
+        car.Laps = c.markerLap - 1;
+        car.CurrentLapIndex = c.markerLap;
+        SetOrderingEntry(kit.model.MainOrder, 1, index);
+        PointViews(kit.model);
+        window->show();
+        window->UpdateDisplay();
+        ASSERT_EQ(window->Model().Grid().NumberOf(1), QStringLiteral("7"));
+        EXPECT_EQ(kit.model.ViewSession.TotalLaps, c.totalLaps);
+        // The session keeps them past the next display tick.
+        PointViews(kit.model);
+        EXPECT_EQ(kit.model.ViewSession.TotalLaps, c.totalLaps);
+    }
+}
+
+TEST(PitWindows, ChartResizedWhileTheDecodingWorkerWritesWaitsForTheNextRefresh)
+{
+    PitKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmPitWindows* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    kit.LeadingCarSeven();
+    window->show();
+    window->UpdateDisplay();
+    const QSize before = window->Chart().size();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        // The chart is resized while the worker holds the model: it is not drawn from it meanwhile.
+        WorkerHold worker(kit.main->Input().InputLock, std::chrono::milliseconds(300));
+        window->resize(window->width() + 120, window->height() + 40);
+        QApplication::processEvents();
+        EXPECT_EQ(window->Chart().size(), before);
+    }
+    window->UpdateDisplay();
+    EXPECT_NE(window->Chart().size(), before);
 }
 
 TEST(PitWindows, ClassItemsFollowTheClassesAndMyClass)

@@ -3,6 +3,7 @@
 #include "reports/timecards/drivetimeswindow.h"
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/stintreportwindow.h"
+#include "sessiondb/sessiondatabase.h"
 #include "shared/platform/svatimer.h"
 #include "support/manualtickclock.h"
 #include "ui/dbgrid.h"
@@ -13,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +37,57 @@ struct DriveTimesKit : ReportKit
         return dynamic_cast<TfrmDriveTimesReport*>(windows->Find(QStringLiteral("frmDriveTimesReport")));
     }
 };
+
+// A restart with the report left open (docked in the main window): it shows at start-up, before
+// the session database is open, without an error, and fills once the database is there and the
+// race arrives. While the database is closed again (another session's database taking its place)
+// its refresh key, a display tick and "Filter < 90%" read nothing and show nothing; with the
+// database open again the next tick fills it.
+TEST(DriveTimesWindow, WhileTheDatabaseIsClosedTheReportWaitsForIt)
+{
+    struct RestartKit : ProgramKit
+    {
+        ~RestartKit() { WindowSet::ClearFactories(); }
+    } kit;
+    kit.WriteSettings(QStringLiteral("frmDriveTimesReport"), QStringLiteral("Docked"), QStringLiteral("1"));
+    kit.WriteSettings(QStringLiteral("frmDriveTimesReport"), QStringLiteral("DockSite"), QStringLiteral("pgMain"));
+    kit.WriteSettings(QStringLiteral("frmDriveTimesReport"), QStringLiteral("mnuShowAll"), QStringLiteral("1"));
+    kit.WriteSettings(QStringLiteral("frmDriveTimesReport"), QStringLiteral("mnuExcludeOtherClasses"),
+                      QStringLiteral("0"));
+    ASSERT_TRUE(kit.Start([&](TfrmMain& m) {
+        RegisterAlertWindow(m);
+        InstallWindowManagement(m, *kit.windows);
+        InstallTimeCards(m);
+        InstallStintReports(m);
+        InstallDriverReports(m);
+    }));
+    auto* report = dynamic_cast<TfrmDriveTimesReport*>(kit.windows->Find(QStringLiteral("frmDriveTimesReport")));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_EQ(kit.dialogs.messages, QStringList());
+    SessionDatabase& db = TheSessionDatabase();
+    ASSERT_TRUE(db.Session.isOpen());
+    const std::string& feed = PitStopRace().feed;
+    kit.FeedInChunks(feed.substr(0, feed.find("\r\n", feed.size() / 2) + 2), 400);
+    report->FormShow();
+    const int rows = report->Model().rowCount();
+    ASSERT_GT(rows, 0);
+
+    const QString file = db.Session.fileName();
+    db.Session.close();
+    QTest::keyClick(&report->Grid(), Qt::Key_F5);
+    kit.main->triggerUpdateDisplays();
+    kit.model.CurrentSession.RunType = QStringLiteral("R");
+    report->Item("mnuFilter90percent")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(report->Model().rowCount(), 0);
+    EXPECT_EQ(kit.dialogs.messages, QStringList());
+
+    ASSERT_TRUE(CreateSessionDatabase(kit.model, file, false).TablesPrepared);
+    report->SetChecked("mnuFilter90percent", false);
+    kit.main->triggerUpdateDisplays();
+    EXPECT_EQ(report->Model().rowCount(), rows);
+}
 
 // The start-up window is the real report; with "Show All Cars" it follows the race as it arrives
 // (its model checked throughout) and ends with a row per driver, every stint in its columns.

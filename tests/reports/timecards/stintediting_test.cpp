@@ -45,13 +45,16 @@ protected:
         const TStint& s = car().Stints.at(stint);
         return {car().Number, stint, s.StartLap, s.EndLap, s.DriverName};
     }
-    // Prompts answered from `answers` in turn (none left: the prefilled text, as a cancel gives).
+    // Prompts answered from `answers` in turn (a null answer or none left: the prefilled text
+    // confirmed); the prompt numbered `cancelAt` (from 0) is cancelled.
     StintEditPrompts prompts()
     {
         StintEditPrompts p;
-        p.input = [this](const QString&, const QString& prompt, const QString& value) {
+        p.input = [this](const QString&, const QString& prompt, const QString& value) -> std::optional<QString> {
             asked << prompt;
             prefills << value;
+            if (cancelAt == asked.size() - 1)
+                return std::nullopt;
             if (answers.empty())
                 return value;
             const QString answer = answers.front();
@@ -112,6 +115,7 @@ protected:
     FeedInput input;
     std::unique_ptr<StintReportTable> table;
     std::deque<QString> answers;
+    int cancelAt = -1;
     QStringList asked;
     QStringList prefills;
     QStringList messages;
@@ -205,6 +209,40 @@ TEST_F(StintEditingTest, TimeOfDayBeforeTheSessionStartIsTheNextDay)
     EXPECT_EQ(asked[0], QStringLiteral("StartLap (>%1)").arg(lap));
 }
 
+// A question cancelled, at any step of an insert or an edit, changes nothing: no stint is inserted,
+// no stint or neighbour is rewritten, no Stints row changes.
+TEST_F(StintEditingTest, ACancelledQuestionChangesNothing)
+{
+    const QList<TStint> before = car().Stints;
+    const QStringList rows = storedRows();
+    const TStint first = before[0];
+    for (int step = 0; step < 5; ++step) {
+        SCOPED_TRACE(step);
+        asked.clear();
+        cancelAt = step;
+        answers = {QString::number(first.StartLap + 2), todText(first.StartTime + 60000), QStringLiteral("Ann"),
+                   QString(), QString()};
+        EXPECT_FALSE(editing().Insert(key(0), prompts()));
+        EXPECT_EQ(asked.size(), step + 1);
+        EXPECT_EQ(car().Stints, before);
+        EXPECT_EQ(storedRows(), rows);
+        asked.clear();
+        answers = {QString::number(first.StartLap + 1), todText(first.StartTime + 60000), QStringLiteral("Ann"),
+                   QString(), QString()};
+        EXPECT_FALSE(editing().Edit(key(1), QString(), prompts()));
+        EXPECT_EQ(car().Stints, before);
+        EXPECT_EQ(storedRows(), rows);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+    // Every question confirmed as it stands: a copy at the same start lap would cut the stint it
+    // is copied from back to before its start, so nothing is inserted and the user is told.
+    cancelAt = -1;
+    answers.clear();
+    EXPECT_FALSE(editing().Insert(key(0), prompts()));
+    EXPECT_EQ(car().Stints, before);
+    EXPECT_EQ(messages.size(), 1);
+}
+
 TEST_F(StintEditingTest, BadAnswersChangeNothing)
 {
     const TStint s = car().Stints[1];
@@ -236,6 +274,8 @@ TEST_F(StintEditingTest, StintsRowsFollowEveryChange)
     ASSERT_TRUE(editing().Edit(key(0), "Driver", prompts()));
     EXPECT_EQ(car().Stints[0].DriverName, "Zed");
     EXPECT_EQ(storedRows(), listedStints());
+    const TStint first = car().Stints[0];
+    answers = {QString::number(first.StartLap + 2), todText(first.StartTime + 60000)};
     ASSERT_TRUE(editing().Insert(key(0), prompts()));
     EXPECT_EQ(car().Stints.size(), 4);
     EXPECT_EQ(storedRows(), listedStints());
@@ -282,14 +322,21 @@ TEST_F(StintEditingTest, RestoreGivesBackTheEditedStints)
     const QStringList other = QueryRowTexts(fixture.db.Session, otherSql);
     ASSERT_EQ(other.size(), 2);
 
-    // The first stint's driver, a stint of the second stint's start lap behind it, and the first
-    // stint of the second car deleted.
+    // The first stint's driver, a stint behind the second one, a stint of the second stint's start
+    // lap (as a feed can leave one) and the first stint of the second car deleted.
     answers = {QStringLiteral("Zed")};
     ASSERT_TRUE(editing().Edit(key(0), "Driver", prompts()));
     const TStint second = car().Stints[1];
-    answers = {QString(), todText(second.StartTime + hours(0.1)), QStringLiteral("Newcomer"), QString(), QString()};
+    answers = {QString::number(second.StartLap + 1), todText(second.StartTime + hours(0.1)), QStringLiteral("Newcomer"),
+               QString(), QString()};
     ASSERT_TRUE(editing().Insert(key(1), prompts()));
     ASSERT_EQ(car().Stints.size(), 4);
+    {
+        TStint twin = car().Stints[1];
+        twin.DriverName = QStringLiteral("Twin");
+        car().Stints.insert(2, twin);
+        SyncStintsTable(model, true);
+    }
     ASSERT_EQ(car().Stints[2].StartLap, car().Stints[1].StartLap);
     TCompetitorInfo& two = model.CompetitorList[FindCompetitor(model, "2", false)];
     const qsizetype twoStints = two.Stints.size();

@@ -7,6 +7,7 @@
 #include "reports/timecards/stintreports.h"
 #include "reports/timecards/stintreportwindow.h"
 #include "reports/timecards/timecards.h"
+#include "shared/timetext.h"
 #include "timecardkit.h"
 #include "ui/dbgrid.h"
 #include "ui/pickdialogkit.h"
@@ -253,7 +254,8 @@ TEST(StintReportWindow, ColumnsLayoutsAndOutput)
 }
 
 // The stint editors change the report's rows through the model under test: an edit, an insert
-// and a confirmed delete.
+// and a confirmed delete. Cancelling any question of "Edit Stint" or "Insert Stint" cancels the
+// command: the rows and the car's stints stay as they were.
 TEST(StintReportWindow, EditorsChangeTheRowsOfASoundModel)
 {
     StintKit kit;
@@ -265,13 +267,30 @@ TEST(StintReportWindow, EditorsChangeTheRowsOfASoundModel)
     QAbstractItemModelTester tester(&report->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const int rows = report->Model().rowCount();
     ASSERT_GE(rows, 2);
+    const QStringList lapsIn = Column(*report, "Lap_IN");
+    const QStringList lapsOut = Column(*report, "Lap_OUT");
+    const QStringList drivers = Column(*report, "Driver");
+    for (const char* command : {"mnuInsertStint", "mnuEditStint"}) {
+        for (int answered = 0; answered < 5; ++answered) {
+            SCOPED_TRACE(std::string(command) + " " + std::to_string(answered));
+            report->Grid().setCurrentIndex(report->Model().index(0, 0));
+            // The first questions answered as they stand, the next one cancelled.
+            kit.dialogs.inputs.clear();
+            for (int i = 0; i < answered; ++i)
+                kit.dialogs.inputs.push_back(QString());
+            report->Item(command)->trigger();
+            EXPECT_EQ(report->Model().rowCount(), rows);
+            EXPECT_EQ(kit.Stints(car), rows);
+            EXPECT_EQ(Column(*report, "Lap_IN"), lapsIn);
+            EXPECT_EQ(Column(*report, "Lap_OUT"), lapsOut);
+            EXPECT_EQ(Column(*report, "Driver"), drivers);
+        }
+    }
     // Every question answered with its prefilled text: the stint stays, and its neighbour gives
     // way to it. The lap engine starts a stint on the lap the one before ended, so the next stint
     // now starts a lap after the edited one's end lap.
     report->Grid().setCurrentIndex(report->Model().index(0, 0));
-    const QStringList lapsIn = Column(*report, "Lap_IN");
-    const QStringList lapsOut = Column(*report, "Lap_OUT");
-    const QStringList drivers = Column(*report, "Driver");
+    kit.dialogs.inputs = {QString(), QString(), QString(), QString(), QString()};
     report->Item("mnuEditStint")->trigger();
     QStringList expectedIn = lapsIn;
     if (lapsIn[1].toInt() <= lapsOut[0].toInt())
@@ -279,7 +298,15 @@ TEST(StintReportWindow, EditorsChangeTheRowsOfASoundModel)
     EXPECT_EQ(Column(*report, "Lap_IN"), expectedIn);
     EXPECT_EQ(Column(*report, "Lap_OUT"), lapsOut);
     EXPECT_EQ(Column(*report, "Driver"), drivers);
+    // A stint inserted two laps into the first one, a minute after its start.
     report->Grid().setCurrentIndex(report->Model().index(0, 0));
+    const double startIn = report->Model().index(0, FieldColumn(*report, "Elapsed_IN")).data(Qt::EditRole).toDouble();
+    kit.dialogs.inputs = {QString::number(lapsIn[0].toInt() + 2),
+                          FormatSeconds(kit.model.CurrentSession.StartTimeOfDay / 1000.0 /
+                                                std::max(1, kit.model.CurrentSession.TimeDivisor) +
+                                            startIn + 60,
+                                        false, 3),
+                          QString(), QString(), QString()};
     report->Item("mnuInsertStint")->trigger();
     EXPECT_EQ(report->Model().rowCount(), rows + 1);
     EXPECT_EQ(kit.Stints(car), rows + 1);

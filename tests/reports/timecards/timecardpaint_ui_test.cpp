@@ -8,6 +8,8 @@
 #include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
 #include "shared/colours.h"
+#include "support/manualtickclock.h"
+#include "support/sessiondbsupport.h"
 #include "timecardkit.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
@@ -263,6 +265,16 @@ TEST_F(TimeCardOfTwoCars, CellsFollowTheColouringRules)
     }
 }
 
+namespace {
+
+// Waits until the card's query has run and its rows (or its message) are shown.
+void AwaitQuery(TfrmTimeCard& card)
+{
+    ASSERT_TRUE(ProcessEventsUntil([&card] { return !card.QueryRunning(); }));
+}
+
+} // namespace
+
 TEST_F(TimeCardOfTwoCars, TitleClicksSortTheTableAndAQueryAlike)
 {
     Prompts prompts(kit);
@@ -297,6 +309,7 @@ TEST_F(TimeCardOfTwoCars, TitleClicksSortTheTableAndAQueryAlike)
         if (query) {
             prompts.Answer({kPrefilled});
             card->Item("mnuCustomQuery")->trigger();
+            AwaitQuery(*card);
             ASSERT_TRUE(card->FilterShown());
         }
         const int rows = card->Model().rowCount();
@@ -316,6 +329,7 @@ TEST_F(TimeCardOfTwoCars, TitleClicksSortTheTableAndAQueryAlike)
     // A rebuild makes the table anew, in its first order.
     prompts.Answer({QString()});
     card->Item("mnuCustomQuery")->trigger();
+    AwaitQuery(*card);
     ASSERT_FALSE(card->FilterShown());
     card->Item("mnuExcludeTowLaps")->trigger();
     EXPECT_EQ(card->SortOrder().First, "ElapsedTime");
@@ -342,6 +356,7 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
     for (const char* junk : {"x", "0", "-1"}) {
         prompts.Answer({QString::fromLatin1(junk)});
         card->Item("mnuTopLapsFilter")->trigger();
+        AwaitQuery(*card);
         EXPECT_EQ(prompts.asked.last().caption, "Top Laps Filter");
         EXPECT_EQ(prompts.asked.last().prompt, "Enter Number of Fast Laps to Include");
         EXPECT_EQ(prompts.messages.last(), QStringLiteral("Invalid Number of Laps %1. Please try again.").arg(junk));
@@ -355,6 +370,7 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
         fastest[Value(*card, row, "Car").toString()] << Value(*card, row, "LapTime").toDouble();
     prompts.Answer({"3", kPrefilled});
     card->Item("mnuTopLapsFilter")->trigger();
+    AwaitQuery(*card);
     EXPECT_EQ(prompts.asked.last().caption, "Custom Query (" + table + ")");
     EXPECT_EQ(prompts.asked.last().prompt, "Enter Query String, clear to disable Custom Query");
     EXPECT_TRUE(prompts.asked.last().value.startsWith("SELECT * FROM " + table + " T1 WHERE Lap IN"));
@@ -372,6 +388,7 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
     }
     const int topRows = card->Model().rowCount();
     card->Item("mnuRefresh")->trigger();
+    AwaitQuery(*card);
     EXPECT_EQ(card->Model().rowCount(), topRows);
     EXPECT_TRUE(card->FilterShown());
 
@@ -385,16 +402,19 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
     ASSERT_GT(logged, 0);
     prompts.Answer({"SELECT * FROM " + log});
     card->Item("mnuCustomQuery")->trigger();
+    AwaitQuery(*card);
     EXPECT_EQ(card->Model().rowCount(), logged);
     EXPECT_TRUE(card->Item("mnuCustomQuery")->isChecked());
 
     // What would write, or fails, changes nothing.
-    const QStringList refused{"DELETE FROM " + log, "SELECT 1; DELETE FROM " + log, "DROP TABLE " + log,
-                              "SELECT * FROM NoSuchTable"};
+    const QStringList refused{"DELETE FROM " + log,   "SELECT 1; DELETE FROM " + log,
+                              "DROP TABLE " + log,    "SELECT fts3_tokenizer('evil', X'4141414141414141')",
+                              "PRAGMA query_only=ON", "SELECT * FROM NoSuchTable"};
     for (const QString& sql : refused) {
         const int messages = int(prompts.messages.size());
         prompts.Answer({sql});
         card->Item("mnuCustomQuery")->trigger();
+        AwaitQuery(*card);
         ASSERT_EQ(prompts.messages.size(), messages + 1) << sql.toStdString();
         EXPECT_EQ(logRows(), logged) << sql.toStdString();
         EXPECT_EQ(card->Model().rowCount(), logged) << sql.toStdString();
@@ -402,10 +422,24 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
         EXPECT_TRUE(card->Item("mnuCustomQuery")->isChecked());
     }
     EXPECT_TRUE(prompts.messages.last().contains("NoSuchTable"));
+    EXPECT_TRUE(prompts.messages.at(prompts.messages.size() - 3).contains("fts3_tokenizer"));
+    // The program still writes its rows: the refused pragma reached nothing of it.
+    EXPECT_EQ(QueryRowTexts(TheSessionDatabase().Session, "PRAGMA query_only"), QStringList{"0"});
+
+    // A query that would run for ever: "Close" (Esc) stops it, and the card stays with its rows.
+    prompts.Answer({"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) AS N FROM n"});
+    card->Item("mnuCustomQuery")->trigger();
+    ASSERT_TRUE(card->QueryRunning());
+    card->Item("mnuClose")->trigger(); // "Close" (Esc)
+    AwaitQuery(*card);
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("Query cancelled."));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->Model().rowCount(), logged);
     // The prompt offers the last text typed.
     prompts.Answer({QString()});
     card->Item("mnuCustomQuery")->trigger();
-    EXPECT_EQ(prompts.asked.last().value, "SELECT * FROM NoSuchTable");
+    AwaitQuery(*card);
+    EXPECT_TRUE(prompts.asked.last().value.startsWith("WITH RECURSIVE"));
 
     // Cleared: the card's own table again.
     EXPECT_FALSE(card->FilterShown());
@@ -413,11 +447,13 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
     EXPECT_EQ(card->Model().rowCount(), allRows);
     // A cancelled prompt changes nothing.
     card->Item("mnuCustomQuery")->trigger();
+    AwaitQuery(*card);
     EXPECT_FALSE(card->Item("mnuCustomQuery")->isChecked());
 
     // Green and non-green laps.
     prompts.Answer({kPrefilled});
     card->Item("mnuGreenLaps")->trigger();
+    AwaitQuery(*card);
     EXPECT_EQ(prompts.asked.last().value, "SELECT * FROM " + table + " T1 WHERE Flag='G'");
     const int green = card->Model().rowCount();
     EXPECT_GT(green, 0);
@@ -425,6 +461,7 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
         EXPECT_EQ(flag.toString(), "G");
     prompts.Answer({kPrefilled});
     card->Item("mnuNonGreenLaps")->trigger();
+    AwaitQuery(*card);
     for (const QVariant& flag : Values(*card, "Flag"))
         EXPECT_NE(flag.toString(), "G");
     EXPECT_LE(card->Model().rowCount() + green, allRows);
@@ -443,25 +480,34 @@ TEST(TimeCardPaint, FilteredModelHoldsWhileTheFilterChangesAndTheRaceArrives)
     const QString log = TheSessionDatabase().SessionLogTable->tableName();
     prompts.Answer({"SELECT * FROM " + log + " ORDER BY ElapsedTime"});
     card->Item("mnuCustomQuery")->trigger();
+    AwaitQuery(*card);
     ASSERT_TRUE(card->FilterShown());
     const int before = card->Model().rowCount();
     // The live update runs the query again as laps arrive.
     kit.Feed(CardRace().second.substr(0, CardRace().second.size() / 2), 40);
+    AwaitQuery(*card);
     EXPECT_GT(card->Model().rowCount(), before);
     ClickTitle(*card, "Laps");
     prompts.Answer({QString()});
     card->Item("mnuCustomQuery")->trigger();
+    AwaitQuery(*card);
     EXPECT_FALSE(card->FilterShown());
     prompts.Answer({kPrefilled});
     card->Item("mnuGreenLaps")->trigger();
+    AwaitQuery(*card);
     EXPECT_TRUE(card->FilterShown());
     kit.Feed(CardRace().second.substr(CardRace().second.size() / 2), 40);
+    AwaitQuery(*card);
     prompts.Answer({kPrefilled});
     card->Item("mnuCustomQuery")->trigger();
+    AwaitQuery(*card);
     card->Item("mnuRefresh")->trigger();
+    AwaitQuery(*card);
     prompts.Answer({QString()});
     card->Item("mnuCustomQuery")->trigger();
+    AwaitQuery(*card);
     card->Item("mnuRefresh")->trigger();
+    AwaitQuery(*card);
     EXPECT_EQ(card->Model().rowCount(), kit.Laps(CardRace().cars.at(0)) + kit.Laps(CardRace().cars.at(1)));
 }
 

@@ -91,6 +91,17 @@ struct GapRun
     }
 };
 
+// The team car's class while "Exclude Other Classes" holds it: -1 without a team car (whose copy
+// keeps a record's default class index), or a class index outside the class table.
+int GapTeamClassIndex(const RaceModel& model)
+{
+    const TCompetitorInfo& team = model.ReferenceCompetitor;
+    if (!model.ExcludeOtherClasses || team.Number.isEmpty() || team.ClassIndex < 0 ||
+        team.ClassIndex >= model.ClassTable.size())
+        return -1;
+    return team.ClassIndex;
+}
+
 GapReference ChosenReference(const ChartBuildInput& input)
 {
     if (MenuOn(input, "mnuvsLapLeader"))
@@ -107,8 +118,8 @@ void StartRun(const ChartBuildInput& input, GapRun& run, QString& title)
 {
     const RaceModel& model = input.Model;
     const TArrayOfScoreboard& order = model.ViewOrder();
-    const int teamClassIndex = model.ReferenceCompetitor.ClassIndex;
-    run.teamClass = model.ExcludeOtherClasses && teamClassIndex >= 0 && teamClassIndex < model.ClassTable.size();
+    const int teamClassIndex = GapTeamClassIndex(model);
+    run.teamClass = teamClassIndex >= 0;
     run.teamClassName = model.ReferenceCompetitor.ClassName;
     run.teamLeader = run.teamClass ? model.ClassTable.at(teamClassIndex).LeaderIndex : -1;
     const int overallLeader = order.size() >= 2 ? order.at(1).CompetitorIndex : 0;
@@ -615,8 +626,8 @@ GapAverageLap ComputeGapAverageLap(const ChartBuildInput& input)
 {
     const RaceModel& model = input.Model;
     GapRun run(input);
-    const int teamClassIndex = model.ReferenceCompetitor.ClassIndex;
-    run.teamClass = model.ExcludeOtherClasses && teamClassIndex >= 0 && teamClassIndex < model.ClassTable.size();
+    const int teamClassIndex = GapTeamClassIndex(model);
+    run.teamClass = teamClassIndex >= 0;
     run.teamClassName = model.ReferenceCompetitor.ClassName;
     const TArrayOfScoreboard& order = model.ViewOrder();
     const int reference = order.size() < 2 ? 0

@@ -747,23 +747,17 @@ CustomClockResult ComputeCustomClock(const RaceModel& model, ClockKind kind, con
 
 void ApplyViewSessionWrites(RaceModel& model, const ViewSessionWrites& writes)
 {
-    // Only the written fields go back: the session the view came from may have moved on since
-    // the view was copied, and a copy of the whole view would take those changes back.
-    TSessionInfo* source = model.viewSource() == ViewSource::Live     ? &model.CurrentSession
-                           : model.viewSource() == ViewSource::Replay ? &model.ReplayState.Session
-                                                                      : nullptr;
-    for (TSessionInfo* session : {&model.ViewSession, source}) {
-        if (!session)
-            continue;
-        if (writes.TimeDivisor)
-            session->TimeDivisor = *writes.TimeDivisor;
-        if (writes.LapsToGo)
-            session->LapsToGo = *writes.LapsToGo;
-        if (writes.ProjectedLaps)
-            session->ProjectedLaps = *writes.ProjectedLaps;
-        if (writes.CurrentLap)
-            session->CurrentLap = *writes.CurrentLap;
-    }
+    // The display copy only: the session the feed fills (which the lap projections read) keeps what
+    // the feed gave it, and the next display tick copies it into the view again.
+    TSessionInfo& view = model.ViewSession;
+    if (writes.TimeDivisor)
+        view.TimeDivisor = *writes.TimeDivisor;
+    if (writes.LapsToGo)
+        view.LapsToGo = *writes.LapsToGo;
+    if (writes.ProjectedLaps)
+        view.ProjectedLaps = *writes.ProjectedLaps;
+    if (writes.CurrentLap)
+        view.CurrentLap = *writes.CurrentLap;
 }
 
 QString ClockFitSample(ClockKind kind, const QString& text)

@@ -146,9 +146,8 @@ struct CustomClockResult
 CustomClockResult ComputeCustomClock(const RaceModel& model, ClockKind kind, const CustomClockSettings& settings,
                                      CustomClockFields& fields, const ClockLabel& current);
 
-// Writes the values into the model's view session and into the session it was taken from (only
-// these fields, so that what the feed changed since the view was copied stays). The caller holds
-// the input lock.
+// Writes the values into the model's view session, the display copy that the display tick renews;
+// the live or replayed session it was copied from is left as the feed made it.
 void ApplyViewSessionWrites(RaceModel& model, const ViewSessionWrites& writes);
 
 // The sample text the height fit measures for a kind (the weather its own text).

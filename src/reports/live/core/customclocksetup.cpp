@@ -89,6 +89,19 @@ int ClockAlphaFromPercent(int percent)
     return int(std::clamp<long long>(std::llround(percent * 255.0 / 100.0), 10, 255));
 }
 
+QRect ClockWindowPlacement(int left, int top, int width, int height, const QRect& desktop)
+{
+    width = std::clamp(width, MinClockWindowSide, std::max(MinClockWindowSide, desktop.width()));
+    height = std::clamp(height, MinClockWindowSide, std::max(MinClockWindowSide, desktop.height()));
+    // In 64 bits: a stored position near the end of the integers plus a side must not wrap.
+    const auto place = [](int at, int size, int start, int extent) {
+        const int64_t last = std::max<int64_t>(start, int64_t(start) + extent - size);
+        return int(std::clamp<int64_t>(at, start, last));
+    };
+    return QRect(place(left, width, desktop.x(), desktop.width()), place(top, height, desktop.y(), desktop.height()),
+                 width, height);
+}
+
 int ClockPercentFromAlpha(int alpha)
 {
     return int(std::lround(alpha * 100.0 / 255.0));

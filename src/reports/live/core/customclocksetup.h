@@ -4,6 +4,7 @@
 // penalty and countdown durations, the transparency and the number of colour stages. The window
 // asks; these turn the typed texts into its fields, so a core test checks them without a display.
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -35,6 +36,14 @@ QString PenaltyProposal(const QString& sessionCode);
 // the alpha value as the percentage the prompt proposes.
 int ClockAlphaFromPercent(int percent);
 int ClockPercentFromAlpha(int alpha);
+// The least alpha value a clock window takes (the prompt's 0 %): below it the window is invisible.
+inline constexpr int MinClockAlpha = 10;
+// The smallest side of a clock window read from the settings.
+inline constexpr int MinClockWindowSide = 20;
+
+// A clock window's rectangle as read from its settings, kept where a window can be: each side
+// within MinClockWindowSide and the desktop's, the window on the desktop.
+QRect ClockWindowPlacement(int left, int top, int width, int height, const QRect& desktop);
 
 // "Set # of Stages": the typed count; nullopt for a text that is no whole number or a count outside
 // 0..MaxClockStages.

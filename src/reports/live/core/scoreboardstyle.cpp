@@ -70,9 +70,10 @@ void ScoreboardCellStyler::Rebuild(RaceModel& model, const GridStyleSettings& se
     race_ = session.RunType == QLatin1String("R");
     const ArrayOfCompetitors& cars = model.ViewCompetitors();
     const TArrayOfScoreboard& order = model.ViewOrder();
+    // The leader is place 1 of the running order (entry 0 never holds a car).
     leader_ = -1;
-    if (!order.isEmpty() && order.front().CompetitorIndex >= 0 && order.front().CompetitorIndex < cars.size())
-        leader_ = order.front().CompetitorIndex;
+    if (PlacesInOrdering(order) > 0 && order[1].CompetitorIndex >= 0 && order[1].CompetitorIndex < cars.size())
+        leader_ = order[1].CompetitorIndex;
     const bool numbered = state.NumberColumn >= 0 && state.NumberColumn < grid.ColumnCount();
     const bool markRows = state.AutoDisplayMode && session.RunType == QLatin1String("Q") &&
                           session.Series == QLatin1String("INDY") && !model.TrackModel.Oval;

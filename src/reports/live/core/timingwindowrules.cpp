@@ -3,10 +3,12 @@
 #include "grids/core/entrantpictures.h"
 
 #include "app/core/classfilter.h"
+#include "grids/core/columncatalogue.h"
 #include "grids/core/resultsgrid.h"
 #include "model/sessionrecords.h"
 #include "shared/inifile.h"
 
+#include <QDebug>
 #include <QDir>
 
 #include <algorithm>
@@ -82,11 +84,30 @@ QStringList TimingAutomaticColumns(const QStringList& fieldFileTitles, const TSe
     return titles.size() < 3 ? TimingDefaultColumns(session, oval) : titles;
 }
 
+int TimingColumnLimit()
+{
+    return int(ColumnCatalogue::ExactTitles().size() + ScoreboardChooserCodes().size());
+}
+
+int TimingBoundedColumnCount(int count, int limit, const QString& section, const QString& file)
+{
+    if (count <= limit)
+        return std::max(count, 0);
+    qWarning().noquote() << QStringLiteral("[%1] of %2: ColCount %3 is more than the %4 columns a timing window "
+                                           "takes; the rest are refused.")
+                                .arg(section, file)
+                                .arg(count)
+                                .arg(limit);
+    return limit;
+}
+
 QStringList TimingManualColumns(const IniFile& ini, const QString& section, int sections, bool deltaPercent,
                                 const QStringList& current)
 {
     const QString place = ini.SectionExists(section) ? section : QStringLiteral("SessionResults");
-    const int count = ini.ReadInteger(place, QStringLiteral("ColCount"), sections < 2 ? 19 : 3 * sections + 6);
+    const int byDefault = sections < 2 ? 19 : 3 * sections + 6;
+    const int count = TimingBoundedColumnCount(ini.ReadInteger(place, QStringLiteral("ColCount"), byDefault),
+                                               std::max(byDefault, TimingColumnLimit()), place, ini.FileName());
     QStringList titles;
     for (int i = 0; i < count; ++i) {
         QString fallback = i < current.size() ? current[i] : QString();
@@ -126,13 +147,24 @@ void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* se
     ReportTable* rows = table.Table();
     const int n = options.ViewOrderLength;
     if (second) {
-        first.SetRowCount(std::max((n + 1) / 2 + 1, 2));
-        second->SetRowCount(first.RowCount());
+        int count = std::max((n + 1) / 2 + 1, 2);
+        // A grid that cannot show all its rows keeps those it shows: the second grid goes on from there.
+        if (options.VisibleRows >= 0 && options.VisibleRows <= count)
+            count = options.VisibleRows + 1;
+        first.SetRowCount(count);
+        second->SetRowCount(count);
     } else {
         first.SetRowCount(std::max(n + 1, 2));
     }
-    if (!rows || !rows->isOpen())
+    // From a top row on, the grid is as long as the rows it shows.
+    const auto cutToTopRow = [&] {
+        if (options.TopRow > 0 && options.VisibleRows >= 0)
+            first.SetRowCount(options.VisibleRows + 1);
+    };
+    if (!rows || !rows->isOpen()) {
+        cutToTopRow();
         return;
+    }
     const ReportFilter kept = rows->filter();
     ReportFilter filter = kept;
     if (options.TopRow > 0)
@@ -151,6 +183,7 @@ void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* se
         clearFirstRow(first);
         if (second)
             clearFirstRow(*second);
+        cutToTopRow();
         return;
     }
     const int r = first.RowCount();
@@ -186,6 +219,7 @@ void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* se
             grid->SetCell(c, row, text);
         }
     }
+    cutToTopRow();
 }
 
 namespace {

@@ -27,11 +27,17 @@ QStringList TimingDefaultColumns(const TSessionInfo& session, bool oval);
 // The automatic set: the field file's titles before the first blank one, or the default set of the
 // session kind when those are fewer than three.
 QStringList TimingAutomaticColumns(const QStringList& fieldFileTitles, const TSessionInfo& session, bool oval);
+// The most columns a timing window takes from a "ColCount": room for every code of the results
+// grid's column catalogue and of the scoreboard table once.
+int TimingColumnLimit();
+// A "ColCount" read from `section` of `file`, bounded: below 0 gives 0, above `limit` gives
+// `limit`, and the columns beyond it are refused with a logged line.
+int TimingBoundedColumnCount(int count, int limit, const QString& section, const QString& file);
 // The manual set from `section` of `ini` ("SessionResults" when the ini lacks it): "ColCount"
-// titles (default 19, or 3 × sections + 6 on a track of two or more sections), each
-// "ColumnTitle_" + i defaulting to `current` at i, else to the default title of that place; empty
-// titles are left out, "TOD" becomes "ElapsedTime" and "LastTime" "LapTime". `deltaPercent`: the
-// main window's "Delta %" (the sixth default title).
+// titles (default 19, or 3 × sections + 6 on a track of two or more sections; at most the larger
+// of that default and TimingColumnLimit()), each "ColumnTitle_" + i defaulting to `current` at i,
+// else to the default title of that place; empty titles are left out, "TOD" becomes "ElapsedTime"
+// and "LastTime" "LapTime". `deltaPercent`: the main window's "Delta %" (the sixth default title).
 QStringList TimingManualColumns(const IniFile& ini, const QString& section, int sections, bool deltaPercent,
                                 const QStringList& current);
 // The series logo "images/<series>.bmp" of the data folder; empty when the series is empty or
@@ -52,6 +58,9 @@ struct TimingFillOptions
     bool AutoDisplayMode = true;
     bool PlaceByPosition = false; // the two-grid layout under "Auto Display Mode": a record at row "P"
     int ViewOrderLength = 0;      // ViewOrder's length (its entry 0 counted)
+    // The data rows the first grid shows whole at its present height; below 0: not known (the row
+    // counts are then not cut).
+    int VisibleRows = -1;
     ScoreboardTextOptions Text;
 };
 
@@ -59,6 +68,9 @@ struct TimingFillOptions
 // order into `first`, or split over `first` and `second` (rows 1 .. R - 1 and R .. 2 (R - 1), R the
 // row count) when `second` is given. Rows no record reaches keep their text; with no record row 1
 // of the grids is cleared.
+// Row counts: one grid has a row per entry of the view order; two grids share them, R each, cut to
+// the visible rows + 1 when the first grid cannot show its R - 1 data rows; with a top row the
+// first grid ends with the visible rows + 1, so the field from the top row on fills the window.
 void FillTimingGrids(ScoreboardTable& table, ResultsGrid& first, ResultsGrid* second, const TimingFillOptions& options);
 
 // A timing window's title row for the column commands: the titles, each column's width and the

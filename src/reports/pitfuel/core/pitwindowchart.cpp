@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int64_t kMinimumLaps = 20;
+// The last lap a position marker may raise the scheduled laps to.
+constexpr int32_t kLastMarkerLap = 5999;
 
 } // namespace
 
@@ -59,6 +61,23 @@ PitChartRange PitChartLapRange(const RaceModel& model, bool zoomIn)
     if (range.Last - range.First < kMinimumLaps)
         range.First = range.Last - kMinimumLaps;
     return range;
+}
+
+bool RaiseTotalLapsToMarker(RaceModel& model, int32_t markerLap)
+{
+    TSessionInfo& view = model.ViewSession;
+    const bool running = view.TrackStatus.startsWith(QLatin1Char('G')) ||
+                         view.TrackStatus.startsWith(QLatin1Char('R')) || view.TrackStatus.startsWith(QLatin1Char('Y'));
+    if (!IsRaceRunType(view) || !running || view.TotalLaps < 1 || view.TotalLaps >= markerLap ||
+        markerLap > kLastMarkerLap)
+        return false;
+    view.TotalLaps = markerLap;
+    // The next display tick copies the session into the view again: the session keeps the laps.
+    if (model.viewSource() == ViewSource::Live)
+        model.CurrentSession.TotalLaps = markerLap;
+    else if (model.viewSource() == ViewSource::Replay)
+        model.ReplayState.Session.TotalLaps = markerLap;
+    return true;
 }
 
 QList<bool> PitChartYellowLaps(const RaceModel& model)

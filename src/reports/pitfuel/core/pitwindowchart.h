@@ -32,5 +32,11 @@ PitChartRange PitChartLapRange(const RaceModel& model, bool zoomIn);
 // empty outside races.
 QList<bool> PitChartYellowLaps(const RaceModel& model);
 
+// A race running past its scheduled laps: the position marker of a car on lap `markerLap` raises
+// the viewed session's TotalLaps (and that of the session it is a copy of) to that lap, while the
+// track is green, red or yellow, TotalLaps is at least 1 and below the lap, and the lap is at most
+// 5999. True when it was raised.
+bool RaiseTotalLapsToMarker(RaceModel& model, int32_t markerLap);
+
 // The view car that is the team car; null when there is none.
 const TCompetitorInfo* ViewTeamCar(const RaceModel& model);

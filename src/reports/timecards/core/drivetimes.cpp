@@ -224,7 +224,7 @@ void DriveTimesTable::Release()
 
 double DriveTimesTable::DrivenSeconds(const QString& car)
 {
-    if (!table_)
+    if (!table_ || !db_.Session.isOpen())
         return 0;
     SqlStatement q =
         db_.Session.prepare("SELECT TotalTime FROM " + QuoteSqlName(table_->name()).toUtf8() + " WHERE Car = ?");
@@ -238,7 +238,7 @@ double DriveTimesTable::DrivenSeconds(const QString& car)
 QList<std::pair<QString, QString>> DriveTimesTable::RatedDrivers()
 {
     QList<std::pair<QString, QString>> rated;
-    if (!table_)
+    if (!table_ || !db_.Session.isOpen())
         return rated;
     SqlStatement q = db_.Session.prepare("SELECT Driver, Rating FROM " + QuoteSqlName(table_->name()).toUtf8() +
                                          " WHERE Rating IS NOT NULL AND Rating <> '' ORDER BY rowid");

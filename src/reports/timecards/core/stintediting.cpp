@@ -30,19 +30,25 @@ int64_t ElapsedOfTimeOfDay(int64_t time, int64_t dayStart, int64_t day)
     return elapsed < 0 ? elapsed + day : elapsed;
 }
 
-// Changes car `carIndex`'s live stints by `change` under the input lock and recounts the car, then
-// rewrites the session's Stints rows, the input kept busy throughout.
-template <class Change> void ChangeLiveStints(RaceModel& model, FeedInput& input, int carIndex, Change&& change)
+// Changes car `carIndex`'s live stints by `change` under the input lock and, when it changed
+// them, recounts the car and rewrites the session's Stints rows, the input kept busy throughout.
+template <class Change> bool ChangeLiveStints(RaceModel& model, FeedInput& input, int carIndex, Change&& change)
 {
     const InputBusyScope busy(input);
     {
         const std::lock_guard<std::mutex> lock(input.InputLock);
         TCompetitorInfo& car = model.CompetitorList[carIndex];
-        change(car);
+        if (!change(car))
+            return false;
         RecountStints(model, car);
     }
     SyncStintsTable(model, true);
+    return true;
 }
+
+// Why a change of the stints was refused after its questions.
+const QString kStintEndsBeforeStart =
+    QStringLiteral("A stint would end before it starts: the stints stay as they were.");
 
 } // namespace
 
@@ -83,30 +89,43 @@ int StintEditing::StintOf(const StintRowKey& row, int& carIndex) const
 
 namespace {
 
-// The questions of one stint's start or end, and of the driver.
+// The questions of one stint's start or end, and of the driver. A cancelled question leaves
+// `cancelled` set and every later question unasked.
 struct StintAsker
 {
     const StintEditPrompts& prompts;
     const QString& caption;
     const StintEditing& editing;
+    bool cancelled = false;
 
-    // A lap: a whole number, else the lap stays.
-    int32_t Lap(const QString& prompt, int32_t current) const
+    std::optional<QString> Ask(const QString& prompt, const QString& value)
     {
-        const QString answer = prompts.input(caption, prompt, QString::number(current));
+        if (cancelled)
+            return std::nullopt;
+        std::optional<QString> answer = prompts.input(caption, prompt, value);
+        cancelled = !answer;
+        return answer;
+    }
+    // A lap: a whole number, else the lap stays.
+    int32_t Lap(const QString& prompt, int32_t current)
+    {
+        const std::optional<QString> answer = Ask(prompt, QString::number(current));
         bool ok = false;
-        const int value = answer.trimmed().toInt(&ok);
+        const int value = answer ? answer->trimmed().toInt(&ok) : 0;
         return ok ? value : current;
     }
     // A time: the answer read as one, else nothing (with a message).
-    std::optional<int64_t> Time(const QString& prompt, int64_t prefill) const
+    std::optional<int64_t> Time(const QString& prompt, int64_t prefill)
     {
-        const QString answer = prompts.input(caption, prompt, editing.TimeText(prefill));
-        const std::optional<int64_t> time = editing.ReadTime(answer);
+        const std::optional<QString> answer = Ask(prompt, editing.TimeText(prefill));
+        if (!answer)
+            return std::nullopt;
+        const std::optional<int64_t> time = editing.ReadTime(*answer);
         if (!time && prompts.message)
-            prompts.message(QStringLiteral("\"") + answer + QStringLiteral("\" is not a time; the time stays."));
+            prompts.message(QStringLiteral("\"") + *answer + QStringLiteral("\" is not a time; the time stays."));
         return time;
     }
+    QString Text(const QString& prompt, const QString& current) { return Ask(prompt, current).value_or(current); }
 };
 
 std::optional<int32_t> StintClamp32(std::optional<int64_t> value)
@@ -128,7 +147,7 @@ bool StintEditing::Edit(const StintRowKey& row, const QString& field, const Stin
     const int64_t day = StintDayUnits(session);
     const int64_t dayStart = session.StartTimeOfDay;
     const TStint stint = model_.CompetitorList.at(carIndex).Stints.at(s);
-    const StintAsker ask{prompts, kStintEditCaption, *this};
+    StintAsker ask{prompts, kStintEditCaption, *this};
     StintChange change;
     const bool all = field.isEmpty();
     const auto pitCrossing = [&](int32_t lap, int32_t current, int line) -> std::optional<int32_t> {
@@ -155,7 +174,7 @@ bool StintEditing::Edit(const StintRowKey& row, const QString& field, const Stin
         }
     }
     if (all || field == QLatin1String("Driver"))
-        change.Driver = prompts.input(kStintEditCaption, QStringLiteral("Driver"), stint.DriverName);
+        change.Driver = ask.Text(QStringLiteral("Driver"), stint.DriverName);
     const bool endByDay = all || field == QLatin1String("TOD_OUT") || field == QLatin1String("Lap_OUT");
     if (endByDay || field == QLatin1String("Elapsed_OUT")) {
         const int32_t lap = ask.Lap(QStringLiteral("EndLap"), stint.EndLap);
@@ -172,6 +191,8 @@ bool StintEditing::Edit(const StintRowKey& row, const QString& field, const Stin
             change.EndTime = StintClamp32(ask.Time(QStringLiteral("Elapsed End Time") + forLap, t));
         }
     }
+    if (ask.cancelled)
+        return false;
     if (EndsBeforeStart(stint, change)) {
         if (prompts.message)
             prompts.message(QStringLiteral("End lap %1 is before start lap %2: the stint stays as it was.")
@@ -179,7 +200,12 @@ bool StintEditing::Edit(const StintRowKey& row, const QString& field, const Stin
                                 .arg(change.StartLap.value_or(stint.StartLap)));
         return false;
     }
-    ChangeLiveStints(model_, input_, carIndex, [&](TCompetitorInfo& car) { EditStint(model_, car, s, change); });
+    if (!ChangeLiveStints(model_, input_, carIndex,
+                          [&](TCompetitorInfo& car) { return EditStint(model_, car, s, change); })) {
+        if (prompts.message)
+            prompts.message(kStintEndsBeforeStart);
+        return false;
+    }
     table_.RefreshStintTimes(Options);
     return true;
 }
@@ -195,7 +221,7 @@ bool StintEditing::Insert(const StintRowKey& row, const StintEditPrompts& prompt
     const int64_t dayStart = session.StartTimeOfDay;
     const TStint copy = model_.CompetitorList.at(carIndex).Stints.at(s);
     const TCompetitorInfo& car = model_.CompetitorList.at(carIndex);
-    const StintAsker ask{prompts, kStintInsertCaption, *this};
+    StintAsker ask{prompts, kStintInsertCaption, *this};
     const auto fromTimeOfDay = [&](int64_t time) { return ElapsedOfTimeOfDay(time, dayStart, day); };
     StintChange change;
     const int32_t startLap =
@@ -207,7 +233,7 @@ bool StintEditing::Insert(const StintRowKey& row, const StintEditPrompts& prompt
     if (const auto answer = ask.Time(
             QStringLiteral("TOD Start Time (Pit Out for Lap ") + QString::number(startLap) + QLatin1Char(')'), start))
         change.StartTime = StintClamp32(fromTimeOfDay(*answer));
-    change.Driver = prompts.input(kStintInsertCaption, QStringLiteral("Driver"), copy.DriverName);
+    change.Driver = ask.Text(QStringLiteral("Driver"), copy.DriverName);
     const int32_t endLap = ask.Lap(QStringLiteral("EndLap"), copy.EndLap);
     change.EndLap = endLap;
     const std::optional<int32_t> pitIn =
@@ -216,13 +242,20 @@ bool StintEditing::Insert(const StintRowKey& row, const StintEditPrompts& prompt
     if (const auto answer =
             ask.Time(QStringLiteral("TOD End Time (Pit In for Lap ") + QString::number(endLap) + QLatin1Char(')'), end))
         change.EndTime = StintClamp32(fromTimeOfDay(*answer));
+    if (ask.cancelled)
+        return false;
     if (EndsBeforeStart(copy, change)) {
         if (prompts.message)
             prompts.message(
                 QStringLiteral("End lap %1 is before start lap %2: no stint was inserted.").arg(endLap).arg(startLap));
         return false;
     }
-    ChangeLiveStints(model_, input_, carIndex, [&](TCompetitorInfo& car) { InsertStint(model_, car, s, change); });
+    if (!ChangeLiveStints(model_, input_, carIndex,
+                          [&](TCompetitorInfo& car) { return InsertStint(model_, car, s, change) >= 0; })) {
+        if (prompts.message)
+            prompts.message(kStintEndsBeforeStart);
+        return false;
+    }
     table_.RefreshStintTimes(Options);
     return true;
 }

@@ -7,13 +7,15 @@
 // Stints rows (the table's one writer, sessiondb/stintrows.h) and refills the report's table.
 //
 // A row's stint is found by its car and stint index and checked against the row's start lap, end
-// lap and driver: a row gone stale changes nothing.
+// lap and driver: a row gone stale changes nothing. A question cancelled cancels the whole command:
+// nothing changes.
 
 #include "reports/timecards/core/stintreporttable.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class FeedInput;
 class RaceModel;
@@ -21,8 +23,8 @@ class RaceModel;
 // How the editors ask.
 struct StintEditPrompts
 {
-    // An input box: the answer, or the prefilled text when cancelled.
-    std::function<QString(const QString& caption, const QString& prompt, const QString& value)> input;
+    // An input box: the answer, or nothing when cancelled.
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& value)> input;
     // A message box.
     std::function<void(const QString& text)> message;
     // A Yes/No question; true for Yes.
@@ -43,7 +45,9 @@ public:
     // lap and session time, "TOD_OUT"/"Lap_OUT" and "Elapsed_OUT" the same for the end, "Driver"
     // the driver. True when the stint changed.
     bool Edit(const StintRowKey& row, const QString& field, const StintEditPrompts& prompts);
-    // Inserts a stint behind the row's stint. True when one was inserted.
+    // Inserts a stint behind the row's stint. True when one was inserted; a new stint that would not
+    // start after the row's stint (its start lap and start time) is refused with a message, as the
+    // row's stint would end before it starts.
     bool Insert(const StintRowKey& row, const StintEditPrompts& prompts);
     // Deletes the row's stint after confirmation. The Stints rows are rewritten after any attempt.
     bool Delete(const StintRowKey& row, const StintEditPrompts& prompts);

@@ -222,10 +222,12 @@ void StintReportTable::writeCar(ReportTable::RowWriter& writer, int index, const
             writer.set(StintCol(StintColumn::OutRank), int64_t(stint.EndRank));
         else if (last)
             writer.set(StintCol(StintColumn::OutRank), int64_t(car.Position));
+        // A first stint opened at the start holds lap 0, which is no lap: its laps count from lap 1.
+        const int64_t firstLap = std::max<int64_t>(stint.StartLap, 1);
         if (stint.EndLap >= 1)
-            writer.set(StintCol(StintColumn::Laps), int64_t(stint.EndLap) - stint.StartLap + 1);
+            writer.set(StintCol(StintColumn::Laps), std::max<int64_t>(int64_t(stint.EndLap) - firstLap + 1, 0));
         else if (last)
-            writer.set(StintCol(StintColumn::Laps), int64_t(car.CurrentLapIndex) - stint.StartLap);
+            writer.set(StintCol(StintColumn::Laps), std::max<int64_t>(int64_t(car.CurrentLapIndex) - firstLap, 0));
         writer.set(StintCol(StintColumn::Average), stint.AverageLap);
         writer.set(StintCol(StintColumn::GL), int64_t(stint.GreenLaps));
         writer.set(StintCol(StintColumn::GLapTime), stint.AverageGreenLap);
