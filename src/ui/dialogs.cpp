@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include "shared/userprompts.h"
+#include "ui/windowplacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,8 +50,7 @@ void ShowMessageBox(const QString& text, MessageIcon icon)
         Handlers().message(text, icon);
         return;
     }
-    QMessageBox box(ToQtIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(ToQtIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok, QuestionOwner());
     box.exec();
 }
 
@@ -68,8 +68,7 @@ std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
     if (Handlers().input)
         return Handlers().input(caption, prompt, value);
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
+    const QString answer = QInputDialog::getText(QuestionOwner(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (!ok)
         return std::nullopt;
     return answer;
@@ -79,8 +78,7 @@ bool AskYesNo(const QString& caption, const QString& text, std::chrono::millisec
 {
     if (Handlers().question)
         return Handlers().question(caption, text);
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QuestionOwner());
     QTimer closer;
     if (autoClose > std::chrono::milliseconds::zero()) {
         QPointer<QMessageBox> guard(&box);
@@ -117,7 +115,7 @@ DialogButton AskChoice(const QString& caption, const QString& text, const QList<
         }
         return QMessageBox::NoButton;
     };
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QuestionOwner());
     for (DialogButton button : buttons) {
         QAbstractButton* shown = box.addButton(standard(button));
         if (button == DialogButton::All)

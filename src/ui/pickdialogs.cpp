@@ -1,5 +1,7 @@
 #include "ui/pickdialogs.h"
 
+#include "ui/windowplacement.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -27,7 +29,7 @@ std::optional<QFont> PickFont(const QFont& initial, QWidget* parent)
     if (const auto& handler = InstalledPickHandlers().font)
         return handler(initial);
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent);
+    const QFont font = QFontDialog::getFont(&ok, initial, parent ? parent : QuestionOwner());
     return ok ? std::optional<QFont>(font) : std::nullopt;
 }
 
@@ -35,7 +37,7 @@ std::optional<QColor> PickColour(const QColor& initial, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().colour)
         return handler(initial);
-    const QColor colour = QColorDialog::getColor(initial, parent);
+    const QColor colour = QColorDialog::getColor(initial, parent ? parent : QuestionOwner());
     return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
 }
 
@@ -43,14 +45,14 @@ QString PickFile(const FileDialogRequest& request, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().file)
         return handler(request);
-    return ChooseFileWithDialog(parent, request);
+    return ChooseFileWithDialog(parent ? parent : QuestionOwner(), request);
 }
 
 bool PickPrinter(QPrinter& printer, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().print)
         return handler(printer);
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, parent ? parent : QuestionOwner());
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -58,5 +60,5 @@ QString PickFolder(const QString& caption, const QString& start, QWidget* parent
 {
     if (const auto& handler = InstalledPickHandlers().folder)
         return handler(caption, start);
-    return QFileDialog::getExistingDirectory(parent, caption, start);
+    return QFileDialog::getExistingDirectory(parent ? parent : QuestionOwner(), caption, start);
 }
