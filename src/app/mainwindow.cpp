@@ -30,7 +30,6 @@
 #include "shared/platform/windowraise.h"
 #include "ui/dialogs.h"
 #include "ui/formsettings.h"
-#include "ui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -74,7 +73,6 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     if (instanceGuard_.arguments.isEmpty())
         instanceGuard_.arguments = arguments_;
     resize(1200, 800);
-    placement_ = std::make_unique<WindowPlacement>(*this);
     BuildPanels();
     menus_ = std::make_unique<MainMenus>(*this);
     BuildDisplayLoop();

@@ -55,7 +55,6 @@ class RelayServer;
 class SessionClose;
 class SessionFileCommands;
 class TimingServerConnection;
-class WindowPlacement;
 class OptionSet;
 class AnnouncementBoard;
 class ClassFilter;
@@ -297,8 +296,6 @@ private:
     AppSettings settings_;
     ProgramSettingsStore store_;
     std::unique_ptr<MainMenus> menus_;
-    // Where every window of the program opens (and where its questions show).
-    std::unique_ptr<WindowPlacement> placement_;
     FeedInput& input_;
     OptionSet& options_;
     std::unique_ptr<TTallyrig> decoder_;

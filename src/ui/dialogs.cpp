@@ -1,7 +1,6 @@
 #include "ui/dialogs.h"
 
 #include "shared/userprompts.h"
-#include "ui/windowplacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,7 +49,8 @@ void ShowMessageBox(const QString& text, MessageIcon icon)
         Handlers().message(text, icon);
         return;
     }
-    QMessageBox box(ToQtIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok, QuestionOwner());
+    QMessageBox box(ToQtIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 
@@ -68,7 +68,8 @@ std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
     if (Handlers().input)
         return Handlers().input(caption, prompt, value);
     bool ok = false;
-    const QString answer = QInputDialog::getText(QuestionOwner(), caption, prompt, QLineEdit::Normal, value, &ok);
+    const QString answer =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
     if (!ok)
         return std::nullopt;
     return answer;
@@ -78,7 +79,8 @@ bool AskYesNo(const QString& caption, const QString& text, std::chrono::millisec
 {
     if (Handlers().question)
         return Handlers().question(caption, text);
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QuestionOwner());
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
     QTimer closer;
     if (autoClose > std::chrono::milliseconds::zero()) {
         QPointer<QMessageBox> guard(&box);
@@ -115,7 +117,7 @@ DialogButton AskChoice(const QString& caption, const QString& text, const QList<
         }
         return QMessageBox::NoButton;
     };
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QuestionOwner());
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     for (DialogButton button : buttons) {
         QAbstractButton* shown = box.addButton(standard(button));
         if (button == DialogButton::All)

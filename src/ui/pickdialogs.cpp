@@ -1,7 +1,5 @@
 #include "ui/pickdialogs.h"
 
-#include "ui/windowplacement.h"
-
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -29,7 +27,7 @@ std::optional<QFont> PickFont(const QFont& initial, QWidget* parent)
     if (const auto& handler = InstalledPickHandlers().font)
         return handler(initial);
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent ? parent : QuestionOwner());
+    const QFont font = QFontDialog::getFont(&ok, initial, parent);
     return ok ? std::optional<QFont>(font) : std::nullopt;
 }
 
@@ -37,7 +35,7 @@ std::optional<QColor> PickColour(const QColor& initial, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().colour)
         return handler(initial);
-    const QColor colour = QColorDialog::getColor(initial, parent ? parent : QuestionOwner());
+    const QColor colour = QColorDialog::getColor(initial, parent);
     return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
 }
 
@@ -45,14 +43,14 @@ QString PickFile(const FileDialogRequest& request, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().file)
         return handler(request);
-    return ChooseFileWithDialog(parent ? parent : QuestionOwner(), request);
+    return ChooseFileWithDialog(parent, request);
 }
 
 bool PickPrinter(QPrinter& printer, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().print)
         return handler(printer);
-    QPrintDialog dialog(&printer, parent ? parent : QuestionOwner());
+    QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -60,5 +58,5 @@ QString PickFolder(const QString& caption, const QString& start, QWidget* parent
 {
     if (const auto& handler = InstalledPickHandlers().folder)
         return handler(caption, start);
-    return QFileDialog::getExistingDirectory(parent ? parent : QuestionOwner(), caption, start);
+    return QFileDialog::getExistingDirectory(parent, caption, start);
 }
