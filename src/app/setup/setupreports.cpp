@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Runs the sub-tab's filler whenever the sub-tab becomes visible (its OnShow).
@@ -485,8 +487,12 @@ void TfrmSetup::FillReportList(const ReportList& list, AnalysisWindowFrame* owne
     if (!control)
         return;
     QList<ReportListEntry> items;
-    for (const QAction* item : ReportListItems(owner, list))
+    QList<QAction*> shownItems;
+    for (QAction* item : ReportListItems(owner, list)) {
         items.append({item->text(), item->isChecked()});
+        if (item->isVisible())
+            shownItems.append(item);
+    }
     QList<ReportListEntry> entries;
     for (int i = 0; i < control->count(); ++i)
         entries.append({control->item(i)->text(), control->item(i)->checkState() == Qt::Checked});
@@ -499,6 +505,11 @@ void TfrmSetup::FillReportList(const ReportList& list, AnalysisWindowFrame* owne
             entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
         }
         entry->setCheckState(entries[i].checked ? Qt::Checked : Qt::Unchecked);
+        // An entry stays, but only the owner's shown items are listed: a class of an earlier
+        // session, hidden in the owner's menu, is hidden here too.
+        entry->setHidden(std::none_of(shownItems.cbegin(), shownItems.cend(), [&](const QAction* item) {
+            return ReportCaptionMatches(list, item->text(), entries[i].text);
+        }));
     }
     control->setVisible(true);
 }

@@ -259,8 +259,11 @@ void TrackEditorPage::Fill(bool full)
     if (full) {
         const TrackEditorBoxes boxes = TrackEditorBoxesOf(*model);
         const auto set = [this](const char* name, const QString& text) {
-            if (QLineEdit* edit = boxes_.value(QString::fromLatin1(name)))
+            if (QLineEdit* edit = boxes_.value(QString::fromLatin1(name))) {
                 edit->setText(text);
+                // A text longer than its box shows from its start, not its tail.
+                edit->setCursorPosition(0);
+            }
         };
         set("edtTrackName", model->TrackModel.TrackName);
         set("edtTrackVenue", model->TrackModel.Venue);

@@ -9,6 +9,7 @@
 #include "feed/feedinput.h"
 #include "model/racemodel.h"
 #include "shared/apppaths.h"
+#include "shared/colours.h"
 #include "shared/platform/svatimer.h"
 #include "ui/formsettings.h"
 #include "ui/uicolours.h"
@@ -183,7 +184,8 @@ void TfrmCustomWindow::Show(const ClockLabel& label)
         labClock->palette().color(QPalette::Window) != ColourToQColor(label.Background)) {
         QPalette colours = labClock->palette();
         colours.setColor(QPalette::Window, ColourToQColor(label.Background));
-        colours.setColor(QPalette::WindowText, ColourToQColor(label.Foreground));
+        // A stage colour as dark (or light) as the text keeps the text legible.
+        colours.setColor(QPalette::WindowText, ColourToQColor(ContrastColour(label.Background, label.Foreground)));
         labClock->setPalette(colours);
     }
     if (windowTitle() != label.Caption)

@@ -355,7 +355,11 @@ void TfrmCustomWindow::SetNumberofStages()
         ShowMessageBox(StageCountError(answer));
         return;
     }
+    const qsizetype kept = Fields.Stages.size();
     Fields.Stages.resize(*count);
+    // A new stage starts with the window's own colour: the colour dialog opens on it.
+    for (qsizetype i = kept; i < Fields.Stages.size(); ++i)
+        Fields.Stages[i].Color = Fields.BaseColour;
     for (qsizetype i = 0; i < Fields.Stages.size(); ++i) {
         ClockStage& stage = Fields.Stages[i];
         const QString time = InputBox(QStringLiteral("Stage ") + QString::number(i + 1),

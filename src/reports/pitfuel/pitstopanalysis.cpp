@@ -61,6 +61,8 @@ AnalysisWindowDesign PitStopAnalysisDesign()
     design.ClientSize = QSize(643, 309);
     design.StandardItems = false;
     design.CloseKey = QKeySequence(Qt::SHIFT | Qt::Key_F2);
+    // Laps and pit stops of the cars: the table is built again while the window can be seen.
+    design.CarKinds = CarChangeLaps | CarChangeSections | CarChangeEntry;
     design.KeepOnDesktopAfterLoad = true;
     design.ClosesOnlyFloating = true;
     design.ColumnFilesInSettingsFolder = true;
@@ -121,6 +123,7 @@ TfrmPitStopAnalysis::TfrmPitStopAnalysis(AnalysisFrameServices frame, PitStopAna
 
     report.rebuild = [this] { FormShow(); };
     report.follows = [](RefreshEvent) { return false; };
+    report.update = [this](const ModelChangeSet&) { FormShow(); };
     report.fontChanged = [this] { FormShow(); };
     report.loadSettings = [this](const IniFile& ini, const QString& section) {
         const QString text = ini.ReadString(section, QStringLiteral("CustomFilter"), table_->CustomFilterText());

@@ -227,10 +227,16 @@ TEST(SetupReports, ListsShowTheOwnersItemsOnlyGrowAndReportMissingItems)
     emit ratings->itemClicked(unrated);
     EXPECT_NE(f1->RatingItem(QString())->isChecked(), unratedBefore);
 
-    // A class that leaves the session stays listed.
+    // A class that leaves the session keeps its entry, hidden as its item in the window's menu is:
+    // the list shows the classes of the session.
     program.kit.model.ClassTable.pop_back();
     program.Dialog().tabF1Show();
-    EXPECT_TRUE(ReportsEntry(classes, QStringLiteral("LMP2")));
+    ASSERT_TRUE(ReportsEntry(classes, QStringLiteral("LMP2")));
+    EXPECT_TRUE(ReportsEntry(classes, QStringLiteral("LMP2"))->isHidden());
+    EXPECT_FALSE(ReportsEntry(classes, QStringLiteral("GTD"))->isHidden());
+    program.AddClasses({"LMP2"});
+    program.Dialog().tabF1Show();
+    EXPECT_FALSE(ReportsEntry(classes, QStringLiteral("LMP2"))->isHidden());
 
     // Entries with no item: the class lists and the driver reports' rating lists say so; the F1
     // rating list stays silent.

@@ -101,6 +101,16 @@ TEST(TrackEditor, TrackEditorOpensOnItsTabFilledFromTheModel)
     EXPECT_EQ(program.Control<QLineEdit>("edtTrackName")->text(), "Speedway");
     EXPECT_FALSE(program.Control<QCheckBox>("ckIgnoreT")->isVisible());
 
+    // A name and venue longer than their boxes show from their first word.
+    program.Model().TrackModel.TrackName = QStringLiteral("Circuit of the Americas Grand Prix Full Course Layout");
+    program.Model().TrackModel.Venue = QStringLiteral("Austin Texas United States of America North");
+    program.Page().Fill(true);
+    for (const char* box : {"edtTrackName", "edtTrackVenue"}) {
+        auto* edit = program.Control<QLineEdit>(box);
+        ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width()) << box;
+        EXPECT_EQ(edit->cursorPosition(), 0) << box;
+    }
+
     // A metric session shows km and the grids in metres.
     program.Model().CurrentSession.Metric = true;
     program.Page().Fill(true);

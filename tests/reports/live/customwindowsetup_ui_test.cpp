@@ -11,6 +11,7 @@
 #include "support/manualtickclock.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
+#include "ui/uicolours.h"
 
 #include <QAction>
 #include <QFile>
@@ -40,8 +41,10 @@ struct ScriptedPrompts
                                                     return queue.isEmpty() ? value : queue.takeFirst();
                                                 },
                                                 {}}};
+    QList<QColor> offered; // the colour each colour dialog opened on
     ScopedPickDialogHandlers picks{PickDialogHandlers{{},
-                                                      [this](const QColor&) -> std::optional<QColor> {
+                                                      [this](const QColor& initial) -> std::optional<QColor> {
+                                                          offered.append(initial);
                                                           if (colours.isEmpty())
                                                               return std::nullopt;
                                                           return colours.takeFirst();
@@ -249,6 +252,22 @@ TEST(CustomWindowSetup, KindsSetTheirColoursCaptionsAndAskWhatTheyNeed)
     EXPECT_TRUE(rig.window->Item(QStringLiteral("mnuSetAverageLaptime"))->isVisible());
 }
 
+// A countdown under a black stage with black text keeps the text legible.
+TEST(CustomWindowSetup, AStageAsDarkAsTheTextKeepsTheTextLegible)
+{
+    ClockRig rig;
+    ScriptedPrompts prompts;
+    rig.Live().TimeOfDayText = QStringLiteral("10:00:00");
+    prompts.Answer("Countdown from..", {QStringLiteral("0:05:00")});
+    rig.Click("mnuCountDownFrom");
+    rig.window->Fields.Stages = {{600, RgbColour(0, 0, 0)}};
+    rig.Tick();
+    ASSERT_EQ(rig.Text(), QStringLiteral("5:00"));
+    const QPalette colours = rig.window->labClock->palette();
+    EXPECT_EQ(colours.color(QPalette::Window), QColor(Qt::black));
+    EXPECT_GT(colours.color(QPalette::WindowText).lightness(), 128);
+}
+
 TEST(CustomWindowSetup, SetAverageLaptimeRunsTheMainWindowsOverride)
 {
     ClockRig rig;
@@ -283,7 +302,11 @@ TEST(CustomWindowSetup, StageCountsThatAreNoNumberOrNegativeLeaveTheStages)
     prompts.colours = {QColor(Qt::red)};
     rig.Click("mnuSetNumberofStages");
     EXPECT_TRUE(prompts.asked.contains(QStringLiteral("Stage 1=60")));
-    EXPECT_EQ(rig.window->Fields.Stages, (QList<ClockStage>{{30, RgbColour(255, 0, 0)}, {120, 0}}));
+    // The new second stage opened the dialog on the window's colour and keeps it when cancelled.
+    const uint32_t own = rig.window->Fields.BaseColour;
+    ASSERT_NE(own, 0u);
+    EXPECT_EQ(rig.window->Fields.Stages, (QList<ClockStage>{{30, RgbColour(255, 0, 0)}, {120, own}}));
+    EXPECT_EQ(prompts.offered.value(1), ColourToQColor(own));
     prompts.Answer("Set Number of Color Stages", {QStringLiteral("0")});
     rig.Click("mnuSetNumberofStages");
     EXPECT_TRUE(rig.window->Fields.Stages.isEmpty());

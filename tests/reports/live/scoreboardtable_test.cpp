@@ -481,6 +481,10 @@ TEST(ScoreboardTable, CellTextsFollowTheirCodesRules)
         EXPECT_EQ(s.Table().CellText(QString::fromUtf8(c.code), row, index, *c.options), c.text) << c.code;
     }
     EXPECT_EQ(RenderResultCell(s.model, index, QStringLiteral("QTotal")), QStringLiteral("160.000"));
+    // A car without a projection (-1) shows an empty "Proj.", as a time and as a speed.
+    row[int(ScoreboardField::Proj)] = -1;
+    EXPECT_EQ(s.Table().CellText(QStringLiteral("Proj."), row, index, plain), QString());
+    EXPECT_EQ(s.Table().CellText(QStringLiteral("Proj."), row, index, speed), QString());
     // Without a car the codes that name no field stay empty.
     EXPECT_EQ(s.Table().CellText(QStringLiteral("QTotal"), row, -1, plain), QString());
     EXPECT_EQ(ScoreboardChooserCodes().mid(ScoreboardChooserCodes().size() - 2),

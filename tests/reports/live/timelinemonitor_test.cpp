@@ -105,6 +105,35 @@ TEST_F(TimeLineMonitorTest, CrossingsArriveOnceWithDeltasFromEveryCrossingVisite
     EXPECT_EQ(monitor.Refresh(model, database.Session), 3);
 }
 
+// A start/finish crossing opens the next lap: its row shows the section time of the lap the
+// crossing ended. A crossing of another line shows the section of its own lap.
+TEST_F(TimeLineMonitorTest, TheStartFinishMonitorShowsTheSectionOfTheLapTheCrossingEnded)
+{
+    model.TrackModel.SFLine = QStringLiteral("SF");
+    TSectionData split;
+    split.Name = QStringLiteral("S1");
+    split.StartLine = QStringLiteral("SF");
+    split.EndLine = QStringLiteral("T1");
+    model.TrackModel.Sections.append(split);
+    database.Session.exec("INSERT INTO SectionLog (Number, Lap, Section, SectionTime) VALUES "
+                          "('7', 1, 'L1', 88000), ('7', 2, 'L1', 87000), ('7', 2, 'S1', 30000)");
+    Cross(0, "7", 10000, 1);
+    Cross(1, "7", 40000, 2);
+    Cross(0, "7", 98000, 2);
+    Cross(0, "7", 185000, 3);
+    TimeLineMonitor finish(database.Session, 5);
+    finish.Choose(model, QStringLiteral("SF"));
+    finish.Choose(model, QStringLiteral("SF"));
+    ASSERT_EQ(finish.Section, "L1");
+    EXPECT_EQ(finish.Refresh(model, database.Session), 3);
+    EXPECT_EQ(Rows(finish), (QStringList{"7|1|-|-|11000", "7|2|88000|88000|99000", "7|3|87000|87000|186000"}));
+    TimeLineMonitor turn(database.Session, 6);
+    turn.Choose(model, QStringLiteral("T1"));
+    ASSERT_EQ(turn.Section, "S1");
+    EXPECT_EQ(turn.Refresh(model, database.Session), 1);
+    EXPECT_EQ(Rows(turn), (QStringList{"7|2|-|30000|41000"}));
+}
+
 // The session database opened again took the monitor's table with it: released and restarted,
 // the monitor reads its line into a table on the new connection from the first crossing.
 TEST_F(TimeLineMonitorTest, AReopenedDatabaseIsReadAgainFromTheFirstCrossing)

@@ -134,6 +134,20 @@ TEST(PitStopAnalysisWindow, ShowsEveryStopWhileTheRaceIsFed)
     kit.model.CompetitorList = kept;
 }
 
+// While it can be seen the window follows the stops as the race arrives, with no Refresh.
+TEST(PitStopAnalysisWindow, AVisibleWindowListsTheStopsAsTheyComeWithoutARefresh)
+{
+    PitStopKit kit;
+    ASSERT_TRUE(kit.started);
+    TfrmPitStopAnalysis* window = kit.Window();
+    ASSERT_NE(window, nullptr);
+    window->SetChecked("mnuShowAll", true);
+    window->show();
+    kit.Feed(PitStopAnalysisFeed(), 300, [&] { kit.main->triggerUpdateDisplays(); });
+    ASSERT_GT(kit.Stops(), 3);
+    EXPECT_GE(window->Model().rowCount(), kit.Stops());
+}
+
 // Title clicks: the same title again descending, a third time ascending; another title keeps the
 // one before as its second key. A double click opens the time card of the row's car.
 TEST(PitStopAnalysisWindow, SortsByTitlesAndOpensTimeCards)

@@ -148,7 +148,8 @@ TEST(PitWindowRows, ShowsFuelInCarAndTheLapItRunsOut)
     const Case cases[] = {
         {"5 gallons used", 5.0, false, "13.5 g", "47 (3)", 47},
         {"the same in litres", 5.0, true, "51.1 L", "47 (3)", 47},
-        {"more used than the tank holds", 19.0, false, "-0.5 g", "31 (3)", 31},
+        {"more used than the tank holds", 19.0, false, "Empty", "31 (3)", 31},
+        {"the same in litres", 19.0, true, "Empty", "31 (3)", 31},
     };
     for (const Case& c : cases) {
         PitRace race;

@@ -50,6 +50,27 @@ TEST(RaceFuelPlanner, StopsWithYellowBurnTheYellowAndPaceLapsAtTheYellowEconomy)
     EXPECT_NEAR(PlanRaceFuel(in)->StopsWithYellow, 2.935253935, 1e-8);
 }
 
+// A race one tank lasts needs no stop, with and without yellow laps, and takes no pit time.
+TEST(RaceFuelPlanner, ARaceOneTankLastsNeedsNoStop)
+{
+    RaceFuelInputs laps = LapRace();
+    laps.TotalLaps = 5;
+    laps.YellowLaps = 2;
+    laps.GreenLap = 90 * 1000.0;
+    laps.YellowLap = 120 * 1000.0;
+    laps.PitTime = 30 * 1000.0;
+    RaceFuelInputs timed = laps;
+    timed.TotalLaps = 0;
+    timed.Duration = 10 * 60 * 1000.0;
+    for (const RaceFuelInputs& in : {laps, timed}) {
+        const std::optional<RaceFuelPlan> plan = PlanRaceFuel(in);
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->Stops, 0.0);
+        EXPECT_EQ(plan->StopsWithYellow, 0.0);
+        EXPECT_GE(plan->GreenTime, double(plan->RaceLaps) * in.GreenLap);
+    }
+}
+
 TEST(RaceFuelPlanner, ABothLimitedRaceStopsAtItsLapCount)
 {
     RaceFuelInputs in = LapRace();

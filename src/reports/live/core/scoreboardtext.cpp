@@ -131,7 +131,8 @@ QString ScoreboardTable::CellText(const QString& code, const QVariantList& row, 
         return FormatSeconds(double(value.toLongLong()), true, 0);
     case ScoreboardTextRule::TimeOrSpeed: {
         const int64_t time = value.toLongLong();
-        if (ScoreboardIsNoTime(time))
+        // A projection is never negative: the car's -1 means it has none.
+        if (ScoreboardIsNoTime(time) || time < 0)
             return {};
         if (!options.ShowAsSpeed)
             return timeText(time);

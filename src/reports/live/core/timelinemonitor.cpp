@@ -133,6 +133,8 @@ int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
     SqlStatement* lookup = sectionLog ? &session.cached("SELECT SectionTime FROM SectionLog WHERE Number = ?1 AND "
                                                         "Lap = ?2 AND Section = ?3 LIMIT 1")
                                       : nullptr;
+    // A start/finish crossing is stored on the lap it opens; its section ended the lap before.
+    const int endedLapShift = IsStartFinishLine(model.TrackModel, TimeLine) ? 1 : 0;
     ReportTable::RowWriter writer(*table_);
     int last = LastIndex;
     bool known = deltaKnown_;
@@ -153,7 +155,7 @@ int TimeLineMonitor::Refresh(const RaceModel& model, SqlDatabase& session)
             if (lookup && !Section.isEmpty()) {
                 lookup->reset();
                 lookup->bindText(1, car);
-                lookup->bindInt64(2, crossing.Lap);
+                lookup->bindInt64(2, int64_t{crossing.Lap} - endedLapShift);
                 lookup->bindText(3, Section);
                 if (lookup->step())
                     sectionTime = lookup->value(0);

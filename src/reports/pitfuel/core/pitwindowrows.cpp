@@ -285,9 +285,14 @@ void PitWindowGrid::fillCar(RaceModel& model, TCompetitorInfo& car, int row, int
         const double used = fromThisLap ? x : y;
         if (inList && capacity > 0 && green > 0) {
             const double inCar = capacity - used;
-            setCell(row, 4,
-                    session.Metric ? FormatFixedPoint(inCar * LitresPerUsGallon, 3, 1) + QStringLiteral(" L")
-                                   : FormatFixedPoint(inCar, 3, 1) + QStringLiteral(" g"));
+            // A car that has used more than its tank holds has run dry: it is flagged, not given
+            // a negative tank.
+            if (inCar < 0)
+                setCell(row, 4, QStringLiteral("Empty"));
+            else
+                setCell(row, 4,
+                        session.Metric ? FormatFixedPoint(inCar * LitresPerUsGallon, 3, 1) + QStringLiteral(" L")
+                                       : FormatFixedPoint(inCar, 3, 1) + QStringLiteral(" g"));
         } else {
             setCell(row, 4, QString());
         }

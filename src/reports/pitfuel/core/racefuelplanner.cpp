@@ -31,11 +31,13 @@ class PlannerFormulas
 public:
     explicit PlannerFormulas(const RaceFuelInputs& in) : in_(in) {}
 
+    // A race that one tank lasts needs no stop: the count never goes below 0 (a negative count
+    // would also take pit time off the race).
     double Stops(int64_t n) const
     {
-        return (double(n) / in_.GreenEconomy + double(in_.PaceLaps) / in_.YellowEconomy) * in_.TrackLength /
-                   in_.Capacity -
-               1;
+        return std::max(0.0, (double(n) / in_.GreenEconomy + double(in_.PaceLaps) / in_.YellowEconomy) *
+                                     in_.TrackLength / in_.Capacity -
+                                 1);
     }
     double Check(int64_t n) const
     {
@@ -43,9 +45,10 @@ public:
     }
     double StopsY(int64_t n) const
     {
-        return (double(n) / in_.GreenEconomy + double(in_.YellowLaps + in_.PaceLaps) / in_.YellowEconomy) *
-                   in_.TrackLength / in_.Capacity -
-               1;
+        return std::max(0.0,
+                        (double(n) / in_.GreenEconomy + double(in_.YellowLaps + in_.PaceLaps) / in_.YellowEconomy) *
+                                in_.TrackLength / in_.Capacity -
+                            1);
     }
     int64_t Laps(double stops) const
     {
