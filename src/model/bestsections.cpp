@@ -1,5 +1,4 @@
 #include "model/bestsections.h"
-#include "model/tracklookups.h"
 
 #include "model/lapscans.h"
 
@@ -299,17 +298,11 @@ void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t sec
 
 void UpdateSessionBestSection(RaceModel& model, const TCompetitorInfo& car, int32_t section)
 {
-    OfferSessionBestSection(model, model.SessionBestSections, model.ClassTable, car, section);
-}
-
-void OfferSessionBestSection(const RaceModel& model, TLapTimes& session, ArrayOfLeaders& classes,
-                             const TCompetitorInfo& car, int32_t section)
-{
     if (section < 0)
         return;
     const qsizetype count = std::max<qsizetype>(model.TrackModel.Sections.size(), qsizetype{section} + 1);
     const int32_t noTime = OneHourTime(model.CurrentSession);
-    LengthenTo(session.Sections, count);
+    LengthenTo(model.SessionBestSections.Sections, count);
     if (section >= car.BestSections.Sections.size())
         return;
     // Read in place: the tables written below are the session's and the class's, never the car's.
@@ -319,45 +312,17 @@ void OfferSessionBestSection(const RaceModel& model, TLapTimes& session, ArrayOf
     if (carBest.SectionTime <= 0 || carBest.SectionTime >= noTime)
         return;
 
+    TLapTimes& session = model.SessionBestSections;
     if (OfferBest(session.Sections, section, carBest, number, false))
         session.LapTime = OptimalLapTime(model, session.Sections, noTime);
 
-    if (classIndex < 0 || classIndex >= classes.size())
+    if (classIndex < 0 || classIndex >= model.ClassTable.size())
         return;
-    TLapTimes& classBests = classes[classIndex].BestSections;
+    TLapTimes& classBests = model.ClassTable[classIndex].BestSections;
     LengthenTo(classBests.Sections, count);
     const QList<TSectionTimes>& minimums = model.MinimumSectionTimes;
     if (section < minimums.size() && carBest.SectionTime <= minimums.at(section).SectionTime)
         return;
     if (OfferBest(classBests.Sections, section, carBest, number, true))
         classBests.LapTime = OptimalLapTime(model, classBests.Sections, noTime);
-}
-
-void RecalculateBestSectionAt(const RaceModel& model, TCompetitorInfo& car, int32_t s, int64_t moment)
-{
-    QList<TSectionTimes>& bests = car.BestSections.Sections;
-    LengthenTo(bests, std::max<qsizetype>(model.TrackModel.Sections.size(), qsizetype{s} + 1));
-    const int32_t noTime = OneHourTime(model.CurrentSession);
-    const BestRules rules{model, s, noTime};
-    const TLapTimesArray& laps = car.LapTimes;
-    const qsizetype lastLap = std::min<qsizetype>(car.CurrentLapIndex, laps.size() - 1);
-    const TSectionTimes* found = nullptr;
-    int32_t below = noTime;
-    for (qsizetype j = 1; j <= lastLap; ++j) {
-        const TSectionTimes* section = rules.Counting(laps.at(j), below);
-        // A completed lap's sections were all run by then; of the lap in progress those ended
-        // before the moment.
-        if (section && (j <= car.Laps || [&] {
-                const int64_t end = SectionEndElapsed(model, car, j, s);
-                return end > 0 && end < moment;
-            }())) {
-            found = section;
-            below = section->SectionTime;
-        }
-    }
-    TSectionTimes& best = bests[s];
-    best.SectionTime = found ? found->SectionTime : noTime;
-    best.Lap = found ? found->Lap : 0;
-    best.ElapsedTime = found ? found->ElapsedTime : 0;
-    best.TimeOfDay = found ? found->TimeOfDay : 0;
 }

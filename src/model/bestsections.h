@@ -43,18 +43,8 @@ int64_t OptimalLapTime(const RaceModel& model, const QList<TSectionTimes>& bests
 // (`section` below 0) reads every lap again.
 void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t section, int32_t writtenLap = -1);
 
-// The car's best time of `section` as it stood at elapsed `moment` (time units): that of its
-// completed laps and of the sections of the lap in progress (to CurrentLapIndex) ended before the
-// moment, by the rules of RecalculateBestSections; one hour and lap 0 without one. Offered to no
-// session or class best.
-void RecalculateBestSectionAt(const RaceModel& model, TCompetitorInfo& car, int32_t section, int64_t moment);
-
 // Offers the car's best time of `section` to SessionBestSections and to the best sections of its
 // class in ClassTable; each takes it when it has no time there (0) or a larger one, and then
 // recomputes its optimal lap. The class best also needs a time above the section's entry of
 // MinimumSectionTimes. A best of one hour and more is no time and is offered to neither.
 void UpdateSessionBestSection(RaceModel& model, const TCompetitorInfo& car, int32_t section);
-// The same offer to the session bests `session` and the class table `classes` of another set of
-// the data (a replayed moment's).
-void OfferSessionBestSection(const RaceModel& model, TLapTimes& session, ArrayOfLeaders& classes,
-                             const TCompetitorInfo& car, int32_t section);

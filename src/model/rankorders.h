@@ -34,16 +34,6 @@ void ComputeNonTowRank(RaceModel& model);
 // OverallRankOrder and OverallRank, by OverallBestTime; the entry values are the cars' laps.
 void ComputeOverallRank(RaceModel& model);
 
-// The car with the best time of the session among `cars`, by ComputeOverallRank's rule over each
-// car's own best (the better of its practice and fast times, the first in the list of equal ones;
-// without any, the most laps, then the shortest elapsed time); -1 when no car takes part.
-int32_t FirstByOverallBestTime(const ArrayOfCompetitors& cars);
-
-// P1 of a race, as the live sections and the fastest-splits strip take it: the car at entry 1 of
-// the overall order `overall` (of `cars`), or, where that order holds no car (the live program
-// builds it only in a run named "Race"), the first by overall best time; -1 when there is none.
-int32_t OverallP1(const ArrayOfCompetitors& cars, const TArrayOfScoreboard& overall);
-
 // OverallRankOrder as the cars' own OverallRank places them (entry values their laps): a session
 // read back keeps the overall order the live program had, which the feed may have given and
 // which a recount can only guess where overall best times are equal. False, with the order left

@@ -34,8 +34,3 @@ ArrayOfLeaders& ViewProjectedClassTable(RaceModel& model)
 {
     return model.viewSource() == ViewSource::Replay ? model.ReplayState.ProjectedClassTable : model.ProjectedClassTable;
 }
-
-const TLapTimes& ViewSessionBestSections(const RaceModel& model)
-{
-    return model.viewSource() == ViewSource::Replay ? model.ReplayState.SessionBestSections : model.SessionBestSections;
-}

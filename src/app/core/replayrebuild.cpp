@@ -3,11 +3,9 @@
 #include "model/bestsections.h"
 #include "model/classpositions.h"
 #include "model/crossingprocessing.h"
-#include "model/fastlapedit.h"
 #include "model/projections.h"
 #include "model/racemodel.h"
 #include "model/rankorders.h"
-#include "model/rankrules.h"
 #include "model/rollinglap.h"
 #include "model/runningorder.h"
 #include "model/timeunits.h"
@@ -149,18 +147,11 @@ bool CrossedAtOrAfter(const TLapTimesArray& laps, qsizetype lap, int64_t target)
     });
 }
 
-// Whether section `s` of lap `lap` of the car was completed before the target.
-bool SectionEndedBefore(const RaceModel& model, const TCompetitorInfo& car, qsizetype lap, qsizetype s, int64_t target)
-{
-    const int64_t end = SectionEndElapsed(model, car, lap, s);
-    return end > 0 && end < target;
-}
-
-// The copy's best sections as they stood at the target: over its laps up to the target, of the lap
-// in progress only the sections completed by then. A live best completed by the target is the best
-// of those laps too (the first lap of equal times included), and a section with no best over all
-// the laps has none over fewer: only the other sections are recalculated from the laps.
-void RecalculateReplayedBestSections(const RaceModel& model, TCompetitorInfo& car, int64_t target)
+// The copy's best sections over its laps up to the target. A live best set on a lap the copy still
+// holds is the best of those laps too (the first lap of equal times included), and a section with
+// no best over all the laps has none over fewer: only the other sections are recalculated from the
+// laps (RecalculateBestSections of that section).
+void RecalculateReplayedBestSections(RaceModel& model, TCompetitorInfo& car)
 {
     const qsizetype lastLap = std::min<qsizetype>(car.CurrentLapIndex, car.LapTimes.size() - 1);
     const int32_t noTime = OneHourTime(model.CurrentSession);
@@ -170,14 +161,11 @@ void RecalculateReplayedBestSections(const RaceModel& model, TCompetitorInfo& ca
         bool stillHeld = false;
         if (s < bests.size() && bests.at(s).SectionTime > 0) {
             const TSectionTimes& best = bests.at(s);
-            stillHeld = best.Lap == 0 ? best.SectionTime >= noTime
-                                      : best.Lap <= car.Laps || (best.Lap <= lastLap &&
-                                                                 SectionEndedBefore(model, car, best.Lap, s, target));
+            stillHeld = best.Lap == 0 ? best.SectionTime >= noTime : best.Lap <= lastLap;
         }
         if (!stillHeld)
-            RecalculateBestSectionAt(model, car, static_cast<int32_t>(s), target);
+            RecalculateBestSections(model, car, static_cast<int32_t>(s));
     }
-    car.BestSections.LapTime = OptimalLapTime(model, car.BestSections.Sections, noTime);
 }
 
 // The pit stops the car had made by the target: its count less the pit-lane visits entered after
@@ -213,47 +201,6 @@ TLapTimes BestLapOf(const TCompetitorInfo& live, int32_t fastLap)
     return fastLap >= 1 && fastLap < live.LapTimes.size() ? live.LapTimes.at(fastLap) : TLapTimes();
 }
 
-// The position fields of a car that has crossed no timing line yet.
-void PlaceBeforeAnyCrossing(TCompetitorInfo& car)
-{
-    TTelemetryData& position = car.Telemetry;
-    const TTelemetryData none;
-    position.CurrentTimeLine = none.CurrentTimeLine;
-    position.CurrentGroupLine = none.CurrentGroupLine;
-    position.LastLine.clear();
-    position.LineElapsed = none.LineElapsed;
-    position.LineTrackStatus.clear();
-    position.EstimatedDistance = none.EstimatedDistance;
-    car.SectionEntryElapsed = 0;
-    car.LapStartElapsed = 0;
-    car.GapOnTrack = 0;
-    car.PriorCar.clear();
-    car.GapOnTrackText.clear();
-}
-
-// The gap-on-track text the car showed at the target: the live crossing writes it from its gap when
-// the car is running and the gap is known, and keeps the one before otherwise, so it is that of the
-// car's latest crossing before the target with a gap (of its lap in progress or the two before).
-void GapOnTrackTextAt(const RaceModel& model, const TLapTimesArray& laps, qsizetype completed, int64_t target,
-                      TCompetitorInfo& car)
-{
-    car.GapOnTrackText.clear();
-    if (!IsActiveStatus(car))
-        return;
-    const TCrossingInfo* latest = nullptr;
-    for (qsizetype lap = std::max<qsizetype>(completed - 1, 0); lap <= completed + 1 && lap < laps.size(); ++lap)
-        for (const TCrossingInfo& crossing : laps.at(lap).Crossings)
-            if (crossing.ElapsedTime > 0 && crossing.ElapsedTime < target && crossing.GapOnTrack > 0 &&
-                (!latest || crossing.ElapsedTime > latest->ElapsedTime))
-                latest = &crossing;
-    if (!latest)
-        return;
-    const int32_t gap = car.GapOnTrack;
-    car.GapOnTrack = ClampToInt32(latest->GapOnTrack);
-    UpdateGapOnTrackText(model, car);
-    car.GapOnTrack = gap;
-}
-
 // The fast lap the projection of a rebuilt car's lap in progress goes by: the live crossing that
 // ended a lap was projected before the lap's message named it, from the fast lap of the laps
 // before.
@@ -266,7 +213,8 @@ struct FastLapBefore
 
 // Cuts the copy `car` of the live record `live` back to the target. False when the car was running
 // at the target and its lap in progress holds no crossing before it.
-bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target, FastLapBefore& before)
+bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target,
+             FastLapBefore& before)
 {
     car = live;
     car.FastLap = 0;
@@ -306,8 +254,6 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
     }
     car.BestLap = BestLapOf(live, car.FastLap);
     car.Laps = ClampToInt32(k);
-    // The car's overall best by then: the better of its practice time and its fast lap.
-    car.OverallBestTime = BestOfPracticeAndFast(car);
     // The crossings' date-time of the target.
     const TSessionInfo& session = model.CurrentSession;
     car.PitStops = PitStopsBy(live, k, StartDateTimeOf(session) + double(target) / double(UnitsPerDay(session)));
@@ -317,8 +263,7 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
     bool crossingFound = true;
     if (k < laps.size()) {
         const TLapTimes& last = laps.at(k);
-        // A car that has completed no lap has no elapsed time yet (-1, as the live car).
-        car.ElapsedTime = k > 0 ? last.ElapsedTime : -1;
+        car.ElapsedTime = last.ElapsedTime;
         car.TimeOfDay = last.TimeOfDay;
         car.LastLapTime = last.LapTime;
         car.ClassPosition = last.ClassPosition;
@@ -338,8 +283,6 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
             const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
             if (j < 0) {
                 crossingFound = false;
-                // Where a car is before its first crossing: on no line yet, as the live car was.
-                PlaceBeforeAnyCrossing(car);
             } else if (j < lines.size()) {
                 const TCrossingInfo& crossing = laps.at(onLap).Crossings.at(j);
                 const TTimeLine& line = lines.at(j);
@@ -353,12 +296,10 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
                 car.LapStartElapsed = LapStartBefore(model.TrackModel, laps, k + 1, target);
                 car.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
                 car.PriorCar = crossing.PriorCar;
-                position.EstimatedDistance = line.Distance;
                 before.EndedLastLap = k >= 1 && crossing.ElapsedTime == last.ElapsedTime;
                 // As the crossing left the live car: a pit crossing of the pit-out line is out of it.
                 if (crossing.CrossingStatus == QLatin1StringView("P") && InPitLane(model, ClampToInt32(j)))
                     car.Status = QStringLiteral("In Pit");
-                GapOnTrackTextAt(model, laps, k, target, car);
             }
         } else {
             car.Status = live.Status;
@@ -376,17 +317,16 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
 
     UpdateTrackPosition(model, car);
     ProjectLapsToGo(model, car);
-    RecalculateReplayedBestSections(model, car, target);
+    RecalculateReplayedBestSections(model, car);
     return crossingFound;
 }
 
 // The projected lap of a cut-back car as the live crossing decoder made it at the car's last crossing
-// before the target; a car running without a crossing before the target, or on its first lap, has none yet.
+// before the target; a car running without a crossing before the target has none yet.
 void ProjectAtLastCrossing(const RaceModel& model, const TReplayState& replay, const TCompetitorInfo& live,
                            TCompetitorInfo& car, bool crossed, const FastLapBefore& before)
 {
-    // Before its first lap a car has no lap to project its lap in progress from.
-    if (!crossed || car.Laps == 0) {
+    if (!crossed) {
         car.ProjectedLapTime = 0;
         car.LiveDelta = 0;
         car.LiveDeltaKnown = false;
@@ -404,53 +344,6 @@ void ProjectAtLastCrossing(const RaceModel& model, const TReplayState& replay, c
     WithFastLapBefore(car, before.Lap, before.Time, &bestLap, [&] {
         ProjectLapInProgress(model, car, replay.Competitors, replay.MainOrder, replay.OverallRankOrder);
     });
-}
-
-// The session's and each class's best sections as they stood at the target: the cut-back cars'
-// best sections offered as the live cars offered theirs, in the order they were set, so that of
-// equal times the one set first is kept.
-void RebuildSessionBests(RaceModel& model)
-{
-    TReplayState& replay = model.ReplayState;
-    const qsizetype sections = model.TrackModel.Sections.size();
-    replay.SessionBestSections = TLapTimes();
-    replay.SessionBestSections.Sections.resize(sections);
-    for (TClassLeader& leader : replay.ClassTable)
-        leader.BestSections = TLapTimes();
-    const ArrayOfCompetitors& cars = replay.Competitors;
-    std::vector<std::pair<int64_t, qsizetype>> offers; // when each car set its best, and the car
-    for (qsizetype s = 0; s < sections; ++s) {
-        offers.clear();
-        for (qsizetype n = 0; n < cars.size(); ++n) {
-            const QList<TSectionTimes>& bests = cars.at(n).BestSections.Sections;
-            if (s < bests.size() && bests.at(s).SectionTime > 0)
-                offers.emplace_back(bests.at(s).ElapsedTime, n);
-        }
-        std::stable_sort(offers.begin(), offers.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& offer : offers)
-            OfferSessionBestSection(model, replay.SessionBestSections, replay.ClassTable, cars.at(offer.second),
-                                    static_cast<int32_t>(s));
-    }
-}
-
-// The replayed running order as the cars' crossings give it: the projected order of the moment.
-void PlaceInCrossingOrder(RaceModel& model)
-{
-    TReplayState& replay = model.ReplayState;
-    const TArrayOfScoreboard& crossing = replay.LiveProjectedOrder;
-    for (TCompetitorInfo& car : replay.Competitors)
-        car.Position = 0;
-    TArrayOfScoreboard order;
-    ResetOrdering(order);
-    for (qsizetype k = 1; k < crossing.size(); ++k) {
-        const int32_t index = crossing.at(k).CompetitorIndex;
-        if (index < 0 || index >= replay.Competitors.size() || replay.Competitors.at(index).Position > 0)
-            continue;
-        const int32_t place = PlacesInOrdering(order) + 1;
-        SetOrderingEntry(order, place, index, 0);
-        replay.Competitors[index].Position = place;
-    }
-    replay.MainOrder = order;
 }
 
 } // namespace
@@ -500,25 +393,18 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     for (qsizetype n = 0; n < live.size(); ++n)
         ProjectAtLastCrossing(model, replay, live.at(n), replay.Competitors[n], crossed[n], fastLapsBefore[n]);
     ComputeLiveProjectedRank(model);
-    // Before any car completed a lap the feed has placed none: the cars stand in the order they
-    // crossed the lines (the projected order of a race), which is the start order before any
-    // crossing.
-    if (IsRaceSession(replay.Session) && std::none_of(replay.Competitors.begin(), replay.Competitors.end(),
-                                                      [](const TCompetitorInfo& car) { return car.Laps > 0; }))
-        PlaceInCrossingOrder(model);
     // The class places in the recounted order, as the live places are numbered after each lap.
     ComputeClassPositions(model);
     // The gap and difference texts the live window showed are the feed's of each car's last
-    // completed lap, which the running order's recount from elapsed times does not give again;
-    // before its first lap a car has none.
+    // completed lap, which the running order's recount from elapsed times does not give again.
     for (qsizetype n = 0; n < live.size(); ++n) {
         TCompetitorInfo& car = replay.Competitors[n];
         const TLapTimesArray& laps = live.at(n).LapTimes;
-        const bool held = car.Laps > 0 && car.Laps < laps.size();
-        car.GapText = held ? laps.at(car.Laps).GapText : QString();
-        car.DiffText = held ? laps.at(car.Laps).DiffText : QString();
+        if (car.Laps > 0 && car.Laps < laps.size()) {
+            car.GapText = laps.at(car.Laps).GapText;
+            car.DiffText = laps.at(car.Laps).DiffText;
+        }
     }
-    RebuildSessionBests(model);
     PointViews(model);
     model.Changes.BestSectionsChanged = bestSectionsChanged;
     model.ProjectionLapTime = projectionLapTime;

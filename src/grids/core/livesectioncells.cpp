@@ -5,7 +5,6 @@
 
 #include "grids/core/livesectionsrows.h"
 #include "grids/core/livesectionssteps.h"
-#include "model/tracklookups.h"
 
 void LiveSectionsRows::ClearSection(int section, int row)
 {
@@ -29,9 +28,9 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
     // start/finish line; the lap before for a section of the last quarter not yet timed.
     qsizetype lap = s.EndsAtLap ? qsizetype(car.Laps) : qsizetype(car.Laps) + 1;
     if (lap >= 1 && s.LastQuarter && lap < car.LapTimes.size() && section < car.LapTimes.at(lap).Sections.size() &&
-        !LiveSectionTimedAt(model_, pass, car, lap, section))
+        car.LapTimes.at(lap).Sections.at(section).SectionTime == 0)
         --lap;
-    if (!LiveLapHeldSections(model_, pass, car, lap))
+    if (lap < 0 || lap >= car.LapTimes.size() || car.LapTimes.at(lap).Sections.isEmpty())
         return;
     const TLapTimes& laps = car.LapTimes.at(lap);
     if (section >= laps.Sections.size()) {
@@ -49,7 +48,7 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
         return;
     }
     // A replayed moment shows nothing the car had not yet done.
-    if (pass.Replay && SectionEndElapsed(model_, car, lap, section) >= pass.ReplayTime) {
+    if (pass.Replay && end >= pass.ReplayTime) {
         ClearSection(section, row);
         return;
     }

@@ -3,7 +3,6 @@
 #include "grids/core/identitytexts.h"
 #include "grids/core/livesectionssteps.h"
 #include "model/competitorregistry.h"
-#include "model/rankorders.h"
 #include "model/rankrules.h"
 #include "model/timeunits.h"
 #include "model/tracklookups.h"
@@ -37,36 +36,6 @@ QString LiveSpeedText(const LiveSectionsRows::Pass& pass, double miles, int64_t 
 QString LivePercentText(const LiveSectionsRows::Pass& pass, double value)
 {
     return FormatFixedPoint(value, 7, pass.SpeedDecimals);
-}
-
-bool LiveLapHeldSections(const RaceModel& model, const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car,
-                         qsizetype lap)
-{
-    if (lap < 0 || lap >= car.LapTimes.size() || car.LapTimes.at(lap).Sections.isEmpty())
-        return false;
-    if (!pass.Replay || lap <= car.Laps)
-        return true;
-    const TLapTimes& record = car.LapTimes.at(lap);
-    if (std::any_of(record.Crossings.begin(), record.Crossings.end(), [&](const TCrossingInfo& crossing) {
-            return crossing.ElapsedTime > 0 && crossing.ElapsedTime < pass.ReplayTime;
-        }))
-        return true;
-    for (qsizetype s = 0; s < record.Sections.size(); ++s)
-        if (LiveSectionTimedAt(model, pass, car, lap, s))
-            return true;
-    return false;
-}
-
-bool LiveSectionTimedAt(const RaceModel& model, const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car,
-                        qsizetype lap, qsizetype section)
-{
-    if (lap < 0 || lap >= car.LapTimes.size() || section < 0 || section >= car.LapTimes.at(lap).Sections.size() ||
-        car.LapTimes.at(lap).Sections.at(section).SectionTime == 0)
-        return false;
-    if (!pass.Replay)
-        return true;
-    const int64_t end = SectionEndElapsed(model, car, lap, section);
-    return end > 0 && end < pass.ReplayTime;
 }
 
 const TLapTimes& LiveReferenceLap(const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car)
@@ -273,17 +242,7 @@ void LiveSectionsRows::RefreshLiveSections()
 
     const Pass pass = MakePass();
     // A cell a refresh does not write keeps what the last refresh wrote there, but never what
-    // another car left in the row: a row that showed another car is cleared before it is written,
-    // and every row when the grid showed another moment (a replayed one, or the live data).
-    const std::optional<double> moment = model_.viewSource() == ViewSource::Replay
-                                             ? std::optional<double>(model_.ViewSession.ElapsedSeconds)
-                                             : std::nullopt;
-    if (moment != shownMoment_) {
-        shownMoment_ = moment;
-        rowCompetitors_.fill(-1);
-        for (int r = 1; r < grid_.RowCount(); ++r)
-            ClearRow(r);
-    }
+    // another car left in the row: a row that showed another car is cleared before it is written.
     const QList<int> shownBefore = rowCompetitors_;
     rowCompetitors_.fill(-1);
     int row = 0;
@@ -377,12 +336,11 @@ LiveSectionsRows::Pass LiveSectionsRows::MakePass()
         if (compare >= 0 && compare < model_.CompetitorList.size())
             pass.CompareCar = &model_.CompetitorList.at(compare);
     }
-    pass.SessionBest = &ViewSessionBestSections(model_);
-    // P1 as the fastest-splits strip takes it.
-    const ArrayOfCompetitors& cars = model_.ViewCompetitors();
-    const int32_t overallP1 = pass.Race ? OverallP1(cars, ViewOrdering(model_, &RaceModel::OverallRankOrder)) : -1;
-    const TCompetitorInfo* p1 =
-        pass.Race ? (overallP1 >= 0 ? &cars.at(overallP1) : nullptr) : LiveRowsCarAt(model_, model_.ViewOrder(), 1);
+    pass.SessionBest = model_.viewSource() == ViewSource::Replay ? &model_.ReplayState.SessionBestSections
+                                                                 : &model_.SessionBestSections;
+    const TArrayOfScoreboard& p1Order =
+        pass.Race ? ViewOrdering(model_, &RaceModel::OverallRankOrder) : model_.ViewOrder();
+    const TCompetitorInfo* p1 = LiveRowsCarAt(model_, p1Order, 1);
     pass.P1Best = p1 ? &p1->BestLap : nullptr;
     pass.Leader = LiveRowsCarAt(model_, model_.ViewOrder(), 1);
     pass.P6 = LiveRowsCarAt(model_, model_.ViewOrder(), 6);
@@ -420,7 +378,8 @@ void LiveSectionsRows::WriteBody(const Pass& pass, TCompetitorInfo& car, int row
         for (int column = std::max(0, pass.Settings.FixedColumns); column < grid_.ColumnCount(); ++column)
             Clear(column, row);
 
-    const bool timed = LiveLapHeldSections(model_, pass, car, qsizetype(car.Laps) + 1);
+    const qsizetype current = qsizetype(car.Laps) + 1;
+    const bool timed = current >= 0 && current < car.LapTimes.size() && !car.LapTimes.at(current).Sections.isEmpty();
     const QList<TSectionData>& sections = model_.TrackModel.Sections;
     if (timed) {
         if (!pass.HideSections)
