@@ -265,7 +265,7 @@ int LiveSectionsView::FrozenWidth() const
 void LiveSectionsView::UpdateFrozenGeometry()
 {
     const int left = verticalHeader()->width() + frameWidth();
-    const int titles = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    const int titles = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
     frozen_->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
     frozen_->setGeometry(left, frameWidth(), FrozenWidth(), viewport()->height() + titles);
     // The frozen rows below the title row: as wide as the grid's cells, as high as their rows.

@@ -600,7 +600,9 @@ TEST_P(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
         const Screen jumped = Capture(*kit.main);
         for (const QString& difference : Compare(moment.Live, jumped, parts, {}))
             differences << moment.Elapsed + QStringLiteral(" ") + difference;
-        const QString run = jumped.at(QStringLiteral("title")).value(0).section(QStringLiteral(" -  "), 1);
+        // Without the venue the title is " - " and the run.
+        const QString shown = jumped.at(QStringLiteral("title")).value(0);
+        const QString run = shown.startsWith(QLatin1String(" - ")) ? shown.mid(3).trimmed() : QString();
         const QString live = moment.Live.at(QStringLiteral("title")).value(0);
         if (run.isEmpty() || !live.endsWith(QLatin1Char(' ') + run))
             differences << moment.Elapsed + QStringLiteral(" title: want ") + live + QStringLiteral(", got ") +

@@ -594,7 +594,7 @@ TEST(SectorTimesLog, EveryTimeOfEachSectionFastestFirstWithoutCrossSessionRepeat
     log.SetChunkRows(2);
     kit.RunLog(log);
     EXPECT_TRUE(kit.messages.isEmpty()) << kit.messages.join('\n').toStdString();
-    EXPECT_EQ(kit.captions.last(), "Excel Interface - Sector Times Log Report Complete.");
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Sector Times Log Report Complete. Written to sectors.xlsx.");
     EXPECT_TRUE(kit.captions.contains("Excel Interface - Exporting Sector Times Log Report - S1-12/12."));
     EXPECT_EQ(kit.book->SheetNames(), QStringList({"Sheet1", "Sheet2", "Sheet3", "S1", "O'Hare", "Lap", "SFT"}));
     SheetWorksheet& s1 = kit.Sheet("S1");
@@ -656,7 +656,7 @@ TEST(SectorTimesLog, AbortInTheThirdSectionStopsThere)
     EXPECT_FALSE(log.Running());
     EXPECT_EQ(kit.Sheet("Lap").Text(4, 1), "");
     EXPECT_EQ(kit.book->Sheet(QStringLiteral("SFT")), nullptr);
-    EXPECT_EQ(kit.captions.last(), "Excel Interface - Sector Times Log Report Complete.");
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Sector Times Log Report Complete. Written to sectors.xlsx.");
 }
 
 TEST(SectorTimesLog, AFailedQueryShowsTheMessageAndEndsTheRun)
@@ -738,7 +738,7 @@ TEST(SectorAverages, BlocksRankCarsOrDriversByTheirGreenTimes)
     const qsizetype cars = kit.base.model.CompetitorList.size();
     ASSERT_TRUE(kit.Averages());
     EXPECT_TRUE(kit.messages.isEmpty()) << kit.messages.join('\n').toStdString();
-    EXPECT_EQ(kit.captions.last(), "Excel Interface - Average Sector Times Report Complete.");
+    EXPECT_EQ(kit.captions.last(), "Excel Interface - Average Sector Times Report Complete. Written to sectors.xlsx.");
     EXPECT_EQ(kit.base.model.CompetitorList.size(), cars); // no car made in the live model
     SheetWorksheet& sheet = *kit.book->Sheet(1);
     // Blocks of P, Car, Driver, average, Diff and the separator: S1 from A, O'Hare from G ...

@@ -84,6 +84,17 @@ TEST(ColumnEditor, RemovedCatalogueCodesReturnToTheirPlaceAndOthersLeaveBothList
     }
 }
 
+// A code that is a column twice stands once in the list: a move acts on the column the list
+// shows, never on the column that happens to sit at the entry's row.
+TEST(ColumnEditor, MovesActOnTheColumnTheListShowsWhenACodeIsAColumnTwice)
+{
+    ColumnLayout layout = LayoutOf({"P", "TOP_5", "Gap", "TOP_5", "Pace"});
+    ColumnLists lists{{}, {"P", "TOP_5", "Gap", "Pace"}};
+    EXPECT_EQ(ColumnEditor::Move(layout, lists, 3, -1), 2);
+    EXPECT_EQ(TitlesOf(layout), (QStringList{"P", "TOP_5", "Pace", "Gap", "TOP_5"}));
+    EXPECT_EQ(lists.Selected, (QStringList{"P", "TOP_5", "Pace", "Gap"}));
+}
+
 TEST(ColumnEditor, AddsAndMovesCarryTheColumnWithItsWidth)
 {
     const ColumnEditor editor(ColumnCatalogue::OfferedTitles());
