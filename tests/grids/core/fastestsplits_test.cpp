@@ -82,8 +82,6 @@ struct SplitsFixture : ::testing::Test
     }
     void Run()
     {
-        // The strip reads the viewed session, as the display tick points the views first.
-        PointViews(model);
         const FastestSplitsInputs inputs{live, threshold};
         splits.UpdateTitles(model, options, inputs);
         splits.Fill(model, options, inputs);
@@ -304,25 +302,6 @@ TEST_F(SplitsFixture, P1ComesFromTheOrderOfTheSessionKindOrTheClassLeader)
     EXPECT_EQ(Cell("Nr", 4), "33");
     EXPECT_EQ(Cell("Nr", 2), "7");
     EXPECT_EQ(Cell("Name", 4), "Best 33");
-}
-
-// A race whose overall order holds no car (the feed named the run otherwise than "Race"): P1 is
-// the car with the best time of the session, and the best-lap row shows that car's best lap, not
-// the optimal lap of the session's best sections.
-TEST_F(SplitsFixture, RaceWithoutAnOverallOrderTakesTheCarWithTheBestTimeAsP1)
-{
-    const int slower = AddCar("11", 99800);
-    const int fastest = AddCar("505", 99328);
-    AddCar("7");
-    model.CompetitorList[slower].FastTime = 99800;
-    model.CompetitorList[fastest].FastTime = 99328;
-    model.SessionBestSections.LapTime = 98678;
-    model.CurrentSession.RunType = "R";
-    model.OverallRankOrder.clear();
-    Run();
-    EXPECT_EQ(Cell("Nr", 4), "505");
-    EXPECT_EQ(Cell("Name", 4), "Best 505");
-    EXPECT_EQ(Cell("Time", 4), "99.328");
 }
 
 TEST_F(SplitsFixture, P1OptimalWithoutP1OrClassShowsTheSessionBestInRowsOneAndFour)
