@@ -11,10 +11,32 @@
 #include "support/programdecoding.h"
 #include "support/sessiondbsupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <string>
+
+namespace {
+
+// Feeds the text to the installed program as it arrives from the server and compares its session
+// database with what replaystat writes for the same text. Returns the database's file name.
+QString ExpectTheProgramWritesReplaystatsRows(const std::string& feed)
+{
+    QTemporaryDir root;
+    EXPECT_TRUE(root.isValid());
+    const auto expected = ReplaystatTableRows(feed, root.filePath(QStringLiteral("replaystat.abs")));
+
+    InstalledProgram program;
+    EXPECT_TRUE(program.Start());
+    program.kit.FeedInChunks(feed, 200);
+    SqlDatabase& db = TheSessionDatabase().Session;
+    db.finishWrites();
+    EXPECT_EQ(TableRowDifferences(expected, TableRowTexts(db, ColumnsNotFromTheFeed()), 20), QString());
+    return db.fileName();
+}
+
+} // namespace
 
 TEST(LiveSession, TheProgramsDatabaseEqualsReplaystatsFromTheFirstCrossing)
 {
@@ -22,16 +44,14 @@ TEST(LiveSession, TheProgramsDatabaseEqualsReplaystatsFromTheFirstCrossing)
     settings.cars = 40;
     settings.hours = 0.1;
     settings.seed = 3;
-    const std::string feed = GenerateRaceFeedText(settings);
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const auto expected = ReplaystatTableRows(feed, root.filePath(QStringLiteral("replaystat.abs")));
+    const QString file = ExpectTheProgramWritesReplaystatsRows(GenerateRaceFeedText(settings));
+    EXPECT_NE(QFileInfo(file).fileName(), QStringLiteral("corvalo.abs"));
+}
 
-    InstalledProgram program;
-    ASSERT_TRUE(program.Start());
-    program.kit.FeedInChunks(feed, 200);
-    SqlDatabase& db = TheSessionDatabase().Session;
-    db.finishWrites();
-    EXPECT_NE(QFileInfo(db.fileName()).fileName(), QStringLiteral("corvalo.abs"));
-    EXPECT_EQ(TableRowDifferences(expected, TableRowTexts(db, ColumnsNotFromTheFeed()), 20), QString());
+// The sample starts in the middle of a race, with a crossing before any flag.
+TEST(LiveSession, TheProgramsDatabaseOfTheBundledSampleEqualsReplaystats)
+{
+    QFile file(QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/cota-sample.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ExpectTheProgramWritesReplaystatsRows(file.readAll().toStdString());
 }

@@ -7,10 +7,15 @@
 #include "feed/inputthread.h"
 #include "feed/replay/replayloop.h"
 #include "feed/timingserverconnection.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "support/programdecoding.h"
+#include "support/sessiondbsupport.h"
 #include "support/standintimingserver.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -69,6 +74,18 @@ TEST(ReplayWiring, StartedWithTheSampleTheProgramReplaysItToItsSeventySixRankedC
     EXPECT_TRUE(kit.dialogs.messages.last().startsWith(QStringLiteral("Replay took: ")))
         << kit.dialogs.messages.last().toStdString();
     EXPECT_TRUE(kit.model.DatabaseLoggingEnabled);
+
+    // The replayed file leaves the rows replaystat writes for it: one decoding, one set of rows
+    // (flag periods included).
+    QFile file(Sample);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto expected =
+        ReplaystatTableRows(file.readAll().toStdString(), root.filePath(QStringLiteral("replaystat.abs")));
+    SqlDatabase& db = TheSessionDatabase().Session;
+    db.finishWrites();
+    EXPECT_EQ(TableRowDifferences(expected, TableRowTexts(db, ColumnsNotFromTheFeed()), 20), QString());
     EXPECT_TRUE(kit.Close());
 }
 

@@ -2,6 +2,7 @@
 
 #include "feed/feeddispatch.h"
 #include "feed/feedresult.h"
+#include "model/competitorregistry.h"
 #include "sessiondb/sqlite.h"
 
 #include <QFileInfo>
@@ -107,6 +108,9 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
         counts_.notes.push_back("*** Error in the session database: " + error.toStdString());
     };
     QObject::connect(&loop_, &InputLoop::dataCleared, [this] { ++counts_.newSessions; });
+    // The session starts as the program's does: empty, its track status unknown until the feed
+    // gives a flag, so a crossing before any flag opens no lap in either.
+    ResetSessionInfo(model_);
     // No team car is chosen in a headless replay (the program takes it from the user's settings);
     // otherwise the first car would stand in for it and be copied as the reference car.
     model_.TeamCarIndex = -1;
