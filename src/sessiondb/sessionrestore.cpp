@@ -4,9 +4,11 @@
 #include "model/classpositions.h"
 #include "model/competitorregistry.h"
 #include "model/crossingprocessing.h"
+#include "model/flagletters.h"
 #include "model/lapchart.h"
 #include "model/lapvalues.h"
 #include "model/rankorders.h"
+#include "model/rankrules.h"
 #include "model/rollinglap.h"
 #include "model/timeunits.h"
 #include "model/tracklookups.h"
@@ -16,6 +18,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqltable.h"
 #include "sessiondb/trackdefinition.h"
+#include "shared/asciitext.h"
 #include "shared/gaptext.h"
 #include "shared/rounding.h"
 #include "shared/timetext.h"
@@ -356,6 +359,67 @@ void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
     UpdateTrackPosition(model, car);
 }
 
+// The status and the gap texts the live car ended with. The result row holds the status and the
+// differences of the car's latest completed-lap message as the feed sent them; the program keeps
+// its own word over the feed's "Active" for a car it holds in the pit lane (a new car stands there
+// until it crosses a line, a crossing of a pit line puts it there), and in a race it keeps the
+// texts of the car's last completed lap while the car runs. `crossingsKept`: the session's rows
+// hold crossings at all (a database written without them says nothing of where a car was).
+void TakeLiveStatusAndGaps(RaceModel& model, TCompetitorInfo& car, bool crossingsKept)
+{
+    if (car.Status == QLatin1String("Active") && crossingsKept) {
+        const auto [lap, line] = LastCrossing(car, model.TrackModel.TimeLines.size());
+        if (line < 0) {
+            car.Status = QStringLiteral("IN PIT");
+        } else {
+            const TCrossingInfo& crossing = car.LapTimes.at(lap).Crossings.at(line);
+            if (FlagIn(crossing.TrackStatus.text(), "GKRUY") && IsAsciiText(crossing.CrossingStatus.text(), "P") &&
+                InPitLane(model, int32_t(line)))
+                car.Status = QStringLiteral("In Pit");
+        }
+    }
+    if (IsRaceSession(model.CurrentSession) && car.Status == QLatin1String("Active") && car.Laps >= 1 &&
+        car.Laps < car.LapTimes.size()) {
+        const TLapTimes& last = car.LapTimes.at(car.Laps);
+        if (!last.DiffText.isEmpty() || !last.GapText.isEmpty()) {
+            car.DiffText = last.DiffText;
+            car.GapText = last.GapText;
+        }
+    }
+}
+
+// The gap on track the live car ended with, and its text. Each crossing gives the car its gap to
+// the line's car before (in a race at every line, else not at the pit lines); a crossing with no
+// car before it to measure from gives none, and the text stays that of the crossing before.
+void TakeGapOnTrack(RaceModel& model, TCompetitorInfo& car)
+{
+    const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+    const bool race = IsRaceSession(model.CurrentSession);
+    std::vector<const TCrossingInfo*> crossings;
+    for (qsizetype lap = std::max<qsizetype>(car.Laps - 1, 0); lap <= qsizetype(car.Laps) + 1; ++lap) {
+        if (lap >= car.LapTimes.size())
+            break;
+        const QList<TCrossingInfo>& lineCrossings = car.LapTimes.at(lap).Crossings;
+        for (qsizetype t = 0; t < lineCrossings.size() && t < lines.size(); ++t)
+            if (lineCrossings.at(t).ElapsedTime > 0 && (race || !lines.at(t).IsPitLine))
+                crossings.push_back(&lineCrossings.at(t));
+    }
+    if (crossings.empty())
+        return;
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](const TCrossingInfo* a, const TCrossingInfo* b) { return a->ElapsedTime > b->ElapsedTime; });
+    car.GapOnTrack = ClampToInt32(crossings.front()->GapOnTrack);
+    if (car.GapOnTrack > 0)
+        return;
+    const auto measured = std::find_if(crossings.cbegin(), crossings.cend(),
+                                       [](const TCrossingInfo* crossing) { return crossing->GapOnTrack > 0; });
+    if (measured == crossings.cend())
+        return;
+    car.GapOnTrack = ClampToInt32((*measured)->GapOnTrack);
+    UpdateGapOnTrackText(model, car);
+    car.GapOnTrack = ClampToInt32(crossings.front()->GapOnTrack);
+}
+
 // The live figures of the lap in progress as the car's last crossing left them. When that crossing
 // ended the car's last completed lap, the lap's message had not come yet (the feed sends the
 // passing first): the lap was projected from the fast lap and time that the message of the lap
@@ -581,8 +645,14 @@ void SessionRestoreJob::State::End()
         NoteSectionEntriesOfStoredCrossings(model, car, car.Laps, car.Laps + 1);
     }
     PlaceLastCrossingsOfLines(model);
+    const bool crossingsKept =
+        std::any_of(model.CompetitorList.cbegin(), model.CompetitorList.cend(), [&](const TCompetitorInfo& car) {
+            return LastCrossing(car, model.TrackModel.TimeLines.size()).second >= 0;
+        });
     for (qsizetype i = 0; i < model.CompetitorList.size(); ++i) {
         TCompetitorInfo& car = model.CompetitorList[i];
+        TakeLiveStatusAndGaps(model, car, crossingsKept);
+        TakeGapOnTrack(model, car);
         ProjectAtLastCrossing(model, c.FastLapsBeforeLastLap, int32_t(i), car);
         UpdateGapOnTrackText(model, car);
     }

@@ -440,25 +440,21 @@ protected:
 // session showed it is left out (see each case).
 TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
 {
-    // Left out of the recorded feeds' comparison, as the database holds them:
-    // - "Gap", "Diff" and "Status": the result row holds the differences and the status of the
-    //   car's latest completed-lap message as the feed sent them, on every message. The live car
-    //   keeps its gap texts from its last lap while it runs "Active" in a race, and keeps "IN PIT"
-    //   when the feed says "Active" (a car that never left the pit lane, or one that stopped); the
-    //   generated race does neither.
-    // - "Proj.": its "*" mark compares the projection with the car's best lap, which the restore
-    //   takes from the fast lap that the result row names. The feed took a car's fast lap back
-    //   with a later message for the same lap (naming an earlier, slower lap again); the live car
-    //   kept the lap it had made its best lap.
+    // The sample's cars that never crossed a line in the recording stand "IN PIT" as the live
+    // program held them (the feed calls them "Active"), and the running cars show the gap texts
+    // of their last lap and the gap on track of their last measured crossing, as live.
+    // Left out of the recorded feeds' comparison, as the database holds them: the "*" mark of
+    // "Proj.", which compares the projection with the car's best lap, which the restore takes from
+    // the fast lap that the result row names. The feed took a car's fast lap back with a later
+    // message for the same lap (naming an earlier, slower lap again); the live car kept the lap it
+    // had made its best lap.
     QStringList notHeld;
     QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
                          QStringLiteral("live sections"), QStringLiteral("fastest splits"),
                          QStringLiteral("status flag"),   QStringLiteral("status clock"),
                          QStringLiteral("status totals"), QStringLiteral("title")};
-    if (GetParam() != PlayedFeed::Generated) {
-        notHeld << QStringLiteral("Gap") << QStringLiteral("Diff") << QStringLiteral("Status")
-                << QStringLiteral("Proj.");
-    }
+    if (GetParam() != PlayedFeed::Generated)
+        notHeld << QStringLiteral("Proj.");
     ExpectSameParts(
         [](TfrmMain& main) {
             auto* commands = main.findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
@@ -488,8 +484,7 @@ TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
         // no mark).
         notHeld << QStringLiteral("Proj.");
     }
-    ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); }, parts,
-                    notHeld,
+    ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); }, parts, notHeld,
                     [recorded = GetParam() != PlayedFeed::Generated](Screen& screen) {
                         LeaveOutBestLapMarks(screen);
                         // No car of the recorded feeds holds an overall rank: the live program's
