@@ -466,6 +466,26 @@ TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
         parts, notHeld, LeaveOutBestLapMarks);
 }
 
+// A second Restore of the same database over the first shows what the first showed: the live
+// sections keep their section columns and "Rolling".
+TEST_P(SessionViews, RestoredTwiceShowsTheEndOfTheLiveSessionAsOnce)
+{
+    QStringList notHeld;
+    if (GetParam() != PlayedFeed::Generated)
+        notHeld << QStringLiteral("Proj."); // as for one restore
+    ExpectSameParts(
+        [](TfrmMain& main) {
+            auto* commands = main.findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+            if (!commands)
+                return false;
+            commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
+            return WaitForRestore(*commands, commands->RestoreSession()) &&
+                   WaitForRestore(*commands, commands->RestoreSession());
+        },
+        {QStringLiteral("results R"), QStringLiteral("live sections"), QStringLiteral("fastest splits")}, notHeld,
+        LeaveOutBestLapMarks);
+}
+
 TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
 {
     ASSERT_FALSE(played_->SessionFile.isEmpty());

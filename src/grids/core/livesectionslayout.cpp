@@ -1,5 +1,7 @@
 #include "grids/core/livesectionslayout.h"
 
+#include <QHash>
+
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
 #include "shared/optionset.h"
@@ -220,10 +222,19 @@ void LiveSectionsLayout::UpdateTitles(LiveSectionsSender sender, const LiveSecti
             titles.append(QLatin1Char('D') + section.Name);
         }
         titles.append(Rolling);
-        // Titles go into the columns as they stand (widths stay); the count ends at "Rolling".
+        // Titles go into the columns as they stand; the count ends at "Rolling". A title the
+        // layout already shows keeps that column's width: the section columns stand after
+        // "Rolling" once the widths were set, and "Rolling" would otherwise take the width of the
+        // column now in its place (a hidden delta column's 0).
+        QHash<QString, int> widthOf;
+        for (const ColumnSetting& column : std::as_const(columns_))
+            if (!column.Title.isEmpty() && !widthOf.contains(column.Title))
+                widthOf.insert(column.Title, column.Width);
         SetColumnCount(int(titles.size()));
-        for (qsizetype c = 0; c < titles.size(); ++c)
+        for (qsizetype c = 0; c < titles.size(); ++c) {
             columns_[c].Title = titles[c];
+            columns_[c].Width = widthOf.value(titles[c], columns_[c].Width);
+        }
     }
 
     const bool asSpeed = context.Options.isChecked(ProgramOption::AllAsSpeed);
