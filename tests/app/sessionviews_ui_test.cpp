@@ -407,6 +407,19 @@ protected:
         WithoutMarks(screen, QStringLiteral("live sections"), played_->BestLapNotFastLap);
     }
 
+    // Restore Session of the played race's database, `times` times over.
+    static bool RestoreThePlayedDatabase(TfrmMain& main, int times)
+    {
+        auto* commands = main.findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+        if (!commands)
+            return false;
+        commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
+        for (int i = 0; i < times; ++i)
+            if (!WaitForRestore(*commands, commands->RestoreSession()))
+                return false;
+        return true;
+    }
+
     static PlayedRace* played_;
 };
 
@@ -455,15 +468,8 @@ TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
                          QStringLiteral("status totals"), QStringLiteral("title")};
     if (GetParam() != PlayedFeed::Generated)
         notHeld << QStringLiteral("Proj.");
-    ExpectSameParts(
-        [](TfrmMain& main) {
-            auto* commands = main.findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
-            if (!commands)
-                return false;
-            commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
-            return WaitForRestore(*commands, commands->RestoreSession());
-        },
-        parts, notHeld, LeaveOutBestLapMarks);
+    ExpectSameParts([](TfrmMain& main) { return RestoreThePlayedDatabase(main, 1); }, parts, notHeld,
+                    LeaveOutBestLapMarks);
 }
 
 // A second Restore of the same database over the first shows what the first showed: the live
@@ -473,17 +479,9 @@ TEST_P(SessionViews, RestoredTwiceShowsTheEndOfTheLiveSessionAsOnce)
     QStringList notHeld;
     if (GetParam() != PlayedFeed::Generated)
         notHeld << QStringLiteral("Proj."); // as for one restore
-    ExpectSameParts(
-        [](TfrmMain& main) {
-            auto* commands = main.findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
-            if (!commands)
-                return false;
-            commands->hooks.chooseRestoreFile = [](const QString&) { return played_->Database; };
-            return WaitForRestore(*commands, commands->RestoreSession()) &&
-                   WaitForRestore(*commands, commands->RestoreSession());
-        },
-        {QStringLiteral("results R"), QStringLiteral("live sections"), QStringLiteral("fastest splits")}, notHeld,
-        LeaveOutBestLapMarks);
+    ExpectSameParts([](TfrmMain& main) { return RestoreThePlayedDatabase(main, 2); },
+                    {QStringLiteral("results R"), QStringLiteral("live sections"), QStringLiteral("fastest splits")},
+                    notHeld, LeaveOutBestLapMarks);
 }
 
 TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
