@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace {
 
 const QString kCopySchema = QStringLiteral("corvalo_copy");
@@ -86,6 +88,29 @@ void CopyDatabaseFile(const QString& sourceFile, const QString& targetFile)
         throw SqlError(QStringLiteral("Copy of %1 to %2 failed: %3")
                            .arg(sourceFile, targetFile,
                                 QString::fromUtf8(sqlite3_errstr(finished != SQLITE_OK ? finished : stepped))));
+}
+
+bool DatabaseFileHoldsRows(const QString& file, int busyTimeoutMs, const QStringList& ignoring)
+{
+    try {
+        SqlDatabase db;
+        SqlDatabase::OpenOptions options;
+        options.create = false;
+        options.busyTimeoutMs = busyTimeoutMs;
+        db.open(file, options);
+        std::vector<QString> tables;
+        SqlStatement names = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (names.step())
+            if (!ignoring.contains(names.text(0), Qt::CaseInsensitive))
+                tables.push_back(names.text(0));
+        for (const QString& table : tables) {
+            SqlStatement any = db.prepare(QByteArray("SELECT 1 FROM ") + QuoteSqlName(table).toUtf8() + " LIMIT 1");
+            if (any.step())
+                return true;
+        }
+    } catch (const SqlError&) {
+    }
+    return false;
 }
 
 QString FindOrCreateSortIndex(const QString& firstField, const QString& secondField, SqlTable& table)

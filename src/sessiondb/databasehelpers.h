@@ -1,9 +1,10 @@
 #pragma once
 
-// Helpers on whole databases and tables: copying a database into another file and giving a
-// table a sort index.
+// Helpers on whole databases and tables: copying a database into another file, whether a file
+// holds rows, and giving a table a sort index.
 
 #include <QString>
+#include <QStringList>
 
 class SqlDatabase;
 class SqlTable;
@@ -19,6 +20,11 @@ void CopyDatabase(const QString& targetFile, SqlDatabase& source);
 // file `sourceFile` as its last commit left it: every table, index and row, page by page. What the
 // target held before is replaced; a copy that fails leaves it as it was and is thrown (SqlError).
 void CopyDatabaseFile(const QString& sourceFile, const QString& targetFile);
+
+// Whether an existing database file has a table with at least one row, the tables named in
+// `ignoring` left out. False when the file cannot be opened within `busyTimeoutMs` (held by
+// another connection, damaged, not a database).
+bool DatabaseFileHoldsRows(const QString& file, int busyTimeoutMs, const QStringList& ignoring = {});
 
 // Returns the name of an index of the open table that sorts by the fields (each a column name,
 // optionally followed by " DESC"), comparing texts without regard to case; the index is created

@@ -3,6 +3,7 @@
 #include "feed/feeddispatch.h"
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
+#include "sessiondb/databasehelpers.h"
 #include "sessiondb/sqlite.h"
 
 #include <QFileInfo>
@@ -18,30 +19,6 @@ bool HasDecoder(const DrainedMessage& message)
         return DriverIdRule().Decoder != nullptr;
     const FeedTypeRule* rule = FindFeedTypeRule(message.Letter);
     return rule && rule->Decoder;
-}
-
-// Whether an existing database file has a table with at least one row. False when the file
-// cannot be opened: the session database then takes a file of its own beside it.
-bool HoldsRows(const QString& file)
-{
-    try {
-        SqlDatabase db;
-        SqlDatabase::OpenOptions options;
-        options.create = false;
-        options.busyTimeoutMs = 1000; // a file held that long is not used: the rows go elsewhere
-        db.open(file, options);
-        std::vector<QString> tables;
-        SqlStatement names = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
-        while (names.step())
-            tables.push_back(names.text(0));
-        for (const QString& table : tables) {
-            SqlStatement any = db.prepare(QByteArray("SELECT 1 FROM ") + QuoteSqlName(table).toUtf8() + " LIMIT 1");
-            if (any.step())
-                return true;
-        }
-    } catch (const SqlError&) {
-    }
-    return false;
 }
 
 QString WithSeparator(const QString& folder)
@@ -67,7 +44,8 @@ FeedReplayer::FeedReplayer(const ReplayOptions& options)
     if (!options.databaseFile.empty()) {
         wanted = QFileInfo(QString::fromStdString(options.databaseFile)).absoluteFilePath();
         file = wanted;
-        if (!options.append && QFileInfo(wanted).size() > 0 && HoldsRows(wanted))
+        // A file held longer than a second is not used: the rows go to a file beside it.
+        if (!options.append && QFileInfo(wanted).size() > 0 && DatabaseFileHoldsRows(wanted, 1000))
             throw ReplayRefused("the session database " + options.databaseFile +
                                 " already holds rows; give --append to add this replay's rows to them");
     }

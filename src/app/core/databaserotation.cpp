@@ -1,5 +1,6 @@
 #include "app/core/databaserotation.h"
 
+#include "sessiondb/databasehelpers.h"
 #include "sessiondb/sqlite.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,11 @@ DatabaseRotation RotateSessionDatabase(const QString& folder, const QString& pro
 
     if (!TakeAndRelease(current))
         return LeftInPlace(folder, programName, current, QStringLiteral("is in use or cannot be read"));
+    // A run whose session had a file of its own leaves this one as it began: empty but for the
+    // run information the feed sends before the session's file is opened. The previous run's
+    // "lastdatabase.abs" stays, rather than being replaced by a database without a session.
+    if (!DatabaseFileHoldsRows(current, kHeldCheckTimeoutMs, {QStringLiteral("SessionInfo")}))
+        return rotation;
 
     const QString last = folder + LastDatabaseName();
     if (!RemoveDatabaseFiles(last))

@@ -58,6 +58,28 @@ TEST(DatabaseRotation, SecondStartKeepsThePreviousSessionAsLastDatabase)
     EXPECT_EQ(ReadDatabase(folder + "lastdatabase.abs"), "previous run");
 }
 
+// The previous run's session went into a file of its own: the usual file holds its tables
+// without a row but the run information, and the run before's database stays the last one.
+TEST(DatabaseRotation, APreviousFileWithoutASessionLeavesTheLastDatabaseAsItWas)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    WriteDatabase(folder + "lastdatabase.abs", "older run");
+    {
+        SqlDatabase empty;
+        empty.open(folder + "corvalo.abs");
+        empty.exec("CREATE TABLE Marker (Value TEXT)");
+        empty.exec("CREATE TABLE SessionInfo (SessionCode TEXT)");
+        empty.exec("INSERT INTO SessionInfo VALUES ('R72')");
+    }
+
+    const DatabaseRotation rotation = RotateSessionDatabase(folder, "corvalo");
+    EXPECT_FALSE(rotation.Rotated);
+    EXPECT_EQ(rotation.FileName, folder + "corvalo.abs");
+    EXPECT_TRUE(rotation.Announcement.isEmpty());
+    EXPECT_EQ(ReadDatabase(folder + "lastdatabase.abs"), "older run");
+}
+
 TEST(DatabaseRotation, FileInUseByAnotherConnectionStaysUntouched)
 {
     QTemporaryDir dir;
