@@ -1,11 +1,13 @@
 #include "model/bestsections.h"
 
 #include "model/lapscans.h"
+#include "model/tracklookups.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -296,33 +298,99 @@ void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t sec
         model.Changes.BestSectionsChanged = true;
 }
 
-void UpdateSessionBestSection(RaceModel& model, const TCompetitorInfo& car, int32_t section)
+namespace {
+
+// Offers a car's best `carBest` of `section` to the session bests `session` and to the best
+// sections of its class in `classes` (UpdateSessionBestSection's rule).
+void OfferSectionBest(const RaceModel& model, TLapTimes& session, ArrayOfLeaders& classes, const TSectionTimes& carBest,
+                      const QString& number, int32_t classIndex, int32_t section)
 {
-    if (section < 0)
-        return;
     const qsizetype count = std::max<qsizetype>(model.TrackModel.Sections.size(), qsizetype{section} + 1);
     const int32_t noTime = OneHourTime(model.CurrentSession);
-    LengthenTo(model.SessionBestSections.Sections, count);
-    if (section >= car.BestSections.Sections.size())
-        return;
-    // Read in place: the tables written below are the session's and the class's, never the car's.
-    const TSectionTimes& carBest = car.BestSections.Sections.at(section);
-    const QString& number = car.Number;
-    const int32_t classIndex = car.ClassIndex;
+    LengthenTo(session.Sections, count);
     if (carBest.SectionTime <= 0 || carBest.SectionTime >= noTime)
         return;
 
-    TLapTimes& session = model.SessionBestSections;
     if (OfferBest(session.Sections, section, carBest, number, false))
         session.LapTime = OptimalLapTime(model, session.Sections, noTime);
 
-    if (classIndex < 0 || classIndex >= model.ClassTable.size())
+    if (classIndex < 0 || classIndex >= classes.size())
         return;
-    TLapTimes& classBests = model.ClassTable[classIndex].BestSections;
+    TLapTimes& classBests = classes[classIndex].BestSections;
     LengthenTo(classBests.Sections, count);
     const QList<TSectionTimes>& minimums = model.MinimumSectionTimes;
     if (section < minimums.size() && carBest.SectionTime <= minimums.at(section).SectionTime)
         return;
     if (OfferBest(classBests.Sections, section, carBest, number, true))
         classBests.LapTime = OptimalLapTime(model, classBests.Sections, noTime);
+}
+
+} // namespace
+
+void UpdateSessionBestSection(RaceModel& model, const TCompetitorInfo& car, int32_t section)
+{
+    if (section < 0)
+        return;
+    if (section >= car.BestSections.Sections.size()) {
+        const qsizetype count = std::max<qsizetype>(model.TrackModel.Sections.size(), qsizetype{section} + 1);
+        LengthenTo(model.SessionBestSections.Sections, count);
+        return;
+    }
+    // Read in place: the tables written are the session's and the class's, never the car's.
+    OfferSectionBest(model, model.SessionBestSections, model.ClassTable, car.BestSections.Sections.at(section),
+                     car.Number, car.ClassIndex, section);
+}
+
+void SessionBestsRunBy(const RaceModel& model, const ArrayOfCompetitors& cars, int64_t moment, TLapTimes& session,
+                       ArrayOfLeaders& classes)
+{
+    const qsizetype sections = model.TrackModel.Sections.size();
+    const int32_t noTime = OneHourTime(model.CurrentSession);
+    session = TLapTimes();
+    session.Sections.resize(sections);
+    for (TClassLeader& leader : classes)
+        leader.BestSections = TLapTimes();
+    struct Offer
+    {
+        int64_t Set = 0; // when the car ran it
+        qsizetype Car = 0;
+        TSectionTimes Best;
+    };
+    std::vector<Offer> offers;
+    for (qsizetype s = 0; s < sections; ++s) {
+        offers.clear();
+        const BestRules rules{model, static_cast<int32_t>(s), noTime};
+        for (qsizetype n = 0; n < cars.size(); ++n) {
+            const TCompetitorInfo& car = cars.at(n);
+            const TLapTimesArray& laps = car.LapTimes;
+            const qsizetype last = std::min<qsizetype>(qsizetype(car.Laps) + 1, laps.size() - 1);
+            const TSectionTimes* found = nullptr;
+            qsizetype foundLap = 0;
+            int32_t below = noTime;
+            for (qsizetype j = 1; j <= last; ++j) {
+                const TSectionTimes* section = rules.Counting(laps.at(j), below);
+                if (!section)
+                    continue;
+                // Of the lap in progress only the sections ended by then.
+                if (j > car.Laps) {
+                    const int64_t end = SectionEndElapsed(model, car, j, s);
+                    if (end <= 0 || end >= moment)
+                        continue;
+                }
+                found = section;
+                foundLap = j;
+                below = section->SectionTime;
+            }
+            if (!found)
+                continue;
+            Offer offer{SectionEndElapsed(model, car, foundLap, s), n, *found};
+            offer.Best.Lap = static_cast<int32_t>(foundLap);
+            offers.push_back(std::move(offer));
+        }
+        // In the order they were run, so that of equal times the one run first is kept.
+        std::stable_sort(offers.begin(), offers.end(), [](const Offer& a, const Offer& b) { return a.Set < b.Set; });
+        for (const Offer& offer : offers)
+            OfferSectionBest(model, session, classes, offer.Best, cars.at(offer.Car).Number,
+                             cars.at(offer.Car).ClassIndex, static_cast<int32_t>(s));
+    }
 }

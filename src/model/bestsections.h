@@ -48,3 +48,10 @@ void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t sec
 // recomputes its optimal lap. The class best also needs a time above the section's entry of
 // MinimumSectionTimes. A best of one hour and more is no time and is offered to neither.
 void UpdateSessionBestSection(RaceModel& model, const TCompetitorInfo& car, int32_t section);
+
+// The session's best sections `session` and the classes' best sections in `classes` as the cars'
+// laps had made them by elapsed `moment` (time units): over each car's completed laps and the
+// sections of its lap in progress (lap Laps + 1) ended before the moment, by the rules of
+// RecalculateBestSections, offered in the order they were run. The cars themselves are only read.
+void SessionBestsRunBy(const RaceModel& model, const ArrayOfCompetitors& cars, int64_t moment, TLapTimes& session,
+                       ArrayOfLeaders& classes);

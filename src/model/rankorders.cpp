@@ -1,6 +1,7 @@
 #include "model/rankorders.h"
 
 #include "model/classes.h"
+#include "model/fastlapedit.h"
 #include "model/keptkeyedorder.h"
 #include "model/leadingfields.h"
 #include "model/orderinginsertion.h"
@@ -848,6 +849,24 @@ void ComputeOverallRank(RaceModel& model)
         cars[index].OverallRank = static_cast<int32_t>(k);
         order[k].Value = cars.at(index).Laps;
     }
+}
+
+int32_t FirstByOwnBestTime(const ArrayOfCompetitors& cars)
+{
+    int32_t first = -1;
+    SortKey firstKey{};
+    for (qsizetype i = 0; i < cars.size(); ++i) {
+        const TCompetitorInfo& car = cars.at(i);
+        const int64_t time = BestOfPracticeAndFast(car);
+        if (car.ActiveNumber.isEmpty() || (time <= 0 && car.ElapsedTime < 0))
+            continue;
+        const SortKey key = time >= 1 ? SortKey{0, time, 0, 0} : SortKey{1, -int64_t{car.Laps}, car.ElapsedTime, 0};
+        if (first < 0 || key < firstKey) {
+            first = static_cast<int32_t>(i);
+            firstKey = key;
+        }
+    }
+    return first;
 }
 
 namespace {

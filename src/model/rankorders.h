@@ -34,6 +34,12 @@ void ComputeNonTowRank(RaceModel& model);
 // OverallRankOrder and OverallRank, by OverallBestTime; the entry values are the cars' laps.
 void ComputeOverallRank(RaceModel& model);
 
+// The car first in the overall best-time order counted over each car's own best (the better of its
+// time from earlier sessions and its fast time) by ComputeOverallRank's rule, the first in the list
+// of equal ones; -1 when no car takes part. The feed's overall best time of a car can be the
+// session's (the same for every car), which places no car ahead of another.
+int32_t FirstByOwnBestTime(const ArrayOfCompetitors& cars);
+
 // OverallRankOrder as the cars' own OverallRank places them (entry values their laps): a session
 // read back keeps the overall order the live program had, which the feed may have given and
 // which a recount can only guess where overall best times are equal. False, with the order left

@@ -351,6 +351,29 @@ bool InPitLane(const RaceModel& model, int32_t x)
     return (o > i && i <= x && x < o) || (o < i && (x < o || x >= i)) || o == i || model.TrackModel.Oval;
 }
 
+int64_t SectionEndElapsed(const RaceModel& model, const TCompetitorInfo& car, qsizetype lap, qsizetype section)
+{
+    if (lap < 0 || lap >= car.LapTimes.size())
+        return 0;
+    const TLapTimes& record = car.LapTimes.at(lap);
+    const int64_t own = section >= 0 && section < record.Sections.size() ? record.Sections.at(section).ElapsedTime : 0;
+    const QList<TSectionData>& sections = model.TrackModel.Sections;
+    if (section < 0 || section >= sections.size())
+        return own;
+    const QString& end = sections.at(section).EndLine;
+    if (IsStartFinishLine(model.TrackModel, end))
+        return record.ElapsedTime > 0 ? record.ElapsedTime : own;
+    const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
+    for (qsizetype i = 0; i < lines.size() && !end.isEmpty(); ++i) {
+        if (lines.at(i).Name != end)
+            continue;
+        if (i < record.Crossings.size() && record.Crossings.at(i).ElapsedTime > 0)
+            return record.Crossings.at(i).ElapsedTime;
+        break;
+    }
+    return own;
+}
+
 int64_t LapStartBefore(const TTrackData& track, const TLapTimesArray& laps, qsizetype lap, int64_t before)
 {
     int64_t start = 0;

@@ -37,6 +37,14 @@ bool InPitLane(const RaceModel& model, int32_t x);
 // lap it opens). 0 when there is none.
 int64_t LapStartBefore(const TTrackData& track, const TLapTimesArray& laps, qsizetype lap, int64_t before);
 
+// The elapsed time section `section` of the car's lap `lap` was completed at: the lap's crossing of
+// the section's end line where the lap holds one (for a section that ends at a start/finish line,
+// the lap's own end), else the section record's elapsed time; 0 when neither is known. The
+// crossings say it where a record's elapsed time does not: the records of a car's first lap are
+// filed before the car has a lap count and carry none, or the time of the same section of a later
+// lap.
+int64_t SectionEndElapsed(const RaceModel& model, const TCompetitorInfo& car, qsizetype lap, qsizetype section);
+
 // For each section of the track, whether it has split sections: its name has two characters and
 // FindSection finds that name followed by "A" or by "B".
 void MarkSplitSections(const RaceModel& model, QVarLengthArray<bool, 32>& marks);

@@ -34,3 +34,8 @@ ArrayOfLeaders& ViewProjectedClassTable(RaceModel& model)
 {
     return model.viewSource() == ViewSource::Replay ? model.ReplayState.ProjectedClassTable : model.ProjectedClassTable;
 }
+
+const TLapTimes& ViewSessionBestSections(const RaceModel& model)
+{
+    return model.viewSource() == ViewSource::Replay ? model.ReplayState.SessionBestSections : model.SessionBestSections;
+}

@@ -15,3 +15,7 @@ const TArrayOfScoreboard& ViewOrdering(const RaceModel& model, TArrayOfScoreboar
 // The class leaders of the projected order of the viewed cars: ProjectedClassTable, or the replay
 // state's while the views show the replayed moment.
 ArrayOfLeaders& ViewProjectedClassTable(RaceModel& model);
+
+// The session's best sections of the viewed cars: SessionBestSections, or the replay state's while
+// the views show the replayed moment.
+const TLapTimes& ViewSessionBestSections(const RaceModel& model);

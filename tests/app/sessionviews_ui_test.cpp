@@ -170,6 +170,21 @@ struct Moment
     QString Elapsed;
     Screen Live;
     Screen Replayed;
+    // The cars the live program had on no lap of its own count then: a recording that begins in
+    // mid-session gives each car its laps run before, and the program counts the lap a car is on
+    // from the car's first lap message since (until then its crossings go on the first laps of its
+    // list, which no rebuild reads back).
+    QStringList OnNoLapOfItsCount;
+    // The cars whose lap in progress the live program held no record of then (right after a lap
+    // message, before the car's next crossing): their live sections keep, in the cells of that
+    // lap, what an earlier refresh wrote there, which no rebuild of the moment knows.
+    QStringList LapInProgressWithoutRecord;
+    // Some car was on its first lap since the program first held it, or had completed only that
+    // one: the live program files the sections of that lap under another lap of the car (lap 0 on
+    // the first lap of a session, an early lap of its list on the lap a recording began in) and
+    // moves them with the lap message, so the bests it offers leave them out until the car runs
+    // the sections again, where the rebuilt moment counts them: the strip's optimal lap differs.
+    bool OnFirstLapsSinceSeen = false;
 };
 
 // The race played live in a program of its own: the screen at moments and at its end, the session
@@ -185,6 +200,8 @@ struct PlayedRace
     // its fast lap after the completed-lap message (an update without a new lap), while the best
     // lap stays the copy made at the lap.
     QStringList BestLapNotFastLap;
+    // The car with the fastest lap of the session at its end.
+    QString Fastest;
 };
 
 // The rows of `part` whose "Nr" cell is one of `numbers`, without their markers ("*").
@@ -197,6 +214,48 @@ void WithoutMarks(Screen& screen, const QString& part, const QStringList& number
     for (qsizetype r = 1; r < rows.size(); ++r)
         if (numbers.contains(rows.at(r).split(QLatin1Char('|')).value(nr)))
             rows[r].remove(QLatin1Char('*'));
+}
+
+// The rows of `part` whose "Nr" cell (without the flag letter) is one of `numbers`, left out.
+void WithoutCars(Screen& screen, const QString& part, const QStringList& numbers)
+{
+    QStringList& rows = screen[part];
+    if (rows.isEmpty() || numbers.isEmpty())
+        return;
+    const qsizetype nr = rows.first().split(QLatin1Char('|')).indexOf(QStringLiteral("Nr"));
+    QStringList kept{rows.first()};
+    for (const QString& row : rows.mid(1)) {
+        QString number = row.split(QLatin1Char('|')).value(nr);
+        if (number.endsWith(QLatin1Char('C')) || number.endsWith(QLatin1Char('K')))
+            number.chop(1);
+        if (!numbers.contains(number))
+            kept << row;
+    }
+    rows = kept;
+}
+
+// The section cells (those after "Rolling") of the rows of `part` whose "Nr" cell is one of
+// `numbers`, left out.
+void WithoutSectionCells(Screen& screen, const QString& part, const QStringList& numbers)
+{
+    QStringList& rows = screen[part];
+    if (rows.isEmpty() || numbers.isEmpty())
+        return;
+    const QStringList titles = rows.first().split(QLatin1Char('|'));
+    const qsizetype nr = titles.indexOf(QStringLiteral("Nr"));
+    const qsizetype rolling = titles.indexOf(QStringLiteral("Rolling"));
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        QString& row = rows[r];
+        QStringList cells = row.split(QLatin1Char('|'));
+        QString number = cells.value(nr);
+        if (number.endsWith(QLatin1Char('C')) || number.endsWith(QLatin1Char('K')))
+            number.chop(1);
+        if (!numbers.contains(number))
+            continue;
+        for (qsizetype c = rolling + 1; c < cells.size(); ++c)
+            cells[c].clear();
+        row = cells.join(QLatin1Char('|'));
+    }
 }
 
 // A feed line's fields (split at the byte 0xA6) and the elapsed time (ms) a heartbeat, a crossing
@@ -233,12 +292,13 @@ int64_t ElapsedOfLine(std::string_view line)
     return hex.empty() ? -1 : value;
 }
 
-// Where the feed is cut for `count` moments, one from each of `count` equal shares of the feed on:
-// after a heartbeat (the session's clock then stands at its time T) and after the crossings and
-// completed laps of times before T that the feed sends after it, up to the first of a time from T
-// on. A heartbeat is taken only when no crossing or lap of a time before T follows that point
-// before the next heartbeat, so the moment holds what happened before T and nothing after it.
-std::vector<size_t> MomentCuts(const std::string& feed, int count)
+// Where the feed is cut for `count` moments, one from each of `count` equal shares of the feed
+// between `from` and `to` (byte offsets) on: after a heartbeat (the session's clock then stands at
+// its time T) and after the crossings and completed laps of times before T that the feed sends
+// after it, up to the first of a time from T on. A heartbeat is taken only when no crossing or lap
+// of a time before T follows that point before the next heartbeat, so the moment holds what
+// happened before T and nothing after it.
+std::vector<size_t> MomentCuts(const std::string& feed, int count, size_t from, size_t to)
 {
     const auto lineEnd = [&](size_t at) {
         const size_t end = feed.find("\r\n", at);
@@ -247,7 +307,7 @@ std::vector<size_t> MomentCuts(const std::string& feed, int count)
     const auto line = [&](size_t at) { return std::string_view(feed).substr(at, lineEnd(at) - at); };
     std::vector<size_t> cuts;
     for (int i = 1; i <= count; ++i) {
-        size_t beat = feed.find("\r\n$H", feed.size() * size_t(i) / size_t(count + 1));
+        size_t beat = feed.find("\r\n$H", from + (to - from) * size_t(i) / size_t(count + 1));
         size_t chosen = std::string::npos;
         for (int tries = 0; beat != std::string::npos && tries < 60 && chosen == std::string::npos; ++tries) {
             const size_t start = beat + 2;
@@ -276,6 +336,47 @@ std::vector<size_t> MomentCuts(const std::string& feed, int count)
     return cuts;
 }
 
+// The moments of the played feed: two on the way to the session's first completed lap (after its
+// first heartbeat, before any car completed a lap since: the cars' first laps, or the first laps
+// of a recording that begins in mid-session), then ten over the whole feed.
+std::vector<size_t> MomentCuts(const std::string& feed)
+{
+    const size_t firstBeat = feed.find("\r\n$H");
+    size_t firstLap = firstBeat;
+    while (firstLap != std::string::npos) {
+        firstLap = feed.find("\r\n$C", firstLap + 2);
+        if (firstLap == std::string::npos || Fields(std::string_view(feed).substr(firstLap + 2, 8)).at(1).empty())
+            break;
+    }
+    std::vector<size_t> cuts;
+    if (firstBeat != std::string::npos && firstLap != std::string::npos)
+        cuts = MomentCuts(feed, 2, firstBeat, firstLap);
+    for (const size_t cut : MomentCuts(feed, 10, 0, feed.size()))
+        if (cuts.empty() || cut > cuts.back())
+            cuts.push_back(cut);
+    return cuts;
+}
+
+// The screen after Go To `elapsed` of the replay remote, with the flag word's mark of a replayed
+// moment ("[REPLAY] ") taken off (or "(not marked as replayed)" added where it is missing); an
+// empty screen where the rebuild did not show the moment.
+Screen GoTo(ReplayRebuild& rebuild, TfrmMain& main, const QString& elapsed)
+{
+    ReplayRequest goTo;
+    goTo.Sender = ReplaySender::GoTo;
+    goTo.GoToText = elapsed;
+    goTo.Maximum = 1000;
+    if (rebuild.SetReplayElapsedTime(goTo).Result != ReplayOutcome::Kind::Rebuilt)
+        return {};
+    Screen replayed = Capture(main);
+    QStringList& flag = replayed[QStringLiteral("status flag")];
+    if (!flag.isEmpty() && flag.first().startsWith(QStringLiteral("[REPLAY] ")))
+        flag.first().remove(0, 9);
+    else
+        flag.append(QStringLiteral("(not marked as replayed)"));
+    return replayed;
+}
+
 PlayedRace PlayLive(const std::string& feed, const QString& folder)
 {
     PlayedRace played;
@@ -287,13 +388,28 @@ PlayedRace PlayLive(const std::string& feed, const QString& folder)
     if (!StartProgram(kit))
         return played;
     const int chunk = std::max(1, int(std::count(feed.begin(), feed.end(), '\n')) / 200);
+    // The laps each car had when the program first held it.
+    std::map<QString, int32_t> lapsWhenSeen;
+    const auto noteCars = [&] {
+        for (const TCompetitorInfo& car : kit.main->Model().CompetitorList)
+            lapsWhenSeen.try_emplace(car.Number, car.Laps);
+    };
     size_t at = 0;
-    for (const size_t cut : MomentCuts(feed, 10)) {
-        kit.FeedInChunks(feed.substr(at, cut - at), chunk);
+    for (const size_t cut : MomentCuts(feed)) {
+        kit.FeedInChunks(feed.substr(at, cut - at), chunk, noteCars);
         at = cut;
         Moment moment;
         moment.Elapsed = FormatSeconds(kit.main->Model().CurrentSession.ElapsedSeconds, true, 3);
         moment.Live = Capture(*kit.main);
+        for (const TCompetitorInfo& car : kit.main->Model().CompetitorList)
+            if (car.Laps > 0 && car.CurrentLapIndex != car.Laps + 1)
+                moment.OnNoLapOfItsCount << car.Number;
+            else if (car.Laps > 0 && car.Laps + 1 >= car.LapTimes.size())
+                moment.LapInProgressWithoutRecord << car.Number;
+        for (const TCompetitorInfo& car : kit.main->Model().CompetitorList)
+            if (const auto seen = lapsWhenSeen.find(car.Number);
+                seen != lapsWhenSeen.end() && car.Laps <= seen->second + 1)
+                moment.OnFirstLapsSinceSeen = true;
         played.Moments.push_back(std::move(moment));
     }
     kit.FeedInChunks(feed.substr(at), chunk);
@@ -302,6 +418,12 @@ PlayedRace PlayLive(const std::string& feed, const QString& folder)
         if (const int32_t fastLap = car.FastLap > 0 && car.FastLap < car.LapTimes.size() ? car.FastLap : -1;
             car.BestLap.Lap != (fastLap < 0 ? 0 : car.LapTimes.at(fastLap).Lap))
             played.BestLapNotFastLap << car.Number;
+    int64_t fastest = 0;
+    for (const TCompetitorInfo& car : kit.main->Model().CompetitorList)
+        if (car.FastTime > 0 && (fastest == 0 || car.FastTime < fastest)) {
+            fastest = car.FastTime;
+            played.Fastest = car.Number;
+        }
     played.Database = folder + QStringLiteral("/Played_Race.abs");
     CopyDatabase(played.Database, TheSessionDatabase().Session);
     played.SessionFile = folder + QStringLiteral("/Played_Race.bin");
@@ -310,19 +432,7 @@ PlayedRace PlayLive(const std::string& feed, const QString& folder)
     // The replay remote looks back into the live model: Go To each moment's elapsed time.
     ReplayRebuild rebuild(kit.main->Model(), kit.main->Input().InputLock);
     for (Moment& moment : played.Moments) {
-        ReplayRequest goTo;
-        goTo.Sender = ReplaySender::GoTo;
-        goTo.GoToText = moment.Elapsed;
-        goTo.Maximum = 1000;
-        if (rebuild.SetReplayElapsedTime(goTo).Result != ReplayOutcome::Kind::Rebuilt)
-            continue;
-        moment.Replayed = Capture(*kit.main);
-        // The flag word says that a replayed moment is shown.
-        QStringList& flag = moment.Replayed[QStringLiteral("status flag")];
-        if (!flag.isEmpty() && flag.first().startsWith(QStringLiteral("[REPLAY] ")))
-            flag.first().remove(0, 9);
-        else
-            flag.append(QStringLiteral("(not marked as replayed)"));
+        moment.Replayed = GoTo(rebuild, *kit.main, moment.Elapsed);
     }
     rebuild.GoLive();
     return played;
@@ -361,6 +471,29 @@ PlayedRace& PlayedOnce(PlayedFeed feed)
         race = std::make_unique<PlayedRace>(PlayLive(FeedText(feed), place));
     }
     return *race;
+}
+
+// The results grids' and the live sections' rows by car: the title row, then the rows of the cars
+// `shown` gives a row (all when it is none) in the order of their numbers.
+Screen ByCar(Screen screen, const Screen* shown = nullptr)
+{
+    for (const char* part : {"results R", "results Q", "live sections"}) {
+        QStringList& rows = screen[QLatin1String(part)];
+        if (rows.isEmpty())
+            continue;
+        const qsizetype nr = rows.first().split(QLatin1Char('|')).indexOf(QStringLiteral("Nr"));
+        const auto car = [nr](const QString& row) { return row.split(QLatin1Char('|')).value(nr); };
+        QStringList numbers;
+        for (const QString& row : shown ? shown->at(QLatin1String(part)) : rows)
+            numbers << car(row);
+        QStringList cars;
+        for (const QString& row : rows.mid(1))
+            if (!car(row).isEmpty() && numbers.contains(car(row)))
+                cars << row;
+        std::sort(cars.begin(), cars.end(), [&](const QString& a, const QString& b) { return car(a) < car(b); });
+        rows = QStringList{rows.first()} + cars;
+    }
+    return screen;
 }
 
 class SessionViewsBase : public ::testing::Test
@@ -420,6 +553,77 @@ protected:
         return true;
     }
 
+    // The differences between a moment as the live window showed it and `replayedScreen`, the same
+    // moment brought back by Go To, in every part of the main window; what a rebuild cannot know
+    // is left out (see each case).
+    static QStringList MomentDifferences(const Moment& moment, const Screen& replayedScreen, PlayedFeed feed)
+    {
+        const bool recorded = feed != PlayedFeed::Generated;
+        const QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
+                                   QStringLiteral("live sections"), QStringLiteral("fastest splits"),
+                                   QStringLiteral("status flag"),   QStringLiteral("status clock"),
+                                   QStringLiteral("status totals"), QStringLiteral("title")};
+        // Not the same as live, by the rebuild's rule: the places are the running order recounted
+        // over the cars cut back to the moment (by laps, then elapsed time) and the class places
+        // are numbered in it, where the live window showed the place each car's last lap message
+        // gave it, which can stand behind other cars' later laps (two cars on one place).
+        QStringList columns = {QStringLiteral("P"), QStringLiteral("PIC")};
+        // For the recorded feeds also, which begin with cars that ran laps before: a car the
+        // program has not yet seen cross a line stays "IN PIT" live (the feed's "Active" does not
+        // change that start status) and shows it as its gap and difference, where the rebuilt car
+        // running on its laps is "Active"; and a fastest lap the feed gave before the recording
+        // began, which a later lap beat, is held by no lap record for the rebuild to find. The
+        // projected lap of a car on its first laps since the recording began (and the deltas made
+        // of it): the live car projected from laps it had seen only in part (4:38.412 for a car of
+        // 2:30 laps), the rebuilt car from the crossings and laps its records hold by then, or
+        // none where they measure nothing; later on, the cars the live window kept "IN PIT".
+        if (recorded)
+            columns << QStringLiteral("Status") << QStringLiteral("Gap") << QStringLiteral("Diff")
+                    << QStringLiteral("FastTime") << QStringLiteral("FL") << QStringLiteral("Proj.")
+                    << QStringLiteral("± FLT") << QStringLiteral("± P1");
+        // The live grid can leave a row empty for a moment while a car is in the pit lane (a fault
+        // of the live grid, seen at some moments): the cars it shows are compared.
+        Screen replayed = ByCar(replayedScreen, &moment.Live);
+        Screen live = ByCar(moment.Live);
+        // The recordings' first heartbeat gives a time of day two seconds on from the session's
+        // start plus its elapsed time, which the later ones keep: the rebuilt moment's time of day
+        // is the session's start time plus the target.
+        if (recorded && &moment == &played_->Moments.front())
+            for (Screen* screen : {&live, &replayed})
+                (*screen)[QStringLiteral("status clock")].removeIf(
+                    [](const QString& row) { return row.startsWith(QStringLiteral("Time: ")); });
+        // The live sections of the cars the live program had on no lap of its own count (a
+        // recording's cars before their first lap message since it began), and the projected
+        // places, which count those cars too.
+        if (!moment.OnNoLapOfItsCount.isEmpty()) {
+            columns << QStringLiteral("P+");
+            for (Screen* screen : {&live, &replayed})
+                WithoutCars(*screen, QStringLiteral("live sections"), moment.OnNoLapOfItsCount);
+        }
+        for (Screen* screen : {&live, &replayed}) {
+            WithoutSectionCells(*screen, QStringLiteral("live sections"), moment.LapInProgressWithoutRecord);
+            QStringList& strip = (*screen)[QStringLiteral("fastest splits")];
+            // (The best-lap row is the session's best sections as well where no car is P1.)
+            if (moment.OnFirstLapsSinceSeen)
+                for (int row : {1, 4, 5})
+                    if (strip.size() > row)
+                        strip[row].clear();
+            // The recordings' lap messages name fast laps run before the recording began, which no
+            // lap record holds, and a car's best lap follows what the latest message named: the
+            // best-lap marks of the live sections and the strip's best-lap rows.
+            if (recorded) {
+                (*screen)[QStringLiteral("live sections")].replaceInStrings(QStringLiteral("*"), QString());
+                for (int row : {4, 5})
+                    if (strip.size() > row)
+                        strip[row].clear();
+            }
+        }
+        QStringList differences;
+        for (const QString& difference : Compare(live, replayed, parts, columns))
+            differences << moment.Elapsed + QStringLiteral(" ") + difference;
+        return differences;
+    }
+
     static PlayedRace* played_;
 };
 
@@ -447,8 +651,8 @@ protected:
 
 // Both ways show the results grid with both column sets, the live sections rows (a "± FLT" the
 // live session measured, 0.000 at the start/finish line too, and none that it did not), the
-// fastest-splits strip (its best-lap row is the best lap of the car the live overall order had
-// first, or the session's best sections where it had none), the session's clock, flag word, laps
+// fastest-splits strip (its best-lap row is the best lap of the car with the best time), the
+// session's clock, flag word, laps
 // to go and flag totals, and its title. What the database or the file does not hold as the live
 // session showed it is left out (see each case).
 TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
@@ -502,93 +706,62 @@ TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
         // no mark).
         notHeld << QStringLiteral("Proj.");
     }
+    // The strip's best-lap row is the best lap of the car with the best time in both: the live
+    // program's overall order of the recorded feeds stayed empty, the loaded one is counted from
+    // the feed's overall best times (the session's best for every car).
     ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); }, parts, notHeld,
-                    [recorded = GetParam() != PlayedFeed::Generated](Screen& screen) {
-                        LeaveOutBestLapMarks(screen);
-                        // No car of the recorded feeds holds an overall rank: the live program's
-                        // overall order stayed empty, and the strip's best-lap row showed the
-                        // session's best sections as "BEST LAP". A loaded session counts its
-                        // overall order from the cars' overall best times, and the row shows the
-                        // best lap of the car first in it.
-                        QStringList& strip = screen[QStringLiteral("fastest splits")];
-                        if (recorded && strip.size() > 4)
-                            strip[4].clear();
-                    });
+                    LeaveOutBestLapMarks);
 }
 
-// The results grids' rows by car: the title row, then the rows of the cars `shown` gives a row
-// (all when it is none) in the order of their numbers.
-Screen ByCar(Screen screen, const Screen* shown = nullptr)
+// The strip's best-lap row at the end of the live session names the car with the fastest lap of
+// the session and shows its best lap, whether or not the feed's run gave the program an overall
+// order.
+TEST_P(SessionViews, TheStripsBestLapRowIsTheBestLapOfTheCarWithTheFastestLap)
 {
-    for (const char* part : {"results R", "results Q"}) {
-        QStringList& rows = screen[QLatin1String(part)];
-        if (rows.isEmpty())
-            continue;
-        const qsizetype nr = rows.first().split(QLatin1Char('|')).indexOf(QStringLiteral("Nr"));
-        const auto car = [nr](const QString& row) { return row.split(QLatin1Char('|')).value(nr); };
-        QStringList numbers;
-        for (const QString& row : shown ? shown->at(QLatin1String(part)) : rows)
-            numbers << car(row);
-        QStringList cars;
-        for (const QString& row : rows.mid(1))
-            if (!car(row).isEmpty() && numbers.contains(car(row)))
-                cars << row;
-        std::sort(cars.begin(), cars.end(), [&](const QString& a, const QString& b) { return car(a) < car(b); });
-        rows = QStringList{rows.first()} + cars;
-    }
-    return screen;
+    ASSERT_FALSE(played_->Fastest.isEmpty());
+    const QStringList strip = played_->End.at(QStringLiteral("fastest splits"));
+    ASSERT_GT(strip.size(), 4);
+    const QStringList titles = strip.first().split(QLatin1Char('|'));
+    const QStringList row = strip.at(4).split(QLatin1Char('|'));
+    EXPECT_EQ(row.value(titles.indexOf(QStringLiteral("Nr"))), played_->Fastest) << strip.at(4).toStdString();
+    EXPECT_NE(row.value(titles.indexOf(QStringLiteral("Name"))), QStringLiteral("BEST LAP"));
 }
 
 // Go To of the replay remote, at the end of the session, shows each moment as the live window
 // showed it then: the session's clock, flag word, laps to go and flag totals, the title, and each
 // car's laps, lap times, gaps, differences, laps since its stop, class, fast lap, driver, pit stops
-// and status. Compared by car: the places and class places and the projected lap are left out (see
-// the comment in the test), and so are the live sections and the strip.
+// and status, the live sections rows (names, gaps, projections and the sections run by then) and
+// the fastest-splits strip, from the cars' first lap on. Compared by car: what a rebuild cannot
+// know is left out (see MomentDifferences).
 TEST_P(SessionViews, ReplayGoToShowsWhatTheLiveSessionShowedAtThatMoment)
 {
     ASSERT_GE(played_->Moments.size(), 5u);
-    const QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
-                               QStringLiteral("status flag"),   QStringLiteral("status clock"),
-                               QStringLiteral("status totals"), QStringLiteral("title")};
-    // Not the same as live, by the rebuild's rule: the places are the running order recounted over
-    // the cars cut back to the moment (by laps, then elapsed time) and the class places are
-    // numbered in it, where the live window showed the place each car's last lap message gave it,
-    // which can stand behind other cars' later laps (two cars on one place).
-    QStringList notTheSame = {QStringLiteral("P"), QStringLiteral("PIC")};
-    // For the recorded feeds also, which begin with cars that ran laps before: a car the program
-    // has not yet seen cross a line stays "IN PIT" live (the feed's "Active" does not change that
-    // start status) and shows it as its gap and difference, where the rebuilt car running on its
-    // laps is "Active"; and a fastest lap the feed gave before the recording began, which a later
-    // lap beat, is held by no lap record for the rebuild to find. The projected lap of a car on
-    // its first laps since the recording began: the live car projected from laps it had seen only
-    // in part (4:38.412 for a car of 2:30 laps), the rebuilt car from the crossings and laps its
-    // records hold by then, or none where they measure nothing; later on, the cars the live
-    // window kept "IN PIT".
-    QStringList comparedParts = parts;
-    if (GetParam() != PlayedFeed::Generated) {
-        notTheSame << QStringLiteral("Status") << QStringLiteral("Gap") << QStringLiteral("Diff")
-                   << QStringLiteral("FastTime") << QStringLiteral("FL") << QStringLiteral("Proj.");
-    }
     QStringList differences;
     for (const Moment& moment : played_->Moments) {
         ASSERT_FALSE(moment.Replayed.empty()) << moment.Elapsed.toStdString();
-        // The live grid can leave a row empty for a moment while a car is in the pit lane (a fault
-        // of the live grid, seen at some moments): the cars it shows are compared.
-        Screen replayed = ByCar(moment.Replayed, &moment.Live);
-        Screen live = ByCar(moment.Live);
-        // The recordings' first heartbeat gives a time of day two seconds on from the session's
-        // start plus its elapsed time, which the later ones keep: the rebuilt moment's time of day
-        // is the session's start time plus the target.
-        if (GetParam() != PlayedFeed::Generated && &moment == &played_->Moments.front())
-            for (Screen* screen : {&live, &replayed})
-                (*screen)[QStringLiteral("status clock")].removeIf(
-                    [](const QString& row) { return row.startsWith(QStringLiteral("Time: ")); });
-        for (const QString& difference : Compare(live, replayed, comparedParts, notTheSame))
-            differences << moment.Elapsed + QStringLiteral(" ") + difference;
+        differences << MomentDifferences(moment, moment.Replayed, GetParam());
     }
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
 }
 
+// Go To of the replay remote over the session loaded from the session file in a fresh program shows
+// each moment as the live window showed it, as the live program's Go To does: every part of the
+// main window follows the replayed moment.
+TEST_P(SessionViews, ReplayGoToOverALoadedSessionShowsWhatTheLiveSessionShowedAtThatMoment)
+{
+    ASSERT_GE(played_->Moments.size(), 5u);
+    ASSERT_FALSE(played_->SessionFile.isEmpty());
+    const ViewFactories factories;
+    ProgramKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(StartProgram(kit));
+    ASSERT_TRUE(kit.main->SessionFiles().LoadFrom(played_->SessionFile));
+    Capture(*kit.main);
+    ReplayRebuild rebuild(kit.main->Model(), kit.main->Input().InputLock);
+    QStringList differences;
+    for (const Moment& moment : played_->Moments)
+        differences << MomentDifferences(moment, GoTo(rebuild, *kit.main, moment.Elapsed), GetParam());
+    EXPECT_TRUE(differences.isEmpty()) << Report(differences);
+}
 // Jump To of a log replay, in a fresh program, to each moment in turn: the jump skips what lies
 // before the point but the session clock with the heartbeats' flag and laps to go, and the run's
 // information, so the window shows the moment's clock, flag word and totals and the run's name and
@@ -609,7 +782,9 @@ TEST_P(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
                          QStringLiteral("status totals")};
     QStringList differences;
     for (const Moment& moment : played_->Moments) {
-        replay->JumpTo(moment.Elapsed);
+        // An elapsed time is typed with a colon ("0:21.000"); a bare number is a lap.
+        replay->JumpTo(moment.Elapsed.contains(QLatin1Char(':')) ? moment.Elapsed
+                                                                 : QStringLiteral("0:") + moment.Elapsed);
         const Screen jumped = Capture(*kit.main);
         for (const QString& difference : Compare(moment.Live, jumped, parts, {}))
             differences << moment.Elapsed + QStringLiteral(" ") + difference;
@@ -622,6 +797,107 @@ TEST_P(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
                                jumped.at(QStringLiteral("title")).value(0);
     }
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
+}
+
+// What the feed says of the moment `target` (ms) of the cars' first lap: each car's last timing line
+// crossed before it (its index in the timeline layout) and when, and the sections each car had run
+// (crossed the start line and then the end line).
+struct FirstLapCrossings
+{
+    std::map<QString, std::pair<int, int64_t>> LastLine; // car: line index, elapsed
+    std::map<QString, QStringList> SectionsRun;          // car: section names
+};
+
+FirstLapCrossings CrossingsBefore(const std::string& feed, int64_t target)
+{
+    FirstLapCrossings result;
+    QStringList lines;                                                    // timing lines in layout order
+    std::map<QString, std::vector<std::pair<QString, QString>>> endingAt; // line: sections ending there, their start
+    std::map<QString, QStringList> crossed;                               // car: the lines it crossed
+    size_t at = 0;
+    while (at < feed.size()) {
+        const size_t end = feed.find("\r\n", at);
+        const std::string_view line =
+            std::string_view(feed).substr(at, (end == std::string::npos ? feed.size() : end) - at);
+        at = end == std::string::npos ? feed.size() : end + 2;
+        const std::vector<std::string_view> f = Fields(line);
+        const auto text = [&](size_t i) { return i < f.size() ? QString::fromLatin1(f[i]) : QString(); };
+        if (f[0] == "$U") {
+            for (size_t i = 8; i + 2 < f.size(); i += 3)
+                lines << text(i).remove(QLatin1Char('*'));
+        } else if (f[0] == "$T") {
+            for (size_t i = 8; i + 3 < f.size(); i += 4)
+                endingAt[text(i + 3)].emplace_back(text(i), text(i + 2));
+        } else if (f[0] == "$L") {
+            const int64_t elapsed = ElapsedOfLine(line);
+            if (elapsed < 0 || elapsed >= target)
+                continue;
+            const QString number = text(4);
+            const int index = int(lines.indexOf(text(6)));
+            result.LastLine[number] = {index, elapsed};
+            for (const auto& [section, start] : endingAt[text(6)])
+                if (crossed[number].contains(start))
+                    result.SectionsRun[number] << section;
+            crossed[number] << text(6);
+        }
+    }
+    return result;
+}
+
+// Go To before any car completed a lap (the cars on their first lap of the generated race): the
+// results grid lists the cars in the order they crossed the lines by then (the farther line ahead,
+// at one line the earlier crossing ahead), with no gap, difference or lap time, and no end-of-race
+// figure; the live sections show the sections each car had run and no projected lap.
+TEST_F(SessionViewsOfTheGeneratedRace, GoToBeforeTheFirstLapShowsTheCrossingOrderOfTheMomentAndWhatWasRunByThen)
+{
+    const std::string feed = FeedText(PlayedFeed::Generated);
+    int early = 0;
+    for (const Moment& moment : played_->Moments) {
+        const std::optional<double> seconds = ReadTimeText(moment.Elapsed);
+        ASSERT_TRUE(seconds);
+        const FirstLapCrossings crossings = CrossingsBefore(feed, int64_t(*seconds * 1000));
+        QStringList rows = moment.Replayed.at(QStringLiteral("results R"));
+        const QStringList titles = rows.takeFirst().split(QLatin1Char('|'));
+        if (rows.isEmpty() || rows.first().split(QLatin1Char('|')).value(titles.indexOf(QStringLiteral("Laps"))) != "0")
+            continue; // a car has completed a lap
+        ++early;
+        SCOPED_TRACE(moment.Elapsed.toStdString());
+        std::vector<std::pair<QString, std::pair<int, int64_t>>> expected(crossings.LastLine.begin(),
+                                                                          crossings.LastLine.end());
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            return a.second.first != b.second.first ? a.second.first > b.second.first
+                                                    : a.second.second < b.second.second;
+        });
+        QStringList order, shown;
+        for (const auto& [number, line] : expected)
+            order << number;
+        for (const QString& row : rows) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            if (cells.value(titles.indexOf(QStringLiteral("Nr"))).isEmpty())
+                continue;
+            shown << cells.value(titles.indexOf(QStringLiteral("Nr")));
+            for (const char* column : {"Gap", "Diff"})
+                EXPECT_EQ(cells.value(titles.indexOf(QLatin1String(column))), QString()) << row.toStdString();
+        }
+        EXPECT_EQ(shown, order);
+
+        QStringList live = moment.Replayed.at(QStringLiteral("live sections"));
+        const QStringList liveTitles = live.takeFirst().split(QLatin1Char('|'));
+        ASSERT_EQ(live.size(), order.size());
+        for (const QString& row : live) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            const QString number = cells.value(liveTitles.indexOf(QStringLiteral("Nr")));
+            EXPECT_TRUE(QStringList({QString(), QStringLiteral("Out Lap")})
+                            .contains(cells.value(liveTitles.indexOf(QStringLiteral("Proj.")))))
+                << row.toStdString();
+            for (const char* section : {"S1", "S2", "S3"})
+                EXPECT_EQ(!cells.value(liveTitles.indexOf(QLatin1String(section))).isEmpty(),
+                          crossings.SectionsRun.count(number) &&
+                              crossings.SectionsRun.at(number).contains(QLatin1String(section)))
+                    << section << " " << row.toStdString();
+        }
+    }
+    EXPECT_EQ(early, 2);
 }
 
 // Replay > Load File of another recording (the bundled sample) while the played race is shown, then

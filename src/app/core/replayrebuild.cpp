@@ -3,9 +3,12 @@
 #include "model/bestsections.h"
 #include "model/classpositions.h"
 #include "model/crossingprocessing.h"
+#include "model/fastlapedit.h"
+#include "model/orderings.h"
 #include "model/projections.h"
 #include "model/racemodel.h"
 #include "model/rankorders.h"
+#include "model/rankrules.h"
 #include "model/rollinglap.h"
 #include "model/runningorder.h"
 #include "model/timeunits.h"
@@ -201,6 +204,30 @@ TLapTimes BestLapOf(const TCompetitorInfo& live, int32_t fastLap)
     return fastLap >= 1 && fastLap < live.LapTimes.size() ? live.LapTimes.at(fastLap) : TLapTimes();
 }
 
+// The gap-on-track text the car showed at the target: the live crossing writes it from its gap when
+// the car is running and the gap is known, and keeps the one before otherwise, so it is that of the
+// car's latest crossing before the target with a gap (of its lap in progress or the two before);
+// none before such a crossing.
+void GapOnTrackTextAt(const RaceModel& model, const TLapTimesArray& laps, qsizetype completed, int64_t target,
+                      TCompetitorInfo& car)
+{
+    car.GapOnTrackText.clear();
+    if (!IsActiveStatus(car))
+        return;
+    const TCrossingInfo* latest = nullptr;
+    for (qsizetype lap = std::max<qsizetype>(completed - 1, 0); lap <= completed + 1 && lap < laps.size(); ++lap)
+        for (const TCrossingInfo& crossing : laps.at(lap).Crossings)
+            if (crossing.ElapsedTime > 0 && crossing.ElapsedTime < target && crossing.GapOnTrack > 0 &&
+                (!latest || crossing.ElapsedTime > latest->ElapsedTime))
+                latest = &crossing;
+    if (!latest)
+        return;
+    const int32_t gap = car.GapOnTrack;
+    car.GapOnTrack = ClampToInt32(latest->GapOnTrack);
+    UpdateGapOnTrackText(model, car);
+    car.GapOnTrack = gap;
+}
+
 // The fast lap the projection of a rebuilt car's lap in progress goes by: the live crossing that
 // ended a lap was projected before the lap's message named it, from the fast lap of the laps
 // before.
@@ -213,8 +240,7 @@ struct FastLapBefore
 
 // Cuts the copy `car` of the live record `live` back to the target. False when the car was running
 // at the target and its lap in progress holds no crossing before it.
-bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target,
-             FastLapBefore& before)
+bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car, int64_t target, FastLapBefore& before)
 {
     car = live;
     car.FastLap = 0;
@@ -254,6 +280,9 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
     }
     car.BestLap = BestLapOf(live, car.FastLap);
     car.Laps = ClampToInt32(k);
+    // The car's overall best by then, which the overall order goes by: the better of its time
+    // from earlier sessions and its fast lap.
+    car.OverallBestTime = BestOfPracticeAndFast(car);
     // The crossings' date-time of the target.
     const TSessionInfo& session = model.CurrentSession;
     car.PitStops = PitStopsBy(live, k, StartDateTimeOf(session) + double(target) / double(UnitsPerDay(session)));
@@ -296,10 +325,13 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
                 car.LapStartElapsed = LapStartBefore(model.TrackModel, laps, k + 1, target);
                 car.GapOnTrack = ClampToInt32(crossing.GapOnTrack);
                 car.PriorCar = crossing.PriorCar;
+                // Where on the lap: at the line (the live crossing puts the car there).
+                position.EstimatedDistance = line.Distance;
                 before.EndedLastLap = k >= 1 && crossing.ElapsedTime == last.ElapsedTime;
                 // As the crossing left the live car: a pit crossing of the pit-out line is out of it.
                 if (crossing.CrossingStatus == QLatin1StringView("P") && InPitLane(model, ClampToInt32(j)))
                     car.Status = QStringLiteral("In Pit");
+                GapOnTrackTextAt(model, laps, k, target, car);
             }
         } else {
             car.Status = live.Status;
@@ -322,11 +354,12 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
 }
 
 // The projected lap of a cut-back car as the live crossing decoder made it at the car's last crossing
-// before the target; a car running without a crossing before the target has none yet.
+// before the target; a car running without a crossing before the target, or on its first lap (no
+// lap to project from), has none yet.
 void ProjectAtLastCrossing(const RaceModel& model, const TReplayState& replay, const TCompetitorInfo& live,
                            TCompetitorInfo& car, bool crossed, const FastLapBefore& before)
 {
-    if (!crossed) {
+    if (!crossed || car.Laps == 0) {
         car.ProjectedLapTime = 0;
         car.LiveDelta = 0;
         car.LiveDeltaKnown = false;
@@ -344,6 +377,53 @@ void ProjectAtLastCrossing(const RaceModel& model, const TReplayState& replay, c
     WithFastLapBefore(car, before.Lap, before.Time, &bestLap, [&] {
         ProjectLapInProgress(model, car, replay.Competitors, replay.MainOrder, replay.OverallRankOrder);
     });
+}
+
+// The replayed running order of a race in which no car has completed a lap by the target: the order
+// the cars crossed the lines in by then (the projected order of the moment), then the cars that had
+// crossed none in their start order.
+void PlaceInCrossingOrder(RaceModel& model, int64_t target)
+{
+    TReplayState& replay = model.ReplayState;
+    const ArrayOfCompetitors& live = model.CompetitorList;
+    const auto crossedBy = [&](qsizetype n) {
+        const TLapTimesArray& laps = live.at(n).LapTimes;
+        for (qsizetype lap = 0; lap < 2 && lap < laps.size(); ++lap)
+            if (LastCrossingBefore(laps.at(lap), target) >= 0)
+                return true;
+        return false;
+    };
+    ArrayOfCompetitors& cars = replay.Competitors;
+    for (TCompetitorInfo& car : cars)
+        car.Position = 0;
+    TArrayOfScoreboard order;
+    ResetOrdering(order);
+    const auto place = [&](qsizetype index) {
+        const int32_t at = PlacesInOrdering(order) + 1;
+        SetOrderingEntry(order, at, static_cast<int32_t>(index), 0);
+        cars[index].Position = at;
+    };
+    const TArrayOfScoreboard& crossing = replay.LiveProjectedOrder;
+    for (qsizetype k = 1; k < crossing.size(); ++k) {
+        const int32_t index = crossing.at(k).CompetitorIndex;
+        if (index >= 0 && index < cars.size() && index < live.size() && crossedBy(index) &&
+            cars.at(index).Position == 0)
+            place(index);
+    }
+    std::vector<qsizetype> waiting;
+    for (qsizetype n = 0; n < cars.size(); ++n)
+        if (cars.at(n).Position == 0 && !cars.at(n).ActiveNumber.isEmpty())
+            waiting.push_back(n);
+    std::stable_sort(waiting.begin(), waiting.end(), [&](qsizetype a, qsizetype b) {
+        const int64_t sa =
+            cars.at(a).StartPosition > 0 ? cars.at(a).StartPosition : std::numeric_limits<int32_t>::max();
+        const int64_t sb =
+            cars.at(b).StartPosition > 0 ? cars.at(b).StartPosition : std::numeric_limits<int32_t>::max();
+        return sa < sb;
+    });
+    for (const qsizetype n : waiting)
+        place(n);
+    replay.MainOrder = order;
 }
 
 } // namespace
@@ -393,18 +473,27 @@ void RebuildReplayState(RaceModel& model, int64_t target, QStringList* carsWitho
     for (qsizetype n = 0; n < live.size(); ++n)
         ProjectAtLastCrossing(model, replay, live.at(n), replay.Competitors[n], crossed[n], fastLapsBefore[n]);
     ComputeLiveProjectedRank(model);
+    // Before any car completed a lap the feed has placed none by its laps: the cars stand in the
+    // order they crossed the lines in, which is the start order before any crossing.
+    if (IsRaceSession(replay.Session) && std::none_of(replay.Competitors.begin(), replay.Competitors.end(),
+                                                      [](const TCompetitorInfo& car) { return car.Laps > 0; })) {
+        PlaceInCrossingOrder(model, target);
+        PointViews(model);
+    }
     // The class places in the recounted order, as the live places are numbered after each lap.
     ComputeClassPositions(model);
     // The gap and difference texts the live window showed are the feed's of each car's last
-    // completed lap, which the running order's recount from elapsed times does not give again.
+    // completed lap, which the running order's recount from elapsed times does not give again;
+    // before its first lap a car has none.
     for (qsizetype n = 0; n < live.size(); ++n) {
         TCompetitorInfo& car = replay.Competitors[n];
         const TLapTimesArray& laps = live.at(n).LapTimes;
-        if (car.Laps > 0 && car.Laps < laps.size()) {
-            car.GapText = laps.at(car.Laps).GapText;
-            car.DiffText = laps.at(car.Laps).DiffText;
-        }
+        const bool held = car.Laps > 0 && car.Laps < laps.size();
+        car.GapText = held ? laps.at(car.Laps).GapText : QString();
+        car.DiffText = held ? laps.at(car.Laps).DiffText : QString();
     }
+    // The session's and the classes' best sections as the laps run by then had made them.
+    SessionBestsRunBy(model, replay.Competitors, target, replay.SessionBestSections, replay.ClassTable);
     PointViews(model);
     model.Changes.BestSectionsChanged = bestSectionsChanged;
     model.ProjectionLapTime = projectionLapTime;

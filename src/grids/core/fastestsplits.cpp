@@ -1,9 +1,13 @@
 #include "grids/core/fastestsplits.h"
 
 #include "model/bestsections.h"
+#include "model/classpositions.h"
 #include "model/competitorregistry.h"
+#include "model/fastlapedit.h"
 #include "model/racemodel.h"
+#include "model/rankorders.h"
 #include "model/tracklookups.h"
+#include "model/vieworderings.h"
 #include "shared/gaptext.h"
 #include "shared/optionset.h"
 #include "shared/timetext.h"
@@ -60,7 +64,7 @@ struct SplitsText
 
     explicit SplitsText(const RaceModel& model) : Model(model)
     {
-        const TSessionInfo& session = model.CurrentSession;
+        const TSessionInfo& session = model.ViewSession;
         Divisor = std::max(session.TimeDivisor, 1);
         TimeDecimals = std::max(std::min(model.LiveSectionDigits, session.TimeDigits), 0);
         SpeedDecimals = std::clamp(model.LiveSectionDigits, 0, 3);
@@ -123,7 +127,7 @@ public:
     void Fill(int column, const QString& liveTitle, const SplitColumnValues& x, bool speedColumn)
     {
         column_ = column;
-        length_ = x.c * (model_.CurrentSession.Metric ? kSplitsKmPerMile : 1.0);
+        length_ = x.c * (model_.ViewSession.Metric ? kSplitsKmPerMile : 1.0);
         speedForm_ = speedColumn && length_ > 0;
         hideDeltas_ = options_.isChecked(ProgramOption::HideDeltas);
 
@@ -313,18 +317,28 @@ void FastestSplits::Fill(RaceModel& model, const OptionSet& options, const Faste
 {
     const LiveSectionsLayout& live = inputs.Live;
     const TTrackData& track = model.TrackModel;
-    const TSessionInfo& session = model.CurrentSession;
+    // The strip shows what the grid below it shows: the viewed cars, orderings and session (the
+    // replayed moment while the replay remote shows one).
+    const bool replayed = model.viewSource() == ViewSource::Replay;
+    const ArrayOfCompetitors& cars = model.ViewCompetitors();
+    const TSessionInfo& session = model.ViewSession;
+    const ArrayOfLeaders& classes = ViewClassTable(model);
+    const TLapTimes& sessionBests = ViewSessionBestSections(model);
     const int sections = int(track.Sections.size());
     const SplitsText text(model);
     const bool vsP1Optimal = options.isChecked(ProgramOption::VsP1Optimal);
 
-    // 1, 2. The team car afresh, its lists sized to the track; the working copy shares them.
-    TCompetitorInfo& team = model.ReferenceCompetitor;
+    // 1, 2. The team car afresh, its lists sized to the track; the working copy shares them. A
+    // replayed moment's team car is a copy of its own: the live one stays as the live data left it.
+    TCompetitorInfo replayedTeam;
+    if (replayed)
+        replayedTeam = model.ReferenceCompetitor;
+    TCompetitorInfo& team = replayed ? replayedTeam : model.ReferenceCompetitor;
     bool haveWorking = false;
     if (!team.Number.isEmpty()) {
         model.TeamCarIndex = FindCompetitor(model, team.Number, false);
-        if (model.TeamCarIndex >= 0 && model.TeamCarIndex < model.CompetitorList.size()) {
-            team = model.CompetitorList[model.TeamCarIndex];
+        if (model.TeamCarIndex >= 0 && model.TeamCarIndex < cars.size()) {
+            team = cars[model.TeamCarIndex];
             haveWorking = true;
         }
     }
@@ -335,46 +349,54 @@ void FastestSplits::Fill(RaceModel& model, const OptionSet& options, const Faste
     const bool teamNumber = !team.Number.isEmpty();
     const bool teamActive = !team.ActiveNumber.isEmpty() && team.Laps > 0;
 
-    // 3. P1: the overall order in races, else the running order; under "Exclude Other Classes"
-    // the team car's class leader.
-    const TArrayOfScoreboard& order = session.RunType == QLatin1String("R") ? model.OverallRankOrder : model.MainOrder;
-    int p1 = -1;
-    if (order.size() > 1) {
+    // 3. P1: the first of the overall best-time order in races, else of the running order; under
+    // "Exclude Other Classes" the team car's class leader. The race's order is counted from the
+    // cars' own best times: the feed's overall best time of a car can be the session's, the same
+    // for every car, and the live program orders by it only in a run named "Race". Where no car
+    // has a time yet, the overall order as it stands.
+    const bool race = session.RunType == QLatin1String("R");
+    const TArrayOfScoreboard& order = race ? ViewOrdering(model, &RaceModel::OverallRankOrder) : model.ViewOrder();
+    int p1 = race ? FirstByOwnBestTime(cars) : -1;
+    if (p1 >= 0 && BestOfPracticeAndFast(cars.at(p1)) < 1)
+        p1 = -1;
+    if (p1 < 0 && order.size() > 1) {
         const int index = order[1].CompetitorIndex;
-        if (index >= 0 && index < model.CompetitorList.size())
+        if (index >= 0 && index < cars.size())
             p1 = index;
     }
     const bool classKnown =
-        model.ExcludeOtherClasses && teamNumber && team.ClassIndex >= 0 && team.ClassIndex < model.ClassTable.size();
+        model.ExcludeOtherClasses && teamNumber && team.ClassIndex >= 0 && team.ClassIndex < classes.size();
     if (classKnown) {
-        const int leader = model.ClassTable[team.ClassIndex].LeaderIndex;
-        p1 = leader >= 0 && leader < model.CompetitorList.size() ? leader : -1;
+        const int leader = classes[team.ClassIndex].LeaderIndex;
+        p1 = leader >= 0 && leader < cars.size() ? leader : -1;
     }
 
     // 4. The references: O (row 1) and B (row 4).
-    const TLapTimes* optimal = &model.SessionBestSections;
-    const TLapTimes* bestLap = &model.SessionBestSections;
+    const TLapTimes* optimal = &sessionBests;
+    const TLapTimes* bestLap = &sessionBests;
     if (!vsP1Optimal) {
-        if (classKnown && model.ClassTable[team.ClassIndex].LeaderIndex >= 0 &&
-            model.ClassTable[team.ClassIndex].LeaderIndex < model.CompetitorList.size()) {
-            const TCompetitorInfo& leader = model.CompetitorList[model.ClassTable[team.ClassIndex].LeaderIndex];
-            if (leader.BestSections.LapTime > 0 && model.ClassTable[team.ClassIndex].BestSections.LapTime == 0)
+        if (classKnown && classes[team.ClassIndex].LeaderIndex >= 0 &&
+            classes[team.ClassIndex].LeaderIndex < cars.size()) {
+            const TCompetitorInfo& leader = cars[classes[team.ClassIndex].LeaderIndex];
+            // The live class table can lag its cars' bests (a replayed moment's is made whole).
+            if (!replayed && leader.BestSections.LapTime > 0 &&
+                model.ClassTable[team.ClassIndex].BestSections.LapTime == 0)
                 for (const TCompetitorInfo& car : model.CompetitorList)
                     for (int k = 0; k < sections; ++k)
                         UpdateSessionBestSection(model, car, k);
-            optimal = &model.ClassTable[team.ClassIndex].BestSections;
+            optimal = &classes[team.ClassIndex].BestSections;
         }
         if (p1 >= 0)
-            bestLap = &model.CompetitorList[p1].BestLap;
+            bestLap = &cars[p1].BestLap;
     } else if (p1 >= 0) {
-        optimal = &model.CompetitorList[p1].BestSections;
-        bestLap = &model.CompetitorList[p1].BestLap;
+        optimal = &cars[p1].BestSections;
+        bestLap = &cars[p1].BestLap;
     } else if (classKnown) {
-        optimal = bestLap = &model.ClassTable[team.ClassIndex].BestSections;
+        optimal = bestLap = &classes[team.ClassIndex].BestSections;
     }
     const TLapTimes& O = *optimal;
     const TLapTimes& B = *bestLap;
-    const TCompetitorInfo* leader = p1 >= 0 ? &model.CompetitorList[p1] : nullptr;
+    const TCompetitorInfo* leader = p1 >= 0 ? &cars[p1] : nullptr;
 
     QStringList liveTitles;
     liveTitles.reserve(live.ColumnCount());
@@ -392,7 +414,7 @@ void FastestSplits::Fill(RaceModel& model, const OptionSet& options, const Faste
     const TLapTimes* workingNow = SplitsLap(now, lapInProgress);
     const double sessionClock =
         session.ElapsedSeconds * 1000.0 * text.Divisor + double(session.StartTimeOfDay) + session.RedTime;
-    for (int k = 0; k < sections && k < model.SessionBestSections.Sections.size(); ++k) {
+    for (int k = 0; k < sections && k < sessionBests.Sections.size(); ++k) {
         const TSectionData& section = track.Sections[k];
         if (section.Name.isEmpty())
             continue;
@@ -535,7 +557,7 @@ void FastestSplits::Fill(RaceModel& model, const OptionSet& options, const Faste
         write(column, 7, now.Number);
     }
     if (const int column = fixedLive(LiveTitle::Name, {}, speed); column >= 0) {
-        if (teamNumber && model.TeamCarIndex >= 0 && model.TeamCarIndex < model.CompetitorList.size()) {
+        if (teamNumber && model.TeamCarIndex >= 0 && model.TeamCarIndex < cars.size()) {
             const QString last = team.LastName.trimmed();
             if (!last.isEmpty() && !last.contains(QLatin1Char('/'))) {
                 write(column, 2, last);

@@ -6,13 +6,15 @@
 //   row 0  the titles ("FASTEST" over the names, the column's title elsewhere)
 //   row 1  O, the optimal reference: the session's (or class's) best sections, or P1's
 //   row 2  the team car's best sections           row 3  its rank (and share of the loss)
-//   row 4  B, the best-lap reference: P1's best lap, or the session's best sections
+//   row 4  B, the best-lap reference: P1's best lap (in a race P1 is the car with the best time
+//          of its own), or the session's best sections
 //   row 5  the team car's best lap                row 6  its rank (and share of the loss)
 //   row 7  the team car live: the lap it is driving now
 //
-// It reads the live race model (never the replayed view), so it shows the live session also while
-// a replay is displayed. The fill refreshes the team-car copy (RaceModel::ReferenceCompetitor and
-// TeamCarIndex) and sizes its lists to the track; everything else it only reads. Missing data
+// It reads the viewed cars, orderings and session, as the live sections grid below it does: the
+// replayed moment while the replay remote shows one. The fill refreshes the team-car copy
+// (RaceModel::ReferenceCompetitor and TeamCarIndex; at a replayed moment a copy of its own) and
+// sizes its lists to the track; everything else it only reads. Missing data
 // (no team car, no P1, no reference, no section, no time) leaves the cells blank, or rows 2 and 5
 // of a delta column as they stand.
 //

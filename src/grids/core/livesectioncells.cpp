@@ -5,6 +5,7 @@
 
 #include "grids/core/livesectionsrows.h"
 #include "grids/core/livesectionssteps.h"
+#include "model/tracklookups.h"
 
 void LiveSectionsRows::ClearSection(int section, int row)
 {
@@ -28,9 +29,9 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
     // start/finish line; the lap before for a section of the last quarter not yet timed.
     qsizetype lap = s.EndsAtLap ? qsizetype(car.Laps) : qsizetype(car.Laps) + 1;
     if (lap >= 1 && s.LastQuarter && lap < car.LapTimes.size() && section < car.LapTimes.at(lap).Sections.size() &&
-        car.LapTimes.at(lap).Sections.at(section).SectionTime == 0)
+        !LiveSectionTimedAt(model_, pass, car, lap, section))
         --lap;
-    if (lap < 0 || lap >= car.LapTimes.size() || car.LapTimes.at(lap).Sections.isEmpty())
+    if (!LiveLapHeldSections(model_, pass, car, lap))
         return;
     const TLapTimes& laps = car.LapTimes.at(lap);
     if (section >= laps.Sections.size()) {
@@ -48,7 +49,7 @@ void LiveSectionsRows::WriteSection(const Pass& pass, const TCompetitorInfo& car
         return;
     }
     // A replayed moment shows nothing the car had not yet done.
-    if (pass.Replay && end >= pass.ReplayTime) {
+    if (pass.Replay && SectionEndElapsed(model_, car, lap, section) >= pass.ReplayTime) {
         ClearSection(section, row);
         return;
     }

@@ -38,6 +38,36 @@ QString LivePercentText(const LiveSectionsRows::Pass& pass, double value)
     return FormatFixedPoint(value, 7, pass.SpeedDecimals);
 }
 
+bool LiveLapHeldSections(const RaceModel& model, const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car,
+                         qsizetype lap)
+{
+    if (lap < 0 || lap >= car.LapTimes.size() || car.LapTimes.at(lap).Sections.isEmpty())
+        return false;
+    if (!pass.Replay || lap <= car.Laps)
+        return true;
+    const TLapTimes& record = car.LapTimes.at(lap);
+    if (std::any_of(record.Crossings.begin(), record.Crossings.end(), [&](const TCrossingInfo& crossing) {
+            return crossing.ElapsedTime > 0 && crossing.ElapsedTime < pass.ReplayTime;
+        }))
+        return true;
+    for (qsizetype s = 0; s < record.Sections.size(); ++s)
+        if (LiveSectionTimedAt(model, pass, car, lap, s))
+            return true;
+    return false;
+}
+
+bool LiveSectionTimedAt(const RaceModel& model, const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car,
+                        qsizetype lap, qsizetype section)
+{
+    if (lap < 0 || lap >= car.LapTimes.size() || section < 0 || section >= car.LapTimes.at(lap).Sections.size() ||
+        car.LapTimes.at(lap).Sections.at(section).SectionTime == 0)
+        return false;
+    if (!pass.Replay)
+        return true;
+    const int64_t end = SectionEndElapsed(model, car, lap, section);
+    return end > 0 && end < pass.ReplayTime;
+}
+
 const TLapTimes& LiveReferenceLap(const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car)
 {
     switch (pass.Reference) {
@@ -242,7 +272,17 @@ void LiveSectionsRows::RefreshLiveSections()
 
     const Pass pass = MakePass();
     // A cell a refresh does not write keeps what the last refresh wrote there, but never what
-    // another car left in the row: a row that showed another car is cleared before it is written.
+    // another car left in the row: a row that showed another car is cleared before it is written,
+    // and every row when the grid showed another moment (a replayed one, or the live data).
+    const std::optional<double> moment = model_.viewSource() == ViewSource::Replay
+                                             ? std::optional<double>(model_.ViewSession.ElapsedSeconds)
+                                             : std::nullopt;
+    if (moment != shownMoment_) {
+        shownMoment_ = moment;
+        rowCompetitors_.fill(-1);
+        for (int r = 1; r < grid_.RowCount(); ++r)
+            ClearRow(r);
+    }
     const QList<int> shownBefore = rowCompetitors_;
     rowCompetitors_.fill(-1);
     int row = 0;
@@ -336,8 +376,7 @@ LiveSectionsRows::Pass LiveSectionsRows::MakePass()
         if (compare >= 0 && compare < model_.CompetitorList.size())
             pass.CompareCar = &model_.CompetitorList.at(compare);
     }
-    pass.SessionBest = model_.viewSource() == ViewSource::Replay ? &model_.ReplayState.SessionBestSections
-                                                                 : &model_.SessionBestSections;
+    pass.SessionBest = &ViewSessionBestSections(model_);
     const TArrayOfScoreboard& p1Order =
         pass.Race ? ViewOrdering(model_, &RaceModel::OverallRankOrder) : model_.ViewOrder();
     const TCompetitorInfo* p1 = LiveRowsCarAt(model_, p1Order, 1);
@@ -378,8 +417,7 @@ void LiveSectionsRows::WriteBody(const Pass& pass, TCompetitorInfo& car, int row
         for (int column = std::max(0, pass.Settings.FixedColumns); column < grid_.ColumnCount(); ++column)
             Clear(column, row);
 
-    const qsizetype current = qsizetype(car.Laps) + 1;
-    const bool timed = current >= 0 && current < car.LapTimes.size() && !car.LapTimes.at(current).Sections.isEmpty();
+    const bool timed = LiveLapHeldSections(model_, pass, car, qsizetype(car.Laps) + 1);
     const QList<TSectionData>& sections = model_.TrackModel.Sections;
     if (timed) {
         if (!pass.HideSections)

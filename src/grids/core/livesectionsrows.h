@@ -9,8 +9,9 @@
 // The texts live in a ResultsGrid whose row 0 is the layout (the column titles the layout code
 // keeps); this class writes rows 1 and up only. A cell keeps what it holds until a rule writes or
 // clears it, as on a grid that is painted over: a rule that leaves a cell as it is leaves the old
-// text standing, as long as the row shows the same car: a row that showed another car at the
-// last refresh is cleared before it is written, so that no cell shows another car's times. A
+// text standing, as long as the row shows the same car and the same moment: a row that showed
+// another car at the last refresh is cleared before it is written, so that no cell shows another
+// car's times, and every row when the views show another moment (a replayed one or the live data). A
 // column is found by its title (the exact text, the first one) and written only while it is
 // shown (width above 0); the look-ups are made once per layout.
 //
@@ -25,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class OptionSet;
@@ -133,6 +135,9 @@ private:
     double trackLength_ = 0;
     LiveSectionColumns columns_;
 
+    // The replayed moment (elapsed seconds) the rows showed at the last refresh; none for the live
+    // data.
+    std::optional<double> shownMoment_;
     std::vector<uint8_t> bars_; // per cell, row-major, barColumns_ wide
     int barColumns_ = 0;
     QList<int> rowCompetitors_;

@@ -59,6 +59,19 @@ QString LivePercentText(const LiveSectionsRows::Pass& pass, double value);
 // The reference lap of a car for the section deltas.
 const TLapTimes& LiveReferenceLap(const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car);
 
+// Whether lap `lap` of the car held section records at the moment shown. Live: whether it holds
+// any. At a replayed moment the lists hold what the car did up to the end of the session: a
+// completed lap held its records then, and the lap in progress once it held a crossing or a timed
+// section (the live lap takes its section records with the first crossing or section time stored
+// on it).
+bool LiveLapHeldSections(const RaceModel& model, const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car,
+                         qsizetype lap);
+
+// Whether section `section` of the car's lap `lap` was timed at the moment shown (a replayed
+// moment: completed before it, SectionEndElapsed).
+bool LiveSectionTimedAt(const RaceModel& model, const LiveSectionsRows::Pass& pass, const TCompetitorInfo& car,
+                        qsizetype lap, qsizetype section);
+
 // The time of section `i` of a lap; 0 when the lap has no such record.
 inline int64_t LiveSectionTimeOf(const TLapTimes& lap, int i)
 {

@@ -82,6 +82,8 @@ struct SplitsFixture : ::testing::Test
     }
     void Run()
     {
+        // The strip reads the viewed session, as the display tick points the views first.
+        PointViews(model);
         const FastestSplitsInputs inputs{live, threshold};
         splits.UpdateTitles(model, options, inputs);
         splits.Fill(model, options, inputs);
@@ -302,6 +304,34 @@ TEST_F(SplitsFixture, P1ComesFromTheOrderOfTheSessionKindOrTheClassLeader)
     EXPECT_EQ(Cell("Nr", 4), "33");
     EXPECT_EQ(Cell("Nr", 2), "7");
     EXPECT_EQ(Cell("Name", 4), "Best 33");
+}
+
+// A race's P1 is the car with the best time of its own, whatever the overall order holds: none
+// (the live program orders it only in a run named "Race"), or a slower car first where the feed
+// gave every car the session's best as its overall best time (a session read back orders by it).
+// The best-lap row shows that car's best lap, never the optimal lap of the session's best sections.
+TEST_F(SplitsFixture, RaceP1IsTheCarWithTheBestTimeOfItsOwn)
+{
+    const int slower = AddCar("11", 99800);
+    const int fastest = AddCar("505", 99328);
+    AddCar("7");
+    model.CompetitorList[slower].FastTime = 99800;
+    model.CompetitorList[fastest].FastTime = 99328;
+    for (TCompetitorInfo& car : model.CompetitorList)
+        car.OverallBestTime = 98678;
+    model.SessionBestSections.LapTime = 98678;
+    model.CurrentSession.RunType = "R";
+    for (const bool ordered : {false, true}) {
+        SCOPED_TRACE(ordered ? "ordered by the feed's time" : "no overall order");
+        if (ordered)
+            MakeP1(slower, true);
+        else
+            model.OverallRankOrder.clear();
+        Run();
+        EXPECT_EQ(Cell("Nr", 4), "505");
+        EXPECT_EQ(Cell("Name", 4), "Best 505");
+        EXPECT_EQ(Cell("Time", 4), "99.328");
+    }
 }
 
 TEST_F(SplitsFixture, P1OptimalWithoutP1OrClassShowsTheSessionBestInRowsOneAndFour)
