@@ -4,14 +4,17 @@
 #include "feed/inputloop.h"
 #include "feed/inputthread.h"
 #include "feed/sessioncaption.h"
+#include "model/changeset.h"
 #include "model/projections.h"
 #include "model/racemodel.h"
+#include "model/trackorder.h"
 #include "sessiondb/databasehelpers.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionmerge.h"
 #include "sessiondb/sessionrestore.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/telemetryfile.h"
+#include "shared/optionset.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -436,6 +439,10 @@ bool DatabaseCommands::CompleteRestore()
         if (leader >= 0 && leader < model.CompetitorList.size())
             ProjectLapsToGo(model, model.CompetitorList[leader]);
     }
+    // The order on the track of the restored cars, from their last crossings, as the feed's next
+    // car update would make it: the running order and the maps show the field from the first tick.
+    ComputeTrackOrder(model, loop_.Options().isChecked(ProgramOption::MergePitLane));
+    model.Changes.markAllCars(CarChangeStanding);
     if (hooks.relayoutTrackMap)
         hooks.relayoutTrackMap();
     const QString separator = model.CurrentSession.TimeDivisor <= 1 ? QStringLiteral(" ") : QStringLiteral(" [HiRes] ");

@@ -752,9 +752,16 @@ void TfrmCarTracker::FormResize()
     bmpBuffer = NewMapFrame(image->size(), StaticSettings.Colours.BGColor);
     Layer.StaticMapDirty = true;
     RestyleStatusBars();
+    if (IsAnalysisMap()) {
+        // No tick draws an analysis map: it draws its new frame at once (the pause after a resize
+        // only keeps the ticks of a live map from drawing while the user drags).
+        RefreshPaused = false;
+        RedrawStatic();
+        return;
+    }
     RefreshPaused = true;
     RefreshPausedAt = Now();
-    if (!IsAnalysisMap() && !timerHeld_ && !DisplayTimer->isActive())
+    if (!timerHeld_ && !DisplayTimer->isActive())
         DisplayTimer->start(RefreshInterval);
 }
 

@@ -92,6 +92,19 @@ struct MapWindowFixture
     }
 
     void Advance(double ms) { now += ms / kMsPerDay; }
+    // The pixels of the window's frame in another colour than the background.
+    int DrawnPixels() const
+    {
+        const QImage frame = map->bmpBuffer.convertToFormat(QImage::Format_RGB32);
+        const QRgb background = ColourToQColor(map->StaticSettings.Colours.BGColor).rgb();
+        int drawn = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            drawn += int(
+                std::count_if(line, line + frame.width(), [background](QRgb pixel) { return pixel != background; }));
+        }
+        return drawn;
+    }
     // One display tick; true when it drew the map.
     bool TickDraws()
     {
@@ -165,16 +178,19 @@ TEST(TrackMapWindow, AWindowWithoutAMapShowsOnlyTheBackgroundColour)
     f.map->show();
     QApplication::processEvents();
     f.map->FormResize();
-    const QImage frame = f.map->bmpBuffer.convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(frame.isNull());
-    const QRgb background = ColourToQColor(f.map->StaticSettings.Colours.BGColor).rgb();
-    int stray = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        stray +=
-            int(std::count_if(line, line + frame.width(), [background](QRgb pixel) { return pixel != background; }));
-    }
-    EXPECT_EQ(stray, 0);
+    ASSERT_FALSE(f.map->bmpBuffer.isNull());
+    EXPECT_EQ(f.DrawnPixels(), 0);
+}
+
+// The best-lap map, which no display tick draws, draws when it is first shown: without a team car
+// the default map (the track's outline), with no resize needed.
+TEST(TrackMapWindow, ABestLapMapDrawsTheDefaultMapWhenFirstShown)
+{
+    MapWindowFixture f(MapWindowKind::Analysis, QStringLiteral("BestLap"));
+    f.map->show();
+    QApplication::processEvents();
+    ASSERT_FALSE(f.map->bmpBuffer.isNull());
+    EXPECT_GT(f.DrawnPixels(), 1000);
 }
 
 TEST(TrackMapWindow, RefreshWithin250MsOfAResizeDrawsNothingAndTheNextOneDraws)

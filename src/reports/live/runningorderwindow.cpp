@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -361,10 +362,28 @@ void TfrmRunningOrder::Restyle()
 
 // --- Refresh -------------------------------------------------------------------------------------------
 
+bool TfrmRunningOrder::ClassItemsMissing() const
+{
+    const ArrayOfLeaders& table = order_.Model->ClassTable;
+    if (table.size() < 2)
+        return false;
+    const QList<ClassFilterItem>& items = classes_.Items();
+    return std::any_of(table.cbegin(), table.cend(), [&items](const TClassLeader& entry) {
+        return !entry.ClassName.isEmpty() &&
+               std::none_of(items.cbegin(), items.cend(),
+                            [&entry](const ClassFilterItem& item) { return item.ClassName == entry.ClassName; });
+    });
+}
+
 void TfrmRunningOrder::RefreshRunningOrder()
 {
     if (!order_.Model)
         return;
+    // The class filter keeps the cars of checked class items only: classes the window has no item
+    // for yet (a window made during a session, a restored session) get theirs first, as the menu
+    // would give them, so that their cars are not left out until the menu is first opened.
+    if (ClassItemsMissing())
+        PrepareMenu();
     ReadChecks();
     board_.DropVanishedHeldOrder();
     board_.Filling = false;

@@ -90,6 +90,8 @@ public:
     void UpdateTitles(bool reset = false);
     // ppmMenuPopup: the "Classes" and "LSP Thresholds" items of the session's classes.
     void PrepareMenu();
+    // Whether a class of the session has no item in "Classes" yet.
+    bool ClassItemsMissing() const;
     // "LSP Threshold for " + class.
     void SetLspThreshold(const QString& className);
     // The check-item handler (toggleMenuItem).

@@ -243,6 +243,12 @@ TEST(LineChartWindow, FollowsTheFeedLocksItsTopAndFreezesOneRunningOrderOfItsOwn
     ASSERT_GT(frozen->Board().FrozenOrder.size(), 1);
     EXPECT_EQ(frozen->Board().FrozenOrder[1].Number, entry->Crossings[0].Number.text());
     EXPECT_TRUE(kit.dialogs.messages.isEmpty());
+    // Its live half lists the field of every class at once, before its menu was ever opened.
+    ASSERT_GE(kit.main->Model().ClassTable.size(), 2);
+    ASSERT_GT(kit.main->Model().LeaderTrackOrder.size(), 3);
+    EXPECT_GT(frozen->Board().DisplayOrder.size(), 3);
+    frozen->TimerTick();
+    EXPECT_GT(frozen->Board().DisplayOrder.size(), 3);
 
     // A double-click on a crossing opens the car's card; with Ctrl the next car joins the last card.
     const QString first = entry->Crossings[0].Number.text();

@@ -4,7 +4,9 @@
 #include "app/core/classfilter.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
+#include "app/programwiring.h"
 #include "app/windowmanagement.h"
+#include "feed/databasecommands.h"
 #include "grids/core/resultsgrid.h"
 #include "grids/resultsmodel.h"
 #include "model/classes.h"
@@ -17,8 +19,11 @@
 #include "reports/live/liveordertestcars.h"
 #include "reports/live/livewindows.h"
 #include "reports/live/runningorderwindow.h"
+#include "sessiondb/databasehelpers.h"
+#include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "support/restorewait.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
@@ -28,6 +33,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <deque>
@@ -457,4 +463,54 @@ TEST(RunningOrderWindow, FreezesAtALapOfTheLineChartThatTheShownLineChartFillsFr
     kit.model.MainOrder.clear();
     emit kit.main->Loop().dataCleared(false);
     EXPECT_TRUE(laps.Laps().isEmpty());
+}
+
+// A session restored into a program that was fed nothing: the running order, shown, lists the
+// restored field at the first tick after the restore, not only once a crossing comes.
+TEST(RunningOrderWindow, ListsTheRestoredFieldAtTheFirstTickAfterARestore)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString database = folder.path() + QStringLiteral("/Restored_Race.abs");
+    struct Factories
+    {
+        ~Factories() { WindowSet::ClearFactories(); }
+    };
+    int cars = 0;
+    {
+        const Factories factories;
+        ProgramKit played({QStringLiteral("-offline")});
+        ASSERT_TRUE(played.Start([&](TfrmMain& main) { InstallProgramSteps(main, *played.windows); }));
+        RaceFeedSettings settings;
+        settings.cars = 8;
+        settings.hours = 0.2;
+        settings.seed = 2;
+        played.FeedInChunks(GenerateRaceFeedText(settings), 500);
+        cars = int(played.model.CompetitorList.size());
+        CopyDatabase(database, TheSessionDatabase().Session);
+    }
+    ASSERT_GE(cars, 8);
+
+    const Factories factories;
+    ProgramKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    auto* window = qobject_cast<TfrmRunningOrder*>(kit.windows->Find(QStringLiteral("frmRunningOrder")));
+    ASSERT_TRUE(window);
+    window->show();
+    auto* commands = kit.main->findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+    ASSERT_TRUE(commands);
+    commands->hooks.chooseRestoreFile = [&](const QString&) { return database; };
+    kit.main->Item(QStringLiteral("mnuRestoreSession"))->trigger();
+    ASSERT_TRUE(WaitForRestore(*commands, true));
+    ASSERT_GE(kit.model.CompetitorList.size(), cars);
+    QCoreApplication::processEvents();
+    kit.main->triggerUpdateDisplays();
+
+    EXPECT_GT(window->Board().DisplayOrder.size(), cars / 2);
+    EXPECT_LE(window->Board().DisplayOrder.size(), kit.model.CompetitorList.size() + 1);
+    const ResultsGrid& grid = window->Results()->Grid();
+    const int nr = grid.FindExactTitle(QStringLiteral("Nr"));
+    ASSERT_GT(nr, 0);
+    ASSERT_GT(grid.RowCount(), 1);
+    EXPECT_FALSE(grid.Cell(nr, 1).isEmpty());
 }
