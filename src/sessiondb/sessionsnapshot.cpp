@@ -13,6 +13,7 @@
 #include "model/rankorders.h"
 #include "model/rollinglap.h"
 #include "model/runningorder.h"
+#include "model/sessionbounds.h"
 #include "model/trackrebuild.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
@@ -23,8 +24,11 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -33,6 +37,13 @@ constexpr TVeskDynamicOptions kSnapshotOptions = vdoAnsiStringCodePage;
 
 // A snapshot that cannot be read; what() names the block and the fault.
 class SnapshotDamage : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A snapshot of more than a session can hold (sessionbounds.h); what() says what.
+class SnapshotBeyondBounds : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -58,15 +69,39 @@ template <class T> void ReadBlock(QIODevice& stream, T& value, const char* name)
     }
 }
 
+// The car count at the head of the competitors block, refused before a car is read when it is
+// more than a session holds (a block in the snapshot's own format: its header, then the 8-byte
+// count). A count of more cars than the bytes left could hold is damage, which the reader reports.
+void CheckCarCountAhead(QIODevice& stream)
+{
+    const QByteArray head = stream.peek(12);
+    if (head.size() < 12)
+        return;
+    const std::optional<TVeskDynamicOptions> options =
+        TVeskDynamic::HeaderOptions(std::string_view(head.constData(), 4), SessionSnapshotVersion);
+    if (!options || *options != kSnapshotOptions)
+        return;
+    int64_t count = 0;
+    std::memcpy(&count, head.constData() + 4, sizeof count);
+    static const qint64 emptyCar = std::max<qint64>(1, TVeskDynamic::GetSize(TCompetitorInfo(), kSnapshotOptions));
+    if (count > (stream.bytesAvailable() - head.size()) / emptyCar)
+        return;
+    if (const QString fault = CarCountFault(count); !fault.isEmpty())
+        throw SnapshotBeyondBounds(fault.toStdString());
+}
+
 SnapshotBlocks ReadBlocks(QIODevice& stream)
 {
     SnapshotBlocks blocks;
     ReadBlock(stream, blocks.Track, "track");
     ReadBlock(stream, blocks.Session, "session");
+    CheckCarCountAhead(stream);
     ReadBlock(stream, blocks.Competitors, "competitors");
     ReadBlock(stream, blocks.Flags, "flag history");
     if (!stream.atEnd())
         throw SnapshotDamage(std::to_string(stream.bytesAvailable()) + " bytes after the flag history block");
+    if (const QString fault = SessionBoundsFault(blocks.Competitors); !fault.isEmpty())
+        throw SnapshotBeyondBounds(fault.toStdString());
     return blocks;
 }
 
@@ -241,6 +276,11 @@ QString DamagedSessionFileReason()
     return QStringLiteral("damaged or unsupported session file");
 }
 
+QString SessionBeyondBoundsReason(const QString& fault)
+{
+    return QStringLiteral("more than a session can hold: ") + fault;
+}
+
 QString SaveLineCrossingsQuestion()
 {
     return QStringLiteral("Save Line Crossing Log? Used with Line Chart");
@@ -276,6 +316,10 @@ SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, 
     SnapshotBlocks blocks;
     try {
         blocks = ReadBlocks(stream);
+    } catch (const SnapshotBeyondBounds& e) {
+        result.Reason = SessionBeyondBoundsReason(QString::fromUtf8(e.what()));
+        result.Detail = result.Reason;
+        return result;
     } catch (const std::exception& e) {
         result.Reason = DamagedSessionFileReason();
         result.Detail = QString::fromUtf8(e.what());
