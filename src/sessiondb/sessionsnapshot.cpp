@@ -23,8 +23,11 @@
 #include "shared/urltext.h"
 
 #include <QBuffer>
+#include <QDate>
+#include <QTime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -342,10 +345,32 @@ SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, 
     return result;
 }
 
+namespace {
+
+// What tells a session apart from the other sessions of its event in its database's name: its
+// code, or for a session the feed never named (no code) its start, "yyyy-MM-dd hh-mm-ss". Every row
+// of such a session carries the same empty code, so two of them in one database (two unnamed
+// sessions of an event loaded in turn) could not be told apart: their crossings and stints would
+// mix, and a crossing of one at the same elapsed time as one of the other would take its row.
+QString SessionNamePart(const TSessionInfo& session)
+{
+    constexpr double LastDay = 2958466; // 1 January 10000
+    const double start = session.StartDateTime;
+    if (!session.SessionCode.isEmpty() || !(start >= 1 && start < LastDay))
+        return session.SessionCode;
+    const double day = std::floor(start);
+    const int seconds = std::min(int(std::lround((start - day) * 86400.0)), 86399);
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(day));
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           QTime(0, 0).addSecs(seconds).toString(QStringLiteral("hh-mm-ss"));
+}
+
+} // namespace
+
 QString SessionDatabaseFileName(const TSessionInfo& session)
 {
     const QString extension = QStringLiteral(".abs");
-    QString stem = SafeFileName(session.EventName + QLatin1Char('_') + session.SessionCode + extension);
+    QString stem = SafeFileName(session.EventName + QLatin1Char('_') + SessionNamePart(session) + extension);
     stem.chop(extension.size()); // the extension survives SafeFileName unchanged
     for (QChar& c : stem) {
         if (c.category() == QChar::Other_Control)

@@ -84,5 +84,8 @@ struct SessionSnapshotResult
 SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, const SnapshotLoadHooks& hooks = {});
 
 // The file name of a session's database: EventName + "_" + SessionCode + ".abs" made file-name
-// safe, shortened when it would exceed 255 bytes; always a plain name inside DatabaseFolder.
+// safe, shortened when it would exceed 255 bytes; always a plain name inside DatabaseFolder. A
+// session without a code (the feed never named it) and with a start (StartDateTime) takes its start,
+// "yyyy-MM-dd hh-mm-ss", in place of the code: the rows of every unnamed session carry the same
+// empty code, so two of them in one database would mix.
 QString SessionDatabaseFileName(const TSessionInfo& session);

@@ -583,3 +583,33 @@ TEST_F(SessionSnapshot, SessionAtTheBoundsLoads)
     ASSERT_TRUE(full.Ok) << full.Detail.toStdString();
     EXPECT_EQ(field.CompetitorList.size(), MaxCompetitorCount);
 }
+
+TEST_F(SessionSnapshot, UnnamedSessionsOfOneEventKeepTheirCrossingsApart)
+{
+    // Two sessions of one event that the feed never named (no session code), each loaded with
+    // its line crossings saved: their rows carry the same empty code, so each goes into a database
+    // of its own, named by its start.
+    RaceModel practice;
+    BuildRaceModel(practice, SmallRace(4, 3, 5));
+    RaceModel race;
+    BuildRaceModel(race, SmallRace(5, 3, 6));
+    for (RaceModel* session : {&practice, &race}) {
+        session->CurrentSession.EventName = QStringLiteral("Autumn Cup");
+        session->CurrentSession.SessionCode.clear();
+    }
+    practice.CurrentSession.StartDateTime = 46312.375; // 2026-10-17 09:00:00
+    race.CurrentSession.StartDateTime = 46313.5625;    // 2026-10-18 13:30:00
+    EXPECT_EQ(SessionDatabaseFileName(practice.CurrentSession), QStringLiteral("Autumn Cup_2026-10-17 09-00-00.abs"));
+    EXPECT_EQ(SessionDatabaseFileName(race.CurrentSession), QStringLiteral("Autumn Cup_2026-10-18 13-30-00.abs"));
+
+    SnapshotLoadHooks hooks;
+    hooks.Confirm = [](const QString&) { return true; };
+    RaceModel loaded;
+    ASSERT_TRUE(Apply(loaded, Snapshot(practice), hooks).Ok);
+    ASSERT_TRUE(Apply(loaded, Snapshot(race), hooks).Ok);
+    TheSessionDatabase().Session.close();
+    EXPECT_EQ(Rows(DatabaseFile(practice), "LineCrossingLog"), CountNamedCrossings(practice));
+    EXPECT_EQ(Rows(DatabaseFile(race), "LineCrossingLog"), CountNamedCrossings(race));
+    EXPECT_EQ(Rows(DatabaseFile(practice), "Stints"), Stints(practice));
+    EXPECT_EQ(Rows(DatabaseFile(race), "Stints"), Stints(race));
+}
