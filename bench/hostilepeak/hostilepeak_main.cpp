@@ -15,6 +15,15 @@
 //       parsed; a fuel-economy CSV imported into the "Set Fuel Economy" list; FuelEconomy.ini read
 //       for 60 new cars and a pit-window refresh; the CSV importer's read; a map's track definition
 //       loaded beside its map
+//   corvalo_hostilepeak sessionfile FILE
+//       a ".bin" session file loaded as File > Load Session loads it (the line crossings not saved)
+//   corvalo_hostilepeak writesession KIND FILE [--body]
+//       writes a session file (with --body the snapshot body, uncompressed) of KIND:
+//         race                 the generated 24-hour race (60 cars, 700 laps)
+//         places               the same race with every lap at place 65535
+//         cars:N               N cars that have not completed a lap
+//         places:CARS:LAPS     a race of CARS cars and LAPS laps, one lap at place 65535
+//         chart:CARS:LAPS      CARS cars of 2 laps, one of them with LAPS laps
 //
 // Prints one line: the case, what it did, and "peak N MiB" (VmHWM of /proc/self/status); the
 // reader cases also the time taken.
@@ -27,10 +36,13 @@
 #include "model/fuelmodel.h"
 #include "model/racemodel.h"
 #include "reports/pitfuel/core/pitstopsform.h"
+#include "sessiondb/sessionfile.h"
+#include "sessiondb/sessionsnapshot.h"
+#include "support/inputloopkit.h"
+#include "support/modelbuilder.h"
+#include "support/programfolders.h"
 #include "trackmap/trackdefinitionfile.h"
 #include "trackmap/trackpointfile.h"
-#include "support/inputloopkit.h"
-#include "support/programfolders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -176,8 +188,9 @@ int Reader(const char* kind, const char* path)
         refresh.emplace(model.DefaultFuelCapacity, file);
         for (int car = 0; car < 60; ++car)
             green += refresh->OfCar(QString::number(car)).Green;
-        figures = "121 reads, green sum " + QByteArray::number(green) +
-                  (refresh->ReadError().isEmpty() ? QByteArray() : " (\"" + refresh->ReadError().left(80).toUtf8() + "\")");
+        figures =
+            "121 reads, green sum " + QByteArray::number(green) +
+            (refresh->ReadError().isEmpty() ? QByteArray() : " (\"" + refresh->ReadError().left(80).toUtf8() + "\")");
     } else if (std::strcmp(kind, "import") == 0) {
         const ImportFileText read = ReadImportFile(file);
         figures = read.Ok ? QByteArray::number(read.Text.size()) + " characters" : read.Error.toUtf8();
@@ -209,6 +222,87 @@ int Reader(const char* kind, const char* path)
     return Report(kind, figures);
 }
 
+int SessionFile(const char* path)
+{
+    QTemporaryDir root;
+    const ScopedProgramFolders folders(root.path());
+    if (!root.isValid() || !folders.IsValid())
+        return 2;
+    RaceModel model;
+    QElapsedTimer timer;
+    timer.start();
+    const SessionSnapshotResult result = LoadSessionFile(model, QString::fromLocal8Bit(path));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    return Report("sessionfile", (result.Ok ? QByteArray("loaded ") : "refused (\"" + result.Reason.toUtf8() + "\") ") +
+                                     QByteArray::number(model.CompetitorList.size()) + " cars, " +
+                                     QByteArray::number(LapRecords(model)) + " lap records, " +
+                                     QByteArray::number(ms, 'f', 1) + " ms");
+}
+
+// The session of one of the kinds of writesession, in `model`; false for an unknown kind.
+bool HostileSession(RaceModel& model, const QByteArray& kind)
+{
+    const QList<QByteArray> parts = kind.split(':');
+    const int first = parts.value(1).toInt();
+    const int second = parts.value(2).toInt();
+    if (kind == "race" || kind == "places") {
+        BuildRaceModel(model, DayLongRaceParams(1));
+        if (kind == "places")
+            for (TCompetitorInfo& car : model.CompetitorList)
+                for (TLapTimes& lap : car.LapTimes)
+                    lap.Position = 65535;
+        return true;
+    }
+    ModelBuildParams params;
+    params.sections = 2;
+    params.lines = 3;
+    params.driversPerCar = 1;
+    if (parts.value(0) == "cars" && first > 0) {
+        params.cars = first;
+        params.laps = 0;
+        BuildRaceModel(model, params);
+        return true;
+    }
+    if (parts.value(0) == "places" && first > 0 && second > 1) {
+        params.cars = first;
+        params.laps = second;
+        BuildRaceModel(model, params);
+        model.CompetitorList[0].LapTimes[1].Position = 65535;
+        return true;
+    }
+    if (parts.value(0) == "chart" && first > 0 && second > 0) {
+        params.cars = first;
+        params.laps = 2;
+        BuildRaceModel(model, params);
+        model.CompetitorList[0].LapTimes.resize(qsizetype(second) + 1);
+        return true;
+    }
+    return false;
+}
+
+int WriteSession(const char* kind, const char* path, bool body)
+{
+    RaceModel model;
+    if (!HostileSession(model, QByteArray(kind)))
+        return -1;
+    const QString file = QString::fromLocal8Bit(path);
+    QString reason;
+    bool written = false;
+    if (body) {
+        QFile out(file);
+        written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && WriteSessionSnapshot(model, out, &reason);
+    } else {
+        written = SaveSessionFile(model, file, &reason);
+    }
+    if (!written) {
+        std::fprintf(stderr, "%s\n", qPrintable(reason));
+        return 2;
+    }
+    std::printf("%s: %lld bytes, %lld cars, %lld lap records\n", path, qlonglong(QFileInfo(file).size()),
+                qlonglong(model.CompetitorList.size()), qlonglong(LapRecords(model)));
+    return 0;
+}
+
 int Idle()
 {
     QTemporaryDir root;
@@ -228,6 +322,14 @@ int main(int argc, char** argv)
         return WebSocket(argc - 2, argv + 2);
     if (argc == 3 && std::strcmp(argv[1], "getsession") == 0)
         return GetSession(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "sessionfile") == 0)
+        return SessionFile(argv[2]);
+    if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "--body") == 0)) &&
+        std::strcmp(argv[1], "writesession") == 0) {
+        const int written = WriteSession(argv[2], argv[3], argc == 5);
+        if (written >= 0)
+            return written;
+    }
     if (argc == 3) {
         const int read = Reader(argv[1], argv[2]);
         if (read >= 0)
@@ -235,7 +337,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr,
                  "usage: %s idle | websocket FILE... | getsession PORT | read|points|fuelcsv|fuelini|import|trackdef "
-                 "FILE\n",
+                 "FILE | sessionfile FILE | writesession KIND FILE [--body]\n",
                  argv[0]);
     return 2;
 }

@@ -445,6 +445,12 @@ void AnalysisWindowFrame::CopyToClipboard()
         QGuiApplication::clipboard()->setText(output_->ClipboardText());
 }
 
+void AnalysisWindowFrame::CopyRawToClipboard()
+{
+    if (output_)
+        QGuiApplication::clipboard()->setText(output_->RawClipboardText());
+}
+
 void AnalysisWindowFrame::CopyGraphic()
 {
     if (output_)

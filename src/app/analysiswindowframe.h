@@ -59,6 +59,9 @@ public:
     virtual bool SaveCsv(const QString& fileName, QString* error) = 0;
     // The content as text for the clipboard.
     virtual QString ClipboardText() = 0;
+    // The content's values as text for the clipboard, as the content holds them (with the marker
+    // characters its cells are drawn by): the same as ClipboardText() where it shows them as they are.
+    virtual QString RawClipboardText() { return ClipboardText(); }
     // A picture of the content.
     virtual QImage Image() = 0;
     virtual QFont ContentFont() const = 0;
@@ -220,6 +223,7 @@ public:
     void PrintContent();
     void SaveCsv();
     void CopyToClipboard();
+    void CopyRawToClipboard();
     void CopyGraphic();
     void SetContentFont();
     void CloseWindow();

@@ -1,4 +1,5 @@
 #include "model/classpositions.h"
+#include "model/sessionbounds.h"
 #include "model/tracklookups.h"
 #include "sessiondb/restorecontext.h"
 #include "shared/gaptext.h"
@@ -353,7 +354,11 @@ void RestoreLapTimes(RestoreContext& c, int32_t competitor)
         TLapTimes& l = car.LapTimes[lap];
         l.Lap = lap;
         ReadText(q, cols["Driver"], l.DriverName);
-        if (ReadInt(q, cols["Rank"], l.Position)) {
+        // A lap list of the lap chart grows to the highest place of its lap: a place no session
+        // has is left out, and the lap keeps none.
+        if (int32_t rank = 0; ReadInt(q, cols["Rank"], rank) && rank > MaxLapPosition) {
+            ++c.Result.SkippedRanks;
+        } else if (ReadInt(q, cols["Rank"], l.Position)) {
             if (car.BestPosition == 0 || car.BestPosition > l.Position)
                 car.BestPosition = l.Position;
             if (car.WorstPosition == 0 || car.WorstPosition < l.Position)

@@ -10,6 +10,7 @@
 #include "model/rankorders.h"
 #include "model/rankrules.h"
 #include "model/rollinglap.h"
+#include "model/sessionbounds.h"
 #include "model/timeunits.h"
 #include "model/tracklookups.h"
 #include "model/trackorder.h"
@@ -503,6 +504,9 @@ void WarnSkipped(RestoreContext& c)
     if (r.UntimedLapRows > 0)
         r.Warnings << QStringLiteral("%1 lap rows with neither a time of day nor an elapsed time were skipped")
                           .arg(r.UntimedLapRows);
+    if (r.SkippedRanks > 0)
+        r.Warnings
+            << QStringLiteral("%1 lap rows with a Rank above %2 kept no place").arg(r.SkippedRanks).arg(MaxLapPosition);
     for (const QString& w : r.Warnings)
         qWarning("Session restore: %s", qPrintable(w));
 }

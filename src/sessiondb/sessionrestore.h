@@ -43,6 +43,7 @@ struct RestoreResult
     bool Aborted = false;       // AbortRestore cut the row loops short
     int32_t SkippedLapRows = 0; // lap, section and crossing rows with a lap number below 0 or above kMaxRestoredLap
     int32_t UntimedLapRows = 0; // lap rows with neither a time of day nor an elapsed time
+    int32_t SkippedRanks = 0;   // lap rows whose Rank is above MaxLapPosition (their lap keeps no place)
     QStringList Warnings;       // what was skipped, one line each
     // The end of the feed text the latest session's last commit held (feed bytes); empty when the
     // database does not keep it or an earlier session was restored.

@@ -13,6 +13,7 @@
 #include "model/rankorders.h"
 #include "model/rollinglap.h"
 #include "model/runningorder.h"
+#include "model/sessionbounds.h"
 #include "model/trackrebuild.h"
 #include "sessiondb/linecrossinglog.h"
 #include "sessiondb/sessiondatabase.h"
@@ -22,9 +23,15 @@
 #include "shared/urltext.h"
 
 #include <QBuffer>
+#include <QDate>
+#include <QTime>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -33,6 +40,13 @@ constexpr TVeskDynamicOptions kSnapshotOptions = vdoAnsiStringCodePage;
 
 // A snapshot that cannot be read; what() names the block and the fault.
 class SnapshotDamage : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A snapshot of more than a session can hold (sessionbounds.h); what() says what.
+class SnapshotBeyondBounds : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -58,15 +72,39 @@ template <class T> void ReadBlock(QIODevice& stream, T& value, const char* name)
     }
 }
 
+// The car count at the head of the competitors block, refused before a car is read when it is
+// more than a session holds (a block in the snapshot's own format: its header, then the 8-byte
+// count). A count of more cars than the bytes left could hold is damage, which the reader reports.
+void CheckCarCountAhead(QIODevice& stream)
+{
+    const QByteArray head = stream.peek(12);
+    if (head.size() < 12)
+        return;
+    const std::optional<TVeskDynamicOptions> options =
+        TVeskDynamic::HeaderOptions(std::string_view(head.constData(), 4), SessionSnapshotVersion);
+    if (!options || *options != kSnapshotOptions)
+        return;
+    int64_t count = 0;
+    std::memcpy(&count, head.constData() + 4, sizeof count);
+    static const qint64 emptyCar = std::max<qint64>(1, TVeskDynamic::GetSize(TCompetitorInfo(), kSnapshotOptions));
+    if (count > (stream.bytesAvailable() - head.size()) / emptyCar)
+        return;
+    if (const QString fault = CarCountFault(count); !fault.isEmpty())
+        throw SnapshotBeyondBounds(fault.toStdString());
+}
+
 SnapshotBlocks ReadBlocks(QIODevice& stream)
 {
     SnapshotBlocks blocks;
     ReadBlock(stream, blocks.Track, "track");
     ReadBlock(stream, blocks.Session, "session");
+    CheckCarCountAhead(stream);
     ReadBlock(stream, blocks.Competitors, "competitors");
     ReadBlock(stream, blocks.Flags, "flag history");
     if (!stream.atEnd())
         throw SnapshotDamage(std::to_string(stream.bytesAvailable()) + " bytes after the flag history block");
+    if (const QString fault = SessionBoundsFault(blocks.Competitors); !fault.isEmpty())
+        throw SnapshotBeyondBounds(fault.toStdString());
     return blocks;
 }
 
@@ -241,6 +279,11 @@ QString DamagedSessionFileReason()
     return QStringLiteral("damaged or unsupported session file");
 }
 
+QString SessionBeyondBoundsReason(const QString& fault)
+{
+    return QStringLiteral("more than a session can hold: ") + fault;
+}
+
 QString SaveLineCrossingsQuestion()
 {
     return QStringLiteral("Save Line Crossing Log? Used with Line Chart");
@@ -276,6 +319,10 @@ SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, 
     SnapshotBlocks blocks;
     try {
         blocks = ReadBlocks(stream);
+    } catch (const SnapshotBeyondBounds& e) {
+        result.Reason = SessionBeyondBoundsReason(QString::fromUtf8(e.what()));
+        result.Detail = result.Reason;
+        return result;
     } catch (const std::exception& e) {
         result.Reason = DamagedSessionFileReason();
         result.Detail = QString::fromUtf8(e.what());
@@ -298,10 +345,32 @@ SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, 
     return result;
 }
 
+namespace {
+
+// What tells a session apart from the other sessions of its event in its database's name: its
+// code, or for a session the feed never named (no code) its start, "yyyy-MM-dd hh-mm-ss". Every row
+// of such a session carries the same empty code, so two of them in one database (two unnamed
+// sessions of an event loaded in turn) could not be told apart: their crossings and stints would
+// mix, and a crossing of one at the same elapsed time as one of the other would take its row.
+QString SessionNamePart(const TSessionInfo& session)
+{
+    constexpr double LastDay = 2958466; // 1 January 10000
+    const double start = session.StartDateTime;
+    if (!session.SessionCode.isEmpty() || !(start >= 1 && start < LastDay))
+        return session.SessionCode;
+    const double day = std::floor(start);
+    const int seconds = std::min(int(std::lround((start - day) * 86400.0)), 86399);
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(day));
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           QTime(0, 0).addSecs(seconds).toString(QStringLiteral("hh-mm-ss"));
+}
+
+} // namespace
+
 QString SessionDatabaseFileName(const TSessionInfo& session)
 {
     const QString extension = QStringLiteral(".abs");
-    QString stem = SafeFileName(session.EventName + QLatin1Char('_') + session.SessionCode + extension);
+    QString stem = SafeFileName(session.EventName + QLatin1Char('_') + SessionNamePart(session) + extension);
     stem.chop(extension.size()); // the extension survives SafeFileName unchanged
     for (QChar& c : stem) {
         if (c.category() == QChar::Other_Control)

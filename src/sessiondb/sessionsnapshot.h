@@ -24,6 +24,10 @@ inline constexpr quint16 SessionSnapshotVersion = 1;
 
 // The reason given for a snapshot that cannot be read: "damaged or unsupported session file".
 QString DamagedSessionFileReason();
+// The reason given for a snapshot of more than a session can hold (sessionbounds.h: too many
+// cars, a lap at a place above MaxLapPosition, more lap chart slots than LapChartSlotBudget):
+// "more than a session can hold: " and what is beyond the bounds.
+QString SessionBeyondBoundsReason(const QString& fault);
 // The question asked before the crossings of a loaded session are written to the database.
 QString SaveLineCrossingsQuestion();
 
@@ -56,7 +60,9 @@ struct SessionSnapshotResult
 // Loads a snapshot body (the stream at its first block, read to its end) in place of the
 // session of `model`, all or nothing:
 //  1. the four blocks are read; a header of another version or format, a stream that ends early,
-//     a damaged block or bytes after the fourth block give DamagedSessionFileReason();
+//     a damaged block or bytes after the fourth block give DamagedSessionFileReason(); a session of
+//     more than a session can hold (sessionbounds.h) gives SessionBeyondBoundsReason(), its car
+//     count refused before any car is read;
 //  2. on a copy of the model the blocks replace the track, the session, the competitors and the
 //     flag history, and the copy starts as a fresh session would: the orderings, the class
 //     tables, the lap chart, the crossing logs, the announcements, the replayed moment, the
@@ -78,5 +84,8 @@ struct SessionSnapshotResult
 SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, const SnapshotLoadHooks& hooks = {});
 
 // The file name of a session's database: EventName + "_" + SessionCode + ".abs" made file-name
-// safe, shortened when it would exceed 255 bytes; always a plain name inside DatabaseFolder.
+// safe, shortened when it would exceed 255 bytes; always a plain name inside DatabaseFolder. A
+// session without a code (the feed never named it) and with a start (StartDateTime) takes its start,
+// "yyyy-MM-dd hh-mm-ss", in place of the code: the rows of every unnamed session carry the same
+// empty code, so two of them in one database would mix.
 QString SessionDatabaseFileName(const TSessionInfo& session);

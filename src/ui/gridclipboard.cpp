@@ -80,7 +80,11 @@ void ClearStringGrid(QTableView* grid)
     grid->viewport()->update();
 }
 
-QString GridText(const QTableView& grid, const QString& delimiter)
+namespace {
+
+// Rows from the title row down, each but the last ended by CR LF; the cells of a row each followed
+// by the separator except in the grid's last column; hidden columns left out.
+template <class Cell> QString GridLines(const QTableView& grid, const QString& delimiter, Cell&& cell)
 {
     const QString separator = delimiter.isEmpty() ? QStringLiteral("\t") : delimiter;
     const QList<int> columns = GridColumnsInOrder(grid);
@@ -91,13 +95,25 @@ QString GridText(const QTableView& grid, const QString& delimiter)
             const int column = columns[at];
             if (GridColumnHidden(grid, column))
                 continue;
-            line += GridShownCell(grid, row, column);
+            line += cell(row, column);
             if (at < columns.size() - 1)
                 line += separator;
         }
         rows.append(line);
     }
     return rows.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+QString GridText(const QTableView& grid, const QString& delimiter)
+{
+    return GridLines(grid, delimiter, [&](int row, int column) { return GridShownCell(grid, row, column); });
+}
+
+QString GridRawText(const QTableView& grid, const QString& delimiter)
+{
+    return GridLines(grid, delimiter, [&](int row, int column) { return GridCell(grid, row, column); });
 }
 
 void GridToClipboard(const QTableView* grid, const QString& delimiter)

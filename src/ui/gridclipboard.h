@@ -20,6 +20,9 @@ void ClearStringGrid(QTableView* grid);
 // spreadsheet programs read on every platform); the cells of a row each followed by the
 // delimiter (TAB when empty) except in the grid's last column; hidden columns left out.
 QString GridText(const QTableView& grid, const QString& delimiter = {});
+// The grid's cell values as the grid holds them (its display texts, the marker characters that
+// it draws as colours included), laid out as GridText: what "Copy RAW To Clipboard" copies.
+QString GridRawText(const QTableView& grid, const QString& delimiter = {});
 // Puts GridText on the clipboard as plain text.
 void GridToClipboard(const QTableView* grid, const QString& delimiter = {});
 

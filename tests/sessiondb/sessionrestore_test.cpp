@@ -1,5 +1,6 @@
 #include "model/bests.h"
 #include "model/competitorregistry.h"
+#include "model/sessionbounds.h"
 #include "sessiondb/sessionrestore.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/trackdefinition.h"
@@ -534,6 +535,33 @@ TEST_F(SessionRestore, DamagedLapRowsAreSkippedAndCounted)
     ASSERT_EQ(car.LapTimes.size(), 3); // laps 0 to 2 from phase 3
     EXPECT_EQ(car.LapTimes[1].LapTime, 90000);
     EXPECT_EQ(car.LapTimes[2].LapTime, 0);
+}
+
+TEST_F(SessionRestore, StoredRankBeyondAnyPlaceGivesTheLapNoPlace)
+{
+    // A lap list of the lap chart grows to the highest place of its lap: a stored Rank of 65535
+    // on every lap of a long race would make each list 65,536 slots long.
+    store.Session(QStringLiteral("R1"), 45000);
+    for (const char* number : {"1", "2"}) {
+        Car(QStringLiteral("R1"), {{"Number", number}});
+        Result(QStringLiteral("R1"), QString::fromLatin1(number), {{"Rank", number}, {"Laps", 3}});
+    }
+    for (int lap = 1; lap <= 3; ++lap) {
+        Lap(QStringLiteral("1"), {{"Laps", lap}, {"Rank", 1}, {"LapTime", 90000}, {"ElapsedTime", lap * 90000}});
+        const int rank = lap == 1 ? 2 : lap == 2 ? MaxLapPosition + 1 : 65535;
+        Lap(QStringLiteral("2"), {{"Laps", lap}, {"Rank", rank}, {"LapTime", 91000}, {"ElapsedTime", lap * 91000}});
+    }
+    const RestoreResult r = Restore();
+    EXPECT_EQ(r.SkippedRanks, 2);
+    EXPECT_TRUE(r.Warnings.contains(QStringLiteral("2 lap rows with a Rank above 900 kept no place")));
+    const TCompetitorInfo& car = Restored("2");
+    ASSERT_GE(car.LapTimes.size(), 4);
+    EXPECT_EQ(car.LapTimes[1].Position, 2);
+    EXPECT_EQ(car.LapTimes[2].Position, 0);
+    EXPECT_EQ(car.LapTimes[3].Position, 0);
+    EXPECT_EQ(car.WorstPosition, 2);
+    for (const QList<TLapInfo>& lap : model.LapChartOrders)
+        EXPECT_LE(lap.size(), 3); // a slot for each car
 }
 
 TEST_F(SessionRestore, TwoSessionsKeepTheirStintsApart)

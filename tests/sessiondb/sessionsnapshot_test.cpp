@@ -1,5 +1,6 @@
 #include "model/orderings.h"
 #include "model/racemodel.h"
+#include "model/sessionbounds.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionfile.h"
 #include "sessiondb/sessionsnapshot.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -62,6 +64,19 @@ QList<int32_t> OrderIndexes(const TArrayOfScoreboard& order)
     for (qsizetype slot = 1; slot < order.size(); ++slot)
         indexes.append(order.at(slot).CompetitorIndex);
     return indexes;
+}
+
+// A race of `cars` cars that ran `laps` laps, then what `change` does to it.
+QByteArray ChangedRace(int cars, int laps, const std::function<void(RaceModel&)>& change)
+{
+    RaceModel model;
+    ModelBuildParams params = SmallRace(13, cars, laps);
+    params.sections = 2;
+    params.lines = 3;
+    params.driversPerCar = 1;
+    BuildRaceModel(model, params);
+    change(model);
+    return Snapshot(model);
 }
 
 class SessionSnapshot : public ::testing::Test
@@ -333,7 +348,8 @@ TEST_F(SessionSnapshot, BadSnapshotLeavesModelAndDatabaseUntouched)
     {
         const char* name;
         QByteArray body;
-        bool damaged; // rejected while reading (else a later step fails)
+        bool damaged;                 // rejected while reading (else a later step fails)
+        const char* beyond = nullptr; // more than a session holds: what the reason says
     };
     const auto patched = [&](qsizetype at, const QByteArray& bytes) {
         return QByteArray(good).replace(at, bytes.size(), bytes);
@@ -350,6 +366,20 @@ TEST_F(SessionSnapshot, BadSnapshotLeavesModelAndDatabaseUntouched)
         {"competitor count beyond the stream", patched(cars + 4, QByteArray::fromHex("ffffff7f00000000")), true},
         {"negative competitor count", patched(cars + 4, QByteArray::fromHex("ffffffffffffffff")), true},
         {"track length that is not a number", Snapshot(nanTrack), false},
+        // Every car takes a slot in every lap of the lap chart, and a lap's list grows to its
+        // highest place: a file of more cars, places or laps than a session holds would ask for
+        // gigabytes.
+        {"one car more than a session holds", ChangedRace(MaxCompetitorCount + 1, 0, [](RaceModel&) {}), false,
+         "holds 901 cars"},
+        {"a lap at a place no session has",
+         ChangedRace(3, 4, [](RaceModel& m) { m.CompetitorList[1].LapTimes[2].Position = 65535; }), false,
+         "place 65535"},
+        {"a lap one place beyond the bound",
+         ChangedRace(3, 4, [](RaceModel& m) { m.CompetitorList[0].LapTimes[4].Position = MaxLapPosition + 1; }), false,
+         "no lap has a place above 900"},
+        {"laps and cars beyond the lap chart's slots",
+         ChangedRace(100, 2, [](RaceModel& m) { m.CompetitorList[7].LapTimes.resize(LapChartSlotBudget / 101 + 1); }),
+         false, "lap chart places"},
     };
 
     RaceModel live;
@@ -367,6 +397,10 @@ TEST_F(SessionSnapshot, BadSnapshotLeavesModelAndDatabaseUntouched)
         EXPECT_FALSE(result.Detail.isEmpty()) << c.name;
         if (c.damaged) {
             EXPECT_EQ(result.Reason, DamagedSessionFileReason()) << c.name;
+        }
+        if (c.beyond) {
+            EXPECT_TRUE(result.Reason.startsWith(SessionBeyondBoundsReason({}))) << c.name;
+            EXPECT_TRUE(result.Reason.contains(QLatin1String(c.beyond))) << result.Reason.toStdString();
         }
         EXPECT_TRUE(SameModelData(live, reference)) << c.name;
         EXPECT_EQ(asked, 0) << c.name;
@@ -513,4 +547,69 @@ TEST_F(SessionSnapshot, StoredTotalLapsDoNotSizeTheLapChart)
     EXPECT_EQ(loaded.CurrentSession.TotalLaps, 65535);
     EXPECT_LE(loaded.LapChartOrders.size(), 3);
     EXPECT_LE(loaded.LapLeaderLaps.size(), 3);
+}
+
+TEST_F(SessionSnapshot, SessionFileBeyondWhatASessionHoldsIsRefusedWithNothingChanged)
+{
+    RaceModel live;
+    RaceModel reference;
+    StartLiveSession(live, reference);
+    // A relayed session is read as a session file too.
+    const QString file = dir.filePath(QStringLiteral("places.bin"));
+    {
+        RaceModel model;
+        BuildRaceModel(model, SmallRace(13, 3, 4));
+        model.CompetitorList[2].LapTimes[3].Position = 65535;
+        ASSERT_TRUE(SaveSessionFile(model, file));
+    }
+    const SessionSnapshotResult loaded = LoadSessionFile(live, file);
+    EXPECT_FALSE(loaded.Ok);
+    EXPECT_TRUE(loaded.Reason.contains(QLatin1String("place 65535"))) << loaded.Reason.toStdString();
+    EXPECT_TRUE(SameModelData(live, reference));
+}
+
+TEST_F(SessionSnapshot, SessionAtTheBoundsLoads)
+{
+    // The highest place a session has, on a lap of a small race, and a field of the most cars.
+    const QByteArray places =
+        ChangedRace(3, 4, [](RaceModel& m) { m.CompetitorList[1].LapTimes[2].Position = MaxLapPosition; });
+    RaceModel loaded;
+    const SessionSnapshotResult result = Apply(loaded, places);
+    ASSERT_TRUE(result.Ok) << result.Detail.toStdString();
+    EXPECT_EQ(loaded.CompetitorList.size(), 3);
+
+    RaceModel field;
+    const SessionSnapshotResult full = Apply(field, ChangedRace(MaxCompetitorCount, 1, [](RaceModel&) {}));
+    ASSERT_TRUE(full.Ok) << full.Detail.toStdString();
+    EXPECT_EQ(field.CompetitorList.size(), MaxCompetitorCount);
+}
+
+TEST_F(SessionSnapshot, UnnamedSessionsOfOneEventKeepTheirCrossingsApart)
+{
+    // Two sessions of one event that the feed never named (no session code), each loaded with
+    // its line crossings saved: their rows carry the same empty code, so each goes into a database
+    // of its own, named by its start.
+    RaceModel practice;
+    BuildRaceModel(practice, SmallRace(4, 3, 5));
+    RaceModel race;
+    BuildRaceModel(race, SmallRace(5, 3, 6));
+    for (RaceModel* session : {&practice, &race}) {
+        session->CurrentSession.EventName = QStringLiteral("Autumn Cup");
+        session->CurrentSession.SessionCode.clear();
+    }
+    practice.CurrentSession.StartDateTime = 46312.375; // 2026-10-17 09:00:00
+    race.CurrentSession.StartDateTime = 46313.5625;    // 2026-10-18 13:30:00
+    EXPECT_EQ(SessionDatabaseFileName(practice.CurrentSession), QStringLiteral("Autumn Cup_2026-10-17 09-00-00.abs"));
+    EXPECT_EQ(SessionDatabaseFileName(race.CurrentSession), QStringLiteral("Autumn Cup_2026-10-18 13-30-00.abs"));
+
+    SnapshotLoadHooks hooks;
+    hooks.Confirm = [](const QString&) { return true; };
+    RaceModel loaded;
+    ASSERT_TRUE(Apply(loaded, Snapshot(practice), hooks).Ok);
+    ASSERT_TRUE(Apply(loaded, Snapshot(race), hooks).Ok);
+    TheSessionDatabase().Session.close();
+    EXPECT_EQ(Rows(DatabaseFile(practice), "LineCrossingLog"), CountNamedCrossings(practice));
+    EXPECT_EQ(Rows(DatabaseFile(race), "LineCrossingLog"), CountNamedCrossings(race));
+    EXPECT_EQ(Rows(DatabaseFile(practice), "Stints"), Stints(practice));
+    EXPECT_EQ(Rows(DatabaseFile(race), "Stints"), Stints(race));
 }

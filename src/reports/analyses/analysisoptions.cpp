@@ -95,7 +95,7 @@ void TAnalysisWindow::BuildMenu()
     }
     if (objectName() == QLatin1String("F3")) {
         if (QAction* item = Item(QStringLiteral("mnuCopyRAWToClipboard")))
-            connect(item, &QAction::triggered, this, [this] { CopyToClipboard(); });
+            connect(item, &QAction::triggered, this, [this] { CopyRawToClipboard(); });
         if (QAction* item = Item(QStringLiteral("mnuSetHighlightColor")))
             connect(item, &QAction::triggered, this, [this] { SetHighlightColor(); });
         if (QAction* item = Item(QStringLiteral("mnuMyClass")))

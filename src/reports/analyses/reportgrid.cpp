@@ -101,21 +101,31 @@ bool ReportGrid::SaveCsv(const QString& fileName, QString* error)
     return ExportGridToCsv(view_.data(), fileName, error);
 }
 
-QString ReportGrid::ClipboardText()
+template <class GridTextOf> QString ReportGrid::WithClipboardTitles(GridTextOf&& gridText)
 {
     if (!clipboardTitle)
-        return GridText(*view_);
+        return gridText(*view_);
     const QStringList titles = grid_.Titles();
     for (int column = 0; column < titles.size(); ++column) {
         const QString alias = clipboardTitle(titles.at(column));
         if (!alias.isEmpty() && alias != titles.at(column))
             model_->SetTitle(column, alias);
     }
-    const QString text = GridText(*view_);
+    const QString text = gridText(*view_);
     for (int column = 0; column < titles.size(); ++column)
         if (grid_.Title(column) != titles.at(column))
             model_->SetTitle(column, titles.at(column));
     return text;
+}
+
+QString ReportGrid::ClipboardText()
+{
+    return WithClipboardTitles([](const QTableView& view) { return GridText(view); });
+}
+
+QString ReportGrid::RawClipboardText()
+{
+    return WithClipboardTitles([](const QTableView& view) { return GridRawText(view); });
 }
 
 QImage ReportGrid::Image()

@@ -42,11 +42,15 @@ public:
     void Print(PrintCanvas& canvas, const QString& title, int top) override;
     bool SaveCsv(const QString& fileName, QString* error) override;
     QString ClipboardText() override;
+    QString RawClipboardText() override;
     QImage Image() override;
     QFont ContentFont() const override;
     void SetContentFont(const QFont& font) override;
 
 private:
+    // The text `gridText` gives with the titles of clipboardTitle in place.
+    template <class GridTextOf> QString WithClipboardTitles(GridTextOf&& gridText);
+
     ResultsGrid grid_;
     QPointer<LiveSectionsView> view_; // owned by the frame once shown in it
     ResultsModel* model_ = nullptr;   // a child of the view

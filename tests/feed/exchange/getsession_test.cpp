@@ -149,6 +149,29 @@ TEST_F(GetSessionTest, SnapshotInSeveralPacketsLoadsOnce)
     EXPECT_TRUE(status_.contains(QStringLiteral("Get Session - Size:") + QString::number(body.size())));
 }
 
+TEST_F(GetSessionTest, ARelayedSessionOfMoreThanASessionHoldsIsRefusedAndLeavesTheModel)
+{
+    // A lap at place 65535 would lengthen its lap's list of the lap chart to 65,536 slots.
+    RaceModel served;
+    BuildRaceModel(served, Race());
+    served.CompetitorList[1].LapTimes[3].Position = 65535;
+    const QByteArray body = SessionFile(served);
+    BuildRaceModel(kit_.Model, Race());
+    RaceModel reference;
+    BuildRaceModel(reference, Race());
+
+    ScriptedRelay relay;
+    StartFrom(relay);
+    relay.Packet("SIZE:" + QByteArray::number(body.size()) + "\r\n" + body + "TRANSFER COMPLETE.\r\n");
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(outcomes_, QList<bool>{false});
+    EXPECT_FALSE(kit_.Input.IsBusy());
+    EXPECT_TRUE(LastAnnouncement().startsWith(QStringLiteral("Get Session Failed: more than a session can hold: ")))
+        << LastAnnouncement().toStdString();
+    EXPECT_TRUE(LastAnnouncement().contains(QStringLiteral("place 65535"))) << LastAnnouncement().toStdString();
+    EXPECT_TRUE(SameModelData(kit_.Model, reference));
+}
+
 TEST_F(GetSessionTest, SizeThatIsAMultipleOfTheSegmentSizeCompletes)
 {
     ScriptedRelay relay;

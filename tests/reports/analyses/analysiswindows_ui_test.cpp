@@ -27,6 +27,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFontMetrics>
@@ -35,9 +36,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -978,4 +981,64 @@ TEST(AnalysisWindows, PressingASectionCellOfTheSplitAnalysisShowsWhereTheCarSetI
               QStringLiteral("Car #7\r\nS1 - 31.1\r\nLap 4\r\nElapsed Time: 1:01.500\r\nTOD: 10:00:00.000"));
     EXPECT_EQ(f1->ActiveCol, 9);
     EXPECT_EQ(f1->ActiveRow, 1);
+}
+
+// F3 draws the marker letters behind its lap times (pit, yellow, tow, ...) as colours and leaves
+// them out of the text it shows. "Copy To Clipboard" (Ctrl+C) copies the grid as shown, "Copy RAW
+// To Clipboard" (Ctrl+Alt+C) the cell values as the grid holds them, markers and all; both pressed
+// on the grid as the user presses them.
+TEST(AnalysisWindows, LapTimesCopyTheShownTextAndTheRawCopyTheValuesWithTheirMarkers)
+{
+    AnalysisKit kit;
+    ASSERT_TRUE(kit.started);
+    ModelBuildParams params;
+    params.cars = 3;
+    params.laps = 12;
+    params.pitStops = 1;
+    params.yellowPeriods = 1;
+    BuildRaceModel(kit.model, params);
+    PointViews(kit.model);
+    TAnalysisWindow* f3 = kit.Window("F3");
+    f3->show();
+    f3->raise();
+    f3->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f3));
+    QWidget* grid = &f3->Results().View();
+    const auto copyWith = [&](QKeyCombination key) {
+        QGuiApplication::clipboard()->clear();
+        grid->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, key.key(), key.keyboardModifiers());
+        QCoreApplication::processEvents();
+        return QGuiApplication::clipboard()->text();
+    };
+    const QString shown = copyWith(Qt::CTRL | Qt::Key_C);
+    const QString raw = copyWith(Qt::CTRL | Qt::ALT | Qt::Key_C);
+
+    // A lap time with its markers behind it, as the lap cells of pit and yellow laps hold them.
+    const QRegularExpression marked(QStringLiteral("\\d[PRYAT*]+(\\t|\\r|$)"));
+    const QStringList shownLines = shown.split(QStringLiteral("\r\n"));
+    const QStringList rawLines = raw.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(shownLines.size(), f3->Results().Grid().RowCount()) << shown.toStdString();
+    ASSERT_EQ(rawLines.size(), shownLines.size()) << raw.toStdString();
+    EXPECT_TRUE(raw.contains(marked)) << raw.toStdString();
+    EXPECT_FALSE(shown.contains(marked)) << shown.toStdString();
+    int markedCells = 0;
+    for (qsizetype line = 0; line < rawLines.size(); ++line) {
+        const QStringList rawCells = rawLines.at(line).split(QLatin1Char('\t'));
+        const QStringList shownCells = shownLines.at(line).split(QLatin1Char('\t'));
+        ASSERT_EQ(rawCells.size(), shownCells.size()) << line;
+        for (qsizetype cell = 0; cell < rawCells.size(); ++cell) {
+            // Each raw cell is the grid's value; the shown cell is the same time without its markers.
+            EXPECT_EQ(rawCells.at(cell), f3->Results().Grid().Cell(int(cell), int(line))) << line << " " << cell;
+            if (rawCells.at(cell).contains(marked)) {
+                ++markedCells;
+                QString value = rawCells.at(cell);
+                value.remove(QRegularExpression(QStringLiteral("[PRYAT*]+$")));
+                EXPECT_EQ(shownCells.at(cell), value) << line << " " << cell;
+            }
+        }
+    }
+    EXPECT_GT(markedCells, 0);
 }
