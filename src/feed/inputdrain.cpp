@@ -4,6 +4,7 @@
 
 #include "feed/decoders.h"
 #include "feed/decodersettings.h"
+#include "feed/draintransaction.h"
 #include "feed/feedresult.h"
 #include "feed/tallyrig.h"
 #include "model/classes.h"
@@ -106,77 +107,6 @@ QString AnnouncementText(const QString& statusLine)
     return statusLine.mid(2);
 }
 
-// The session database the drain's rows go to, wrapped in one transaction. A drain that opens
-// another database (a new session, a new track) goes on in a transaction on the new one. The
-// transaction's writes and its commit are queued to the connection's database thread, which
-// stores them while the decoder goes on (a queued write that fails is thrown by the commit of
-// the next drain).
-class DrainTransaction
-{
-public:
-    DrainTransaction(TTallyrig& rig, RaceModel& model) : rig_(rig), model_(model) { Renew(); }
-    ~DrainTransaction()
-    {
-        batch_.reset();
-        QueueWrites(false);
-    }
-    DrainTransaction(const DrainTransaction&) = delete;
-    DrainTransaction& operator=(const DrainTransaction&) = delete;
-
-    // Whether the transaction is on the database now in use (Renew has nothing to do).
-    bool Current() const
-    {
-        const SessionDatabase* database = rig_.Database ? rig_.Database : model_.Database;
-        const SqlDatabase* sql = database ? &database->Session : nullptr;
-        return sql == database_ && (!sql || sql->generation() == generation_);
-    }
-
-    // Begins a transaction on the database now in use when it is not the one begun on.
-    void Renew()
-    {
-        if (Current())
-            return;
-        SessionDatabase* database = rig_.Database ? rig_.Database : model_.Database;
-        SqlDatabase* sql = database ? &database->Session : nullptr;
-        batch_.reset();
-        QueueWrites(false);
-        database_ = sql;
-        generation_ = sql ? sql->generation() : 0;
-        if (sql) {
-            QueueWrites(true);
-            batch_.emplace(*sql);
-        }
-    }
-
-    // Commits what the drain wrote; a failure is thrown (the rows stay written).
-    void Commit()
-    {
-        try {
-            if (batch_)
-                batch_->commit();
-        } catch (...) {
-            batch_.reset();
-            QueueWrites(false);
-            throw;
-        }
-        batch_.reset();
-        QueueWrites(false);
-    }
-
-private:
-    void QueueWrites(bool queue)
-    {
-        if (database_ && database_->isOpen() && database_->generation() == generation_)
-            database_->setDeferredWrites(queue);
-    }
-
-    TTallyrig& rig_;
-    RaceModel& model_;
-    SqlDatabase* database_ = nullptr;
-    uint64_t generation_ = 0;
-    std::optional<SqlBatch> batch_;
-};
-
 // Clears InputBusy on every way out of a drain.
 class DecodingTurn
 {
@@ -240,6 +170,27 @@ int32_t InputLoop::CallDecoder(bool& raised, QString& failure)
     }
     raised = true;
     return FeedResult::NoMessage;
+}
+
+void InputLoop::CommitDrainTransaction()
+{
+    // A transaction level another owner opened inside it ends first: the commit waits for that.
+    if (!openTransaction_ || openTransaction_->Nested())
+        return;
+    const std::unique_ptr<DrainTransaction> transaction = std::move(openTransaction_);
+    try {
+        if (transaction->Current())
+            transaction->Commit();
+        else
+            transaction->Forget(); // closing its database committed it
+    } catch (const std::exception& error) {
+        // The commit is a drain's last step: its failure (with the rows that still wait for it)
+        // is reported like any other.
+        const QString text = QString::fromLocal8Bit(error.what());
+        ReportStepError(QStringLiteral("ProcessInput"), text);
+        if (OnCommitFailed)
+            OnCommitFailed(text);
+    }
 }
 
 bool InputLoop::CommitStillQueued() const
@@ -371,12 +322,24 @@ void InputLoop::ProcessFeedInput()
     }
     FollowDefaultDatabase();
 
-    DrainTransaction transaction(rig_, model_);
+    // The transaction the slices before left open goes on, unless its database is no longer the
+    // one in use (closing that one committed it).
+    std::unique_ptr<DrainTransaction> carried = std::move(openTransaction_);
+    if (carried && !carried->Current()) {
+        carried->Forget();
+        carried.reset();
+        decodedTail_.Clear(); // what the slices before decoded went to the other database
+    }
+    const auto sliceStart = SliceClock();
+    if (!carried) {
+        carried = std::make_unique<DrainTransaction>(rig_, model_);
+        transactionBegun_ = sliceStart;
+    }
+    DrainTransaction& transaction = *carried;
     int32_t result = FeedResult::NoMessage;
     size_t remaining = 0;
     stoppedAtSlice_ = false;
-    const auto sliceEnd =
-        drainSlice_.count() > 0 ? SliceClock() + drainSlice_ : std::chrono::steady_clock::time_point();
+    const auto sliceEnd = drainSlice_.count() > 0 ? sliceStart + drainSlice_ : std::chrono::steady_clock::time_point();
     DrainLock lock(input_.InputLock);
     state.letGo = [&lock] { lock.Release(); };
     do {
@@ -450,16 +413,11 @@ void InputLoop::ProcessFeedInput()
     } catch (const std::exception& error) {
         ReportStepError(QStringLiteral("ProcessInput"), QString::fromLocal8Bit(error.what()));
     }
-    try {
-        transaction.Commit();
-    } catch (const std::exception& error) {
-        // The commit is the drain's last step: its failure (with the rows that still wait for it)
-        // is reported like any other.
-        const QString text = QString::fromLocal8Bit(error.what());
-        ReportStepError(QStringLiteral("ProcessInput"), text);
-        if (OnCommitFailed)
-            OnCommitFailed(text);
-    }
+    // A backlog's slices share the transaction for up to CommitInterval; the last slice of the
+    // backlog commits it.
+    openTransaction_ = std::move(carried);
+    if (!stoppedAtSlice_ || SliceClock() - transactionBegun_ >= CommitInterval)
+        CommitDrainTransaction();
     try {
         AfterDrain(state);
     } catch (const std::exception& error) {

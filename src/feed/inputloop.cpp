@@ -1,5 +1,7 @@
 #include "feed/inputloop.h"
 
+#include "feed/draintransaction.h"
+
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
 #include "shared/platform/svatimer.h"
@@ -68,6 +70,9 @@ InputLoop::InputLoop(FeedInput& input, TTallyrig& rig, RaceModel& model, OptionS
 InputLoop::~InputLoop()
 {
     StopWorker();
+    CommitDrainTransaction();
+    if (openTransaction_)
+        openTransaction_->Forget(); // another owner's transaction level is open in it
     tick_->SetEnabled(false);
 }
 
@@ -79,6 +84,9 @@ void InputLoop::StartTick()
 void InputLoop::StopTick()
 {
     tick_->SetEnabled(false);
+    // No slice follows: what the last ones decoded is committed.
+    if (!input_.IsBusy())
+        CommitDrainTransaction();
 }
 
 void InputLoop::ProcessInputTimer()
@@ -89,6 +97,13 @@ void InputLoop::ProcessInputTimer()
 void InputLoop::TakeTurn(bool giveWayToCommit)
 {
     try {
+        const bool drains = !input_.IsBusy() && !model_.RestoreInProgress && input_.Size() > 5 &&
+                            !options_.isChecked(ProgramOption::UseThread) &&
+                            !options_.isChecked(ProgramOption::VexaWebSocket);
+        // The transaction a backlog's slices share ends once no slice follows (the rest of the
+        // backlog went elsewhere, a restore or another kind of decoding begins).
+        if (!drains && !input_.IsBusy())
+            CommitDrainTransaction();
         if (input_.IsBusy() || model_.RestoreInProgress || input_.Size() <= 5)
             return;
         if (options_.isChecked(ProgramOption::UseThread)) {

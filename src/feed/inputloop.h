@@ -62,6 +62,7 @@
 #include <thread>
 #include <vector>
 
+class DrainTransaction;
 class RaceModel;
 class TSVATimer;
 class TTallyrig;
@@ -171,6 +172,7 @@ public:
     // --- The input tick -------------------------------------------------------------------------
     TSVATimer& Tick() { return *tick_; }
     void StartTick();
+    // Stops the tick; the transaction the drains left open is committed.
     void StopTick();
     // The tick's work (TfrmMain.ProcessInputTimer): nothing while the buffer holds 5 bytes or
     // fewer, a decoding is busy or a session restore fills the model; starts the worker under
@@ -178,15 +180,27 @@ public:
     void ProcessInputTimer();
     // How often the tick looks again while it gives way to the database thread (TakeTurn).
     static constexpr std::chrono::milliseconds CommitPoll{2};
-    // One drain (ProcessFeedInput), called by the tick and by the replay between paced lines.
-    // Decodes while the buffer holds more than 4 bytes, no message yields -1 and the drain has not
-    // run for DrainSlice(): a backlog is taken in slices, each committed, and the tick has the next
-    // slice follow as soon as the window's events have had their turn (a menu opens, the display
-    // refreshes) instead of the window freezing until the whole backlog is decoded.
+    // One drain (ProcessFeedInput), called by the tick and by the replay. Decodes while the buffer
+    // holds more than 4 bytes, no message yields -1 and the drain has not run for DrainSlice(): a
+    // backlog is taken in slices, and the tick has the next slice follow as soon as the window's
+    // events have had their turn (a menu opens, the display refreshes) instead of the window
+    // freezing until the whole backlog is decoded. The slices of a backlog share one transaction,
+    // committed when the backlog is decoded, when it has been open for CommitInterval, or when the
+    // next turn of the tick finds nothing to decode (DrainTransactionOpen).
     void ProcessFeedInput();
-    // The longest a drain decodes before it stops; zero: a drain decodes the whole buffer (the
-    // headless replay, which has no window to keep answering).
-    static constexpr std::chrono::milliseconds DefaultDrainSlice{50};
+    // The longest a drain decodes before it stops; zero: a drain decodes the whole buffer and
+    // commits (the headless replay, which has no window to keep answering).
+    static constexpr std::chrono::milliseconds DefaultDrainSlice{25};
+    // The longest the slices of a backlog share their transaction.
+    static constexpr std::chrono::milliseconds CommitInterval{1000};
+    // A transaction of the drains is open: the last drain stopped at its slice and left its rows
+    // to be committed with the next slices'.
+    bool DrainTransactionOpen() const { return openTransaction_ != nullptr; }
+    // Commits the transaction the drains left open, if any (a failure is reported as a drain's).
+    void CommitDrainTransaction();
+    // Whether the database thread still stores the transaction committed last: a drain started
+    // now would wait for it at its commit.
+    bool CommitStillQueued() const;
     std::chrono::milliseconds DrainSlice() const { return drainSlice_; }
     void SetDrainSlice(std::chrono::milliseconds slice) { drainSlice_ = slice; }
     // Whether the last drain stopped at its slice with whole messages still waiting.
@@ -316,6 +330,7 @@ signals:
 private:
     struct DrainState;
     class WorkerThread;
+    using TransactionClock = std::chrono::steady_clock;
 
     // Steps of a drain (inputdrain.cpp).
     bool HandleNewSession(DrainState& state);
@@ -353,7 +368,6 @@ private:
     // never held up by the database: at most one drain's rows wait to be stored while the next is
     // decoded, and a database slower than the feed holds back the decoding, not the window.
     void TakeTurn(bool giveWayToCommit);
-    bool CommitStillQueued() const;
     // One pass of the decoding worker; false when it found nothing to do.
     bool RunWorkerPass();
     void CheckControlLines();
@@ -378,6 +392,9 @@ private:
     std::chrono::milliseconds drainSlice_ = DefaultDrainSlice;
     bool stoppedAtSlice_ = false;
     bool nextSliceQueued_ = false; // the tick's next slice waits in the event queue
+    // The transaction the slices of a backlog share, and when its first slice began.
+    std::unique_ptr<DrainTransaction> openTransaction_;
+    TransactionClock::time_point transactionBegun_{};
     bool keepDecodedText_ = false;
     std::string keptText_;
     DecodedTail decodedTail_;

@@ -386,6 +386,9 @@ public:
     SqlScope(const SqlScope&) = delete;
     SqlScope& operator=(const SqlScope&) = delete;
     void commit(); // throws SqlError when the commit fails
+    // Leaves the transaction level to whoever ends it now (closing its connection commits it):
+    // the scope ends nothing more.
+    void release() noexcept { active_ = false; }
 
 protected:
     SqlScope(SqlDatabase& db, bool requireOpen);

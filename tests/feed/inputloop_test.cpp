@@ -5,7 +5,9 @@
 #include "feed/tallyrig.h"
 #include "model/classes.h"
 #include "model/competitorregistry.h"
+#include "sessiondb/sqlite.h"
 #include "support/inputloopkit.h"
+#include "support/sessiondbsupport.h"
 #include "support/testsupport.h"
 
 #include <QTimer>
@@ -127,6 +129,59 @@ TEST_F(InputLoopTest, ABacklogIsDecodedInSlicesWithTheEventsRunningBetweenThem)
     kit.Loop.ProcessFeedInput();
     EXPECT_EQ(decoded, 7);
     EXPECT_EQ(kit.Input.Size(), 0u);
+}
+
+TEST_F(InputLoopTest, ABacklogsSlicesShareOneTransactionCommittedWithItsLastSlice)
+{
+    // Each message writes a row and takes a whole slice on the loop's clock: a drain stops after one.
+    SqlDatabase& db = kit.Feed.Database.Session;
+    db.exec("CREATE TABLE Probe(n INTEGER)");
+    std::chrono::steady_clock::time_point now;
+    std::chrono::milliseconds perMessage = std::chrono::milliseconds(50);
+    kit.Loop.SliceClock = [&] { return now; };
+    const FakeDecoder fake(kit, 'M', [&](FeedContext& c) {
+        c.Model.Database->Session.exec("INSERT INTO Probe VALUES(1)");
+        now += perMessage;
+        return FeedResult::None;
+    });
+    kit.Loop.SetDrainSlice(std::chrono::milliseconds(50));
+    // What another connection (a reader of the file) sees stored.
+    SqlDatabase reader;
+    reader.open(db.fileName());
+    const auto stored = [&] { return QueryRowTexts(reader, "SELECT count(*) FROM Probe").value(0).toInt(); };
+
+    kit.Append({SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G")});
+    kit.Loop.ProcessInputTimer();
+    ASSERT_TRUE(kit.Loop.DrainStoppedAtSlice());
+    EXPECT_TRUE(kit.Loop.DrainTransactionOpen());
+    EXPECT_EQ(stored(), 0); // the first slice's row waits for the backlog's commit
+    EXPECT_TRUE(WaitFor([&] { return kit.Input.Size() == 0 && !kit.Loop.DrainTransactionOpen(); }));
+    db.waitForWrites();
+    EXPECT_EQ(stored(), 4);
+
+    // A backlog longer than the commit interval commits at the slice that reaches it.
+    perMessage = InputLoop::CommitInterval;
+    kit.Loop.SetDrainSlice(InputLoop::CommitInterval);
+    kit.Append({SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G")});
+    kit.Loop.ProcessFeedInput();
+    ASSERT_TRUE(kit.Loop.DrainStoppedAtSlice());
+    EXPECT_FALSE(kit.Loop.DrainTransactionOpen());
+    db.waitForWrites();
+    EXPECT_EQ(stored(), 5);
+
+    // A transaction no slice follows (the rest of the backlog was dropped) is committed at the
+    // next turn of the tick.
+    perMessage = std::chrono::milliseconds(50);
+    kit.Loop.SetDrainSlice(std::chrono::milliseconds(50));
+    kit.Input.Clear();
+    kit.Append({SessionLine(0, "G"), SessionLine(0, "G"), SessionLine(0, "G")});
+    kit.Loop.ProcessFeedInput();
+    ASSERT_TRUE(kit.Loop.DrainTransactionOpen());
+    kit.Input.Clear();
+    kit.Loop.ProcessInputTimer();
+    EXPECT_FALSE(kit.Loop.DrainTransactionOpen());
+    db.waitForWrites();
+    EXPECT_EQ(stored(), 6);
 }
 
 TEST_F(InputLoopTest, NewSessionFollowsTheRunId)

@@ -213,6 +213,22 @@ void ReplayLoop::RunSlice()
         RunStopChecks();
     }
     for (;;) {
+        if (batchWaiting_) {
+            // The batch handed on is decoded one drain slice at a time, the event loop having its
+            // turn between the slices: menus answer and the display tick runs while it is decoded.
+            const DecodeStep step = DecodeSliceOfBatch(sliceStart);
+            if (step == DecodeStep::Yield || step == DecodeStep::GiveWay) {
+                timer_.start(step == DecodeStep::GiveWay ? InputLoop::CommitPoll : std::chrono::milliseconds(0));
+                inSlice_ = false;
+                return;
+            }
+            if (step == DecodeStep::Again)
+                continue;
+            batchWaiting_ = false;
+            if (FollowPace(batchSpeed_, false, sliceStart))
+                return;
+            continue;
+        }
         if (!playing_ || !IsLoaded())
             break;
         if (reader_.AtEnd()) {
@@ -221,41 +237,83 @@ void ReplayLoop::RunSlice()
             break;
         }
         const double speed = speed_;
+        const bool batch = ReplaySpeedBatchesLines(speed);
+        // From speed 40 on the lines go in batches, decoded in drain slices by the steps above
+        // (under "Use ProcessInputThread" the worker decodes them).
+        decodeInSlices_ = batch && !loop_.Options().isChecked(ProgramOption::UseThread);
         bool heartbeat = false;
-        if (!PlayLines(ReplaySpeedBatchesLines(speed), heartbeat))
+        const bool played = PlayLines(batch, heartbeat);
+        if (decodeInSlices_) {
+            decodeInSlices_ = false;
+            if (!played) {
+                Decode(); // what was read before the failure
+                break;
+            }
+            batchWaiting_ = true;
+            batchSpeed_ = speed;
+            continue;
+        }
+        if (!played)
             break;
-        const ReplayPaceStep step = DecideReplayPace(speed, SecondsSince(lastPace_), heartbeat, loop_.Input().Size());
-        if (step.waitSteps > 0) {
-            waitPending_ = true;
-            timer_.start(step.waitSteps * 10);
-            inSlice_ = false;
+        if (FollowPace(speed, heartbeat, sliceStart))
             return;
-        }
-        if (step.restartPaceClock)
-            lastPace_ = Clock();
-        if (step.showProgress && IsLoaded())
-            emit replayMenuCaptionChanged(FullSpeedProgressCaption(Position(), Size()));
-        if (step.checkStops)
-            RunStopChecks();
-        const bool catchUp = (step.refresh || step.showProgress) && speed >= 40.0;
-        // From speed 40 on the batches run for a drain slice of the input loop, as a live backlog
-        // does, before the event loop has its turn: menus answer and the display tick runs while
-        // a fast replay goes on.
-        const double budget = speed < 40.0 ? SliceBudgetSeconds : FastSliceSeconds();
-        const bool sliceSpent = budget > 0.0 && SecondsSince(sliceStart) >= budget;
-        if (catchUp || sliceSpent) {
-            timer_.start(0);
-            inSlice_ = false;
-            return;
-        }
-        if (loop_.Input().Size() > BacklogBytes) {
-            timer_.start(10);
-            inSlice_ = false;
-            return;
-        }
     }
     inSlice_ = false;
     FinishRun();
+}
+
+ReplayLoop::DecodeStep ReplayLoop::DecodeSliceOfBatch(TimePoint sliceStart)
+{
+    FeedInput& input = loop_.Input();
+    if (input.Size() <= 4)
+        return DecodeStep::Done;
+    // A drain started while the database thread stores the commit before would wait for it with
+    // the window's events held up: the slice waits instead, the events running meanwhile.
+    if (loop_.CommitStillQueued())
+        return DecodeStep::GiveWay;
+    const size_t before = input.Size();
+    loop_.ProcessFeedInput();
+    if (input.Size() == before)
+        return DecodeStep::Done; // nothing taken (the input is busy elsewhere): the input tick goes on with it
+    const double budget = FastSliceSeconds();
+    if (loop_.DrainStoppedAtSlice() || (budget > 0.0 && SecondsSince(sliceStart) >= budget))
+        return input.Size() > 4 ? DecodeStep::Yield : DecodeStep::Done;
+    // A drain ends at a message that yields -1 (a damaged line); the lines behind it are whole.
+    return DecodeStep::Again;
+}
+
+bool ReplayLoop::FollowPace(double speed, bool heartbeat, TimePoint sliceStart)
+{
+    const ReplayPaceStep step = DecideReplayPace(speed, SecondsSince(lastPace_), heartbeat, loop_.Input().Size());
+    if (step.waitSteps > 0) {
+        waitPending_ = true;
+        timer_.start(step.waitSteps * 10);
+        inSlice_ = false;
+        return true;
+    }
+    if (step.restartPaceClock)
+        lastPace_ = Clock();
+    if (step.showProgress && IsLoaded())
+        emit replayMenuCaptionChanged(FullSpeedProgressCaption(Position(), Size()));
+    if (step.checkStops)
+        RunStopChecks();
+    const bool catchUp = (step.refresh || step.showProgress) && speed >= 40.0;
+    // From speed 40 on a turn of the loop lasts about a drain slice of the input loop, as a live
+    // backlog's does, before the event loop has its turn: menus answer and the display tick runs
+    // while a fast replay goes on.
+    const double budget = speed < 40.0 ? SliceBudgetSeconds : FastSliceSeconds();
+    const bool sliceSpent = budget > 0.0 && SecondsSince(sliceStart) >= budget;
+    if (catchUp || sliceSpent) {
+        timer_.start(0);
+        inSlice_ = false;
+        return true;
+    }
+    if (loop_.Input().Size() > BacklogBytes) {
+        timer_.start(10);
+        inSlice_ = false;
+        return true;
+    }
+    return false;
 }
 
 bool ReplayLoop::PlayLines(bool batch, bool& heartbeat)
@@ -293,11 +351,15 @@ void ReplayLoop::HandOn(const std::string& lines)
         return;
     loop_.Input().Append(lines);
     Relay(QByteArrayView(lines.data(), qsizetype(lines.size())));
-    Decode();
+    if (!decodeInSlices_)
+        Decode();
 }
 
 void ReplayLoop::HandOnWebSocketLine(const QByteArray& line)
 {
+    // The feed lines before it are decoded first: the line keeps its place in the order.
+    if (decodeInSlices_)
+        Decode();
     if (hooks.webSocketLine)
         hooks.webSocketLine(line);
     Relay(line + "\r\n");
@@ -356,6 +418,7 @@ void ReplayLoop::FinishRun()
 {
     running_ = false;
     waitPending_ = false;
+    batchWaiting_ = false; // lines of a batch not decoded yet are left to the input tick
     timer_.stop();
     if (suspendedThread_) {
         if (suspendedThread_->IsSuspended())
@@ -452,6 +515,9 @@ void ReplayLoop::JumpTo(const QString& answer)
 {
     if (!IsLoaded() || answer.isEmpty())
         return;
+    // Lines of a batch still waiting to be decoded are decoded in full before the jump skips on.
+    if (!loop_.Options().isChecked(ProgramOption::UseThread) && loop_.Input().Size() > 4)
+        Decode();
     FeedInput& input = loop_.Input();
     RaceModel& model = loop_.Model();
     TTallyrig& rig = loop_.Tallyrig();

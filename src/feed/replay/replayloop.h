@@ -12,6 +12,10 @@
 // The loop is a state machine driven by a single-shot timer on the thread that owns it (the main
 // thread): each run of the timer plays a slice of lines and returns to the event loop, at once
 // when the user interface must catch up, after 10 ms steps when the replay waits for its pace.
+// From speed 40 on the lines go in batches, and a run decodes about one drain slice of the input
+// loop before the event loop has its turn (and waits, with the events running, while the database
+// thread stores the commit before), so a fast replay keeps the windows answering as a live
+// backlog does.
 // Menu commands that arrive meanwhile (Pause, Close File, Jump To..., Speed) only change the
 // state that the next slice tests before each line.
 //
@@ -146,6 +150,13 @@ private:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     void RunSlice();
+    // What decoding a slice of a batch left to do: the batch is decoded; decode again in this
+    // turn; let the event loop have its turn; wait for the database thread's commit.
+    enum class DecodeStep { Done, Again, Yield, GiveWay };
+    DecodeStep DecodeSliceOfBatch(TimePoint sliceStart);
+    // The pace after the lines played: waits, progress, stop points, the event loop's turn. True
+    // when the slice ended (the timer runs the next one).
+    bool FollowPace(double speed, bool heartbeat, TimePoint sliceStart);
     // Plays one line (speeds below 40) or a batch of lines (40 and above); false when reading
     // failed. `heartbeat` is set when a played line holds "$H".
     bool PlayLines(bool batch, bool& heartbeat);
@@ -185,5 +196,8 @@ private:
     bool startTimeSet_ = false;
     TimePoint startTime_{}; // the first Play of the program run
     TimePoint lastPace_{};
-    std::string batch_; // lines of one batch, each with CR LF
+    std::string batch_;           // lines of one batch, each with CR LF
+    bool decodeInSlices_ = false; // the batch being handed on is decoded in drain slices afterwards
+    bool batchWaiting_ = false;   // a batch handed on waits to be decoded (then its pace follows)
+    double batchSpeed_ = 1.0;     // the speed the waiting batch was played at
 };

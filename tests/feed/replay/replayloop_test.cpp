@@ -250,6 +250,36 @@ TEST_F(ReplayLoopTest, AFastReplayGivesTheEventLoopItsTurnAfterEachDrainSlice)
     }
 }
 
+TEST_F(ReplayLoopTest, AFastReplayDecodesItsBatchesInDrainSlicesWithTheEventLoopBetween)
+{
+    // Every look at the input loop's clock takes 30 ms: a 50 ms drain slice decodes a line or two
+    // of a batch of thousands.
+    std::string log;
+    for (int second = 0; second <= 3000; ++second)
+        log += Heartbeat(second);
+    kit.Loop.SetDrainSlice(std::chrono::milliseconds(50));
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    kit.Loop.SliceClock = [&now] { return now += std::chrono::milliseconds(30); };
+    for (const double speed : {50.0, 100.0}) {
+        SCOPED_TRACE(speed);
+        replay.SetPlaybackSpeed(speed);
+        ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+        // Posted when the first batch is handed on: it runs at the next turn of the event loop.
+        bool posted = false;
+        bool ranWithLinesWaiting = false;
+        replay.hooks.relayLines = [&](QByteArrayView) {
+            if (std::exchange(posted, true))
+                return;
+            QTimer::singleShot(0, [&] { ranWithLinesWaiting = replay.IsPlaying() && kit.Input.Size() > 4; });
+        };
+        PlayToPause();
+        EXPECT_TRUE(ranWithLinesWaiting);
+        // The run ends once every line is decoded.
+        EXPECT_EQ(kit.Input.Size(), 0u);
+        EXPECT_DOUBLE_EQ(session().ElapsedSeconds, 3000);
+    }
+}
+
 TEST_F(ReplayLoopTest, ALoadedFileDropsTheLiveConnectionAndKeepsTheInputThreadSuspended)
 {
     RawFeedLog rawLog;
