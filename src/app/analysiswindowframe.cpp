@@ -13,6 +13,7 @@
 #include "ui/menuchecks.h"
 #include "ui/pickdialogs.h"
 #include "ui/printcanvas.h"
+#include "ui/windowplacement.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -242,6 +243,18 @@ void AnalysisWindowFrame::Rebuild()
         report.rebuild();
 }
 
+void AnalysisWindowFrame::setVisible(bool visible)
+{
+    if (visible && isWindow() && !isVisible() && !std::exchange(shownOnce_, true) && !ownPlace_ &&
+        pos() == QPoint(0, 0)) {
+        // Left where nothing placed it, it would cover the screen's corner and the main menu bar.
+        QWidget* parent = parentWidget() ? parentWidget()->window() : services_.MainWindow.data();
+        if (parent)
+            PlaceBesideParent(*this, *parent);
+    }
+    QMainWindow::setVisible(visible);
+}
+
 void AnalysisWindowFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -364,8 +377,12 @@ void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& sectio
 {
     const QString own = section.isEmpty() ? objectName() : section;
     const QString place = PlacementSectionFor(own);
-    if (design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnPlacement ||
-        design_.SettingsStyle == AnalysisWindowDesign::Settings::PlacementSection) {
+    const bool placementKeys = design_.SettingsStyle == AnalysisWindowDesign::Settings::OwnPlacement ||
+                               design_.SettingsStyle == AnalysisWindowDesign::Settings::PlacementSection;
+    const QString placeSection = placementKeys ? place : objectName();
+    if (ini.ValueExists(placeSection, QStringLiteral("Left")) || ini.ValueExists(placeSection, QStringLiteral("Top")))
+        ownPlace_ = true;
+    if (placementKeys) {
         move(ini.ReadInteger(place, QStringLiteral("Left"), 0), ini.ReadInteger(place, QStringLiteral("Top"), 0));
         resize(ini.ReadInteger(place, QStringLiteral("Width"), width()),
                ini.ReadInteger(place, QStringLiteral("Height"), height()));

@@ -231,6 +231,9 @@ public:
     void SetContentFont();
     void CloseWindow();
 
+    // A floating window without a place of its own opens beside its parent (once, at its first show).
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -256,6 +259,8 @@ private:
     bool updateAsked_ = false;  // updateDue_ as the running tick took it
     bool rebuildDue_ = true;    // the content is stale until the next rebuild
     bool rebuilding_ = false;   // inside the report's rebuild
+    bool ownPlace_ = false;     // its settings gave it a place
+    bool shownOnce_ = false;    // shown as a floating window before
 };
 
 // Line printed at the head and foot of a report's pages after the application title.

@@ -12,6 +12,7 @@
 #include "shared/optionset.h"
 #include "ui/formsettings.h"
 #include "ui/menuchecks.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -33,6 +34,7 @@ QString TemplateDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStr
     dialog.setNameFilters({QStringLiteral("Templates (*.ini)"), QStringLiteral("All Files (*)")});
     dialog.selectNameFilter(QStringLiteral("Templates (*.ini)"));
     dialog.selectFile(proposed);
+    RaiseAsQuestion(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -30,6 +30,7 @@
 #include "shared/platform/windowraise.h"
 #include "ui/dialogs.h"
 #include "ui/formsettings.h"
+#include "ui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -70,6 +71,8 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
       loop_(std::make_unique<InputLoop>(input_, *decoder_, model_, options_))
 {
     setObjectName(MainWindowName);
+    // Questions asked while no window of the program is active open over the main window.
+    SetQuestionFallbackOwner(this);
     if (instanceGuard_.arguments.isEmpty())
         instanceGuard_.arguments = arguments_;
     resize(1200, 800);

@@ -17,6 +17,7 @@
 #include "feed/timingserverconnection.h"
 #include "model/racemodel.h"
 #include "shared/inifile.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -44,6 +45,7 @@ void TfrmMain::ConnectSessionFiles()
         if (save)
             dialog.setDefaultSuffix(QStringLiteral("bin"));
         dialog.selectFile(proposed);
+        RaiseAsQuestion(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
@@ -123,8 +125,11 @@ void TfrmMain::ConnectRelay()
     getSession_->hooks.confirmContinue = [this](const QString& text) {
         if (ConfirmGetSessionContinue)
             return ConfirmGetSessionContinue(text);
-        return QMessageBox::question(this, QStringLiteral("Get Session"), text, QMessageBox::Ok | QMessageBox::Abort,
-                                     QMessageBox::Ok) == QMessageBox::Ok;
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Get Session"), text,
+                        QMessageBox::Ok | QMessageBox::Abort, this);
+        box.setDefaultButton(QMessageBox::Ok);
+        RaiseAsQuestion(box);
+        return box.exec() == QMessageBox::Ok;
     };
     CoreAction getSession = getSession_->Action();
     const auto command = getSession.trigger;

@@ -3,6 +3,7 @@
 #include "app/core/appsettings.h"
 #include "feed/replay/replayloop.h"
 #include "ui/filedialogtypes.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -128,6 +129,7 @@ QString ReplayMenu::ChooseWithDialog(const QString& folder)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     FillFileTypes(&dialog, QStringLiteral("Replay Files|*.log;*.txt|Zipped Files|*.zip|All Files|*.*"));
+    RaiseAsQuestion(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();

@@ -6,6 +6,7 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -24,6 +25,7 @@ LogSelection AskLogSelection(QWidget* parent, int count)
         QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Ignore, parent);
     QPushButton* all = box.addButton(QStringLiteral("All"), QMessageBox::AcceptRole);
     box.setDefaultButton(QMessageBox::Ok);
+    RaiseAsQuestion(box);
     box.exec();
     if (box.clickedButton() == all)
         return LogSelection::All;

@@ -71,26 +71,87 @@ void UpdateRemaining(const FeedFields& fields, TSessionInfo& session)
     }
 }
 
-// A race heartbeat whose status differs from the last period's starts a period and its row.
+// The period that ends at a race heartbeat's flag change goes into the session's totals: its
+// length into the green, yellow or red time and the leader's laps in it into the green or yellow
+// laps. A flag message ($F) that follows puts the feed's own totals in their place.
+void SettleEndedPeriod(RaceModel& model, const QString& endedStatus, double length)
+{
+    TSessionInfo& session = model.CurrentSession;
+    const ArrayOfFlagInfo& history = model.FlagHistory;
+    // The first period of the session has no entry: it began at lap 0.
+    const int32_t startLap =
+        !history.isEmpty() && history.last().TrackStatus == endedStatus ? history.last().LeaderLap : 0;
+    const int32_t laps = std::max(RunningLeaderLap(model).value_or(startLap) - startLap, 0);
+    length = std::max(length, 0.0);
+    if (StartsWithFlag(endedStatus, 'G')) {
+        session.GreenTime += length;
+        session.GreenLaps += laps;
+    } else if (StartsWithFlag(endedStatus, 'Y')) {
+        session.YellowTime += length;
+        session.YellowLaps += laps;
+    } else if (StartsWithFlag(endedStatus, 'R')) {
+        session.RedTime += length;
+    }
+}
+
+// A race heartbeat whose status differs from the last period's starts a period and its row; the
+// row of the period before gets its length.
 void StartFlagPeriod(FeedContext& context, std::string_view status, double previousChange)
 {
     RaceModel& model = context.Model;
-    const TSessionInfo& session = model.CurrentSession;
+    TSessionInfo& session = model.CurrentSession;
+    if (StartsWithFlag(status, 'Y'))
+        ++session.NumYellows;
     TFlagInfo period;
     ReadFlagNumber(context.Message[2], period.FlagNumber);
     period.TrackStatus = FeedText(status);
     TakeSessionTotals(period, session);
     period.LeaderLap = RunningLeaderLap(model).value_or(0);
+    period.Leader = RunningLeaderNumber(model);
     model.FlagHistory.append(period);
 
     if (SqlTable* table = WritableFlagTimes(context)) {
+        if (EditLastFlagRow(*table, session.SessionCode)) {
+            table->setField(u"Duration", session.ElapsedSeconds - previousChange);
+            table->post();
+        }
         BeginFlagRow(*table, session.SessionCode, true);
         SetFlagTotalColumns(*table, period);
+        table->setField(u"TOD", session.TimeOfDay + session.TimeOfDayOffsetHours / 24.0);
+        table->setField(u"Leader", period.Leader);
         table->setField(u"LeaderLap", period.LeaderLap);
-        // The length of the period that has just ended.
-        table->setField(u"Duration", session.ElapsedSeconds - previousChange);
+        // The period's own length: 0 at its start, kept up by the heartbeats while it runs.
+        table->setField(u"Duration", 0.0);
         table->post();
     }
+}
+
+// The running period's row shows how long the period has lasted so far.
+void KeepPeriodLength(FeedContext& context)
+{
+    const TSessionInfo& session = context.Model.CurrentSession;
+    const ArrayOfFlagInfo& history = context.Model.FlagHistory;
+    if (history.isEmpty() || history.last().TrackStatus != session.TrackStatus)
+        return;
+    SqlTable* table = WritableFlagTimes(context);
+    if (!table || !EditLastFlagRow(*table, session.SessionCode))
+        return;
+    table->setField(u"Duration", std::max(session.ElapsedSeconds - session.LastFlagChangeElapsed, 0.0));
+    table->post();
+}
+
+// A new leader of a race's running order since the last heartbeat is a lead change.
+void CountLeadChange(FeedContext& context)
+{
+    TTallyrig& rig = context.Tallyrig;
+    TSessionInfo& session = context.Model.CurrentSession;
+    const QString leader = RunningLeaderNumber(context.Model);
+    if (leader.isEmpty())
+        return;
+    if (rig.LastLeaderSession == session.SessionCode && !rig.LastLeader.isEmpty() && rig.LastLeader != leader)
+        ++session.LeadChanges;
+    rig.LastLeader = leader;
+    rig.LastLeaderSession = session.SessionCode;
 }
 
 void UpdateFlagState(FeedContext& context, std::string_view status)
@@ -101,12 +162,17 @@ void UpdateFlagState(FeedContext& context, std::string_view status)
     if (!status.empty() && !current.isEmpty() && race) {
         if (StartsWithFlag(current, 'G') || StartsWithFlag(current, 'R'))
             session.PitState = u'U';
+        CountLeadChange(context);
         if (current != QLatin1StringView(status.data(), qsizetype(status.size()))) {
             const double previousChange = session.LastFlagChangeElapsed;
             session.LastFlagChangeElapsed = session.ElapsedSeconds;
             const ArrayOfFlagInfo& history = context.Model.FlagHistory;
-            if (history.isEmpty() || history.last().TrackStatus != FeedText(status))
+            if (history.isEmpty() || history.last().TrackStatus != FeedText(status)) {
+                SettleEndedPeriod(context.Model, current, session.ElapsedSeconds - previousChange);
                 StartFlagPeriod(context, status, previousChange);
+            }
+        } else {
+            KeepPeriodLength(context);
         }
     }
     if (!status.empty() && (StartsWithFlag(current, 'G') || StartsWithFlag(current, 'Y')))

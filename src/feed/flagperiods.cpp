@@ -61,6 +61,16 @@ std::optional<int32_t> RunningLeaderLap(const RaceModel& model)
     return model.CompetitorList[leader].CurrentLapIndex;
 }
 
+QString RunningLeaderNumber(const RaceModel& model)
+{
+    if (PlacesInOrdering(model.MainOrder) < 1)
+        return {};
+    const int32_t leader = model.MainOrder[1].CompetitorIndex;
+    if (leader < 0 || leader >= model.CompetitorList.size())
+        return {};
+    return model.CompetitorList[leader].Number;
+}
+
 SqlTable* WritableFlagTimes(const FeedContext& context)
 {
     if (!context.Database || !context.Model.DatabaseLoggingEnabled)
@@ -69,19 +79,22 @@ SqlTable* WritableFlagTimes(const FeedContext& context)
     return table && table->isOpen() ? table : nullptr;
 }
 
+bool EditLastFlagRow(SqlTable& table, const QString& session)
+{
+    // The last period's row is the one added last, whatever index the table is shown in.
+    const QString shownIndex = table.currentIndex();
+    table.setCurrentIndex(QStringLiteral("Primary"));
+    const bool found = table.last() && table.field(u"SessionCode").toString() == session;
+    table.setCurrentIndex(shownIndex);
+    if (found)
+        table.edit();
+    return found;
+}
+
 void BeginFlagRow(SqlTable& table, const QString& session, bool newPeriod)
 {
-    if (!newPeriod) {
-        // The last period's row is the one added last, whatever index the table is shown in.
-        const QString shownIndex = table.currentIndex();
-        table.setCurrentIndex(QStringLiteral("Primary"));
-        const bool found = table.last() && table.field(u"SessionCode").toString() == session;
-        table.setCurrentIndex(shownIndex);
-        if (found) {
-            table.edit();
-            return;
-        }
-    }
+    if (!newPeriod && EditLastFlagRow(table, session))
+        return;
     table.insert();
     table.setField(u"SessionCode", session);
 }

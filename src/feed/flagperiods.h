@@ -35,6 +35,9 @@ void TakeSessionTotals(TFlagInfo& period, const TSessionInfo& session);
 // holds a car and its entry 1 names a competitor of the list.
 std::optional<int32_t> RunningLeaderLap(const RaceModel& model);
 
+// The number of the running order's leader (its entry 1), or empty when there is none.
+QString RunningLeaderNumber(const RaceModel& model);
+
 // The FlagTimes table when a row may be written now: a session database is open, row logging is
 // on and the table is open. Null otherwise: the decoders then keep the flag history only.
 SqlTable* WritableFlagTimes(const FeedContext& context);
@@ -43,6 +46,10 @@ SqlTable* WritableFlagTimes(const FeedContext& context);
 // else the row of the last period (the most recently added row; a new one when the table has none
 // or that row is another session's: a database can hold several sessions).
 void BeginFlagRow(SqlTable& table, const QString& session, bool newPeriod);
+
+// Makes the row of the last period of `session` (the most recently added row) the one being
+// edited; false, with nothing to edit, when the table has none or that row is another session's.
+bool EditLastFlagRow(SqlTable& table, const QString& session);
 
 // Writes the period's totals to the row being written: "TrackStatus", "GreenTime", "GreenLaps",
 // "YellowTime", "YellowLaps", "RedTime", "NumYellows", "LeadChanges", "AverageSpeed" and the

@@ -97,11 +97,14 @@ public:
         bool DriverId = false;
     };
     TakenMessage LastTaken;
-    double LastHeartbeatTime = 0;   // local date-time of the last $H applied
-    double LastXHeartbeatTime = 0;  // local date-time of the last $X applied
-    bool ZorvikSeen = false;        // a $H has been applied
-    bool QuentaSeen = false;        // a $X has been applied
-    bool TelemetrySeen = false;     // a $P has been applied
+    double LastHeartbeatTime = 0;  // local date-time of the last $H applied
+    double LastXHeartbeatTime = 0; // local date-time of the last $X applied
+    bool ZorvikSeen = false;       // a $H has been applied
+    bool QuentaSeen = false;       // a $X has been applied
+    bool TelemetrySeen = false;    // a $P has been applied
+    // The race leader at the last $H and the session it led, for counting lead changes.
+    QString LastLeader;
+    QString LastLeaderSession;
     int32_t MissCountThreshold = 0; // setting of the timeline monitor
     QByteArray FeedVersion;         // from the last $V: field 4 "." field 5, e.g. "1.3"
     QByteArray ProtocolVersion;     // from the last $V: field 7, e.g. "1.5.3"

@@ -24,6 +24,7 @@
 #include "ui/gridcells.h"
 #include "ui/headerfieldeditor.h"
 #include "ui/uicolours.h"
+#include "ui/windowplacement.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -81,6 +82,7 @@ ResultsGridCommands::ResultsGridCommands(TfrmMain& main, ResultsGridPart& result
     chooseFile = [this](const FileDialogRequest& request) { return ChooseFileWithDialog(&main_, request); };
     printDialog = [this](QPrinter& printer) {
         QPrintDialog dialog(&printer, &main_);
+        RaiseAsQuestion(dialog);
         return dialog.exec() == QDialog::Accepted;
     };
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include "shared/userprompts.h"
+#include "ui/windowplacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,8 +50,8 @@ void ShowMessageBox(const QString& text, MessageIcon icon)
         Handlers().message(text, icon);
         return;
     }
-    QMessageBox box(ToQtIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(ToQtIcon(icon), QApplication::applicationDisplayName(), text, QMessageBox::Ok, QuestionOwner());
+    RaiseAsQuestion(box);
     box.exec();
 }
 
@@ -67,20 +68,23 @@ std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
         return Handlers().inputQuery(caption, prompt, value);
     if (Handlers().input)
         return Handlers().input(caption, prompt, value);
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (!ok)
+    QInputDialog dialog(QuestionOwner());
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    dialog.setInputMode(QInputDialog::TextInput);
+    RaiseAsQuestion(dialog);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return dialog.textValue();
 }
 
 bool AskYesNo(const QString& caption, const QString& text, std::chrono::milliseconds autoClose)
 {
     if (Handlers().question)
         return Handlers().question(caption, text);
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QuestionOwner());
+    RaiseAsQuestion(box);
     QTimer closer;
     if (autoClose > std::chrono::milliseconds::zero()) {
         QPointer<QMessageBox> guard(&box);
@@ -117,7 +121,8 @@ DialogButton AskChoice(const QString& caption, const QString& text, const QList<
         }
         return QMessageBox::NoButton;
     };
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QuestionOwner());
+    RaiseAsQuestion(box);
     for (DialogButton button : buttons) {
         QAbstractButton* shown = box.addButton(standard(button));
         if (button == DialogButton::All)

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "shared/filetypes.h"
+#include "ui/windowplacement.h"
 
 void FillFileTypes(QFileDialog* dialog, const QString& filter)
 {
@@ -27,6 +28,7 @@ QString ChooseFileWithDialog(QWidget* parent, const FileDialogRequest& request)
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (!request.proposed.isEmpty())
         dialog.selectFile(request.proposed);
+    RaiseAsQuestion(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,6 +38,15 @@ void HeaderFieldEditor::Start(const QStringList& codes, const QString& title, in
     startTitle_ = title;
     combo_->setEditText(title);
     const QWidget* host = combo_->parentWidget();
+    // As wide as the longest code, where the column is narrower, and inside the title row.
+    combo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    width = std::max(width, combo_->sizeHint().width());
+    if (host && host->width() > 0) {
+        width = std::min(width, host->width());
+        left = std::clamp(left, 0, host->width() - width);
+    }
+    combo_->view()->setMinimumWidth(combo_->view()->sizeHintForColumn(0) +
+                                    combo_->view()->verticalScrollBar()->sizeHint().width());
     combo_->setGeometry(left, 0, width, std::max(host ? host->height() : 0, combo_->sizeHint().height()));
     combo_->show();
     combo_->raise();

@@ -24,8 +24,8 @@ public:
 
     QComboBox& Combo() { return *combo_; }
     bool Editing() const;
-    // Shows the list with `codes` and the text `title`, at `left` of the host, `width` wide, and
-    // gives it the focus.
+    // Shows the list with `codes` and the text `title`, at `left` of the host, `width` wide or as
+    // wide as its longest code, inside the host, and gives it the focus.
     void Start(const QStringList& codes, const QString& title, int left, int width);
     // Ends the edit now: hides the list and hands its text (trimmed) to `committed`. Nothing
     // happens while no edit runs, or inside `committed`.

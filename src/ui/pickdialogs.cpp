@@ -1,5 +1,7 @@
 #include "ui/pickdialogs.h"
 
+#include "ui/windowplacement.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -26,31 +28,35 @@ std::optional<QFont> PickFont(const QFont& initial, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().font)
         return handler(initial);
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, parent);
-    return ok ? std::optional<QFont>(font) : std::nullopt;
+    QFontDialog dialog(initial, parent ? parent : QuestionOwner());
+    RaiseAsQuestion(dialog);
+    return dialog.exec() == QDialog::Accepted ? std::optional<QFont>(dialog.selectedFont()) : std::nullopt;
 }
 
 std::optional<QColor> PickColour(const QColor& initial, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().colour)
         return handler(initial);
-    const QColor colour = QColorDialog::getColor(initial, parent);
-    return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
+    QColorDialog dialog(initial, parent ? parent : QuestionOwner());
+    RaiseAsQuestion(dialog);
+    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+        return std::nullopt;
+    return dialog.selectedColor();
 }
 
 QString PickFile(const FileDialogRequest& request, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().file)
         return handler(request);
-    return ChooseFileWithDialog(parent, request);
+    return ChooseFileWithDialog(parent ? parent : QuestionOwner(), request);
 }
 
 bool PickPrinter(QPrinter& printer, QWidget* parent)
 {
     if (const auto& handler = InstalledPickHandlers().print)
         return handler(printer);
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, parent ? parent : QuestionOwner());
+    RaiseAsQuestion(dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -58,5 +64,5 @@ QString PickFolder(const QString& caption, const QString& start, QWidget* parent
 {
     if (const auto& handler = InstalledPickHandlers().folder)
         return handler(caption, start);
-    return QFileDialog::getExistingDirectory(parent, caption, start);
+    return QFileDialog::getExistingDirectory(parent ? parent : QuestionOwner(), caption, start);
 }

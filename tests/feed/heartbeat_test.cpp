@@ -337,11 +337,14 @@ TEST_F(HeartbeatTest, GreenToYellowStartsOneFlagPeriodAndRow)
     const TFlagInfo& period = feed.Model.FlagHistory[0];
     EXPECT_EQ(period.FlagNumber, 2);
     EXPECT_EQ(period.TrackStatus, "Y");
-    EXPECT_EQ(period.GreenTime, 100250);
+    // The green period that ended (130 s from the start, the leader's 4 laps) is in the totals,
+    // and the yellow that begins is counted.
+    EXPECT_EQ(period.GreenTime, 230250);
     EXPECT_EQ(period.YellowTime, 20000);
-    EXPECT_EQ(period.GreenLaps, 12);
-    EXPECT_EQ(period.NumYellows, 1);
+    EXPECT_EQ(period.GreenLaps, 16);
+    EXPECT_EQ(period.NumYellows, 2);
     EXPECT_EQ(period.LeaderLap, 4);
+    EXPECT_EQ(period.Leader, "7");
     EXPECT_DOUBLE_EQ(period.AverageSpeed, 150.5);
     EXPECT_DOUBLE_EQ(session().LastFlagChangeElapsed, 130);
     EXPECT_EQ(session().LastFlag, "G");
@@ -350,16 +353,64 @@ TEST_F(HeartbeatTest, GreenToYellowStartsOneFlagPeriodAndRow)
     const QList<QVariantMap> rows = feed.Rows(QStringLiteral("FlagTimes"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["TrackStatus"], "Y");
-    EXPECT_EQ(rows[0]["GreenTime"].toInt(), 100250);
+    EXPECT_EQ(rows[0]["GreenTime"].toInt(), 230250);
+    EXPECT_EQ(rows[0]["GreenLaps"].toInt(), 16);
     EXPECT_EQ(rows[0]["YellowTime"].toInt(), 20000);
+    EXPECT_EQ(rows[0]["NumYellows"].toInt(), 2);
     EXPECT_EQ(rows[0]["LeaderLap"].toInt(), 4);
+    EXPECT_EQ(rows[0]["Leader"], "7");
+    EXPECT_DOUBLE_EQ(rows[0]["TOD"].toDouble(), UnixSecondsToDateTime(FeedSession::StartUnixSeconds));
     EXPECT_DOUBLE_EQ(rows[0]["AverageSpeed"].toDouble(), 150.5);
-    EXPECT_DOUBLE_EQ(rows[0]["Duration"].toDouble(), 130); // the green period that ended
+    EXPECT_DOUBLE_EQ(rows[0]["Duration"].toDouble(), 0); // the yellow has just begun
 
     hb.Elapsed = Ms(140);
     Feed(hb);
     EXPECT_EQ(feed.Model.FlagHistory.size(), 1);
-    EXPECT_EQ(feed.Rows(QStringLiteral("FlagTimes")).size(), 1);
+    const QList<QVariantMap> later = feed.Rows(QStringLiteral("FlagTimes"));
+    ASSERT_EQ(later.size(), 1);
+    EXPECT_DOUBLE_EQ(later[0]["Duration"].toDouble(), 10); // the yellow so far
+}
+
+// Without flag messages the heartbeats keep the totals: each ended period's time and the leader's
+// laps in it, the yellow periods and the changes of the running order's leader.
+TEST_F(HeartbeatTest, HeartbeatsAloneKeepTheGreenAndYellowTotalsAndTheLeadChanges)
+{
+    StartRace(0, 0);
+    TCompetitorInfo second;
+    second.Number = QStringLiteral("12");
+    feed.Model.CompetitorList.append(second);
+    const struct
+    {
+        const char* status;
+        double elapsed;
+        int leaderLap;
+        int leader; // index in the competitor list
+    } beats[] = {{"G", 0, 0, 0},   {"G", 20, 1, 0},  {"G", 50, 2, 1}, {"Y", 100, 4, 1},
+                 {"Y", 130, 5, 0}, {"G", 160, 6, 0}, {"Y", 250, 9, 1}};
+    for (const auto& beat : beats) {
+        feed.Model.CompetitorList[beat.leader].CurrentLapIndex = beat.leaderLap;
+        feed.Model.MainOrder[1].CompetitorIndex = beat.leader;
+        Heartbeat hb;
+        hb.Status = beat.status;
+        hb.Elapsed = Ms(beat.elapsed);
+        Feed(hb);
+    }
+    const QList<QVariantMap> rows = feed.Rows(QStringLiteral("FlagTimes"));
+    ASSERT_EQ(rows.size(), 3);
+    QStringList seen;
+    for (const QVariantMap& row : rows)
+        seen << QStringLiteral("%1 green %2/%3 yellow %4/%5 yellows %6 leads %7 leader %8")
+                    .arg(row["TrackStatus"].toString())
+                    .arg(row["GreenTime"].toInt() / 1000)
+                    .arg(row["GreenLaps"].toInt())
+                    .arg(row["YellowTime"].toInt() / 1000)
+                    .arg(row["YellowLaps"].toInt())
+                    .arg(row["NumYellows"].toInt())
+                    .arg(row["LeadChanges"].toInt())
+                    .arg(row["Leader"].toString());
+    EXPECT_EQ(seen, QStringList({"Y green 100/4 yellow 0/0 yellows 1 leads 1 leader 12",
+                                 "G green 100/4 yellow 60/2 yellows 1 leads 2 leader 7",
+                                 "Y green 190/7 yellow 60/2 yellows 2 leads 3 leader 12"}));
 }
 
 TEST_F(HeartbeatTest, TheSessionsRowKeepsTheClockOfTheLastHeartbeat)
@@ -388,10 +439,13 @@ TEST_F(HeartbeatTest, TheSessionsRowKeepsTheClockOfTheLastHeartbeat)
     EXPECT_EQ(feed.Rows(QStringLiteral("SessionInfo")).size(), 1);
 }
 
-TEST_F(HeartbeatTest, DurationIsTheLengthOfThePeriodThatEnded)
+// Each row's Duration is the length of its own period: set when the next period begins, and kept
+// up while the period runs.
+TEST_F(HeartbeatTest, DurationIsTheLengthOfTheRowsOwnPeriod)
 {
     StartRace();
-    const std::pair<const char*, double> beats[] = {{"G", 10}, {"Y", 100}, {"Y", 120}, {"G", 160}, {"R", 175}};
+    const std::pair<const char*, double> beats[] = {{"G", 10},  {"Y", 100}, {"Y", 120},
+                                                    {"G", 160}, {"R", 175}, {"R", 200}};
     for (const auto& [status, elapsed] : beats) {
         Heartbeat hb;
         hb.Status = status;
@@ -401,7 +455,7 @@ TEST_F(HeartbeatTest, DurationIsTheLengthOfThePeriodThatEnded)
     QStringList periods;
     for (const QVariantMap& row : feed.Rows(QStringLiteral("FlagTimes")))
         periods << row["TrackStatus"].toString() + QLatin1Char(' ') + QString::number(row["Duration"].toDouble());
-    EXPECT_EQ(periods, QStringList({"Y 100", "G 60", "R 15"}));
+    EXPECT_EQ(periods, QStringList({"Y 60", "G 15", "R 25"}));
 }
 
 TEST_F(HeartbeatTest, ReturnToAnEarlierStatusOpensNoPeriodWhenTheLastMatches)

@@ -191,11 +191,13 @@ QWidget* TfrmSetup::BuildDatabaseTab()
     });
     connect(customQueryRows_, &UserQueryModel::Failed, this, &TfrmSetup::CustomQueryFailed);
     auto* queryRow = new QHBoxLayout;
-    QLabel* queryLabel = AddClickLabel("lblCustomQuery", "Custom Query", true, custom);
+    // The label looks like a button: a click runs the statement (a double click runs it as well).
+    QLabel* queryLabel = AddClickLabel("lblCustomQuery", "Custom Query", false, custom);
+    queryLabel->setCursor(Qt::PointingHandCursor);
     edtCustomQuery_ = new QLineEdit(custom);
     edtCustomQuery_->setObjectName(QStringLiteral("edtCustomQuery"));
     queryLabel->setBuddy(edtCustomQuery_);
-    // Leaving the box runs a changed text; Enter and a double click on the label run it again.
+    // Leaving the box runs a changed text; Enter and a click on the label run it again.
     exitHandlers_.insert(edtCustomQuery_, [this](QLineEdit* edit) {
         if (!lastCustomQuery_ || *lastCustomQuery_ != edit->text())
             UpdateCustomQuery();

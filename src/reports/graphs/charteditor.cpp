@@ -1,6 +1,7 @@
 #include "reports/graphs/charteditor.h"
 
 #include "ui/pickdialogs.h"
+#include "ui/windowplacement.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -148,6 +149,7 @@ std::optional<ChartEdits> RunChartEditor(const ChartEdits& edits, QWidget* paren
 {
     ChartEditorDialog dialog(edits, parent);
     dialog.setWindowTitle(caption);
+    RaiseAsQuestion(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Result();

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 TfrmFlagTimes::TfrmFlagTimes(const StartupWindowEntry& entry, AnalysisFrameServices frame, TimeCardServices services,
                              QWidget* parent)
     : TLiveWindow(entry, std::move(frame), parent), services_(std::move(services))
@@ -107,8 +109,9 @@ void TfrmFlagTimes::FitColumns()
         const int width = FlagTimesColumnWidth(
             grid_->FieldName(column), [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
         grid_->setColumnHidden(column, width == 0);
+        // A title wider than its values ("LeadChanges", "AverageSpeed") is shown whole.
         if (width > 0)
-            grid_->setColumnWidth(column, width);
+            grid_->setColumnWidth(column, std::max(width, grid_->horizontalHeader()->sectionSizeHint(column)));
     }
 }
 

@@ -426,8 +426,10 @@ void TTimingWindow::LoadColumns()
     second_->Widget()->setVisible(twoGrids);
     SetTitles(titles);
     AutoSizeColumns();
-    // The rows come with the next fill: the columns are sized again once they hold text.
+    // The rows come with the next fill: the columns are sized again once they hold text, and grow
+    // with it after that.
     sizePending_ = true;
+    userSizedColumns_ = false;
     FindNumberColumn();
 }
 
@@ -473,6 +475,8 @@ void TTimingWindow::FillGrids()
     if (sizePending_ && filled) {
         AutoSizeColumns();
         sizePending_ = false;
+    } else if (filled && !userSizedColumns_) {
+        WidenColumnsToText();
     }
     if (Checked(kAutosize) && !fieldEditor_->Editing())
         FitWindowToGrid();
@@ -534,6 +538,24 @@ void TTimingWindow::AutoSizeColumns()
         First().Model().SetColumnWidth(c, widths[c]);
         if (secondShown_)
             second_->Model().SetColumnWidth(c, widths[c]);
+    }
+}
+
+void TTimingWindow::WidenColumnsToText()
+{
+    const int columns = First().Grid().ColumnCount();
+    for (int c = 0; c < columns; ++c) {
+        const int width = First().Grid().ColumnWidth(c);
+        if (width <= 0)
+            continue;
+        int wanted = GridColumnContentWidth(First().View(), c);
+        if (secondShown_ && c < second_->Grid().ColumnCount())
+            wanted = std::max(wanted, GridColumnContentWidth(second_->View(), c));
+        if (wanted <= width)
+            continue;
+        First().Model().SetColumnWidth(c, wanted);
+        if (secondShown_)
+            second_->Model().SetColumnWidth(c, wanted);
     }
 }
 

@@ -11,9 +11,9 @@
 // window at each display tick, after the tick's change set was handed over (TickChanges).
 
 #include "app/core/classfilter.h"
+#include "grids/core/gridstylesettings.h"
 #include "grids/core/resultrenderer.h"
 #include "model/changeset.h"
-#include "grids/core/gridstylesettings.h"
 #include "reports/live/core/scoreboardstyle.h"
 #include "reports/live/core/timingsessionpanel.h"
 #include "reports/live/core/timingwindowrules.h"
@@ -208,6 +208,9 @@ private:
     QAction* AddCheck(const QString& name, const QString& caption, bool checked);
     bool Checked(const QString& name) const;
     void Save();
+    // Widens every shown column that is narrower than its texts in either grid (both grids keep
+    // the same widths); never narrows or shows a column.
+    void WidenColumnsToText();
 
     TimingWindowServices timing_;
     int tag_ = 0;
@@ -229,6 +232,9 @@ private:
     bool yellowPeriodsShown_ = true;
     HeaderFieldEditor* fieldEditor_ = nullptr;
     bool sizePending_ = true;
+    // Until the user sizes a column by hand, a column grows as its texts grow (a new session's
+    // first rows are short: its times and gaps come later).
+    bool userSizedColumns_ = false;
     TimingSort sort_;
     ScoreboardCellStyler styler_;
     ScoreboardCellStyler styler2_;

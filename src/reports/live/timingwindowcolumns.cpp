@@ -16,6 +16,7 @@
 #include "reports/live/core/scoreboardtable.h"
 #include "reports/live/timingwindow.h"
 #include "shared/apppaths.h"
+#include "ui/columntitlepress.h"
 #include "ui/dialogs.h"
 #include "ui/headerfieldeditor.h"
 #include "ui/pickdialogs.h"
@@ -49,7 +50,13 @@ void TTimingWindow::BuildColumnEditor()
     for (ReportGrid* grid : {&First(), second_.get()}) {
         LiveSectionsView& view = grid->View();
         view.viewport()->installEventFilter(this);
-        view.horizontalHeader()->installEventFilter(this);
+        // A header's mouse events arrive at its viewport, not at the header.
+        view.horizontalHeader()->viewport()->installEventFilter(this);
+        auto* press = new ColumnTitlePress(*view.horizontalHeader());
+        connect(view.horizontalHeader(), &QHeaderView::sectionResized, this, [this, press] {
+            if (press->Pressed())
+                userSizedColumns_ = true;
+        });
         // Connected after the grid's own handler, which has moved the column by now.
         connect(view.horizontalHeader(), &QHeaderView::sectionMoved, this, [this, grid] {
             if (grid == second_.get())
@@ -284,7 +291,7 @@ bool TTimingWindow::eventFilter(QObject* watched, QEvent* event)
     for (ReportGrid* grid : {&First(), second_.get()}) {
         LiveSectionsView& view = grid->View();
         int row = -1;
-        if (watched == view.horizontalHeader()) {
+        if (watched == view.horizontalHeader()->viewport()) {
             MouseCol = view.horizontalHeader()->logicalIndexAt(at);
             row = 0;
         } else if (watched == view.viewport()) {

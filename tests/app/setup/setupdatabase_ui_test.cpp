@@ -224,6 +224,34 @@ TEST(SetupDatabaseTab, CustomQueryReadsBesideTheFeedInPagesAndRefusesWhatReaches
     EXPECT_EQ(program.messages.size(), messages);
 }
 
+// The "Custom Query" label beside the statement is clicked like a button: the statement runs again
+// and shows the rows stored since, as Return does.
+TEST(SetupDatabaseTab, AClickOnTheCustomQueryLabelRunsTheStatement)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    program.Db().exec("CREATE TABLE Notes (IDX INTEGER PRIMARY KEY, N TEXT); INSERT INTO Notes (N) VALUES ('a')");
+    QTabBar* pages = program.Find<QTabWidget>("pgDatabaseTables")->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, Qt::NoModifier, pages->tabRect(1).center());
+    auto* edit = program.Find<QLineEdit>("edtCustomQuery");
+    auto* model = qobject_cast<UserQueryModel*>(program.Find<DBGrid>("dbgCustomQuery")->model());
+    ASSERT_NE(model, nullptr);
+    const auto finished = [&] { return ProcessEventsUntil([&] { return !model->Fetching(); }); };
+    QTest::keyClicks(edit, QStringLiteral("SELECT N FROM Notes"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(model->rowCount(), 1);
+
+    program.Db().exec("INSERT INTO Notes (N) VALUES ('b'), ('c')");
+    auto* label = program.Find<QLabel>("lblCustomQuery");
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_TRUE(program.messages.isEmpty()) << program.messages.join('\n').toStdString();
+}
+
 TEST(SetupDatabaseTab, RestoreSelectSessionAndMerge)
 {
     DatabaseTabProgram program;

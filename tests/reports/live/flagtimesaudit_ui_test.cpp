@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -209,6 +211,14 @@ TEST(FlagTimesWindow, ColumnsResetHideAndKeepTheirLayoutOnlyWhenFilled)
     EXPECT_TRUE(grid.isColumnHidden(grid.FindField(QStringLiteral("SessionCode"))));
     EXPECT_FALSE(grid.isColumnHidden(grid.FindField(QStringLiteral("Comment"))));
     EXPECT_TRUE(QFileInfo::exists(layout));
+    // Every shown title is whole ("LeadChanges", "AverageSpeed" are wider than their values).
+    const QFontMetrics titles(grid.horizontalHeader()->font());
+    for (int column = 0; column < grid.FieldCount(); ++column) {
+        if (grid.isColumnHidden(column))
+            continue;
+        const QString title = grid.model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(grid.columnWidth(column), titles.horizontalAdvance(title) + 6) << title.toStdString();
+    }
 
     QAction* hide = window->Item(QStringLiteral("mnuHideColumn"));
     ASSERT_NE(hide, nullptr);

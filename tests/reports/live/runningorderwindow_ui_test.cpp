@@ -8,6 +8,7 @@
 #include "app/windowmanagement.h"
 #include "feed/databasecommands.h"
 #include "grids/core/resultsgrid.h"
+#include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
 #include "model/classes.h"
 #include "model/competitorregistry.h"

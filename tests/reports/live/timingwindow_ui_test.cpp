@@ -20,6 +20,7 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "support/loggedlines.h"
+#include "ui/gridautosize.h"
 #include "ui/pickdialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -157,6 +158,53 @@ TEST(TimingWindow, ASessionOrTrackChangeAndRefreshAskForARebuild)
     kit.model.TrackModel.Oval = !kit.model.TrackModel.Oval;
     window->FillGrids();
     EXPECT_TRUE(window->RebuildPending);
+}
+
+// After a change of session the columns are laid out for the new session while its rows are still
+// short; as its times, gaps and laps arrive every column grows to show its texts whole, with no
+// "Refresh" needed. A width the user drags stays as dragged.
+TEST(TimingWindow, AfterASessionChangeTheColumnsGrowWithTheirTexts)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    RaceFeedSettings settings;
+    settings.cars = 12;
+    settings.hours = 0.5;
+    settings.seed = 5;
+    int ticks = 0;
+    kit.FeedInChunks(GenerateRaceFeedText(settings), 300, [&] {
+        if (++ticks == 3) {
+            kit.model.CurrentSession.SessionCode = QStringLiteral("R2");
+            PointViews(kit.model);
+        }
+        window->RefreshShown();
+    });
+    window->RefreshShown();
+    const ResultsGrid& grid = window->First().Grid();
+    ASSERT_GT(grid.RowCount(), 5);
+    int shown = 0;
+    for (int c = 0; c < grid.ColumnCount(); ++c) {
+        if (grid.ColumnWidth(c) <= 0)
+            continue;
+        ++shown;
+        EXPECT_GE(grid.ColumnWidth(c), GridColumnContentWidth(window->First().View(), c))
+            << grid.Title(c).toStdString();
+    }
+    EXPECT_GT(shown, 5);
+
+    // A column narrowed by a drag on its title's edge keeps its width.
+    QHeaderView* header = window->First().View().horizontalHeader();
+    const int column = grid.FindExactTitle(QStringLiteral("Nr"));
+    ASSERT_GE(column, 0);
+    const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge, header->height() / 2));
+    header->resizeSection(column, 8);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge - 20, header->height() / 2));
+    window->RefreshShown();
+    EXPECT_EQ(grid.ColumnWidth(column), 8);
 }
 
 // The window's section keeps its state: saved, changed, and read back; "Apply To All" hands it to
@@ -489,6 +537,47 @@ TEST(TimingWindow, TitleDoubleClicksSortAndARowDoubleClickOpensTheTimeCard)
     kit.main->TimeCards().hooks.showTimeCard = [&](const QString& number) { opened.append(number); };
     window->OpenTimeCard(grid, 2);
     EXPECT_EQ(opened, QStringList({grid.Cell(1, 2).trimmed()}));
+}
+
+// The mouse on the title row itself: a double-click on a title sorts by it, up and then down; a
+// release there (the end of a width drag) saves the widths; the field chooser opened over a narrow
+// column is as wide as its longest code and stays inside the title row.
+TEST(TimingWindow, TheTitleRowSortsOnADoubleClickSavesWidthsOnAReleaseAndFitsTheChooser)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    FeedRace(kit, *window, {"P", "Nr", "Laps", "LD"});
+    QHeaderView* header = window->First().View().horizontalHeader();
+    const auto titleAt = [&](int column) {
+        return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    };
+    ASSERT_GT(header->sectionSize(2), 0);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, titleAt(2));
+    EXPECT_EQ(window->Table()->SortFields, QStringLiteral("Laps"));
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, titleAt(2));
+    EXPECT_EQ(window->Table()->SortFields, QStringLiteral("Laps DESC"));
+
+    header->resizeSection(1, 123);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, titleAt(1));
+    EXPECT_EQ(
+        IniFile(kit.SettingsFile()).ReadInteger(QStringLiteral("TimingWindow_0"), QStringLiteral("ColumnWidth_1"), -1),
+        123);
+
+    window->First().Model().SetColumnWidth(3, 12);
+    window->MouseCol = 3;
+    ItemOf(*window, "mnuEditColumn")->trigger();
+    QComboBox& chooser = window->FieldCombo();
+    ASSERT_TRUE(chooser.isVisible());
+    int longest = 0;
+    for (int i = 0; i < chooser.count(); ++i)
+        longest = std::max(longest, chooser.fontMetrics().horizontalAdvance(chooser.itemText(i)));
+    EXPECT_GE(chooser.width(), longest);
+    EXPECT_GE(chooser.width(), chooser.sizeHint().width()); // the text beside the list's arrow
+    EXPECT_GE(chooser.x(), 0);
+    EXPECT_LE(chooser.geometry().right(), header->width() - 1);
 }
 
 // "Print" puts the caption, event and track and the time printed into the title line; "Save CSV"

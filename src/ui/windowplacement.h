@@ -1,0 +1,40 @@
+#pragma once
+
+// Where windows and questions open on the screen.
+// - A modal question is parented to the window the user acted in (the modal dialog the user is in,
+//   else the active window, else the program's main window) and stays above every stay-on-top
+//   window: the live windows stay on top of the main window, and a question under them would hold
+//   the program while nobody can see it.
+// - A floating window without a place of its own opens beside its parent window on the parent's
+//   screen, once, before it is first shown: right of the parent where it fits, else left of it,
+//   else over the parent below its menu bar, each further window a step down and right.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QDialog;
+class QWidget;
+
+// The main window, the owner of questions asked while no window of the program is active.
+void SetQuestionFallbackOwner(QWidget* main);
+
+// The window a question is parented to: the modal dialog the user is in, else the active window,
+// else the fallback owner (null without one).
+QWidget* QuestionOwner();
+
+// Makes a modal dialog that is about to open stay above the stay-on-top windows, and raises and
+// activates it once it shows.
+void RaiseAsQuestion(QDialog& dialog);
+
+// The top-left corner of a new frame of `size` beside the frame `parent` inside `area`: right of
+// the parent where it fits, else left of it, else over the parent, `step` pixels in from its left
+// edge and below `clearTop` (the bottom edge of the parent's menu bar).
+QPoint BesideParent(const QSize& size, const QRect& parent, int clearTop, int step, const QRect& area);
+
+// `frame` moved, and made smaller where it is larger, so that it lies inside `area`.
+QRect KeptInside(const QRect& frame, const QRect& area);
+
+// Moves a top-level window that is not shown yet beside `parent` (see above), clear of the
+// corners of the other visible windows. Nothing happens when the parent is not shown.
+void PlaceBesideParent(QWidget& window, const QWidget& parent);

@@ -1,0 +1,200 @@
+// Where the program's windows open: floating windows beside the main window, clear of its menu
+// bar and on the screen; questions on top of every stay-on-top window, parented to the window the
+// user acted in.
+
+#include "app/installedprogram.h"
+#include "app/mainwindow.h"
+#include "shared/inifile.h"
+#include "ui/dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QRect ScreenAreaOf(const QWidget& window)
+{
+    const QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center());
+    return (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+}
+
+// The main window's menu bar on screen.
+QRect MainMenuBarOnScreen(TfrmMain& main)
+{
+    const QMenuBar* bar = main.menuBar();
+    return QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+}
+
+// A key pressed in the main window (made the active window first, as the user's click does).
+void PressInMain(TfrmMain& main, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QApplication::setActiveWindow(&main);
+    QTest::keyClick(&main, key, modifiers);
+    // The placement finishes after the window's own show handling.
+    QCoreApplication::processEvents();
+}
+
+// The program's window of that object name (a timing window is named after its slot, "F7_0").
+QWidget* ProgramWindow(TfrmMain&, const QString& name)
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == name && qobject_cast<QMainWindow*>(widget))
+            return widget;
+    return nullptr;
+}
+
+// What a question showed while it was open: its caption, whether it was the active window, stayed
+// on top (in the window system too), had `owner` as its parent and lay on the screen.
+struct QuestionAsSeen
+{
+    QString Caption;
+    bool Active = false;
+    bool OnTop = false;
+    bool OwnedByActedIn = false;
+    bool OnScreen = false;
+};
+
+// Looks at every question opened while it lives, then closes it (as Cancel does).
+class QuestionLook
+{
+public:
+    explicit QuestionLook(QWidget* owner) : owner_(owner)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
+        poll_.start(20);
+    }
+    QList<QuestionAsSeen> Seen;
+
+private:
+    void Look()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        // The raise comes right after the show.
+        if (++looks_ < 3)
+            return;
+        looks_ = 0;
+        QuestionAsSeen seen;
+        seen.Caption = dialog->windowTitle();
+        seen.Active = QApplication::activeWindow() == dialog;
+        seen.OnTop = (dialog->windowFlags() & Qt::WindowStaysOnTopHint) && dialog->windowHandle() &&
+                     (dialog->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+        seen.OwnedByActedIn = dialog->parentWidget() && dialog->parentWidget()->window() == owner_;
+        seen.OnScreen = ScreenAreaOf(*dialog).contains(dialog->frameGeometry());
+        Seen << seen;
+        dialog->reject();
+    }
+    QWidget* owner_;
+    QTimer poll_;
+    int looks_ = 0;
+};
+
+} // namespace
+
+// With the stay-on-top scoreboard and running order open, a question of the main window's Print
+// Setup and one of the scoreboard's own Top Row open on top of them, each parented to the window
+// the user acted in, active, and on the screen; an error box with no window active opens over the
+// main window, on top as well.
+TEST(WindowPlacement, AQuestionOpensAboveTheStayOnTopWindowsParentedToTheWindowActedIn)
+{
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = program.Main();
+    PressInMain(main, Qt::Key_F7);
+    PressInMain(main, Qt::Key_F9);
+    QWidget* scoreboard = ProgramWindow(main, QStringLiteral("F7_0"));
+    QWidget* runningOrder = ProgramWindow(main, QStringLiteral("frmRunningOrder"));
+    ASSERT_NE(scoreboard, nullptr);
+    ASSERT_NE(runningOrder, nullptr);
+    ASSERT_TRUE(scoreboard->isVisible());
+    ASSERT_TRUE(runningOrder->isVisible());
+    EXPECT_TRUE(scoreboard->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(runningOrder->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The real dialogs, not the test's scripted answers.
+    const ScopedDialogHandlers real{DialogHandlers{}};
+
+    {
+        main.activateWindow();
+        QApplication::setActiveWindow(&main);
+        QuestionLook watch(&main);
+        main.Item(QStringLiteral("mnuPrintSetup"))->trigger();
+        ASSERT_EQ(watch.Seen.size(), 4); // the four margins in turn
+        for (const QuestionAsSeen& seen : watch.Seen) {
+            SCOPED_TRACE(seen.Caption.toStdString());
+            EXPECT_EQ(seen.Caption, QStringLiteral("Set Print Margins"));
+            EXPECT_TRUE(seen.Active);
+            EXPECT_TRUE(seen.OnTop);
+            EXPECT_TRUE(seen.OwnedByActedIn);
+            EXPECT_TRUE(seen.OnScreen);
+        }
+    }
+    {
+        scoreboard->activateWindow();
+        QApplication::setActiveWindow(scoreboard);
+        QuestionLook watch(scoreboard);
+        auto* topRow = scoreboard->findChild<QAction*>(QStringLiteral("mnuTopRow"));
+        ASSERT_NE(topRow, nullptr);
+        topRow->trigger();
+        ASSERT_EQ(watch.Seen.size(), 1);
+        EXPECT_EQ(watch.Seen[0].Caption, QStringLiteral("Top Row"));
+        EXPECT_TRUE(watch.Seen[0].Active);
+        EXPECT_TRUE(watch.Seen[0].OnTop);
+        EXPECT_TRUE(watch.Seen[0].OwnedByActedIn);
+    }
+    {
+        // An error box of the replay while no window of the program is active: over the main window.
+        QApplication::setActiveWindow(nullptr);
+        QuestionLook watch(&main);
+        ShowMessageBox(QStringLiteral("The replay file cannot be read."), MessageIcon::Error);
+        ASSERT_EQ(watch.Seen.size(), 1);
+        EXPECT_TRUE(watch.Seen[0].OnTop);
+        EXPECT_TRUE(watch.Seen[0].OwnedByActedIn);
+    }
+}
+
+// Floating windows without a saved place open beside the main window (here over it, as it fills
+// most of the screen): each a step apart, below the main window's menu bar, on the screen.
+TEST(WindowPlacement, NewFloatingWindowsOpenBesideTheMainWindowClearOfItsMenuBarOnTheScreen)
+{
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = program.Main();
+    const QRect area = ScreenAreaOf(main);
+    main.setGeometry(area.adjusted(20, 20, -20, -20));
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* window;
+    } opened[] = {{Qt::Key_F7, Qt::NoModifier, "F7_0"},
+                  {Qt::Key_F9, Qt::NoModifier, "frmRunningOrder"},
+                  {Qt::Key_F3, Qt::ControlModifier, "frmFlagTimes"},
+                  {Qt::Key_F9, Qt::ShiftModifier, "frmLineChart"}};
+    QList<QPoint> corners;
+    for (const auto& open : opened) {
+        SCOPED_TRACE(open.window);
+        PressInMain(main, open.key, open.modifiers);
+        QWidget* window = ProgramWindow(main, QLatin1String(open.window));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        ASSERT_TRUE(window->isWindow());
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_FALSE(frame.intersects(MainMenuBarOnScreen(main))) << frame.y();
+        EXPECT_FALSE(corners.contains(frame.topLeft()));
+        corners << frame.topLeft();
+    }
+}
