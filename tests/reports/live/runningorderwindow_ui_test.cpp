@@ -6,6 +6,7 @@
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
 #include "grids/core/resultsgrid.h"
+#include "grids/livesectionsview.h"
 #include "grids/resultsmodel.h"
 #include "model/classes.h"
 #include "model/competitorregistry.h"
