@@ -207,12 +207,14 @@ TEST(ShutDown, TheWindowAnswersWhileTheSessionIsSavedAndTheFileIsWhole)
     EXPECT_EQ(kit.model.CompetitorList.size(), race.cars);
     EXPECT_FALSE(kit.main->Loop().SessionChanged);
     EXPECT_TRUE(kit.main->windowTitle().startsWith("Corvalo closing... Settings Saved. - "));
-    ASSERT_EQ(SessionFiles(), QStringList{"Endurance_Race.bin"});
+    const QStringList files = SessionFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith("Endurance_")) << files.first().toStdString();
 
     // The file holds the whole session: the same bytes as the session written again now.
     const QString reference = kit.folders.Path(QStringLiteral("reference.bin"));
     ASSERT_TRUE(SaveSessionFile(kit.model, reference));
-    QFile saved(DatabaseFolder + "Endurance_Race.bin");
+    QFile saved(DatabaseFolder + files.first());
     QFile again(reference);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));

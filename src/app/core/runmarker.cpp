@@ -68,9 +68,9 @@ void RunMarker::Write()
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    const QString text = QLatin1Char('[') + kRunMarkSection + QStringLiteral("]\r\nPid=") + QString::number(record_.Pid) +
-                         QStringLiteral("\r\nDatabase=") + record_.Database + QStringLiteral("\r\nRawLog=") +
-                         record_.RawLog + QStringLiteral("\r\n");
+    const QString text = QLatin1Char('[') + kRunMarkSection + QStringLiteral("]\r\nPid=") +
+                         QString::number(record_.Pid) + QStringLiteral("\r\nDatabase=") + record_.Database +
+                         QStringLiteral("\r\nRawLog=") + record_.RawLog + QStringLiteral("\r\n");
     file.write(text.toUtf8());
     file.commit();
 }
