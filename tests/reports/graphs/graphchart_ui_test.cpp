@@ -333,7 +333,14 @@ TEST(GraphChart, AClickOnALineHighlightsItAndThePerCarMenuWorksOnItsCar)
                             line->valueAxis()->coordToPixel((it + 1)->value));
             for (int step = 1; step < 20; ++step) {
                 const QPoint at = (a + (b - a) * step / 20.0).toPoint();
-                if (inner.contains(at) && !plot->legend->outerRect().contains(at) && plot->plottableAt(at) == line)
+                // A click goes to the topmost line in reach: no other line may be.
+                bool alone = inner.contains(at) && !plot->legend->outerRect().contains(at);
+                for (int other = 0; alone && other < chart.SeriesCount(); ++other) {
+                    const double distance = chart.Series(other)->selectTest(at, false);
+                    alone = other == index ? distance >= 0 && distance < plot->selectionTolerance()
+                                           : distance < 0 || distance >= plot->selectionTolerance();
+                }
+                if (alone)
                     return at;
             }
         }
