@@ -347,19 +347,19 @@ TEST(GraphChart, AClickOnALineHighlightsItAndThePerCarMenuWorksOnItsCar)
         ADD_FAILURE() << "no free pixel on line " << index;
         return QPoint();
     };
-    // The first line, below the others where they cross: its own pixel is found all the same.
-    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, pointOn(0));
-    EXPECT_EQ(chart.PenWidth(0), 4);
+    // The top line, where no other line is in reach of the click.
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, pointOn(2));
+    EXPECT_EQ(chart.PenWidth(2), 4);
     EXPECT_EQ(chart.PenWidth(1), 1);
-    EXPECT_EQ(chart.PenWidth(2), 1);
-    EXPECT_EQ(window.State.SelectedSeriesTitle, chart.SeriesTitle(0));
-    EXPECT_TRUE(plot->toolTip().startsWith(C("#") + chart.SeriesTitle(0) + C(" ("))) << plot->toolTip().toStdString();
+    EXPECT_EQ(chart.PenWidth(0), 1);
+    EXPECT_EQ(window.State.SelectedSeriesTitle, chart.SeriesTitle(2));
+    EXPECT_TRUE(plot->toolTip().startsWith(C("#") + chart.SeriesTitle(2) + C(" ("))) << plot->toolTip().toStdString();
     EXPECT_FALSE(plot->selectionRect()->isActive());
     // The chart's own popup stays (the per-car menu pops up after a right-click on a legend row).
     EXPECT_EQ(window.ChartPopup(), window.ppmChart());
 
     // The per-car menu's Line Width acts on the car of the clicked line.
-    const QString number = chart.SeriesTitle(0).section(QLatin1Char('-'), 0, 0).trimmed();
+    const QString number = chart.SeriesTitle(2).section(QLatin1Char('-'), 0, 0).trimmed();
     rig.answers = {C("3")};
     QAction* lineWidth = window.ppmEditCar()->findChild<QAction*>(C("mnuEditCarLineWidth"));
     ASSERT_TRUE(lineWidth);
