@@ -333,9 +333,9 @@ TEST(GraphChart, AClickOnALineHighlightsItAndThePerCarMenuWorksOnItsCar)
                             line->valueAxis()->coordToPixel((it + 1)->value));
             for (int step = 1; step < 20; ++step) {
                 const QPoint at = (a + (b - a) * step / 20.0).toPoint();
-                // A click goes to the topmost line in reach: no other line may be.
+                // A click goes to the topmost line in reach (the later lines lie above): none of those.
                 bool alone = inner.contains(at) && !plot->legend->outerRect().contains(at);
-                for (int other = 0; alone && other < chart.SeriesCount(); ++other) {
+                for (int other = index; alone && other < chart.SeriesCount(); ++other) {
                     const double distance = chart.Series(other)->selectTest(at, false);
                     alone = other == index ? distance >= 0 && distance < plot->selectionTolerance()
                                            : distance < 0 || distance >= plot->selectionTolerance();
