@@ -37,9 +37,10 @@ EntryListCommands::EntryListCommands(TfrmMain& main)
 
 void EntryListCommands::GetEntryList()
 {
-    const IniFile settings(SettingsFileToRead(SettingsFile(QStringLiteral(".ini")),
-                                              ChangeFileExt(ProgramFilePath(), QStringLiteral(".ini"))));
+    const QString file = ProgramSettingsToRead();
+    const IniFile settings(file);
     const QString base = settings.ReadString(QStringLiteral("EntryList"), QStringLiteral("BaseURL"), QString());
+    download_->SettingsFileName = file;
     if (download_->Start(base))
         if (QAction* item = main_.Item(GetItem))
             item->setEnabled(false);

@@ -37,6 +37,8 @@ void TfrmMain::BuildStatusPanel()
         const QAction* closeFile = Item(QStringLiteral("mnuCloseFile"));
         in.ReplayFileOpen = closeFile && closeFile->isEnabled();
         in.Receiving = connection_ && connection_->ConnectionUp();
+        if (connection_)
+            in.FeedLogFailure = connection_->FeedLogFailure();
         in.Now = NowDateTimeValue();
         return in;
     };

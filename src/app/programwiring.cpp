@@ -77,6 +77,8 @@ void WireWebSocketClient(TfrmMain& main, WindowSet& windows)
             return MadeWindow{};
         auto* client = new TVexaWebSocketClient(window->Model(), window->Input().InputLock);
         client->setObjectName(entry.ObjectName);
+        // From the first connect on, which may come before the first show's bindings below.
+        QObject::connect(client, &TVexaWebSocketClient::urlMissing, window.data(), &TfrmMain::AddAnnouncement);
         return MadeWindow{client, nullptr};
     });
 

@@ -73,23 +73,53 @@ void PitStatusImage::SetFlag(const QString& word, uint32_t background)
     update();
 }
 
+void PitStatusImage::SetNotice(const QString& notice, const QString& detail)
+{
+    setToolTip(notice.isEmpty() ? QString() : detail);
+    if (notice == notice_)
+        return;
+    notice_ = notice;
+    update();
+}
+
+namespace {
+
+// `font` made smaller where `text` is wider than `room` pixels, never cut.
+QFont FittedStatusFont(QFont font, const QString& text, int room)
+{
+    const int wide = QFontMetrics(font).horizontalAdvance(text);
+    if (room > 0 && wide > room)
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() * room / wide));
+    return font;
+}
+
+} // namespace
+
 void PitStatusImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ColourToQColor(background_));
+    // The notice takes the lower part, the word the rest.
+    QRect area = rect();
+    if (!notice_.isEmpty()) {
+        QRect band = area;
+        band.setTop(area.top() + area.height() * 11 / 20);
+        area.setBottom(band.top() - 1);
+        painter.fillRect(band, ColourToQColor(StatusColour::Red));
+        painter.setFont(FittedStatusFont(font(), notice_, width() - 4));
+        painter.setPen(ColourToQColor(StatusTextColour(StatusColour::Red)));
+        painter.drawText(band, Qt::AlignCenter, notice_);
+    }
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
     // A word wider than the picture ("[REPLAY] CHECKERED") is drawn smaller, never cut.
-    const int room = width() - 4;
-    const int wide = QFontMetrics(font).horizontalAdvance(word_);
-    if (room > 0 && wide > room)
-        font.setPointSizeF(std::max(1.0, font.pointSizeF() * room / wide));
+    font = FittedStatusFont(font, word_, width() - 4);
     painter.setFont(font);
     const QFontMetrics metrics(font);
     painter.setPen(ColourToQColor(StatusTextColour(background_)));
     // Centred across, at least at the left edge; centred down by the height of a full-size text.
     const int left = qMax(0, (width() - metrics.horizontalAdvance(word_)) / 2);
-    const int top = (height() - metrics.boundingRect(QStringLiteral("Not Available")).height()) / 2;
+    const int top = area.top() + (area.height() - metrics.boundingRect(QStringLiteral("Not Available")).height()) / 2;
     painter.drawText(left, top + metrics.ascent(), word_);
 }
 
@@ -132,6 +162,7 @@ void StatusPanelView::Show()
         }
     }
     image_.SetFlag(model_.FlagWord(), model_.FlagBackground());
+    image_.SetNotice(model_.Notice(), model_.NoticeDetail());
 }
 
 void StatusPanelView::Refreshed()

@@ -30,6 +30,10 @@ public:
     void SetFlag(const QString& word, uint32_t background);
     const QString& Word() const { return word_; }
     uint32_t Background() const { return background_; }
+    // A notice drawn in white on red under the flag word (empty: none), with `detail` as the
+    // picture's tip.
+    void SetNotice(const QString& notice, const QString& detail);
+    const QString& Notice() const { return notice_; }
 
     // A double click (changeTrackStatus) does nothing.
 
@@ -39,6 +43,7 @@ protected:
 private:
     QString word_;
     uint32_t background_ = 0xFFFFFF;
+    QString notice_;
 };
 
 class StatusPanelView : public QObject

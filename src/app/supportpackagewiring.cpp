@@ -51,11 +51,17 @@ SupportPackage& InstallSupportPackage(TfrmMain& main)
     hooks.deleteArchive = [] { return AskYesNo(Caption, QStringLiteral("File sent. Thank you.\r\nDelete archive?")); };
     hooks.showMessage = [](const QString& text) { ShowMessageBox(text, MessageIcon::Information); };
     // [Support] of the upload settings file; its account goes to the uploader and nowhere else.
-    hooks.target = []() -> std::optional<SupportPackage::Target> {
-        const std::optional<UploadSettings> settings =
-            ReadUploadSettings(UploadSettingsFile(), QStringLiteral("Support"));
-        if (!settings || settings->HostName.trimmed().isEmpty())
+    hooks.target = [&main]() -> std::optional<SupportPackage::Target> {
+        const QString file = UploadSettingsFile();
+        const std::optional<UploadSettings> settings = ReadUploadSettings(file, QStringLiteral("Support"));
+        if (!settings || settings->HostName.trimmed().isEmpty()) {
+            // The program knows no support server of its own: the user is told where to set one.
+            main.AddAnnouncement(QStringLiteral("Package and Send: no support server is set, so the archive is not "
+                                                "sent. Set the server as ") +
+                                 IniKeyPlace(QStringLiteral("Support"), QStringLiteral("HostName"), file) +
+                                 QStringLiteral(", with its UserName, Password and HostDirName beside it."));
             return std::nullopt;
+        }
         SupportPackage::Target target;
         target.HostName = settings->HostName;
         target.HostDirName = settings->HostDirName;

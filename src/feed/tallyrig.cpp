@@ -4,6 +4,7 @@
 #include "feed/feedbuffer.h"
 #include "model/leadingfields.h"
 #include "model/racemodel.h"
+#include "model/timeunits.h"
 #include "shared/sysinfo.h"
 
 #include <QCoreApplication>
@@ -136,7 +137,7 @@ int32_t TTallyrig::ProcessMessage(FeedBuffer& buffer)
 
     // Every accepted message resets the time resolution; option "use 0.1ms" applies only between
     // loading the settings and the first message.
-    model_.CurrentSession.TimeDivisor = 1;
+    model_.CurrentSession.TimeDivisor = FeedTimeDivisor;
     model_.CurrentSession.TimeDigits = 3;
     ++ProcessedCount;
     CrossingStatusText.clear();

@@ -69,6 +69,8 @@ void TimingServerConnection::EndInputThread()
     thread_->Stop();
     thread_.reset();
     FillLoopHooks(false);
+    // No feed comes in that could go unlogged.
+    logFailure_.clear();
 }
 
 void TimingServerConnection::FillLoopHooks(bool threadExists)
@@ -160,10 +162,13 @@ void TimingServerConnection::NewSession()
     const SessionLogResult result = OpenSessionLog(log_, thread_->Session(), thread_->Stamp());
     if (result.Outcome == SessionLogOutcome::Failed)
         ReportLogFailure(result.FailureMessage);
+    else if (result.Outcome != SessionLogOutcome::Skipped)
+        ReportLogFailure(QString());
 }
 
 void TimingServerConnection::ReportLogFailure(const QString& failure)
 {
+    logFailure_ = failure;
     if (failure.isEmpty())
         return;
     // The feed goes on unlogged: the announcements keep the fact after the message is closed.

@@ -73,6 +73,9 @@ public:
     bool InputConnectionOpen() const { return thread_ && thread_->IsConnected(); }
     // The connection delivers (the session status shows it); false without an input thread.
     bool ConnectionUp() const { return thread_ && thread_->ConnectionUp(); }
+    // Why the feed goes unlogged: the message of the last log that could not be opened, until a
+    // log opens again or the input thread ends; empty while the feed is logged.
+    const QString& FeedLogFailure() const { return logFailure_; }
 
     // --- The commands ----------------------------------------------------------------------------
     // "Connect T&&S" (after its check state, the option ConnectTimingScoring of the loop's options,
@@ -106,7 +109,8 @@ private:
     // Asks for the server's address and port and saves them; false when the address was cancelled.
     bool AskForServer(InputThread& thread);
     void StartThread(InputThread& thread);
-    // A log that could not be opened: the message, and a line in the announcements.
+    // A log that could not be opened: the message, a line in the announcements, and
+    // FeedLogFailure() for the session status panel. An empty failure (a log opened) clears it.
     void ReportLogFailure(const QString& failure);
     void FillLoopHooks(bool threadExists);
     void RelayLines(QByteArrayView lines);
@@ -116,4 +120,5 @@ private:
     std::unique_ptr<InputThread> thread_;
     std::mutex relayMutex_;
     std::function<void(QByteArrayView lines)> relayLines_;
+    QString logFailure_;
 };

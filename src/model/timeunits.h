@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// Time units per millisecond of every time the feed decoder stores: each message it accepts sets
+// the session's divisor to this (the decoder option "use 0.1ms" holds only until the first one).
+inline constexpr int32_t FeedTimeDivisor = 1;
+
 // Time units per millisecond; a session without a divisor yet counts in milliseconds.
 inline int32_t SessionTimeDivisor(const TSessionInfo& session)
 {

@@ -70,6 +70,12 @@ QString ProgramSettingsToRead()
                               ChangeFileExt(ProgramFilePath(), QStringLiteral(".ini")));
 }
 
+QString IniKeyPlace(const QString& section, const QString& key, const QString& file)
+{
+    const QString place = QLatin1Char('[') + section + QStringLiteral("] ") + key;
+    return file.isEmpty() ? place : place + QStringLiteral(" in ") + file;
+}
+
 QString WithSeparator(const QString& folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');

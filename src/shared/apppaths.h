@@ -41,3 +41,6 @@ QString SettingsFileToRead(const QString& programSettings, const QString& progra
 // The program settings file to read: SettingsFile(".ini"), or the program file's own ".ini" when
 // only that one exists.
 QString ProgramSettingsToRead();
+// Where a user sets by hand a key the program has no built-in value for, as the notices of the
+// commands that need it say: "[section] key in file" ("[section] key" when `file` is empty).
+QString IniKeyPlace(const QString& section, const QString& key, const QString& file);

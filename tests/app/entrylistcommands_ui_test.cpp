@@ -74,3 +74,24 @@ TEST(EntryListCommandsWiring, GetEntryListFetchesFromTheSettingsAddressAndSaveWr
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.readAll().startsWith("7|GT3|,|Red Cars|||0\r\nEntry List saved at "));
 }
+
+// The program knows no entry-list server of its own: the command says which key to set and in
+// which file, and asks nothing of any server.
+TEST(EntryListCommandsWiring, GetEntryListWithoutAServerSaysWhichKeyToSetAndWhere)
+{
+    const EntryListFactories factories;
+    ProgramKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TfrmMain& main = *kit.main;
+    QAction* get = main.Item(QStringLiteral("mnuGetEntryList"));
+    ASSERT_NE(get, nullptr);
+
+    get->trigger();
+    EXPECT_TRUE(get->isEnabled());
+    const QStringList lines = main.Announcements().Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("Get Entry List: no entry-list server is set. Set its address "
+                                            "(https://host) as [EntryList] BaseURL in ") +
+                                 kit.SettingsFile() + QLatin1Char('.'))
+        << lines.join('\n').toStdString();
+}

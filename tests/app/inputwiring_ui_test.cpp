@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/core/announcementboard.h"
 #include "app/programkit.h"
 #include "app/programwiring.h"
 #include "feed/inputloop.h"
@@ -171,6 +172,38 @@ TEST(InputWiring, WebSocketClientIsAnEarlyObjectWhoseEventsReachTheLoop)
     kit.dialogs.inputs = {QStringLiteral("127.0.0.1"), QStringLiteral("50003")};
     kit.main->steps.connectToTimingScoring();
     EXPECT_TRUE(ws->activate());
+}
+
+// The program knows no web-socket server of its own: checking "Vexa WebSocket" while connected
+// says which key to set and where, once; the key set meanwhile is read when the item is checked again.
+TEST(InputWiring, VexaWebSocketWithoutAServerSaysWhichKeyToSetAndWhere)
+{
+    ProgramKit kit({"-offline"});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    auto* ws = qobject_cast<TVexaWebSocketClient*>(kit.windows->Find("VexaWebSocketClient"));
+    ASSERT_NE(ws, nullptr);
+    StandInTimingServer server;
+    kit.dialogs.inputs = {QStringLiteral("127.0.0.1"), QString::number(server.Port())};
+    kit.main->Item("mnuConnecttoTimingScoring")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return server.Connected() == 1 && kit.main->steps.inputConnectionOpen(); }));
+
+    QAction* item = kit.main->Item("mnuVexaWebSocket");
+    item->trigger();
+    ASSERT_TRUE(ws->activate());
+    const QString notice = QStringLiteral("Vexa WebSocket: no web-socket server is set. Set its address "
+                                          "(ws://host/path) as [WebSocketServer] URL in ") +
+                           kit.SettingsFile() + QStringLiteral(", then check Vexa WebSocket again.");
+    EXPECT_EQ(kit.main->Announcements().Lines().count(notice), 1)
+        << kit.main->Announcements().Lines().join(u'\n').toStdString();
+    kit.main->steps.connectToTimingScoring(); // a later connect of the shell says it no more
+    EXPECT_EQ(kit.main->Announcements().Lines().count(notice), 1);
+
+    // Set by hand meanwhile: unchecked and checked again, the item reads it.
+    item->trigger();
+    kit.WriteSettings(QStringLiteral("WebSocketServer"), QStringLiteral("URL"), QStringLiteral("//127.0.0.1:9/ws"));
+    item->trigger();
+    EXPECT_EQ(ws->WebSocketServerURL, QStringLiteral("//127.0.0.1:9/ws"));
+    EXPECT_EQ(kit.main->Announcements().Lines().count(notice), 1);
 }
 
 TEST(InputWiring, ConnectionCommandsSitInTheMenusAndConnectToTheTimingServer)

@@ -1,13 +1,17 @@
+#include "app/core/announcementboard.h"
 #include "app/programkit.h"
 #include "feed/exchange/relayserver.h"
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/inputloop.h"
 #include "model/competitorregistry.h"
 #include "shared/inifile.h"
+#include "support/standintimingserver.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QNetworkInterface>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,4 +109,35 @@ TEST(RelayMenus, AllowedPeersTypedAtTheRelayItemAreKeptInTheSettingsFile)
     kit.dialogs.inputs = {QString(), QString(), QString()};
     main.Item(QStringLiteral("mnuRelayServer"))->trigger();
     EXPECT_EQ(main.Relay().settings.AllowedPeers, QStringLiteral("192.168.1.20, 10.1.0.0/16"));
+}
+
+// A second computer the relay does not list is refused, and the announcement says where the list
+// is set: the Relay Server item's question, kept in the program settings file.
+TEST(RelayMenus, ARefusedComputerIsAnnouncedWithWhereToListIt)
+{
+    // This machine's own network address stands for a second computer (no loopback address).
+    QHostAddress other;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && other.isNull())
+            other = address;
+    if (other.isNull())
+        GTEST_SKIP() << "no network address besides loopback";
+
+    ProgramKit kit;
+    kit.WriteSettings(QStringLiteral("RelayServer"), QStringLiteral("Address"), QStringLiteral("0.0.0.0"));
+    kit.WriteSettings(QStringLiteral("RelayServer"), QStringLiteral("Port"), QStringLiteral("0"));
+    ASSERT_TRUE(kit.Start());
+    TfrmMain& main = *kit.main;
+    main.Item(QStringLiteral("mnuRelayServer"))->trigger(); // the questions keep what they offer
+    ASSERT_TRUE(main.Relay().IsListening());
+
+    QTcpSocket peer;
+    ASSERT_TRUE(peer.bind(other));
+    peer.connectToHost(other, quint16(main.Relay().ListeningPort()));
+    const QString refused = QStringLiteral("Relay: refused ") + other.toString() +
+                            QStringLiteral(", not in the allowed peers. List it at File > Relay Server (Allowed "
+                                           "Peers), kept as [RelayServer] AllowedPeers in ") +
+                            kit.SettingsFile() + QLatin1Char('.');
+    ASSERT_TRUE(WaitUntil([&] { return main.Announcements().Lines().contains(refused); }))
+        << main.Announcements().Lines().join(u'\n').toStdString();
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "app/core/announcementboard.h"
 #include "app/core/statuspanelmodel.h"
+#include "app/programwiring.h"
 #include "app/statuspanel.h"
 #include "feed/feedbuffer.h"
 #include "feed/tallyrig.h"
 #include "programkit.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "support/blockedlogfolders.h"
+#include "support/standintimingserver.h"
 #include "ui/uicolours.h"
 
 #include <QAbstractItemModelTester>
@@ -199,4 +203,39 @@ TEST(StatusPanelWindow, TimedRaceOutOfTimeChecksTimeDistanceRace)
     EXPECT_TRUE(main.Item("mnuTimeDistanceRace")->isChecked());
     EXPECT_FALSE(main.Item("mnuTimedRace")->isChecked());
     EXPECT_EQ(main.imgPitStatus->Word(), word);
+}
+
+// A feed log that cannot be made: the feed goes on unlogged, and the status panel says so under
+// the flag word (the reason as its tip) beside the announcement, until the connection ends.
+TEST(StatusPanelWindow, AFeedLogThatCannotBeMadeShowsUnderTheFlagWord)
+{
+    ProgramKit kit({"-offline"});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TfrmMain& main = *kit.main;
+    const BlockedLogFolders blocked;
+    ASSERT_TRUE(blocked.IsValid());
+
+    StandInTimingServer server;
+    kit.dialogs.inputs = {QStringLiteral("127.0.0.1"), QString::number(server.Port())};
+    QAction* connect = main.Item("mnuConnecttoTimingScoring");
+    connect->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return server.Connected() == 1; }));
+    main.triggerUpdateDisplays();
+
+    ASSERT_EQ(kit.dialogs.messages.size(), 1);
+    const QString failure = kit.dialogs.messages[0];
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Could not open logifle."))) << failure.toStdString();
+    EXPECT_TRUE(main.Announcements().Lines().contains(QStringLiteral("Feed log not written: ") + failure))
+        << main.Announcements().Lines().join(u'\n').toStdString();
+    EXPECT_EQ(main.imgPitStatus->Notice(), QStringLiteral("FEED NOT LOGGED"));
+    EXPECT_EQ(main.imgPitStatus->toolTip(), failure);
+    const QImage image = main.imgPitStatus->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(1, image.height() - 2), ColourToQColor(StatusColour::Red));
+
+    // Disconnected: nothing goes unlogged any more.
+    connect->trigger();
+    main.triggerUpdateDisplays();
+    EXPECT_TRUE(main.imgPitStatus->Notice().isEmpty());
+    EXPECT_TRUE(main.imgPitStatus->toolTip().isEmpty());
 }

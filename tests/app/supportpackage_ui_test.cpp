@@ -22,7 +22,7 @@ struct Factories
 
 } // namespace
 
-TEST(SupportPackageWiring, TheHelpItemPacksTheSettingsAndAsksToSendTheArchiveWhenNoServerIsSet)
+TEST(SupportPackageWiring, TheHelpItemPacksTheSettingsAndSaysWhereToSetTheServerWhenNoneIsSet)
 {
     const Factories factories;
     ProgramKit kit({QStringLiteral("-offline")});
@@ -42,6 +42,12 @@ TEST(SupportPackageWiring, TheHelpItemPacksTheSettingsAndAsksToSendTheArchiveWhe
     ASSERT_FALSE(kit.dialogs.messages.isEmpty());
     EXPECT_TRUE(kit.dialogs.messages.last().startsWith(QStringLiteral("Please Send file:") + DataFolder + archives[0]));
     EXPECT_TRUE(main.Announcements().Lines().contains(DataFolder + archives[0] + QStringLiteral(" archive created.")));
+    // The program knows no support server of its own: the announcements say which key to set and where.
+    EXPECT_TRUE(main.Announcements().Lines().contains(
+        QStringLiteral("Package and Send: no support server is set, so the archive is not sent. Set the server as "
+                       "[Support] HostName in ") +
+        UploadSettingsFile() + QStringLiteral(", with its UserName, Password and HostDirName beside it.")))
+        << main.Announcements().Lines().join('\n').toStdString();
 }
 
 TEST(SupportPackageWiring, TheArchiveGoesToTheSupportServerOfTheUploadSettings)

@@ -4,6 +4,7 @@
 #include "feed/timingserverconnection.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "support/blockedlogfolders.h"
 #include "support/feedtext.h"
 #include "support/inputloopkit.h"
 #include "support/programfolders.h"
@@ -398,15 +399,9 @@ TEST_F(TimingServerConnectionTest, LiveNewSessionOpensTheLogOfTheNewSession)
 
 TEST_F(TimingServerConnectionTest, LogThatCannotBeOpenedIsReportedAndTheFeedGoesOn)
 {
-    QTemporaryDir blocked;
-    QFile plain(blocked.filePath(QStringLiteral("plain")));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    LogFolder = blocked.filePath(QStringLiteral("plain/"));
-    // The fallback folder cannot be made either.
-    QFile fallback(DataFolder + QStringLiteral("logfiles"));
-    ASSERT_TRUE(fallback.open(QIODevice::WriteOnly));
-    fallback.close();
+    // Neither the log folder nor the fallback folder can be made.
+    const BlockedLogFolders blocked;
+    ASSERT_TRUE(blocked.IsValid());
 
     StandInTimingServer server;
     server.SetGreeting(Bytes("$F|G"));

@@ -28,16 +28,18 @@ double ReadNumber(const IniFile& ini, const QString& section, const QString& key
     return std::isfinite(value) ? value : defaultValue;
 }
 
-int32_t DefaultMaxLapTime(const RaceModel& model)
+// The slow-lap and track-time limits absent from the file: two and three minutes in the unit of
+// the laps they are compared with, the feed's (not the divisor in force while the settings are
+// read, which the decoder option "use 0.1ms" has just set to 10 until the first message: ten
+// times too long then). A stored value is read as it is.
+int32_t DefaultMaxLapTime()
 {
-    return static_cast<int32_t>(
-        std::min<int64_t>(int64_t(SessionTimeDivisor(model.CurrentSession)) * 120000, INT32_MAX));
+    return FeedTimeDivisor * 120000;
 }
 
-int32_t DefaultMaxTrackTime(const RaceModel& model)
+int32_t DefaultMaxTrackTime()
 {
-    return static_cast<int32_t>(
-        std::min<int64_t>(int64_t(SessionTimeDivisor(model.CurrentSession)) * 180000, INT32_MAX));
+    return FeedTimeDivisor * 180000;
 }
 
 void ReadFont(const IniFile& ini, const QString& section, FontSettings& font, bool withColour)
@@ -194,8 +196,8 @@ void ReadProgramSettings(const IniFile& ini, AppSettings& settings, RaceModel& m
         if (orientation == 0 || orientation == 1)
             settings.PrintOrientation = orientation;
     }
-    model.MaxLapTime = ini.ReadInteger(S::SessionResults, K::MaxLapTime, DefaultMaxLapTime(model));
-    model.MaxTrackTime = ini.ReadInteger(S::SessionResults, K::MaxTrackTime, DefaultMaxTrackTime(model));
+    model.MaxLapTime = ini.ReadInteger(S::SessionResults, K::MaxLapTime, DefaultMaxLapTime());
+    model.MaxTrackTime = ini.ReadInteger(S::SessionResults, K::MaxTrackTime, DefaultMaxTrackTime());
     settings.LapFactor = ini.ReadInteger(S::SessionResults, K::LapFactor, 5);
     model.ResultsDigits = ini.ReadInteger(S::SessionResults, K::Digits, 4);
 }
@@ -218,8 +220,8 @@ void ReadTemplateSettings(const IniFile& ini, AppSettings& settings, RaceModel& 
         c.Warn = ini.ReadInteger(S::Colors, K::Warn, c.Warn);
         c.Alert = ini.ReadInteger(S::Colors, K::Alert, c.Alert);
         settings.RowsToShade = ReadRowsToShade(ini);
-        model.MaxLapTime = ini.ReadInteger(S::SessionResults, K::MaxLapTime, DefaultMaxLapTime(model));
-        model.MaxTrackTime = ini.ReadInteger(S::SessionResults, K::MaxTrackTime, DefaultMaxTrackTime(model));
+        model.MaxLapTime = ini.ReadInteger(S::SessionResults, K::MaxLapTime, DefaultMaxLapTime());
+        model.MaxTrackTime = ini.ReadInteger(S::SessionResults, K::MaxTrackTime, DefaultMaxTrackTime());
     }
     settings.TimingWindowRowSpace = ini.ReadInteger(S::Application, K::RowSpace, -2);
     settings.TimingWindows = ini.ReadInteger(S::Application, K::TimingWindows, 0);

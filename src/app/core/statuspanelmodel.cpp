@@ -188,6 +188,10 @@ void StatusPanelModel::Refresh()
     else
         values_[2] = LapsToGoCell(s, in);
 
+    // A feed that goes unlogged stays in sight after its message was closed.
+    noticeDetail_ = in.FeedLogFailure;
+    notice_ = noticeDetail_.isEmpty() ? QString() : QStringLiteral("FEED NOT LOGGED");
+
     if (!s.TrackStatus.isEmpty())
         FlagCells(s, in);
     if (model.TrackModel.Oval && s.RunType == QLatin1String("Q")) {

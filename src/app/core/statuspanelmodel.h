@@ -39,6 +39,7 @@ struct StatusPanelInputs
     bool TimeDistanceRace = false; // race kind "Time/Distance Race"
     bool ReplayFileOpen = false;   // a replay file is open ("Close File" enabled)
     bool Receiving = false;        // the input thread exists and is connected
+    QString FeedLogFailure;        // why the live feed goes unlogged (empty: it is logged)
     double Now = 0;                // the local date-time (days since 30 December 1899)
 };
 
@@ -96,6 +97,10 @@ public:
     // The flag word (empty until a track status is known) and its background.
     const QString& FlagWord() const { return flagWord_; }
     uint32_t FlagBackground() const { return flagBackground_; }
+    // A notice under the flag word while the live feed goes unlogged ("FEED NOT LOGGED"; empty
+    // otherwise), and the reason behind it (the message of the log that could not be opened).
+    const QString& Notice() const { return notice_; }
+    const QString& NoticeDetail() const { return noticeDetail_; }
 
     // The total laps seen at the previous refresh. The race-kind options set it to 0 when the kind
     // becomes "Distance Race" or "Time/Distance Race", so the next refresh plans pit laps again.
@@ -135,4 +140,6 @@ private:
     QString flagBase_; // the word of the flag table, before the pit and session states
     QString flagWord_;
     uint32_t flagBackground_ = StatusColour::White;
+    QString notice_;
+    QString noticeDetail_;
 };

@@ -100,7 +100,10 @@ bool EntryListDownload::Start(const QString& baseUrl)
     if (Running())
         return false;
     if (baseUrl.trimmed().isEmpty()) {
-        emit announcement(QStringLiteral("Get Entry List: no [EntryList] BaseURL set."));
+        emit announcement(QStringLiteral("Get Entry List: no entry-list server is set. Set its address "
+                                         "(https://host) as ") +
+                          IniKeyPlace(QStringLiteral("EntryList"), QStringLiteral("BaseURL"), SettingsFileName) +
+                          QLatin1Char('.'));
         return false;
     }
     QStringList classes;

@@ -54,8 +54,11 @@ public:
     // they go (empty: DataFolder).
     QString DownloadFolder;
     QString TargetFolder;
+    // The settings file that holds [EntryList] BaseURL, named by the notice of a missing address.
+    QString SettingsFileName;
 
-    // Starts the downloads; false when a run is under way or `baseUrl` is empty (announced).
+    // Starts the downloads; false when a run is under way or `baseUrl` is empty (announced with
+    // the key to set and its file: the program knows no entry-list server of its own).
     bool Start(const QString& baseUrl);
     bool Running() const { return next_ >= 0; }
 

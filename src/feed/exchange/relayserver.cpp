@@ -6,6 +6,7 @@
 #include "model/racemodel.h"
 #include "sessiondb/sessionfile.h"
 #include "sessiondb/sessionsnapshot.h"
+#include "shared/apppaths.h"
 #include "shared/compression.h"
 
 #include <QBuffer>
@@ -378,7 +379,13 @@ void RelayServer::Accept()
             // Once per address and listener: a client that dials again does not flood the list.
             if (!refusedPeers_.contains(address)) {
                 refusedPeers_.insert(address);
-                Announce(QStringLiteral("Relay: refused ") + address + QStringLiteral(", not in the allowed peers"));
+                // The user is told where the list is set: the program serves no other computer by itself.
+                Announce(QStringLiteral("Relay: refused ") + address +
+                         QStringLiteral(", not in the allowed peers. List it at File > Relay Server (Allowed Peers), "
+                                        "kept as ") +
+                         IniKeyPlace(QStringLiteral("RelayServer"), QStringLiteral("AllowedPeers"),
+                                     SettingsPath.isEmpty() ? QString() : SettingsFile(QStringLiteral(".ini"))) +
+                         QLatin1Char('.'));
             }
             Refuse(socket, address, QStringLiteral("not an allowed peer"));
             continue;

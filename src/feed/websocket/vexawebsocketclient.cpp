@@ -86,9 +86,18 @@ bool TVexaWebSocketClient::SaveSettings() const
 
 void TVexaWebSocketClient::SetActivate(bool wanted)
 {
-    if (wanted && !activate_)
-        missingUrlLogged_ = false;
+    const bool becomesWanted = wanted && !activate_;
     activate_ = wanted;
+    if (!becomesWanted)
+        return;
+    missingUrlLogged_ = false;
+    const QString file = ProgramSettingsToRead();
+    if (WebSocketServerURL.trimmed().isEmpty())
+        WebSocketServerURL = IniFile(file).ReadString(kSection, kUrl, QString());
+    if (ConnectionUrl(WebSocketServerURL).isEmpty())
+        emit urlMissing(QStringLiteral("Vexa WebSocket: no web-socket server is set. Set its address "
+                                       "(ws://host/path) as ") +
+                        IniKeyPlace(kSection, kUrl, file) + QStringLiteral(", then check Vexa WebSocket again."));
 }
 
 void TVexaWebSocketClient::tmrHealthTimer()

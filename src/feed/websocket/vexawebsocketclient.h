@@ -9,6 +9,8 @@
 //     and written back by the destructor (SaveSettings) unless SaveSettingsOnDestroy is cleared. There is no built-in
 //     host: empty means none. A URL without a scheme ("//host/ws/zandor") is taken as ws://.
 //   - SetActivate() is called by the connect command with the checked state of "Vexa WebSocket".
+//     When the feed becomes wanted with no URL, the settings file is read again (the user may have
+//     set the key meanwhile); still none, urlMissing() says once which key to set and where.
 //     The health tick (every 10 s, running from creation) opens the socket while the feed is wanted
 //     and the socket is closed (so a dropped connection is reopened at the next tick), and closes
 //     it while the feed is not wanted. With no URL an activated tick logs
@@ -108,6 +110,8 @@ signals:
     void OnNewLap();
     void OnNewSectionTime(const TCompetitorInfo& competitor, const TSectionTimes& SectionData);
     void OnNewCrossing(int32_t lineIDX);
+    // The feed became wanted and no URL is set: `notice` names the key and the settings file.
+    void urlMissing(const QString& notice);
 
 private:
     // Applies the unprocessed input line by line, each under the input lock, raising the signals

@@ -329,7 +329,7 @@ TEST(ProgramSettingsSave, EveryKeyReadsBackAsSaved)
     EXPECT_EQ(readModel.MinimumPitStopTime, 30000);
     EXPECT_EQ(readModel.LiveSectionDigits, 2);
     EXPECT_EQ(readModel.MaxLapTime, 900000);
-    EXPECT_EQ(readModel.MaxTrackTime, 1800000);
+    EXPECT_EQ(readModel.MaxTrackTime, 180000); // not saved: three minutes of the feed's laps
     EXPECT_EQ(readModel.ResultsDigits, 3);
     EXPECT_EQ(readModel.TowThreshold, 65000);
     EXPECT_EQ(readModel.CurrentSession.WarnThreshold, 20);

@@ -176,7 +176,9 @@ TEST_F(EntryListDownloadTest, APlainHttpBaseAddressIsRefusedForEveryPath)
 TEST_F(EntryListDownloadTest, NoBaseAddressIsAnnouncedAndRequestsNothing)
 {
     EXPECT_FALSE(command.Start(QString()));
-    EXPECT_EQ(Announcements, QStringList{"Get Entry List: no [EntryList] BaseURL set."});
+    EXPECT_EQ(Announcements,
+              QStringList{"Get Entry List: no entry-list server is set. Set its address (https://host) as "
+                          "[EntryList] BaseURL."});
     EXPECT_FALSE(command.Running());
 }
 

@@ -407,7 +407,12 @@ TEST_F(GetSessionTest, AnotherComputerGetsTheSessionOnceTheRelayItemListsIt)
         EXPECT_EQ(outcomes_, QList<bool>{false});
     }
     EXPECT_EQ(serving.Loop.Announcements().lines(),
-              QStringList{QStringLiteral("Relay: refused ") + other + QStringLiteral(", not in the allowed peers")});
+              QStringList{
+                  QStringLiteral("Relay: refused ") + other +
+                  QStringLiteral(", not in the allowed peers. List it at File > Relay Server (Allowed Peers), "
+                                 "kept as [RelayServer] AllowedPeers") +
+                  (SettingsPath.isEmpty() ? QString() : QStringLiteral(" in ") + SettingsFile(QStringLiteral(".ini"))) +
+                  QLatin1Char('.')});
 
     // The user lists it through the item's questions.
     QStringList asked;

@@ -10,6 +10,7 @@
 #include "support/scopeddatafolder.h"
 #include "ui/pictureimages.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
@@ -86,6 +87,17 @@ struct ChartRig
         QCoreApplication::processEvents();
     }
     QCustomPlot* Plot() const { return window->Chart().Plot(); }
+    // Every car on the window's line width and point size, the chart drawn at a size for clicks.
+    void ShowForClicks()
+    {
+        window->State.GraphLineWidth = 1;
+        for (TCompetitorInfo& car : model.CompetitorList)
+            car.GraphWidth = car.GraphSize = -1;
+        window->RefreshChart(true);
+        window->resize(640, 420);
+        QCoreApplication::processEvents();
+        Plot()->replot();
+    }
     QCPGraph* Graph(int index) const { return dynamic_cast<QCPGraph*>(window->Chart().Series(index)); }
 
     RaceModel model;
@@ -277,14 +289,8 @@ TEST(GraphChart, LegendClicksReachTheirSeriesAndARightClickLeavesNoZoomRectangle
 {
     ChartRig rig(3);
     TfrmGraphAnalysis& window = *rig.window;
-    window.State.GraphLineWidth = 1;
-    for (TCompetitorInfo& car : rig.model.CompetitorList)
-        car.GraphWidth = car.GraphSize = -1;
-    window.RefreshChart(true);
-    window.resize(640, 420);
+    rig.ShowForClicks();
     QCustomPlot* plot = rig.Plot();
-    QCoreApplication::processEvents();
-    plot->replot();
     GraphChart& chart = window.Chart();
     ASSERT_EQ(chart.SeriesCount(), 3);
     ASSERT_EQ(plot->legend->itemCount(), 3);
@@ -300,6 +306,66 @@ TEST(GraphChart, LegendClicksReachTheirSeriesAndARightClickLeavesNoZoomRectangle
     QTest::mouseMove(plot, plot->axisRect()->rect().center() + QPoint(40, 40));
     QTest::mouseRelease(plot, Qt::RightButton, Qt::NoModifier, plot->axisRect()->rect().center() + QPoint(40, 40));
     EXPECT_FALSE(plot->selectionRect()->isActive());
+}
+
+// A click on a plotted line highlights that car's line alone, with its point in the hint, and
+// draws no zoom rectangle; the per-car menu then works on that car: the line width set from it is
+// the car's own.
+TEST(GraphChart, AClickOnALineHighlightsItAndThePerCarMenuWorksOnItsCar)
+{
+    ScopedDataFolder folder; // the per-car style is saved in CarColors.ini
+    ChartRig rig(3);
+    TfrmGraphAnalysis& window = *rig.window;
+    rig.ShowForClicks();
+    QCustomPlot* plot = rig.Plot();
+    GraphChart& chart = window.Chart();
+    ASSERT_EQ(chart.SeriesCount(), 3);
+
+    // A pixel on a line's segments, inside the plot area away from its axes and off the legend,
+    // where no other line is nearer.
+    const auto pointOn = [&](int index) {
+        QCPGraph* line = rig.Graph(index);
+        EXPECT_TRUE(line && line->dataCount() > 1);
+        const QRect inner = plot->axisRect()->rect().adjusted(12, 12, -12, -12);
+        for (auto it = line->data()->constBegin(); it + 1 != line->data()->constEnd(); ++it) {
+            const QPointF a(line->keyAxis()->coordToPixel(it->key), line->valueAxis()->coordToPixel(it->value));
+            const QPointF b(line->keyAxis()->coordToPixel((it + 1)->key),
+                            line->valueAxis()->coordToPixel((it + 1)->value));
+            for (int step = 1; step < 20; ++step) {
+                const QPoint at = (a + (b - a) * step / 20.0).toPoint();
+                // A click goes to the topmost line in reach (the later lines lie above): none of those.
+                bool alone = inner.contains(at) && !plot->legend->outerRect().contains(at);
+                for (int other = index; alone && other < chart.SeriesCount(); ++other) {
+                    const double distance = chart.Series(other)->selectTest(at, false);
+                    alone = other == index ? distance >= 0 && distance < plot->selectionTolerance()
+                                           : distance < 0 || distance >= plot->selectionTolerance();
+                }
+                if (alone)
+                    return at;
+            }
+        }
+        ADD_FAILURE() << "no free pixel on line " << index;
+        return QPoint();
+    };
+    // The top line, where no other line is in reach of the click.
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, pointOn(2));
+    EXPECT_EQ(chart.PenWidth(2), 4);
+    EXPECT_EQ(chart.PenWidth(1), 1);
+    EXPECT_EQ(chart.PenWidth(0), 1);
+    EXPECT_EQ(window.State.SelectedSeriesTitle, chart.SeriesTitle(2));
+    EXPECT_TRUE(plot->toolTip().startsWith(C("#") + chart.SeriesTitle(2) + C(" ("))) << plot->toolTip().toStdString();
+    EXPECT_FALSE(plot->selectionRect()->isActive());
+    // The chart's own popup stays (the per-car menu pops up after a right-click on a legend row).
+    EXPECT_EQ(window.ChartPopup(), window.ppmChart());
+
+    // The per-car menu's Line Width acts on the car of the clicked line.
+    const QString number = chart.SeriesTitle(2).section(QLatin1Char('-'), 0, 0).trimmed();
+    rig.answers = {C("3")};
+    QAction* lineWidth = window.ppmEditCar()->findChild<QAction*>(C("mnuEditCarLineWidth"));
+    ASSERT_TRUE(lineWidth);
+    lineWidth->trigger();
+    for (const TCompetitorInfo& car : rig.model.CompetitorList)
+        EXPECT_EQ(car.GraphWidth, car.Number == number ? 3 : -1) << car.Number.toStdString();
 }
 
 TEST(GraphChart, ALegendClickWithOneSeriesDoesNothing)
