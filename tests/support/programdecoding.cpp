@@ -3,6 +3,7 @@
 #include "replaystat/feedreplayer.h"
 #include "support/sessiondbsupport.h"
 
+#include "model/competitorregistry.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "shared/apppaths.h"
@@ -20,6 +21,8 @@ ProgramDecoding::ProgramDecoding(const QString& root) : folders_(root)
 
 bool ProgramDecoding::Start()
 {
+    // An empty live session, as the main window begins with one.
+    ResetSessionInfo(kit.Model);
     return folders_.IsValid() && CreateSessionDatabase(kit.Model, DefaultFile(), true).TablesPrepared;
 }
 
