@@ -17,7 +17,6 @@
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -81,13 +80,11 @@ class ProgramKit
 public:
     // Puts the program file at "bin/corvalo" of a temporary folder, so its folder is the data
     // folder. `arguments` follow the program path on the command line.
-    // `programFile`: the program file of an earlier kit to start again (its folders must outlive
-    // this kit); empty: a program file of the kit's own.
-    explicit ProgramKit(const QStringList& arguments = {}, const QString& programFile = QString())
+    explicit ProgramKit(const QStringList& arguments = {})
         : scripted_(std::make_unique<ScopedDialogHandlers>(dialogs.Handlers()))
     {
         ApplicationTitle = QStringLiteral("Corvalo Test ") + QUuid::createUuid().toString(QUuid::Id128);
-        program = programFile.isEmpty() ? folders.Path(QStringLiteral("bin/corvalo")) : programFile;
+        program = folders.Path(QStringLiteral("bin/corvalo"));
         QDir().mkpath(QFileInfo(program).absolutePath());
         QFile file(program);
         if (file.open(QIODevice::WriteOnly))
@@ -179,18 +176,11 @@ public:
         }
     }
 
-    // Closes the main window as the user does; true when it closed. A session saved at the close
-    // is waited for (the window closes when the save ends).
+    // Closes the main window as the user does; true when it closed.
     bool Close()
     {
-        bool closed = main->close();
+        const bool closed = main->close();
         QCoreApplication::processEvents();
-        if (!closed && main->SavingAtClose()) {
-            const QDeadlineTimer deadline(std::chrono::minutes(2));
-            while (main->SavingAtClose() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            closed = !main->SavingAtClose() && !main->isVisible();
-        }
         return closed;
     }
 
