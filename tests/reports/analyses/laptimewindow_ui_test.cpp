@@ -117,7 +117,10 @@ TEST(LapTimeWindow, SummaryRowsStayInViewWhileTheLapRowsScroll)
     ASSERT_GE(frozen, shown.second->Analysis().CarNumberRow);
     LiveSectionsView& view = grid.View();
     ASSERT_GT(view.model()->rowCount(), frozen + 20);
+    // The user clicks a lap cell, then goes to the grid's end.
     view.setFocus();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      view.visualRect(view.model()->index(frozen + 1, 1)).center());
     QTest::keyClick(view.viewport(), Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
     ASSERT_GT(view.verticalScrollBar()->value(), 0);
