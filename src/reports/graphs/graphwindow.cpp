@@ -210,6 +210,18 @@ void TfrmGraphAnalysis::BuildMenu()
     commands.insert(QStringLiteral("mnuBaseLapColor"), [this] { SetBaseLapColour(); });
     commands.insert(QStringLiteral("mnuChartEditor"), [this] { ShowChartEditor(); });
     commands.insert(QStringLiteral("mnuSaveChartSettings"), [this] { SaveChartSettings(); });
+    // "test" (hidden): the drawn series read their data again; an empty chart gets the line of
+    // the session database's telemetry table.
+    commands.insert(QStringLiteral("mnuTest"), [this] {
+        if (chart_->SeriesCount() > 0) {
+            RefreshChart(true);
+            return;
+        }
+        ChartPlan plan = chart_->ShownChart();
+        plan.Bottom.PointLabels = true;
+        plan.Series.push_back(TelemetryTestSeries(Model().Database, State.GraphLineWidth, State.GraphPointSize));
+        chart_->Apply(plan, false);
+    });
     commands.insert(QStringLiteral("mnuLoadChartSettings"), [this] { LoadChartSettings(); });
 }
 

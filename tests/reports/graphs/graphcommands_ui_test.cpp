@@ -12,6 +12,7 @@
 #include "shared/printmargins.h"
 #include "support/modelbuilder.h"
 #include "support/scopeddatafolder.h"
+#include "support/sessiondbsupport.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
 
@@ -155,6 +156,42 @@ TEST(GraphCommands, MenuCommandsChangeTheCarsAndLimitsDrawn)
     rig.answers = {G("L")};
     rig.Click("mnuAddVirtualCar");
     EXPECT_EQ(rig.window->State.VirtualCarOffsets, QStringList({G("2L")}));
+}
+
+// The hidden "test" command: an empty chart gets the line of the session database's telemetry
+// table (none: the line without points); a chart with series reads them again and keeps them.
+TEST(GraphCommands, TheHiddenTestCommandDrawsTheTelemetryTableOnAnEmptyChart)
+{
+    CommandRig rig;
+    ASSERT_EQ(rig.Chart().SeriesCount(), 0);
+    rig.Click("mnuTest");
+    ASSERT_EQ(rig.Chart().SeriesCount(), 1);
+    EXPECT_EQ(rig.Chart().SeriesTitle(0), G("Telemetry Test"));
+    EXPECT_TRUE(rig.Chart().ShownChart().Series.at(0).Points.empty());
+
+    CommandRig withTable;
+    TestDatabaseModel base;
+    ASSERT_TRUE(base.OpenModelDatabase(G("telemetry.abs")));
+    base.db.Session.exec("CREATE TABLE Telemetry (LapDistance REAL, TOD TEXT);"
+                         "INSERT INTO Telemetry VALUES (10.5, '12:00:01'), (250, '12:00:02'), (1200.25, '12:00:03')");
+    withTable.model.Database = &base.db;
+    withTable.Click("mnuTest");
+    ASSERT_EQ(withTable.Chart().SeriesCount(), 1);
+    const ChartSeries shown = withTable.Chart().ShownChart().Series.at(0);
+    EXPECT_EQ(shown.Title, G("Telemetry Test"));
+    std::vector<std::pair<double, QString>> points;
+    for (const ChartPoint& point : shown.Points)
+        points.emplace_back(point.Y, point.Label);
+    EXPECT_EQ(points, (std::vector<std::pair<double, QString>>{
+                          {10.5, G("12:00:01")}, {250, G("12:00:02")}, {1200.25, G("12:00:03")}}));
+
+    withTable.answers = {G("2, 3")};
+    withTable.Click("mnuCustomCarList");
+    ASSERT_EQ(withTable.Chart().SeriesCount(), 2);
+    withTable.Click("mnuTest");
+    EXPECT_EQ(withTable.Chart().SeriesCount(), 2);
+    EXPECT_EQ(withTable.Chart().SeriesTitle(0), G("2"));
+    withTable.model.Database = nullptr;
 }
 
 TEST(GraphCommands, TheGapOnTrackTowAndLapAnalysisTypesDrawOneSeriesPerCar)

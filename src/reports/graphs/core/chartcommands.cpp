@@ -1,5 +1,7 @@
 #include "reports/graphs/core/chartcommands.h"
 
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
 #include "shared/numberformat.h"
 #include "shared/userprompts.h"
 
@@ -182,4 +184,27 @@ bool SetLeftAxisLimits(const UserPrompts& prompts, const ChartMenu& menu, GraphW
     if (newMin != 0)
         state.LeftAxisMin = newMin;
     return true;
+}
+
+ChartSeries TelemetryTestSeries(SessionDatabase* db, int32_t lineWidth, int32_t pointSize)
+{
+    ChartSeries series;
+    series.Title = QStringLiteral("Telemetry Test");
+    series.Kind = SeriesKind::Line;
+    series.LineWidth = lineWidth;
+    series.PointSize = pointSize;
+    series.Shape = PointShape::Circle;
+    if (!db || !db->Session.isOpen())
+        return series;
+    try {
+        if (!db->Session.tableExists(QStringLiteral("Telemetry")))
+            return series;
+        SqlStatement q = db->Session.prepare("SELECT LapDistance, TOD FROM Telemetry ORDER BY rowid");
+        for (double x = 0; q.step(); ++x)
+            series.Points.push_back({x, q.real(0), q.text(1), -1});
+    } catch (const SqlError&) {
+        // A table of another shape: the line stays without points.
+        series.Points.clear();
+    }
+    return series;
 }

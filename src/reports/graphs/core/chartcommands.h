@@ -6,6 +6,7 @@
 // (or restyles) its chart when they say so.
 
 #include "reports/graphs/core/chartmenu.h"
+#include "reports/graphs/core/chartplan.h"
 #include "reports/graphs/core/graphstate.h"
 
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include <optional>
 
+struct SessionDatabase;
 struct UserPrompts;
 
 // The car a per-car command works on: the highlighted series' title up to its first blank, and of
@@ -57,3 +59,9 @@ bool AskCarStyleValue(const UserPrompts& prompts, CarStyleValue what, const QStr
 // the limits cross (what was applied before stays).
 bool SetLeftAxisLimits(const UserPrompts& prompts, const ChartMenu& menu, GraphWindowState& state, double min,
                        double max);
+
+// The hidden "test" command's line over an empty chart: titled "Telemetry Test", one point per row
+// of the session database's "Telemetry" table in its stored order, its value the row's LapDistance
+// and its label the row's TOD, drawn with the window's line width and point size. A database
+// without that table (or none open) gives the line without points.
+ChartSeries TelemetryTestSeries(SessionDatabase* db, int32_t lineWidth, int32_t pointSize);
