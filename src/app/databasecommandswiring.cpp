@@ -70,8 +70,7 @@ private:
 class RunMarkerKeeper : public QObject
 {
 public:
-    RunMarkerKeeper(TfrmMain& main, DatabaseCommands& commands)
-        : QObject(&main), main_(main), commands_(commands), marker_(SettingsFile(QStringLiteral(".running")))
+    RunMarkerKeeper(TfrmMain& main, DatabaseCommands& commands) : QObject(&main), main_(main), commands_(commands)
     {
         setObjectName(QStringLiteral("RunMarker"));
         timer_.setInterval(1000);
@@ -80,8 +79,14 @@ public:
 
     void Begin()
     {
-        const std::optional<RunRecord> previous = marker_.Begin();
-        if (!marker_.Kept())
+        // The mark sits beside this run's settings file, known once the data folder is chosen (the
+        // window is made before that): named here, not when the commands are installed. Without a
+        // settings file of its own the run keeps no mark.
+        if (marker_ || !QFileInfo(SettingsPath).isAbsolute())
+            return;
+        marker_.emplace(SettingsFile(QStringLiteral(".running")));
+        const std::optional<RunRecord> previous = marker_->Begin();
+        if (!marker_->Kept())
             return;
         Update();
         // At once when the session database changes; the raw log's switches within a second.
@@ -103,7 +108,8 @@ public:
     void End()
     {
         timer_.stop();
-        marker_.End();
+        if (marker_)
+            marker_->End();
     }
 
 private:
@@ -112,7 +118,7 @@ private:
         const RaceModel& model = main_.Model();
         const QString database = model.Database ? model.Database->Session.fileName() : QString();
         RawFeedLog& log = TheRawFeedLog();
-        marker_.Update(database, log.IsOpen() ? log.FileName() : QString());
+        marker_->Update(database, log.IsOpen() ? log.FileName() : QString());
     }
 
     // A run between sessions had only the program's own database open: nothing to continue.
@@ -130,7 +136,7 @@ private:
 
     TfrmMain& main_;
     DatabaseCommands& commands_;
-    RunMarker marker_;
+    std::optional<RunMarker> marker_;
     QTimer timer_;
 };
 

@@ -11,10 +11,12 @@
 #include "shared/apppaths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -94,6 +96,39 @@ TEST(UncleanEnd, AStartAfterAKillAsksToContinueTheSessionAndAfterACleanEndAsksNo
         EXPECT_FALSE(AskedToContinue(third.kit.dialogs)) << third.kit.dialogs.questions.join('\n').toStdString();
         EXPECT_TRUE(third.kit.model.CompetitorList.isEmpty());
     }
+}
+
+// Each installation keeps its mark beside its own settings file, never in the folder the program
+// was started from: a run of another installation that was killed (here in the same process, in
+// another program folder) is not offered to this one.
+TEST(UncleanEnd, TheMarkLiesBesideTheProgramsSettingsAndAnotherInstallationsKillIsNotOffered)
+{
+    QTemporaryDir startedFrom;
+    ASSERT_TRUE(startedFrom.isValid());
+    const QString callerFolder = QDir::currentPath();
+    QDir::setCurrent(startedFrom.path());
+    QTemporaryDir roots;
+    ASSERT_TRUE(roots.isValid());
+    RaceFeedSettings race;
+    race.cars = 4;
+    race.hours = 0.02;
+    const std::string feed = GenerateRaceFeedText(race);
+    QStringList asked;
+    for (const QString& installation : {QStringLiteral("first"), QStringLiteral("second")}) {
+        SCOPED_TRACE(installation.toStdString());
+        const QString program = roots.filePath(installation + QStringLiteral("/bin/corvalo"));
+        StartedRun run(program);
+        ASSERT_TRUE(run.Start());
+        asked << run.kit.dialogs.questions;
+        // A session database of its own is open when the run is killed.
+        run.kit.FeedInChunks(feed, 200);
+        EXPECT_TRUE(QFileInfo::exists(roots.filePath(installation + QStringLiteral("/bin/corvalo.running"))));
+        EXPECT_TRUE(QDir(startedFrom.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    QDir::setCurrent(callerFolder);
+    EXPECT_FALSE(std::any_of(asked.begin(), asked.end(), [](const QString& question) {
+        return question.startsWith(kQuestionStart);
+    })) << asked.join('\n').toStdString();
 }
 
 // The Restore Session dialog opens in the folder of the session databases, not the program's.
