@@ -5,10 +5,14 @@
 
 #include "app/installedprogram.h"
 #include "feed/databasecommands.h"
+#include "feed/inputloop.h"
+#include "feed/rawfeedlog.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "shared/apppaths.h"
+#include "shared/inifile.h"
+#include "support/sessiondbsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,8 +21,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,6 +36,15 @@ bool AskedToContinue(const ScriptedDialogs& dialogs)
         if (question.startsWith(kQuestionStart))
             return true;
     return false;
+}
+
+// A generated race of `cars` cars over `hours`.
+std::string RaceFeed(int cars, double hours)
+{
+    RaceFeedSettings race;
+    race.cars = cars;
+    race.hours = hours;
+    return GenerateRaceFeedText(race);
 }
 
 // A program with every part installed on the program file `program`, started.
@@ -52,10 +67,7 @@ TEST(UncleanEnd, AStartAfterAKillAsksToContinueTheSessionAndAfterACleanEndAsksNo
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString program = root.filePath(QStringLiteral("bin/corvalo"));
-    RaceFeedSettings settings;
-    settings.cars = 8;
-    settings.hours = 0.05;
-    const std::string feed = GenerateRaceFeedText(settings);
+    const std::string feed = RaceFeed(8, 0.05);
 
     // The first run takes in a session and is killed: no shut-down step runs.
     QString sessionFile;
@@ -98,6 +110,65 @@ TEST(UncleanEnd, AStartAfterAKillAsksToContinueTheSessionAndAfterACleanEndAsksNo
     }
 }
 
+// The lines the killed run had received and logged in its raw feed log but not yet decoded into
+// its database are decoded by the restore the next start offers: the session ends as one run that
+// decoded every received line leaves it.
+TEST(UncleanEnd, TheContinuedSessionHoldsTheLinesTheKilledRunLoggedButNeverStored)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string feed = RaceFeed(8, 0.05);
+    const size_t cut = feed.find('\n', feed.size() * 7 / 10) + 1;
+    const auto rowCounts = [] {
+        TheSessionDatabase().Session.finishWrites();
+        std::map<QString, QStringList> rows = TableRowTexts(TheSessionDatabase().Session, {});
+        return std::make_pair(rows[QStringLiteral("LineCrossingLog")].size(),
+                              rows[QStringLiteral("SessionLog")].size());
+    };
+
+    // What a run that decodes every line stores.
+    std::pair<qsizetype, qsizetype> whole;
+    {
+        StartedRun reference(root.filePath(QStringLiteral("reference/bin/corvalo")));
+        ASSERT_TRUE(reference.Start());
+        reference.kit.FeedInChunks(feed, 200);
+        whole = rowCounts();
+    }
+
+    // The killed run logs every line it receives; the last 30 % never reach its database.
+    const QString program = root.filePath(QStringLiteral("track/bin/corvalo"));
+    const QString log = root.filePath(QStringLiteral("track/session.log"));
+    {
+        StartedRun first(program);
+        ASSERT_TRUE(first.Start());
+        RawFeedLog& rawLog = TheRawFeedLog();
+        ASSERT_TRUE(rawLog.SwitchTo(log));
+        ASSERT_TRUE(rawLog.WriteRaw(QByteArrayView(feed.data(), qsizetype(cut))));
+        first.kit.FeedInChunks(feed.substr(0, cut), 200);
+        TheSessionDatabase().Session.finishWrites();
+        ASSERT_TRUE(rawLog.WriteRaw(QByteArrayView(feed.data() + cut, qsizetype(feed.size() - cut))));
+        // The mark names the log once a second at the latest.
+        QTRY_VERIFY_WITH_TIMEOUT(IniFile(ChangeFileExt(program, QStringLiteral(".running")))
+                                         .ReadString(QStringLiteral("Run"), QStringLiteral("RawLog"), QString()) == log,
+                                 5000);
+        rawLog.Close();
+    }
+
+    StartedRun second(program);
+    second.kit.dialogs.answers = {DialogButton::Yes};
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(AskedToContinue(second.kit.dialogs));
+    auto* commands = second.kit.main->findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+    ASSERT_TRUE(commands);
+    QTRY_VERIFY_WITH_TIMEOUT(!commands->RestoreRunning(), 60000);
+    // The input tick drains what the restore put before the feed.
+    InputLoop& loop = second.kit.main->Loop();
+    do
+        loop.ProcessFeedInput();
+    while (loop.DrainStoppedAtSlice());
+    EXPECT_EQ(rowCounts(), whole);
+}
+
 // Each installation keeps its mark beside its own settings file, never in the folder the program
 // was started from: a run of another installation that was killed (here in the same process, in
 // another program folder) is not offered to this one.
@@ -109,10 +180,7 @@ TEST(UncleanEnd, TheMarkLiesBesideTheProgramsSettingsAndAnotherInstallationsKill
     QDir::setCurrent(startedFrom.path());
     QTemporaryDir roots;
     ASSERT_TRUE(roots.isValid());
-    RaceFeedSettings race;
-    race.cars = 4;
-    race.hours = 0.02;
-    const std::string feed = GenerateRaceFeedText(race);
+    const std::string feed = RaceFeed(4, 0.02);
     QStringList asked;
     for (const QString& installation : {QStringLiteral("first"), QStringLiteral("second")}) {
         SCOPED_TRACE(installation.toStdString());
