@@ -5,6 +5,7 @@
 #include "replaystat/feedreplayer.h"
 #include "sessiondb/sessionfile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -37,10 +38,14 @@ void BM_CloseTimePeakOfADayLongRace(benchmark::State& state)
         }
         const QString file = dir.filePath(QStringLiteral("race.bin"));
         QString reason;
+        QElapsedTimer saving;
+        saving.start();
         if (!SaveSessionFile(replayer.Model(), file, &reason)) {
             state.SkipWithError(qPrintable(reason));
             return;
         }
+        // The save alone, as the close runs it on its thread.
+        state.counters["save_seconds"] = double(saving.nsecsElapsed()) / 1e9;
         const double closing = StatusMegabytes("VmHWM");
         state.counters["running_peak_MB"] = running;
         state.counters["rss_before_save_MB"] = before;

@@ -157,6 +157,18 @@ public:
         const int over = int(std::count_if(waits_.begin(), waits_.end(), [](double w) { return w > 0.1; }));
         return {longest == waits_.end() ? 0.0 : at_[size_t(longest - waits_.begin())], over};
     }
+    // The longest wait of the probes posted before `until` (seconds from the probe's start).
+    double LongestPostedBefore(double until)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        double longest = 0;
+        for (size_t i = 0; i < waits_.size(); ++i)
+            if (at_[i] < until)
+                longest = std::max(longest, waits_[i]);
+        return longest;
+    }
+    // Seconds from the probe's start to now.
+    double Elapsed() const { return Seconds(Clock::now() - begun_); }
     std::vector<double> Waits()
     {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -11,13 +11,15 @@
 //   `vs_replaystat` the ratio).
 // - BM_ProgramFastReplay/windows: the race replayed from its log file at speed 100, to the end.
 // - BM_ProgramCloseAfterDayLongRace: the race decoded, then the main window closed (Alt+F4 and the
-//   answers to its questions): the seconds from the close to the end, and the menu waits meanwhile.
+//   answers to its questions): the seconds from the close to the end, and the menu waits meanwhile
+//   (`menu_max_while_saving_ms`: the longest of those posted before the session save was announced).
 
 #include <benchmark/benchmark.h>
 
 #include "../generatedrace.h"
 #include "../menuprobe.h"
 #include "app/installedprogram.h"
+#include "feed/announcementlist.h"
 #include "feed/inputloop.h"
 #include "feed/replay/replayloop.h"
 #include "replaystat/feedreplayer.h"
@@ -206,12 +208,25 @@ void BM_ProgramCloseAfterDayLongRace(benchmark::State& state)
         started.program.kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
         QObject mainThreadObject;
         MenuProbe probe(mainThreadObject);
+        // The session save ends with its announcement; the close's later steps follow.
+        double saveEnded = 0;
+        QObject::connect(&main.Loop().Announcements(), &AnnouncementList::added, &mainThreadObject,
+                         [&](const QString& line) {
+                             if (saveEnded == 0 && line.contains(QStringLiteral("Session")) &&
+                                 line.contains(QStringLiteral("Saved")))
+                                 saveEnded = probe.Elapsed();
+                         });
         const Clock::time_point start = Clock::now();
         main.close();
         // The close may go on after the call: until the window is gone, the events have their turn.
         while (main.isVisible())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         state.counters["seconds"] = Seconds(Clock::now() - start);
+        // The probes posted while the close held the main thread have their turn now: a close that
+        // never let the events run counts its whole length as a wait.
+        QCoreApplication::processEvents();
+        state.counters["menu_max_while_saving_ms"] = probe.LongestPostedBefore(saveEnded) * 1000.0;
+        state.counters["save_ended_at_s"] = saveEnded;
         probe.Report(state);
     }
 }

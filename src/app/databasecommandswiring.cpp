@@ -2,10 +2,14 @@
 
 #include "app/alertwindow.h"
 #include "app/core/optioncommands.h"
+#include "app/core/runmarker.h"
 #include "app/mainwindow.h"
 #include "feed/databasecommands.h"
 #include "feed/inputloop.h"
+#include "feed/rawfeedlog.h"
 #include "feed/timingserverconnection.h"
+#include "model/racemodel.h"
+#include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionrestore.h"
 #include "shared/apppaths.h"
 #include "ui/dialogs.h"
@@ -18,6 +22,9 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -56,6 +63,81 @@ private:
     QPointer<TfrmAlert> alert_;
     QElapsedTimer shown_;
     QString last_;
+};
+
+// The run's mark (RunMarker): begun at the first show, kept up to date with the session database and
+// raw log in use once a second, removed by the clean shut-down.
+class RunMarkerKeeper : public QObject
+{
+public:
+    RunMarkerKeeper(TfrmMain& main, DatabaseCommands& commands) : QObject(&main), main_(main), commands_(commands)
+    {
+        setObjectName(QStringLiteral("RunMarker"));
+        timer_.setInterval(1000);
+        connect(&timer_, &QTimer::timeout, this, [this] { Update(); });
+    }
+
+    void Begin()
+    {
+        // The mark sits beside this run's settings file, known once the data folder is chosen (the
+        // window is made before that): named here, not when the commands are installed. Without a
+        // settings file of its own the run keeps no mark.
+        if (marker_ || !QFileInfo(SettingsPath).isAbsolute())
+            return;
+        marker_.emplace(SettingsFile(QStringLiteral(".running")));
+        const std::optional<RunRecord> previous = marker_->Begin();
+        if (!marker_->Kept())
+            return;
+        Update();
+        // At once when the session database changes; the raw log's switches within a second.
+        InputLoop& loop = main_.Loop();
+        connect(&loop, &InputLoop::trackDefinitionUpdated, this, [this] { Update(); });
+        connect(&loop, &InputLoop::dataCleared, this, [this] { Update(); });
+        connect(&commands_, &DatabaseCommands::restoreFinished, this, [this] { Update(); });
+        timer_.start();
+        if (previous && !previous->Database.isEmpty()) {
+            // What the lost run logged past its database's last commit is decoded by the restore of
+            // that database, whenever the user restores it during this run.
+            commands_.hooks.rawLogOfUncleanEnd = [previous = *previous](const QString& file) {
+                return QFileInfo(file) == QFileInfo(previous.Database) ? previous.RawLog : QString();
+            };
+            OfferToContinue(previous->Database);
+        }
+    }
+
+    void End()
+    {
+        timer_.stop();
+        if (marker_)
+            marker_->End();
+    }
+
+private:
+    void Update()
+    {
+        const RaceModel& model = main_.Model();
+        const QString database = model.Database ? model.Database->Session.fileName() : QString();
+        RawFeedLog& log = TheRawFeedLog();
+        marker_->Update(database, log.IsOpen() ? log.FileName() : QString());
+    }
+
+    // A run between sessions had only the program's own database open: nothing to continue.
+    void OfferToContinue(const QString& database)
+    {
+        if (!QFileInfo::exists(database) || QFileInfo(database) == QFileInfo(main_.SessionDatabaseFile()))
+            return;
+        const QString question = QStringLiteral("Corvalo did not shut down cleanly last time. Continue the last "
+                                                "session (") +
+                                 QDir::toNativeSeparators(database) + QStringLiteral(")?");
+        if (AskChoice(ApplicationTitle, question, {DialogButton::Yes, DialogButton::No}, DialogButton::Yes) ==
+            DialogButton::Yes)
+            commands_.RestoreSession(database);
+    }
+
+    TfrmMain& main_;
+    DatabaseCommands& commands_;
+    std::optional<RunMarker> marker_;
+    QTimer timer_;
 };
 
 } // namespace
@@ -116,11 +198,18 @@ DatabaseCommands& InstallDatabaseCommands(TfrmMain& main)
     };
     hooks.setTeamCar = [&main] { main.ValueCommands().SetTeamCar(false); };
     hooks.showError = [](const QString& text) { ShowMessageBox(text, MessageIcon::Error); };
+    // The folder the user set; else the session databases' own folder (the program's folder, where
+    // the setting falls back to, holds none of them).
     commands->SessionLoadFolder = [&main] {
         const QString folder = main.Settings().DatabaseLoadPath;
-        return !folder.isEmpty() && QDir(folder).exists() ? folder : DataFolder;
+        if (!folder.isEmpty() && QDir(folder).exists() && QDir(folder) != QDir(DataFolder))
+            return folder;
+        return !DatabaseFolder.isEmpty() && QDir(DatabaseFolder).exists() ? DatabaseFolder : DataFolder;
     };
     QObject::connect(commands, &DatabaseCommands::announcement, &main, &TfrmMain::AddAnnouncement);
+    auto* keeper = new RunMarkerKeeper(main, *commands);
+    main.steps.continueAfterUncleanEnd = [keeper] { keeper->Begin(); };
+    main.steps.markCleanEnd = [keeper] { keeper->End(); };
 
     MainMenus& menus = main.Menus();
     menus.addCoreActions(commands->Actions());

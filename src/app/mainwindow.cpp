@@ -286,10 +286,18 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // The shut-down is saving the session: the window closes when the save ends.
+    if (closing_) {
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
     }
     FormClose();
-    event->accept();
+    if (closed_)
+        event->accept();
+    else
+        event->ignore();
 }

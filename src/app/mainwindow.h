@@ -165,10 +165,10 @@ public:
     QSplitter* splMain = nullptr;
     QFrame* pnlTrackMap = nullptr;
     QLabel* imgTrackmap = nullptr;
-    QSplitter* splLinearMap = nullptr; // the map image, then pnlRightSide
-    QFrame* pnlRightSide = nullptr;    // dock site of the linear map
+    QSplitter* splLinearMap = nullptr;    // the map image, then pnlRightSide
+    QFrame* pnlRightSide = nullptr;       // dock site of the linear map
     QSplitter* splRunningOrder = nullptr; // the map and results, then a docked running order
-    QLabel* txtAnnouncements = nullptr; // the announcement bar over the track map
+    QLabel* txtAnnouncements = nullptr;   // the announcement bar over the track map
     QFrame* pnlSessionResults = nullptr;
     QTabWidget* pgMain = nullptr;
     QWidget* tabPQ = nullptr;
@@ -190,7 +190,12 @@ public:
     void FormActivate();
     // True when the window may close.
     bool FormCloseQuery();
+    // The shut-down. A changed session is saved on a thread of its own while the window goes on
+    // answering (repainting, its caption counting the seconds) but takes no input; the steps after
+    // the save follow when it ends, and the window then closes.
     void FormClose();
+    // The shut-down has begun and its session save is still under way.
+    bool SavingAtClose() const { return closing_ && !closed_; }
     bool FirstShowDone() const { return firstShowDone_; }
 
     // The one way to put a progress text into the announcement list.
@@ -324,4 +329,10 @@ private:
     bool firstShowDone_ = false;
     bool closing_ = false;
     bool closed_ = false;
+    // The shut-down's steps after the session save (shutdown.cpp).
+    void FinishClose();
+    QElapsedTimer closeTiming_;
+    // While the shut-down saves the session: the caption's seconds, and the user's input held off.
+    QTimer* closeCaptionTimer_ = nullptr;
+    std::unique_ptr<QObject> inputHold_;
 };

@@ -58,7 +58,9 @@ void TfrmMain::ConnectSessionFiles()
     menus_->addCoreActions(sessionFiles_->Actions());
 
     // The shut-down saves without asking.
-    steps.saveSessionStream = [this](QString*) { return sessionFiles_->SaveAutomatic(); };
+    steps.saveSessionStream = [this](std::function<void(bool)> done) {
+        sessionFiles_->SaveAutomaticInBackground(std::move(done));
+    };
 
     // The session close of the input loop and of File > New > "Logfile".
     sessionClose_->hooks.liveConnection = [this] { return connection_->InputConnectionOpen(); };

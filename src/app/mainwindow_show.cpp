@@ -42,6 +42,10 @@ void TfrmMain::FormShow()
     // 8. The layout template of the checked item.
     LoadCheckedTemplate();
 
+    // A session the previous run lost without a clean shut-down is offered before the feed comes.
+    if (steps.continueAfterUncleanEnd)
+        steps.continueAfterUncleanEnd();
+
     // 9. The relay server follows its saved item (as when the input thread was made, now that the
     // settings are read), then the timing server, unless an offline switch was given.
     toggleRelayServer(false);

@@ -80,6 +80,10 @@ struct MainWindowSteps
         QString CurrentVersion; // this program's version
     };
     std::function<void(std::function<void(const UpdateNotice& notice)> announce)> checkForUpdate;
+    // When the previous run ended without a clean shut-down while a session's database was open,
+    // asks whether to continue that session and restores it on Yes; from here on this run's own
+    // mark is kept (session database commands). Runs before the connection is made.
+    std::function<void()> continueAfterUncleanEnd;
     // The connection to the timing server (timing-server connection).
     std::function<bool()> inputConnectionOpen;    // the input thread exists and its socket is open
     std::function<void()> connectToTimingScoring; // connects without asking when it knows the server
@@ -121,13 +125,17 @@ struct MainWindowSteps
     // The settings save of the layout templates with no sender (the program settings first, then
     // the template of the checked item). Unset: the program settings alone.
     std::function<bool(QString* error)> saveTemplate;
-    // Saves the session file without asking (session files). Unset: the automatic ".bin" name.
-    std::function<bool(QString* error)> saveSessionStream;
+    // Saves the session file without asking, on a thread of its own while the event loop goes on
+    // (session files); `done` follows on the main thread with the outcome. Unset: the automatic
+    // ".bin" name, written before the call returns.
+    std::function<void(std::function<void(bool saved)> done)> saveSessionStream;
     // Writes the results CSV without asking (results grid); the file written, empty when none.
     // The session close calls it under "AutoSave CSV". Unset: no CSV is written.
     std::function<QString()> saveResultsCsv;
     // Frees the analysis map windows and the class sub-menus' items.
     std::function<void()> releaseWindows;
+    // The shut-down ended cleanly: the run's mark is removed (session database commands).
+    std::function<void()> markCleanEnd;
 
     // --- Settings reload ("Load Settings") --------------------------------------------------
     // Extra windows (time cards, graph windows, timing and custom windows, the analysis maps)

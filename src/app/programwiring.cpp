@@ -50,6 +50,8 @@
 #include "trackmap/trackmapwindow.h"
 
 #include <QPointer>
+#include <QTimer>
+#include <QWebSocket>
 
 namespace {
 
@@ -173,6 +175,16 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallLayoutTemplates(main);
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);
+    // The shut-down ends the web-socket feed with the input thread: nothing writes the session while
+    // it is saved.
+    main.steps.endInputThread = [end = main.steps.endInputThread, &windows] {
+        end();
+        if (TVexaWebSocketClient* ws = FindWebSocketClient(windows)) {
+            ws->SetActivate(false);
+            ws->HealthTimer().stop();
+            ws->WebSocketClient().abort();
+        }
+    };
     // After the web-socket client: the live windows add to its shut-down step.
     InstallLiveWindows(main);
     // After the live windows: the timing windows' own factory.

@@ -3,6 +3,7 @@
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "feed/inputthread.h"
+#include "feed/rawlogtail.h"
 #include "feed/sessioncaption.h"
 #include "model/changeset.h"
 #include "model/projections.h"
@@ -246,6 +247,11 @@ void DatabaseCommands::AbortRestore()
 
 bool DatabaseCommands::RestoreSession()
 {
+    return RestoreSession(QString());
+}
+
+bool DatabaseCommands::RestoreSession(const QString& known)
+{
     std::unique_ptr<RestoreRun> run = NewRestoreRun();
     if (!run)
         return false;
@@ -253,10 +259,18 @@ bool DatabaseCommands::RestoreSession()
         hooks.hideAlert();
     CloseReplay();
 
-    const QString folder = SessionLoadFolder ? SessionLoadFolder() : QString();
-    const QString file = hooks.chooseRestoreFile ? hooks.chooseRestoreFile(folder) : QString();
+    QString file = known;
+    if (file.isEmpty()) {
+        const QString folder = SessionLoadFolder ? SessionLoadFolder() : QString();
+        file = hooks.chooseRestoreFile ? hooks.chooseRestoreFile(folder) : QString();
+    }
     if (file.isEmpty())
         return false;
+    return RestoreWithAlert(std::move(run), file);
+}
+
+bool DatabaseCommands::RestoreWithAlert(std::unique_ptr<RestoreRun> run, const QString& file)
+{
     run->alert = true;
     return StartRestore(std::move(run), file, 0, [this]() -> RestoreProgressSink* {
         return hooks.progressSink ? hooks.progressSink() : nullptr;
@@ -431,8 +445,18 @@ bool DatabaseCommands::CompleteRestore()
             run_->liveSession.compare(model.CurrentSession.SessionCode, Qt::CaseInsensitive) != 0)
             run_->decodedBefore.clear();
         // Text the killed program had stored already (the feed taken up from before the kill) is
-        // not decoded a second time.
-        loop_.FeedAgain(run_->decodedBefore, result.FeedTail);
+        // not decoded a second time; what it had received and logged but not stored is decoded
+        // first.
+        std::string logTail;
+        if (hooks.rawLogOfUncleanEnd && !result.FeedTail.empty())
+            if (const QString log = hooks.rawLogOfUncleanEnd(run_->file); !log.isEmpty()) {
+                bool found = false;
+                logTail = RawLogTextPastMark(log, result.FeedTail, &found);
+                if (!found)
+                    model.DebugLog.writeLine(QStringLiteral("Restore: the raw log ") + log +
+                                             QStringLiteral(" does not hold the end of the stored text"));
+            }
+        loop_.FeedAgain(run_->decodedBefore, result.FeedTail, logTail);
     }
     if (model.MainOrder.size() > 1) {
         const int32_t leader = model.MainOrder.at(1).CompetitorIndex;

@@ -81,6 +81,10 @@ public:
         // Opens the session database file, emptied or not. Unset: CreateSessionDatabase on the
         // model (its messages go to showError). Tests keep a database of their own.
         std::function<void(const QString& fileName, bool empty)> openSessionDatabase;
+        // The raw feed log a program that ended without a clean shut-down was writing while the
+        // database `fileName` was its session database; empty when there is none. A restore of
+        // that file decodes the log's lines that the database does not store yet. Unset: none.
+        std::function<QString(const QString& fileName)> rawLogOfUncleanEnd;
     };
     Hooks hooks;
 
@@ -103,6 +107,10 @@ public:
     // "Restore Session": the file chosen, then the restore with the alert window's progress.
     // True when a restore of the chosen file started (restoreFinished tells how it ended).
     bool RestoreSession();
+    // The same for a file known already (the session a run that ended without a clean shut-down
+    // was writing): the restore as the command runs it once the file is chosen; an empty `file`
+    // asks for one as the command does.
+    bool RestoreSession(const QString& file);
     // The one restore routine (the command and the settings dialog): the input thread paused for
     // the whole run, a loaded replay closed, InputBusy held. The file is checked first: one that is
     // no session database is reported and the open database stays in use; otherwise it becomes
@@ -136,6 +144,8 @@ signals:
 
 private:
     struct RestoreRun;
+    // The restore of the command, with the alert window's progress.
+    bool RestoreWithAlert(std::unique_ptr<RestoreRun> run, const QString& file);
     // A run object holding the input thread's pause, or null (and a message) while another
     // restore runs that was not asked to stop.
     std::unique_ptr<RestoreRun> NewRestoreRun();

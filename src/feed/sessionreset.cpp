@@ -4,6 +4,7 @@
 #include "feed/inputloop.h"
 
 #include "feed/decodersettings.h"
+#include "feed/rawlogtail.h"
 #include "feed/sessioncaption.h"
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
@@ -171,21 +172,34 @@ std::string InputLoop::TakeTextDecodedIntoDefault()
     return text;
 }
 
-void InputLoop::FeedAgain(std::string_view text, std::string_view storedTail)
+void InputLoop::FeedAgain(std::string_view text, std::string_view storedTail, std::string_view logTail)
 {
     const std::lock_guard<std::mutex> lock(input_.InputLock);
     FeedBuffer& buffer = input_.InputBuffer;
     std::string fed(text);
     fed.append(buffer.View());
     const size_t stored = StoredTextLength(fed, storedTail);
+    const std::string_view rest = std::string_view(fed).substr(stored);
+    // The log's lines past the stored text come first; those the text fed on holds as well (the
+    // log's last lines, written again by this program or sent again by the server) only once.
+    const std::string_view placed = logTail.substr(0, LogTailNotFedAgain(logTail, rest));
     // What follows the stored text continues it; without it, nothing is known to come before.
-    decodedTail_.Reset(stored > 0 ? storedTail : std::string_view());
+    decodedTail_.Reset(stored > 0 || !logTail.empty() ? storedTail : std::string_view());
     if (stored > 0)
         model_.DebugLog.writeLine(QStringLiteral("Restore: %1 bytes of the feed fed again are already stored, "
                                                  "skipped")
                                       .arg(qulonglong(stored)));
+    if (!logTail.empty())
+        model_.DebugLog.writeLine(QStringLiteral("Restore: %1 bytes of the raw log past the stored text decoded "
+                                                 "(%2 bytes of it come again in the feed)")
+                                      .arg(qulonglong(placed.size()))
+                                      .arg(qulonglong(logTail.size() - placed.size())));
+    std::string next;
+    next.reserve(placed.size() + rest.size());
+    next.append(placed);
+    next.append(rest);
     buffer.Clear();
-    buffer.Append(std::string_view(fed).substr(stored));
+    buffer.Append(next);
 }
 
 void InputLoop::ClearData(bool fromCommand)

@@ -17,6 +17,7 @@
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -80,11 +81,13 @@ class ProgramKit
 public:
     // Puts the program file at "bin/corvalo" of a temporary folder, so its folder is the data
     // folder. `arguments` follow the program path on the command line.
-    explicit ProgramKit(const QStringList& arguments = {})
+    // `programFile`: the program file of an earlier kit to start again (its folders must outlive
+    // this kit); empty: a program file of the kit's own.
+    explicit ProgramKit(const QStringList& arguments = {}, const QString& programFile = QString())
         : scripted_(std::make_unique<ScopedDialogHandlers>(dialogs.Handlers()))
     {
         ApplicationTitle = QStringLiteral("Corvalo Test ") + QUuid::createUuid().toString(QUuid::Id128);
-        program = folders.Path(QStringLiteral("bin/corvalo"));
+        program = programFile.isEmpty() ? folders.Path(QStringLiteral("bin/corvalo")) : programFile;
         QDir().mkpath(QFileInfo(program).absolutePath());
         QFile file(program);
         if (file.open(QIODevice::WriteOnly))
@@ -176,11 +179,18 @@ public:
         }
     }
 
-    // Closes the main window as the user does; true when it closed.
+    // Closes the main window as the user does; true when it closed. A session saved at the close
+    // is waited for (the window closes when the save ends).
     bool Close()
     {
-        const bool closed = main->close();
+        bool closed = main->close();
         QCoreApplication::processEvents();
+        if (!closed && main->SavingAtClose()) {
+            const QDeadlineTimer deadline(std::chrono::minutes(2));
+            while (main->SavingAtClose() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            closed = !main->SavingAtClose() && !main->isVisible();
+        }
         return closed;
     }
 

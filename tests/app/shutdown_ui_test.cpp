@@ -12,15 +12,19 @@
 #include "feed/timingserverconnection.h"
 #include "model/competitorregistry.h"
 #include "sessiondb/sessionfile.h"
+#include "support/modelbuilder.h"
 #include "support/standintimingserver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
@@ -157,6 +161,64 @@ TEST(ShutDown, NoToSaveSettingsStillSavesAChangedSessionWithCars)
     EXPECT_FALSE(kit.main->Loop().SessionChanged);
     EXPECT_EQ(QFileInfo(kit.SettingsFile()).lastModified(), before);
     EXPECT_FALSE(kit.model.Database);
+}
+
+// A long race's session file takes seconds to write: the window goes on answering meanwhile (its
+// event loop turns, the caption counts the seconds), holds off the user's commands so that nothing
+// changes the session under the save, and closes when the whole file is written.
+TEST(ShutDown, TheWindowAnswersWhileTheSessionIsSavedAndTheFileIsWhole)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start());
+    ModelBuildParams race;
+    race.cars = 40;
+    race.laps = 150;
+    race.sections = 6;
+    race.lines = 10;
+    BuildRaceModel(kit.model, race);
+    kit.model.CurrentSession.EventName = "Endurance";
+    kit.model.CurrentSession.RunName = "Race";
+    kit.main->Loop().SessionChanged = true;
+    QApplication::setActiveWindow(kit.main.get());
+    QTRY_VERIFY(kit.main->isActiveWindow());
+
+    // A timer that fires whenever the event loop turns; while the save runs it presses Ctrl+N
+    // (File > New > "Session"), which would empty the session.
+    int turnsWhileSaving = 0;
+    QStringList savingCaptions;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!kit.main->SavingAtClose())
+            return;
+        if (++turnsWhileSaving == 1)
+            QTest::keyClick(kit.main.get(), Qt::Key_N, Qt::ControlModifier);
+        savingCaptions << kit.main->windowTitle();
+    });
+    probe.start();
+    kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
+    ASSERT_TRUE(kit.Close());
+    probe.stop();
+
+    EXPECT_GT(turnsWhileSaving, 0);
+    ASSERT_FALSE(savingCaptions.isEmpty());
+    EXPECT_TRUE(savingCaptions.first().startsWith("Corvalo closing... Saving settings... Saving Session - "))
+        << savingCaptions.first().toStdString();
+    EXPECT_EQ(kit.model.CompetitorList.size(), race.cars);
+    EXPECT_FALSE(kit.main->Loop().SessionChanged);
+    EXPECT_TRUE(kit.main->windowTitle().startsWith("Corvalo closing... Settings Saved. - "));
+    const QStringList files = SessionFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith("Endurance_")) << files.first().toStdString();
+
+    // The file holds the whole session: the same bytes as the session written again now.
+    const QString reference = kit.folders.Path(QStringLiteral("reference.bin"));
+    ASSERT_TRUE(SaveSessionFile(kit.model, reference));
+    QFile saved(DatabaseFolder + files.first());
+    QFile again(reference);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), again.readAll());
 }
 
 TEST(ShutDown, NoToSaveSettingsLeavesTheProgramSettingsFileAsItWasWithEveryPartInstalled)

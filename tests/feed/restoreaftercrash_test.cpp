@@ -123,10 +123,14 @@ KilledRun RunUntilKilled(const QString& root, std::string_view committed, std::s
 }
 
 // Restores the session's database through Restore Session. True when it was read without errors.
-bool RestoreSession(InputLoop& loop, const QString& file)
+// `rawLog`: the raw feed log the killed program was writing beside that database.
+bool RestoreSession(InputLoop& loop, const QString& file, const QString& rawLog = QString())
 {
     DatabaseCommands commands(loop);
     commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
+    commands.hooks.rawLogOfUncleanEnd = [&](const QString& restored) {
+        return QFileInfo(restored) == QFileInfo(file) ? rawLog : QString();
+    };
     QStringList errors;
     commands.hooks.showError = [&](const QString& error) { errors << error; };
     const bool restored = WaitForRestore(commands, commands.RestoreSession());
@@ -179,6 +183,90 @@ TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
     // the car was in, the last crossing and car at each timing line, the session's start time of
     // day) and with the cars in the order the live program met them.
     EXPECT_EQ(TableRowDifferences(expected, rows, 12), QString());
+}
+
+// The program's own lines in a raw log: a connection line and a note, as the input thread writes them.
+std::string ProgramLogLines(const char* what)
+{
+    return std::string("$V\xA6N\xA6"
+                       "1\xA6R1\xA6"
+                       "0\xA6"
+                       "0\xA6") +
+           what + " (127.0.0.1:50003) : Corvalo 1.0 2026-12-17 10:00:00\r\n*** Comment - " + what + " ***\r\n";
+}
+
+// The killed program had received and logged the whole of its last drain, which it never stored.
+// The restore decodes the log's lines past the stored text first, each once: whether the feed is
+// taken up after the log's last line, or from a little before it with the fresh program having
+// logged into the same file what it received before the restore.
+TEST(RestoreAfterCrash, TheRawLogLinesTheKilledProgramNeverStoredAreRestoredOnce)
+{
+    const std::string feed = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
+    const std::string_view text(feed);
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto expected = ReplaystatTableRows(feed, root.filePath(QStringLiteral("uninterrupted.abs")));
+    const size_t killedDrain = LineStartAt(feed, 0.45);
+    const size_t killedDrainEnd = LineStartAt(feed, 0.50);
+    const auto upToKill = ReplaystatTableRows(feed.substr(0, killedDrainEnd), root.filePath(QStringLiteral("k.abs")));
+    const QString killedCopy = root.filePath(QStringLiteral("killed.abs"));
+    const QString sessionFile = RunUntilKilled(root.path(), text.substr(0, killedDrain),
+                                               text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy)
+                                    .SessionFile;
+    ASSERT_FALSE(sessionFile.isEmpty());
+
+    struct Case
+    {
+        const char* name;
+        double resumedFrom; // where the feed is taken up again, as a part of the race
+        bool loggedAgain;   // the fresh program logged into the same file before the restore
+    };
+    for (const Case& c : {Case{"taken up after the log's end", 0.50, false},
+                          Case{"taken up inside the unstored lines, logged again", 0.475, true}}) {
+        SCOPED_TRACE(c.name);
+        CopyDatabaseFiles(killedCopy, sessionFile);
+        // The log as the kill leaves it: every received line, the program's own lines between them
+        // (one inside the end of the stored text).
+        const size_t cut = feed.find('\n', killedDrain - 300) + 1;
+        std::string log = ProgramLogLines("Start Log") + feed.substr(0, cut) + ProgramLogLines("Connected") +
+                          feed.substr(cut, killedDrainEnd - cut);
+        const size_t resumedFrom = LineStartAt(feed, c.resumedFrom);
+        const size_t restoredAt = LineStartAt(feed, 0.55);
+        if (c.loggedAgain)
+            log += ProgramLogLines("Start Log") + feed.substr(resumedFrom, restoredAt - resumedFrom);
+        const QString logFile = root.filePath(QStringLiteral("session.log"));
+        QFile file(logFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(log.data(), qint64(log.size()));
+        file.close();
+
+        ProgramDecoding program(root.path());
+        ASSERT_TRUE(program.Start());
+        if (c.loggedAgain) {
+            FeedInPieces(program.kit, text.substr(resumedFrom, restoredAt - resumedFrom), 16 * 1024);
+            ASSERT_TRUE(RestoreSession(program.kit.Loop, sessionFile, logFile));
+            FeedInPieces(program.kit, text.substr(restoredAt), 16 * 1024);
+        } else {
+            ASSERT_TRUE(RestoreSession(program.kit.Loop, sessionFile, logFile));
+            // Before the feed goes on, the session holds every line the killed program received.
+            for (size_t before = 0; program.kit.Input.Size() > 4 && program.kit.Input.Size() != before;) {
+                before = program.kit.Input.Size();
+                program.kit.Loop.ProcessFeedInput();
+            }
+            auto restored = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
+            EXPECT_EQ(CrossingsByLine(restored[QStringLiteral("LineCrossingLog")]),
+                      CrossingsByLine(upToKill.at(QStringLiteral("LineCrossingLog"))));
+            EXPECT_EQ(restored[QStringLiteral("SessionLog")].size(), upToKill.at(QStringLiteral("SessionLog")).size());
+            FeedInPieces(program.kit, text.substr(resumedFrom), 16 * 1024);
+        }
+        auto rows = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
+        EXPECT_EQ(CrossingsByLine(rows[QStringLiteral("LineCrossingLog")]),
+                  CrossingsByLine(expected.at(QStringLiteral("LineCrossingLog"))));
+        EXPECT_EQ(rows[QStringLiteral("LineCrossingLog")].size(),
+                  expected.at(QStringLiteral("LineCrossingLog")).size());
+        EXPECT_EQ(rows[QStringLiteral("SessionLog")].size(), expected.at(QStringLiteral("SessionLog")).size());
+        EXPECT_EQ(rows[QStringLiteral("SectionLog")].size(), expected.at(QStringLiteral("SectionLog")).size());
+    }
 }
 
 // Restored while no feed comes, the session shows what the killed program showed when it last

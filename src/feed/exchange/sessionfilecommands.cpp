@@ -12,6 +12,10 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -30,6 +34,14 @@ QString AnnouncementDateText(const QDateTime& local)
 }
 
 SessionFileCommands::SessionFileCommands(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop) {}
+
+SessionFileCommands::~SessionFileCommands()
+{
+    if (backgroundSave_) {
+        backgroundSave_->wait();
+        delete backgroundSave_.data();
+    }
+}
 
 QString SessionFileCommands::DateText() const
 {
@@ -98,12 +110,51 @@ bool SessionFileCommands::SaveTo(const QString& file)
         const InputBusyScope busy(loop_.Input());
         saved = SaveSessionFile(loop_.Model(), file, &reason, &failure);
     }
-    const QString tail =
-        file + QStringLiteral(" (") + ElapsedSecondsText(timing) + QStringLiteral("s) @ ") + DateText();
+    return Finish(file, saved, reason, int(failure), std::chrono::nanoseconds(timing.nsecsElapsed()));
+}
+
+void SessionFileCommands::SaveAutomaticInBackground(std::function<void(bool saved)> done)
+{
+    const QString file = AutomaticFileName();
+    if (file.isEmpty()) {
+        done(SaveAutomatic());
+        return;
+    }
+    struct Job
+    {
+        QElapsedTimer timing;
+        QString reason;
+        SessionFileFailure failure = SessionFileFailure::None;
+        bool saved = false;
+        std::optional<InputBusyScope> busy;
+    };
+    auto job = std::make_shared<Job>();
+    job->timing.start();
+    // A decoding worker stops first and none starts until the file is written.
+    job->busy.emplace(loop_.Input());
+    const RaceModel& model = loop_.Model();
+    QThread* thread = QThread::create(
+        [job, &model, file] { job->saved = SaveSessionFile(model, file, &job->reason, &job->failure); });
+    thread->setObjectName(QStringLiteral("SessionSave"));
+    backgroundSave_ = thread;
+    connect(thread, &QThread::finished, this, [this, thread, job, file, done = std::move(done)] {
+        thread->deleteLater();
+        job->busy.reset();
+        done(Finish(file, job->saved, job->reason, int(job->failure),
+                    std::chrono::nanoseconds(job->timing.nsecsElapsed())));
+    });
+    thread->start();
+}
+
+bool SessionFileCommands::Finish(const QString& file, bool saved, const QString& reason, int failure,
+                                 std::chrono::nanoseconds elapsed)
+{
+    const QString tail = file + QStringLiteral(" (") + SecondsText(elapsed) + QStringLiteral("s) @ ") + DateText();
     if (!saved) {
         loop_.Model().DebugLog.writeLine(QStringLiteral("*** Session file not saved: ") + reason);
-        Announce((failure == SessionFileFailure::Snapshot ? QStringLiteral("ERROR: Session NOT Saved ")
-                                                          : QStringLiteral("COMPRESS ERROR: Session NOT Saved ")) +
+        Announce((SessionFileFailure(failure) == SessionFileFailure::Snapshot
+                      ? QStringLiteral("ERROR: Session NOT Saved ")
+                      : QStringLiteral("COMPRESS ERROR: Session NOT Saved ")) +
                  tail);
         return false;
     }

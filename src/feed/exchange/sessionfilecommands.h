@@ -17,6 +17,8 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 
 #include <chrono>
@@ -32,6 +34,8 @@ class SessionFileCommands : public QObject
 
 public:
     explicit SessionFileCommands(InputLoop& loop, QObject* parent = nullptr);
+    // Waits for a background save still writing (it reads the model).
+    ~SessionFileCommands() override;
 
     struct Hooks
     {
@@ -63,6 +67,15 @@ public:
     // Saves the live model to `file` and announces the outcome; on success clears GreenFlagSeen
     // and SessionChanged of the loop.
     bool SaveTo(const QString& file);
+    // SaveAutomatic with the file written on a thread of its own, so that the caller's event loop
+    // goes on meanwhile (the shut-down keeps its window answering through a long save). `done`
+    // follows on this object's thread with the outcome, announced and with the flags set as
+    // SaveTo sets them; at once when there is no usable name. The model is read while the thread
+    // writes: until `done`, nothing may change it (the caller keeps every writer away) and InputBusy
+    // is held.
+    void SaveAutomaticInBackground(std::function<void(bool saved)> done);
+    // Whether a background save is under way.
+    bool SavingInBackground() const { return !backgroundSave_.isNull(); }
 
     // "Load Session": asks for the file, then loads it. False when cancelled or failed.
     bool LoadAsked();
@@ -82,7 +95,11 @@ private:
     QString DateText() const;
     void Announce(const QString& text);
 
+    // Announces a save's outcome and sets the flags (SaveTo's end).
+    bool Finish(const QString& file, bool saved, const QString& reason, int failure, std::chrono::nanoseconds elapsed);
+
     InputLoop& loop_;
+    QPointer<QThread> backgroundSave_;
 };
 
 // "yyyy-MM-dd H:mm:ss": the date of the session-file and upload announcements.

@@ -1,0 +1,38 @@
+#pragma once
+
+// The feed text a raw feed log holds past the end of what the session database stores.
+//
+// A program killed mid-session has written every received line to its raw log before decoding it,
+// but the lines of its last drains may not have reached the database. The database stores the end
+// of the text of its last commit (FeedTail, a DecodedTail mark); the log's feed text that follows
+// that mark is what the killed program received and never stored. A restore decodes it before the
+// feed goes on.
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The log's text without the lines the program wrote itself: its notes ("*** ...") and its own
+// "$V" connection lines ("$V¦N¦1¦<code>¦0¦0¦<text>"), which never went through the input buffer.
+// What is left is the text as the input buffer received it. Only whole lines are looked at; a
+// last line without its CR LF is kept as it is.
+std::string FeedTextOfRawLog(std::string_view logText);
+
+// The most of a log's end that is read for its text past the mark.
+inline constexpr size_t RawLogTailReadLimit = size_t(96) << 20;
+
+// Reads the end of the raw log `path` (up to RawLogTailReadLimit bytes, from a line start) and
+// returns its feed text (FeedTextOfRawLog) after the first place `mark` is found; empty when the
+// file cannot be read, the mark is empty or the log does not hold it. `found` (when given) tells
+// whether the mark was found.
+std::string RawLogTextPastMark(const QString& path, std::string_view mark, bool* found = nullptr);
+
+// How much of the front of `logTail` (whole lines) is not in `fedText` too, the text fed on after
+// the restore. The program started again may have appended to the same log what it then received
+// (the log's last lines, which end `fedText` as well), and a server taken up again may first send the
+// last lines it sent before (the end of what the killed program logged, again at the front of
+// `fedText`): both are left to `fedText`. The result is the offset in `logTail` where the lines
+// that only the log holds end.
+size_t LogTailNotFedAgain(std::string_view logTail, std::string_view fedText);
