@@ -325,36 +325,44 @@ TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
 }
 
 // Restored while no feed comes, the session shows what the killed program showed when it last
-// committed: its names, its flag and clock, and every time at the scale it was recorded with,
-// whether or not the program is set to "use 0.1ms" (which holds only until the first message: the
-// restored session's times are in milliseconds).
+// committed: its names, its flag and clock, every car's laps and times (also of a car whose
+// start/finish crossing came last, before the message of the lap it ended), and every time at the
+// scale it was recorded with, whether or not the program is set to "use 0.1ms" (which holds only
+// until the first message: the restored session's times are in milliseconds).
 TEST(RestoreAfterCrash, ARestoreWithoutAFeedShowsWhatWasRecorded)
 {
-    const std::string feed = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
-    const std::string_view text(feed);
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const size_t killedDrain = LineStartAt(feed, 0.45);
-    const size_t killedDrainEnd = LineStartAt(feed, 0.50);
-    const QString killedCopy = root.filePath(QStringLiteral("killed.abs"));
-    const KilledRun killed = RunUntilKilled(root.path(), text.substr(0, killedDrain),
-                                            text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy);
-    ASSERT_FALSE(killed.SessionFile.isEmpty());
+    const std::vector<CrashCase> cases{
+        {"half-way", ShortRaceWithStopsAndYellows(), AtFraction(0.45), 0.05, 0, 0},
+        {"leader just crossed the line", TwentyCarsWithStopsAndYellows(), LeaderJustCrossedTheLine(0.5), 0.04, 0, 0},
+    };
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string feed = GenerateRaceFeedText(c.race);
+        const std::string_view text(feed);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const size_t killedDrain = c.killedAt(text);
+        const size_t killedDrainEnd = LineStartFrom(text, killedDrain, c.killedDrain);
+        const QString killedCopy = root.filePath(QStringLiteral("killed.abs"));
+        const KilledRun killed = RunUntilKilled(root.path(), text.substr(0, killedDrain),
+                                                text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy);
+        ASSERT_FALSE(killed.SessionFile.isEmpty());
 
-    for (const bool tenthMs : {false, true}) {
-        SCOPED_TRACE(tenthMs ? "use 0.1ms" : "milliseconds");
-        CopyDatabaseFiles(killedCopy, killed.SessionFile);
-        ProgramDecoding program(root.path());
-        ASSERT_TRUE(program.Start());
-        const QString settings = root.filePath(QStringLiteral("settings.ini"));
-        QFile::remove(settings);
-        IniFile ini(settings);
-        ini.WriteBool(QStringLiteral("Tallyrig"), QStringLiteral("use 0.1ms"), tenthMs);
-        ini.UpdateFile();
-        program.kit.Feed.Rig.LoadSettings(settings);
-        ASSERT_EQ(program.kit.Model.CurrentSession.TimeDivisor, tenthMs ? 10 : 1);
+        for (const bool tenthMs : {false, true}) {
+            SCOPED_TRACE(tenthMs ? "use 0.1ms" : "milliseconds");
+            CopyDatabaseFiles(killedCopy, killed.SessionFile);
+            ProgramDecoding program(root.path());
+            ASSERT_TRUE(program.Start());
+            const QString settings = root.filePath(QStringLiteral("settings.ini"));
+            QFile::remove(settings);
+            IniFile ini(settings);
+            ini.WriteBool(QStringLiteral("Tallyrig"), QStringLiteral("use 0.1ms"), tenthMs);
+            ini.UpdateFile();
+            program.kit.Feed.Rig.LoadSettings(settings);
+            ASSERT_EQ(program.kit.Model.CurrentSession.TimeDivisor, tenthMs ? 10 : 1);
 
-        ASSERT_TRUE(RestoreSession(program.kit.Loop, killed.SessionFile));
-        EXPECT_EQ(ShownSession(program.kit.Model), killed.ShownAtLastCommit);
+            ASSERT_TRUE(RestoreSession(program.kit.Loop, killed.SessionFile));
+            EXPECT_EQ(ShownSession(program.kit.Model), killed.ShownAtLastCommit);
+        }
     }
 }
