@@ -380,8 +380,18 @@ void CountStartFinishCrossing(RaceModel& model, TCompetitorInfo& car)
     const int64_t start = LapStartBefore(model.TrackModel, car.LapTimes, lap, std::numeric_limits<int64_t>::max());
     if (start <= 0 || car.ElapsedTime >= start)
         return;
+    const TCrossingInfo* crossing = nullptr;
+    for (const TCrossingInfo& c : car.LapTimes.at(lap).Crossings)
+        if (c.ElapsedTime == start)
+            crossing = &c;
+    const QString flag = crossing ? crossing->TrackStatus.text() : QString();
+    if (!flag.isEmpty() && !IsAsciiText(flag, "C"))
+        car.TrackStatus = flag;
     if (!IsAsciiText(car.TrackStatus, "K"))
         ++car.Laps;
+    // The flag of the lap the crossing ended.
+    if (!flag.isEmpty())
+        car.LapTimes[lap - 1].TrackStatus = flag;
     if (!IsAsciiText(session.TrackStatus, "U") && !IsAsciiText(session.TrackStatus, "R")) {
         car.ElapsedTime = start;
         car.TimeOfDay =
@@ -429,16 +439,25 @@ void PlaceSessionLeaderLap(RaceModel& model)
 // hold crossings at all (a database written without them says nothing of where a car was).
 void TakeLiveStatusAndGaps(RaceModel& model, TCompetitorInfo& car, bool crossingsKept)
 {
-    if (car.Status == QLatin1String("Active") && crossingsKept) {
-        const auto [lap, line] = LastCrossing(car, model.TrackModel.TimeLines.size());
-        if (line < 0) {
-            car.Status = QStringLiteral("IN PIT");
-        } else {
-            const TCrossingInfo& crossing = car.LapTimes.at(lap).Crossings.at(line);
-            if (FlagIn(crossing.TrackStatus.text(), "GKRUY") && IsAsciiText(crossing.CrossingStatus.text(), "P") &&
-                InPitLane(model, int32_t(line)))
+    const auto [lap, line] =
+        crossingsKept ? LastCrossing(car, model.TrackModel.TimeLines.size()) : std::pair<qsizetype, qsizetype>{-1, -1};
+    if (line >= 0) {
+        const TCrossingInfo& crossing = car.LapTimes.at(lap).Crossings.at(line);
+        // A crossing after the car's last completed-lap message has the last word on its status,
+        // as the crossing decoder gives it.
+        const int64_t lapMessage = car.Laps >= 0 && car.Laps < car.LapTimes.size()
+                                       ? car.LapTimes.at(car.Laps).ElapsedTime
+                                       : std::numeric_limits<int64_t>::max();
+        const bool afterLapMessage = crossing.ElapsedTime > lapMessage;
+        if ((afterLapMessage || car.Status == QLatin1String("Active")) &&
+            FlagIn(crossing.TrackStatus.text(), "GKRUY")) {
+            if (IsAsciiText(crossing.CrossingStatus.text(), "P") && InPitLane(model, int32_t(line)))
                 car.Status = QStringLiteral("In Pit");
+            else if (afterLapMessage)
+                car.Status = QStringLiteral("Active");
         }
+    } else if (car.Status == QLatin1String("Active") && crossingsKept) {
+        car.Status = QStringLiteral("IN PIT");
     }
     if (IsRaceSession(model.CurrentSession) && car.Status == QLatin1String("Active") && car.Laps >= 1 &&
         car.Laps < car.LapTimes.size()) {
@@ -551,8 +570,16 @@ void KeepStoredPitStops(const RestoreContext& c, int32_t competitor, TCompetitor
         return;
     if (stored->PitStops)
         car.PitStops = *stored->PitStops;
-    if (stored->LastPitLap)
-        car.LastPitLap = *stored->LastPitLap;
+    if (stored->LastPitLap) {
+        // A pit-section row of a lap after the last completed one came after the lap's message
+        // that the result row holds, and moved the car's last pit lap on when the pit lane counted
+        // visits then (under green, yellow or red).
+        int64_t afterLastLap = 0;
+        for (const TSectionTimes& stop : car.PitLaneTimes)
+            if (stop.Lap > car.Laps && FlagIn(stop.TrackStatus.text(), "GRY"))
+                afterLastLap = std::max<int64_t>(afterLastLap, stop.Lap);
+        car.LastPitLap = std::max(*stored->LastPitLap, afterLastLap);
+    }
 }
 
 void WarnSkipped(RestoreContext& c)

@@ -264,7 +264,8 @@ std::string CrashRaceName(const RaceFeedSettings& race)
 // emptied), takes up the feed again (at the end of what the killed one had committed, or from a
 // few drains before it), decodes some of it into its default database, and the user restores the
 // session's database while the feed goes on; the rest of the race follows. Kills fall at moments
-// that leave the field spread over two laps, in the pit lane and under a yellow.
+// that leave the field spread over two laps, a car between its start/finish crossing and the
+// message of the lap it ended, cars in the pit lane, under a yellow and after the chequered flag.
 TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
 {
     const RaceFeedSettings field = TwentyCarsWithStopsAndYellows();
@@ -274,6 +275,11 @@ TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
         {"leader's lap complete, several drains fed again", field, LeaderCompletedALap(0.5), 0.04, 0.12, 0.15},
         {"under a yellow", field, UnderYellow(300), 0.04, 0.06, 0.08},
         {"a car in the pit lane, no overlap", field, CarEnteredThePits(0.7), 0.04, 0, 0.02},
+        {"leader just crossed the line under a yellow, a stretch fed again", field, LeaderJustCrossedTheLine(0.3), 0.04,
+         0.05, 0.06},
+        {"after the chequered flag, cars leaving the pit lane", field, AtFraction(0.97), 0.01, 0.02, 0.025},
+        {"leader back from the pits just crossed the line", ShortRaceWithStopsAndYellows(),
+         LeaderJustCrossedTheLine(0.6), 0.03, 0, 0.02},
     };
     std::map<std::string, std::pair<std::string, std::map<QString, QStringList>>> races;
     for (const CrashCase& c : cases) {
