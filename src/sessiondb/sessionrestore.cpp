@@ -434,7 +434,9 @@ void PlaceSessionLeaderLap(RaceModel& model)
 // The status and the gap texts the live car ended with. The result row holds the status and the
 // differences of the car's latest completed-lap message as the feed sent them; the program keeps
 // its own word over the feed's "Active" for a car it holds in the pit lane (a new car stands there
-// until it crosses a line, a crossing of a pit line puts it there), and in a race it keeps the
+// until it crosses a line, a crossing of a pit line puts it there), a crossing that came after
+// that message sets the status as the crossing decoder does (a car back on track from the pit
+// lane is "Active" again, whatever the message said), and in a race it keeps the
 // texts of the car's last completed lap while the car runs. `crossingsKept`: the session's rows
 // hold crossings at all (a database written without them says nothing of where a car was).
 void TakeLiveStatusAndGaps(RaceModel& model, TCompetitorInfo& car, bool crossingsKept)
