@@ -435,19 +435,20 @@ void RestoreSectionTimes(RestoreContext& c, int32_t competitor)
     TCompetitorInfo& car = c.Model.CompetitorList[competitor];
     const int32_t last = std::min(car.Laps, kMaxRestoredLap);
     // The completed laps and the lap in progress, whose sections and crossings the live screen
-    // showed (its rows follow the completed laps' in lap order).
-    const int32_t inProgress = std::min(car.Laps + 1, kMaxRestoredLap);
-    LapRows sections(LapRowsQuery(c, c.SectionLogName, car, 0, inProgress));
+    // showed (its rows follow the completed laps' in lap order), and the lap after it that a
+    // crossing of the start/finish line opened when the message of the lap it ended had not come.
+    const int32_t lastOpen = std::min(car.Laps + 2, kMaxRestoredLap);
+    LapRows sections(LapRowsQuery(c, c.SectionLogName, car, 0, lastOpen));
     // The crossing rows come through a statement of their own, so both run side by side.
     std::optional<LapRows> crossings;
     if (!c.CrossingLogName.isEmpty())
-        crossings.emplace(LapRowsQuery(c, c.CrossingLogName, car, 0, inProgress));
-    for (int32_t lap = 0; lap <= inProgress; ++lap) {
+        crossings.emplace(LapRowsQuery(c, c.CrossingLogName, car, 0, lastOpen));
+    for (int32_t lap = 0; lap <= lastOpen; ++lap) {
         c.PercentDone = c.LapTotal > 0 ? double(c.LapsDone) / c.LapTotal * 100.0 : 0.0;
         SetPhase3Text(c);
         ShowRestoreProgress(c);
         if (lap > last && sections.lap != lap && (!crossings || crossings->lap != lap))
-            break; // no row of the lap in progress: no lap record for it
+            break; // no row of a lap after the completed ones: no lap record for it
         ApplyLap(c, car, lap, sections, crossings ? &*crossings : nullptr);
         if (lap <= last)
             ++c.LapsDone;

@@ -307,12 +307,18 @@ void ComputeCarValues(RestoreContext& c, TCompetitorInfo& car)
     car.PreviousPosition = PositionBeforeLap(car, car.Laps - 1, ClampToInt32(car.StartPosition));
 }
 
-// The latest crossing of the car's lap in progress, else of its last completed lap: lap and
+// The laps after its last completed one that a car's crossings can lie in: the lap in progress,
+// and the lap after it when the car crossed the start/finish line and the message of the lap it
+// ended had not come yet (the feed sends the passing first).
+constexpr qsizetype kLapsAfterCompleted = 2;
+
+// The latest crossing of the car's lap begun at the start/finish line before the message of the
+// lap it ended came, else of its lap in progress, else of its last completed lap: lap and
 // timing-line index, or -1 and -1.
 std::pair<qsizetype, qsizetype> LastCrossing(const TCompetitorInfo& car, qsizetype lines)
 {
     const qsizetype inProgress = qsizetype(car.Laps) + 1;
-    for (const qsizetype lap : {inProgress, inProgress - 1}) {
+    for (const qsizetype lap : {inProgress + 1, inProgress, inProgress - 1}) {
         if (lap < 0 || lap >= car.LapTimes.size())
             continue;
         const QList<TCrossingInfo>& crossings = car.LapTimes.at(lap).Crossings;
@@ -344,6 +350,8 @@ void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
         if (current.Sections.size() < model.TrackModel.Sections.size())
             current.Sections.resize(model.TrackModel.Sections.size());
     }
+    if (lap > car.CurrentLapIndex)
+        car.CurrentLapIndex = ClampToInt32(lap);
     const TCrossingInfo& crossing = car.LapTimes.at(lap).Crossings.at(line);
     TTelemetryData& position = car.Telemetry;
     position.CurrentTimeLine = ClampToInt32(line);
@@ -360,24 +368,98 @@ void PlaceAtLastCrossing(RaceModel& model, TCompetitorInfo& car)
     UpdateTrackPosition(model, car);
 }
 
+// A car whose last crossing was of the start/finish line, before the message of the lap it ended
+// came, had that lap counted by the crossing: its laps, elapsed time and time of day as the
+// crossing decoder leaves them until the message follows.
+void CountStartFinishCrossing(RaceModel& model, TCompetitorInfo& car)
+{
+    const TSessionInfo& session = model.CurrentSession;
+    const qsizetype lap = qsizetype(car.Laps) + kLapsAfterCompleted;
+    if (car.CurrentLapIndex != lap || lap >= car.LapTimes.size())
+        return;
+    const int64_t start = LapStartBefore(model.TrackModel, car.LapTimes, lap, std::numeric_limits<int64_t>::max());
+    if (start <= 0 || car.ElapsedTime >= start)
+        return;
+    const TCrossingInfo* crossing = nullptr;
+    for (const TCrossingInfo& c : car.LapTimes.at(lap).Crossings)
+        if (c.ElapsedTime == start)
+            crossing = &c;
+    const QString flag = crossing ? crossing->TrackStatus.text() : QString();
+    if (!flag.isEmpty() && !IsAsciiText(flag, "C"))
+        car.TrackStatus = flag;
+    if (!IsAsciiText(car.TrackStatus, "K"))
+        ++car.Laps;
+    // The flag of the lap the crossing ended.
+    if (!flag.isEmpty())
+        car.LapTimes[lap - 1].TrackStatus = flag;
+    if (!IsAsciiText(session.TrackStatus, "U") && !IsAsciiText(session.TrackStatus, "R")) {
+        car.ElapsedTime = start;
+        car.TimeOfDay =
+            start + session.StartTimeOfDay + RoundToInt64(session.RedTime * SessionTimeDivisor(session) * 1000.0);
+    } else {
+        car.ElapsedTime = -1;
+        car.TimeOfDay = session.TimeOfDayMs;
+    }
+}
+
+// The race's lap and its leader as the latest completed lap of a car in first place left them: the
+// lap that car went on to.
+void PlaceSessionLeaderLap(RaceModel& model)
+{
+    TSessionInfo& session = model.CurrentSession;
+    if (!IsRaceSession(session))
+        return;
+    const TCompetitorInfo* leader = nullptr;
+    int32_t leaderLap = 0;
+    int64_t leaderElapsed = 0;
+    for (const TCompetitorInfo& car : model.CompetitorList) {
+        for (qsizetype lap = std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1); lap >= 1; --lap) {
+            const TLapTimes& record = car.LapTimes.at(lap);
+            if (record.Position != 1 || record.ElapsedTime <= 0)
+                continue;
+            if (!leader || record.ElapsedTime > leaderElapsed) {
+                leader = &car;
+                leaderLap = int32_t(lap);
+                leaderElapsed = record.ElapsedTime;
+            }
+            break;
+        }
+    }
+    if (!leader)
+        return;
+    session.CurrentLap = leaderLap + 1;
+    session.LeaderNumber = leader->Number;
+}
+
 // The status and the gap texts the live car ended with. The result row holds the status and the
 // differences of the car's latest completed-lap message as the feed sent them; the program keeps
 // its own word over the feed's "Active" for a car it holds in the pit lane (a new car stands there
-// until it crosses a line, a crossing of a pit line puts it there), and in a race it keeps the
+// until it crosses a line, a crossing of a pit line puts it there), a crossing that came after
+// that message sets the status as the crossing decoder does (a car back on track from the pit
+// lane is "Active" again, whatever the message said), and in a race it keeps the
 // texts of the car's last completed lap while the car runs. `crossingsKept`: the session's rows
 // hold crossings at all (a database written without them says nothing of where a car was).
 void TakeLiveStatusAndGaps(RaceModel& model, TCompetitorInfo& car, bool crossingsKept)
 {
-    if (car.Status == QLatin1String("Active") && crossingsKept) {
-        const auto [lap, line] = LastCrossing(car, model.TrackModel.TimeLines.size());
-        if (line < 0) {
-            car.Status = QStringLiteral("IN PIT");
-        } else {
-            const TCrossingInfo& crossing = car.LapTimes.at(lap).Crossings.at(line);
-            if (FlagIn(crossing.TrackStatus.text(), "GKRUY") && IsAsciiText(crossing.CrossingStatus.text(), "P") &&
-                InPitLane(model, int32_t(line)))
+    const auto [lap, line] =
+        crossingsKept ? LastCrossing(car, model.TrackModel.TimeLines.size()) : std::pair<qsizetype, qsizetype>{-1, -1};
+    if (line >= 0) {
+        const TCrossingInfo& crossing = car.LapTimes.at(lap).Crossings.at(line);
+        // A crossing after the car's last completed-lap message has the last word on its status,
+        // as the crossing decoder gives it.
+        const int64_t lapMessage = car.Laps >= 0 && car.Laps < car.LapTimes.size()
+                                       ? car.LapTimes.at(car.Laps).ElapsedTime
+                                       : std::numeric_limits<int64_t>::max();
+        const bool afterLapMessage = crossing.ElapsedTime > lapMessage;
+        if ((afterLapMessage || car.Status == QLatin1String("Active")) &&
+            FlagIn(crossing.TrackStatus.text(), "GKRUY")) {
+            if (IsAsciiText(crossing.CrossingStatus.text(), "P") && InPitLane(model, int32_t(line)))
                 car.Status = QStringLiteral("In Pit");
+            else if (afterLapMessage)
+                car.Status = QStringLiteral("Active");
         }
+    } else if (car.Status == QLatin1String("Active") && crossingsKept) {
+        car.Status = QStringLiteral("IN PIT");
     }
     if (IsRaceSession(model.CurrentSession) && car.Status == QLatin1String("Active") && car.Laps >= 1 &&
         car.Laps < car.LapTimes.size()) {
@@ -397,7 +479,8 @@ void TakeGapOnTrack(RaceModel& model, TCompetitorInfo& car)
     const QList<TTimeLine>& lines = model.TrackModel.TimeLines;
     const bool race = IsRaceSession(model.CurrentSession);
     std::vector<const TCrossingInfo*> crossings;
-    for (qsizetype lap = std::max<qsizetype>(car.Laps - 1, 0); lap <= qsizetype(car.Laps) + 1; ++lap) {
+    for (qsizetype lap = std::max<qsizetype>(car.Laps - 1, 0); lap <= qsizetype(car.Laps) + kLapsAfterCompleted;
+         ++lap) {
         if (lap >= car.LapTimes.size())
             break;
         const QList<TCrossingInfo>& lineCrossings = car.LapTimes.at(lap).Crossings;
@@ -450,10 +533,9 @@ void PlaceLastCrossingsOfLines(RaceModel& model)
     QList<TTimeLine>& lines = model.TrackModel.TimeLines;
     const TCrossingInfo* latest = nullptr;
     for (const TCompetitorInfo& car : model.CompetitorList) {
-        // A car's latest crossing of any line lies in its lap in progress or the lap before.
-        for (const qsizetype lap : {qsizetype(car.Laps), qsizetype(car.Laps) + 1}) {
-            if (lap < 0 || lap >= car.LapTimes.size())
-                continue;
+        // Every lap: a line that cars seldom cross (one of the pit lane) was last crossed by a car
+        // laps ago.
+        for (qsizetype lap = 0; lap < car.LapTimes.size(); ++lap) {
             const QList<TCrossingInfo>& crossings = car.LapTimes.at(lap).Crossings;
             for (qsizetype t = 0; t < crossings.size() && t < lines.size(); ++t) {
                 const TCrossingInfo& crossing = crossings.at(t);
@@ -490,8 +572,16 @@ void KeepStoredPitStops(const RestoreContext& c, int32_t competitor, TCompetitor
         return;
     if (stored->PitStops)
         car.PitStops = *stored->PitStops;
-    if (stored->LastPitLap)
-        car.LastPitLap = *stored->LastPitLap;
+    if (stored->LastPitLap) {
+        // A pit-section row of a lap after the last completed one came after the lap's message
+        // that the result row holds, and moved the car's last pit lap on when the pit lane counted
+        // visits then (under green, yellow or red).
+        int64_t afterLastLap = 0;
+        for (const TSectionTimes& stop : car.PitLaneTimes)
+            if (stop.Lap > car.Laps && FlagIn(stop.TrackStatus.text(), "GRY"))
+                afterLastLap = std::max<int64_t>(afterLastLap, stop.Lap);
+        car.LastPitLap = std::max(*stored->LastPitLap, afterLastLap);
+    }
 }
 
 void WarnSkipped(RestoreContext& c)
@@ -646,9 +736,12 @@ void SessionRestoreJob::State::End()
             car.CurrentLapIndex = car.Laps + 1;
         PlaceAtLastCrossing(model, car);
         // The section a car was in: its entry, which no row holds, from the crossing rows.
-        NoteSectionEntriesOfStoredCrossings(model, car, car.Laps, car.Laps + 1);
+        NoteSectionEntriesOfStoredCrossings(model, car, car.Laps, car.Laps + int32_t(kLapsAfterCompleted));
     }
     PlaceLastCrossingsOfLines(model);
+    for (TCompetitorInfo& car : model.CompetitorList)
+        CountStartFinishCrossing(model, car);
+    PlaceSessionLeaderLap(model);
     const bool crossingsKept =
         std::any_of(model.CompetitorList.cbegin(), model.CompetitorList.cend(), [&](const TCompetitorInfo& car) {
             return LastCrossing(car, model.TrackModel.TimeLines.size()).second >= 0;

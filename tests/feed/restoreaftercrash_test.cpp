@@ -21,9 +21,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -138,51 +140,198 @@ bool RestoreSession(InputLoop& loop, const QString& file, const QString& rawLog 
     return restored;
 }
 
+// The fields of the feed line that starts at `at` (without its line end), and the offset of the
+// next line in `next`.
+std::vector<std::string_view> CrashFeedFields(std::string_view feed, size_t at, size_t& next)
+{
+    size_t end = feed.find('\n', at);
+    next = end == std::string_view::npos ? feed.size() : end + 1;
+    std::string_view line = feed.substr(at, (end == std::string_view::npos ? feed.size() : end) - at);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    std::vector<std::string_view> fields;
+    for (size_t from = 0;;) {
+        const size_t bar = line.find('\xA6', from);
+        fields.push_back(line.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from));
+        if (bar == std::string_view::npos)
+            return fields;
+        from = bar + 1;
+    }
+}
+
+// Where a kill falls in the feed: the offset of the line that follows the moment, which is where
+// the killed program's last committed drain ended.
+using CrashMoment = std::function<size_t(std::string_view feed)>;
+
+// Just behind the first line at or after `fraction` of the feed for which `matches` holds
+// (called on every line from there, in order, with its fields).
+CrashMoment AfterLine(double fraction, std::function<bool(const std::vector<std::string_view>&)> matches)
+{
+    return [fraction, matches](std::string_view feed) {
+        size_t at = LineStartAt(std::string(feed), fraction);
+        auto test = matches; // a fresh copy for each feed: some keep what they saw
+        while (at < feed.size()) {
+            size_t next = 0;
+            if (test(CrashFeedFields(feed, at, next)))
+                return next;
+            at = next;
+        }
+        return feed.size();
+    };
+}
+
+// The start/finish crossing of the car that led when the last lap completed before it: the
+// leader has just begun a lap that every other car is still on the lap before.
+CrashMoment LeaderJustCrossedTheLine(double fraction)
+{
+    return AfterLine(fraction, [leader = std::string()](const std::vector<std::string_view>& f) mutable {
+        if (f.size() > 5 && f[0] == "$C" && f[4] == "1")
+            leader = std::string(f[5]);
+        return f.size() > 6 && f[0] == "$L" && !leader.empty() && f[4] == leader && f[6] == "SF";
+    });
+}
+
+// The completed-lap message of the leader.
+CrashMoment LeaderCompletedALap(double fraction)
+{
+    return AfterLine(
+        fraction, [](const std::vector<std::string_view>& f) { return f.size() > 4 && f[0] == "$C" && f[4] == "1"; });
+}
+
+// `lines` crossings into a period under the yellow flag.
+CrashMoment UnderYellow(int lines)
+{
+    return AfterLine(0, [lines, yellow = false, seen = 0](const std::vector<std::string_view>& f) mutable {
+        yellow = yellow || (f.size() > 4 && f[0] == "$F" && f[4] == "Y");
+        return yellow && f[0] == "$L" && ++seen >= lines;
+    });
+}
+
+// A car has just driven into the pit lane.
+CrashMoment CarEnteredThePits(double fraction)
+{
+    return AfterLine(fraction, [](const std::vector<std::string_view>& f) {
+        return f.size() > 6 && f[0] == "$L" && f[6] == "PitIn";
+    });
+}
+
+CrashMoment AtFraction(double fraction)
+{
+    return [fraction](std::string_view feed) { return LineStartAt(std::string(feed), fraction); };
+}
+
+// The line start `fraction` of the feed before or after `at` (at the line start `at` when 0).
+size_t LineStartFrom(std::string_view feed, size_t at, double fraction)
+{
+    if (fraction == 0)
+        return at;
+    const double to = std::clamp(double(at) + double(feed.size()) * fraction, 0.0, double(feed.size()));
+    return fraction < 0 ? std::min(at, LineStartAt(std::string(feed), to / double(feed.size())))
+                        : LineStartAt(std::string(feed), to / double(feed.size()));
+}
+
+struct CrashCase
+{
+    const char* name;
+    RaceFeedSettings race;
+    CrashMoment killedAt; // the end of the killed program's last committed drain
+    // As fractions of the feed: the drain that the kill cut short, how far before killedAt the
+    // restarted program's feed begins, and how much of it that program decodes into its default
+    // database before the user restores.
+    double killedDrain;
+    double resumedBefore;
+    double fedBeforeRestore;
+};
+
+// A field that spreads over two laps within the race, with pit stops and yellows: 20 cars over 24
+// minutes.
+RaceFeedSettings TwentyCarsWithStopsAndYellows()
+{
+    RaceFeedSettings settings;
+    settings.cars = 20;
+    settings.hours = 0.4;
+    settings.seed = 3;
+    settings.yellowsPerHour = 4.0;
+    settings.pitEveryMinutes = 10;
+    return settings;
+}
+
+std::string CrashRaceName(const RaceFeedSettings& race)
+{
+    return std::to_string(race.cars) + "/" + std::to_string(race.hours) + "/" + std::to_string(race.seed) + "/" +
+           std::to_string(race.yellowsPerHour) + "/" + std::to_string(race.pitEveryMinutes);
+}
+
 } // namespace
 
-// The program is killed half-way through a race, in the middle of a drain. A fresh program
-// starts (its default database emptied), takes up the feed again from a little before the kill (a
-// stretch that the killed one had stored and the drain it never committed), and the user restores
-// the session's database while the feed goes on; the rest of the race follows.
+// The program is killed in the middle of a drain. A fresh program starts (its default database
+// emptied), takes up the feed again (at the end of what the killed one had committed, or from a
+// few drains before it), decodes some of it into its default database, and the user restores the
+// session's database while the feed goes on; the rest of the race follows. Kills fall at moments
+// that leave the field spread over two laps, a car between its start/finish crossing and the
+// message of the lap it ended, cars in the pit lane, under a yellow and after the chequered flag.
 TEST(RestoreAfterCrash, ARestoredSessionFedOnEqualsOneUninterruptedRun)
 {
-    const std::string feed = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const auto expected = ReplaystatTableRows(feed, root.filePath(QStringLiteral("uninterrupted.abs")));
-    ASSERT_GT(expected.at(QStringLiteral("SectionLog")).size(), 100);
+    const RaceFeedSettings field = TwentyCarsWithStopsAndYellows();
+    const std::vector<CrashCase> cases{
+        {"half-way, a stretch fed again", ShortRaceWithStopsAndYellows(), AtFraction(0.45), 0.05, 0.05, 0.15},
+        {"leader just crossed the line, no overlap", field, LeaderJustCrossedTheLine(0.5), 0.04, 0, 0.04},
+        {"leader's lap complete, several drains fed again", field, LeaderCompletedALap(0.5), 0.04, 0.12, 0.15},
+        {"under a yellow", field, UnderYellow(300), 0.04, 0.06, 0.08},
+        {"a car in the pit lane, no overlap", field, CarEnteredThePits(0.7), 0.04, 0, 0.02},
+        {"leader just crossed the line under a yellow, a stretch fed again", field, LeaderJustCrossedTheLine(0.3), 0.04,
+         0.05, 0.06},
+        {"after the chequered flag, cars leaving the pit lane", field, AtFraction(0.97), 0.01, 0.02, 0.025},
+        {"leader back from the pits just crossed the line", ShortRaceWithStopsAndYellows(),
+         LeaderJustCrossedTheLine(0.6), 0.03, 0, 0.02},
+    };
+    std::map<std::string, std::pair<std::string, std::map<QString, QStringList>>> races;
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        auto& [feed, expected] = races[CrashRaceName(c.race)];
+        if (feed.empty()) {
+            feed = GenerateRaceFeedText(c.race);
+            expected = ReplaystatTableRows(feed, root.filePath(QStringLiteral("uninterrupted.abs")));
+        }
+        ASSERT_GT(expected.at(QStringLiteral("SectionLog")).size(), 100);
+        const std::string_view text(feed);
 
-    const size_t resumedFrom = LineStartAt(feed, 0.40);
-    const size_t killedDrain = LineStartAt(feed, 0.45);
-    const size_t killedDrainEnd = LineStartAt(feed, 0.50);
-    const size_t restoredAt = LineStartAt(feed, 0.55);
-    const std::string_view text(feed);
+        const size_t killedDrain = c.killedAt(text);
+        const size_t killedDrainEnd = LineStartFrom(text, killedDrain, c.killedDrain);
+        const size_t resumedFrom = LineStartFrom(text, killedDrain, -c.resumedBefore);
+        const size_t restoredAt = LineStartFrom(text, resumedFrom, c.fedBeforeRestore);
+        ASSERT_LT(killedDrain, killedDrainEnd);
 
-    const QString killedCopy = root.filePath(QStringLiteral("killed.abs"));
-    const QString sessionFile = RunUntilKilled(root.path(), text.substr(0, killedDrain),
-                                               text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy)
-                                    .SessionFile;
-    ASSERT_FALSE(sessionFile.isEmpty());
-    CopyDatabaseFiles(killedCopy, sessionFile);
+        const QString killedCopy = root.filePath(QStringLiteral("killed.abs"));
+        const QString sessionFile = RunUntilKilled(root.path(), text.substr(0, killedDrain),
+                                                   text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy)
+                                        .SessionFile;
+        ASSERT_FALSE(sessionFile.isEmpty());
+        CopyDatabaseFiles(killedCopy, sessionFile);
 
-    ProgramDecoding program(root.path());
-    ASSERT_TRUE(program.Start());
-    FeedInPieces(program.kit, text.substr(resumedFrom, restoredAt - resumedFrom), 16 * 1024);
-    ASSERT_TRUE(RestoreSession(program.kit.Loop, sessionFile));
-    FeedInPieces(program.kit, text.substr(restoredAt), 16 * 1024);
+        ProgramDecoding program(root.path());
+        ASSERT_TRUE(program.Start());
+        FeedInPieces(program.kit, text.substr(resumedFrom, restoredAt - resumedFrom), 16 * 1024);
+        ASSERT_TRUE(RestoreSession(program.kit.Loop, sessionFile));
+        FeedInPieces(program.kit, text.substr(restoredAt), 16 * 1024);
 
-    EXPECT_EQ(QFileInfo(program.Session().fileName()).absoluteFilePath(), QFileInfo(sessionFile).absoluteFilePath());
-    auto rows = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
-    // No crossing is lost and none is written twice: every timing line's are written on, those of
-    // lines that bound no section too, and the text fed again that the database already held is
-    // not decoded a second time.
-    EXPECT_EQ(CrossingsByLine(rows[QStringLiteral("LineCrossingLog")]),
-              CrossingsByLine(expected.at(QStringLiteral("LineCrossingLog"))));
-    EXPECT_EQ(rows[QStringLiteral("LineCrossingLog")].size(), expected.at(QStringLiteral("LineCrossingLog")).size());
-    // Every other row too: the restore goes on with the lap under way at the kill (the section
-    // the car was in, the last crossing and car at each timing line, the session's start time of
-    // day) and with the cars in the order the live program met them.
-    EXPECT_EQ(TableRowDifferences(expected, rows, 12), QString());
+        EXPECT_EQ(QFileInfo(program.Session().fileName()).absoluteFilePath(),
+                  QFileInfo(sessionFile).absoluteFilePath());
+        auto rows = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
+        // No crossing is lost and none is written twice: every timing line's are written on, those
+        // of lines that bound no section too, and the text fed again that the database already held
+        // is not decoded a second time.
+        EXPECT_EQ(CrossingsByLine(rows[QStringLiteral("LineCrossingLog")]),
+                  CrossingsByLine(expected.at(QStringLiteral("LineCrossingLog"))));
+        EXPECT_EQ(rows[QStringLiteral("LineCrossingLog")].size(),
+                  expected.at(QStringLiteral("LineCrossingLog")).size());
+        // Every other row too: the restore goes on with the lap under way at the kill (the section
+        // the car was in, the last crossing and car at each timing line, the leader's lap, the
+        // session's start time of day) and with the cars in the order the live program met them.
+        EXPECT_EQ(TableRowDifferences(expected, rows, 12), QString());
+    }
 }
 
 // The program's own lines in a raw log: a connection line and a note, as the input thread writes them.
@@ -270,36 +419,44 @@ TEST(RestoreAfterCrash, TheRawLogLinesTheKilledProgramNeverStoredAreRestoredOnce
 }
 
 // Restored while no feed comes, the session shows what the killed program showed when it last
-// committed: its names, its flag and clock, and every time at the scale it was recorded with,
-// whether or not the program is set to "use 0.1ms" (which holds only until the first message: the
-// restored session's times are in milliseconds).
+// committed: its names, its flag and clock, every car's laps and times (also of a car whose
+// start/finish crossing came last, before the message of the lap it ended), and every time at the
+// scale it was recorded with, whether or not the program is set to "use 0.1ms" (which holds only
+// until the first message: the restored session's times are in milliseconds).
 TEST(RestoreAfterCrash, ARestoreWithoutAFeedShowsWhatWasRecorded)
 {
-    const std::string feed = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
-    const std::string_view text(feed);
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const size_t killedDrain = LineStartAt(feed, 0.45);
-    const size_t killedDrainEnd = LineStartAt(feed, 0.50);
-    const QString killedCopy = root.filePath(QStringLiteral("killed.abs"));
-    const KilledRun killed = RunUntilKilled(root.path(), text.substr(0, killedDrain),
-                                            text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy);
-    ASSERT_FALSE(killed.SessionFile.isEmpty());
+    const std::vector<CrashCase> cases{
+        {"half-way", ShortRaceWithStopsAndYellows(), AtFraction(0.45), 0.05, 0, 0},
+        {"leader just crossed the line", TwentyCarsWithStopsAndYellows(), LeaderJustCrossedTheLine(0.5), 0.04, 0, 0},
+    };
+    for (const CrashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string feed = GenerateRaceFeedText(c.race);
+        const std::string_view text(feed);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const size_t killedDrain = c.killedAt(text);
+        const size_t killedDrainEnd = LineStartFrom(text, killedDrain, c.killedDrain);
+        const QString killedCopy = root.filePath(QStringLiteral("killed.abs"));
+        const KilledRun killed = RunUntilKilled(root.path(), text.substr(0, killedDrain),
+                                                text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy);
+        ASSERT_FALSE(killed.SessionFile.isEmpty());
 
-    for (const bool tenthMs : {false, true}) {
-        SCOPED_TRACE(tenthMs ? "use 0.1ms" : "milliseconds");
-        CopyDatabaseFiles(killedCopy, killed.SessionFile);
-        ProgramDecoding program(root.path());
-        ASSERT_TRUE(program.Start());
-        const QString settings = root.filePath(QStringLiteral("settings.ini"));
-        QFile::remove(settings);
-        IniFile ini(settings);
-        ini.WriteBool(QStringLiteral("Tallyrig"), QStringLiteral("use 0.1ms"), tenthMs);
-        ini.UpdateFile();
-        program.kit.Feed.Rig.LoadSettings(settings);
-        ASSERT_EQ(program.kit.Model.CurrentSession.TimeDivisor, tenthMs ? 10 : 1);
+        for (const bool tenthMs : {false, true}) {
+            SCOPED_TRACE(tenthMs ? "use 0.1ms" : "milliseconds");
+            CopyDatabaseFiles(killedCopy, killed.SessionFile);
+            ProgramDecoding program(root.path());
+            ASSERT_TRUE(program.Start());
+            const QString settings = root.filePath(QStringLiteral("settings.ini"));
+            QFile::remove(settings);
+            IniFile ini(settings);
+            ini.WriteBool(QStringLiteral("Tallyrig"), QStringLiteral("use 0.1ms"), tenthMs);
+            ini.UpdateFile();
+            program.kit.Feed.Rig.LoadSettings(settings);
+            ASSERT_EQ(program.kit.Model.CurrentSession.TimeDivisor, tenthMs ? 10 : 1);
 
-        ASSERT_TRUE(RestoreSession(program.kit.Loop, killed.SessionFile));
-        EXPECT_EQ(ShownSession(program.kit.Model), killed.ShownAtLastCommit);
+            ASSERT_TRUE(RestoreSession(program.kit.Loop, killed.SessionFile));
+            EXPECT_EQ(ShownSession(program.kit.Model), killed.ShownAtLastCommit);
+        }
     }
 }
