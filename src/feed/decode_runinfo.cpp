@@ -88,6 +88,14 @@ bool StartsNewRun(int32_t previousRunId, int32_t runId)
     return previousRunId > 0 && runId != 95 && runId != previousRunId;
 }
 
+bool StartsOtherSession(int32_t previousRunId, const QString& previousSessionCode, bool carsHeld, int32_t runId,
+                        const QString& sessionCode)
+{
+    if (previousRunId > 0)
+        return StartsNewRun(previousRunId, runId);
+    return runId > 0 && runId != 95 && carsHeld && !previousSessionCode.isEmpty() && previousSessionCode != sessionCode;
+}
+
 // $R: names the running session. Fields: 2 run number (hexadecimal), 3 session code, 4 event
 // name, 5 event short name, 6 run name, then either 7 run type and 8 start time, or (when a
 // field follows field 8) 8 run type and 9 start time.

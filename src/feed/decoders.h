@@ -22,6 +22,13 @@ int32_t RunIdOfRunInformation(const FeedFields& fields);
 // The feed's new-session rule: the run id went from one above 0 to another one that is not 95.
 bool StartsNewRun(int32_t previousRunId, int32_t runId);
 
+// Whether the run message just decoded begins another session than the one held before it: the
+// feed's new-session rule, or, where the held session's run id is not known (a session restored
+// from its database holds cars but no run id), a first run id other than 95 naming another session
+// code. A run of the same code goes on with the held session.
+bool StartsOtherSession(int32_t previousRunId, const QString& previousSessionCode, bool carsHeld, int32_t runId,
+                        const QString& sessionCode);
+
 // $F: the flag in force, the flag totals and the flag periods.
 int32_t DecodeFlag(FeedContext& context);
 

@@ -51,7 +51,9 @@ private:
 using FeedDecoder = int32_t (*)(FeedContext& context);
 
 // While a replay jump runs: the message is skipped, decoded, or (telemetry) shed with the queue
-// of telemetry behind it.
+// of telemetry behind it. What a jump decodes is what the session needs to go on from the point it
+// reaches: the clock, the flags, the track and timeline layout and the entries (and a run message
+// naming another run); laps, crossings and section times of the skipped part are lost.
 enum class FeedJumpRule : uint8_t { Skip, Decode, Shed };
 
 // A failure inside the decoder (a number that cannot be read and the like): the message yields

@@ -355,7 +355,9 @@ void InputLoop::ProcessFeedInput()
             // Each step's test comes first: most messages change nothing a step watches. A step
             // that acts runs without the lock.
             const TSessionInfo& session = model_.CurrentSession;
-            const bool newRun = StartsNewRun(state.previousRunId, session.RunId);
+            const bool newRun = session.RunId != state.previousRunId &&
+                                StartsOtherSession(state.previousRunId, state.previousSessionCode,
+                                                   !model_.CompetitorList.empty(), session.RunId, session.SessionCode);
             if (newRun && (lock.Release(), !HandleNewSession(state))) {
                 remaining = 0; // the user kept the previous session: the rest of the buffer is gone
             } else {
@@ -547,6 +549,20 @@ void InputLoop::HandleTrackDefinition(DrainState& state, int32_t& result)
         result = FeedResult::NoMessage;
     }
     emit trackDefinitionUpdated(succeeded);
+}
+
+void InputLoop::ApplyJumpedLayout(int32_t result, const QString& previousTrackMessage, bool newSession)
+{
+    DrainState state;
+    state.newSession = newSession;
+    state.previousSectionSum = -1; // the layout is applied whatever the section counts say
+    state.letGo = [] {};
+    if (result == FeedResult::TimelineLayoutChanged)
+        ActOnResult(state, result);
+    if (SameText(model_.TrackModel.LastTrackMessage, previousTrackMessage))
+        return;
+    HandleTrackDefinition(state, result);
+    FollowDefaultDatabase();
 }
 
 bool InputLoop::SessionEndHolds(DrainState& state) const

@@ -251,11 +251,16 @@ public:
     // The live sections grid laid out for the track in force: its section columns and titles (the
     // part of UpdateTrackDefinition that a loaded session needs as well).
     void LayOutLiveSections();
-    // A replayed "$R" named a new run (StartsNewRun, decoders.h), in a drain or in the replay jump:
+    // A replayed "$R" began another session (StartsOtherSession, decoders.h), in a drain or in the replay jump:
     // asks "New Session" unless "Ignore New Session Prompt" is checked, and on Yes clears the data
     // (ClearData) and notes it in the announcements. False when the user kept the previous session,
     // which has `previousSessionCode` again. The replay's play state is left to the caller.
     bool StartReplayedSession(const QString& previousSessionCode);
+    // A layout message the replay jump decoded outside a drain (the jump applies the track and
+    // timeline layout messages it passes): the drain's steps for a changed timeline layout
+    // (`result`) and for a track message other than `previousTrackMessage` (the live sections, the
+    // caption, the session's own database, emptied when the jump began a `newSession`).
+    void ApplyJumpedLayout(int32_t result, const QString& previousTrackMessage, bool newSession);
     // Options > "Filter Session" (askForFilter true) and the settings dialog (false): the session
     // filter, the item's caption and [Tallyrig] SessionFilter of `settingsFile` (the program
     // settings file when empty), kept only for a filter with "*" and only when the user says so.

@@ -11,6 +11,7 @@
 #include "app/core/statuspanelmodel.h"
 #include "app/programkit.h"
 #include "app/programwiring.h"
+#include "app/replaymenu.h"
 #include "feed/databasecommands.h"
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/replay/replayloop.h"
@@ -27,13 +28,20 @@
 #include "support/feedlog.h"
 #include "support/restorewait.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -946,6 +954,261 @@ TEST_F(SessionViewsOfTheGeneratedRace, AJumpIntoAnotherRecordingLeavesNoneOfTheS
     EXPECT_EQ(raceRowsShown(), QStringList{});
     replay->CloseFile();
     EXPECT_EQ(raceRowsShown(), QStringList{});
+}
+
+// Lets the event loop run until `done` holds (false when it did not within two minutes).
+bool WaitForTheReplay(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(120000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The user at the program's own message boxes: every question is read and answered Yes, every
+// message read and confirmed, and a typed answer given to the next text input.
+class UserAtTheBoxes : public QObject
+{
+public:
+    UserAtTheBoxes() : real_(DialogHandlers{})
+    {
+        poll_.setInterval(10);
+        connect(&poll_, &QTimer::timeout, this, &UserAtTheBoxes::Look);
+        poll_.start();
+    }
+
+    QStringList questions;
+    QStringList messages;
+    std::deque<QString> typed;
+
+private:
+    void Look()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* input = qobject_cast<QInputDialog*>(modal); input && input->isVisible() && !typed.empty()) {
+            input->setTextValue(typed.front());
+            typed.pop_front();
+            input->accept();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || !box->isVisible())
+            return;
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            questions << box->text();
+            yes->click();
+        } else {
+            messages << box->text();
+            box->accept();
+        }
+    }
+
+    ScopedDialogHandlers real_; // the real boxes, not the kit's scripted answers
+    QTimer poll_;
+};
+
+// The results grid's rows of cars, the rows without a number between rows of cars, and the cars
+// without a place in their class.
+struct GridCars
+{
+    QStringList Numbers;
+    QStringList BlankRows;
+    QStringList WithoutClassPlace;
+};
+
+GridCars CarsOfTheGrid(TfrmMain& main)
+{
+    GridCars cars;
+    const QStringList rows = Capture(main).at(QStringLiteral("results R"));
+    const QStringList titles = rows.first().split(QLatin1Char('|'));
+    const qsizetype nr = titles.indexOf(QStringLiteral("Nr"));
+    const qsizetype pic = titles.indexOf(QStringLiteral("PIC"));
+    qsizetype blank = -1;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList cells = rows.at(r).split(QLatin1Char('|'));
+        QString number = cells.value(nr);
+        if (number.isEmpty()) {
+            if (blank < 0)
+                blank = r;
+            continue;
+        }
+        if (blank >= 0)
+            cars.BlankRows << QStringLiteral("blank row %1 before a car").arg(blank);
+        blank = -1;
+        if (pic >= 0 && cells.value(pic) == QLatin1String("0"))
+            cars.WithoutClassPlace << rows.at(r);
+        if (number.endsWith(QLatin1Char('C')) || number.endsWith(QLatin1Char('K')))
+            number.chop(1);
+        cars.Numbers << number;
+    }
+    return cars;
+}
+
+// What the main window shows of the bundled sample's session: only its cars in the grid, each with
+// its class place, its track in the title and its sections in the live sections.
+GridCars ExpectTheSampleSessionAlone(TfrmMain& main)
+{
+    const GridCars grid = CarsOfTheGrid(main);
+    EXPECT_EQ(grid.WithoutClassPlace, QStringList{});
+    QStringList sampleCars;
+    for (const TCompetitorInfo& car : main.Model().CompetitorList)
+        sampleCars << car.Number;
+    QStringList entered;
+    const QByteArray sample =
+        QByteArray::fromStdString(ReadFileBytes(CORVALO_TEST_DATA "/../../samples/cota-sample.log"));
+    for (const QByteArray& line : sample.split('\n'))
+        if (line.startsWith("$E"))
+            entered << QString::fromLatin1(line.split('\xA6').value(4));
+    QStringList foreign;
+    for (const QString& number : grid.Numbers)
+        if (!entered.contains(number))
+            foreign << number;
+    EXPECT_EQ(foreign, QStringList{});
+    for (const QString& number : sampleCars)
+        EXPECT_TRUE(entered.contains(number)) << number.toStdString();
+    EXPECT_TRUE(main.windowTitle().contains(QStringLiteral("Circut Of The Americas")))
+        << main.windowTitle().toStdString();
+    const QStringList live = Capture(main).at(QStringLiteral("live sections"));
+    const QStringList titles = live.value(0).split(QLatin1Char('|'));
+    for (const char* section : {"S1", "S5", "S10"})
+        EXPECT_TRUE(titles.contains(QLatin1String(section))) << section << " in " << live.value(0).toStdString();
+    const qsizetype rolling = titles.indexOf(QStringLiteral("Rolling"));
+    bool filled = false;
+    for (const QString& row : live.mid(1))
+        for (const QString& cell : row.split(QLatin1Char('|')).mid(rolling + 1))
+            filled = filled || !cell.isEmpty();
+    EXPECT_TRUE(filled) << "no section time in the live sections";
+    return grid;
+}
+
+// The bundled sample replayed whole in a fresh program: the main window at its end.
+Screen TheSampleReplayedInAFreshProgram()
+{
+    ProgramKit fresh({QStringLiteral("-offline")});
+    if (!StartProgram(fresh))
+        return {};
+    auto* replay = fresh.main->findChild<ReplayLoop*>();
+    if (!replay || replay->LoadFile(QStringLiteral(CORVALO_TEST_DATA) +
+                                    QStringLiteral("/../../samples/cota-sample.log")) != ReplayLoop::LoadResult::Loaded)
+        return {};
+    replay->SetPlaybackSpeed(99);
+    replay->Play();
+    if (!WaitForTheReplay([replay] { return !replay->IsLoaded() && !replay->IsPlaying(); }))
+        return {};
+    return Capture(*fresh.main);
+}
+
+class AnotherRecordingOverARestoredSession : public SessionViewsOfTheGeneratedRace
+{
+protected:
+    // A program with the played race restored from its database, the sample chosen in Load File.
+    void Start()
+    {
+        ASSERT_TRUE(StartProgram(kit_));
+        // A copy of the race's database: the session that follows it may write into the file.
+        const QString database = kit_.DataFolderPath() + QStringLiteral("Played_Race.abs");
+        ASSERT_TRUE(QFile::copy(played_->Database, database));
+        auto* commands = kit_.main->findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+        ASSERT_NE(commands, nullptr);
+        commands->hooks.chooseRestoreFile = [database](const QString&) { return database; };
+        ASSERT_TRUE(WaitForRestore(*commands, commands->RestoreSession()));
+        raceCode_ = kit_.main->Model().CurrentSession.SessionCode;
+        ASSERT_FALSE(raceCode_.isEmpty());
+        replay_ = kit_.main->findChild<ReplayLoop*>();
+        auto* menu = kit_.main->findChild<ReplayMenu*>();
+        ASSERT_TRUE(replay_ && menu);
+        menu->chooseFile = [](const QString&) {
+            return QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/cota-sample.log");
+        };
+        Trigger("mnuLoadFile");
+        ASSERT_TRUE(replay_->IsLoaded());
+        replay_->SetPlaybackSpeed(99);
+    }
+
+    void Trigger(const char* item)
+    {
+        QAction* action = kit_.main->findChild<QAction*>(QLatin1String(item));
+        ASSERT_TRUE(action && action->isEnabled()) << item;
+        action->trigger();
+    }
+
+    // Play to the end of the file.
+    void PlayToTheEnd()
+    {
+        Trigger("mnuPlay");
+        ASSERT_TRUE(WaitForTheReplay([this] { return !replay_->IsLoaded() && !replay_->IsPlaying(); }));
+        kit_.main->triggerUpdateDisplays();
+    }
+
+    QString NewSessionQuestion() const
+    {
+        return QStringLiteral("New Session Starting (R72), okay to clear previous session (") + raceCode_ +
+               QStringLiteral(")?");
+    }
+
+    ViewFactories factories_;
+    ProgramKit kit_{QStringList{QStringLiteral("-offline")}};
+    UserAtTheBoxes user_;
+    ReplayLoop* replay_ = nullptr;
+    QString raceCode_;
+};
+
+// Load File of another recording over a session restored from its database: playing it asks the
+// new-session question, and after Yes the window holds the new session alone, whole to its end.
+TEST_F(AnotherRecordingOverARestoredSession, PlayingItAsksForANewSessionAndShowsItAlone)
+{
+    Start();
+    if (HasFatalFailure())
+        return;
+    PlayToTheEnd();
+    EXPECT_EQ(user_.questions, QStringList{NewSessionQuestion()});
+    EXPECT_EQ(ExpectTheSampleSessionAlone(*kit_.main).BlankRows, QStringList{});
+    // As the same file replayed in a fresh program shows it.
+    const Screen want = TheSampleReplayedInAFreshProgram();
+    ASSERT_FALSE(want.empty());
+    const QStringList differences = Compare(want, Capture(*kit_.main),
+                                            {QStringLiteral("results R"), QStringLiteral("live sections"),
+                                             QStringLiteral("fastest splits"), QStringLiteral("title")},
+                                            {});
+    EXPECT_TRUE(differences.isEmpty()) << Report(differences);
+}
+
+// Jump To into another recording over a restored session: the same question, and the session after
+// Yes is whole as well: its track and sections (the layout messages pass the jump), its cars with
+// their classes (the entries pass it too), and Go To shows the moment's time of day as a replay of
+// the whole file does. (The grid's rows follow the places the feed gives: a car whose only standing
+// lies in the skipped part leaves its place empty.)
+TEST_F(AnotherRecordingOverARestoredSession, JumpingIntoItAsksForANewSessionAndShowsItWhole)
+{
+    Start();
+    if (HasFatalFailure())
+        return;
+    user_.typed = {QStringLiteral("2:30:00")};
+    Trigger("mnuJumpTo");
+    EXPECT_EQ(user_.questions, QStringList{NewSessionQuestion()});
+    PlayToTheEnd();
+    ExpectTheSampleSessionAlone(*kit_.main);
+
+    // The whole file replayed in a program of its own, then Go To the same moment.
+    ProgramKit whole({QStringLiteral("-offline")});
+    ASSERT_TRUE(StartProgram(whole));
+    auto* replay = whole.main->findChild<ReplayLoop*>();
+    ASSERT_EQ(replay->LoadFile(QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/cota-sample.log")),
+              ReplayLoop::LoadResult::Loaded);
+    replay->SetPlaybackSpeed(99);
+    replay->Play();
+    ASSERT_TRUE(WaitForTheReplay([replay] { return !replay->IsLoaded() && !replay->IsPlaying(); }));
+    const QString moment = QStringLiteral("2:34:00");
+    ReplayRebuild wholeRebuild(whole.main->Model(), whole.main->Input().InputLock);
+    const Screen want = GoTo(wholeRebuild, *whole.main, moment);
+    ReplayRebuild rebuild(kit_.main->Model(), kit_.main->Input().InputLock);
+    const Screen got = GoTo(rebuild, *kit_.main, moment);
+    ASSERT_FALSE(want.empty());
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.at(QStringLiteral("status clock")), want.at(QStringLiteral("status clock")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "feed/decoders.h"
 #include "feed/feedinput.h"
+#include "feed/feedresult.h"
 #include "feed/inputloop.h"
 #include "feed/inputthread.h"
 #include "feed/replay/replayarchive.h"
@@ -559,28 +560,39 @@ void ReplayLoop::JumpTo(const QString& answer)
 
     QString reached;
     std::string_view line;
+    bool sessionBegun = false; // this jump began a new session
     while (reached.isEmpty() && !reader_.AtEnd() && reader_.ReadLine(line)) {
         bool failed = false;
         bool newRun = false;
+        bool layout = false;
+        int32_t result = -1;
         QString previousSessionCode;
+        QString previousTrackMessage;
         {
             const std::lock_guard<std::mutex> lock(input.InputLock);
             input.InputBuffer.Append(line);
             input.InputBuffer.Append(std::string_view("\r\n"));
-            const int32_t previousRunId = model.CurrentSession.RunId;
-            previousSessionCode = model.CurrentSession.SessionCode;
-            int32_t result = -1;
+            const TSessionInfo& session = model.CurrentSession;
+            const int32_t previousRunId = session.RunId;
+            previousSessionCode = session.SessionCode;
+            previousTrackMessage = model.TrackModel.LastTrackMessage;
             try {
                 result = rig.ProcessMessage(input.InputBuffer);
             } catch (const std::exception&) {
                 failed = true;
+                result = -1;
             }
-            // A run other than the session's (only its "$R" is decoded while jumping): the new
-            // session starts as in the drain before the jump goes on.
-            newRun = StartsNewRun(previousRunId, model.CurrentSession.RunId);
+            // A run of another session (a "$R" is decoded while jumping when it names another
+            // run): the new session starts as in the drain before the jump goes on.
+            newRun = session.RunId != previousRunId &&
+                     StartsOtherSession(previousRunId, previousSessionCode, !model.CompetitorList.empty(),
+                                        session.RunId, session.SessionCode);
+            // The track and timeline layout pass the jump: the new layout is laid out as in the drain.
+            layout = result == FeedResult::TimelineLayoutChanged ||
+                     model.TrackModel.LastTrackMessage != previousTrackMessage;
             if (result == 0 && !newRun) {
                 const QStringList messages =
-                    CheckStopPoints(stops_, model.CurrentSession, StopTimeText(MillisecondsSince(start)), true);
+                    CheckStopPoints(stops_, session, StopTimeText(MillisecondsSince(start)), true);
                 if (!messages.isEmpty())
                     reached = messages.first();
             }
@@ -591,7 +603,15 @@ void ReplayLoop::JumpTo(const QString& answer)
         }
         // Kept or not, the session goes on with the jump; the play state stays as it was.
         if (newRun)
-            loop_.StartReplayedSession(previousSessionCode);
+            sessionBegun = loop_.StartReplayedSession(previousSessionCode) || sessionBegun;
+        if (layout) {
+            try {
+                loop_.ApplyJumpedLayout(result, previousTrackMessage, sessionBegun);
+            } catch (const std::exception& error) {
+                model.DebugLog.writeLine(QStringLiteral("*** Error in JumpTo: ") +
+                                         QString::fromLocal8Bit(error.what()));
+            }
+        }
     }
     const QString took = StopTimeText(MillisecondsSince(start));
     if (reader_.Failed()) {

@@ -7,7 +7,8 @@
 // web-socket client instead), handed to the relay clients, and decoded by the input loop's feed
 // processing (or by its worker under "Use ProcessInputThread"). The playback speed sets the pace
 // (replaypacing.h); stop points pause the replay (replaystoppoints.h). Jump To decodes ahead
-// with the model's JumpInProgress set, so only the clock, flag and layout messages are applied.
+// with the model's JumpInProgress set, so only the clock, flag, layout and entry messages are
+// applied; a run message of another session starts a new session as in play.
 //
 // The loop is a state machine driven by a single-shot timer on the thread that owns it (the main
 // thread): each run of the timer plays a slice of lines and returns to the event loop, at once
