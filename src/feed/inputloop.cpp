@@ -5,6 +5,7 @@
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
 #include "shared/platform/svatimer.h"
+#include "shared/ticktimes.h"
 
 #include <QTimer>
 
@@ -96,6 +97,7 @@ void InputLoop::ProcessInputTimer()
 
 void InputLoop::TakeTurn(bool giveWayToCommit)
 {
+    const ticktimes::Scope timed("InputTurn");
     try {
         const bool drains = !input_.IsBusy() && !model_.RestoreInProgress && input_.Size() > 5 &&
                             !options_.isChecked(ProgramOption::UseThread) &&
