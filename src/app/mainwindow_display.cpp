@@ -105,6 +105,7 @@ void TfrmMain::BuildDisplayLoop()
         QTimer::singleShot(delay, this, std::move(job));
     };
     hooks.userBusy = [] { return QApplication::activePopupWidget() != nullptr; };
+    hooks.databaseBusy = [this] { return loop_->CommitStillQueued(); };
     // The display timer's tick: the windows refresh one per turn of the event loop after it.
     steps.displayTick = [this] {
         TickWithTimerResting(tmrDisplay, closing_, *display_, DisplayLoop::WindowTurns::OnePerTurn);

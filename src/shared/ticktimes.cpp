@@ -69,7 +69,9 @@ std::string ClassName(const char* prefix, const QObject* object)
 {
     if (!Enabled())
         return {};
-    return std::string(prefix) + (object ? object->metaObject()->className() : "window");
+    if (!object)
+        return std::string(prefix) + "window";
+    return std::string(prefix) + object->metaObject()->className() + " " + object->objectName().toStdString();
 }
 
 void Note(const std::string& name, double seconds)

@@ -17,7 +17,7 @@ bool Enabled();
 // Notes `seconds` under `name`.
 void Note(const std::string& name, double seconds);
 
-// `prefix` and the object's class name when the times are noted (else nothing).
+// `prefix`, the object's class name and its object name when the times are noted (else nothing).
 std::string ClassName(const char* prefix, const QObject* object);
 
 // Notes the time from its construction to its end under `name` (when enabled).

@@ -20,6 +20,10 @@ namespace {
 
 // A waiting window's turn waits this long while the user is busy.
 constexpr std::chrono::milliseconds kBusyWait{20};
+// The timer's tick or a window's turn looks again this much later while the database thread stores
+// a commit, at most kMostDatabaseWaits times in a row: then it runs anyway.
+constexpr std::chrono::milliseconds kDatabaseWait{10};
+constexpr int kMostDatabaseWaits = 100;
 
 // Adds what `later` changed to `into`: a reset in `later` forgets the car marks before it (they
 // name other cars now).
@@ -94,6 +98,18 @@ void DisplayLoop::DisplayTick(WindowTurns turns)
     // A restore rebuilds the model: the windows wait for it to end (the next tick shows it).
     if (!Visible() || model_.RestoreInProgress)
         return;
+    if (turns == WindowTurns::OnePerTurn && hooks.post) {
+        if (tickPosted_)
+            return; // the tick that waits for the database runs soon
+        if (WaitForDatabase()) {
+            tickPosted_ = true;
+            hooks.post(kDatabaseWait, [this] {
+                tickPosted_ = false;
+                DisplayTick(WindowTurns::OnePerTurn);
+            });
+            return;
+        }
+    }
     const ticktimes::Scope timed("DisplayTick");
     try {
         const Hooks::ReplayFile file = hooks.replayFile ? hooks.replayFile() : Hooks::ReplayFile{};
@@ -238,6 +254,16 @@ void DisplayLoop::PostWindowTurn(std::chrono::milliseconds delay)
     });
 }
 
+bool DisplayLoop::WaitForDatabase()
+{
+    if (hooks.databaseBusy && databaseWaits_ < kMostDatabaseWaits && hooks.databaseBusy()) {
+        ++databaseWaits_;
+        return true;
+    }
+    databaseWaits_ = 0;
+    return false;
+}
+
 void DisplayLoop::RunWindowTurn()
 {
     // A hidden main window refreshes nothing: the next tick posts the turns again.
@@ -246,6 +272,10 @@ void DisplayLoop::RunWindowTurn()
     // Inside a refresh, during a session reset, or while the user is busy: later.
     if (updating_ || (hooks.userBusy && hooks.userBusy())) {
         PostWindowTurn(kBusyWait);
+        return;
+    }
+    if (WaitForDatabase()) {
+        PostWindowTurn(kDatabaseWait);
         return;
     }
     std::lock_guard<std::recursive_mutex> hold(lock_);

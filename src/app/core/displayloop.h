@@ -82,6 +82,10 @@ public:
         // The user is in the middle of something (a menu is open): a window's refresh turn waits
         // (unset: never).
         std::function<bool()> userBusy;
+        // The database thread still stores the last commit: a refresh that reads or writes the
+        // session database now would wait on this thread until it is stored (unset: never). The
+        // display timer's tick and the windows' turns wait for it a while.
+        std::function<bool()> databaseBusy;
 
         // --- The display tick -------------------------------------------------------------------
         // The replay file: whether one is open ("Close File" enabled), the bytes its reader has
@@ -135,7 +139,9 @@ public:
     // refreshes; a turn waits while the user is busy. A window whose turn has not come when the
     // next tick comes takes both ticks' changes at its turn: it may lag, it loses nothing. The
     // timing windows take the set within the tick either way (they only note it for the results
-    // grid's step that refreshes them).
+    // grid's step that refreshes them). The display timer's tick, and each window's turn, waits
+    // while the database thread stores a commit (up to about a second), so that no refresh stalls
+    // the event loop waiting for the session database.
     enum class WindowTurns : uint8_t { AllNow, OnePerTurn };
 
     // One display tick (triggerUpdateDisplays): the Replay menu caption, the views (a replay view
@@ -194,6 +200,8 @@ private:
     // The next waiting window's turn, posted unless one is posted already.
     void PostWindowTurn(std::chrono::milliseconds delay);
     void RunWindowTurn();
+    // Whether a refresh of the display timer waits for the database (and counts the wait).
+    bool WaitForDatabase();
 
     // A window with the changes of the ticks since its last turn.
     struct WaitingWindow
@@ -207,6 +215,8 @@ private:
     ModelChangeSet tickChanges_;
     std::vector<WaitingWindow> waiting_; // in the order of their turns
     bool turnPosted_ = false;
+    bool tickPosted_ = false; // the timer's tick waits for the database
+    int databaseWaits_ = 0;   // waits for the database since a refresh of the timer's last ran
     std::recursive_mutex lock_;
     bool updating_ = false;
     int holdDepth_ = 0;

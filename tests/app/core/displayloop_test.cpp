@@ -350,9 +350,11 @@ struct TurnsRig : LoopRig
     std::deque<std::function<void()>> turns;
     std::vector<std::chrono::milliseconds> delays;
     bool busy = false;
+    bool databaseBusy = false;
 
     TurnsRig()
     {
+        loop.hooks.databaseBusy = [this] { return databaseBusy; };
         loop.hooks.post = [this](std::chrono::milliseconds delay, std::function<void()> job) {
             delays.push_back(delay);
             turns.push_back(std::move(job));
@@ -498,6 +500,46 @@ TEST(DisplayLoop, AWindowsTurnWaitsWhileAMenuIsOpenAndComesAfter)
     visible = true;
     rig.TimerTick();
     rig.RunAllTurns();
+    EXPECT_EQ(f1.ticks, 2);
+    EXPECT_EQ(f1.handed.carChanges(4), CarChangeLaps);
+}
+
+TEST(DisplayLoop, TheTimersRefreshesWaitWhileTheDatabaseStoresACommit)
+{
+    TurnsRig rig;
+    CountingWindow f1("F1");
+    rig.windows.Register("F1", &f1);
+    rig.model.Changes.markCar(3, CarChangeLaps);
+
+    rig.databaseBusy = true;
+    rig.TimerTick();
+    rig.TimerTick(); // the timer's next tick finds the first one waiting
+    EXPECT_TRUE(rig.ran.isEmpty());
+    ASSERT_EQ(rig.turns.size(), 1u);
+    ASSERT_TRUE(rig.RunTurn());
+    EXPECT_TRUE(rig.ran.isEmpty());
+    rig.databaseBusy = false;
+    ASSERT_TRUE(rig.RunTurn());
+    EXPECT_EQ(rig.ran, kAllSteps);
+    EXPECT_EQ(f1.ticks, 0);
+
+    // The window's turn waits too, and comes once the commit is stored.
+    rig.databaseBusy = true;
+    ASSERT_TRUE(rig.RunTurn());
+    EXPECT_EQ(f1.ticks, 0);
+    rig.databaseBusy = false;
+    rig.RunAllTurns();
+    EXPECT_EQ(f1.ticks, 1);
+    EXPECT_EQ(f1.handed.carChanges(3), CarChangeLaps);
+
+    // A database that stays busy holds the display up for a while, not for good.
+    rig.ran.clear();
+    rig.databaseBusy = true;
+    rig.model.Changes.markCar(4, CarChangeLaps);
+    rig.TimerTick();
+    for (int turn = 0; turn < 1000 && rig.RunTurn(); ++turn) {
+    }
+    EXPECT_EQ(rig.ran, kAllSteps);
     EXPECT_EQ(f1.ticks, 2);
     EXPECT_EQ(f1.handed.carChanges(4), CarChangeLaps);
 }
