@@ -333,6 +333,7 @@ void InputLoop::ProcessFeedInput()
     }
     const auto sliceStart = SliceClock();
     if (!carried) {
+        const ticktimes::Scope timed("Drain begin");
         carried = std::make_unique<DrainTransaction>(rig_, model_);
         transactionBegun_ = sliceStart;
     }
@@ -412,6 +413,7 @@ void InputLoop::ProcessFeedInput()
     if (!model_.Changes.isEmpty())
         SessionChanged.store(true, std::memory_order_relaxed);
     try {
+        const ticktimes::Scope timed("Drain stores its tail");
         StoreDecodedTail();
     } catch (const std::exception& error) {
         ReportStepError(QStringLiteral("ProcessInput"), QString::fromLocal8Bit(error.what()));

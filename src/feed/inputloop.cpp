@@ -104,8 +104,10 @@ void InputLoop::TakeTurn(bool giveWayToCommit)
                             !options_.isChecked(ProgramOption::VexaWebSocket);
         // The transaction a backlog's slices share ends once no slice follows (the rest of the
         // backlog went elsewhere, a restore or another kind of decoding begins).
-        if (!drains && !input_.IsBusy())
+        if (!drains && !input_.IsBusy()) {
+            const ticktimes::Scope timed("Drain commit at the end");
             CommitDrainTransaction();
+        }
         if (input_.IsBusy() || model_.RestoreInProgress || input_.Size() <= 5)
             return;
         if (options_.isChecked(ProgramOption::UseThread)) {

@@ -9,6 +9,8 @@
 #include "core/dispatchstubs.h"
 #include "programkit.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "reports/analyses/analysiswindowkit.h"
+#include "reports/analyses/reportgrid.h"
 #include "shared/colours.h"
 #include "support/testsupport.h"
 #include "ui/uicolours.h"
@@ -19,9 +21,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -252,6 +256,47 @@ TEST(DisplayLoopWindow, WindowsRefreshOncePerDisplayTickHoweverManyDrainsCameBef
     for (auto& [key, window] : windows)
         EXPECT_EQ(window->Total(), before.at(key)) << key.toStdString();
     EXPECT_TRUE(kit.Close());
+}
+
+// F3 open while laps come in and the user opens a menu: the display timer's tick refreshes the
+// main window, but F3's turn waits until the menu closes, and then F3 shows what a Refresh shows.
+TEST(DisplayLoopWindow, AWindowsRefreshWaitsWhileAMenuIsOpenAndCatchesUpWhenItCloses)
+{
+    AnalysisWindowKit kit;
+    ASSERT_TRUE(kit.started);
+    TAnalysisWindow* f3 = kit.Window(QStringLiteral("F3"));
+    ASSERT_TRUE(f3);
+    f3->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
+    f3->show();
+    const std::string feed = GenerateRaceFeedText(ShortAnalysisRace());
+    const std::string firstHalf = feed.substr(0, feed.find('\n', feed.size() / 2) + 1);
+    kit.FeedInChunks(firstHalf, 150);
+    const QList<QStringList> before = AnalysisGridRows(f3->Results().Grid());
+    ASSERT_GE(before.size(), 10);
+
+    TfrmMain& main = *kit.main;
+    QMenuBar* bar = main.menuBar();
+    ASSERT_TRUE(bar && !bar->actions().isEmpty());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+
+    main.Input().Append(std::string_view(feed).substr(firstHalf.size()));
+    do
+        main.Loop().ProcessFeedInput();
+    while (main.Loop().DrainStoppedAtSlice());
+    main.steps.displayTick(); // the display timer's tick
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_GT(main.Display().WaitingWindows(), 0u);
+    EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), before);
+
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QTRY_COMPARE(main.Display().WaitingWindows(), size_t(0));
+    const QList<QStringList> caughtUp = AnalysisGridRows(f3->Results().Grid());
+    EXPECT_GT(caughtUp.size(), before.size());
+    f3->Item(QStringLiteral("mnuRefresh"))->trigger();
+    EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), caughtUp);
 }
 
 TEST(DisplayLoopWindow, AnnouncementsShowTintFadeAndSave)
