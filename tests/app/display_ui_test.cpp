@@ -299,6 +299,34 @@ TEST(DisplayLoopWindow, AWindowsRefreshWaitsWhileAMenuIsOpenAndCatchesUpWhenItCl
     EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), caughtUp);
 }
 
+// A minimised F3 refreshes nothing while the laps come in, and shows them all once restored.
+TEST(DisplayLoopWindow, AMinimisedWindowRefreshesNothingAndCatchesUpWhenRestored)
+{
+    AnalysisWindowKit kit;
+    ASSERT_TRUE(kit.started);
+    TAnalysisWindow* f3 = kit.Window(QStringLiteral("F3"));
+    ASSERT_TRUE(f3);
+    f3->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
+    f3->show();
+    const std::string feed = GenerateRaceFeedText(ShortAnalysisRace());
+    const std::string firstHalf = feed.substr(0, feed.find('\n', feed.size() / 2) + 1);
+    kit.FeedInChunks(firstHalf, 150);
+    const QList<QStringList> before = AnalysisGridRows(f3->Results().Grid());
+    ASSERT_GE(before.size(), 10);
+
+    f3->showMinimized();
+    ASSERT_TRUE(f3->isMinimized());
+    kit.FeedInChunks(feed.substr(firstHalf.size()), 150);
+    EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), before);
+
+    f3->showNormal();
+    kit.main->triggerUpdateDisplays();
+    QTRY_VERIFY(AnalysisGridRows(f3->Results().Grid()).size() > before.size());
+    const QList<QStringList> restored = AnalysisGridRows(f3->Results().Grid());
+    f3->Item(QStringLiteral("mnuRefresh"))->trigger();
+    EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), restored);
+}
+
 TEST(DisplayLoopWindow, AnnouncementsShowTintFadeAndSave)
 {
     DisplayKit kit;
