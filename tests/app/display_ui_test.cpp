@@ -258,23 +258,39 @@ TEST(DisplayLoopWindow, WindowsRefreshOncePerDisplayTickHoweverManyDrainsCameBef
     EXPECT_TRUE(kit.Close());
 }
 
+// The started program with F3 showing every car, fed the first half of a short race.
+struct F3HalfRace
+{
+    AnalysisWindowKit kit;
+    TAnalysisWindow* f3 = kit.started ? kit.Window(QStringLiteral("F3")) : nullptr;
+    std::string feed = GenerateRaceFeedText(ShortAnalysisRace());
+    std::string firstHalf = feed.substr(0, feed.find('\n', feed.size() / 2) + 1);
+    QList<QStringList> before;
+
+    F3HalfRace()
+    {
+        if (!f3)
+            return;
+        f3->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
+        f3->show();
+        kit.FeedInChunks(firstHalf, 150);
+        before = AnalysisGridRows(f3->Results().Grid());
+    }
+};
+
 // F3 open while laps come in and the user opens a menu: the display timer's tick refreshes the
 // main window, but F3's turn waits until the menu closes, and then F3 shows what a Refresh shows.
 TEST(DisplayLoopWindow, AWindowsRefreshWaitsWhileAMenuIsOpenAndCatchesUpWhenItCloses)
 {
-    AnalysisWindowKit kit;
-    ASSERT_TRUE(kit.started);
-    TAnalysisWindow* f3 = kit.Window(QStringLiteral("F3"));
-    ASSERT_TRUE(f3);
-    f3->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
-    f3->show();
-    const std::string feed = GenerateRaceFeedText(ShortAnalysisRace());
-    const std::string firstHalf = feed.substr(0, feed.find('\n', feed.size() / 2) + 1);
-    kit.FeedInChunks(firstHalf, 150);
-    const QList<QStringList> before = AnalysisGridRows(f3->Results().Grid());
+    F3HalfRace race;
+    ASSERT_TRUE(race.f3);
+    TAnalysisWindow* f3 = race.f3;
+    const std::string& feed = race.feed;
+    const std::string& firstHalf = race.firstHalf;
+    const QList<QStringList>& before = race.before;
     ASSERT_GE(before.size(), 10);
 
-    TfrmMain& main = *kit.main;
+    TfrmMain& main = *race.kit.main;
     QMenuBar* bar = main.menuBar();
     ASSERT_TRUE(bar && !bar->actions().isEmpty());
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
@@ -302,25 +318,21 @@ TEST(DisplayLoopWindow, AWindowsRefreshWaitsWhileAMenuIsOpenAndCatchesUpWhenItCl
 // A minimised F3 refreshes nothing while the laps come in, and shows them all once restored.
 TEST(DisplayLoopWindow, AMinimisedWindowRefreshesNothingAndCatchesUpWhenRestored)
 {
-    AnalysisWindowKit kit;
-    ASSERT_TRUE(kit.started);
-    TAnalysisWindow* f3 = kit.Window(QStringLiteral("F3"));
-    ASSERT_TRUE(f3);
-    f3->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
-    f3->show();
-    const std::string feed = GenerateRaceFeedText(ShortAnalysisRace());
-    const std::string firstHalf = feed.substr(0, feed.find('\n', feed.size() / 2) + 1);
-    kit.FeedInChunks(firstHalf, 150);
-    const QList<QStringList> before = AnalysisGridRows(f3->Results().Grid());
+    F3HalfRace race;
+    ASSERT_TRUE(race.f3);
+    TAnalysisWindow* f3 = race.f3;
+    const std::string& feed = race.feed;
+    const std::string& firstHalf = race.firstHalf;
+    const QList<QStringList>& before = race.before;
     ASSERT_GE(before.size(), 10);
 
     f3->showMinimized();
     ASSERT_TRUE(f3->isMinimized());
-    kit.FeedInChunks(feed.substr(firstHalf.size()), 150);
+    race.kit.FeedInChunks(feed.substr(firstHalf.size()), 150);
     EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), before);
 
     f3->showNormal();
-    kit.main->triggerUpdateDisplays();
+    race.kit.main->triggerUpdateDisplays();
     QTRY_VERIFY(AnalysisGridRows(f3->Results().Grid()).size() > before.size());
     const QList<QStringList> restored = AnalysisGridRows(f3->Results().Grid());
     f3->Item(QStringLiteral("mnuRefresh"))->trigger();
