@@ -168,8 +168,9 @@ bool AnalysisWindowFrame::IsVisible() const
 
 bool AnalysisWindowFrame::CanBeSeen() const
 {
-    // A docked window on a tab that is not showing is hidden with its page.
-    return isVisible();
+    // A docked window on a tab that is not showing is hidden with its page; a minimised window (or
+    // one docked in a minimised window) shows nothing either: it catches up when restored.
+    return isVisible() && !window()->isMinimized();
 }
 
 bool AnalysisWindowFrame::Follows(RefreshEvent event) const

@@ -199,7 +199,7 @@ public:
     // The rebuild entry: runs the report's rebuild now when the window can be seen, else at its
     // next show.
     void Rebuild();
-    // Visible, and when docked on the tab that is showing.
+    // Visible, not minimised, and when docked on the tab that is showing.
     bool CanBeSeen() const;
     // During the report's update: a dispatcher called the frame since the last tick (the update
     // runs for that whatever the change set holds).

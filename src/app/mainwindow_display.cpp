@@ -18,14 +18,30 @@
 #include "ui/uicolours.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 
 #include <utility>
+
+namespace {
+
+// One display tick. Ticks never overlap: the timer rests during its own tick.
+void TickWithTimerResting(QTimer& timer, const bool& closing, DisplayLoop& loop, DisplayLoop::WindowTurns turns)
+{
+    const bool wasActive = timer.isActive();
+    timer.stop();
+    loop.DisplayTick(turns);
+    if (wasActive && !closing)
+        timer.start();
+}
+
+} // namespace
 
 void TfrmMain::BuildDisplayLoop()
 {
@@ -84,7 +100,16 @@ void TfrmMain::BuildDisplayLoop()
         return std::optional<QString>(InputBox(caption, prompt, value));
     };
 
-    steps.displayTick = [this] { triggerUpdateDisplays(); };
+    // A window's turn to refresh comes in a later turn of the event loop; it waits while a menu is open.
+    hooks.post = [this](std::chrono::milliseconds delay, std::function<void()> job) {
+        QTimer::singleShot(delay, this, std::move(job));
+    };
+    hooks.userBusy = [] { return QApplication::activePopupWidget() != nullptr; };
+    hooks.databaseBusy = [this] { return loop_->CommitStillQueued(); };
+    // The display timer's tick: the windows refresh one per turn of the event loop after it.
+    steps.displayTick = [this] {
+        TickWithTimerResting(tmrDisplay, closing_, *display_, DisplayLoop::WindowTurns::OnePerTurn);
+    };
     steps.statusTick = [this] { tmrStatusTimer(); };
     steps.addAnnouncement = [this](const QString& text) { announcements_->AddAnnouncement(text); };
 
@@ -143,12 +168,7 @@ MainCaptionState TfrmMain::CaptionState() const
 
 void TfrmMain::triggerUpdateDisplays()
 {
-    // Ticks never overlap: the timer rests during its own tick.
-    const bool wasActive = tmrDisplay.isActive();
-    tmrDisplay.stop();
-    display_->DisplayTick();
-    if (wasActive && !closing_)
-        tmrDisplay.start();
+    TickWithTimerResting(tmrDisplay, closing_, *display_, DisplayLoop::WindowTurns::AllNow);
 }
 
 void TfrmMain::UpdateDisplays()

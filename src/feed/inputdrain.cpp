@@ -17,6 +17,7 @@
 #include "sessiondb/sessioninforows.h"
 #include "shared/platform/heappages.h"
 #include "shared/texttokens.h"
+#include "shared/ticktimes.h"
 
 #include <QMetaObject>
 
@@ -332,6 +333,7 @@ void InputLoop::ProcessFeedInput()
     }
     const auto sliceStart = SliceClock();
     if (!carried) {
+        const ticktimes::Scope timed("Drain begin");
         carried = std::make_unique<DrainTransaction>(rig_, model_);
         transactionBegun_ = sliceStart;
     }
@@ -340,6 +342,7 @@ void InputLoop::ProcessFeedInput()
     size_t remaining = 0;
     stoppedAtSlice_ = false;
     const auto sliceEnd = drainSlice_.count() > 0 ? sliceStart + drainSlice_ : std::chrono::steady_clock::time_point();
+    std::optional<ticktimes::Scope> timedDecode(std::in_place, "Drain decode");
     DrainLock lock(input_.InputLock);
     state.letGo = [&lock] { lock.Release(); };
     do {
@@ -407,10 +410,12 @@ void InputLoop::ProcessFeedInput()
         }
     } while (result != FeedResult::NoMessage && remaining > 4);
     lock.Release();
+    timedDecode.reset();
 
     if (!model_.Changes.isEmpty())
         SessionChanged.store(true, std::memory_order_relaxed);
     try {
+        const ticktimes::Scope timed("Drain stores its tail");
         StoreDecodedTail();
     } catch (const std::exception& error) {
         ReportStepError(QStringLiteral("ProcessInput"), QString::fromLocal8Bit(error.what()));
@@ -418,9 +423,12 @@ void InputLoop::ProcessFeedInput()
     // A backlog's slices share the transaction for up to CommitInterval; the last slice of the
     // backlog commits it.
     openTransaction_ = std::move(carried);
-    if (!stoppedAtSlice_ || SliceClock() - transactionBegun_ >= CommitInterval)
+    if (!stoppedAtSlice_ || SliceClock() - transactionBegun_ >= CommitInterval) {
+        const ticktimes::Scope timed("Drain commit");
         CommitDrainTransaction();
+    }
     try {
+        const ticktimes::Scope timed("AfterDrain");
         AfterDrain(state);
     } catch (const std::exception& error) {
         model_.DebugLog.writeLine(QStringLiteral("*** Error in ProcessFeedInput: ") +

@@ -5,6 +5,7 @@
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
 #include "shared/platform/svatimer.h"
+#include "shared/ticktimes.h"
 
 #include <QTimer>
 
@@ -96,14 +97,17 @@ void InputLoop::ProcessInputTimer()
 
 void InputLoop::TakeTurn(bool giveWayToCommit)
 {
+    const ticktimes::Scope timed("InputTurn");
     try {
         const bool drains = !input_.IsBusy() && !model_.RestoreInProgress && input_.Size() > 5 &&
                             !options_.isChecked(ProgramOption::UseThread) &&
                             !options_.isChecked(ProgramOption::VexaWebSocket);
         // The transaction a backlog's slices share ends once no slice follows (the rest of the
         // backlog went elsewhere, a restore or another kind of decoding begins).
-        if (!drains && !input_.IsBusy())
+        if (!drains && !input_.IsBusy()) {
+            const ticktimes::Scope timed("Drain commit at the end");
             CommitDrainTransaction();
+        }
         if (input_.IsBusy() || model_.RestoreInProgress || input_.Size() <= 5)
             return;
         if (options_.isChecked(ProgramOption::UseThread)) {

@@ -24,6 +24,7 @@
 #include "model/racemodel.h"
 #include "shared/colours.h"
 #include "shared/optionset.h"
+#include "shared/ticktimes.h"
 #include "ui/columntitlepress.h"
 #include "ui/gridautosize.h"
 #include "ui/gridcells.h"
@@ -151,9 +152,19 @@ void ResultsGridPart::UpdateScoreboard()
 {
     const ResultsStatusLines before = ReadStatusLines();
     refresh_.StatusLines = before;
-    refresh_.UpdateScoreboard();
-    RebuildStyles();
-    model_->Publish();
+    {
+        const ticktimes::Scope timed("Results rows");
+        refresh_.UpdateScoreboard();
+    }
+    {
+        const ticktimes::Scope timed("Results styles");
+        RebuildStyles();
+    }
+    {
+        const ticktimes::Scope timed("Results publish");
+        model_->Publish();
+    }
+    const ticktimes::Scope timed("Results columns");
     view_->WidenColumnsForPictures();
     FitColumns();
     ShowStatusLines(before);

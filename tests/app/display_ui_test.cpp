@@ -9,6 +9,8 @@
 #include "core/dispatchstubs.h"
 #include "programkit.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "reports/analyses/analysiswindowkit.h"
+#include "reports/analyses/reportgrid.h"
 #include "shared/colours.h"
 #include "support/testsupport.h"
 #include "ui/uicolours.h"
@@ -19,9 +21,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -252,6 +256,87 @@ TEST(DisplayLoopWindow, WindowsRefreshOncePerDisplayTickHoweverManyDrainsCameBef
     for (auto& [key, window] : windows)
         EXPECT_EQ(window->Total(), before.at(key)) << key.toStdString();
     EXPECT_TRUE(kit.Close());
+}
+
+// The started program with F3 showing every car, fed the first half of a short race.
+struct F3HalfRace
+{
+    AnalysisWindowKit kit;
+    TAnalysisWindow* f3 = kit.started ? kit.Window(QStringLiteral("F3")) : nullptr;
+    std::string feed = GenerateRaceFeedText(ShortAnalysisRace());
+    std::string firstHalf = feed.substr(0, feed.find('\n', feed.size() / 2) + 1);
+    QList<QStringList> before;
+
+    F3HalfRace()
+    {
+        if (!f3)
+            return;
+        f3->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
+        f3->show();
+        kit.FeedInChunks(firstHalf, 150);
+        before = AnalysisGridRows(f3->Results().Grid());
+    }
+};
+
+// F3 open while laps come in and the user opens a menu: the display timer's tick refreshes the
+// main window, but F3's turn waits until the menu closes, and then F3 shows what a Refresh shows.
+TEST(DisplayLoopWindow, AWindowsRefreshWaitsWhileAMenuIsOpenAndCatchesUpWhenItCloses)
+{
+    F3HalfRace race;
+    ASSERT_TRUE(race.f3);
+    TAnalysisWindow* f3 = race.f3;
+    const std::string& feed = race.feed;
+    const std::string& firstHalf = race.firstHalf;
+    const QList<QStringList>& before = race.before;
+    ASSERT_GE(before.size(), 10);
+
+    TfrmMain& main = *race.kit.main;
+    QMenuBar* bar = main.menuBar();
+    ASSERT_TRUE(bar && !bar->actions().isEmpty());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+
+    main.Input().Append(std::string_view(feed).substr(firstHalf.size()));
+    do
+        main.Loop().ProcessFeedInput();
+    while (main.Loop().DrainStoppedAtSlice());
+    main.steps.displayTick(); // the display timer's tick
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_GT(main.Display().WaitingWindows(), 0u);
+    EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), before);
+
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QTRY_COMPARE(main.Display().WaitingWindows(), size_t(0));
+    const QList<QStringList> caughtUp = AnalysisGridRows(f3->Results().Grid());
+    EXPECT_GT(caughtUp.size(), before.size());
+    f3->Item(QStringLiteral("mnuRefresh"))->trigger();
+    EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), caughtUp);
+}
+
+// A minimised F3 refreshes nothing while the laps come in, and shows them all once restored.
+TEST(DisplayLoopWindow, AMinimisedWindowRefreshesNothingAndCatchesUpWhenRestored)
+{
+    F3HalfRace race;
+    ASSERT_TRUE(race.f3);
+    TAnalysisWindow* f3 = race.f3;
+    const std::string& feed = race.feed;
+    const std::string& firstHalf = race.firstHalf;
+    const QList<QStringList>& before = race.before;
+    ASSERT_GE(before.size(), 10);
+
+    f3->showMinimized();
+    ASSERT_TRUE(f3->isMinimized());
+    race.kit.FeedInChunks(feed.substr(firstHalf.size()), 150);
+    EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), before);
+
+    f3->showNormal();
+    race.kit.main->triggerUpdateDisplays();
+    QTRY_VERIFY(AnalysisGridRows(f3->Results().Grid()).size() > before.size());
+    const QList<QStringList> restored = AnalysisGridRows(f3->Results().Grid());
+    f3->Item(QStringLiteral("mnuRefresh"))->trigger();
+    EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), restored);
 }
 
 TEST(DisplayLoopWindow, AnnouncementsShowTintFadeAndSave)

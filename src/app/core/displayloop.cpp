@@ -11,6 +11,49 @@
 #include "model/racemodel.h"
 #include "model/rankorders.h"
 #include "model/runningorder.h"
+#include "shared/ticktimes.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A waiting window's turn waits this long while the user is busy.
+constexpr std::chrono::milliseconds kBusyWait{20};
+// The timer's tick or a window's turn looks again this much later while the database thread stores
+// a commit, at most kMostDatabaseWaits times in a row: then it runs anyway.
+constexpr std::chrono::milliseconds kDatabaseWait{10};
+constexpr int kMostDatabaseWaits = 100;
+
+// Adds what `later` changed to `into`: a reset in `later` forgets the car marks before it (they
+// name other cars now).
+void AddChanges(ModelChangeSet& into, const ModelChangeSet& later)
+{
+    if (later.hasSession(SessionChangeReset))
+        into.markReset();
+    for (const int32_t car : later.changedCars())
+        into.markCar(car, later.carChanges(car));
+    into.markAllCars(later.allCarChanges());
+    into.markSession(later.sessionChanges());
+    into.BestSectionsChanged = into.BestSectionsChanged || later.BestSectionsChanged;
+    into.LapDataChanged = into.LapDataChanged || later.LapDataChanged;
+    into.BestLapChanged = into.BestLapChanged || later.BestLapChanged;
+}
+
+// Sets a flag for its lifetime; cleared however the scope ends.
+class RaisedFlag
+{
+public:
+    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RaisedFlag() { flag_ = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
 
 DisplayLoop::DisplayLoop(RaceModel& model, WindowRegistry& windows) : model_(model), windows_(windows) {}
 
@@ -50,11 +93,24 @@ bool DisplayLoop::Visible() const
     return !hooks.visible || hooks.visible();
 }
 
-void DisplayLoop::DisplayTick()
+void DisplayLoop::DisplayTick(WindowTurns turns)
 {
     // A restore rebuilds the model: the windows wait for it to end (the next tick shows it).
     if (!Visible() || model_.RestoreInProgress)
         return;
+    if (turns == WindowTurns::OnePerTurn && hooks.post) {
+        if (tickPosted_)
+            return; // the tick that waits for the database runs soon
+        if (WaitForDatabase()) {
+            tickPosted_ = true;
+            hooks.post(kDatabaseWait, [this] {
+                tickPosted_ = false;
+                DisplayTick(WindowTurns::OnePerTurn);
+            });
+            return;
+        }
+    }
+    const ticktimes::Scope timed("DisplayTick");
     try {
         const Hooks::ReplayFile file = hooks.replayFile ? hooks.replayFile() : Hooks::ReplayFile{};
         // Playing at speed 99 the replay loop shows its own progress; the tick leaves it standing.
@@ -75,7 +131,7 @@ void DisplayLoop::DisplayTick()
             else
                 PointViews(model_);
         }
-        UpdateDisplays();
+        UpdateDisplays(turns);
         if (hooks.sessionDownload && hooks.showAnnouncementText) {
             if (const std::optional<SessionDownloadProgress> download = hooks.sessionDownload();
                 download && download->Expected > 0)
@@ -88,7 +144,7 @@ void DisplayLoop::DisplayTick()
     }
 }
 
-void DisplayLoop::UpdateDisplays()
+void DisplayLoop::UpdateDisplays(WindowTurns turns)
 {
     if (!Visible())
         return;
@@ -96,15 +152,10 @@ void DisplayLoop::UpdateDisplays()
     if (updating_)
         return;
     const std::function<void(const QString&)> report = [this](const QString& text) { Caption(text); };
+    const ticktimes::Scope timed("UpdateDisplays");
     if (hooks.captionState)
         Caption(ComposeMainCaption(hooks.captionState()));
-    updating_ = true;
-    // Cleared however the refresh ends.
-    struct ClearUpdating
-    {
-        bool& flag;
-        ~ClearUpdating() { flag = false; }
-    } clear{updating_};
+    const RaisedFlag updating(updating_);
 
     RunGuardedStep(
         "UpdateSessionInfo",
@@ -118,7 +169,7 @@ void DisplayLoop::UpdateDisplays()
     if (hooks.replayAtFullSpeed && hooks.replayAtFullSpeed())
         return;
     RunGuardedStep(
-        "TakeChanges", [&] { HandOverChanges(); }, report);
+        "TakeChanges", [&] { HandOverChanges(turns); }, report);
     RunGuardedStep(
         "RefreshPopups", [&] { RunHeld(steps.RefreshPopups); }, report);
     RunGuardedStep(
@@ -132,7 +183,35 @@ void DisplayLoop::UpdateDisplays()
         RunGuardedStep("DisplayTimeCard", steps.DisplayTimeCard, report);
 }
 
-void DisplayLoop::HandOverChanges()
+QList<AnalysisWindow*> DisplayLoop::Targets() const
+{
+    QList<AnalysisWindow*> targets;
+    for (const QString& key : windows_.Names())
+        targets.append(windows_.Find(key));
+    for (const WindowGroup group : {WindowGroup::TimingWindows, WindowGroup::CustomWindows, WindowGroup::MapWindows,
+                                    WindowGroup::GraphWindows, WindowGroup::TimeCards, WindowGroup::StintReports})
+        targets.append(windows_.Group(group));
+    targets.removeAll(nullptr);
+    return targets;
+}
+
+void DisplayLoop::HandOver(AnalysisWindow* window, const ModelChangeSet& changes)
+{
+    // A window may have closed since its changes were noted.
+    if (!Targets().contains(window))
+        return;
+    if (auto* target = dynamic_cast<RefreshTarget*>(window))
+        RunGuardedStep(
+            "TickChanges",
+            [&] {
+                const ticktimes::Scope timed(
+                    ticktimes::ClassName("TickChanges ", dynamic_cast<const QObject*>(window)));
+                target->TickChanges(changes);
+            },
+            [this](const QString& text) { Caption(text); });
+}
+
+void DisplayLoop::HandOverChanges(WindowTurns turns)
 {
     if (hooks.takeChanges) {
         tickChanges_ = hooks.takeChanges();
@@ -141,18 +220,70 @@ void DisplayLoop::HandOverChanges()
         tickChanges_ = model_.Changes.takeMarks();
     }
     // Every window, visible or not: a hidden one notes what it must catch up on when it shows.
-    QList<AnalysisWindow*> targets;
-    for (const QString& key : windows_.Names())
-        targets.append(windows_.Find(key));
-    for (const WindowGroup group : {WindowGroup::TimingWindows, WindowGroup::CustomWindows, WindowGroup::MapWindows,
-                                    WindowGroup::GraphWindows, WindowGroup::TimeCards, WindowGroup::StintReports})
-        targets.append(windows_.Group(group));
-    for (AnalysisWindow* window : targets) {
-        if (auto* target = dynamic_cast<RefreshTarget*>(window))
-            RunGuardedStep(
-                "TickChanges", [&] { target->TickChanges(tickChanges_); },
-                [this](const QString& text) { Caption(text); });
+    const QList<AnalysisWindow*> timing = windows_.Group(WindowGroup::TimingWindows);
+    for (AnalysisWindow* window : Targets()) {
+        if (!dynamic_cast<RefreshTarget*>(window))
+            continue;
+        if (timing.contains(window)) {
+            HandOver(window, tickChanges_);
+            continue;
+        }
+        const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                          [window](const WaitingWindow& entry) { return entry.Window == window; });
+        if (waiting != waiting_.end())
+            AddChanges(waiting->Changes, tickChanges_);
+        else
+            waiting_.push_back({window, tickChanges_});
     }
+    if (turns == WindowTurns::OnePerTurn && hooks.post) {
+        PostWindowTurn(std::chrono::milliseconds(0));
+        return;
+    }
+    for (WaitingWindow& entry : std::exchange(waiting_, {}))
+        HandOver(entry.Window, entry.Changes);
+}
+
+void DisplayLoop::PostWindowTurn(std::chrono::milliseconds delay)
+{
+    if (turnPosted_ || waiting_.empty() || !hooks.post)
+        return;
+    turnPosted_ = true;
+    hooks.post(delay, [this] {
+        turnPosted_ = false;
+        RunWindowTurn();
+    });
+}
+
+bool DisplayLoop::WaitForDatabase()
+{
+    if (hooks.databaseBusy && databaseWaits_ < kMostDatabaseWaits && hooks.databaseBusy()) {
+        ++databaseWaits_;
+        return true;
+    }
+    databaseWaits_ = 0;
+    return false;
+}
+
+void DisplayLoop::RunWindowTurn()
+{
+    // A hidden main window refreshes nothing: the next tick posts the turns again.
+    if (waiting_.empty() || !Visible())
+        return;
+    // Inside a refresh, during a session reset, or while the user is busy: later.
+    if (updating_ || (hooks.userBusy && hooks.userBusy())) {
+        PostWindowTurn(kBusyWait);
+        return;
+    }
+    if (WaitForDatabase()) {
+        PostWindowTurn(kDatabaseWait);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    const RaisedFlag updating(updating_);
+    const WaitingWindow entry = std::move(waiting_.front());
+    waiting_.erase(waiting_.begin());
+    HandOver(entry.Window, entry.Changes);
+    PostWindowTurn(std::chrono::milliseconds(0));
 }
 
 void RecomputeRaceModel(RaceModel& model)

@@ -22,13 +22,17 @@
 #include "app/core/displaycaption.h"
 #include "model/changeset.h"
 
+#include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+class AnalysisWindow;
 class RaceModel;
 class WindowRegistry;
 
@@ -72,6 +76,16 @@ public:
         // in the model (the input loop's TakeDisplayViews, which holds the input lock on its own;
         // unset: the model's set is taken so on this thread).
         std::function<ModelChangeSet()> takeChanges;
+        // Runs `job` in a later turn of the event loop, `delay` from now. Unset: the windows
+        // refresh within the tick whatever the tick asks.
+        std::function<void(std::chrono::milliseconds delay, std::function<void()> job)> post;
+        // The user is in the middle of something (a menu is open): a window's refresh turn waits
+        // (unset: never).
+        std::function<bool()> userBusy;
+        // The database thread still stores the last commit: a refresh that reads or writes the
+        // session database now would wait on this thread until it is stored (unset: never). The
+        // display timer's tick and the windows' turns wait for it a while.
+        std::function<bool()> databaseBusy;
 
         // --- The display tick -------------------------------------------------------------------
         // The replay file: whether one is open ("Close File" enabled), the bytes its reader has
@@ -118,12 +132,26 @@ public:
     };
     Hooks hooks;
 
+    // How the windows take the tick's change set (RefreshTarget::TickChanges, where most windows
+    // refresh). AllNow: each within the tick, the ones still waiting from an earlier tick first.
+    // OnePerTurn (the display timer's tick): one window per later turn of the event loop, in a
+    // fixed round, so that a menu, an input slice or a repaint gets its turn between two windows'
+    // refreshes; a turn waits while the user is busy. A window whose turn has not come when the
+    // next tick comes takes both ticks' changes at its turn: it may lag, it loses nothing. The
+    // timing windows take the set within the tick either way (they only note it for the results
+    // grid's step that refreshes them). The display timer's tick, and each window's turn, waits
+    // while the database thread stores a commit (up to about a second), so that no refresh stalls
+    // the event loop waiting for the session database.
+    enum class WindowTurns : uint8_t { AllNow, OnePerTurn };
+
     // One display tick (triggerUpdateDisplays): the Replay menu caption, the views (a replay view
     // rebuilt first when the live list no longer matches its cars' slots), one refresh,
     // the session-download progress. Never lets an error escape.
-    void DisplayTick();
+    void DisplayTick(WindowTurns turns = WindowTurns::AllNow);
     // One guarded refresh of the main window (UpdateDisplays).
-    void UpdateDisplays();
+    void UpdateDisplays(WindowTurns turns = WindowTurns::AllNow);
+    // Windows whose refresh waits for its turn.
+    size_t WaitingWindows() const { return waiting_.size(); }
     // "Refresh" (all false) and "Refresh All" (true): the race model recomputed step by step
     // (errors ignored), the timing windows marked for a rebuild, the results grid, the track map.
     void RefreshGrids(bool all);
@@ -162,12 +190,33 @@ private:
 
     void Caption(const QString& text);
     bool Visible() const;
-    // Takes the tick's change set and hands it to every window that is a RefreshTarget.
-    void HandOverChanges();
+    // Takes the tick's change set and hands it to every window that is a RefreshTarget, now or
+    // at the window's turn as `turns` says.
+    void HandOverChanges(WindowTurns turns);
+    // Every window that is a RefreshTarget, in the order they take the change set.
+    QList<AnalysisWindow*> Targets() const;
+    // One window's hand-over; nothing when it is gone.
+    void HandOver(AnalysisWindow* window, const ModelChangeSet& changes);
+    // The next waiting window's turn, posted unless one is posted already.
+    void PostWindowTurn(std::chrono::milliseconds delay);
+    void RunWindowTurn();
+    // Whether a refresh of the display timer waits for the database (and counts the wait).
+    bool WaitForDatabase();
+
+    // A window with the changes of the ticks since its last turn.
+    struct WaitingWindow
+    {
+        AnalysisWindow* Window;
+        ModelChangeSet Changes;
+    };
 
     RaceModel& model_;
     WindowRegistry& windows_;
     ModelChangeSet tickChanges_;
+    std::vector<WaitingWindow> waiting_; // in the order of their turns
+    bool turnPosted_ = false;
+    bool tickPosted_ = false; // the timer's tick waits for the database
+    int databaseWaits_ = 0;   // waits for the database since a refresh of the timer's last ran
     std::recursive_mutex lock_;
     bool updating_ = false;
     int holdDepth_ = 0;

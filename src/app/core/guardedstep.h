@@ -3,6 +3,8 @@
 // One step of the display loop or the refresh commands that may fail on its own: a step that
 // throws is reported by name and the loop goes on with the next step.
 
+#include "shared/ticktimes.h"
+
 #include <QString>
 
 #include <exception>
@@ -12,6 +14,7 @@
 template <class Step>
 bool RunGuardedStep(const char* name, Step&& step, const std::function<void(const QString&)>& report)
 {
+    const ticktimes::Scope timed(name);
     try {
         step();
         return true;

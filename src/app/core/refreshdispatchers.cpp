@@ -1,5 +1,7 @@
 #include "app/core/refreshdispatchers.h"
 
+#include "shared/ticktimes.h"
+
 #include "model/lapchart.h"
 #include "model/racemodel.h"
 #include "model/tracklookups.h"
@@ -16,8 +18,10 @@ void RefreshDispatchers::CallTarget(AnalysisWindow* window, RefreshEvent event, 
     if (needs == Needs::Visible && !window->IsVisible())
         return;
     try {
-        if (target->Follows(event))
+        if (target->Follows(event)) {
+            const ticktimes::Scope timed(ticktimes::ClassName("Refresh ", dynamic_cast<const QObject*>(window)));
             target->Refresh(event);
+        }
     } catch (...) {
         if (hooks.caption)
             hooks.caption(failure);

@@ -51,9 +51,11 @@ public:
     // Brings the window up to date for the event (a chart redrawn, a report recomputed, a map
     // marked for a full redraw and drawn).
     virtual void Refresh(RefreshEvent event) = 0;
-    // What the drains changed since the last display tick: the display loop hands every window the
-    // same set once per tick, visible or not, before the results grid's refresh. The set lives only
-    // for the call; a window keeps what it needs of it. Nothing by default.
+    // What the drains changed since the window's last hand-over: the display loop hands it to every
+    // window, visible or not, once per tick (the display timer's tick in a turn of the event loop
+    // of the window's own after the tick, with every tick's changes since its last turn; see
+    // DisplayLoop::WindowTurns). The set lives only for the call; a window keeps what it needs of
+    // it. Nothing by default.
     virtual void TickChanges(const ModelChangeSet& changes) { (void)changes; }
 };
 

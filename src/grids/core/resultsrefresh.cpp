@@ -4,6 +4,7 @@
 #include "model/racemodel.h"
 #include "model/runningorder.h"
 #include "shared/optionset.h"
+#include "shared/ticktimes.h"
 
 #include <QTime>
 
@@ -99,6 +100,7 @@ void ResultsRefresh::UpdateScoreboard()
         SortByRunningOrder();
 
     CarsInPitLine();
+    const ticktimes::Scope timed("RefreshTimingWindows");
     RefreshTimingWindows();
 }
 

@@ -7,11 +7,14 @@
 #include "model/racemodel.h"
 #include "support/modelbuilder.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -338,6 +341,207 @@ TEST(DisplayLoop, TheTickHandsOneChangeSetToEveryWindowAndLeavesTheRefreshFlags)
     EXPECT_TRUE(f1.handed.hasSession(SessionChangeReset));
     EXPECT_TRUE(rig.model.Changes.BestSectionsChanged);
     EXPECT_EQ(rig.model.Changes.sessionChanges(), 0);
+}
+
+// The display timer's tick with windows that take their changes one per turn of the event loop:
+// the posted turns wait in `turns` until the test runs them, one at a time.
+struct TurnsRig : LoopRig
+{
+    std::deque<std::function<void()>> turns;
+    std::vector<std::chrono::milliseconds> delays;
+    bool busy = false;
+    bool databaseBusy = false;
+
+    TurnsRig()
+    {
+        loop.hooks.databaseBusy = [this] { return databaseBusy; };
+        loop.hooks.post = [this](std::chrono::milliseconds delay, std::function<void()> job) {
+            delays.push_back(delay);
+            turns.push_back(std::move(job));
+        };
+        loop.hooks.userBusy = [this] { return busy; };
+    }
+    void TimerTick() { loop.DisplayTick(DisplayLoop::WindowTurns::OnePerTurn); }
+    // Runs the first posted turn; false when none is posted.
+    bool RunTurn()
+    {
+        if (turns.empty())
+            return false;
+        const std::function<void()> job = std::move(turns.front());
+        turns.pop_front();
+        job();
+        return true;
+    }
+    void RunAllTurns()
+    {
+        while (RunTurn()) {
+        }
+    }
+};
+
+int TotalTicks(const QList<const CountingWindow*>& windows)
+{
+    int total = 0;
+    for (const CountingWindow* window : windows)
+        total += window->ticks;
+    return total;
+}
+
+TEST(DisplayLoop, TheTimersTickRefreshesOneWindowPerTurnOfTheEventLoop)
+{
+    TurnsRig rig;
+    CountingWindow f1("F1"), f3("F3"), graph("Graph"), timing("F7_1");
+    auto closing = std::make_unique<CountingWindow>("F4");
+    rig.windows.Register("F1", &f1);
+    rig.windows.Register("F3", &f3);
+    rig.windows.Register("F4", closing.get());
+    rig.windows.AddToGroup(WindowGroup::GraphWindows, &graph);
+    rig.windows.AddToGroup(WindowGroup::TimingWindows, &timing);
+
+    rig.model.Changes.markCar(3, CarChangeLaps);
+    rig.TimerTick();
+    // The timing windows note the set for the results grid's step of the same tick.
+    EXPECT_EQ(timing.ticks, 1);
+    EXPECT_EQ(TotalTicks({&f1, &f3, &graph}), 0);
+    EXPECT_EQ(rig.loop.WaitingWindows(), 4u);
+    ASSERT_EQ(rig.turns.size(), 1u); // one turn posted at a time
+
+    // A window closed before its turn is not called.
+    closing.reset();
+    int turns = 0;
+    for (int before = 0; rig.RunTurn(); before = TotalTicks({&f1, &f3, &graph})) {
+        ++turns;
+        EXPECT_LE(TotalTicks({&f1, &f3, &graph}) - before, 1) << turns;
+        EXPECT_LE(rig.turns.size(), 1u);
+    }
+    EXPECT_EQ(turns, 4);
+    for (const CountingWindow* window : {&f1, &f3, &graph}) {
+        EXPECT_EQ(window->ticks, 1);
+        EXPECT_EQ(window->handed.carChanges(3), CarChangeLaps);
+    }
+    EXPECT_EQ(rig.loop.WaitingWindows(), 0u);
+    EXPECT_FALSE(rig.loop.UpdatingDisplays());
+}
+
+TEST(DisplayLoop, AWindowWhoseTurnHasNotComeTakesEveryTicksChangesAtOnce)
+{
+    TurnsRig rig;
+    CountingWindow f1("F1"), f3("F3");
+    rig.windows.Register("F1", &f1);
+    rig.windows.Register("F3", &f3);
+
+    rig.model.Changes.markCar(3, CarChangeLaps);
+    rig.TimerTick();
+    ASSERT_TRUE(rig.RunTurn()); // F1 takes the first tick's set
+    rig.model.Changes.markCar(5, CarChangeSections);
+    rig.model.Changes.markSession(SessionChangeFlags);
+    rig.model.Changes.BestLapChanged = true;
+    rig.TimerTick();
+    rig.RunAllTurns();
+    EXPECT_EQ(f1.ticks, 2);
+    EXPECT_EQ(f3.ticks, 1); // its turn came once, with both ticks' changes
+    EXPECT_EQ(f3.handed.carChanges(3), CarChangeLaps);
+    EXPECT_EQ(f3.handed.carChanges(5), CarChangeSections);
+    EXPECT_TRUE(f3.handed.hasSession(SessionChangeFlags));
+    EXPECT_TRUE(f3.handed.BestLapChanged);
+
+    // A reset between two ticks: the marks before it named other cars.
+    rig.model.Changes.markCar(7, CarChangeLaps);
+    rig.TimerTick();
+    rig.model.Changes.markReset();
+    rig.model.Changes.markCar(2, CarChangeEntry);
+    rig.TimerTick();
+    rig.RunAllTurns();
+    EXPECT_EQ(f3.ticks, 2);
+    EXPECT_TRUE(f3.handed.hasSession(SessionChangeReset));
+    EXPECT_EQ(f3.handed.carChanges(7), 0);
+    EXPECT_EQ(f3.handed.carChanges(2), CarChangeEntry);
+
+    // A tick that refreshes every window now (a command's) takes the waiting ones along.
+    rig.model.Changes.markCar(4, CarChangeStanding);
+    rig.TimerTick();
+    rig.model.Changes.markCar(6, CarChangeStanding);
+    rig.loop.DisplayTick();
+    EXPECT_EQ(f1.ticks, 4);
+    EXPECT_EQ(f3.ticks, 3);
+    EXPECT_EQ(f3.handed.carChanges(4) & f3.handed.carChanges(6), CarChangeStanding);
+    rig.RunAllTurns(); // the turn posted before finds nobody waiting
+    EXPECT_EQ(f1.ticks, 4);
+}
+
+TEST(DisplayLoop, AWindowsTurnWaitsWhileAMenuIsOpenAndComesAfter)
+{
+    TurnsRig rig;
+    CountingWindow f1("F1");
+    rig.windows.Register("F1", &f1);
+    rig.model.Changes.markCar(3, CarChangeLaps);
+    rig.TimerTick();
+    rig.busy = true;
+    for (int turn = 0; turn < 3; ++turn)
+        ASSERT_TRUE(rig.RunTurn());
+    EXPECT_EQ(f1.ticks, 0);
+    EXPECT_GT(rig.delays.back(), std::chrono::milliseconds(0)); // it looks again a little later
+    rig.busy = false;
+    rig.RunAllTurns();
+    EXPECT_EQ(f1.ticks, 1);
+    EXPECT_EQ(f1.handed.carChanges(3), CarChangeLaps);
+
+    // Nor during a session reset, nor while the main window is hidden (the next tick posts again).
+    rig.model.Changes.markCar(4, CarChangeLaps);
+    rig.TimerTick();
+    rig.loop.SetUpdatingDisplays(true);
+    ASSERT_TRUE(rig.RunTurn());
+    EXPECT_EQ(f1.ticks, 1);
+    rig.loop.SetUpdatingDisplays(false);
+    bool visible = false;
+    rig.loop.hooks.visible = [&] { return visible; };
+    rig.RunAllTurns();
+    EXPECT_EQ(f1.ticks, 1);
+    visible = true;
+    rig.TimerTick();
+    rig.RunAllTurns();
+    EXPECT_EQ(f1.ticks, 2);
+    EXPECT_EQ(f1.handed.carChanges(4), CarChangeLaps);
+}
+
+TEST(DisplayLoop, TheTimersRefreshesWaitWhileTheDatabaseStoresACommit)
+{
+    TurnsRig rig;
+    CountingWindow f1("F1");
+    rig.windows.Register("F1", &f1);
+    rig.model.Changes.markCar(3, CarChangeLaps);
+
+    rig.databaseBusy = true;
+    rig.TimerTick();
+    rig.TimerTick(); // the timer's next tick finds the first one waiting
+    EXPECT_TRUE(rig.ran.isEmpty());
+    ASSERT_EQ(rig.turns.size(), 1u);
+    ASSERT_TRUE(rig.RunTurn());
+    EXPECT_TRUE(rig.ran.isEmpty());
+    rig.databaseBusy = false;
+    ASSERT_TRUE(rig.RunTurn());
+    EXPECT_EQ(rig.ran, kAllSteps);
+    EXPECT_EQ(f1.ticks, 0);
+
+    // The window's turn waits too, and comes once the commit is stored.
+    rig.databaseBusy = true;
+    ASSERT_TRUE(rig.RunTurn());
+    EXPECT_EQ(f1.ticks, 0);
+    rig.databaseBusy = false;
+    rig.RunAllTurns();
+    EXPECT_EQ(f1.ticks, 1);
+    EXPECT_EQ(f1.handed.carChanges(3), CarChangeLaps);
+
+    // A database that stays busy holds the display up for a while, not for good.
+    rig.ran.clear();
+    rig.databaseBusy = true;
+    rig.model.Changes.markCar(4, CarChangeLaps);
+    rig.TimerTick();
+    for (int turn = 0; turn < 1000 && rig.RunTurn(); ++turn) {
+    }
+    EXPECT_EQ(rig.ran, kAllSteps);
+    EXPECT_EQ(f1.ticks, 2);
+    EXPECT_EQ(f1.handed.carChanges(4), CarChangeLaps);
 }
 
 TEST(DisplayLoop, RefreshCommandsRecomputeAndMarkTimingWindows)
