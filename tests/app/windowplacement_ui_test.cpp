@@ -225,6 +225,16 @@ void ExpectOnScreenClearOfMenuBar(TfrmMain& main, const QWidget& window, const Q
     EXPECT_FALSE(frame.intersects(MainMenuBarOnScreen(main))) << frame.x() << "," << frame.y();
 }
 
+// The main window (on most of the screen) and the replay remote opened with its key, Ctrl+Shift+R;
+// null when the remote did not show.
+QWidget* OpenReplayRemote(TfrmMain& main)
+{
+    main.setGeometry(ScreenAreaOf(main).adjusted(20, 20, -20, -20));
+    PressInMain(main, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* remote = main.findChild<QWidget*>(QStringLiteral("frmReplayRemote"));
+    return remote && remote->isVisible() ? remote : nullptr;
+}
+
 } // namespace
 
 // Windows that nothing placed (no saved place) open with their frame on the screen: the replay
@@ -236,12 +246,8 @@ TEST(WindowPlacement, WindowsWithoutAPlaceOpenOnTheScreenBesideTheMainWindowOrIn
     ASSERT_TRUE(program.Start());
     TfrmMain& main = program.Main();
     const QRect area = ScreenAreaOf(main);
-    main.setGeometry(area.adjusted(20, 20, -20, -20));
-
-    PressInMain(main, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    QWidget* remote = main.findChild<QWidget*>(QStringLiteral("frmReplayRemote"));
+    QWidget* remote = OpenReplayRemote(main);
     ASSERT_NE(remote, nullptr);
-    ASSERT_TRUE(remote->isVisible());
     {
         SCOPED_TRACE("replay remote");
         ExpectOnScreenClearOfMenuBar(main, *remote, area);
@@ -274,11 +280,8 @@ TEST(WindowPlacement, AWindowPlacedPartlyOffTheScreenReopensWithItsFrameOnIt)
     ASSERT_TRUE(program.Start());
     TfrmMain& main = program.Main();
     const QRect area = ScreenAreaOf(main);
-    main.setGeometry(area.adjusted(20, 20, -20, -20));
-    PressInMain(main, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    QWidget* remote = main.findChild<QWidget*>(QStringLiteral("frmReplayRemote"));
+    QWidget* remote = OpenReplayRemote(main);
     ASSERT_NE(remote, nullptr);
-    ASSERT_TRUE(remote->isVisible());
     remote->move(area.right() - 60, area.bottom() - 30);
     remote->close();
     ASSERT_FALSE(remote->isVisible());
