@@ -244,12 +244,15 @@ void AnalysisWindowFrame::Rebuild()
 
 void AnalysisWindowFrame::setVisible(bool visible)
 {
-    if (visible && isWindow() && !isVisible() && !std::exchange(shownOnce_, true) && !ownPlace_ &&
-        pos() == QPoint(0, 0)) {
-        // Left where nothing placed it, it would cover the screen's corner and the main menu bar.
+    // Left where nothing placed it (the origin, with or without its frame), it would cover the
+    // screen's corner and the main menu bar: it opens beside its parent once that is on screen.
+    if (visible && isWindow() && !isVisible() && !placedBeside_ && !ownPlace_ &&
+        (pos() == QPoint(0, 0) || geometry().topLeft() == QPoint(0, 0))) {
         QWidget* parent = parentWidget() ? parentWidget()->window() : services_.MainWindow.data();
-        if (parent)
+        if (parent && parent->isVisible()) {
             PlaceBesideParent(*this, *parent);
+            placedBeside_ = true;
+        }
     }
     QMainWindow::setVisible(visible);
 }

@@ -257,7 +257,7 @@ private:
     bool rebuildDue_ = true;    // the content is stale until the next rebuild
     bool rebuilding_ = false;   // inside the report's rebuild
     bool ownPlace_ = false;     // its settings gave it a place
-    bool shownOnce_ = false;    // shown as a floating window before
+    bool placedBeside_ = false; // placed beside its parent once
 };
 
 // Line printed at the head and foot of a report's pages after the application title.

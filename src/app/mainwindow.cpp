@@ -73,6 +73,8 @@ TfrmMain::TfrmMain(const Context& context, QWidget* parent)
     setObjectName(MainWindowName);
     // Questions asked while no window of the program is active open over the main window.
     SetQuestionFallbackOwner(this);
+    // Every window of the program opens with its frame on the screen.
+    KeepWindowsOnScreen(*this);
     if (instanceGuard_.arguments.isEmpty())
         instanceGuard_.arguments = arguments_;
     resize(1200, 800);

@@ -14,6 +14,7 @@
 #include "ui/formsettings.h"
 #include "ui/menuchecks.h"
 #include "ui/screeninfo.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -280,9 +281,11 @@ void WindowManagement::ShowOrToggleWindow(QWidget* window)
             break;
         }
         case ToggleStep::Float: {
-            const QRect where = window->geometry();
+            // Its place inside the host means nothing on the screen: it opens beside the main window.
+            const QSize size = window->size();
             window->setParent(&main_, Qt::Tool);
-            window->setGeometry(where);
+            window->resize(size);
+            PlaceBesideParent(*window, main_);
             break;
         }
         }

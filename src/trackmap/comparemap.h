@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -88,6 +89,11 @@ QList<QPoint> SpanPoints(const QList<QPoint>& screen, const SectionSpan& span, i
 // The top left corner of a label box `width` wide and two lines of `lineHeight` high, moved inside
 // an area of `areaWidth` × `areaHeight`.
 QPoint KeepLabelInside(QPoint topLeft, int width, int lineHeight, int areaWidth, int areaHeight);
+
+// The top left corner for `box` that keeps it off every box of `placed` (with a gap of a few
+// pixels) and inside `area`: its own corner when it is clear already, else the nearest free one;
+// its own corner when there is no free place.
+QPoint ClearOfLabels(const QRect& box, const QList<QRect>& placed, const QRect& area);
 
 // A speed in miles per hour (km/h when the session is metric) over `miles` in `time` time units.
 double SectionSpeed(const TSessionInfo& session, double miles, double time);

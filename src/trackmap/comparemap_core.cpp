@@ -171,6 +171,48 @@ QList<QPoint> SpanPoints(const QList<QPoint>& screen, const SectionSpan& span, i
     return points;
 }
 
+QPoint ClearOfLabels(const QRect& box, const QList<QRect>& placed, const QRect& area)
+{
+    constexpr int kGap = 2;
+    const auto overlapsNone = [&](const QRect& candidate) {
+        for (const QRect& other : placed)
+            if (candidate.intersects(other.adjusted(-kGap, -kGap, kGap, kGap)))
+                return false;
+        return true;
+    };
+    // A box off the others stays, also where it was kept inside the map only in part.
+    if (overlapsNone(box))
+        return box.topLeft();
+    const auto clear = [&](const QRect& candidate) { return area.contains(candidate) && overlapsNone(candidate); };
+    // Rings of places a quarter of the box's height apart around its own corner, the nearest ring
+    // first; on the first ring with a free place, the place nearest to the box's own.
+    const int step = std::max(box.height() / 4, 4);
+    const int reach = std::max(area.width(), area.height()) / step + 1;
+    for (int ring = 1; ring <= reach; ++ring) {
+        std::optional<QPoint> best;
+        int bestDistance = 0;
+        const auto consider = [&](int dx, int dy) {
+            const int distance = dx * dx + dy * dy;
+            const QRect candidate = box.translated(dx * step, dy * step);
+            if ((!best || distance < bestDistance) && clear(candidate)) {
+                best = candidate.topLeft();
+                bestDistance = distance;
+            }
+        };
+        for (int d = -ring; d <= ring; ++d) {
+            consider(d, -ring);
+            consider(d, ring);
+        }
+        for (int d = -ring + 1; d < ring; ++d) {
+            consider(-ring, d);
+            consider(ring, d);
+        }
+        if (best)
+            return *best;
+    }
+    return box.topLeft();
+}
+
 QPoint KeepLabelInside(QPoint topLeft, int width, int lineHeight, int areaWidth, int areaHeight)
 {
     int left = topLeft.x();

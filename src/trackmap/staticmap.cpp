@@ -54,6 +54,8 @@ struct MapDrawing
     // and its own rules for labels, timing lines and the start/finish marker. Its painter stands
     // at the printed area's corner, so the offsets are 0.
     bool printed = false;
+    // The label boxes placed on screen in this drawing: a box is kept off those before it.
+    QList<QRect> placedLabels{};
     int outlinePen = 0;
     int thinPen = 0;
 
@@ -298,7 +300,12 @@ struct MapDrawing
                 painter.Fill(QRect(at, painter.TextSize(text.Caption, font)), kMapPurple);
             painter.Text(at, text.Caption, font, trap ? 0xFFFFFF : textColour);
         }
-        const QPoint kept = KeepLabelInside(at, w2, h, w, hh);
+        QPoint kept = KeepLabelInside(at, w2, h, w, hh);
+        if (!printed) {
+            const QRect box(kept, QSize(w2, 2 * h));
+            kept = ClearOfLabels(box, placedLabels, QRect(0, 0, w, hh - 4));
+            placedLabels.append(QRect(kept, box.size()));
+        }
         if (controls)
             controls->Update(
                 index,

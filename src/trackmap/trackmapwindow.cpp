@@ -1039,7 +1039,9 @@ bool TfrmCarTracker::eventFilter(QObject* watched, QEvent* event)
 {
     if (MouseEditingEvent(watched, event))
         return true;
-    if (watched == image_ && event->type() == QEvent::Paint && !bmpBuffer.isNull()) {
+    // Without a map the image shows the panel beneath it, which follows the program's theme; the
+    // frame's background is the map's own colour.
+    if (watched == image_ && event->type() == QEvent::Paint && !bmpBuffer.isNull() && !TrackScreenPoints.isEmpty()) {
         QPainter painter(image_);
         painter.drawImage(0, 0, bmpBuffer);
         return true;

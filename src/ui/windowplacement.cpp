@@ -1,6 +1,7 @@
 #include "ui/windowplacement.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -32,6 +33,67 @@ int BelowMenuBar(const QWidget& parent)
     }
     return parent.geometry().top();
 }
+
+// The frame's margins around the client area of `window`: its own once it was shown, else those of
+// `like` or of the fallback owner (the window system gives a new window the same decorations).
+QMargins FrameMargins(const QWidget& window, const QWidget* like)
+{
+    const auto marginsOf = [](const QWidget& shown) {
+        const QRect frame = shown.frameGeometry();
+        const QRect client = shown.geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    };
+    if (window.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    if (window.testAttribute(Qt::WA_WState_Created) && window.frameGeometry() != window.geometry())
+        return marginsOf(window);
+    for (const QWidget* other : {like, static_cast<const QWidget*>(FallbackOwner().data())})
+        if (other && other != &window && other->isVisible() && other->isWindow())
+            return marginsOf(*other);
+    return {};
+}
+
+// The available area of the screen `frame` lies on: the one holding its middle, else its parent's,
+// else the primary screen.
+QRect ScreenAreaFor(const QRect& frame, const QWidget* parent)
+{
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen && parent)
+        screen = parent->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The windows that Qt or the window system place themselves.
+bool PlacedByQt(const QWidget& window)
+{
+    const Qt::WindowType type = window.windowType();
+    return qobject_cast<const QDialog*>(&window) || type == Qt::Popup || type == Qt::ToolTip ||
+           type == Qt::SplashScreen || type == Qt::Desktop || type == Qt::Drawer || type == Qt::Sheet ||
+           window.testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+// Places every window of the program as it is shown.
+class ScreenKeeper : public QObject
+{
+public:
+    explicit ScreenKeeper(QObject& owner) : QObject(&owner) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The show event comes before the window system maps the window.
+        // A show the window system reports (a window brought back from the task bar) is left alone.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow())
+                PlaceOnScreen(*widget);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Another visible window's frame has its corner within half a step of `corner`.
 bool CornerTaken(const QPoint& corner, const QWidget& except)
@@ -101,9 +163,7 @@ void PlaceBesideParent(QWidget& window, const QWidget& parent)
         return;
     // The new window is not framed yet: its frame will be the parent's (the same decorations).
     const QRect parentFrame = parent.frameGeometry();
-    const QRect parentClient = parent.geometry();
-    const QMargins margins(parentClient.left() - parentFrame.left(), parentClient.top() - parentFrame.top(),
-                           parentFrame.right() - parentClient.right(), parentFrame.bottom() - parentClient.bottom());
+    const QMargins margins = FrameMargins(window, &parent);
     const QScreen* screen = parent.screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     QRect frame(QPoint(), window.size().grownBy(margins));
@@ -117,4 +177,47 @@ void PlaceBesideParent(QWidget& window, const QWidget& parent)
         window.resize(frame.size().shrunkBy(margins));
     // A window's position is that of its frame.
     window.move(frame.topLeft());
+}
+
+void PlaceOnScreen(QWidget& window)
+{
+    if (!window.isWindow() || PlacedByQt(window) ||
+        (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (!window.testAttribute(Qt::WA_Moved)) {
+        // Nothing placed it: the window system would, anywhere, also partly off the screen.
+        if (parent && parent->isVisible()) {
+            PlaceBesideParent(window, *parent);
+            return;
+        }
+        const QRect area = ScreenAreaFor(QRect(QCursor::pos(), QSize(1, 1)), nullptr);
+        const QRect frame(QPoint(), window.size().grownBy(FrameMargins(window, parent)));
+        window.move(KeptInside(frame.translated(area.center() - frame.center()), area).topLeft());
+        return;
+    }
+    const QMargins margins = FrameMargins(window, parent);
+    const QRect frame(window.geometry().topLeft() - QPoint(margins.left(), margins.top()),
+                      window.size().grownBy(margins));
+    const QRect area = ScreenAreaFor(frame, parent);
+    // A frame whose every corner is on a screen stays (also one the user spread over two screens).
+    const auto onAScreen = [](const QPoint& corner) {
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (screen->availableGeometry().contains(corner))
+                return true;
+        return false;
+    };
+    if (area.isEmpty() || (onAScreen(frame.topLeft()) && onAScreen(frame.topRight()) && onAScreen(frame.bottomLeft()) &&
+                           onAScreen(frame.bottomRight())))
+        return;
+    // A frame larger than the screen keeps its size, its top left corner on the screen.
+    const QPoint kept = KeptInside(frame, area).topLeft();
+    if (kept != frame.topLeft())
+        window.move(kept);
+}
+
+void KeepWindowsOnScreen(QObject& owner)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new ScreenKeeper(owner));
 }

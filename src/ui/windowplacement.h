@@ -8,12 +8,17 @@
 // - A floating window without a place of its own opens beside its parent window on the parent's
 //   screen, once, before it is first shown: right of the parent where it fits, else left of it,
 //   else over the parent below its menu bar, each further window a step down and right.
+// - Every window's frame stays on the screen it opens on: a window that nothing placed opens
+//   beside its parent (the main window in the middle of its screen), one with a place of its own
+//   is moved onto the screen where its frame runs off it. Placed before the window is shown, so
+//   the window system puts it there at once.
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 // The main window, the owner of questions asked while no window of the program is active.
@@ -38,3 +43,11 @@ QRect KeptInside(const QRect& frame, const QRect& area);
 // Moves a top-level window that is not shown yet beside `parent` (see above), clear of the
 // corners of the other visible windows. Nothing happens when the parent is not shown.
 void PlaceBesideParent(QWidget& window, const QWidget& parent);
+
+// Places a top-level window that is about to show on its screen (see above): beside its visible
+// parent or in the middle of the screen when nothing placed it yet, else its frame moved onto the
+// screen it is on. Dialogs, menus and popups are left to Qt, which places them itself.
+void PlaceOnScreen(QWidget& window);
+
+// Runs PlaceOnScreen for every window of the program as it is shown, for as long as `owner` lives.
+void KeepWindowsOnScreen(QObject& owner);

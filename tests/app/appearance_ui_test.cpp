@@ -18,9 +18,13 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -220,4 +224,42 @@ TEST(AppearanceCommands, CarsInPitLineReadsOnItsPanelInBothThemes)
             << fill.name().toStdString() << " / " << text.name().toStdString();
         dark->trigger();
     }
+}
+
+// The map panel without a map takes the theme's colour as the user switches the theme from the
+// Layout menu: dark in the dark theme, light again in the light one.
+TEST(AppearanceCommands, EmptyMapPanelFollowsTheThemeTheUserSwitches)
+{
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = *program.kit.main;
+    main.resize(1200, 700);
+    main.show();
+    QAction* dark = main.Item(QStringLiteral("mnuDarkTheme"));
+    ASSERT_FALSE(dark->isChecked());
+    auto* layout = main.findChild<QMenu*>(QStringLiteral("mnuLayout"));
+    ASSERT_NE(layout, nullptr);
+    // Layout > Dark Theme with the mouse.
+    const auto switchTheme = [&] {
+        QMenuBar* bar = main.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(layout->menuAction()).center());
+        QTRY_VERIFY(layout->isVisible());
+        QTest::mouseClick(layout, Qt::LeftButton, {}, layout->actionGeometry(dark).center());
+        QTRY_VERIFY(!layout->isVisible());
+    };
+    // The colour in the middle of the empty panel, below the cars-in-pit line.
+    const auto shown = [&main] {
+        const QImage image = main.pnlTrackMap->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() * 2 / 3);
+    };
+    ASSERT_GT(main.pnlTrackMap->height(), 60);
+    EXPECT_GT(shown().lightness(), 160);
+
+    switchTheme();
+    ASSERT_TRUE(dark->isChecked());
+    EXPECT_LT(shown().lightness(), 60) << shown().name().toStdString();
+
+    switchTheme();
+    ASSERT_FALSE(dark->isChecked());
+    EXPECT_GT(shown().lightness(), 160) << shown().name().toStdString();
 }

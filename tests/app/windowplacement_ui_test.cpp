@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
@@ -181,7 +182,8 @@ TEST(WindowPlacement, NewFloatingWindowsOpenBesideTheMainWindowClearOfItsMenuBar
     } opened[] = {{Qt::Key_F7, Qt::NoModifier, "F7_0"},
                   {Qt::Key_F9, Qt::NoModifier, "frmRunningOrder"},
                   {Qt::Key_F3, Qt::ControlModifier, "frmFlagTimes"},
-                  {Qt::Key_F9, Qt::ShiftModifier, "frmLineChart"}};
+                  {Qt::Key_F9, Qt::ShiftModifier, "frmLineChart"},
+                  {Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier, "frmPitWindows"}};
     QList<QPoint> corners;
     for (const auto& open : opened) {
         SCOPED_TRACE(open.window);
@@ -197,4 +199,96 @@ TEST(WindowPlacement, NewFloatingWindowsOpenBesideTheMainWindowClearOfItsMenuBar
         EXPECT_FALSE(corners.contains(frame.topLeft()));
         corners << frame.topLeft();
     }
+}
+
+namespace {
+
+// A main menu item chosen with the mouse: its menu opened on the menu bar, then the item clicked.
+void ChooseFromMainMenu(TfrmMain& main, const QString& menuName, const QString& itemName)
+{
+    auto* menu = main.findChild<QMenu*>(menuName);
+    QAction* item = main.Item(itemName);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(item, nullptr);
+    QMenuBar* bar = main.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+// The frame of `window` lies on the screen, clear of the main window's menu bar.
+void ExpectOnScreenClearOfMenuBar(TfrmMain& main, const QWidget& window, const QRect& area)
+{
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_FALSE(frame.intersects(MainMenuBarOnScreen(main))) << frame.x() << "," << frame.y();
+}
+
+// The main window (on most of the screen) and the replay remote opened with its key, Ctrl+Shift+R;
+// null when the remote did not show.
+QWidget* OpenReplayRemote(TfrmMain& main)
+{
+    main.setGeometry(ScreenAreaOf(main).adjusted(20, 20, -20, -20));
+    PressInMain(main, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* remote = main.findChild<QWidget*>(QStringLiteral("frmReplayRemote"));
+    return remote && remote->isVisible() ? remote : nullptr;
+}
+
+} // namespace
+
+// Windows that nothing placed (no saved place) open with their frame on the screen: the replay
+// remote and About beside the main window, below its menu bar; a window without a parent (the
+// main window of a second program) in the middle of the screen.
+TEST(WindowPlacement, WindowsWithoutAPlaceOpenOnTheScreenBesideTheMainWindowOrInItsMiddle)
+{
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = program.Main();
+    const QRect area = ScreenAreaOf(main);
+    QWidget* remote = OpenReplayRemote(main);
+    ASSERT_NE(remote, nullptr);
+    {
+        SCOPED_TRACE("replay remote");
+        ExpectOnScreenClearOfMenuBar(main, *remote, area);
+    }
+
+    ChooseFromMainMenu(main, QStringLiteral("mnuHelp"), QStringLiteral("mnuAbout"));
+    QWidget* about = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("OrvaneUpdater"))
+            about = window;
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(about->isVisible());
+    {
+        SCOPED_TRACE("About");
+        ExpectOnScreenClearOfMenuBar(main, *about, area);
+    }
+
+    QWidget lone;
+    lone.resize(300, 200);
+    lone.show();
+    EXPECT_TRUE(area.contains(lone.frameGeometry()));
+    EXPECT_LE((lone.frameGeometry().center() - area.center()).manhattanLength(), 2);
+}
+
+// A window whose place runs off the screen (the user left it hanging over the bottom right corner)
+// opens again with its whole frame on the screen.
+TEST(WindowPlacement, AWindowPlacedPartlyOffTheScreenReopensWithItsFrameOnIt)
+{
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = program.Main();
+    const QRect area = ScreenAreaOf(main);
+    QWidget* remote = OpenReplayRemote(main);
+    ASSERT_NE(remote, nullptr);
+    remote->move(area.right() - 60, area.bottom() - 30);
+    remote->close();
+    ASSERT_FALSE(remote->isVisible());
+
+    PressInMain(main, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(remote->isVisible());
+    EXPECT_TRUE(area.contains(remote->frameGeometry()))
+        << remote->frameGeometry().x() << "," << remote->frameGeometry().y();
+    EXPECT_EQ(remote->size(), QSize(364, 126)); // moved, not shrunk
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -395,6 +396,34 @@ TEST(CompareMap, LabelsKeptInsideAndDraggedOnesStay)
     EXPECT_EQ(f.controls.at[2], QPoint(100, 250));
     EXPECT_EQ(f.model.TrackModel.Sections[2].X, 280); // its stored place is left alone
     EXPECT_EQ(f.controls.created, 1);
+}
+
+// Label boxes of one overlay never cover each other: labels on one spot, or dragged over another,
+// are moved to the nearest free place inside the map; the first label stays where it is.
+TEST(CompareMap, LabelBoxesOfOneOverlayDoNotOverlap)
+{
+    CompareMapFixture f;
+    f.controls.at[0] = QPoint(150, 200);
+    f.controls.at[1] = QPoint(150, 200); // on the same spot
+    f.controls.at[2] = QPoint(170, 210); // dragged over them
+    f.Draw();
+    const QFontMetrics metrics(f.settings.MapFont);
+    const int h = metrics.height();
+    QList<QRect> boxes;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f.controls.looks.count(i));
+        int width = 0;
+        for (const QString& line : f.controls.looks[i].Text.split(QLatin1Char('\n')))
+            width = std::max(width, metrics.horizontalAdvance(line));
+        boxes.append(QRect(f.controls.at[i], QSize(width, 2 * h)));
+    }
+    EXPECT_EQ(f.controls.at[0], QPoint(150, 200));
+    for (int i = 0; i < boxes.size(); ++i) {
+        EXPECT_TRUE(QRect(0, 0, 400, 300).contains(boxes[i])) << i;
+        for (int k = i + 1; k < boxes.size(); ++k)
+            EXPECT_FALSE(boxes[i].intersects(boxes[k])) << i << " at " << boxes[i].x() << "," << boxes[i].y() << " / "
+                                                        << k << " at " << boxes[k].x() << "," << boxes[k].y();
+    }
 }
 
 TEST(CompareMap, UnknownSectionEndAndTrapWithoutLength)

@@ -490,6 +490,8 @@ TEST(DockRestore, AFrameMovedHiddenAndDockedBySettingsFloatsBackToItsPlace)
     ASSERT_TRUE(kit.started);
     TAnalysisWindow* f1 = kit.Window("F1");
     f1->show();
+    // A place with the whole frame on the test's screen (a frame off it is moved back onto it).
+    f1->resize(400, 300);
     f1->move(210, 160);
     const QRect moved = f1->geometry();
     f1->hide();
