@@ -18,6 +18,8 @@ void ResultsGrid::SetRowCount(int rows)
     rows_ = rows;
     if (changed_.Last >= rows_)
         changed_.Last = rows_ - 1;
+    if (spans_.size() > size_t(rows_))
+        spans_.resize(size_t(rows_));
 }
 
 void ResultsGrid::SetTitles(const QStringList& titles)
@@ -145,7 +147,7 @@ void ResultsGrid::SetCell(int column, int row, const QString& text)
         changed = true;
     }
     if (changed)
-        MarkChanged(row);
+        MarkChanged(column, row);
 }
 
 void ResultsGrid::SetPicture(int column, int row, const QString& file)
@@ -162,11 +164,20 @@ void ResultsGrid::SetPicture(int column, int row, const QString& file)
         return;
     pictures_[i] = file;
     cells_[i].clear();
-    MarkChanged(row);
+    MarkChanged(column, row);
 }
 
-void ResultsGrid::MarkChanged(int row)
+void ResultsGrid::MarkChanged(int column, int row)
 {
+    if (trackCells_) {
+        if (spans_.size() <= size_t(row))
+            spans_.resize(size_t(row) + 1, {-1, -1});
+        std::pair<int, int>& span = spans_[size_t(row)];
+        if (span.first < 0)
+            span = {column, column};
+        else
+            span = {std::min(span.first, column), std::max(span.second, column)};
+    }
     if (changed_.Empty()) {
         changed_.First = changed_.Last = row;
         return;
@@ -175,11 +186,47 @@ void ResultsGrid::MarkChanged(int row)
     changed_.Last = std::max(changed_.Last, row);
 }
 
+void ResultsGrid::MarkCellsChanged(int column, int firstRow, int lastRow)
+{
+    if (column < 0 || column >= columns_)
+        return;
+    for (int row = std::max(firstRow, 1); row <= lastRow && row < rows_; ++row)
+        MarkChanged(column, row);
+}
+
 ResultsGrid::RowRange ResultsGrid::TakeChangedRows()
 {
     const RowRange range = changed_;
     changed_ = RowRange{};
+    spans_.clear();
     return range;
+}
+
+void ResultsGrid::SetTrackCells(bool on)
+{
+    trackCells_ = on;
+    spans_.clear();
+}
+
+std::vector<ResultsGrid::CellRange> ResultsGrid::TakeChangedCells()
+{
+    std::vector<CellRange> ranges;
+    if (!trackCells_)
+        return ranges;
+    const RowRange rows = changed_;
+    changed_ = RowRange{};
+    for (int row = rows.First; row <= rows.Last && size_t(row) < spans_.size(); ++row) {
+        const std::pair<int, int> span = spans_[size_t(row)];
+        if (span.first < 0)
+            continue;
+        if (!ranges.empty() && ranges.back().LastRow == row - 1 && ranges.back().FirstColumn == span.first &&
+            ranges.back().LastColumn == span.second)
+            ranges.back().LastRow = row;
+        else
+            ranges.push_back({row, row, span.first, span.second});
+    }
+    spans_.clear();
+    return ranges;
 }
 
 namespace {
