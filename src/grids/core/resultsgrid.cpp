@@ -18,8 +18,6 @@ void ResultsGrid::SetRowCount(int rows)
     rows_ = rows;
     if (changed_.Last >= rows_)
         changed_.Last = rows_ - 1;
-    if (spans_.size() > size_t(rows_))
-        spans_.resize(size_t(rows_));
 }
 
 void ResultsGrid::SetTitles(const QStringList& titles)
@@ -170,13 +168,12 @@ void ResultsGrid::SetPicture(int column, int row, const QString& file)
 void ResultsGrid::MarkChanged(int column, int row)
 {
     if (trackCells_) {
-        if (spans_.size() <= size_t(row))
-            spans_.resize(size_t(row) + 1, {-1, -1});
-        std::pair<int, int>& span = spans_[size_t(row)];
-        if (span.first < 0)
-            span = {column, column};
-        else
-            span = {std::min(span.first, column), std::max(span.second, column)};
+        changedCells_.emplace_back(row, column);
+        // A cell written again and again between two looks is kept once.
+        if (changedCells_.size() > 2 * cells_.size() + 64) {
+            std::sort(changedCells_.begin(), changedCells_.end());
+            changedCells_.erase(std::unique(changedCells_.begin(), changedCells_.end()), changedCells_.end());
+        }
     }
     if (changed_.Empty()) {
         changed_.First = changed_.Last = row;
@@ -198,14 +195,14 @@ ResultsGrid::RowRange ResultsGrid::TakeChangedRows()
 {
     const RowRange range = changed_;
     changed_ = RowRange{};
-    spans_.clear();
+    changedCells_.clear();
     return range;
 }
 
 void ResultsGrid::SetTrackCells(bool on)
 {
     trackCells_ = on;
-    spans_.clear();
+    changedCells_.clear();
 }
 
 std::vector<ResultsGrid::CellRange> ResultsGrid::TakeChangedCells()
@@ -213,19 +210,42 @@ std::vector<ResultsGrid::CellRange> ResultsGrid::TakeChangedCells()
     std::vector<CellRange> ranges;
     if (!trackCells_)
         return ranges;
-    const RowRange rows = changed_;
     changed_ = RowRange{};
-    for (int row = rows.First; row <= rows.Last && size_t(row) < spans_.size(); ++row) {
-        const std::pair<int, int> span = spans_[size_t(row)];
-        if (span.first < 0)
-            continue;
-        if (!ranges.empty() && ranges.back().LastRow == row - 1 && ranges.back().FirstColumn == span.first &&
-            ranges.back().LastColumn == span.second)
-            ranges.back().LastRow = row;
-        else
-            ranges.push_back({row, row, span.first, span.second});
+    std::vector<std::pair<int, int>> marked = std::move(changedCells_);
+    changedCells_.clear();
+    std::sort(marked.begin(), marked.end());
+    marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+    // Rows past the grid's end or columns it no longer has were dropped after they changed.
+    std::erase_if(marked, [this](const std::pair<int, int>& cell) { return !Inside(cell.second, cell.first); });
+
+    // The rectangles that reach the row above the one being joined, by first column.
+    std::vector<size_t> open;
+    std::vector<size_t> reaching;
+    size_t k = 0;
+    while (k < marked.size()) {
+        const int row = marked[k].first;
+        if (!open.empty() && ranges[open.front()].LastRow != row - 1)
+            open.clear();
+        reaching.clear();
+        size_t o = 0;
+        while (k < marked.size() && marked[k].first == row) {
+            // A run of adjacent columns.
+            const int first = marked[k].second;
+            int last = first;
+            for (++k; k < marked.size() && marked[k].first == row && marked[k].second == last + 1; ++k)
+                ++last;
+            while (o < open.size() && ranges[open[o]].FirstColumn < first)
+                ++o;
+            if (o < open.size() && ranges[open[o]].FirstColumn == first && ranges[open[o]].LastColumn == last) {
+                ranges[open[o]].LastRow = row;
+                reaching.push_back(open[o]);
+            } else {
+                ranges.push_back({row, row, first, last});
+                reaching.push_back(ranges.size() - 1);
+            }
+        }
+        open.swap(reaching);
     }
-    spans_.clear();
     return ranges;
 }
 

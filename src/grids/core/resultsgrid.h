@@ -83,7 +83,7 @@ public:
     RowRange TakeChangedRows();
 
     // Cell-precise tracking, for a grid whose refresh changes a few cells in many rows (a column
-    // per car): each changed row also keeps the span of its changed columns. Off by default.
+    // per car): the grid also keeps which cells of each changed row changed. Off by default.
     void SetTrackCells(bool on);
     bool TracksCells() const { return trackCells_; }
     // Rows [FirstRow, LastRow] × columns [FirstColumn, LastColumn].
@@ -94,8 +94,9 @@ public:
         int FirstColumn = 0;
         int LastColumn = 0;
     };
-    // The changed cells as rectangles (runs of consecutive rows whose changes span the same
-    // columns), top to bottom; forgets them and the changed rows. Empty while not tracking cells.
+    // The changed cells as rectangles that hold no unchanged cell (runs of adjacent changed cells
+    // in a row, joined with the same run of the rows below), by first row; forgets them and the
+    // changed rows. Empty while not tracking cells.
     std::vector<CellRange> TakeChangedCells();
     // Marks cells whose look changed while their text stayed (a column that shows another car).
     void MarkCellsChanged(int column, int firstRow, int lastRow);
@@ -113,7 +114,7 @@ private:
     uint64_t layoutVersion_ = 0;
     RowRange changed_;
     bool trackCells_ = false;
-    std::vector<std::pair<int, int>> spans_; // by row while tracking cells: first, last changed column
+    std::vector<std::pair<int, int>> changedCells_; // row, column, while tracking cells
 };
 
 // Writes one cell of the results grid, the way every renderer writes: nothing without a grid or

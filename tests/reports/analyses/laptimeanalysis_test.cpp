@@ -605,8 +605,14 @@ TEST(LapTimeAnalysisRace, UpdatingTheChangedCarsEachTickGivesTheWholeComputation
                 if ((changes.allCarChanges() & (CarChangeLaps | CarChangeSections | CarChangeEntry)) ||
                     changes.hasSession(SessionChangeReset | SessionChangeViewReplaced))
                     live->Calculate(liveGrid);
-                else
+                else {
                     live->Update(liveGrid, cars);
+                    // Only the time layout's rows follow the optimal lap: in the others a faster
+                    // lap of one car leaves every other column as it was.
+                    if (test.vsLaps) {
+                        EXPECT_LE(live->ColumnsMade, int(cars.size())) << "tick " << ticks;
+                    }
+                }
                 if (live->ColumnsMade < live->LastCarColumn)
                     ++partial;
                 if (++ticks % 20 == 0)

@@ -99,10 +99,10 @@ TEST(LapTimeWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
 
 // While a race is fed, a tick announces only what changed: below the ranking rows only the
 // columns whose cells changed (a car's new lap, its averages, a car that moved to another column)
-// or that lost or took the fastest lap, never the whole grid, and no reset while the columns stay.
-// Not yet passing: a tick whose shared layout changed (the row length follows the optimal lap) runs
-// the whole computation, which repaints every cell.
-TEST(LapTimeWindow, DISABLED_ATickAnnouncesOnlyTheColumnsOfTheCarsWhoseLapsChanged)
+// or that lost or took the fastest lap, never the whole grid nor the columns between two changed
+// cars, and no reset while the columns stay (from the first lap on: the session's start rebuilds
+// the window).
+TEST(LapTimeWindow, ATickAnnouncesOnlyTheColumnsOfTheCarsWhoseLapsChanged)
 {
     AnalysisWindowKit kit;
     ASSERT_TRUE(kit.started);
@@ -139,7 +139,11 @@ TEST(LapTimeWindow, DISABLED_ATickAnnouncesOnlyTheColumnsOfTheCarsWhoseLapsChang
         const QList<QStringList> after = AnalysisGridRows(grid);
         const int carRow = report->Analysis().CarNumberRow;
         const int fastestAfter = fastestColumn();
-        if (!before.isEmpty() && after[0].size() == before[0].size() && before.size() > carRow) {
+        // From the first lap shown on: the session's start before it rebuilds the window.
+        const int firstLapRow = report->Analysis().FirstLapRow;
+        const bool racing =
+            before.size() > firstLapRow && before[firstLapRow].size() > 1 && !before[firstLapRow][1].isEmpty();
+        if (racing && after[0].size() == before[0].size()) {
             EXPECT_EQ(resets, 0);
             std::set<int> changed; // columns with a changed cell from the car-number row down
             for (int c = 0; c < after[0].size(); ++c)

@@ -104,7 +104,7 @@ struct LapTimeAnalysis::Shared
     int64_t validBelow = 0;
     int64_t maxLapTime = 0;
     int64_t towThreshold = 0;
-    int64_t rowLength = 0;
+    int64_t rowLength = 0; // of the time layout; 0 in the others, which it does not shape
     int digits = 0;
     bool metric = false;
     int32_t qualifyingLaps = 0;
@@ -390,7 +390,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid, bool incremental)
                validBelow,
                maxLapTime,
                towThreshold,
-               h,
+               Options.VsLaps || Options.SortByLapTimes ? 0 : h,
                digits,
                session.Metric,
                session.QualifyingLaps,
