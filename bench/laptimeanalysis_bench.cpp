@@ -53,7 +53,9 @@ static void BM_LapTimeAnalysisTick(benchmark::State& state)
     analysis.Options.VsLaps = state.range(0) == 0;
     analysis.Options.SortByLapTimes = state.range(0) == 2;
     ResultsGrid grid;
+    grid.SetTrackCells(true); // as the window's grid: the changed cells are announced
     analysis.Calculate(grid);
+    grid.TakeChangedCells();
     const int32_t cars = int32_t(race.Model().CompetitorList.size());
     int32_t next = 0;
     std::vector<int32_t> changed;
@@ -64,7 +66,7 @@ static void BM_LapTimeAnalysisTick(benchmark::State& state)
             next = (next + 1) % cars;
         }
         analysis.Update(grid, changed);
-        grid.TakeChangedRows();
+        benchmark::DoNotOptimize(grid.TakeChangedCells());
     }
     state.counters["columns"] = double(grid.ColumnCount() - 1);
     state.counters["rows"] = double(grid.RowCount());
