@@ -240,33 +240,7 @@ void CrossStartFinish(CrossingMessage& m, const QString& prior, const QString& c
         UpdateStint(model, car, QString(), -1, -1, -1, -1, -1);
 }
 
-// The lap a car is on as the feed counts its laps, at a crossing of lap `lap` by the program's own
-// count. The own count starts at the car's first crossing and takes the feed's laps again at the
-// car's next flagged completed lap: a car met in the middle of a session (its laps came with the
-// feed's snapshot, unflagged) is on the lap after the feed's laps until then, not on lap 1.
-int32_t LapOfTheMoment(const TCompetitorInfo& car, int32_t lap)
-{
-    return car.Laps >= 1 ? std::max(lap, car.Laps + 1) : lap;
-}
-
-// The lap the leader of the running order is on as the feed counts its laps, where that is ahead
-// of the program's own count of it (a session joined in progress); 0 otherwise.
-int32_t JoinedLeaderLap(const RaceModel& model)
-{
-    const TArrayOfScoreboard& order = model.MainOrder;
-    if (order.size() < 2)
-        return 0;
-    const int32_t leader = order.at(1).CompetitorIndex;
-    if (leader < 0 || leader >= model.CompetitorList.size())
-        return 0;
-    const TCompetitorInfo& car = model.CompetitorList.at(leader);
-    const int32_t lap = LapOfTheMoment(car, car.CurrentLapIndex);
-    return lap > car.CurrentLapIndex ? lap : 0;
-}
-
 // The crossing's LineCrossingLog row. False when the table does not exist: the message ends there.
-// The row carries the car's and the leader's laps as the feed counts them, so that the crossings of
-// a session joined in progress are placed by the lap the race is on.
 bool WriteCrossingRow(CrossingMessage& m, int32_t transponder)
 {
     RaceModel& model = m.Context.Model;
@@ -284,17 +258,9 @@ bool WriteCrossingRow(CrossingMessage& m, int32_t transponder)
     row.SessionCode = code.size() < 3 || code.size() > 5 ? known : FeedTextLike(code, known);
     row.TransponderID = transponder;
     row.OvertakeEvent = car.PushToPassSeconds;
-    const int32_t lap = LapOfTheMoment(car, m.Lap);
-    row.LeaderLap = m.Elapsed >= car.ElapsedTime
-                        ? std::max({lap, model.CurrentSession.CurrentLap, JoinedLeaderLap(model)})
-                        : LeaderLapAt(model, lap, m.Elapsed);
-    if (lap == m.Crossing.Lap) {
-        WriteLineCrossingRow(*table, car, m.Crossing, row, m.Context.Now());
-    } else {
-        TCrossingInfo logged = m.Crossing;
-        logged.Lap = lap;
-        WriteLineCrossingRow(*table, car, logged, row, m.Context.Now());
-    }
+    row.LeaderLap = m.Elapsed >= car.ElapsedTime ? std::max(m.Lap, model.CurrentSession.CurrentLap)
+                                                 : LeaderLapAt(model, m.Lap, m.Elapsed);
+    WriteLineCrossingRow(*table, car, m.Crossing, row, m.Context.Now());
     return true;
 }
 

@@ -314,35 +314,6 @@ TEST_F(LineCrossingTest, LateCrossingRowTakesTheLapTheLeaderWasOn)
     EXPECT_EQ(rows[0]["LeaderLap"].toInt(), 4); // lap 4 from the car's lap in progress, not yet led at 210 s
 }
 
-// Cars met in the middle of a race: the feed's snapshot gave their laps unflagged (no elapsed
-// time, no lap in progress), and the program counts their laps from their first crossing. Their
-// rows carry the laps of the race, the car's and the leader's, until a flagged completed lap gives
-// the program's count the feed's laps again; the car's own lap records keep the program's count.
-TEST_F(LineCrossingTest, RowsOfCarsMetInARaceInProgressCarryTheLapsOfTheRace)
-{
-    for (const auto& [number, laps] : {std::pair{"1", 56}, std::pair{"7", 52}}) {
-        TCompetitorInfo& joined = RunningCar(feed.Model, number, laps, -1);
-        joined.CurrentLapIndex = 0;
-    }
-    session().CurrentLap = 0;
-    feed.Model.MainOrder = {TScoreboard{}, TScoreboard{0, 0}, TScoreboard{1, 0}};
-    Cross("7", "T1", 8800000);
-    Cross("1", "T2", 8801000);
-    Cross("7", "SF", 8830000); // car 7 completes lap 53 by the feed's count, its own lap 1
-    Cross("7", "T1", 8850000);
-    const QList<QVariantMap> rows = feed.Rows(QStringLiteral("LineCrossingLog"));
-    ASSERT_EQ(rows.size(), 4);
-    const int expected[][2] = {{53, 57}, {57, 57}, {54, 57}, {54, 57}}; // Lap, LeaderLap
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i]["Lap"].toInt(), expected[i][0]) << "row " << i;
-        EXPECT_EQ(rows[i]["LeaderLap"].toInt(), expected[i][1]) << "row " << i;
-    }
-    EXPECT_EQ(car(1).Laps, 53);
-    EXPECT_EQ(car(1).CurrentLapIndex, 2);
-    ASSERT_GT(car(1).LapTimes.size(), 2);
-    EXPECT_FALSE(car(1).LapTimes[2].Crossings.isEmpty());
-}
-
 TEST_F(LineCrossingTest, StintsOpenAtTheStartAndCloseAtTheChequeredFlag)
 {
     TCompetitorInfo& c = RunningCar(feed.Model, "7", 0, -1);

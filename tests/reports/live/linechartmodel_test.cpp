@@ -4,7 +4,6 @@
 #include "model/competitorregistry.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "sessiondb/sessiondatabase.h"
-#include "support/feedlog.h"
 #include "support/inputloopkit.h"
 #include "support/sessiondbsupport.h"
 
@@ -182,7 +181,7 @@ TEST(LineChartModel, CellTextsCarTheirMarkers)
         const char* crossing;
         const char* text;
     };
-    const Case cases[] = {{"G", "T", "7"},  {"U", "T", "7U"}, {"Y", "T", "7Y"}, {"R", "T", "7R"},
+    const Case cases[] = {{"G", "T", "7"},  {"U", "T", "7U"}, {"Y", "T", "7Y"},  {"R", "T", "7R"},
                           {"K", "T", "7K"}, {"C", "T", "7K"}, {"G", "P", "7P"}, {"YF", "T", "7Y"}};
     for (const Case& c : cases) {
         LineChartFixture f;
@@ -335,12 +334,12 @@ LineChartPicture PictureOf(const LineChartModel& chart, const RaceModel& model)
         for (const LineChartLine& line : group.Lines) {
             QStringList crossings;
             for (const TCrossingInfo& c : line.Crossings)
-                crossings.append(
-                    QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
-                        .arg(c.Number.text(), c.TimeLine.text(), c.TrackStatus.text(), c.CrossingStatus.text())
-                        .arg(c.ElapsedTime)
-                        .arg(c.TimeOfDay)
-                        .arg(c.Lap));
+                crossings.append(QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
+                                     .arg(c.Number.text(), c.TimeLine.text(), c.TrackStatus.text(),
+                                          c.CrossingStatus.text())
+                                     .arg(c.ElapsedTime)
+                                     .arg(c.TimeOfDay)
+                                     .arg(c.Lap));
             lines.append(line.TimeLine + QLatin1Char(' ') + line.FirstNumber + QLatin1Char(' ') +
                          QString::number(line.FirstElapsed) + QLatin1Char(' ') + crossings.join(QLatin1Char(',')));
         }
@@ -436,52 +435,4 @@ TEST(LineChartModel, ReadingTickByTickGivesWhatOneFullReadGives)
                           << tick.groups[i].toStdString();
             break;
         }
-}
-
-// A recording that joins a race in progress (the bundled sample: the field's laps come with the
-// feed's snapshot at connect, while the program counts each car's laps from its first crossing):
-// the crossings are placed by the lap the race was on. No lap group below the one before the
-// leader's lap at the join holds a crossing, and every labelled group from the leader's lap at the
-// join on is that lap of the race.
-TEST(LineChartModel, AReplayJoiningARaceInProgressPlacesCrossingsByTheLeadersLapOfTheMoment)
-{
-    const std::string feed = ReadFileBytes(CORVALO_TEST_DATA "/../../samples/cota-sample.log");
-    ASSERT_FALSE(feed.empty());
-    InputLoopKit kit;
-    RaceModel& model = kit.Model;
-    LineChartModel chart(model, &kit.Feed.Database);
-    chart.SetShown(true);
-    int32_t joinLap = 0; // the lap the leader was on when the order first had one
-    kit.FeedInDrains(feed, 400, [&](const ModelChangeSet& changes) {
-        if (joinLap == 0 && model.MainOrder.size() > 1) {
-            const int32_t leader = model.MainOrder.at(1).CompetitorIndex;
-            if (leader >= 0 && leader < model.CompetitorList.size())
-                joinLap = model.CompetitorList.at(leader).Laps + 1;
-        }
-        chart.NoteCrossings();
-        chart.TickChanges(changes);
-        return true;
-    });
-    ASSERT_GT(joinLap, 10);
-    for (const bool fullRead : {false, true}) {
-        SCOPED_TRACE(fullRead ? "read again from the start" : "read as the feed came");
-        if (fullRead)
-            chart.ClearLineChart();
-        const LineChartLapList& laps = chart.Laps();
-        ASSERT_GT(laps.size(), joinLap);
-        int labelled = 0;
-        for (int g = 0; g < laps.size(); ++g) {
-            bool crossed = false;
-            for (const LineChartLine& line : laps[g].Lines)
-                crossed = crossed || !line.Crossings.isEmpty();
-            if (g < joinLap - 1) {
-                EXPECT_FALSE(crossed) << "group " << g << " (" << chart.IndexLap(g).toStdString() << ")";
-            }
-            if (g >= joinLap && !chart.IndexLap(g).isEmpty()) {
-                EXPECT_EQ(chart.IndexLap(g).trimmed(), QString::number(g)) << "group " << g;
-                ++labelled;
-            }
-        }
-        EXPECT_GE(labelled, 3);
-    }
 }
