@@ -7,6 +7,8 @@
 #include "reports/analyses/core/laptimeanalysis.h"
 #include "sessiondb/sessiondatabase.h"
 
+#include <vector>
+
 namespace {
 
 // The 24-hour race (60 cars, about 700 laps a car) decoded into a model and a session database
@@ -37,3 +39,41 @@ static void BM_LapTimeAnalysis(benchmark::State& state)
     state.counters["rows"] = double(grid.RowCount());
 }
 BENCHMARK(BM_LapTimeAnalysis)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The display tick's update of F3 after one car's lap (argument 1: cars per tick) into the cell
+// model of a whole computation, averages on: by lap number (argument 0), by slots of elapsed
+// time (1) or by lap-time rank (2). The cars take turns, so each tick computes another car's
+// column again and re-ranks the field.
+static void BM_LapTimeAnalysisTick(benchmark::State& state)
+{
+    FeedReplayer& race = LapTimeRace();
+    LapTimeAnalysis analysis(race.Model(), race.Database(), nullptr);
+    analysis.Options.ShowAll = true;
+    analysis.Options.ShowAverages = true;
+    analysis.Options.VsLaps = state.range(0) == 0;
+    analysis.Options.SortByLapTimes = state.range(0) == 2;
+    ResultsGrid grid;
+    grid.SetTrackCells(true); // as the window's grid: the changed cells are announced
+    analysis.Calculate(grid);
+    grid.TakeChangedCells();
+    const int32_t cars = int32_t(race.Model().CompetitorList.size());
+    int32_t next = 0;
+    std::vector<int32_t> changed;
+    for (auto _ : state) {
+        changed.clear();
+        for (int64_t k = 0; k < state.range(1); ++k) {
+            changed.push_back(next);
+            next = (next + 1) % cars;
+        }
+        analysis.Update(grid, changed);
+        benchmark::DoNotOptimize(grid.TakeChangedCells());
+    }
+    state.counters["columns"] = double(grid.ColumnCount() - 1);
+    state.counters["rows"] = double(grid.RowCount());
+}
+BENCHMARK(BM_LapTimeAnalysisTick)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({0, 5})
+    ->Unit(benchmark::kMillisecond);

@@ -202,6 +202,8 @@ bool AnalysisWindowFrame::Reads(const ModelChangeSet& changes) const
 
 void AnalysisWindowFrame::TickChanges(const ModelChangeSet& changes)
 {
+    if (report.note)
+        report.note(changes);
     const bool due = std::exchange(updateDue_, false);
     if (changes.hasSession(kRebuildKinds)) {
         Rebuild();

@@ -135,6 +135,9 @@ struct AnalysisReportCalls
     std::function<void()> rebuild;
     // Brings the content up to date with one tick's change set.
     std::function<void(const ModelChangeSet& changes)> update;
+    // Sees every tick's change set first, whether the window updates, rebuilds or does nothing at
+    // that tick (a report that updates from what changed since its last computation).
+    std::function<void(const ModelChangeSet& changes)> note;
     // Whether the report takes a dispatcher's event now (unset: it does).
     std::function<bool(RefreshEvent event)> follows;
     // The report's own keys of the window's section.

@@ -123,10 +123,17 @@ void ResultsModel::Publish()
         ResetStyles();
         endRemoveRows();
     }
+    // A grid that tracks its cells announces a rectangle for each run of rows that changed in the
+    // same columns; another one the changed rows whole.
+    const std::vector<ResultsGrid::CellRange> cells = grid_.TakeChangedCells();
     const ResultsGrid::RowRange changed = grid_.TakeChangedRows();
     ResetStyles();
     if (rows_ == 0 || columns_ == 0)
         return;
+    for (const ResultsGrid::CellRange& range : cells)
+        if (range.FirstRow - 1 < rows_ && range.LastColumn < columns_)
+            emit dataChanged(index(range.FirstRow - 1, range.FirstColumn),
+                             index(std::min(range.LastRow - 1, rows_ - 1), range.LastColumn));
     if (!changed.Empty()) {
         const int first = std::clamp(changed.First - 1, 0, rows_ - 1);
         const int last = std::clamp(changed.Last - 1, 0, rows_ - 1);

@@ -11,7 +11,8 @@
 // gives its picture as decoration.
 //
 // The refresh writes into the grid, then Publish() tells the views: rows inserted or removed to
-// match the grid's row count, one dataChanged over the rows whose texts changed, and one over the
+// match the grid's row count, one dataChanged over the rows whose texts changed (over the changed
+// cells alone for a grid that tracks its cells, ResultsGrid::SetTrackCells), and one over the
 // whole grid for the style roles (the colours follow the clock). Titles change only through
 // SetTitles/SetTitle, which reset the model or announce the header.
 //

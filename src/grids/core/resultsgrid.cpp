@@ -145,7 +145,7 @@ void ResultsGrid::SetCell(int column, int row, const QString& text)
         changed = true;
     }
     if (changed)
-        MarkChanged(row);
+        MarkChanged(column, row);
 }
 
 void ResultsGrid::SetPicture(int column, int row, const QString& file)
@@ -162,11 +162,19 @@ void ResultsGrid::SetPicture(int column, int row, const QString& file)
         return;
     pictures_[i] = file;
     cells_[i].clear();
-    MarkChanged(row);
+    MarkChanged(column, row);
 }
 
-void ResultsGrid::MarkChanged(int row)
+void ResultsGrid::MarkChanged(int column, int row)
 {
+    if (trackCells_) {
+        changedCells_.emplace_back(row, column);
+        // A cell written again and again between two looks is kept once.
+        if (changedCells_.size() > 2 * cells_.size() + 64) {
+            std::sort(changedCells_.begin(), changedCells_.end());
+            changedCells_.erase(std::unique(changedCells_.begin(), changedCells_.end()), changedCells_.end());
+        }
+    }
     if (changed_.Empty()) {
         changed_.First = changed_.Last = row;
         return;
@@ -175,11 +183,70 @@ void ResultsGrid::MarkChanged(int row)
     changed_.Last = std::max(changed_.Last, row);
 }
 
+void ResultsGrid::MarkCellsChanged(int column, int firstRow, int lastRow)
+{
+    if (column < 0 || column >= columns_)
+        return;
+    for (int row = std::max(firstRow, 1); row <= lastRow && row < rows_; ++row)
+        MarkChanged(column, row);
+}
+
 ResultsGrid::RowRange ResultsGrid::TakeChangedRows()
 {
     const RowRange range = changed_;
     changed_ = RowRange{};
+    changedCells_.clear();
     return range;
+}
+
+void ResultsGrid::SetTrackCells(bool on)
+{
+    trackCells_ = on;
+    changedCells_.clear();
+}
+
+std::vector<ResultsGrid::CellRange> ResultsGrid::TakeChangedCells()
+{
+    std::vector<CellRange> ranges;
+    if (!trackCells_)
+        return ranges;
+    changed_ = RowRange{};
+    std::vector<std::pair<int, int>> marked = std::move(changedCells_);
+    changedCells_.clear();
+    std::sort(marked.begin(), marked.end());
+    marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+    // Rows past the grid's end or columns it no longer has were dropped after they changed.
+    std::erase_if(marked, [this](const std::pair<int, int>& cell) { return !Inside(cell.second, cell.first); });
+
+    // The rectangles that reach the row above the one being joined, by first column.
+    std::vector<size_t> open;
+    std::vector<size_t> reaching;
+    size_t k = 0;
+    while (k < marked.size()) {
+        const int row = marked[k].first;
+        if (!open.empty() && ranges[open.front()].LastRow != row - 1)
+            open.clear();
+        reaching.clear();
+        size_t o = 0;
+        while (k < marked.size() && marked[k].first == row) {
+            // A run of adjacent columns.
+            const int first = marked[k].second;
+            int last = first;
+            for (++k; k < marked.size() && marked[k].first == row && marked[k].second == last + 1; ++k)
+                ++last;
+            while (o < open.size() && ranges[open[o]].FirstColumn < first)
+                ++o;
+            if (o < open.size() && ranges[open[o]].FirstColumn == first && ranges[open[o]].LastColumn == last) {
+                ranges[open[o]].LastRow = row;
+                reaching.push_back(open[o]);
+            } else {
+                ranges.push_back({row, row, first, last});
+                reaching.push_back(ranges.size() - 1);
+            }
+        }
+        open.swap(reaching);
+    }
+    return ranges;
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class ResultsGrid
@@ -81,10 +82,29 @@ public:
     };
     RowRange TakeChangedRows();
 
+    // Cell-precise tracking, for a grid whose refresh changes a few cells in many rows (a column
+    // per car): the grid also keeps which cells of each changed row changed. Off by default.
+    void SetTrackCells(bool on);
+    bool TracksCells() const { return trackCells_; }
+    // Rows [FirstRow, LastRow] × columns [FirstColumn, LastColumn].
+    struct CellRange
+    {
+        int FirstRow = 1;
+        int LastRow = 0;
+        int FirstColumn = 0;
+        int LastColumn = 0;
+    };
+    // The changed cells as rectangles that hold no unchanged cell (runs of adjacent changed cells
+    // in a row, joined with the same run of the rows below), by first row; forgets them and the
+    // changed rows. Empty while not tracking cells.
+    std::vector<CellRange> TakeChangedCells();
+    // Marks cells whose look changed while their text stayed (a column that shows another car).
+    void MarkCellsChanged(int column, int firstRow, int lastRow);
+
 private:
     size_t Index(int column, int row) const { return size_t(row) * size_t(columns_) + size_t(column); }
     bool Inside(int column, int row) const { return column >= 0 && row >= 0 && column < columns_ && row < rows_; }
-    void MarkChanged(int row);
+    void MarkChanged(int column, int row);
 
     int columns_ = 0;
     int rows_ = 1;
@@ -93,6 +113,8 @@ private:
     std::vector<int> widths_;       // one per column
     uint64_t layoutVersion_ = 0;
     RowRange changed_;
+    bool trackCells_ = false;
+    std::vector<std::pair<int, int>> changedCells_; // row, column, while tracking cells
 };
 
 // Writes one cell of the results grid, the way every renderer writes: nothing without a grid or

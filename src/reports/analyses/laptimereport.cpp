@@ -36,7 +36,28 @@ LapTimeReport::LapTimeReport(TAnalysisWindow& window, RaceModel& model, SessionD
     TAnalysisWindow* w = &window;
     analysis_.Calls.classShown = AnalysisWindowCalls(window).classShown;
     window.report.rebuild = [this] { FormShow(true); };
-    window.report.update = [this](const ModelChangeSet&) { CalculateLapTimes(); };
+    window.report.update = [this](const ModelChangeSet&) { Compute(true); };
+    // Laps and sections of every tick, so that the update computes the cars changed since the
+    // last computation, whichever ticks it ran at.
+    window.report.note = [this](const ModelChangeSet& changes) {
+        constexpr CarChanges read = CarChangeLaps | CarChangeSections | CarChangeEntry;
+        if (changes.allCarChanges() & read)
+            allChanged_ = true;
+        for (const int32_t car : changes.changedCars()) {
+            const CarChanges kinds = changes.carChanges(car) & read;
+            if (!kinds)
+                continue;
+            if (size_t(car) >= changedMark_.size())
+                changedMark_.resize(size_t(car) + 1, 0);
+            if (!changedMark_[size_t(car)])
+                changedCars_.push_back(car);
+            changedMark_[size_t(car)] |= kinds;
+        }
+    };
+    // The grid announces the cells that changed; a cell's look follows its text and its column's
+    // car, not the clock.
+    window.Results().Grid().SetTrackCells(true);
+    window.Results().Model().SetStylesFollowTheClock(false);
     // "Manual Update" holds back every computation the lap dispatcher asks for.
     window.report.follows = [this](RefreshEvent event) {
         return event != RefreshEvent::Laps || !On("mnuManualUpdate");
@@ -219,6 +240,11 @@ void LapTimeReport::FormShow(bool clear)
 
 void LapTimeReport::CalculateLapTimes()
 {
+    Compute(false);
+}
+
+void LapTimeReport::Compute(bool update)
+{
     ReadOptions();
     window_.setWindowTitle(analysis_.CalculatingCaption());
     ReportGrid& results = window_.Results();
@@ -233,10 +259,26 @@ void LapTimeReport::CalculateLapTimes()
     const QStringList titles = grid.Titles();
     QString error;
     try {
-        analysis_.Calculate(grid);
+        if (update && !allChanged_) {
+            // New section times change a column only under Section Analysis (a lap's time is in
+            // place when the lap completes).
+            const CarChanges read =
+                CarChangeLaps | CarChangeEntry | (analysis_.Options.SectionAnalysis ? CarChangeSections : 0);
+            std::vector<int32_t> cars;
+            for (const int32_t car : changedCars_)
+                if (changedMark_[size_t(car)] & read)
+                    cars.push_back(car);
+            analysis_.Update(grid, cars);
+        } else {
+            analysis_.Calculate(grid);
+        }
     } catch (const SqlError& e) {
         error = e.text();
     }
+    for (const int32_t car : changedCars_)
+        changedMark_[size_t(car)] = 0;
+    changedCars_.clear();
+    allChanged_ = false;
     if (analysis_.Options.ShowAll)
         if (QAction* showAll = window_.Item(QStringLiteral("mnuShowAll")))
             showAll->setChecked(true);
@@ -247,6 +289,10 @@ void LapTimeReport::CalculateLapTimes()
     results.SetFixedRows(analysis_.FirstLapRow);
     Restyle();
     results.Model().Publish();
+    // After a whole computation every cell is painted anew (an option or a colour may have
+    // changed); an update repaints the cells it changed.
+    if (!update)
+        results.Model().Restyle();
     if (follow)
         view.scrollToBottom();
     if (analysis_.Options.ShowAverages)

@@ -3,8 +3,11 @@
 // F3's report: the lap-time analysis (core/laptimeanalysis.h) behind the window. The frame's
 // rebuild entry (open, shown again, Refresh, a car selection, a reopened database, a replay jump,
 // a new session) clears the grid and computes whatever "Manual Update" says; its update (the lap
-// dispatcher's call, at the next display tick) computes again, and the dispatcher's call is
-// refused while "Manual Update" is checked. The window's options and class items and the main
+// dispatcher's call, at the next display tick) computes again only the columns of the cars whose
+// laps or sections changed since the last computation (the report notes every tick's change set),
+// and the dispatcher's call is refused while "Manual Update" is checked. Every other computation
+// (the commands, the settings dialog, an option) is the whole one. The grid announces only the
+// cells that changed. The window's options and class items and the main
 // window's "m:ss.nnn" are read at every computation. "# Laps To Average", "Exclude Slow Laps" and
 // "Exclude Short Stint" ask through input boxes and retitle their items.
 //
@@ -19,8 +22,10 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class RaceModel;
 class TAnalysisWindow;
@@ -41,7 +46,7 @@ public:
 
     // FormShow: with `clear` (no sender) the grid's texts go first.
     void FormShow(bool clear);
-    // The computation and the grid's layout after it.
+    // The whole computation and the grid's layout after it.
     void CalculateLapTimes();
 
     // The parameter commands.
@@ -64,6 +69,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The computation: the whole one, or (`update`) that of the cars changed since the last one.
+    void Compute(bool update);
     void ReadOptions();
     bool On(const char* name) const;
     void Restyle();
@@ -76,4 +83,9 @@ private:
     LapTimeAnalysis analysis_;
     LapTimeCellStyler styler_;
     QString hint_;
+    // The cars whose laps or sections changed since the last computation (by competitor index,
+    // marked and listed), or all of them.
+    std::vector<uint8_t> changedMark_;
+    std::vector<int32_t> changedCars_;
+    bool allChanged_ = false;
 };

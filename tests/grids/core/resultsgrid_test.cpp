@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 TEST(ResultsGrid, WriteResultCellGrowsRowsAndKeepsTitles)
 {
     ResultsGrid grid;
@@ -33,6 +37,43 @@ TEST(ResultsGrid, TracksChangedRowsAndLayout)
     EXPECT_EQ(grid.LayoutVersion(), layout);
     grid.SetTitle(0, "Nr");
     EXPECT_NE(grid.LayoutVersion(), layout);
+}
+
+// A grid that tracks its cells names the changed cells as rectangles holding no unchanged cell:
+// two cars' columns changed in the same rows are two rectangles, not the columns between them.
+TEST(ResultsGrid, TrackedCellsAreAnnouncedAsRectanglesOfChangedCellsOnly)
+{
+    using Range = std::tuple<int, int, int, int>; // rows first..last, columns first..last
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> writes; // column, row
+        std::vector<Range> announced;
+    };
+    const Case cases[] = {
+        {"two columns apart in the same rows", {{1, 2}, {5, 2}, {1, 3}, {5, 3}}, {{2, 3, 1, 1}, {2, 3, 5, 5}}},
+        {"a whole row above a column",
+         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {2, 2}, {2, 4}},
+         {{1, 1, 1, 5}, {2, 2, 2, 2}, {4, 4, 2, 2}}},
+        {"adjacent columns joined, written twice", {{3, 4}, {2, 4}, {2, 5}, {3, 5}, {3, 4}}, {{4, 5, 2, 3}}},
+        {"a run that changes width", {{1, 2}, {2, 2}, {1, 3}}, {{2, 2, 1, 2}, {3, 3, 1, 1}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ResultsGrid grid;
+        grid.SetTitles({"", "a", "b", "c", "d", "e"});
+        grid.SetRowCount(8);
+        grid.SetTrackCells(true);
+        int n = 0;
+        for (const auto& [column, row] : test.writes)
+            grid.SetCell(column, row, QString::number(++n));
+        std::vector<Range> announced;
+        for (const ResultsGrid::CellRange& r : grid.TakeChangedCells())
+            announced.emplace_back(r.FirstRow, r.LastRow, r.FirstColumn, r.LastColumn);
+        EXPECT_EQ(announced, test.announced);
+        EXPECT_TRUE(grid.TakeChangedCells().empty());
+        EXPECT_TRUE(grid.TakeChangedRows().Empty());
+    }
 }
 
 TEST(ResultsGrid, PictureCellsReplaceTheirText)

@@ -1,4 +1,5 @@
 #include "grids/core/resultsgrid.h"
+#include "model/changeset.h"
 #include "model/classpositions.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
@@ -526,6 +527,109 @@ TEST(LapTimeAnalysisRace, RecomputingAfterEveryLapEndsAsOneComputation)
     ASSERT_GT(cells[1].size(), 40);
     EXPECT_EQ(cells[1][0].count(QLatin1Char('|')), 20);
     EXPECT_EQ(cells[0], cells[1]);
+}
+
+// The display tick's update, given the cars each tick changed, leaves at every tick the grid of a
+// whole computation (every cell and the lap of every ranked cell), by lap, by slot of elapsed time
+// and by lap-time rank, with and without the summary rows.
+TEST(LapTimeAnalysisRace, UpdatingTheChangedCarsEachTickGivesTheWholeComputation)
+{
+    struct Case
+    {
+        const char* name;
+        bool vsLaps;
+        bool sortByLapTimes;
+        bool showAverages;
+        bool highlightTow;
+    };
+    const Case cases[] = {
+        {"by lap", true, false, true, false},
+        {"by time slot", false, false, true, true},
+        {"by rank", true, true, true, false},
+        {"by lap without averages", true, false, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TestDatabaseModel fixture;
+        ASSERT_TRUE(fixture.OpenModelDatabase(QStringLiteral("ticks.abs")));
+        std::unique_ptr<LapTimeAnalysis> live;
+        std::unique_ptr<LapTimeAnalysis> whole;
+        ResultsGrid liveGrid;
+        int lines = 0;
+        int ticks = 0;
+        int compared = 0;
+        int partial = 0; // ticks that took columns of the computation before
+        const auto setUp = [&](LapTimeAnalysis& analysis) {
+            analysis.Options.ShowAll = true;
+            analysis.Options.VsLaps = test.vsLaps;
+            analysis.Options.SortByLapTimes = test.sortByLapTimes;
+            analysis.Options.ShowAverages = test.showAverages;
+            analysis.Options.HighlightTow = test.highlightTow;
+        };
+        const auto compare = [&](RaceModel& model) {
+            ResultsGrid wholeGrid;
+            whole->Calculate(wholeGrid);
+            ASSERT_EQ(liveGrid.RowCount(), wholeGrid.RowCount());
+            ASSERT_EQ(liveGrid.ColumnCount(), wholeGrid.ColumnCount());
+            for (int r = 0; r < wholeGrid.RowCount(); ++r)
+                for (int c = 0; c < wholeGrid.ColumnCount(); ++c) {
+                    ASSERT_EQ(liveGrid.Cell(c, r), wholeGrid.Cell(c, r))
+                        << "cell " << c << ", " << r << " at tick " << ticks << ", lap "
+                        << model.CurrentSession.CurrentLap;
+                    ASSERT_EQ(live->LapAt(c, r), whole->LapAt(c, r)) << "cell " << c << ", " << r;
+                }
+            EXPECT_EQ(live->FastestIndex, whole->FastestIndex);
+            ++compared;
+        };
+        // A tick every 25 lines: the cars the drain changed are taken from the model as the
+        // display does.
+        ReplayGeneratedRace(
+            {.cars = 12, .hours = 1, .seed = 3},
+            [&](RaceModel& model, std::string_view) {
+                if (++lines % 25 != 0)
+                    return true;
+                PointViews(model);
+                const ModelChangeSet changes = model.Changes.takeMarks();
+                if (!live) {
+                    live = std::make_unique<LapTimeAnalysis>(model, fixture.db, nullptr);
+                    whole = std::make_unique<LapTimeAnalysis>(model, fixture.db, nullptr);
+                    setUp(*live);
+                    setUp(*whole);
+                    live->Calculate(liveGrid);
+                    return true;
+                }
+                std::vector<int32_t> cars;
+                for (const int32_t car : changes.changedCars())
+                    if (changes.carChanges(car) & (CarChangeLaps | CarChangeSections | CarChangeEntry))
+                        cars.push_back(car);
+                if ((changes.allCarChanges() & (CarChangeLaps | CarChangeSections | CarChangeEntry)) ||
+                    changes.hasSession(SessionChangeReset | SessionChangeViewReplaced))
+                    live->Calculate(liveGrid);
+                else {
+                    live->Update(liveGrid, cars);
+                    // Only the time layout's rows follow the optimal lap: in the others a faster
+                    // lap of one car leaves every other column as it was.
+                    if (test.vsLaps) {
+                        EXPECT_LE(live->ColumnsMade, int(cars.size())) << "tick " << ticks;
+                    }
+                }
+                if (live->ColumnsMade < live->LastCarColumn)
+                    ++partial;
+                if (++ticks % 20 == 0)
+                    compare(model);
+                return !::testing::Test::HasFatalFailure();
+            },
+            [&](RaceModel& model) {
+                PointViews(model);
+                const ModelChangeSet changes = model.Changes.takeMarks();
+                std::vector<int32_t> cars(changes.changedCars().begin(), changes.changedCars().end());
+                live->Update(liveGrid, cars);
+                compare(model);
+            });
+        EXPECT_GT(compared, 10);
+        EXPECT_GT(partial, ticks / 2);
+        EXPECT_GT(liveGrid.RowCount(), 30);
+    }
 }
 
 } // namespace

@@ -19,7 +19,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +95,88 @@ TEST(LapTimeWindow, FollowsALiveRaceUnderTheModelTesterAndEndsAsARefresh)
     answer = QStringLiteral("many");
     f3->Item(QStringLiteral("mnuLapsToAverage"))->trigger();
     EXPECT_EQ(report->Analysis().AverageLapCount, 5);
+}
+
+// While a race is fed, a tick announces only what changed: below the ranking rows only the
+// columns whose cells changed (a car's new lap, its averages, a car that moved to another column)
+// or that lost or took the fastest lap, never the whole grid nor the columns between two changed
+// cars, and no reset while the columns stay (from the first lap on: the session's start rebuilds
+// the window).
+TEST(LapTimeWindow, ATickAnnouncesOnlyTheColumnsOfTheCarsWhoseLapsChanged)
+{
+    AnalysisWindowKit kit;
+    ASSERT_TRUE(kit.started);
+    const std::pair<TAnalysisWindow*, LapTimeReport*> shown = ShownF3(kit);
+    TAnalysisWindow* f3 = shown.first;
+    LapTimeReport* report = shown.second;
+    ASSERT_TRUE(f3 && report);
+    ResultsModel& model = f3->Results().Model();
+    const ResultsGrid& grid = f3->Results().Grid();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<std::pair<QModelIndex, QModelIndex>> announced;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { announced.emplace_back(from, to); });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    const RaceModel& race = *f3->Model;
+    // The column of the car with the fastest lap (0: none).
+    const auto fastestColumn = [&] {
+        const int index = report->Analysis().FastestIndex;
+        if (index < 0 || index >= race.ViewCompetitors().size())
+            return 0;
+        const QString number = race.ViewCompetitors()[index].Number;
+        for (int c = 1; c < grid.ColumnCount(); ++c)
+            if (grid.Cell(c, report->Analysis().CarNumberRow) == number)
+                return c;
+        return 0;
+    };
+    QList<QStringList> before = AnalysisGridRows(grid);
+    int fastestBefore = fastestColumn();
+    int checked = 0;
+    int oneCar = 0;
+    kit.FeedInChunks(GenerateRaceFeedText(ShortAnalysisRace()), 40, [&] {
+        const QList<QStringList> after = AnalysisGridRows(grid);
+        const int carRow = report->Analysis().CarNumberRow;
+        const int fastestAfter = fastestColumn();
+        // From the first lap shown on: the session's start before it rebuilds the window.
+        const int firstLapRow = report->Analysis().FirstLapRow;
+        const bool racing =
+            before.size() > firstLapRow && before[firstLapRow].size() > 1 && !before[firstLapRow][1].isEmpty();
+        if (racing && after[0].size() == before[0].size()) {
+            EXPECT_EQ(resets, 0);
+            std::set<int> changed; // columns with a changed cell from the car-number row down
+            for (int c = 0; c < after[0].size(); ++c)
+                for (int r = carRow; r < std::max(after.size(), before.size()); ++r) {
+                    const QString was = r < before.size() ? before[r][c] : QString();
+                    const QString is = r < after.size() ? after[r][c] : QString();
+                    if (was != is)
+                        changed.insert(c);
+                }
+            std::set<int> columns; // columns announced from the car-number row down
+            for (const auto& [from, to] : announced)
+                if (to.row() + 1 >= carRow)
+                    for (int c = from.column(); c <= to.column(); ++c)
+                        columns.insert(c);
+            for (const int c : columns)
+                EXPECT_TRUE(changed.count(c) || c == fastestBefore || c == fastestAfter)
+                    << "column " << c << " announced at tick " << checked;
+            ++checked;
+            if (changed.size() == 1 && columns.size() == 1)
+                ++oneCar;
+        }
+        announced.clear();
+        resets = 0;
+        before = after;
+        fastestBefore = fastestAfter;
+    });
+    EXPECT_GT(checked, 20);
+    EXPECT_GT(oneCar, 3);
+    // The update ends with the grid of a Refresh.
+    kit.main->triggerUpdateDisplays();
+    const QList<QStringList> live = AnalysisGridRows(grid);
+    f3->Item(QStringLiteral("mnuRefresh"))->trigger();
+    EXPECT_EQ(AnalysisGridRows(grid), live);
 }
 
 // F3's summary rows (the car numbers and their averages) stay under the title row while the user

@@ -87,6 +87,62 @@ struct LapTimeAnalysis::CarFigures
     std::optional<int64_t> averageTop;
 };
 
+// What every column of a computation depends on beside its car: when any of it differs from the
+// last computation, every column is computed again.
+struct LapTimeAnalysis::Shared
+{
+    LapTimeOptions options;
+    ViewSource view = ViewSource::None;
+    const ArrayOfCompetitors* list = nullptr;
+    int carNumberRow = 0;
+    int firstLapRow = 0;
+    int selectedSection = -1;
+    bool bySection = false;
+    bool oval = false;
+    double lapLength = 0;
+    int64_t divisor = 1;
+    int64_t validBelow = 0;
+    int64_t maxLapTime = 0;
+    int64_t towThreshold = 0;
+    int64_t rowLength = 0; // of the time layout; 0 in the others, which it does not shape
+    int digits = 0;
+    bool metric = false;
+    int32_t qualifyingLaps = 0;
+    int32_t minimumStintLaps = 0;
+
+    bool operator==(const Shared&) const = default;
+};
+
+// One car's column as the last computation made it, and what of the car it was made from.
+struct LapTimeAnalysis::CarColumn
+{
+    bool valid = false;
+    bool fresh = false; // made by the running computation
+    // What of the car beside its laps the column shows.
+    QString number, firstName, lastName;
+    int32_t laps = 0;
+    qsizetype lapRecords = 0;
+    int64_t fastTime = 0;
+    int64_t nonTowFastTime = 0;
+    int32_t rollingFirstLap = 0;
+    // The texts by grid row (car number, averages, laps); rows past the end are empty.
+    std::vector<QString> cells;
+    int highest = 0;      // the highest lap row written (0: none)
+    int64_t timeRows = 0; // the time layout: the highest row a lap fell in, before the bound
+    int64_t bound = 0;    // the time layout's last row when the column was made
+    std::vector<LapTimeEntry> lapList;
+    std::vector<int> sorted;                      // lapList's indexes by time, fastest first
+    std::vector<std::array<int32_t, 2>> lapCells; // row, lap: the rank layout
+    CarFigures figures;                           // without the top-N figures
+
+    bool SameCar(const TCompetitorInfo& car) const
+    {
+        return laps == car.Laps && lapRecords == car.LapTimes.size() && fastTime == car.FastTime &&
+               nonTowFastTime == car.NonTowFastTime && rollingFirstLap == car.RollingQualifyingFirstLap &&
+               number == car.Number && firstName == car.FirstName && lastName == car.LastName;
+    }
+};
+
 // Writes one computation into the grid as if its data cells had been emptied first, without
 // emptying them: a cell written with its old text stays as it is (no new text, no change marked),
 // and the data cells the computation did not write are emptied when it finishes.
@@ -106,11 +162,11 @@ public:
         written_[at] = 1;
     }
 
-    // Empties the data cells that were not written.
-    void Finish()
+    // Empties the data cells of rows [first, last] that were not written.
+    void Finish(int first, int last)
     {
         const int columns = grid_.ColumnCount();
-        for (int row = 1; row < grid_.RowCount(); ++row)
+        for (int row = std::max(first, 1); row <= last && row < grid_.RowCount(); ++row)
             for (int column = 0; column < columns; ++column) {
                 const size_t at = size_t(row) * size_t(columns) + size_t(column);
                 if ((at >= written_.size() || !written_[at]) && !grid_.Cell(column, row).isEmpty())
@@ -231,12 +287,22 @@ void LapTimeAnalysis::Calculate(ResultsGrid& grid)
 {
     // The Show All fallbacks run once.
     for (int pass = 0; pass < 2; ++pass)
-        if (!run(grid))
+        if (!run(grid, false))
             return;
 }
 
+void LapTimeAnalysis::Update(ResultsGrid& grid, const std::vector<int32_t>& changedCars)
+{
+    for (const int32_t car : changedCars)
+        if (car >= 0 && size_t(car) < carColumns_.size())
+            carColumns_[size_t(car)].valid = false;
+    const bool same = shared_ && grid_ == &grid && gridRows_ == grid.RowCount() && gridColumns_ == grid.ColumnCount();
+    if (!same || run(grid, true))
+        Calculate(grid);
+}
+
 // One computation; true when "Show All" was turned on and the computation is to run again.
-bool LapTimeAnalysis::run(ResultsGrid& grid)
+bool LapTimeAnalysis::run(ResultsGrid& grid, bool incremental)
 {
     RaceModel& m = model_;
     const ArrayOfCompetitors& cars = m.ViewCompetitors();
@@ -250,6 +316,9 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
     const double metric = session.Metric ? kLapTimeKmPerMile : 1.0;
     const QString noText;
 
+    // Until it ends, no update may take this computation's columns (an error leaves them half made).
+    grid_ = nullptr;
+    const int fastestBefore = FastestIndex;
     FastestTime = 0;
     FastestIndex = 0;
     raiseSlowLapLimit();
@@ -297,11 +366,48 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
         return true;
     }
 
+    // Row length of the time layout: the optimal lap, else P1's best lap, else a minute.
+    int64_t h = m.SessionBestSections.LapTime;
+    if (h < 1) {
+        const int p1 = order.size() >= 2 ? order[1].CompetitorIndex : -1;
+        h = p1 >= 0 && p1 < cars.size() && cars[p1].BestLap.LapTime >= 1 ? cars[p1].BestLap.LapTime : divisor * 60000;
+    }
+    // The time layout holds at most four rows per lap of the car with most laps.
+    const int64_t lastTimeRow = int64_t(FirstLapRow) + 4 * int64_t(std::max(1, mostLaps));
+
+    // What the columns share: a column of the last computation serves again only when all of it
+    // is the same (and only for the live race, which the change sets name).
+    Shared now{Options,
+               m.viewSource(),
+               &cars,
+               CarNumberRow,
+               FirstLapRow,
+               SelectedSectionIndex,
+               bySection,
+               track.Oval,
+               lapLength,
+               divisor,
+               validBelow,
+               maxLapTime,
+               towThreshold,
+               Options.VsLaps || Options.SortByLapTimes ? 0 : h,
+               digits,
+               session.Metric,
+               session.QualifyingLaps,
+               MinimumStintLaps};
+    if (!shared_ || !(*shared_ == now) || now.view != ViewSource::Live)
+        incremental = false;
+    if (!incremental)
+        carColumns_.clear();
+    shared_ = std::make_unique<Shared>(std::move(now));
+    carColumns_.resize(size_t(cars.size()));
+
     // Every data cell is written anew; the columns grow to the cars shown (they shrink only when
     // the window sizes itself).
     const int columns = std::max(grid.ColumnCount(), int(shown.size()) + 1);
     if (columns != grid.ColumnCount() || grid.Title(0) != QLatin1String("RANK"))
         grid.SetTitles(LapTimeRankTitles(columns));
+    const int rowsBefore = grid.RowCount();
     if (grid.RowCount() < FirstLapRow + 1)
         grid.SetRowCount(FirstLapRow + 1);
     Cells cells(grid);
@@ -319,15 +425,6 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
         title(CarNumberRow + 2, "Y Avg");
     }
     title(CarNumberRow, Options.VsLaps ? "Lap/Car" : "Time/Car");
-
-    // Row length of the time layout: the optimal lap, else P1's best lap, else a minute.
-    int64_t h = m.SessionBestSections.LapTime;
-    if (h < 1) {
-        const int p1 = order.size() >= 2 ? order[1].CompetitorIndex : -1;
-        h = p1 >= 0 && p1 < cars.size() && cars[p1].BestLap.LapTime >= 1 ? cars[p1].BestLap.LapTime : divisor * 60000;
-    }
-    // The time layout holds at most four rows per lap of the car with most laps.
-    const int64_t lastTimeRow = int64_t(FirstLapRow) + 4 * int64_t(std::max(1, mostLaps));
 
     // N of the top-N average.
     int32_t n = AverageLapCount;
@@ -401,21 +498,33 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
         return Options.TowFilter && lap.minGapOnStraights < towThreshold;
     };
 
-    std::vector<CarFigures> figures;
-    figures.reserve(shown.size());
-    std::vector<LapTimeEntry> laps;
-    std::vector<int> sorted;
+    // One car's column: its texts by row, its laps by time and its sums.
     std::vector<std::tuple<bool, int64_t, int>> byTime; // untimed, time, index: the sort keys
-    std::vector<std::array<int32_t, 3>> lapCells;       // column, row, lap
     QString text;                                       // the cell being written
-    int highestRow = 0;
-    int c = 0;
-    for (const int i : shown) {
-        const TCompetitorInfo& car = cars[i];
-        ++c;
-        cells.Set(c, CarNumberRow, car.Number);
+    const auto makeColumn = [&](const TCompetitorInfo& car, CarColumn& col) {
+        col = CarColumn{};
+        col.valid = true;
+        col.fresh = true;
+        col.number = car.Number;
+        col.firstName = car.FirstName;
+        col.lastName = car.LastName;
+        col.laps = car.Laps;
+        col.lapRecords = car.LapTimes.size();
+        col.fastTime = car.FastTime;
+        col.nonTowFastTime = car.NonTowFastTime;
+        col.rollingFirstLap = car.RollingQualifyingFirstLap;
+        col.bound = lastTimeRow;
+        std::vector<QString>& out = col.cells;
+        out.resize(size_t(CarNumberRow) + 3);
+        const auto put = [&](int row, const QString& value) {
+            if (size_t(row) >= out.size())
+                out.resize(size_t(row) + 1);
+            out[size_t(row)] = value;
+        };
+        put(CarNumberRow, car.Number);
 
         // The lap list, entry 0 up to the laps completed.
+        std::vector<LapTimeEntry>& laps = col.lapList;
         const int last = int(std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1));
         laps.assign(size_t(std::max(0, last + 1)), LapTimeEntry{});
         for (int j = 0; j <= last; ++j) {
@@ -454,11 +563,12 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
         for (size_t k = 0; k < laps.size(); ++k)
             byTime[k] = {laps[k].untimed, laps[k].time, int(k)};
         std::sort(byTime.begin(), byTime.end());
+        std::vector<int>& sorted = col.sorted;
         sorted.resize(laps.size());
         for (size_t k = 0; k < byTime.size(); ++k)
             sorted[k] = std::get<2>(byTime[k]);
 
-        CarFigures f;
+        CarFigures& f = col.figures;
         QChar previousTrack = QLatin1Char('U');
         QChar previousStatus = QLatin1Char('U');
         int stintLaps = 0;
@@ -493,16 +603,14 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                 if (lap.elapsed <= 0)
                     continue;
                 r = lap.elapsed / h + FirstLapRow + 1;
+                col.timeRows = std::max(col.timeRows, r);
                 if (r > lastTimeRow)
                     continue;
             }
             const int row = int(r);
             carHighest = std::max(carHighest, row);
-            highestRow = std::max(highestRow, row);
-            if (row >= grid.RowCount())
-                grid.SetRowCount(row + 1);
             if (!valid(t)) {
-                cells.Set(c, row, noText);
+                put(row, noText);
                 continue;
             }
             text.truncate(0);
@@ -515,7 +623,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                     text.clear();
                     for (int d = 1; d < stintLaps && d < j; ++d)
                         if (row - d >= FirstLapRow)
-                            cells.Set(c, row - d, noText);
+                            put(row - d, noText);
                 }
                 if (Options.StintAverages && stintLaps > 0 && stintSum > 0) {
                     const double seconds = double(stintSum) / stintLaps / 1000.0 / double(divisor);
@@ -526,7 +634,7 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                 stintSum = 0;
             }
             markers(car, lap, text);
-            cells.Set(c, row, text);
+            put(row, text);
         }
 
         if (Options.SortByLapTimes) {
@@ -537,27 +645,87 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                     continue;
                 const int row = int(k) + FirstLapRow;
                 carHighest = std::max(carHighest, row);
-                highestRow = std::max(highestRow, row);
-                if (row >= grid.RowCount())
-                    grid.SetRowCount(row + 1);
                 if (lap.untimed || !valid(lap.time)) {
-                    cells.Set(c, row, noText);
+                    put(row, noText);
                     continue;
                 }
                 lapValueText(lap.time, text);
                 markers(car, lap, text);
-                cells.Set(c, row, text);
-                lapCells.push_back({c, row, sorted[k]});
+                put(row, text);
+                col.lapCells.push_back({row, sorted[k]});
             }
         }
+        col.highest = carHighest;
 
+        if (Options.ShowAverages) {
+            f.number = car.Number;
+            f.name = (car.FirstName + QLatin1Char(' ') + car.LastName).trimmed();
+            f.nonTow = car.NonTowFastTime;
+            if (f.yellowCount > 0)
+                put(CarNumberRow + 2,
+                    averageText(double(f.yellowSum) / f.yellowCount, Options.ShowSpeed && f.yellowSum > 0));
+            if (f.greenCount > 0) {
+                f.average = LapTimeRound(double(f.greenSum) / f.greenCount);
+                put(CarNumberRow + 1, averageText(double(f.greenSum) / f.greenCount, Options.ShowSpeed));
+            }
+        }
+    };
+
+    // The columns: those of the last computation serve again unless their car changed.
+    int highestRow = 0;
+    ColumnsMade = 0;
+    for (const int i : shown) {
+        const TCompetitorInfo& car = cars[i];
+        CarColumn& col = carColumns_[size_t(i)];
+        const bool bounded = col.timeRows <= col.bound && col.timeRows <= lastTimeRow;
+        if (!col.valid || !col.SameCar(car) || !(bounded || col.bound == lastTimeRow)) {
+            makeColumn(car, col);
+            ++ColumnsMade;
+        }
+        highestRow = std::max(highestRow, col.highest);
+    }
+    if (highestRow >= grid.RowCount())
+        grid.SetRowCount(highestRow + 1);
+
+    // Into the grid. The whole computation writes every column; the update the grid columns whose
+    // car or content changed, over the rows the column held before and holds now.
+    columnCar_.resize(size_t(columns), -1);
+    columnHighest_.resize(size_t(columns), 0);
+    for (int c = 1; c < columns; ++c) {
+        const int i = c <= int(shown.size()) ? shown[size_t(c - 1)] : -1;
+        CarColumn* col = i >= 0 ? &carColumns_[size_t(i)] : nullptr;
+        if (!incremental) {
+            for (size_t row = size_t(CarNumberRow); col && row < col->cells.size(); ++row)
+                if (!col->cells[row].isEmpty())
+                    cells.Set(c, int(row), col->cells[row]);
+        } else if (i != columnCar_[size_t(c)] || (col && col->fresh)) {
+            const int rows = std::max(columnHighest_[size_t(c)], col ? int(col->cells.size()) - 1 : 0);
+            for (int row = CarNumberRow; row <= rows; ++row)
+                grid.SetCell(c, row, col && size_t(row) < col->cells.size() ? col->cells[size_t(row)] : noText);
+            // Another car's column is painted in that car's colours.
+            if (i != columnCar_[size_t(c)])
+                grid.MarkCellsChanged(c, CarNumberRow, rows);
+        }
+        columnCar_[size_t(c)] = i;
+        columnHighest_[size_t(c)] = col ? std::max(col->highest, int(col->cells.size()) - 1) : 0;
+    }
+    for (const int i : shown)
+        carColumns_[size_t(i)].fresh = false;
+    LastCarColumn = int(shown.size());
+
+    // The fastest car, and the figures of the rankings with the top-N average of each car.
+    std::vector<CarFigures> figures;
+    figures.reserve(shown.size());
+    for (const int i : shown) {
+        const TCompetitorInfo& car = cars[i];
+        const CarColumn& col = carColumns_[size_t(i)];
         if (Options.ShowAverages) {
             // The fastest N counted laps.
             int32_t count = 0;
             int64_t sum = 0;
             int64_t best = kLapTimeNoBest;
-            for (size_t k = 0; k + 1 < sorted.size() && count < n; ++k) {
-                const LapTimeEntry& lap = laps[size_t(sorted[k])];
+            for (size_t k = 0; k + 1 < col.sorted.size() && count < n; ++k) {
+                const LapTimeEntry& lap = col.lapList[size_t(col.sorted[k])];
                 if (lap.untimed || !valid(lap.time) || lap.lap < 1 || lap.lap >= car.LapTimes.size())
                     continue;
                 if (!bySection && lap.time < car.FastTime)
@@ -568,28 +736,23 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
                 ++count;
                 best = std::min(best, lap.time);
             }
-            f.number = car.Number;
-            f.name = (car.FirstName + QLatin1Char(' ') + car.LastName).trimmed();
+            CarFigures f = col.figures;
             f.best = bySection ? best : car.FastTime;
-            f.nonTow = car.NonTowFastTime;
             if (n > 0 && count > 0)
                 f.averageTop = LapTimeRound(double(sum) / count);
-            if (f.yellowCount > 0)
-                cells.Set(c, CarNumberRow + 2,
-                          averageText(double(f.yellowSum) / f.yellowCount, Options.ShowSpeed && f.yellowSum > 0));
-            if (f.greenCount > 0) {
-                f.average = LapTimeRound(double(f.greenSum) / f.greenCount);
-                cells.Set(c, CarNumberRow + 1, averageText(double(f.greenSum) / f.greenCount, Options.ShowSpeed));
-            }
             figures.push_back(std::move(f));
         }
-
         if (FastestTime == 0 || car.FastTime < FastestTime) {
             FastestTime = car.FastTime;
             FastestIndex = i;
         }
     }
-    LastCarColumn = c;
+    // The columns of the fastest car before and now are painted anew (its best laps' colour).
+    if (incremental && FastestIndex != fastestBefore)
+        for (int c = 1; c < columns; ++c)
+            if (columnCar_[size_t(c)] >= 0 &&
+                (columnCar_[size_t(c)] == FastestIndex || columnCar_[size_t(c)] == fastestBefore))
+                grid.MarkCellsChanged(c, FirstLapRow, columnHighest_[size_t(c)]);
 
     // The rankings.
     if (Options.ShowAverages) {
@@ -603,8 +766,10 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
         grid.SetRowCount(std::max(highestRow + 1, FirstLapRow + 1));
     }
 
-    // Row titles of the lap rows: the lap (or rank) number, or the end of the row's time slot.
-    for (int row = FirstLapRow; row < grid.RowCount(); ++row) {
+    // Row titles of the lap rows: the lap (or rank) number, or the end of the row's time slot. The
+    // update writes those of the rows that are new.
+    for (int row = incremental ? std::max(FirstLapRow, std::min(rowsBefore, grid.RowCount())) : FirstLapRow;
+         row < grid.RowCount(); ++row) {
         QString rowTitle;
         if (Options.SortByLapTimes || Options.VsLaps) {
             rowTitle = QString::number(row - FirstLapRow + 1);
@@ -619,15 +784,24 @@ bool LapTimeAnalysis::run(ResultsGrid& grid)
         }
         cells.Set(0, row, rowTitle);
     }
-    cells.Finish();
+    // Whatever was not written is emptied: by the update only in the ranking rows.
+    if (incremental)
+        cells.Finish(1, CarNumberRow - 1);
+    else
+        cells.Finish(1, grid.RowCount() - 1);
 
     // The lap each cell of the rank layout shows.
     lapColumns_ = grid.ColumnCount();
     lapRows_ = grid.RowCount();
     lapAt_.assign(size_t(lapColumns_) * size_t(lapRows_), -1);
-    for (const auto& [column, row, lap] : lapCells)
-        if (row < lapRows_)
-            lapAt_[size_t(row) * size_t(lapColumns_) + size_t(column)] = lap;
+    for (int c = 1; c < lapColumns_ && c < int(columnCar_.size()); ++c)
+        if (columnCar_[size_t(c)] >= 0)
+            for (const auto& [row, lap] : carColumns_[size_t(columnCar_[size_t(c)])].lapCells)
+                if (row < lapRows_)
+                    lapAt_[size_t(row) * size_t(lapColumns_) + size_t(c)] = lap;
+    grid_ = &grid;
+    gridRows_ = grid.RowCount();
+    gridColumns_ = grid.ColumnCount();
     return false;
 }
 

@@ -21,8 +21,15 @@
 // read. The table is emptied at the start of each computation, so only the cars shown are ranked.
 //
 // Calculate() is the whole computation, run on the main thread; it fills the cell model from the
-// views, every data cell written anew. It raises the model's slow-lap limit (MaxLapTime) to one and
-// a half optimal laps when it is below the optimal lap, under the input lock.
+// views, every data cell written anew. Update() is the display tick's: it computes again only the
+// columns of the cars whose laps changed (and of cars whose number, name, laps count, best laps or
+// qualifying run differ from the last computation), takes every other column from the last one,
+// rewrites only the grid columns whose car or content changed, and re-ranks the cars; anything the
+// columns share (the options, the layout, the slow-lap and tow limits, the row length of the time
+// layout, the session's units, a replayed view) that differs from the last computation makes it
+// the whole computation. Both end with the same grid. Each raises the model's slow-lap limit
+// (MaxLapTime) to one and a half optimal laps when it is below the optimal lap, under the input
+// lock.
 
 #include "sessiondb/reporttable.h"
 
@@ -61,6 +68,8 @@ struct LapTimeOptions
     bool ShowMinutes = false;       // the main window's "m:ss.nnn"
     int ReportDigits = 4;           // decimals of the tow rows' seconds under "1/100th (s.nn)"
     bool Floating = true;           // the window floats: its caption names session and time
+
+    bool operator==(const LapTimeOptions&) const = default;
 };
 
 // What the computation asks of the window; unset: every class is shown.
@@ -90,6 +99,11 @@ public:
 
     // The whole computation into `grid` (its row 0 the "RANK" row).
     void Calculate(ResultsGrid& grid);
+    // The computation after the cars `changedCars` (competitor indexes of the live list) changed
+    // their laps or sections since the last computation into the same grid: only their columns
+    // are computed again. The whole computation when there was none, the grid was changed
+    // meanwhile, or anything the columns share differs.
+    void Update(ResultsGrid& grid, const std::vector<int32_t>& changedCars);
     // Empties every data cell (rows and columns stay).
     static void ClearCells(ResultsGrid& grid);
 
@@ -103,6 +117,8 @@ public:
     int FastestIndex = 0;
     // The last column that holds a car.
     int LastCarColumn = 0;
+    // The cars whose column the last computation made (the others were taken from the one before).
+    int ColumnsMade = 0;
     // Under "Sort By LapTimes": the lap number a lap cell shows; -1 for any other cell.
     int LapAt(int column, int row) const;
 
@@ -140,7 +156,9 @@ public:
     struct CarFigures;
 
 private:
-    bool run(ResultsGrid& grid);
+    struct Shared;
+    struct CarColumn;
+    bool run(ResultsGrid& grid, bool incremental);
     void makeTable();
     void writeFigures(const std::vector<CarFigures>& figures);
     class Cells;
@@ -158,4 +176,15 @@ private:
     int lapColumns_ = 0;
     std::vector<int32_t> lapAt_; // by column and row, under Sort By LapTimes
     int lapRows_ = 0;
+
+    // What the last computation left, for the next update: what its columns shared, each car's
+    // computed column (by competitor index), each grid column's car (-1 none) and its last
+    // written row, and the grid it wrote with its size.
+    std::unique_ptr<Shared> shared_;
+    std::vector<CarColumn> carColumns_;
+    std::vector<int> columnCar_;
+    std::vector<int> columnHighest_;
+    const ResultsGrid* grid_ = nullptr;
+    int gridRows_ = 0;
+    int gridColumns_ = 0;
 };
