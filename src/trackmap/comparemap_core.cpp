@@ -104,9 +104,10 @@ CompareLabelText CompareSectionText(const RaceModel& model, const TLapTimes& a, 
         return text;
     const double at = a.Sections[i].SectionTime;
     const double bt = b.Sections[i].SectionTime;
-    text.Second = options.ShowSpeed
-                      ? Fixed(SpeedDifference(session, section.Length, at, bt), std::min(options.ReportDigits, 3))
-                      : Fixed((at - bt) / 1000.0 / Divisor(session), std::min(options.ReportDigits, session.TimeDigits));
+    text.Second =
+        options.ShowSpeed
+            ? Fixed(SpeedDifference(session, section.Length, at, bt), std::min(options.ReportDigits, 3))
+            : Fixed((at - bt) / 1000.0 / Divisor(session), std::min(options.ReportDigits, session.TimeDigits));
     if (!options.HidePercent) {
         text.First += QLatin1Char(' ') + PercentText(at, bt, options.ReportDigits) + QLatin1Char('%');
         if (delta.LapTime > 0 && i < delta.Sections.size())
@@ -130,8 +131,8 @@ CompareLabelText CompareTrapText(const RaceModel& model, const TSectionData& tra
         return text;
     const double at = a.Sections[i].SectionTime;
     const double bt = b.Sections[i].SectionTime;
-    text.Second = Fixed(SpeedDifference(session, section.Length, at, bt),
-                        std::min(options.ReportDigits, session.TimeDigits));
+    text.Second =
+        Fixed(SpeedDifference(session, section.Length, at, bt), std::min(options.ReportDigits, session.TimeDigits));
     if (!options.HidePercent)
         text.Second += QLatin1Char('/') + PercentText(at, bt, options.ReportDigits) + QLatin1Char('%');
     return text;
@@ -273,7 +274,9 @@ struct OverlayChooser
 
     bool HasData(const TLapTimes& lap) const
     {
-        return lap.LapTime >= 1 && lap.Sections.size() == model.TrackModel.Sections.size();
+        // A best not yet run holds one hour (or more): that is no lap to compare.
+        return lap.LapTime >= 1 && lap.LapTime < OneHourTime(model.CurrentSession) &&
+               lap.Sections.size() == model.TrackModel.Sections.size();
     }
 
     const TLapTimes& LapOf(const TCompetitorInfo& car) const { return OverlayLapOf(car, overlay); }
@@ -350,9 +353,11 @@ struct OverlayChooser
         if (!Valid(car1) || !Valid(car2)) {
             choice.What = options.Printed ? OverlayChoice::Draw::Nothing : OverlayChoice::Draw::DefaultMap;
             if (!Valid(car1))
-                choice.Messages << QStringLiteral("Car #1:") + options.RegNr1 + QStringLiteral(" not valid for comparison");
+                choice.Messages << QStringLiteral("Car #1:") + options.RegNr1 +
+                                       QStringLiteral(" not valid for comparison");
             if (!Valid(car2))
-                choice.Messages << QStringLiteral("Car #2:") + options.RegNr2 + QStringLiteral(" not valid for comparison");
+                choice.Messages << QStringLiteral("Car #2:") + options.RegNr2 +
+                                       QStringLiteral(" not valid for comparison");
             choice.UncheckCompare2Cars = true;
             return;
         }
@@ -403,10 +408,11 @@ struct OverlayChooser
             const double miles = model.TrackModel.TrackLength;
             longCaption = QStringLiteral("Best Lap Speeds: Car #") + t + QStringLiteral(" (") +
                           OverlayLapSpeedText(session(), miles, choice.A.LapTime) + unit + QStringLiteral(") vs. ") +
-                          (againstCar ? car
-                                      : options.Printed ? QStringLiteral("Optimal Lap") : QStringLiteral("Optimal Lap Speed")) +
-                          QStringLiteral(" (") +
-                          OverlayLapSpeedText(session(), miles, choice.B.LapTime) + unit + QStringLiteral(")");
+                          (againstCar        ? car
+                           : options.Printed ? QStringLiteral("Optimal Lap")
+                                             : QStringLiteral("Optimal Lap Speed")) +
+                          QStringLiteral(" (") + OverlayLapSpeedText(session(), miles, choice.B.LapTime) + unit +
+                          QStringLiteral(")");
         }
         SetCaption(againstCar || options.Printed ? QStringLiteral("Best LapTimes") : QStringLiteral("Best Lap Speeds"),
                    longCaption);
@@ -423,7 +429,8 @@ struct OverlayChooser
             candidate = leader->LeaderIndex;
         } else {
             const int first = At(model.ViewOrder(), 1);
-            if (model.ViewOrder().size() >= 2 && Valid(first) && (options.Printed || HasData(cars()[first].BestSections)))
+            if (model.ViewOrder().size() >= 2 && Valid(first) &&
+                (options.Printed || HasData(cars()[first].BestSections)))
                 candidate = first;
         }
         const QString head = QStringLiteral("Best Splits: Car #") + TeamNumber() + QStringLiteral(" (");
@@ -440,8 +447,8 @@ struct OverlayChooser
                 return;
             }
             Compare(team().BestSections, *optimal);
-            SetCaption(ShortCaption(), head + T(choice.A) + QStringLiteral(") vs. Optimal Lap (") + T(choice.B) +
-                                           QStringLiteral(")"));
+            SetCaption(ShortCaption(),
+                       head + T(choice.A) + QStringLiteral(") vs. Optimal Lap (") + T(choice.B) + QStringLiteral(")"));
             return;
         }
         Compare(team().BestSections, cars()[candidate].BestSections);

@@ -365,6 +365,14 @@ TEST(OverlayChoice, TeamCarWithoutDataDrawsTheDefaultMap)
         const OverlayChoice choice = f.Choose(overlay);
         EXPECT_EQ(choice.What, OverlayChoice::Draw::DefaultMap);
         EXPECT_EQ(choice.Caption, QLatin1String(caption));
+
+        // A team car that has run no lap yet (a restore makes its record without laps): its bests
+        // hold one hour, which is no time, not a lap of one hour.
+        OverlayFixture unrun;
+        unrun.TeamCar(unrun.Car("7", {1200000, 1200000, 1200000}));
+        const OverlayChoice none = unrun.Choose(overlay);
+        EXPECT_EQ(none.What, OverlayChoice::Draw::DefaultMap) << caption;
+        EXPECT_EQ(none.Caption, QLatin1String(caption));
     }
 }
 
