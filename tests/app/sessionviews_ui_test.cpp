@@ -773,9 +773,9 @@ TEST_P(SessionViews, ReplayGoToOverALoadedSessionShowsWhatTheLiveSessionShowedAt
 // Jump To of a log replay, in a fresh program, to each moment in turn: the jump skips what lies
 // before the point but the session clock with the heartbeats' flag and laps to go, and the run's
 // information, so the window shows the moment's clock, flag word and totals and the run's name and
-// code in the title. Not the venue, which comes with the track message, nor the cars' rows and the
-// live sections: tracks, entries, laps, crossings and section times of the skipped part are lost
-// ("Jump To ignores any data skipped").
+// code in the title. Not the venue, which comes with the track message, nor the live sections: laps,
+// crossings and section times of the skipped part are lost ("Jump To ignores any data skipped"),
+// but for each car's last standing.
 TEST_P(SessionViews, ReplayJumpToShowsTheClockFlagAndRunOfTheMoment)
 {
     ASSERT_GE(played_->Moments.size(), 5u);
@@ -1178,9 +1178,9 @@ TEST_F(AnotherRecordingOverARestoredSession, PlayingItAsksForANewSessionAndShows
 
 // Jump To into another recording over a restored session: the same question, and the session after
 // Yes is whole as well: its track and sections (the layout messages pass the jump), its cars with
-// their classes (the entries pass it too), and Go To shows the moment's time of day as a replay of
-// the whole file does. (The grid's rows follow the places the feed gives: a car whose only standing
-// lies in the skipped part leaves its place empty.)
+// their classes (the entries pass it too), every car in its row with the standing the recording
+// gives it at the point (also a car whose only standing lies in the skipped part, as #247 parked in
+// the garage), and Go To shows the moment's time of day as a replay of the whole file does.
 TEST_F(AnotherRecordingOverARestoredSession, JumpingIntoItAsksForANewSessionAndShowsItWhole)
 {
     Start();
@@ -1189,8 +1189,22 @@ TEST_F(AnotherRecordingOverARestoredSession, JumpingIntoItAsksForANewSessionAndS
     user_.typed = {QStringLiteral("2:30:00")};
     Trigger("mnuJumpTo");
     EXPECT_EQ(user_.questions, QStringList{NewSessionQuestion()});
+    const auto expectEveryCarInItsRow = [this](const char* when) {
+        kit_.main->triggerUpdateDisplays();
+        const GridCars grid = CarsOfTheGrid(*kit_.main);
+        EXPECT_EQ(grid.BlankRows, QStringList{}) << when;
+        QStringList known;
+        for (const TCompetitorInfo& car : kit_.main->Model().CompetitorList)
+            known << car.Number;
+        QStringList shown = grid.Numbers;
+        known.sort();
+        shown.sort();
+        EXPECT_EQ(shown, known) << when;
+    };
+    expectEveryCarInItsRow("at the point reached");
     PlayToTheEnd();
     ExpectTheSampleSessionAlone(*kit_.main);
+    expectEveryCarInItsRow("at the end");
 
     // The whole file replayed in a program of its own, then Go To the same moment.
     ProgramKit whole({QStringLiteral("-offline")});

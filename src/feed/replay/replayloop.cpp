@@ -1,6 +1,7 @@
 #include "feed/replay/replayloop.h"
 
 #include "feed/decoders.h"
+#include "feed/feedfields.h"
 #include "feed/feedinput.h"
 #include "feed/feedresult.h"
 #include "feed/inputloop.h"
@@ -22,6 +23,10 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,68 @@ QString FullSpeedProgressCaption(qint64 position, qint64 size)
            QStringLiteral(" - ") + QString::number(RoundToInt64(double(position) / double(size) * 100.0)) +
            QStringLiteral("%)");
 }
+
+// The last completed-lap message ($C) of each car that a jump skipped: the car's standing as the
+// recording gives it at the point the jump reaches. A car that sends nothing after the point (one
+// parked in the garage) would otherwise keep a blank row, and every other car would until its next
+// lap. Kept in the order of each car's last message, so the standings are applied as the feed
+// sent them.
+class JumpSkippedStandings
+{
+public:
+    void Note(std::string_view line)
+    {
+        if (line.size() < 3 || line[0] != '$' || line[1] != 'C' || line[2] != FeedSeparator)
+            return;
+        fields_.Split(line);
+        const std::string number(TrimFeedText(fields_[5]));
+        if (number.empty())
+            return;
+        const auto [at, added] = latest_.try_emplace(number, lines_.size());
+        if (!added)
+            lines_[at->second].clear();
+        at->second = lines_.size();
+        lines_.emplace_back(line);
+        if (lines_.size() > 2 * latest_.size() + 64)
+            Compact();
+    }
+    // A new session began: what the cars stood at before it is not the new session's.
+    void Clear()
+    {
+        latest_.clear();
+        lines_.clear();
+    }
+    // Each kept message with CR LF, in order.
+    std::string Lines() const
+    {
+        std::string text;
+        for (const std::string& line : lines_)
+            if (!line.empty())
+                text.append(line).append("\r\n");
+        return text;
+    }
+
+private:
+    // Drops the emptied places, so a long jump keeps about one message per car.
+    void Compact()
+    {
+        std::vector<std::string> kept;
+        kept.reserve(latest_.size());
+        for (std::string& line : lines_)
+            if (!line.empty())
+                kept.push_back(std::move(line));
+        lines_ = std::move(kept);
+        latest_.clear();
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            fields_.Split(lines_[i]);
+            latest_[std::string(TrimFeedText(fields_[5]))] = i;
+        }
+    }
+
+    FeedFields fields_;
+    std::unordered_map<std::string, size_t> latest_; // car number: index in lines_
+    std::vector<std::string> lines_;                 // emptied where a later message of the car came
+};
 
 } // namespace
 
@@ -522,7 +589,8 @@ void ReplayLoop::JumpTo(const QString& answer)
     FeedInput& input = loop_.Input();
     RaceModel& model = loop_.Model();
     TTallyrig& rig = loop_.Tallyrig();
-    const InputBusyScope busy(input);
+    std::optional<InputBusyScope> busy;
+    busy.emplace(input);
     const TimePoint start = Clock();
 
     {
@@ -549,19 +617,25 @@ void ReplayLoop::JumpTo(const QString& answer)
     {
         FeedInput& input;
         RaceModel& model;
-        ~JumpEnd()
+        bool ended = false;
+        void End()
         {
+            if (std::exchange(ended, true))
+                return;
             const std::lock_guard<std::mutex> lock(input.InputLock);
             model.JumpInProgress = false;
             // The views show another moment of the file now: every window rebuilds.
             model.Changes.markSession(SessionChangeViewReplaced);
         }
+        ~JumpEnd() { End(); }
     } jumpEnd{input, model};
 
     QString reached;
     std::string_view line;
     bool sessionBegun = false; // this jump began a new session
+    JumpSkippedStandings standings;
     while (reached.isEmpty() && !reader_.AtEnd() && reader_.ReadLine(line)) {
+        standings.Note(line);
         bool failed = false;
         bool newRun = false;
         bool layout = false;
@@ -602,8 +676,10 @@ void ReplayLoop::JumpTo(const QString& answer)
             emit captionRequested(QStringLiteral("Error in ProcessInput"));
         }
         // Kept or not, the session goes on with the jump; the play state stays as it was.
-        if (newRun)
+        if (newRun) {
+            standings.Clear();
             sessionBegun = loop_.StartReplayedSession(previousSessionCode) || sessionBegun;
+        }
         if (layout) {
             try {
                 loop_.ApplyJumpedLayout(result, previousTrackMessage, sessionBegun);
@@ -614,6 +690,18 @@ void ReplayLoop::JumpTo(const QString& answer)
         }
     }
     const QString took = StopTimeText(MillisecondsSince(start));
+    jumpEnd.End();
+    busy.reset();
+    // The cars' standings at the point reached are decoded as the feed's own lines, so that every
+    // car the session knows shows where the recording has it, as a feed joined at that point does.
+    const std::string kept = standings.Lines();
+    if (!kept.empty()) {
+        {
+            const std::lock_guard<std::mutex> lock(input.InputLock);
+            input.InputBuffer.Append(std::string_view(kept));
+        }
+        Decode();
+    }
     if (reader_.Failed()) {
         ReportReadError(QStringLiteral("JumpTo"));
         return;

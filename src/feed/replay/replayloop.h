@@ -8,7 +8,8 @@
 // processing (or by its worker under "Use ProcessInputThread"). The playback speed sets the pace
 // (replaypacing.h); stop points pause the replay (replaystoppoints.h). Jump To decodes ahead
 // with the model's JumpInProgress set, so only the clock, flag, layout and entry messages are
-// applied; a run message of another session starts a new session as in play.
+// applied; a run message of another session starts a new session as in play. At the point reached
+// each car's last skipped completed-lap message is decoded, so every car shows its standing there.
 //
 // The loop is a state machine driven by a single-shot timer on the thread that owns it (the main
 // thread): each run of the timer plays a slice of lines and returns to the event loop, at once
@@ -120,7 +121,8 @@ public:
     // Replay > "Jump To...": asks for the point ("Jump to Point") and jumps to it.
     void AskJumpTo();
     // Decodes ahead with JumpInProgress set until the point of `answer` (an empty answer does
-    // nothing) is reached or the file ends ("Jump To Point not found. ").
+    // nothing) is reached or the file ends ("Jump To Point not found. "); then decodes each car's
+    // last completed-lap message of the skipped part (of the session the point lies in).
     void JumpTo(const QString& answer);
     // Replay > "Disable DB" (a check item): no session-database rows while checked and a file is
     // loaded. Closing the file (or its end) sets the rows on again; the next Play follows the item.

@@ -4,6 +4,7 @@
 #include "feed/rawfeedlog.h"
 #include "feed/replay/replayloop.h"
 #include "replaystat/replaystatrun.h"
+#include "support/completedlapline.h"
 #include "support/feedlog.h"
 #include "support/feedtext.h"
 #include "support/inputloopkit.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -538,6 +540,44 @@ TEST_F(ReplayJumpTest, ALongFlagTextIsMatchedWhole)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at Flag=GREEN. "))) << messages[0].toStdString();
     EXPECT_EQ(NextLine(), Heartbeat(4));
+}
+
+// The cars' completed laps are skipped, but where each car stands at the point reached is kept: a
+// car whose last lap lies before the point (parked in the garage) shows that lap, its rank and
+// status, as does a car whose next lap comes only after the point, until then.
+TEST_F(ReplayJumpTest, EveryCarShowsTheStandingTheRecordingGivesItAtThePointReached)
+{
+    const auto lap = [](const std::string& number, int laps, int rank) {
+        return FeedLine(CompletedLapLine(number, laps).Set(3, "R1").SetHex(4, rank).SetHex(17, rank).Text());
+    };
+    text = FeedLine("$E|0|0|R1|7|0|Team 7|0|8|GT") + FeedLine("$E|0|0|R1|8|0|Team 8|0|8|GT") + Heartbeat(0) +
+           lap("7", 3, 1) + lap("8", 2, 2) + Heartbeat(1);
+    // Many laps of one car in the skipped part: its last is the one that counts.
+    for (int laps = 4; laps <= 200; ++laps)
+        text += lap("7", laps, 1);
+    text += Heartbeat(2) + Heartbeat(3) + Heartbeat(4) + Heartbeat(5) + lap("7", 201, 1) + Heartbeat(6);
+    ASSERT_EQ(replay.LoadFile(WriteLog(text)), ReplayLoop::LoadResult::Loaded);
+    replay.JumpTo(QStringLiteral("0:00:04"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:04. "))) << messages[0].toStdString();
+    EXPECT_EQ(NextLine(), Heartbeat(5));
+    const RaceModel& model = kit.Feed.Model;
+    ASSERT_EQ(model.CompetitorList.size(), 2);
+    struct Standing
+    {
+        QString number;
+        int32_t laps;
+        int32_t position;
+    };
+    for (const Standing& want : {Standing{QStringLiteral("7"), 200, 1}, Standing{QStringLiteral("8"), 2, 2}}) {
+        const auto car = std::find_if(model.CompetitorList.begin(), model.CompetitorList.end(),
+                                      [&](const TCompetitorInfo& c) { return c.Number == want.number; });
+        ASSERT_NE(car, model.CompetitorList.end());
+        EXPECT_EQ(car->Laps, want.laps) << want.number.toStdString();
+        EXPECT_EQ(car->Position, want.position) << want.number.toStdString();
+        EXPECT_EQ(car->Status, QStringLiteral("Active")) << want.number.toStdString();
+    }
+    EXPECT_FALSE(model.JumpInProgress);
 }
 
 TEST_F(ReplayJumpTest, AnEmptyAnswerDoesNothing)
