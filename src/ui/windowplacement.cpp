@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,7 +76,56 @@ bool PlacedByQt(const QWidget& window)
            window.testAttribute(Qt::WA_DontShowOnScreen);
 }
 
-// Places every window of the program as it is shown.
+// A window placed beside a parent that the window system had not yet put on the screen: where the
+// window system puts the parent (a window manager moves a window it frames) is known only once the
+// parent is exposed.
+struct BesideUnplacedParent
+{
+    QPointer<QWidget> Window;
+    QPointer<const QWidget> Parent;
+};
+
+QList<BesideUnplacedParent>& PlacedBesideUnplacedParents()
+{
+    static QList<BesideUnplacedParent> windows;
+    return windows;
+}
+
+bool IsOnScreen(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle && handle->isExposed();
+}
+
+// Whether every corner of `frame` lies on a screen (also a frame the user spread over two screens).
+bool CornersOnScreens(const QRect& frame)
+{
+    const auto onAScreen = [](const QPoint& corner) {
+        for (const QScreen* screen : QGuiApplication::screens())
+            if (screen->availableGeometry().contains(corner))
+                return true;
+        return false;
+    };
+    return onAScreen(frame.topLeft()) && onAScreen(frame.topRight()) && onAScreen(frame.bottomLeft()) &&
+           onAScreen(frame.bottomRight());
+}
+
+// Moves `window` so that `frame` (its frame) lies on the screen it is on; a frame larger than the
+// screen keeps its size, its top left corner on the screen.
+void MoveFrameOntoScreen(QWidget& window, const QRect& frame, const QWidget* parent)
+{
+    const QRect area = ScreenAreaFor(frame, parent);
+    if (area.isEmpty() || CornersOnScreens(frame))
+        return;
+    // A window's position is that of its frame.
+    const QPoint kept = KeptInside(frame, area).topLeft();
+    if (kept != frame.topLeft())
+        window.move(kept);
+}
+
+// Places every window of the program as it is shown, and once more when the window system has put
+// it on the screen: only then are its frame (the window manager's decorations) and its parent's
+// final place known.
 class ScreenKeeper : public QObject
 {
 public:
@@ -88,11 +138,48 @@ protected:
         // A show the window system reports (a window brought back from the task bar) is left alone.
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow())
+            if (widget->isWindow()) {
                 PlaceOnScreen(*widget);
+                if (!PlacedByQt(*widget) && !IsOnScreen(*widget))
+                    firstExposure_.append(widget);
+            }
+        } else if (event->type() == QEvent::Expose && watched->isWindowType()) {
+            auto* handle = static_cast<QWindow*>(watched);
+            if (handle->isExposed())
+                Exposed(*handle);
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    void Exposed(const QWindow& handle)
+    {
+        // Its own frame first: the frame the window system gave it may run off the screen where the
+        // frame's size was not known before (the first window of the program).
+        for (qsizetype i = firstExposure_.size() - 1; i >= 0; --i) {
+            QPointer<QWidget> window = firstExposure_.at(i);
+            if (window && window->windowHandle() != &handle)
+                continue;
+            firstExposure_.removeAt(i);
+            if (window && window->isVisible() &&
+                !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+                const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+                MoveFrameOntoScreen(*window, window->frameGeometry(), parent);
+            }
+        }
+        // Then the windows placed beside it before it had its final place.
+        QList<BesideUnplacedParent>& beside = PlacedBesideUnplacedParents();
+        for (qsizetype i = beside.size() - 1; i >= 0; --i) {
+            const BesideUnplacedParent entry = beside.at(i);
+            if (entry.Parent && entry.Parent->windowHandle() != &handle)
+                continue;
+            beside.removeAt(i);
+            if (entry.Window && entry.Parent && entry.Window->isVisible())
+                PlaceBesideParent(*entry.Window, *entry.Parent);
+        }
+    }
+
+    QList<QPointer<QWidget>> firstExposure_;
 };
 
 // Another visible window's frame has its corner within half a step of `corner`.
@@ -177,6 +264,13 @@ void PlaceBesideParent(QWidget& window, const QWidget& parent)
         window.resize(frame.size().shrunkBy(margins));
     // A window's position is that of its frame.
     window.move(frame.topLeft());
+    // The parent is not on the screen yet (opened with it at start-up): the window system may still
+    // move it, over this window's place. Placed again once it is there.
+    if (!IsOnScreen(parent)) {
+        QList<BesideUnplacedParent>& beside = PlacedBesideUnplacedParents();
+        beside.removeIf([&window](const BesideUnplacedParent& entry) { return entry.Window == &window; });
+        beside.append({&window, &parent});
+    }
 }
 
 void PlaceOnScreen(QWidget& window)
@@ -199,21 +293,7 @@ void PlaceOnScreen(QWidget& window)
     const QMargins margins = FrameMargins(window, parent);
     const QRect frame(window.geometry().topLeft() - QPoint(margins.left(), margins.top()),
                       window.size().grownBy(margins));
-    const QRect area = ScreenAreaFor(frame, parent);
-    // A frame whose every corner is on a screen stays (also one the user spread over two screens).
-    const auto onAScreen = [](const QPoint& corner) {
-        for (const QScreen* screen : QGuiApplication::screens())
-            if (screen->availableGeometry().contains(corner))
-                return true;
-        return false;
-    };
-    if (area.isEmpty() || (onAScreen(frame.topLeft()) && onAScreen(frame.topRight()) && onAScreen(frame.bottomLeft()) &&
-                           onAScreen(frame.bottomRight())))
-        return;
-    // A frame larger than the screen keeps its size, its top left corner on the screen.
-    const QPoint kept = KeptInside(frame, area).topLeft();
-    if (kept != frame.topLeft())
-        window.move(kept);
+    MoveFrameOntoScreen(window, frame, parent);
 }
 
 void KeepWindowsOnScreen(QObject& owner)

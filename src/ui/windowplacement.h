@@ -11,7 +11,10 @@
 // - Every window's frame stays on the screen it opens on: a window that nothing placed opens
 //   beside its parent (the main window in the middle of its screen), one with a place of its own
 //   is moved onto the screen where its frame runs off it. Placed before the window is shown, so
-//   the window system puts it there at once.
+//   the window system puts it there at once; checked again once the window system has put it on
+//   the screen, when its frame (the window manager's decorations) is known. A window placed beside
+//   a parent that was not on the screen yet (both opened at start-up) is placed again once the
+//   parent is, as the window manager may move the parent as it puts it there.
 
 #include <QPoint>
 #include <QRect>

@@ -292,3 +292,27 @@ TEST(WindowPlacement, AWindowPlacedPartlyOffTheScreenReopensWithItsFrameOnIt)
         << remote->frameGeometry().x() << "," << remote->frameGeometry().y();
     EXPECT_EQ(remote->size(), QSize(364, 126)); // moved, not shrunk
 }
+
+// Pit Windows restored open (without a place of its own) opens in the main window's first show,
+// before the window system has put the main window on the screen; the window manager then moves
+// the main window as it frames it. Pit Windows follows it to its final place: beside it, clear of
+// its menu bar, on the screen.
+TEST(WindowPlacement, AWindowRestoredOpenAtStartUpOpensBesideTheMainWindowWhereItFinallyIs)
+{
+    InstalledProgram program;
+    program.kit.WriteSettings(QStringLiteral("frmPitWindows"), QStringLiteral("Visible"), QStringLiteral("1"));
+    ASSERT_TRUE(program.kit.Create([&program](TfrmMain& main) { InstallProgramSteps(main, *program.kit.windows); }));
+    TfrmMain& main = program.Main();
+    const QRect area = ScreenAreaOf(main);
+    main.setGeometry(area.adjusted(20, 20, -20, -100));
+    main.show();
+    QWidget* pit = ProgramWindow(main, QStringLiteral("frmPitWindows"));
+    ASSERT_NE(pit, nullptr);
+    ASSERT_TRUE(pit->isVisible());
+    ASSERT_FALSE(main.windowHandle()->isExposed());
+    // The window manager puts the main window lower than asked, below its own title bar.
+    main.move(main.pos() + QPoint(0, 60));
+    QTRY_VERIFY(main.windowHandle()->isExposed());
+    QCoreApplication::processEvents();
+    ExpectOnScreenClearOfMenuBar(main, *pit, area);
+}
