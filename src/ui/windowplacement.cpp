@@ -140,7 +140,7 @@ protected:
             auto* widget = static_cast<QWidget*>(watched);
             if (widget->isWindow()) {
                 PlaceOnScreen(*widget);
-                if (!PlacedByQt(*widget) && !IsOnScreen(*widget))
+                if (!PlacedByQt(*widget) && !IsOnScreen(*widget) && !firstExposure_.contains(widget))
                     firstExposure_.append(widget);
             }
         } else if (event->type() == QEvent::Expose && watched->isWindowType()) {
