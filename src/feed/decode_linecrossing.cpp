@@ -240,6 +240,21 @@ void CrossStartFinish(CrossingMessage& m, const QString& prior, const QString& c
         UpdateStint(model, car, QString(), -1, -1, -1, -1, -1);
 }
 
+// The lap the leader of the running order is on while the session has no lap yet: a session met in
+// progress, whose snapshot gave the field's completed laps while the session's lap comes only with
+// the leader's next flagged lap. 0 otherwise.
+int32_t LapOfTheLeaderMetInProgress(const RaceModel& model)
+{
+    const TArrayOfScoreboard& order = model.MainOrder;
+    if (model.CurrentSession.CurrentLap > 0 || order.size() < 2)
+        return 0;
+    const int32_t leader = order.at(1).CompetitorIndex;
+    if (leader < 0 || leader >= model.CompetitorList.size())
+        return 0;
+    const int32_t laps = model.CompetitorList.at(leader).Laps;
+    return laps >= 1 ? laps + 1 : 0;
+}
+
 // The crossing's LineCrossingLog row. False when the table does not exist: the message ends there.
 bool WriteCrossingRow(CrossingMessage& m, int32_t transponder)
 {
@@ -258,8 +273,9 @@ bool WriteCrossingRow(CrossingMessage& m, int32_t transponder)
     row.SessionCode = code.size() < 3 || code.size() > 5 ? known : FeedTextLike(code, known);
     row.TransponderID = transponder;
     row.OvertakeEvent = car.PushToPassSeconds;
-    row.LeaderLap = m.Elapsed >= car.ElapsedTime ? std::max(m.Lap, model.CurrentSession.CurrentLap)
-                                                 : LeaderLapAt(model, m.Lap, m.Elapsed);
+    row.LeaderLap = m.Elapsed >= car.ElapsedTime
+                        ? std::max({m.Lap, model.CurrentSession.CurrentLap, LapOfTheLeaderMetInProgress(model)})
+                        : LeaderLapAt(model, m.Lap, m.Elapsed);
     WriteLineCrossingRow(*table, car, m.Crossing, row, m.Context.Now());
     return true;
 }

@@ -314,6 +314,29 @@ TEST_F(LineCrossingTest, LateCrossingRowTakesTheLapTheLeaderWasOn)
     EXPECT_EQ(rows[0]["LeaderLap"].toInt(), 4); // lap 4 from the car's lap in progress, not yet led at 210 s
 }
 
+// Cars met in the middle of a race: the feed's unflagged snapshot gave their completed laps, while
+// the session's lap comes only with the leader's next flagged lap. Until then the rows carry the
+// lap the leader of the order is on, not the lap of the crossing car.
+TEST_F(LineCrossingTest, RowsOfARaceMetInProgressCarryTheLeadersLap)
+{
+    for (const auto& [number, laps] : {std::pair{"1", 56}, std::pair{"7", 52}}) {
+        TCompetitorInfo& joined = RunningCar(feed.Model, number, laps, -1);
+        joined.CurrentLapIndex = 0;
+    }
+    session().CurrentLap = 0;
+    feed.Model.MainOrder = {TScoreboard{}, TScoreboard{0, 0}, TScoreboard{1, 0}};
+    Cross("7", "T1", 8800000);
+    Cross("1", "T2", 8801000);
+    Cross("7", "SF", 8830000);
+    session().CurrentLap = 58; // the leader's flagged lap: the session's lap holds from here
+    Cross("7", "T1", 8850000);
+    const QList<QVariantMap> rows = feed.Rows(QStringLiteral("LineCrossingLog"));
+    ASSERT_EQ(rows.size(), 4);
+    const int expected[] = {57, 57, 57, 58};
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]["LeaderLap"].toInt(), expected[i]) << "row " << i;
+}
+
 TEST_F(LineCrossingTest, StintsOpenAtTheStartAndCloseAtTheChequeredFlag)
 {
     TCompetitorInfo& c = RunningCar(feed.Model, "7", 0, -1);

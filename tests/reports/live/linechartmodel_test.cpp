@@ -181,7 +181,7 @@ TEST(LineChartModel, CellTextsCarTheirMarkers)
         const char* crossing;
         const char* text;
     };
-    const Case cases[] = {{"G", "T", "7"},  {"U", "T", "7U"}, {"Y", "T", "7Y"},  {"R", "T", "7R"},
+    const Case cases[] = {{"G", "T", "7"},  {"U", "T", "7U"}, {"Y", "T", "7Y"}, {"R", "T", "7R"},
                           {"K", "T", "7K"}, {"C", "T", "7K"}, {"G", "P", "7P"}, {"YF", "T", "7Y"}};
     for (const Case& c : cases) {
         LineChartFixture f;
@@ -334,12 +334,12 @@ LineChartPicture PictureOf(const LineChartModel& chart, const RaceModel& model)
         for (const LineChartLine& line : group.Lines) {
             QStringList crossings;
             for (const TCrossingInfo& c : line.Crossings)
-                crossings.append(QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
-                                     .arg(c.Number.text(), c.TimeLine.text(), c.TrackStatus.text(),
-                                          c.CrossingStatus.text())
-                                     .arg(c.ElapsedTime)
-                                     .arg(c.TimeOfDay)
-                                     .arg(c.Lap));
+                crossings.append(
+                    QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
+                        .arg(c.Number.text(), c.TimeLine.text(), c.TrackStatus.text(), c.CrossingStatus.text())
+                        .arg(c.ElapsedTime)
+                        .arg(c.TimeOfDay)
+                        .arg(c.Lap));
             lines.append(line.TimeLine + QLatin1Char(' ') + line.FirstNumber + QLatin1Char(' ') +
                          QString::number(line.FirstElapsed) + QLatin1Char(' ') + crossings.join(QLatin1Char(',')));
         }
@@ -435,4 +435,69 @@ TEST(LineChartModel, ReadingTickByTickGivesWhatOneFullReadGives)
                           << tick.groups[i].toStdString();
             break;
         }
+}
+
+// A race met in progress: a generated race whose head is cut off (only its layout, entries and
+// heartbeats kept, as a replay jumped into mid-session has them). Until the leader's completed lap
+// gives the race's lap, the rows carry the cars' own counts from the join (laps 1 and 2) and times
+// of day taken before the session's start was known (elapsed times). The chart shows only groups on
+// the race's laps: none below the race's lap at the join, no lap label of a car's own count, and no
+// elapsed time as a time of day; read as the feed came and read again from the start.
+TEST(LineChartModel, ARaceMetInProgressShowsOnlyTheRacesLaps)
+{
+    RaceFeedSettings settings;
+    settings.cars = 20;
+    settings.hours = 1;
+    settings.seed = 3;
+    settings.lines = 6;
+    settings.sections = 5;
+    const std::string whole = GenerateRaceFeedText(settings);
+    std::string feed;
+    size_t at = 0;
+    for (int line = 0; at < whole.size(); ++line) {
+        const size_t end = std::min(whole.find('\n', at), whole.size() - 1) + 1;
+        const std::string_view text(whole.data() + at, end - at);
+        // The head (about half the race) keeps only what a jump decodes: no laps, crossings or sections.
+        if (line >= 4000 || (text.size() > 1 && std::string_view("VRTUEH").find(text[1]) != std::string_view::npos))
+            feed.append(text);
+        at = end;
+    }
+
+    InputLoopKit kit;
+    RaceModel& model = kit.Model;
+    LineChartModel chart(model, &kit.Feed.Database);
+    chart.SetShown(true);
+    kit.FeedInDrains(feed, 50, [&](const ModelChangeSet& changes) {
+        chart.NoteCrossings();
+        chart.TickChanges(changes);
+        return true;
+    });
+    // The race's lap at the join: the lowest leader lap of the rows beyond the cars' own counts.
+    int32_t joinLap = 0;
+    int ownCountRows = 0;
+    for (const QVariantMap& row : kit.Feed.Rows(QStringLiteral("LineCrossingLog"))) {
+        const int32_t leaderLap = row[QStringLiteral("LeaderLap")].toInt();
+        if (leaderLap > 2)
+            joinLap = joinLap == 0 ? leaderLap : std::min(joinLap, leaderLap);
+        else
+            ++ownCountRows;
+    }
+    ASSERT_GT(joinLap, 10);
+    ASSERT_GT(ownCountRows, 0); // the fixture shows the rows of the join
+    for (const bool fullRead : {false, true}) {
+        SCOPED_TRACE(fullRead ? "read again from the start" : "read as the feed came");
+        if (fullRead)
+            chart.ClearLineChart();
+        const LineChartLapList& laps = chart.Laps();
+        ASSERT_GT(laps.size(), joinLap + 5);
+        for (int g = 0; g < laps.size(); ++g) {
+            for (const LineChartLine& line : laps[g].Lines)
+                for (const TCrossingInfo& crossing : line.Crossings) {
+                    EXPECT_GE(g, joinLap - 1) << "group " << g << " holds #" << crossing.Number.text().toStdString();
+                }
+            if (!chart.IndexLap(g).isEmpty()) {
+                EXPECT_GE(chart.IndexLap(g).trimmed().toInt(), joinLap - 1) << "group " << g;
+            }
+        }
+    }
 }

@@ -24,6 +24,10 @@ namespace {
 
 const QList<TCrossingInfo> kNoLineChartCrossings;
 
+// The laps a car's own count reaches before the program knows the lap of a race it met in
+// progress: lap 1 at its first crossing, lap 2 after its first start/finish crossing.
+constexpr int32_t LapsCountedBeforeTheRaceLapIsKnown = 2;
+
 // Race times of one crossing row as the table holds them: whole numbers taken as 32-bit values.
 int32_t LineChartRowInt(const SqlStatement& query, int column)
 {
@@ -41,6 +45,8 @@ void LineChartModel::Bind(RaceModel& model, SessionDatabase* database)
     Emptied();
     rowCount_ = 5;
     highestLap_ = 0;
+    highestLeaderLap_ = 0;
+    metInProgress_ = false;
     previousTrackStatus_.clear();
     raceLeaderNumber_.clear();
     caption_.clear();
@@ -206,6 +212,22 @@ void LineChartModel::AddLineCrossing(const LineChartCrossingRow& row)
         return;
     }
     highestLap_ = std::max(highestLap_, row.Lap);
+    // A race met in progress (a replay started or jumped into mid-session, a connection made during
+    // the race): until the program learns the race's lap from the leader's completed lap, its rows
+    // carry the cars' own lap counts from the moment it met them, laps 1 and 2. The first row on
+    // the race's lap, more than a lap beyond those, shows that they were placed on laps the race
+    // was not on: they are taken out, and the chart goes on from the race's lap.
+    if (race && row.LeaderLap > highestLeaderLap_ + 1 && highestLeaderLap_ >= 1 &&
+        highestLeaderLap_ <= LapsCountedBeforeTheRaceLapIsKnown) {
+        TakeOutPlacedCrossings();
+        metInProgress_ = true;
+    }
+    if (race)
+        highestLeaderLap_ = std::max(highestLeaderLap_, row.LeaderLap);
+    // After that, a car still on its own count (its completed lap has not come since the join) is
+    // on a lap the program does not know: its crossing has no place among the race's laps.
+    if (metInProgress_ && row.Lap <= LapsCountedBeforeTheRaceLapIsKnown && row.LeaderLap > row.Lap + 1)
+        return;
     if (laps_.isEmpty())
         AppendGroup();
     int g = int(laps_.size()) - 1;
@@ -364,6 +386,23 @@ int LineChartModel::ReadLineCrossings()
     return rows;
 }
 
+void LineChartModel::TakeOutPlacedCrossings()
+{
+    for (int g = 0; g < laps_.size(); ++g) {
+        bool held = false;
+        for (LineChartLine& line : laps_[g].Lines) {
+            held = held || !line.Crossings.isEmpty();
+            line.Crossings.clear();
+            line.FirstNumber.clear();
+            line.FirstElapsed = 0;
+        }
+        if (held)
+            MarkChanged(g);
+    }
+    for (TCompetitorInfo& car : race_->CompetitorList)
+        car.LineChartColumn = 0;
+}
+
 void LineChartModel::FullRefresh()
 {
     race_->CurrentSession.LastLineCrossingIndex = 0;
@@ -372,6 +411,8 @@ void LineChartModel::FullRefresh()
         car.LineChartColumn = 0;
     rowCount_ = 5;
     highestLap_ = 0;
+    highestLeaderLap_ = 0;
+    metInProgress_ = false;
     if (shown_)
         ReadLineCrossings();
 }

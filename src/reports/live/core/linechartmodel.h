@@ -131,12 +131,12 @@ private:
     const QList<TCrossingInfo>* ListOf(int group, int line) const;
     void AppendGroup();
     void EnsureLine(int group, int line);
-    int PlaceRaceCrossing(const LineChartCrossingRow& row, const TCompetitorInfo* car, int g, int t,
-                          bool& record);
+    int PlaceRaceCrossing(const LineChartCrossingRow& row, const TCompetitorInfo* car, int g, int t, bool& record);
     void SetCaption(const QString& caption);
     void Emptied();
     void MarkChanged(int group);
     void FullRefresh();
+    void TakeOutPlacedCrossings();
     bool IsRace() const;
     QString CrossingText(const QList<TCrossingInfo>& list, qsizetype k) const;
 
@@ -145,6 +145,8 @@ private:
     LineChartLapList laps_;
     int rowCount_ = 5;
     int32_t highestLap_ = 0;
+    int32_t highestLeaderLap_ = 0; // the highest leader lap of the race rows placed
+    bool metInProgress_ = false;   // the rows began in a race in progress, before its lap was known
     QString previousTrackStatus_;
     QString raceLeaderNumber_;
     QString caption_;
