@@ -4,6 +4,7 @@
 
 #include "feed/decoders.h"
 #include "feed/decodersettings.h"
+#include "feed/drainpace.h"
 #include "feed/draintransaction.h"
 #include "feed/feedresult.h"
 #include "feed/tallyrig.h"
@@ -192,6 +193,15 @@ void InputLoop::CommitDrainTransaction()
         if (OnCommitFailed)
             OnCommitFailed(text);
     }
+}
+
+bool DrainWritesBehind(const TTallyrig& rig, const RaceModel& model)
+{
+    const SessionDatabase* db = rig.Database ? rig.Database : model.Database;
+    if (!db || !db->Session.isOpen())
+        return false;
+    const uint64_t ticket = db->Session.writeTicket();
+    return ticket > MostUnrunDrainWrites && !db->Session.writeRan(ticket - MostUnrunDrainWrites);
 }
 
 bool InputLoop::CommitStillQueued() const
@@ -403,8 +413,10 @@ void InputLoop::ProcessFeedInput()
         transaction.Renew();
         lock.ReleaseWhenDue();
         // Text appended meanwhile is left to the next drain; so is the rest of a backlog once the
-        // slice is used up.
-        if (result != FeedResult::NoMessage && remaining > 4 && drainSlice_.count() > 0 && SliceClock() >= sliceEnd) {
+        // slice is used up, or once the database thread has fallen so far behind that the next
+        // message's writes or reads would wait for it.
+        if (result != FeedResult::NoMessage && remaining > 4 && drainSlice_.count() > 0 &&
+            (SliceClock() >= sliceEnd || DrainWritesBehind(rig_, model_))) {
             stoppedAtSlice_ = true;
             break;
         }

@@ -1,5 +1,6 @@
 #include "feed/inputloop.h"
 
+#include "feed/drainpace.h"
 #include "feed/draintransaction.h"
 
 #include "feed/tallyrig.h"
@@ -116,14 +117,15 @@ void InputLoop::TakeTurn(bool giveWayToCommit)
             return;
         }
         if (!options_.isChecked(ProgramOption::VexaWebSocket)) {
-            const bool giveWay = giveWayToCommit && CommitStillQueued();
+            const bool giveWay = giveWayToCommit && (CommitStillQueued() || DrainWritesBehind(rig_, model_));
             if (!giveWay)
                 ProcessFeedInput();
             // A backlog: the next slice follows once the events that waited have run (and the
-            // drain before is stored).
+            // drain before is stored, and the database thread has caught up with the writes).
+            const bool behind = giveWay || (stoppedAtSlice_ && DrainWritesBehind(rig_, model_));
             if ((giveWay || stoppedAtSlice_) && !nextSliceQueued_) {
                 nextSliceQueued_ = true;
-                QTimer::singleShot(giveWay ? CommitPoll : std::chrono::milliseconds(0), this, [this] {
+                QTimer::singleShot(behind ? CommitPoll : std::chrono::milliseconds(0), this, [this] {
                     nextSliceQueued_ = false;
                     TakeTurn(true);
                 });

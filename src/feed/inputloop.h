@@ -181,8 +181,9 @@ public:
     // How often the tick looks again while it gives way to the database thread (TakeTurn).
     static constexpr std::chrono::milliseconds CommitPoll{2};
     // One drain (ProcessFeedInput), called by the tick and by the replay. Decodes while the buffer
-    // holds more than 4 bytes, no message yields -1 and the drain has not run for DrainSlice(): a
-    // backlog is taken in slices, and the tick has the next slice follow as soon as the window's
+    // holds more than 4 bytes, no message yields -1, the drain has not run for DrainSlice() and
+    // the database thread is not too far behind its writes (drainpace.h): a backlog is taken in
+    // slices, and the tick has the next slice follow as soon as the window's
     // events have had their turn (a menu opens, the display refreshes) instead of the window
     // freezing until the whole backlog is decoded. The slices of a backlog share one transaction,
     // committed when the backlog is decoded, when it has been open for CommitInterval, or when the
@@ -370,7 +371,8 @@ private:
     void ReportStepError(const QString& step, const QString& detail, const QString& captionStep = QString());
     // ProcessInputTimer; with `giveWayToCommit` (the tick and the slices that follow it) no drain
     // starts while the database thread still stores the drain before (its queued COMMIT has not
-    // run): the text waits in the buffer, the input thread goes on appending, and the tick looks
+    // run) or has more of its writes to run than a drain lets wait (DrainWritesBehind): the text
+    // waits in the buffer, the input thread goes on appending, and the tick looks
     // again after CommitPoll. A drain's own commit then never waits, so the window's events are
     // never held up by the database: at most one drain's rows wait to be stored while the next is
     // decoded, and a database slower than the feed holds back the decoding, not the window.

@@ -19,8 +19,11 @@ const QString kPrimary = QStringLiteral("Primary");
 // Texts of the waiting rows found by where their characters are kept, at most.
 constexpr size_t TextCacheSlots = 512;
 
-// Rows a table keeps waiting before it writes the oldest half of them.
-constexpr size_t MaxWaitingRows = 8192;
+// Rows a table keeps waiting before it writes the oldest half of them. Few enough that the half
+// written at once, and all of them at the commit, fit in the database thread's write queue beside
+// the writes a drain leaves there: queued, they do not hold up the caller until the thread has
+// made room (the edits that follow a row come within a few rows of it).
+constexpr size_t MaxWaitingRows = 2048;
 
 // More distinct sets of changed columns than this share the statement that writes every column
 // the caller set: the prepared statements of one table stay few.
@@ -2193,7 +2196,8 @@ void SqlTable::writeOldestWaitingRows(size_t howMany)
         // The rows are kept as queued rows, by the columns of the last locate, while their
         // inserts are queued.
         const LocatePlan* watched = noteRows && db_->writesDeferred() && lastPlan_ ? lastPlan_ : nullptr;
-        if (watched && std::find(watched->columns.begin(), watched->columns.end(), rowIdColumn_) != watched->columns.end())
+        if (watched &&
+            std::find(watched->columns.begin(), watched->columns.end(), rowIdColumn_) != watched->columns.end())
             watched = nullptr;
         if (watched && queuedColumns_ != watched->columns) {
             forgetQueuedRows();

@@ -6,6 +6,7 @@
 #include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "sessiondb/sqlite.h"
+#include "sessiondb/sqltable.h"
 #include "support/inputloopkit.h"
 #include "support/sessiondbsupport.h"
 #include "support/testsupport.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -182,6 +184,107 @@ TEST_F(InputLoopTest, ABacklogsSlicesShareOneTransactionCommittedWithItsLastSlic
     EXPECT_FALSE(kit.Loop.DrainTransactionOpen());
     db.waitForWrites();
     EXPECT_EQ(stored(), 6);
+}
+
+TEST(InputLoopPace, ABacklogGivesWayWhileTheDatabaseThreadIsBehindItsWrites)
+{
+    // Each message writes one numbered row, through a statement or through a table whose rows wait
+    // in memory for the commit (as section rows do); the slice clock stands still, so only the
+    // database thread's pace can end a slice.
+    for (const bool rowsWait : {false, true}) {
+        SCOPED_TRACE(rowsWait ? "rows wait for the commit" : "rows written at once");
+        InputLoopKit kit;
+        SqlDatabase& db = kit.Feed.Database.Session;
+        db.exec("CREATE TABLE Probe(n INTEGER)");
+        kit.Loop.SliceClock = [] { return std::chrono::steady_clock::time_point(); };
+        kit.Loop.SetDrainSlice(std::chrono::milliseconds(50));
+        SqlStatement& insert = db.cached("INSERT INTO Probe VALUES(?)");
+        SqlTable table(db, QStringLiteral("Probe"));
+        table.open();
+        table.setRowsWaitForCommit(true);
+        int decoded = 0;
+        const FakeDecoder fake(kit, 'M', [&](FeedContext&) {
+            ++decoded;
+            if (rowsWait) {
+                table.insert();
+                table.setField(u"n", decoded);
+                table.post();
+            } else {
+                insert.bindInt64(1, decoded);
+                insert.execute();
+            }
+            return FeedResult::None;
+        });
+        // A first drain prepares the statements a drain uses, before the thread is held.
+        kit.Drain({SessionLine(0, "G")});
+        kit.Loop.CommitDrainTransaction();
+        db.waitForWrites();
+
+        // Another connection holds the file's write lock until the test lets go: the database
+        // thread waits at the backlog's transaction and runs none of its rows meanwhile. (Should a
+        // drain never come back, the holder lets go after a while: the test then fails instead of
+        // hanging.)
+        std::mutex holding;
+        std::condition_variable changed;
+        bool held = false;
+        bool letGo = false;
+        bool gaveUp = false;
+        const auto stillHeld = [&] {
+            const std::lock_guard<std::mutex> lock(holding);
+            return !gaveUp;
+        };
+        std::thread holder([&] {
+            SqlDatabase other;
+            other.open(db.fileName());
+            other.exec("BEGIN IMMEDIATE");
+            std::unique_lock<std::mutex> lock(holding);
+            held = true;
+            changed.notify_all();
+            gaveUp = !changed.wait_for(lock, std::chrono::seconds(3), [&] { return letGo; });
+            other.exec("COMMIT");
+        });
+        const auto release = [&] {
+            {
+                const std::lock_guard<std::mutex> lock(holding);
+                letGo = true;
+            }
+            changed.notify_all();
+            holder.join();
+        };
+        {
+            std::unique_lock<std::mutex> lock(holding);
+            changed.wait(lock, [&] { return held; });
+        }
+        constexpr int Messages = 12001;
+        for (int i = 1; i < Messages; ++i)
+            kit.Append({SessionLine(0, "G")});
+
+        // The drain stops instead of waiting for room in the write queue, with the rest left for
+        // the slices that follow.
+        kit.Loop.ProcessInputTimer();
+        EXPECT_TRUE(stillHeld());
+        EXPECT_TRUE(kit.Loop.DrainStoppedAtSlice());
+        EXPECT_GT(decoded, 1);
+        EXPECT_LT(decoded, Messages);
+        // They wait while the thread is held, the events running meanwhile.
+        int decodedWhenTheEventRan = -1;
+        bool heldWhenTheEventRan = false;
+        QTimer::singleShot(0, [&] {
+            decodedWhenTheEventRan = decoded;
+            heldWhenTheEventRan = stillHeld();
+        });
+        EXPECT_TRUE(WaitFor([&] { return decodedWhenTheEventRan >= 0; }));
+        EXPECT_TRUE(heldWhenTheEventRan);
+        EXPECT_LT(decodedWhenTheEventRan, Messages);
+
+        // Once the thread goes on, so do the slices: every row is stored, in the order decoded.
+        release();
+        EXPECT_TRUE(WaitFor([&] { return kit.Input.Size() == 0 && !kit.Loop.DrainTransactionOpen(); }));
+        db.waitForWrites();
+        EXPECT_EQ(decoded, Messages);
+        EXPECT_EQ(QueryRowTexts(db, "SELECT count(*), min(n), max(n), sum(n = rowid) FROM Probe"),
+                  QStringList{QStringLiteral("12001|1|12001|12001")});
+    }
 }
 
 TEST_F(InputLoopTest, NewSessionFollowsTheRunId)

@@ -1,6 +1,7 @@
 #include "feed/replay/replayloop.h"
 
 #include "feed/decoders.h"
+#include "feed/drainpace.h"
 #include "feed/feedfields.h"
 #include "feed/feedinput.h"
 #include "feed/feedresult.h"
@@ -335,9 +336,10 @@ ReplayLoop::DecodeStep ReplayLoop::DecodeSliceOfBatch(TimePoint sliceStart)
     FeedInput& input = loop_.Input();
     if (input.Size() <= 4)
         return DecodeStep::Done;
-    // A drain started while the database thread stores the commit before would wait for it with
-    // the window's events held up: the slice waits instead, the events running meanwhile.
-    if (loop_.CommitStillQueued())
+    // A drain started while the database thread stores the commit before, or is far behind the
+    // writes, would wait for it with the window's events held up: the slice waits instead, the
+    // events running meanwhile.
+    if (loop_.CommitStillQueued() || DrainWritesBehind(loop_.Tallyrig(), loop_.Model()))
         return DecodeStep::GiveWay;
     const size_t before = input.Size();
     loop_.ProcessFeedInput();
