@@ -22,6 +22,7 @@
 #include "support/modelbuilder.h"
 #include "support/testsupport.h"
 #include "ui/gridprint.h"
+#include "ui/pickdialogkit.h"
 #include "ui/pickdialogs.h"
 #include "ui/printcanvas.h"
 
@@ -177,18 +178,6 @@ QString PdfText(const QString& file)
     process.waitForFinished(30000);
     // The PDF's text may join letters into ligatures ("ff" of the random title as one character).
     return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
-
-// Print dialogs that choose a PDF file.
-PickDialogHandlers PrintToPdf(const QString& file)
-{
-    PickDialogHandlers handlers;
-    handlers.print = [file](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        return true;
-    };
-    return handlers;
 }
 
 // F3 over a race of `cars` cars and `laps` laps, shown and active as the user meets it.
@@ -608,7 +597,7 @@ TEST(AnalysisWindows, PrintsHeaderTitleAndFooterAndACancelledDialogPrintsNothing
     EXPECT_TRUE(asked);
     EXPECT_FALSE(QFile::exists(pdf));
 
-    ScopedPickDialogHandlers scoped(PrintToPdf(pdf));
+    ScopedPickDialogHandlers scoped(PrintInto(pdf));
     f1->Item(QStringLiteral("mnuPrint"))->trigger();
     const QString text = PdfText(pdf);
     EXPECT_EQ(text.count(ReportPrintHeader()), 2) << text.toStdString();
@@ -877,7 +866,7 @@ TEST(AnalysisWindows, LapTimesPrintWithOneFixedRowAndFixUpToEightRowsAfterwards)
     AnalysisKit kit;
     ASSERT_TRUE(kit.started);
     TAnalysisWindow* f3 = kit.Window("F3");
-    ScopedPickDialogHandlers scoped(PrintToPdf(kit.folders.Path(QStringLiteral("f3.pdf"))));
+    ScopedPickDialogHandlers scoped(PrintInto(kit.folders.Path(QStringLiteral("f3.pdf"))));
     ResultsModel& model = f3->Results().Model();
     // F3's painter colours its cells by their content, so the rows held fixed are read from the grid.
     const auto isFixed = [&](int gridRow) { return gridRow < f3->Results().FixedRows(); };
@@ -919,7 +908,7 @@ TEST(AnalysisWindows, LapTimesOfABigFieldPrintLegiblyAcrossPagesWithTheRowTitles
     TAnalysisWindow* f3 = ShownLapTimes(kit, params);
     ASSERT_EQ(f3->Results().Grid().ColumnCount(), 77);
     const QString pdf = kit.folders.Path(QStringLiteral("f3.pdf"));
-    ScopedPickDialogHandlers scoped(PrintToPdf(pdf));
+    ScopedPickDialogHandlers scoped(PrintInto(pdf));
     QWidget* grid = &f3->Results().View();
     grid->setFocus();
     QCoreApplication::processEvents();
