@@ -19,24 +19,43 @@ FeedReplayer& LapTimeRace()
     return *replayer;
 }
 
+// F3 computed once over the race into its cell model, averages on: by lap number (kind 0), by
+// slots of elapsed time (1) or by lap-time rank (2). With `trackCells` the grid announces its
+// changed cells, as the window's grid does.
+struct ComputedLapTimes
+{
+    ComputedLapTimes(int64_t kind, bool trackCells)
+        : race(LapTimeRace()), analysis(race.Model(), race.Database(), nullptr)
+    {
+        analysis.Options.ShowAll = true;
+        analysis.Options.ShowAverages = true;
+        analysis.Options.VsLaps = kind == 0;
+        analysis.Options.SortByLapTimes = kind == 2;
+        grid.SetTrackCells(trackCells);
+        analysis.Calculate(grid);
+    }
+
+    void Count(benchmark::State& state) const
+    {
+        state.counters["columns"] = double(grid.ColumnCount() - 1);
+        state.counters["rows"] = double(grid.RowCount());
+    }
+
+    FeedReplayer& race;
+    LapTimeAnalysis analysis;
+    ResultsGrid grid;
+};
+
 } // namespace
 
 // One full computation of F3 into its cell model (no painting), averages on: by lap number
 // (argument 0), by slots of elapsed time (1) or by lap-time rank (2).
 static void BM_LapTimeAnalysis(benchmark::State& state)
 {
-    FeedReplayer& race = LapTimeRace();
-    LapTimeAnalysis analysis(race.Model(), race.Database(), nullptr);
-    analysis.Options.ShowAll = true;
-    analysis.Options.ShowAverages = true;
-    analysis.Options.VsLaps = state.range(0) == 0;
-    analysis.Options.SortByLapTimes = state.range(0) == 2;
-    ResultsGrid grid;
-    analysis.Calculate(grid);
+    ComputedLapTimes f3(state.range(0), false);
     for (auto _ : state)
-        analysis.Calculate(grid);
-    state.counters["columns"] = double(grid.ColumnCount() - 1);
-    state.counters["rows"] = double(grid.RowCount());
+        f3.analysis.Calculate(f3.grid);
+    f3.Count(state);
 }
 BENCHMARK(BM_LapTimeAnalysis)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -46,17 +65,9 @@ BENCHMARK(BM_LapTimeAnalysis)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisec
 // column again and re-ranks the field.
 static void BM_LapTimeAnalysisTick(benchmark::State& state)
 {
-    FeedReplayer& race = LapTimeRace();
-    LapTimeAnalysis analysis(race.Model(), race.Database(), nullptr);
-    analysis.Options.ShowAll = true;
-    analysis.Options.ShowAverages = true;
-    analysis.Options.VsLaps = state.range(0) == 0;
-    analysis.Options.SortByLapTimes = state.range(0) == 2;
-    ResultsGrid grid;
-    grid.SetTrackCells(true); // as the window's grid: the changed cells are announced
-    analysis.Calculate(grid);
-    grid.TakeChangedCells();
-    const int32_t cars = int32_t(race.Model().CompetitorList.size());
+    ComputedLapTimes f3(state.range(0), true);
+    f3.grid.TakeChangedCells();
+    const int32_t cars = int32_t(f3.race.Model().CompetitorList.size());
     int32_t next = 0;
     std::vector<int32_t> changed;
     for (auto _ : state) {
@@ -65,11 +76,10 @@ static void BM_LapTimeAnalysisTick(benchmark::State& state)
             changed.push_back(next);
             next = (next + 1) % cars;
         }
-        analysis.Update(grid, changed);
-        benchmark::DoNotOptimize(grid.TakeChangedCells());
+        f3.analysis.Update(f3.grid, changed);
+        benchmark::DoNotOptimize(f3.grid.TakeChangedCells());
     }
-    state.counters["columns"] = double(grid.ColumnCount() - 1);
-    state.counters["rows"] = double(grid.RowCount());
+    f3.Count(state);
 }
 BENCHMARK(BM_LapTimeAnalysisTick)
     ->Args({0, 1})

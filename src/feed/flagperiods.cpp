@@ -5,6 +5,8 @@
 #include "sessiondb/sessiondatabase.h"
 #include "shared/rounding.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t TimeUnits(double seconds, int32_t unitsPerMs)
@@ -40,9 +42,12 @@ int32_t SessionTimeUnits(const TSessionInfo& session)
 void TakeSessionTotals(TFlagInfo& period, const TSessionInfo& session)
 {
     const int32_t units = SessionTimeUnits(session);
-    period.GreenTime = TimeUnits(session.GreenTime, units);
-    period.YellowTime = TimeUnits(session.YellowTime, units);
-    period.RedTime = TimeUnits(session.RedTime, units);
+    // The totals before the running period: a feed whose totals lag the session clock (the
+    // running period taken off a total that does not hold it yet) would make them negative, a
+    // time no one can read in the flag times; they are kept at 0 then.
+    period.GreenTime = TimeUnits(std::max(0.0, session.GreenTime), units);
+    period.YellowTime = TimeUnits(std::max(0.0, session.YellowTime), units);
+    period.RedTime = TimeUnits(std::max(0.0, session.RedTime), units);
     period.GreenLaps = session.GreenLaps;
     period.YellowLaps = session.YellowLaps;
     period.NumYellows = session.NumYellows;

@@ -197,6 +197,8 @@ void LiveSectionsView::setModel(QAbstractItemModel* model)
 void LiveSectionsView::SetFrozenColumns(int count)
 {
     frozenCount_ = std::max(count, 0);
+    // A printout repeats them at the left of every page that the grid's width needs.
+    SetGridFrozenColumns(*this, frozenCount_);
     UpdateFrozenColumns();
     emit topLeftChanged();
 }

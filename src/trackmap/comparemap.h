@@ -36,7 +36,7 @@ struct DeltaColours
 struct CompareMapOptions
 {
     DeltaColours Colours;
-    int ReportDigits = 4;  // most decimals of the label values
+    int ReportDigits = 4;     // most decimals of the label values
     bool ShowSpeed = false;   // "Show Speed": section speed differences instead of times
     bool HidePercent = false; // "Hide %"
     bool AlternateSectionNames = false;
@@ -107,6 +107,13 @@ enum class MapOverlay { BestLap, BestSplits, BestRollingLap };
 
 // The lap record an overlay compares: best lap, best sections or best rolling lap.
 const TLapTimes& OverlayLapOf(const TCompetitorInfo& car, MapOverlay overlay);
+// A lap record that can be compared: a time under one hour (a best not yet run holds one hour)
+// and a record for every track section.
+bool OverlayLapHasData(const RaceModel& model, const TLapTimes& lap);
+// What the map says, on screen and on paper, when the team car has no lap of the overlay's kind:
+// "Best LapTimes: Car #7 data not available." (best splits: "Best Splits", rolling lap: "Best
+// Rolling Lap").
+QString OverlayNoDataText(MapOverlay overlay, const QString& teamNumber);
 
 // The window's menu items the overlays read.
 struct OverlayOptions
@@ -117,8 +124,8 @@ struct OverlayOptions
     bool Docked = false;       // short captions
     bool VsBestLap = false;    // "Vs. Best Lap" (the summary's reference)
     bool VsBestSplits = false; // "Vs. Best Splits"
-    // The printed map's rules: no data test on the team car, a refused pair paints nothing, and
-    // the reference cars are taken as the printed page names them.
+    // The printed map's rules: a refused pair paints nothing, and the reference cars are taken as
+    // the printed page names them.
     bool Printed = false;
     QString RegNr1;
     QString RegNr2;
@@ -134,7 +141,7 @@ struct OverlayChoice
     TLapTimes Delta;
     bool KeepCaption = false; // nothing painted: the caption stays as it was
     QString Caption;
-    QStringList Messages;      // "not valid for comparison", shown after the drawing
+    QStringList Messages; // "not valid for comparison", shown after the drawing
     bool UncheckCompare2Cars = false;
 };
 

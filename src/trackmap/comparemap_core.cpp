@@ -256,6 +256,21 @@ const TLapTimes& OverlayLapOf(const TCompetitorInfo& car, MapOverlay overlay)
     return car.BestRollingLap;
 }
 
+bool OverlayLapHasData(const RaceModel& model, const TLapTimes& lap)
+{
+    // A best not yet run holds one hour (or more): that is no lap to compare.
+    return lap.LapTime >= 1 && lap.LapTime < OneHourTime(model.CurrentSession) &&
+           lap.Sections.size() == model.TrackModel.Sections.size();
+}
+
+QString OverlayNoDataText(MapOverlay overlay, const QString& teamNumber)
+{
+    const char* head = overlay == MapOverlay::BestLap      ? "Best LapTimes"
+                       : overlay == MapOverlay::BestSplits ? "Best Splits"
+                                                           : "Best Rolling Lap";
+    return QLatin1String(head) + QStringLiteral(": Car #") + teamNumber + QStringLiteral(" data not available.");
+}
+
 namespace {
 
 // The working state of one overlay choice.
@@ -272,12 +287,7 @@ struct OverlayChooser
     QString TeamNumber() const { return team().Number; }
     const TSessionInfo& session() const { return model.ViewSession; }
 
-    bool HasData(const TLapTimes& lap) const
-    {
-        // A best not yet run holds one hour (or more): that is no lap to compare.
-        return lap.LapTime >= 1 && lap.LapTime < OneHourTime(model.CurrentSession) &&
-               lap.Sections.size() == model.TrackModel.Sections.size();
-    }
+    bool HasData(const TLapTimes& lap) const { return OverlayLapHasData(model, lap); }
 
     const TLapTimes& LapOf(const TCompetitorInfo& car) const { return OverlayLapOf(car, overlay); }
 
@@ -313,11 +323,12 @@ struct OverlayChooser
         ComputeLapDelta(model, choice.Delta, choice.A, choice.B, model.SectionRankByPercent);
     }
 
+    // The team car has no lap of this kind to compare (there is no team car, or it has run none
+    // yet): the default map, on paper as on screen.
     void NoData()
     {
         choice.What = OverlayChoice::Draw::DefaultMap;
-        SetCaption(ShortCaption(),
-                   ShortCaption() + QStringLiteral(": Car #") + TeamNumber() + QStringLiteral(" data not available."));
+        SetCaption(ShortCaption(), OverlayNoDataText(overlay, TeamNumber()));
     }
 
     int At(const TArrayOfScoreboard& order, qsizetype position) const
@@ -341,9 +352,6 @@ struct OverlayChooser
         }
         return options.Printed && order.size() > 1 ? order.back().CompetitorIndex : -1;
     }
-
-    // The team car's lap has what a comparison needs; the printed map compares it as it is.
-    bool TeamHasData(const TLapTimes& lap) const { return options.Printed || HasData(lap); }
 
     void TwoCars()
     {
@@ -391,7 +399,7 @@ struct OverlayChooser
 
     void BestLap()
     {
-        if (!TeamHasData(team().BestLap))
+        if (!HasData(team().BestLap))
             return NoData();
         const int reference = BestLapReference();
         const bool againstCar = Valid(reference);
@@ -420,7 +428,7 @@ struct OverlayChooser
 
     void BestSplits()
     {
-        if (!TeamHasData(team().BestSections))
+        if (!HasData(team().BestSections))
             return NoData();
         const bool classes = ClassFilter() && !TeamNumber().isEmpty();
         const TClassLeader* leader = classes ? &model.ClassTable[team().ClassIndex] : nullptr;
@@ -458,7 +466,7 @@ struct OverlayChooser
 
     void BestRollingLap()
     {
-        if (!TeamHasData(team().BestRollingLap))
+        if (!HasData(team().BestRollingLap))
             return NoData();
         const TArrayOfScoreboard& running = model.ViewOrder();
         int first = At(running, 1);

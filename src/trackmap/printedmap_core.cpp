@@ -126,6 +126,10 @@ QString PrintedMapTitle(RaceModel& model, const PrintedMapView& view)
         return title.CompareLaps();
     if (!view.Overlay)
         return {};
+    // A team car without a lap of the overlay's kind: the page says so, as the window does, over
+    // the default map.
+    if (!view.Options.Compare2Cars && !OverlayLapHasData(model, OverlayLapOf(model.ReferenceCompetitor, *view.Overlay)))
+        return OverlayNoDataText(*view.Overlay, model.ReferenceCompetitor.Number);
     switch (*view.Overlay) {
     case MapOverlay::BestLap:
         return title.BestLap();

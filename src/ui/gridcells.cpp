@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 int GridColumnCount(const QTableView& grid)
 {
     return grid.model() ? grid.model()->columnCount() : 0;
@@ -21,6 +23,21 @@ QList<int> GridColumnsInOrder(const QTableView& grid)
 int GridRowCount(const QTableView& grid)
 {
     return grid.model() ? grid.model()->rowCount() + 1 : 0;
+}
+
+namespace {
+// The dynamic property under which a grid keeps the number of its frozen columns.
+constexpr const char* kFrozenColumnsProperty = "corvaloFrozenColumns";
+} // namespace
+
+int GridFrozenColumns(const QTableView& grid)
+{
+    return std::max(0, grid.property(kFrozenColumnsProperty).toInt());
+}
+
+void SetGridFrozenColumns(QTableView& grid, int count)
+{
+    grid.setProperty(kFrozenColumnsProperty, std::max(0, count));
 }
 
 bool GridColumnHidden(const QTableView& grid, int column)

@@ -36,3 +36,7 @@ QString GridShownCell(const QTableView& grid, int row, int column);
 std::optional<Qt::Alignment> GridCellPlacement(const QTableView& grid, int row, int column);
 // The cell's own background colour, invalid when the model gives none (row 0: the header's).
 QColor GridCellBackground(const QTableView& grid, int row, int column);
+// The columns that stay at the grid's left edge while the others scroll (its row titles), as a
+// grid with frozen columns names them (SetGridFrozenColumns); 0 when it names none.
+int GridFrozenColumns(const QTableView& grid);
+void SetGridFrozenColumns(QTableView& grid, int count);

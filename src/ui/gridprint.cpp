@@ -40,8 +40,18 @@ public:
             tableWidth += std::max(0, grid_.columnWidth(column)) + gridLine;
         const double inner = canvas_.PageWidth() - (PrintMargins.Left + PrintMargins.Right) * dpi_;
         if (tableWidth > 0 && tableWidth * scale_ > inner) {
-            SetPrintFontSize(canvas_, RoundToInt(canvas_.FontSize() * inner / tableWidth / scale_));
-            scale_ = inner / tableWidth;
+            // Shrunk to the width inside the margins while the text stays legible; a wider table
+            // keeps the smallest legible size and goes on across pages.
+            const int size = canvas_.FontSize();
+            const int fitted = RoundToInt(size * inner / tableWidth / scale_);
+            const int smallest = std::min(size, kSmallestPrintedPointSize);
+            if (fitted >= smallest) {
+                SetPrintFontSize(canvas_, fitted);
+                scale_ = inner / tableWidth;
+            } else {
+                SetPrintFontSize(canvas_, smallest);
+                scale_ = scale_ * smallest / std::max(1, size);
+            }
         }
 
         rowHeight_ = RoundToInt(screen.height() * scale_);
@@ -57,11 +67,19 @@ public:
 
         columns_ = GridColumnsInOrder(grid_);
         columns_.removeIf([&](int column) { return GridColumnHidden(grid_, column); });
-        Heading(y);
-        for (int row = 1; row < rows; ++row) {
-            PrintRow(row, y);
-            NextRow(y);
+        // The frozen columns are the row titles that every band of columns repeats; without
+        // frozen columns the first printed column holds them.
+        const int frozen = GridFrozenColumns(grid_);
+        QList<int> widths;
+        int rowTitles = 0;
+        for (int column : columns_) {
+            widths.append(CellWidth(column));
+            if (grid_.horizontalHeader()->visualIndex(column) < frozen)
+                ++rowTitles;
         }
+        SplitIntoBands(widths, std::max(1, rowTitles));
+        Heading(y);
+        PrintBands(y, 1, rows, [this](int row, int rowY) { PrintRow(row, rowY); });
         return y;
     }
 
@@ -73,7 +91,8 @@ private:
         PrintTableTitle(canvas_, x0_, y, options_.title);
         const QColor headerDefault = grid_.horizontalHeader()->palette().color(QPalette::Button);
         int x = x0_;
-        for (int column : columns_) {
+        for (int index : band_) {
+            const int column = columns_.at(index);
             const QColor background = GridCellBackground(grid_, 0, column);
             const QColor fill = PaperFill(background.isValid() ? background : headerDefault);
             canvas_.brushColour = fill;
@@ -92,8 +111,8 @@ private:
     {
         const QColor baseColour = grid_.palette().color(QPalette::Base);
         int x = x0_;
-        for (qsizetype printed = 0; printed < columns_.size(); ++printed) {
-            const int column = columns_[printed];
+        for (qsizetype printed = 0; printed < band_.size(); ++printed) {
+            const int column = columns_.at(band_.at(printed));
             const QColor background = GridCellBackground(grid_, row, column);
             const QColor fill = PaperFill(background.isValid() ? background : baseColour);
             canvas_.brushColour = fill;

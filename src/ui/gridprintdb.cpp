@@ -37,9 +37,12 @@ public:
     {
         int size = canvas_.FontSize();
         const int total = MeasureFields(size * canvas_.DpiX() / 100);
-        const int inner = canvas_.PageWidth() - RoundToInt((PrintMargins.Left + PrintMargins.Right) * dpi_);
+        const int inner = InnerWidth();
         if (inner < total) {
-            size = TruncToInt(static_cast<double>(inner) * size / total);
+            // Shrunk to the width inside the margins while the text stays legible; a wider table
+            // keeps the smallest legible size and goes on across pages.
+            size = std::max(std::min(size, kSmallestPrintedPointSize),
+                            TruncToInt(static_cast<double>(inner) * size / total));
             SetPrintFontSize(canvas_, size);
             size = canvas_.FontSize();
         }
@@ -48,14 +51,15 @@ public:
         x0_ = RoundToInt(PrintMargins.Left * dpi_);
         int y = startY != 0 ? startY : TopMargin();
         columns_ = VisibleColumns();
+        QList<int> widths;
+        for (const DBColumn& c : columns_)
+            widths.append(c.cellWidth);
+        SplitIntoBands(widths, 1);
 
         Heading(y);
         try {
             const QAbstractItemModel& model = *grid_.model();
-            for (int row = 0; row < model.rowCount(); ++row) {
-                PrintRecord(model, row, y);
-                NextRow(y);
-            }
+            PrintBands(y, 0, model.rowCount(), [&](int row, int rowY) { PrintRecord(model, row, rowY); });
         } catch (const std::exception&) {
             ShowMessageBox(QStringLiteral("Error Printing!"), MessageIcon::Error);
         }
@@ -94,7 +98,8 @@ private:
     {
         PrintTableTitle(canvas_, x0_, y, options_.title);
         int x = x0_;
-        for (const DBColumn& c : columns_) {
+        for (int printed : band_) {
+            const DBColumn& c = columns_.at(printed);
             canvas_.brushColour = kHeadingYellow;
             canvas_.penColour = ContrastQColor(kHeadingYellow, Qt::black);
             canvas_.penWidth = 5;
@@ -109,7 +114,8 @@ private:
     void PrintRecord(const QAbstractItemModel& model, int row, int y)
     {
         int x = x0_;
-        for (const DBColumn& c : columns_) {
+        for (int printed : band_) {
+            const DBColumn& c = columns_.at(printed);
             canvas_.brushColour = Qt::white;
             canvas_.penColour = ContrastQColor(Qt::white, Qt::black);
             const QModelIndex index = model.index(row, c.column);

@@ -66,6 +66,47 @@ QString FixedThreeDecimals(double value)
     return text;
 }
 
+QList<QList<int>> ColumnBands(const QList<int>& widths, int rowTitles, int width)
+{
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    if (total <= width || widths.size() < 2) {
+        QList<int> all;
+        for (int i = 0; i < widths.size(); ++i)
+            all.append(i);
+        return {all};
+    }
+    rowTitles = std::clamp(rowTitles, 1, int(widths.size()) - 1);
+    int titlesWidth = 0;
+    for (int i = 0; i < rowTitles; ++i)
+        titlesWidth += widths.at(i);
+    if (rowTitles > 1 && titlesWidth > width / 2) {
+        rowTitles = 1;
+        titlesWidth = widths.at(0);
+    }
+    // Titles that leave no room for the widest column beside them are not repeated.
+    if (titlesWidth + *std::max_element(widths.begin() + rowTitles, widths.end()) > width) {
+        rowTitles = 0;
+        titlesWidth = 0;
+    }
+    QList<QList<int>> bands;
+    int next = rowTitles;
+    while (next < widths.size()) {
+        QList<int> band;
+        for (int i = 0; i < rowTitles; ++i)
+            band.append(i);
+        int used = titlesWidth;
+        do {
+            band.append(next);
+            used += widths.at(next);
+            ++next;
+        } while (next < widths.size() && used + widths.at(next) <= width);
+        bands.append(band);
+    }
+    return bands;
+}
+
 TablePrinter::TablePrinter(PrintCanvas& canvas, TableOptions options)
     : canvas_(canvas), options_(std::move(options)), dpi_(canvas.DpiX())
 {
@@ -83,5 +124,37 @@ void TablePrinter::NextRow(int& y)
         StartPrintPage(canvas_);
         y = TopMargin();
         Heading(y);
+    }
+}
+
+int TablePrinter::InnerWidth() const
+{
+    return canvas_.PageWidth() - RoundToInt((PrintMargins.Left + PrintMargins.Right) * dpi_);
+}
+
+void TablePrinter::SplitIntoBands(const QList<int>& widths, int rowTitles)
+{
+    bands_ = ColumnBands(widths, rowTitles, InnerWidth());
+    band_ = bands_.first();
+}
+
+void TablePrinter::PrintBands(int& y, int firstRow, int endRow, const std::function<void(int, int)>& printRow)
+{
+    for (qsizetype band = 0; band < bands_.size(); ++band) {
+        band_ = bands_.at(band);
+        if (band > 0) {
+            StartPrintPage(canvas_);
+            y = TopMargin();
+            Heading(y);
+        }
+        const bool lastBand = band + 1 == bands_.size();
+        for (int row = firstRow; row < endRow; ++row) {
+            printRow(row, y);
+            // The next band starts a page of its own, so its last row breaks no page.
+            if (lastBand || row + 1 < endRow)
+                NextRow(y);
+            else
+                y += rowHeight_;
+        }
     }
 }

@@ -171,8 +171,9 @@ struct QuickPrintFixture
         const std::pair<const char*, const char*> designs[] = {
             {"F1", "Split Analysis"}, {"F2", "Trap Speeds"}, {"F3", "Lap Times"}, {"F4", "Best Laps"}};
         for (const auto& [name, caption] : designs) {
+            // The wide F2 is a little wider than the page: it shrinks to the page's width.
             const bool wide = wideF2 && QLatin1String(name) == QLatin1String("F2");
-            reports[QLatin1String(name)] = StandInReport(QLatin1String(caption), wide ? 40 : 5, 12, wide ? 90 : 60);
+            reports[QLatin1String(name)] = StandInReport(QLatin1String(caption), wide ? 10 : 5, 12, wide ? 90 : 60);
         }
         for (const char* key : {"frmCarTracker", "BestLapMap", "BestSplitsMap"}) {
             TrackMapWindowServices services;

@@ -58,7 +58,7 @@ TEST_F(FlagTest, FirstMessageOpensAPeriodWithTheTotals)
     EXPECT_EQ(period.TrackStatus, "G");
     EXPECT_EQ(period.Leader, "12");
     EXPECT_EQ(period.LeaderLap, 9);
-    EXPECT_EQ(period.GreenTime, -59000); // 1 s less the 60 s of green running since elapsed 0
+    EXPECT_EQ(period.GreenTime, 0); // 1 s less the 60 s of green running since elapsed 0: none
     EXPECT_EQ(period.GreenLaps, 2);
     EXPECT_EQ(period.YellowTime, 2000);
     EXPECT_EQ(period.YellowLaps, 1);
@@ -86,7 +86,7 @@ TEST_F(FlagTest, RepeatUpdatesTheTotalsAndTheLastRow)
     EXPECT_EQ(feed.Model.StatusLine, ">");
     ASSERT_EQ(feed.Model.FlagHistory.size(), 1);
     EXPECT_EQ(feed.Model.FlagHistory[0].GreenLaps, 9);
-    EXPECT_EQ(feed.Model.FlagHistory[0].GreenTime, -60000); // 30 s less the 90 s running
+    EXPECT_EQ(feed.Model.FlagHistory[0].GreenTime, 0); // 30 s less the 90 s running: none
     EXPECT_EQ(feed.Model.FlagHistory[0].LeadChanges, 4);
     const QList<QVariantMap> written = rows();
     ASSERT_EQ(written.size(), 1);
@@ -120,6 +120,22 @@ TEST_F(FlagTest, YellowNotesTheChangeClosesThePitsAndGreenReopensThem)
     EXPECT_EQ(session().PitState, u'U');
     EXPECT_EQ(session().LastFlag, "Y");
     EXPECT_EQ(rows().size(), 3);
+}
+
+// A feed whose yellow total lags the session clock by a second: the flag times hold no yellow time
+// of -1 s before the running period, but none.
+TEST_F(FlagTest, ATotalBehindTheRunningPeriodIsKeptAsNoTimeNotANegativeOne)
+{
+    feed.Feed(FlagLine("G", "EA60|2|0|0|0|0|12|3|1")); // 60 s of green at 1:00
+    feed.Feed(FlagLine("Y", "EA60|2|0|0|0|1|12|3|1"));
+    session().ElapsedSeconds = 61;
+    feed.Feed(FlagLine("Y", "EA60|2|0|0|0|1|12|3|1")); // a second on, the feed counts no yellow yet
+    ASSERT_EQ(feed.Model.FlagHistory.size(), 2);
+    EXPECT_EQ(feed.Model.FlagHistory[1].YellowTime, 0);
+    EXPECT_EQ(feed.Model.FlagHistory[1].GreenTime, 60000);
+    ASSERT_EQ(rows().size(), 2);
+    EXPECT_EQ(rows()[1]["YellowTime"].toInt(), 0);
+    EXPECT_DOUBLE_EQ(rows()[1]["Duration"].toDouble(), 1);
 }
 
 TEST_F(FlagTest, PitLaneIsLeftAloneOutsideRaces)

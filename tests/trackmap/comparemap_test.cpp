@@ -373,6 +373,15 @@ TEST(OverlayChoice, TeamCarWithoutDataDrawsTheDefaultMap)
         const OverlayChoice none = unrun.Choose(overlay);
         EXPECT_EQ(none.What, OverlayChoice::Draw::DefaultMap) << caption;
         EXPECT_EQ(none.Caption, QLatin1String(caption));
+
+        // The printed map shows the map as the window does.
+        OverlayOptions printed;
+        printed.Printed = true;
+        for (OverlayFixture* fixture : {&f, &unrun}) {
+            const OverlayChoice paper = fixture->Choose(overlay, printed);
+            EXPECT_EQ(paper.What, OverlayChoice::Draw::DefaultMap) << caption;
+            EXPECT_EQ(paper.Caption, QLatin1String(caption));
+        }
     }
 }
 

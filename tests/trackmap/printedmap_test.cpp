@@ -31,6 +31,7 @@ struct PrintedTitleFixture
         ResetOrdering(model.MainOrder);
         ResetOrdering(model.OverallRankOrder);
         model.SessionBestSections = SectionLap({800, 800});
+        SetSectionCount(model.TrackModel, 2);
         PointViews(model);
     }
 
@@ -135,7 +136,9 @@ TEST(PrintedMapTitle, BestSplitsVsP1WithAndWithoutAClassLeader)
 TEST(PrintedMapTitle, RollingLapAndBestLapWithFewCars)
 {
     PrintedTitleFixture f("P");
-    EXPECT_EQ(PrintedMapTitle(f.model, View(MapOverlay::BestRollingLap)), QString()); // no car at all
+    // No car at all, so no team car: the default map, which says so.
+    EXPECT_EQ(PrintedMapTitle(f.model, View(MapOverlay::BestRollingLap)),
+              QStringLiteral("Best Rolling Lap: Car # data not available."));
     f.Car("5", 2500);
     const int team = f.Car("7", 2000);
     f.Team(team);
@@ -149,6 +152,33 @@ TEST(PrintedMapTitle, RollingLapAndBestLapWithFewCars)
               QStringLiteral("Best Rolling Lap: Car #7 (2.000) vs. P1 - Car #5 (0.000)"));
     f.Running({});
     EXPECT_EQ(PrintedMapTitle(f.model, View(MapOverlay::BestLap)), QString());
+}
+
+// A team car without a lap of the overlay's kind (no team car at all, one that has run no lap:
+// its bests hold one hour, or a lap short of a section) prints what the window shows.
+TEST(PrintedMapTitle, TeamCarWithoutALapSaysItsDataIsNotAvailable)
+{
+    struct Case
+    {
+        MapOverlay overlay;
+        const char* head;
+    };
+    for (const Case c : {Case{MapOverlay::BestLap, "Best LapTimes"}, Case{MapOverlay::BestSplits, "Best Splits"},
+                         Case{MapOverlay::BestRollingLap, "Best Rolling Lap"}}) {
+        PrintedTitleFixture f("R");
+        const int p1 = f.Car("1", 1900);
+        const int second = f.Car("5", 2100);
+        f.Running({p1, second});
+        EXPECT_EQ(PrintedMapTitle(f.model, View(c.overlay)), QLatin1String(c.head) + ": Car # data not available.");
+
+        const int unrun = f.Car("7", 3600000 * 2);
+        f.Team(unrun);
+        EXPECT_EQ(PrintedMapTitle(f.model, View(c.overlay)), QLatin1String(c.head) + ": Car #7 data not available.");
+
+        f.model.ReferenceCompetitor.BestLap = f.model.ReferenceCompetitor.BestSections =
+            f.model.ReferenceCompetitor.BestRollingLap = SectionLap({2000});
+        EXPECT_EQ(PrintedMapTitle(f.model, View(c.overlay)), QLatin1String(c.head) + ": Car #7 data not available.");
+    }
 }
 
 TEST(PrintedMapTitle, SubtitleAndJobTitle)

@@ -6,19 +6,23 @@
 #include "shared/printmargins.h"
 #include "trackmap/staticmap.h"
 #include "ui/dialogs.h"
+#include "ui/pickdialogkit.h"
 #include "ui/pickdialogs.h"
 #include "ui/printcanvas.h"
 #include "ui/uicolours.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +68,7 @@ struct PrintedMapFixture
             model.MainOrder.append(TScoreboard{int(model.CompetitorList.size() - 1), 0});
         }
         model.ReferenceCompetitor = model.CompetitorList[1];
+        SetSectionCount(model.TrackModel, 2);
         PointViews(model);
         TrackMapWindowServices services;
         services.Model = &model;
@@ -216,11 +221,7 @@ TEST(PrintedMap, MapInAHiddenTabPrintsItsPageWithBothTitleLines)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("map.pdf"));
-    ScopedPickDialogHandlers pick({{}, {}, {}, [&](QPrinter& printer) {
-                                       printer.setOutputFormat(QPrinter::PdfFormat);
-                                       printer.setOutputFileName(path);
-                                       return true;
-                                   }});
+    ScopedPickDialogHandlers pick(PrintInto(path));
     QPrinter printer(QPrinter::HighResolution);
     QString error;
     ASSERT_TRUE(f.map->PrintMapPage(printer, true, &error)) << error.toStdString();
@@ -230,4 +231,38 @@ TEST(PrintedMap, MapInAHiddenTabPrintsItsPageWithBothTitleLines)
                                  "Car #7 - Ann Berg (Spring Cup P2)", "live timing analysis"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << " not in:\n" << text.toStdString();
     f.map->setParent(nullptr);
+}
+
+// Without a team car (or one that has run no lap) the window shows the default map and says the
+// team car's data is not available; the printed page shows the same, not a lap of 0.000 compared.
+TEST(PrintedMap, TeamCarWithoutALapPrintsTheDefaultMapAndSaysSo)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    PrintedMapFixture f;
+    f.model.ReferenceCompetitor = TCompetitorInfo{};
+    f.model.TeamCars.clear();
+    f.Check("mnuDisplayTypeVsBestLap");
+    f.map->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.map.get()));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.pdf"));
+    ScopedPickDialogHandlers pick(PrintInto(path));
+    // The user's right-click on the map, then Print in its menu.
+    QWidget* image = f.map->imgTrack();
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, image->mapToGlobal(at));
+    QCoreApplication::sendEvent(image, &event);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* print = f.map->MenuItem(QStringLiteral("mnuPrint"));
+    ASSERT_TRUE(menu->actions().contains(print));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(print).center());
+    QTRY_VERIFY(QFileInfo::exists(path));
+    f.map->hide();
+    const QString text = PdfText(path);
+    EXPECT_TRUE(text.contains(QLatin1String("Best LapTimes: Car # data not available."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("(0.000)"))) << text.toStdString();
 }

@@ -3,6 +3,7 @@
 // Lap records made of section times, for the compare map and overlay tests.
 
 #include "model/laprecords.h"
+#include "model/trackrecords.h"
 
 #include <initializer_list>
 
@@ -17,4 +18,18 @@ inline TLapTimes SectionLap(std::initializer_list<int32_t> times)
         lap.LapTime += time;
     }
     return lap;
+}
+
+// A track of `count` sections of 100 metres, so that laps of as many section times can be
+// compared.
+inline void SetSectionCount(TTrackData& track, int count)
+{
+    track.Sections.clear();
+    for (int i = 1; i <= count; ++i) {
+        TSectionData section;
+        section.Name = QStringLiteral("S%1").arg(i);
+        section.Kind = QStringLiteral("S");
+        section.EndDistance = 100.0 * i;
+        track.Sections.append(section);
+    }
 }

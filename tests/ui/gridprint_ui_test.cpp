@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -21,6 +22,7 @@
 #include "ui/headedprint.h"
 #include "ui/printcanvas.h"
 #include "ui/printsetup.h"
+#include "ui/tableprinter.h"
 
 namespace {
 
@@ -69,6 +71,15 @@ protected:
     QStringList messages;
     ScopedDialogHandlers answers{{[this](const QString& text, MessageIcon) { messages.append(text); }, {}, {}}};
 };
+
+// Paper pixels per screen pixel of the grid's font on the test paper.
+double PaperPerScreen(const QTableView& grid)
+{
+    const QString reference(80, QLatin1Char('8'));
+    const QImage paper = Paper(1, 1);
+    return double(QFontMetrics(grid.font(), &paper).horizontalAdvance(reference)) /
+           QFontMetrics(grid.font()).horizontalAdvance(reference);
+}
 
 std::unique_ptr<QTableWidget> PrintedResultsGrid()
 {
@@ -162,18 +173,96 @@ TEST_F(GridPrintTest, WideGridShrinksToTheWidthInsideTheMargins)
     PaperJob job(4, 3);
     PrintCanvas& canvas = job.canvas;
     auto grid = MakeStringGrid({{"A", "B", "C", "D", "E", "F"}, {"1", "2", "3", "4", "5", "6"}});
+    QFont font = grid->font();
+    font.setPointSize(12);
+    grid->setFont(font);
+    // A quarter wider than the paper allows: it shrinks to about 10 points, legible, on one page.
+    const int inner = 2400 - 600;
+    const int columnWidth = qRound(inner / PaperPerScreen(*grid) / 0.8 / 6) - 1;
     for (int column = 0; column < 6; ++column)
-        grid->setColumnWidth(column, 300);
-    const int fontBefore = QFont(grid->font()).pointSize();
+        grid->setColumnWidth(column, columnWidth);
     PrintStringGrid(canvas, grid.get(), QStringLiteral("Wide"), 0, 0, false, 3, false);
 
-    const int inner = 2400 - 600;
-    const double scale = inner / (6.0 * (300 + 1));
+    const double scale = inner / (6.0 * (columnWidth + 1));
     int printedWidth = 0;
     for (int i = 0; i < 6; ++i)
         printedWidth += canvas.Cells()[i].rect.width();
     EXPECT_NEAR(printedWidth + 6 * scale, inner, 6); // each cell width is rounded
-    EXPECT_LT(canvas.Font().pointSize(), fontBefore);
+    EXPECT_LT(canvas.Font().pointSize(), 12);
+    EXPECT_GE(canvas.Font().pointSize(), 9);
+    EXPECT_EQ(canvas.PageIndex(), 0);
+}
+
+// A grid far wider than the paper (the lap times of a big field) does not shrink into a print no
+// one can read: its columns go on across pages, each page starting with the row titles.
+TEST_F(GridPrintTest, GridTooWideToShrinkLegiblyGoesAcrossPagesWithItsRowTitles)
+{
+    constexpr int kColumns = 40;
+    const int right = 2400 - 300;
+    // Every data column once, in order, after the repeated row titles on every page.
+    const auto expectBands = [&](const PrintCanvas& canvas, const QStringList& rowTitles, const QString& firstRow) {
+        ASSERT_GT(canvas.PageIndex(), 0);
+        QStringList dataTitles;
+        for (int page = 0; page <= canvas.PageIndex(); ++page) {
+            const QList<PrintCanvas::Cell> cells = OnPage(canvas, page);
+            ASSERT_GT(cells.size(), rowTitles.size()) << "page " << page;
+            int titleCells = 0;
+            while (titleCells < cells.size() && cells[titleCells].rect.top() == cells[0].rect.top())
+                ++titleCells;
+            for (qsizetype i = 0; i < rowTitles.size(); ++i)
+                EXPECT_EQ(cells[i].text, rowTitles[i]) << "page " << page;
+            EXPECT_EQ(cells[0].rect.left(), 300) << "page " << page;
+            for (int i = int(rowTitles.size()); i < titleCells; ++i)
+                dataTitles.append(cells[i].text);
+            // The first row under the titles starts with its row title again.
+            ASSERT_GT(cells.size(), titleCells) << "page " << page;
+            EXPECT_EQ(cells[titleCells].text, firstRow) << "page " << page;
+            for (const PrintCanvas::Cell& cell : cells)
+                EXPECT_LE(cell.rect.left() + cell.rect.width(), right) << cell.text.toStdString();
+        }
+        QStringList expected;
+        for (int column = int(rowTitles.size()); column < kColumns; ++column)
+            expected.append(QStringLiteral("C%1").arg(column));
+        EXPECT_EQ(dataTitles, expected);
+    };
+
+    QStringList titles{QStringLiteral("Lap"), QStringLiteral("Laps")};
+    for (int column = 2; column < kColumns; ++column)
+        titles.append(QStringLiteral("C%1").arg(column));
+    {
+        // A string grid names its frozen columns: both repeat.
+        auto grid = MakeStringGrid({titles, QStringList{QStringLiteral("1"), QStringLiteral("12")}});
+        QFont font = grid->font();
+        font.setPointSize(10);
+        grid->setFont(font);
+        SetGridFrozenColumns(*grid, 2);
+        for (int column = 0; column < kColumns; ++column)
+            grid->setColumnWidth(column, 60);
+        PaperJob job(4, 3);
+        PrintStringGrid(job.canvas, grid.get(), QStringLiteral("Laps"), 0, 0, false, 3, false);
+        EXPECT_EQ(job.canvas.Font().pointSize(), kSmallestPrintedPointSize);
+        expectBands(job.canvas, {QStringLiteral("Lap"), QStringLiteral("Laps")}, QStringLiteral("1"));
+    }
+    {
+        // A dataset grid repeats its first column.
+        QStringList fields{QStringLiteral("Car")};
+        QVariantList values{QStringLiteral("12")};
+        for (int column = 1; column < kColumns; ++column) {
+            fields.append(QStringLiteral("C%1").arg(column));
+            values.append(column);
+        }
+        auto grid = MakeDBGrid(fields, {values});
+        QFont font = grid->font();
+        font.setPointSize(10);
+        grid->setFont(font);
+        for (int column = 0; column < kColumns; ++column)
+            grid->setColumnWidth(column, 60);
+        PaperJob job(4, 3);
+        PrintDBGrid(job.canvas, grid.get(), QStringLiteral("Cars"), 0, 0, false, 3, false);
+        EXPECT_EQ(job.canvas.Font().pointSize(), kSmallestPrintedPointSize);
+        expectBands(job.canvas, {QStringLiteral("Car")}, QStringLiteral("12"));
+        EXPECT_TRUE(messages.isEmpty());
+    }
 }
 
 TEST_F(GridPrintTest, TableThatFitsAFreshPageStartsOne)
@@ -242,14 +331,22 @@ TEST_F(GridPrintTest, WideDatasetGridShrinksToTheWidthInsideTheMargins)
     PaperJob job(4, 3);
     PrintCanvas& canvas = job.canvas;
     auto grid = MakeDBGrid({"A", "B", "C", "D", "E", "F", "G", "H"}, {{1, 2, 3, 4, 5, 6, 7, 8}});
+    QFont font = grid->font();
+    font.setPointSize(10);
+    grid->setFont(font);
+    // Four characters a column: 8 × 5 units of 60 pixels, a third wider than the 1800 inside the
+    // margins, so it shrinks to 7 points.
+    const int charWidth = QFontMetrics(font).horizontalAdvance(QLatin1Char('X'));
     for (int column = 0; column < 8; ++column)
-        grid->setColumnWidth(column, 250);
+        grid->setColumnWidth(column, 4 * charWidth + 1);
     PrintDBGrid(canvas, grid.get(), QStringLiteral("Wide"), 0, 0, false, 3, false);
     int right = 0;
     for (const PrintCanvas::Cell& cell : canvas.Cells())
         right = std::max(right, cell.rect.left() + cell.rect.width());
     EXPECT_LE(right, 2400 - 300);
     EXPECT_GT(right, 1200); // shrunk to fit, not to nothing
+    EXPECT_EQ(canvas.Font().pointSize(), 7);
+    EXPECT_EQ(canvas.PageIndex(), 0);
 }
 
 TEST_F(GridPrintTest, DatasetErrorAfterTheTitlesIsReportedAndPrintingEnds)

@@ -7,8 +7,8 @@
 #include <QPrinter>
 #include <QString>
 
-// Prints into the PDF file `pdf`; every file dialog answers `csv`.
-inline PickDialogHandlers PrintAndSaveInto(const QString& pdf, const QString& csv)
+// Prints into the PDF file `pdf`.
+inline PickDialogHandlers PrintInto(const QString& pdf)
 {
     PickDialogHandlers handlers;
     handlers.print = [pdf](QPrinter& printer) {
@@ -16,6 +16,13 @@ inline PickDialogHandlers PrintAndSaveInto(const QString& pdf, const QString& cs
         printer.setOutputFileName(pdf);
         return true;
     };
+    return handlers;
+}
+
+// Prints into the PDF file `pdf`; every file dialog answers `csv`.
+inline PickDialogHandlers PrintAndSaveInto(const QString& pdf, const QString& csv)
+{
+    PickDialogHandlers handlers = PrintInto(pdf);
     handlers.file = [csv](const FileDialogRequest&) { return csv; };
     return handlers;
 }

@@ -22,6 +22,7 @@
 #include "support/modelbuilder.h"
 #include "support/testsupport.h"
 #include "ui/gridprint.h"
+#include "ui/pickdialogkit.h"
 #include "ui/pickdialogs.h"
 #include "ui/printcanvas.h"
 
@@ -38,6 +39,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,6 +178,46 @@ QString PdfText(const QString& file)
     process.waitForFinished(30000);
     // The PDF's text may join letters into ligatures ("ff" of the random title as one character).
     return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// F3 over a race of `cars` cars and `laps` laps, shown and active as the user meets it.
+TAnalysisWindow* ShownLapTimes(AnalysisKit& kit, ModelBuildParams params)
+{
+    BuildRaceModel(kit.model, params);
+    PointViews(kit.model);
+    TAnalysisWindow* f3 = kit.Window("F3");
+    f3->show();
+    f3->raise();
+    f3->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f3));
+    return f3;
+}
+
+// A word of a printed PDF: its page (from 0), its text and its height in points.
+struct PdfWord
+{
+    int page;
+    QString text;
+    double height;
+};
+
+QList<PdfWord> PdfWords(const QString& file)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression item(QStringLiteral(
+        "<page |<word xMin=\"[^\"]*\" yMin=\"([^\"]*)\" xMax=\"[^\"]*\" yMax=\"([^\"]*)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    int page = -1;
+    for (const QRegularExpressionMatch& match : item.globalMatch(html)) {
+        if (match.captured(0).startsWith(QLatin1String("<page")))
+            ++page;
+        else
+            words.append({page, match.captured(3), match.captured(2).toDouble() - match.captured(1).toDouble()});
+    }
+    return words;
 }
 
 } // namespace
@@ -554,13 +597,7 @@ TEST(AnalysisWindows, PrintsHeaderTitleAndFooterAndACancelledDialogPrintsNothing
     EXPECT_TRUE(asked);
     EXPECT_FALSE(QFile::exists(pdf));
 
-    PickDialogHandlers handlers;
-    handlers.print = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
-    ScopedPickDialogHandlers scoped(handlers);
+    ScopedPickDialogHandlers scoped(PrintInto(pdf));
     f1->Item(QStringLiteral("mnuPrint"))->trigger();
     const QString text = PdfText(pdf);
     EXPECT_EQ(text.count(ReportPrintHeader()), 2) << text.toStdString();
@@ -829,13 +866,7 @@ TEST(AnalysisWindows, LapTimesPrintWithOneFixedRowAndFixUpToEightRowsAfterwards)
     AnalysisKit kit;
     ASSERT_TRUE(kit.started);
     TAnalysisWindow* f3 = kit.Window("F3");
-    PickDialogHandlers handlers;
-    handlers.print = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(kit.folders.Path(QStringLiteral("f3.pdf")));
-        return true;
-    };
-    ScopedPickDialogHandlers scoped(handlers);
+    ScopedPickDialogHandlers scoped(PrintInto(kit.folders.Path(QStringLiteral("f3.pdf"))));
     ResultsModel& model = f3->Results().Model();
     // F3's painter colours its cells by their content, so the rows held fixed are read from the grid.
     const auto isFixed = [&](int gridRow) { return gridRow < f3->Results().FixedRows(); };
@@ -861,6 +892,50 @@ TEST(AnalysisWindows, LapTimesPrintWithOneFixedRowAndFixUpToEightRowsAfterwards)
         }
     }
     EXPECT_TRUE(QFile::exists(kit.folders.Path(QStringLiteral("f3.pdf"))));
+}
+
+// The lap times of a big field (a column per car) print at a size a reader can read: the car
+// columns that do not fit go on to the following pages, each page with the row titles.
+TEST(AnalysisWindows, LapTimesOfABigFieldPrintLegiblyAcrossPagesWithTheRowTitles)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    AnalysisKit kit;
+    ASSERT_TRUE(kit.started);
+    ModelBuildParams params;
+    params.cars = 76;
+    params.laps = 4;
+    TAnalysisWindow* f3 = ShownLapTimes(kit, params);
+    ASSERT_EQ(f3->Results().Grid().ColumnCount(), 77);
+    const QString pdf = kit.folders.Path(QStringLiteral("f3.pdf"));
+    ScopedPickDialogHandlers scoped(PrintInto(pdf));
+    QWidget* grid = &f3->Results().View();
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    const QList<PdfWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.isEmpty());
+    const int pages = words.last().page + 1;
+    EXPECT_GT(pages, 1);
+    // Every page of the table starts its rows with the row titles.
+    QList<int> pagesWithTitles;
+    for (const PdfWord& word : words)
+        if (word.text == QLatin1String("FASTTIME") && !pagesWithTitles.contains(word.page))
+            pagesWithTitles.append(word.page);
+    EXPECT_EQ(pagesWithTitles.size(), pages);
+    // Every rank title of the 76 columns is printed, and none below 5 points high.
+    QSet<QString> legible;
+    for (const PdfWord& word : words) {
+        if (word.text == QLatin1String("FASTTIME")) {
+            EXPECT_GE(word.height, 5.0) << "page " << word.page;
+        }
+        if (word.height >= 5.0)
+            legible.insert(word.text);
+    }
+    for (int rank = 1; rank <= 76; ++rank)
+        EXPECT_TRUE(legible.contains(QString::number(rank))) << rank;
 }
 
 TEST(AnalysisWindows, RowDoubleClicksOpenTheCarsTimeCardAndAFailingCardIsIgnored)
@@ -998,13 +1073,7 @@ TEST(AnalysisWindows, LapTimesCopyTheShownTextAndTheRawCopyTheValuesWithTheirMar
     params.laps = 12;
     params.pitStops = 1;
     params.yellowPeriods = 1;
-    BuildRaceModel(kit.model, params);
-    PointViews(kit.model);
-    TAnalysisWindow* f3 = kit.Window("F3");
-    f3->show();
-    f3->raise();
-    f3->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f3));
+    TAnalysisWindow* f3 = ShownLapTimes(kit, params);
     QWidget* grid = &f3->Results().View();
     const auto copyWith = [&](QKeyCombination key) {
         QGuiApplication::clipboard()->clear();
