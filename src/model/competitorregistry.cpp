@@ -168,6 +168,12 @@ void ResetSessionInfo(RaceModel& model)
     s.GreenTime = 0.0;
     s.YellowTime = 0.0;
     s.RedTime = 0.0;
+    // The laps counted under each flag and the average speed the flag messages give belong to the
+    // session as its flag times do: a new session would otherwise show the previous session's
+    // yellow laps as its own and write its average speed into its own flag periods.
+    s.GreenLaps = 0;
+    s.YellowLaps = 0;
+    s.AverageSpeed = 0.0;
     s.LastFlagChangeElapsed = 0.0;
     s.FirstCarCheckerIndex = -1;
     s.SafetyCarIndex = -1;

@@ -36,7 +36,9 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -1163,16 +1165,29 @@ TEST_F(AnotherRecordingOverARestoredSession, PlayingItAsksForANewSessionAndShows
     Start();
     if (HasFatalFailure())
         return;
+    // The user first corrects the race's yellow laps: a double click on the status panel's Yellow
+    // cell, and 3 typed into the question.
+    user_.typed = {QStringLiteral("3")};
+    QWidget* statusCells = kit_.main->sgdSessionStatus->viewport();
+    const QPoint yellow =
+        kit_.main->sgdSessionStatus->visualRect(kit_.main->sgdSessionStatus->model()->index(1, 4)).center();
+    QTest::mouseClick(statusCells, Qt::LeftButton, {}, yellow);
+    QTest::mouseDClick(statusCells, Qt::LeftButton, {}, yellow);
+    QTest::mouseRelease(statusCells, Qt::LeftButton, {}, yellow);
+    QTRY_COMPARE(kit_.main->Model().CurrentSession.YellowLaps, 3);
     PlayToTheEnd();
     EXPECT_EQ(user_.questions, QStringList{NewSessionQuestion()});
     EXPECT_EQ(ExpectTheSampleSessionAlone(*kit_.main).BlankRows, QStringList{});
     // As the same file replayed in a fresh program shows it.
     const Screen want = TheSampleReplayedInAFreshProgram();
     ASSERT_FALSE(want.empty());
-    const QStringList differences = Compare(want, Capture(*kit_.main),
-                                            {QStringLiteral("results R"), QStringLiteral("live sections"),
-                                             QStringLiteral("fastest splits"), QStringLiteral("title")},
-                                            {});
+    // The status panel too: none of the race's flag totals (its green and yellow laps) carries over.
+    const QStringList differences =
+        Compare(want, Capture(*kit_.main),
+                {QStringLiteral("results R"), QStringLiteral("live sections"), QStringLiteral("fastest splits"),
+                 QStringLiteral("status flag"), QStringLiteral("status clock"), QStringLiteral("status totals"),
+                 QStringLiteral("title")},
+                {});
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
 }
 

@@ -66,6 +66,9 @@ TEST_F(SessionResetTest, ClearDataLeavesAnEmptyModelAndAnEmptiedDefaultDatabase)
     ASSERT_FALSE(model.CrossingHistory.Lines().isEmpty());
     kit.Loop.Announcements().add(QStringLiteral("an old note"));
     kit.Log.clear();
+    // The session's flag totals of the race so far, which the next session must not count on from.
+    ASSERT_GT(model.CurrentSession.GreenLaps, 0);
+    ASSERT_GT(model.CurrentSession.AverageSpeed, 0.0);
 
     kit.Loop.ClearData(true);
 
@@ -91,6 +94,10 @@ TEST_F(SessionResetTest, ClearDataLeavesAnEmptyModelAndAnEmptiedDefaultDatabase)
     EXPECT_EQ(model.CurrentSession.SessionCode, "");
     EXPECT_EQ(model.CurrentSession.TrackStatus, "U");
     EXPECT_EQ(model.CurrentSession.StartTimeOfDay, 0);
+    EXPECT_EQ(model.CurrentSession.GreenTime, 0.0);
+    EXPECT_EQ(model.CurrentSession.GreenLaps, 0);
+    EXPECT_EQ(model.CurrentSession.YellowLaps, 0);
+    EXPECT_EQ(model.CurrentSession.AverageSpeed, 0.0);
     EXPECT_TRUE(kit.Loop.Announcements().lines().isEmpty());
     EXPECT_TRUE(model.Changes.hasSession(SessionChangeReset));
 

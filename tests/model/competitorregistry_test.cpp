@@ -291,6 +291,9 @@ TEST(CompetitorRegistry, ResetSessionKeepsSeriesDivisorAndNames)
     s.SessionCode = "R1";
     s.CurrentLap = 40;
     s.ElapsedSeconds = 3600.5;
+    s.GreenLaps = 30;
+    s.YellowLaps = 9;
+    s.AverageSpeed = 98.5;
     s.FirstCarCheckerIndex = 3;
     s.SafetyCarIndex = 2;
     model.MostLapsLed = 12;
@@ -311,6 +314,9 @@ TEST(CompetitorRegistry, ResetSessionKeepsSeriesDivisorAndNames)
     EXPECT_EQ(s.SessionState, "Waiting to Begin");
     EXPECT_EQ(s.CurrentLap, 0);
     EXPECT_EQ(s.ElapsedSeconds, 0.0);
+    EXPECT_EQ(s.GreenLaps, 0);
+    EXPECT_EQ(s.YellowLaps, 0);
+    EXPECT_EQ(s.AverageSpeed, 0.0);
     EXPECT_EQ(s.FirstCarCheckerIndex, -1);
     EXPECT_EQ(s.SafetyCarIndex, -1);
     EXPECT_EQ(model.MostLapsLed, 0);
