@@ -4,6 +4,7 @@
 #include "app/core/windowrules.h"
 #include "app/dockhost.h"
 #include "app/dockmanager.h"
+#include "ui/windowplacement.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -134,6 +135,7 @@ bool DockManager::DropAt(const QPoint& globalPos)
         if (!Undock(window))
             return false;
         window->move(target.area.topLeft());
+        KeepUserPlacement(*window);
         return true;
     case DropTarget::Kind::None:
     case DropTarget::Kind::Refused:

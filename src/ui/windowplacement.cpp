@@ -21,6 +21,9 @@ QPointer<QWidget>& FallbackOwner()
     return owner;
 }
 
+// Set on a window the user has just put in its place (see KeepUserPlacement).
+constexpr char kPlacedByUser[] = "placedByUser";
+
 // How far each further window opened over the same parent moves down and right.
 constexpr int kCascadeStep = 24;
 
@@ -161,6 +164,11 @@ private:
             if (window && window->windowHandle() != &handle)
                 continue;
             firstExposure_.removeAt(i);
+            // Where the user dropped a window it stays, also partly off the screen.
+            if (window && window->property(kPlacedByUser).toBool()) {
+                window->setProperty(kPlacedByUser, QVariant());
+                continue;
+            }
             if (window && window->isVisible() &&
                 !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
                 const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
@@ -294,6 +302,13 @@ void PlaceOnScreen(QWidget& window)
     const QRect frame(window.geometry().topLeft() - QPoint(margins.left(), margins.top()),
                       window.size().grownBy(margins));
     MoveFrameOntoScreen(window, frame, parent);
+}
+
+void KeepUserPlacement(QWidget& window)
+{
+    // Only a window still waiting for its first exposure is checked again.
+    if (!IsOnScreen(window))
+        window.setProperty(kPlacedByUser, true);
 }
 
 void KeepWindowsOnScreen(QObject& owner)

@@ -52,5 +52,9 @@ void PlaceBesideParent(QWidget& window, const QWidget& parent);
 // screen it is on. Dialogs, menus and popups are left to Qt, which places them itself.
 void PlaceOnScreen(QWidget& window);
 
+// Keeps a window that was just shown where the user put it (dropped out of a tab): the check on
+// its first exposure leaves it there, as a window manager leaves a window the user moved.
+void KeepUserPlacement(QWidget& window);
+
 // Runs PlaceOnScreen for every window of the program as it is shown, for as long as `owner` lives.
 void KeepWindowsOnScreen(QObject& owner);

@@ -921,10 +921,13 @@ TEST_F(TrackMapProgram, LinkedCustomWindowFollowsTheFloatingMainMapWhenItMoves)
     map->DockMap(); // the main map in a window of its own
     map->move(100, 100);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+    QCoreApplication::processEvents();
     auto* custom = dynamic_cast<AnalysisWindowFrame*>(management->AddCustom());
     ASSERT_NE(custom, nullptr);
     custom->move(600, 300);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(custom));
+    // Its frame is checked against the screen as its exposure is delivered.
+    QCoreApplication::processEvents();
     QAction* link = custom->Item(QStringLiteral("mnuLinkToTrackMap"));
     if (!link)
         link = custom->Item(QStringLiteral("mnuLinktoTrackMap"));
@@ -933,9 +936,10 @@ TEST_F(TrackMapProgram, LinkedCustomWindowFollowsTheFloatingMainMapWhenItMoves)
     ASSERT_TRUE(link->isChecked());
     const QPoint before = custom->pos();
 
-    map->move(140, 130);
+    // Moved from where it is now (its frame was kept on the screen as it was first shown).
+    map->move(map->pos() + QPoint(40, 30));
     ASSERT_TRUE(ProcessEventsUntil([&] { return custom->pos() == before + QPoint(40, 30); }))
-        << custom->pos().x() << ',' << custom->pos().y();
+        << custom->pos().x() << ',' << custom->pos().y() << " from " << before.x() << ',' << before.y();
 }
 
 TEST_F(TrackMapProgram, MapWindowShownAgainTakesUpTheMapLoadedWhileItWasHidden)
