@@ -300,6 +300,8 @@ TEST(DisplayLoopWindow, AWindowsRefreshWaitsWhileAMenuIsOpenAndCatchesUpWhenItCl
     do
         main.Loop().ProcessFeedInput();
     while (main.Loop().DrainStoppedAtSlice());
+    // The tick waits while the database thread stores the drain's commit (long on a busy machine).
+    QTRY_VERIFY_WITH_TIMEOUT(!main.Loop().CommitStillQueued(), 30000);
     main.steps.displayTick(); // the display timer's tick
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();

@@ -73,6 +73,9 @@ TEST(CustomWindow, AddCustomPopupMakesAClockThatShowsTheCheckedKindEveryTick)
     EXPECT_TRUE(window->Timer().Enabled());
     EXPECT_EQ(window->Timer().Interval(), 100u);
 
+    // The main window's display tick rests: its status panel writes the shown session back into
+    // the live one, which would hide what the clock writes.
+    kit.main->tmrDisplay.stop();
     auto clock = std::make_shared<ManualTickClock>();
     window->UseTickClock(clock);
     kit.model.CurrentSession.TimeOfDayText = QStringLiteral("10:11:12.5");
