@@ -569,7 +569,9 @@ void FastestSplits::Fill(RaceModel& model, const OptionSet& options, const Faste
         }
         write(column, 7, now.LastName.trimmed());
         write(column, 1, leader && vsP1Optimal ? leader->LastName : QStringLiteral("OPTIMAL LAP"));
-        write(column, 4, leader ? leader->BestLap.DriverName : QStringLiteral("BEST LAP"));
+        // A best lap run before the program joined the session names no driver.
+        const QString bestLapDriver = leader ? leader->BestLap.DriverName.trimmed() : QString();
+        write(column, 4, bestLapDriver.isEmpty() ? QStringLiteral("BEST LAP") : bestLapDriver);
     }
     const auto lapColumn = [&](int column, bool fastLap) {
         for (int row : {1, 2, 3, 6})

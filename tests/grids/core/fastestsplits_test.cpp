@@ -332,6 +332,12 @@ TEST_F(SplitsFixture, RaceP1IsTheCarWithTheBestTimeOfItsOwn)
         EXPECT_EQ(Cell("Name", 4), "Best 505");
         EXPECT_EQ(Cell("Time", 4), "99.328");
     }
+    // A best lap the feed's snapshot gave (run before the program joined) names no driver: the
+    // row keeps its label.
+    model.CompetitorList[fastest].BestLap.DriverName.clear();
+    Run();
+    EXPECT_EQ(Cell("Nr", 4), "505");
+    EXPECT_EQ(Cell("Name", 4), "BEST LAP");
 }
 
 TEST_F(SplitsFixture, P1OptimalWithoutP1OrClassShowsTheSessionBestInRowsOneAndFour)
