@@ -9,8 +9,15 @@
 #include "app/windowset.h"
 #include "ui/pickdialogs.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QFont>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <utility>
@@ -56,3 +63,32 @@ struct InstalledProgram
     }
     TfrmMain& Main() { return *kit.main; }
 };
+
+// A key pressed in the main window (made the active window first, as the user's click does).
+inline void PressInMain(TfrmMain& main, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QApplication::setActiveWindow(&main);
+    QTest::keyClick(&main, key, modifiers);
+    // The placement finishes after the window's own show handling.
+    QCoreApplication::processEvents();
+}
+
+// A main menu item chosen with the mouse: its menu opened on the menu bar, then the item clicked.
+inline void ChooseFromMainMenu(TfrmMain& main, const QString& menuName, const QString& itemName)
+{
+    auto* menu = main.findChild<QMenu*>(menuName);
+    QAction* item = main.Item(itemName);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(item, nullptr);
+    QMenuBar* bar = main.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    const QDeadlineTimer opened(5000);
+    while (!menu->isVisible() && !opened.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    const QDeadlineTimer closed(5000);
+    while (menu->isVisible() && !closed.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(menu->isVisible());
+}

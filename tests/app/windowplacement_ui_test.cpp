@@ -37,15 +37,6 @@ QRect MainMenuBarOnScreen(TfrmMain& main)
     return QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
 }
 
-// A key pressed in the main window (made the active window first, as the user's click does).
-void PressInMain(TfrmMain& main, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QApplication::setActiveWindow(&main);
-    QTest::keyClick(&main, key, modifiers);
-    // The placement finishes after the window's own show handling.
-    QCoreApplication::processEvents();
-}
-
 // The program's window of that object name (a timing window is named after its slot, "F7_0").
 QWidget* ProgramWindow(TfrmMain&, const QString& name)
 {
@@ -202,20 +193,6 @@ TEST(WindowPlacement, NewFloatingWindowsOpenBesideTheMainWindowClearOfItsMenuBar
 }
 
 namespace {
-
-// A main menu item chosen with the mouse: its menu opened on the menu bar, then the item clicked.
-void ChooseFromMainMenu(TfrmMain& main, const QString& menuName, const QString& itemName)
-{
-    auto* menu = main.findChild<QMenu*>(menuName);
-    QAction* item = main.Item(itemName);
-    ASSERT_NE(menu, nullptr);
-    ASSERT_NE(item, nullptr);
-    QMenuBar* bar = main.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
-}
 
 // The frame of `window` lies on the screen, clear of the main window's menu bar.
 void ExpectOnScreenClearOfMenuBar(TfrmMain& main, const QWidget& window, const QRect& area)

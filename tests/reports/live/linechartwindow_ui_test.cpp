@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/alertwindow.h"
+#include "app/core/displayloop.h"
+#include "app/installedprogram.h"
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
@@ -20,6 +22,7 @@
 #include "ui/pickdialogs.h"
 
 #include <QAbstractItemModelTester>
+#include <QDeadlineTimer>
 #include <QAction>
 #include <QColor>
 #include <QFile>
@@ -152,6 +155,29 @@ void MoveMouseOver(QTableView& grid, int column, int row)
     QMouseEvent move(QEvent::MouseMove, at, grid.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(grid.viewport(), &move);
+}
+
+// The crossing cells the grid shows (not its titles and row numbers).
+int CrossingCellsShown(const LineChartTableModel& table)
+{
+    int shown = 0;
+    for (int row = 1; row < table.rowCount(); ++row)
+        for (int column = 1; column < table.columnCount(); ++column)
+            shown += !table.data(table.index(row, column)).toString().isEmpty();
+    return shown;
+}
+
+// Every text of the grid, row by row.
+QStringList GridTexts(const LineChartTableModel& table)
+{
+    QStringList texts;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table.columnCount(); ++column)
+            cells.append(table.data(table.index(row, column)).toString());
+        texts.append(cells.join(QLatin1Char(',')));
+    }
+    return texts;
 }
 
 } // namespace
@@ -423,4 +449,70 @@ TEST(LineChartWindow, PagesOverHiddenTimingLinesFollowsTheLapIndexHighlightsUnde
     EXPECT_EQ(chart->sgdIndex()->columnWidth(1), metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 10);
     for (int column = 1; column <= n; ++column)
         EXPECT_EQ(grid.isColumnHidden(column), laps.ColumnHidden(column));
+}
+
+// Opened with its key (Shift+F9), "Update LineChart" checked in the Options menu, while the program
+// replays a generated race as it replays a file named on its command line: paused twice during the
+// race, the grid shows the crossings so far and more the second time, without "Refresh"; at the
+// end it holds what "Refresh" (F5) reads from the whole table.
+TEST(LineChartWindow, OpenedWithItsKeyGrowsWhileARaceReplays)
+{
+    RaceFeedSettings settings;
+    settings.cars = 12;
+    settings.hours = 0.08;
+    settings.seed = 3;
+    QTemporaryDir folder;
+    const QString race = folder.filePath(QStringLiteral("race.log"));
+    {
+        QFile file(race);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(GenerateRaceFeedText(settings)));
+    }
+    const InstalledFactoriesReset factories;
+    ProgramKit kit({race, QStringLiteral("-offline")});
+    // Paced by the feed's heartbeats: about 20 race seconds a second.
+    kit.WriteSettings(QStringLiteral("Playback"), QStringLiteral("Speed"), QStringLiteral("20"));
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TfrmMain& main = *kit.main;
+
+    ChooseFromMainMenu(main, QStringLiteral("mnuOptions"), QStringLiteral("mnuUpdateLineChart"));
+    ASSERT_TRUE(main.Item(QStringLiteral("mnuUpdateLineChart"))->isChecked());
+    PressInMain(main, Qt::Key_F9, Qt::ShiftModifier);
+    auto* chart = qobject_cast<TfrmLineChart*>(kit.windows->Find(QStringLiteral("frmLineChart")));
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->isVisible());
+
+    // Plays until the race clock passes `seconds` (or the file ends), then pauses and lets the
+    // display timer tick until every window had its turn.
+    const auto playTo = [&](double seconds) {
+        const QDeadlineTimer deadline(std::chrono::minutes(2));
+        while (main.steps.replayFileOpen() && main.steps.replayPlaying() &&
+               kit.model.CurrentSession.ElapsedSeconds < seconds && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (main.steps.replayPlaying())
+            main.steps.toggleReplayPlay();
+        const QDeadlineTimer ticks(1500);
+        const QDeadlineTimer turns(std::chrono::seconds(30));
+        while (!ticks.hasExpired() || (main.Display().WaitingWindows() > 0 && !turns.hasExpired()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return CrossingCellsShown(chart->Table());
+    };
+    main.steps.loadAndPlayReplay(race);
+    // Past the leader's second lap, then past its third.
+    const int early = playTo(230);
+    EXPECT_GT(early, 2 * settings.cars);
+    main.steps.toggleReplayPlay();
+    const int later = playTo(330);
+    EXPECT_GT(later, early);
+
+    main.steps.toggleReplayPlay();
+    playTo(24 * 3600);
+    ASSERT_FALSE(main.steps.replayFileOpen()) << "the replay did not end";
+    const QStringList followed = GridTexts(chart->Table());
+    EXPECT_GT(CrossingCellsShown(chart->Table()), later);
+    const uint64_t generation = chart->Chart().Generation();
+    QApplication::setActiveWindow(chart);
+    QTest::keyClick(chart->sgdResults(), Qt::Key_F5);
+    EXPECT_GT(chart->Chart().Generation(), generation);
+    EXPECT_EQ(GridTexts(chart->Table()), followed);
 }
