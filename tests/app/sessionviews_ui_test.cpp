@@ -1143,6 +1143,7 @@ protected:
         ASSERT_TRUE(WaitForRestore(*commands, commands->RestoreSession()));
         raceCode_ = kit_.main->Model().CurrentSession.SessionCode;
         ASSERT_FALSE(raceCode_.isEmpty());
+        kit_.main->triggerUpdateDisplays(); // the restored race is shown
         replay_ = kit_.main->findChild<ReplayLoop*>();
         auto* menu = kit_.main->findChild<ReplayMenu*>();
         ASSERT_TRUE(replay_ && menu);
@@ -1215,19 +1216,30 @@ TEST_F(AnotherRecordingOverARestoredSession, PlayingItAsksForANewSessionAndShows
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
 }
 
-// Jump To into another recording over a restored session: the same question, and the session after
-// Yes is whole as well: its track and sections (the layout messages pass the jump), its cars with
-// their classes (the entries pass it too), every car in its row with the standing the recording
-// gives it at the point (also a car whose only standing lies in the skipped part, as #247 parked in
-// the garage), and Go To shows the moment's time of day as a replay of the whole file does.
+// Jump To into another recording over a restored session: the same question; at the replay's full
+// speed, where the display ticks leave the results grid alone, the grid shows none of the race's
+// cars after Yes; and the session after Yes is whole as well: its track and sections (the layout
+// messages pass the jump), its cars with their classes (the entries pass it too), every car in its
+// row with its class place and the standing the recording gives it at the point (also a car whose
+// only standing lies in the skipped part, as #247 parked in the garage), and Go To shows the
+// moment's time of day as a replay of the whole file does.
 TEST_F(AnotherRecordingOverARestoredSession, JumpingIntoItAsksForANewSessionAndShowsItWhole)
 {
     Start();
     if (HasFatalFailure())
         return;
+    ASSERT_GT(FindResultsGrid(*kit_.main)->Grid().RowCount(), 5); // the race's cars
     user_.typed = {QStringLiteral("2:30:00")};
     Trigger("mnuJumpTo");
     EXPECT_EQ(user_.questions, QStringList{NewSessionQuestion()});
+    // At the replay's full speed the display ticks leave the results grid alone: the new session
+    // emptied it, so none of the race's cars stays shown.
+    kit_.main->triggerUpdateDisplays();
+    const ResultsGrid& shown = FindResultsGrid(*kit_.main)->Grid();
+    const qsizetype nr = shown.Titles().indexOf(QStringLiteral("Nr"));
+    ASSERT_GE(nr, 0);
+    for (int r = 1; r < shown.RowCount(); ++r)
+        EXPECT_EQ(shown.Cell(int(nr), r), QString()) << "row " << r;
     const auto expectEveryCarInItsRow = [this](const char* when) {
         kit_.main->triggerUpdateDisplays();
         const GridCars grid = CarsOfTheGrid(*kit_.main);
