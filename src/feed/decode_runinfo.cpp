@@ -96,6 +96,23 @@ bool StartsOtherSession(int32_t previousRunId, const QString& previousSessionCod
     return runId > 0 && runId != 95 && carsHeld && !previousSessionCode.isEmpty() && previousSessionCode != sessionCode;
 }
 
+RunNaming RunNamingOf(const TSessionInfo& session)
+{
+    return {session.SessionCode, session.EventName, session.EventShortName, session.RunName,
+            session.RunType,     session.Title,     session.Series};
+}
+
+void PutRunNaming(TSessionInfo& session, const RunNaming& naming)
+{
+    session.SessionCode = naming.SessionCode;
+    session.EventName = naming.EventName;
+    session.EventShortName = naming.EventShortName;
+    session.RunName = naming.RunName;
+    session.RunType = naming.RunType;
+    session.Title = naming.Title;
+    session.Series = naming.Series;
+}
+
 // $R: names the running session. Fields: 2 run number (hexadecimal), 3 session code, 4 event
 // name, 5 event short name, 6 run name, then either 7 run type and 8 start time, or (when a
 // field follows field 8) 8 run type and 9 start time.

@@ -4,6 +4,10 @@
 
 #include "feed/feeddispatch.h"
 
+#include <QString>
+
+struct TSessionInfo;
+
 // $V: the feed and protocol versions.
 int32_t DecodeVersion(FeedContext& context);
 
@@ -28,6 +32,22 @@ bool StartsNewRun(int32_t previousRunId, int32_t runId);
 // code. A run of the same code goes on with the held session.
 bool StartsOtherSession(int32_t previousRunId, const QString& previousSessionCode, bool carsHeld, int32_t runId,
                         const QString& sessionCode);
+
+// What a "$R" names of the session besides its run id: the session code, event, run name and type,
+// title and series. A session kept when another run's message came (the user refused the new
+// session) gets its own back.
+struct RunNaming
+{
+    QString SessionCode;
+    QString EventName;
+    QString EventShortName;
+    QString RunName;
+    QString RunType;
+    QString Title;
+    QString Series;
+};
+RunNaming RunNamingOf(const TSessionInfo& session);
+void PutRunNaming(TSessionInfo& session, const RunNaming& naming);
 
 // $F: the flag in force, the flag totals and the flag periods.
 int32_t DecodeFlag(FeedContext& context);

@@ -29,9 +29,8 @@
 // What a drain remembers of the model at its start and renews as it goes.
 struct InputLoop::DrainState
 {
-    QString previousSessionCode;
+    RunNaming previousNaming; // its session code and run type are read by the steps
     int32_t previousRunId = 0;
-    QString previousRunType;
     bool previousOval = false;
     QString previousTrackMessage;
     int32_t previousSectionSum = 0;
@@ -321,9 +320,8 @@ void InputLoop::ProcessFeedInput()
     DrainState state;
     {
         const TSessionInfo& session = model_.CurrentSession;
-        state.previousSessionCode = session.SessionCode;
+        state.previousNaming = RunNamingOf(session);
         state.previousRunId = session.RunId;
-        state.previousRunType = session.RunType;
         state.previousOval = model_.TrackModel.Oval;
         state.previousTrackMessage = model_.TrackModel.LastTrackMessage;
         state.previousSectionSum = SectionKindSum(model_.TrackModel);
@@ -369,21 +367,18 @@ void InputLoop::ProcessFeedInput()
             // that acts runs without the lock.
             const TSessionInfo& session = model_.CurrentSession;
             const bool newRun = session.RunId != state.previousRunId &&
-                                StartsOtherSession(state.previousRunId, state.previousSessionCode,
+                                StartsOtherSession(state.previousRunId, state.previousNaming.SessionCode,
                                                    !model_.CompetitorList.empty(), session.RunId, session.SessionCode);
             if (newRun && (lock.Release(), !HandleNewSession(state))) {
                 remaining = 0; // the user kept the previous session: the rest of the buffer is gone
             } else {
-                if ((!session.RunType.isEmpty() && !SameText(session.RunType, state.previousRunType)) ||
+                if ((!session.RunType.isEmpty() && !SameText(session.RunType, state.previousNaming.RunType)) ||
                     model_.TrackModel.Oval != state.previousOval) {
                     lock.Release();
                     HandleAutoTemplate();
                 }
-                if (!SameText(state.previousSessionCode, session.SessionCode))
-                    state.previousSessionCode = session.SessionCode;
+                state.previousNaming = RunNamingOf(session);
                 state.previousRunId = session.RunId;
-                if (!SameText(state.previousRunType, session.RunType))
-                    state.previousRunType = session.RunType;
                 if (!SameText(model_.TrackModel.LastTrackMessage, state.previousTrackMessage)) {
                     lock.Release();
                     HandleTrackDefinition(state, result);
@@ -456,7 +451,7 @@ bool InputLoop::HandleNewSession(DrainState& state)
     if (ReplayLoaded()) {
         if (hooks.toggleReplayPlay)
             hooks.toggleReplayPlay(); // pauses the replay
-        if (!StartReplayedSession(state.previousSessionCode)) {
+        if (!StartReplayedSession(state.previousNaming)) {
             // The rest of the buffer is dropped and the replay stays paused.
             input_.Clear();
             return false;
@@ -481,22 +476,33 @@ bool InputLoop::HandleNewSession(DrainState& state)
     return true;
 }
 
-bool InputLoop::StartReplayedSession(const QString& previousSessionCode)
+bool InputLoop::StartReplayedSession(const RunNaming& previous)
 {
     TSessionInfo& session = model_.CurrentSession;
+    // Until the user agrees, the session shown is the one before: the run message just decoded
+    // named the new one (its run name went into the window's caption), and the names go back for
+    // the question's time and for good when the user keeps the previous session.
+    const RunNaming next = RunNamingOf(session);
+    {
+        const std::lock_guard<std::mutex> lock(input_.InputLock);
+        PutRunNaming(session, previous);
+    }
     emit newSessionPromptStarting();
     PromptAnswer answer = PromptAnswer::Yes;
     if (!options_.isChecked(ProgramOption::IgnoreNewSessionPrompt))
         answer = AskQuestion(Prompts, QStringLiteral("New Session"),
-                             QStringLiteral("New Session Starting (") + session.SessionCode +
-                                 QStringLiteral("), okay to clear previous session (") + previousSessionCode +
+                             QStringLiteral("New Session Starting (") + next.SessionCode +
+                                 QStringLiteral("), okay to clear previous session (") + previous.SessionCode +
                                  QStringLiteral(")?"),
                              PromptButtons::YesNo, PromptAnswer::Yes);
     if (answer != PromptAnswer::Yes) {
         // No, or the box closed without an answer: the previous session stays.
-        session.SessionCode = previousSessionCode;
         emit newSessionPromptEnded();
         return false;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(input_.InputLock);
+        PutRunNaming(session, next);
     }
     ClearData(false);
     AnnounceNewSession();

@@ -64,6 +64,7 @@
 
 class DrainTransaction;
 class RaceModel;
+struct RunNaming;
 class TSVATimer;
 class TTallyrig;
 
@@ -254,9 +255,10 @@ public:
     void LayOutLiveSections();
     // A replayed "$R" began another session (StartsOtherSession, decoders.h), in a drain or in the replay jump:
     // asks "New Session" unless "Ignore New Session Prompt" is checked, and on Yes clears the data
-    // (ClearData) and notes it in the announcements. False when the user kept the previous session,
-    // which has `previousSessionCode` again. The replay's play state is left to the caller.
-    bool StartReplayedSession(const QString& previousSessionCode);
+    // (ClearData) and notes it in the announcements. While the question is open, and for good when
+    // the user keeps the previous session (false), the session has the `previous` names again.
+    // The replay's play state is left to the caller.
+    bool StartReplayedSession(const RunNaming& previous);
     // A layout message the replay jump decoded outside a drain (the jump applies the track and
     // timeline layout messages it passes): the drain's steps for a changed timeline layout
     // (`result`) and for a track message other than `previousTrackMessage` (the live sections, the

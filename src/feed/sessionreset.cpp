@@ -228,6 +228,8 @@ void InputLoop::ClearData(bool fromCommand)
         emit liveSectionColumnsRequested(12);
     }
     announcements_.clear();
+    // The bars over the track maps showed the cleared session's last race-control message.
+    emit announcementShown(QString());
     emit dataCleared(fromCommand);
 }
 

@@ -14,6 +14,7 @@
 #include "app/statuspanel.h"
 #include "app/windowmanagement.h"
 #include "app/windowset.h"
+#include "feed/inputloop.h"
 #include "feed/inputthread.h"
 #include "feed/timingserverconnection.h"
 #include "grids/core/columncatalogue.h"
@@ -128,6 +129,9 @@ ResultsGridPart::ResultsGridPart(TfrmMain& main)
 
     // The main window's steps.
     main.Display().steps.UpdateScoreboard = [this] { UpdateScoreboard(); };
+    // A new session empties the grid at once: at the replay's full speed the display ticks leave
+    // the grid alone, which would go on showing the cleared session's cars.
+    connect(&main.Loop(), &InputLoop::dataCleared, this, [this] { UpdateScoreboard(); });
     main.steps.setDefaultResultsColumns = [this] { SetDefaultResultsColumns(); };
     main.steps.setResultsColumnWidths = [this] { ApplyColumns(); };
     main.steps.sizeResultsGrid = [this] { view_->SetRowHeight(main_.Settings().TimingWindowRowSpace); };

@@ -74,6 +74,17 @@ QStringList Rows(const ResultsGrid& grid)
     return rows;
 }
 
+// The session's part of the main window's title: each program of the test has an application
+// title of its own, and the live one names the feed families it received at the end ("(Zorvik)"):
+// the part between them counts.
+QString SessionTitle(const TfrmMain& main)
+{
+    QString title = main.windowTitle();
+    title = title.mid(title.indexOf(QStringLiteral(" - ")));
+    title.remove(QRegularExpression(QStringLiteral(" \\((Zorvik|Quenta|\\$P)(\\+(Zorvik|Quenta|\\$P))*\\)$")));
+    return title;
+}
+
 // One display tick, then the results grid again with each default column set.
 Screen Capture(TfrmMain& main)
 {
@@ -96,12 +107,7 @@ Screen Capture(TfrmMain& main)
     for (int c = 0; c < StatusPanelModel::Columns; ++c)
         s[c < 2 ? QStringLiteral("status clock") : QStringLiteral("status totals")]
             << panel.Title(c) + QStringLiteral(": ") + panel.Value(c);
-    // Each program of the test has an application title of its own, and the live one names the
-    // feed families it received at the end ("(Zorvik)"): the session's part between them counts.
-    QString title = main.windowTitle();
-    title = title.mid(title.indexOf(QStringLiteral(" - ")));
-    title.remove(QRegularExpression(QStringLiteral(" \\((Zorvik|Quenta|\\$P)(\\+(Zorvik|Quenta|\\$P))*\\)$")));
-    s[QStringLiteral("title")] = QStringList{title};
+    s[QStringLiteral("title")] = QStringList{SessionTitle(main)};
     return s;
 }
 
@@ -970,8 +976,9 @@ bool WaitForTheReplay(const std::function<bool()>& done)
     return true;
 }
 
-// The user at the program's own message boxes: every question is read and answered Yes, every
-// message read and confirmed, and a typed answer given to the next text input.
+// The user at the program's own message boxes: every question is read (and `whileAsked` run with
+// the question open) and answered Yes (No when `answerNo`), every message read and confirmed, and a
+// typed answer given to the next text input.
 class UserAtTheBoxes : public QObject
 {
 public:
@@ -985,6 +992,8 @@ public:
     QStringList questions;
     QStringList messages;
     std::deque<QString> typed;
+    bool answerNo = false;
+    std::function<void()> whileAsked;
 
 private:
     void Look()
@@ -1001,7 +1010,10 @@ private:
             return;
         if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
             questions << box->text();
-            yes->click();
+            if (whileAsked)
+                whileAsked();
+            QAbstractButton* no = box->button(QMessageBox::No);
+            (answerNo && no ? no : yes)->click();
         } else {
             messages << box->text();
             box->accept();
@@ -1049,6 +1061,21 @@ GridCars CarsOfTheGrid(TfrmMain& main)
     return cars;
 }
 
+// The bundled sample's own layout in the main window: its track in the title and its sections in
+// the live sections' and the fastest-splits strip's titles.
+void ExpectTheSampleLayout(TfrmMain& main)
+{
+    EXPECT_TRUE(main.windowTitle().contains(QStringLiteral("Circut Of The Americas")))
+        << main.windowTitle().toStdString();
+    const Screen screen = Capture(main);
+    for (const char* part : {"live sections", "fastest splits"}) {
+        const QStringList titles = screen.at(QLatin1String(part)).value(0).split(QLatin1Char('|'));
+        for (const char* section : {"S1", "S5", "S10"})
+            EXPECT_TRUE(titles.contains(QLatin1String(section)))
+                << section << " in the " << part << ": " << titles.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 // What the main window shows of the bundled sample's session: only its cars in the grid, each with
 // its class place, its track in the title and its sections in the live sections.
 GridCars ExpectTheSampleSessionAlone(TfrmMain& main)
@@ -1071,12 +1098,9 @@ GridCars ExpectTheSampleSessionAlone(TfrmMain& main)
     EXPECT_EQ(foreign, QStringList{});
     for (const QString& number : sampleCars)
         EXPECT_TRUE(entered.contains(number)) << number.toStdString();
-    EXPECT_TRUE(main.windowTitle().contains(QStringLiteral("Circut Of The Americas")))
-        << main.windowTitle().toStdString();
+    ExpectTheSampleLayout(main);
     const QStringList live = Capture(main).at(QStringLiteral("live sections"));
     const QStringList titles = live.value(0).split(QLatin1Char('|'));
-    for (const char* section : {"S1", "S5", "S10"})
-        EXPECT_TRUE(titles.contains(QLatin1String(section))) << section << " in " << live.value(0).toStdString();
     const qsizetype rolling = titles.indexOf(QStringLiteral("Rolling"));
     bool filled = false;
     for (const QString& row : live.mid(1))
@@ -1119,6 +1143,7 @@ protected:
         ASSERT_TRUE(WaitForRestore(*commands, commands->RestoreSession()));
         raceCode_ = kit_.main->Model().CurrentSession.SessionCode;
         ASSERT_FALSE(raceCode_.isEmpty());
+        kit_.main->triggerUpdateDisplays(); // the restored race is shown
         replay_ = kit_.main->findChild<ReplayLoop*>();
         auto* menu = kit_.main->findChild<ReplayMenu*>();
         ASSERT_TRUE(replay_ && menu);
@@ -1191,23 +1216,35 @@ TEST_F(AnotherRecordingOverARestoredSession, PlayingItAsksForANewSessionAndShows
     EXPECT_TRUE(differences.isEmpty()) << Report(differences);
 }
 
-// Jump To into another recording over a restored session: the same question, and the session after
-// Yes is whole as well: its track and sections (the layout messages pass the jump), its cars with
-// their classes (the entries pass it too), every car in its row with the standing the recording
-// gives it at the point (also a car whose only standing lies in the skipped part, as #247 parked in
-// the garage), and Go To shows the moment's time of day as a replay of the whole file does.
+// Jump To into another recording over a restored session: the same question; at the replay's full
+// speed, where the display ticks leave the results grid alone, the grid shows none of the race's
+// cars after Yes; and the session after Yes is whole as well: its track and sections (the layout
+// messages pass the jump), its cars with their classes (the entries pass it too), every car in its
+// row with its class place and the standing the recording gives it at the point (also a car whose
+// only standing lies in the skipped part, as #247 parked in the garage), and Go To shows the
+// moment's time of day as a replay of the whole file does.
 TEST_F(AnotherRecordingOverARestoredSession, JumpingIntoItAsksForANewSessionAndShowsItWhole)
 {
     Start();
     if (HasFatalFailure())
         return;
+    ASSERT_GT(FindResultsGrid(*kit_.main)->Grid().RowCount(), 5); // the race's cars
     user_.typed = {QStringLiteral("2:30:00")};
     Trigger("mnuJumpTo");
     EXPECT_EQ(user_.questions, QStringList{NewSessionQuestion()});
+    // At the replay's full speed the display ticks leave the results grid alone: the new session
+    // emptied it, so none of the race's cars stays shown.
+    kit_.main->triggerUpdateDisplays();
+    const ResultsGrid& shown = FindResultsGrid(*kit_.main)->Grid();
+    const qsizetype nr = shown.Titles().indexOf(QStringLiteral("Nr"));
+    ASSERT_GE(nr, 0);
+    for (int r = 1; r < shown.RowCount(); ++r)
+        EXPECT_EQ(shown.Cell(int(nr), r), QString()) << "row " << r;
     const auto expectEveryCarInItsRow = [this](const char* when) {
         kit_.main->triggerUpdateDisplays();
         const GridCars grid = CarsOfTheGrid(*kit_.main);
         EXPECT_EQ(grid.BlankRows, QStringList{}) << when;
+        EXPECT_EQ(grid.WithoutClassPlace, QStringList{}) << when;
         QStringList known;
         for (const TCompetitorInfo& car : kit_.main->Model().CompetitorList)
             known << car.Number;
@@ -1217,6 +1254,7 @@ TEST_F(AnotherRecordingOverARestoredSession, JumpingIntoItAsksForANewSessionAndS
         EXPECT_EQ(shown, known) << when;
     };
     expectEveryCarInItsRow("at the point reached");
+    ExpectTheSampleLayout(*kit_.main);
     PlayToTheEnd();
     ExpectTheSampleSessionAlone(*kit_.main);
     expectEveryCarInItsRow("at the end");
@@ -1238,6 +1276,65 @@ TEST_F(AnotherRecordingOverARestoredSession, JumpingIntoItAsksForANewSessionAndS
     ASSERT_FALSE(want.empty());
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.at(QStringLiteral("status clock")), want.at(QStringLiteral("status clock")));
+}
+
+// Jump To into another recording (the bundled sample) while the played race is shown live, the
+// new-session question answered No and, in another program, Yes. While the question is open the
+// title names the race. No: the race stays, with its title and its last race-control message over
+// the map. Yes: the title names the sample's session, the race's message has left the bar over the
+// map, and every car of the grid stands in its row with its class place, under the sample's layout.
+TEST_F(SessionViewsOfTheGeneratedRace, AJumpIntoAnotherRecordingShowsTheNewSessionOnlyOnceTheUserAgrees)
+{
+    ASSERT_FALSE(played_->Log.isEmpty());
+    QFile log(played_->Log);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string race = log.readAll().toStdString();
+    for (const bool agrees : {false, true}) {
+        SCOPED_TRACE(agrees ? "answered Yes" : "answered No");
+        const ViewFactories factories;
+        ProgramKit kit({QStringLiteral("-offline")});
+        ASSERT_TRUE(StartProgram(kit));
+        kit.FeedInChunks(race, 500);
+        const QString raceTitle = SessionTitle(*kit.main);
+        const QString raceMessage = kit.main->txtAnnouncements->text();
+        ASSERT_FALSE(raceMessage.isEmpty());
+        ASSERT_FALSE(kit.main->txtAnnouncements->isHidden());
+
+        auto* menu = kit.main->findChild<ReplayMenu*>();
+        ASSERT_NE(menu, nullptr);
+        menu->chooseFile = [](const QString&) {
+            return QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/cota-sample.log");
+        };
+        UserAtTheBoxes user;
+        user.answerNo = !agrees;
+        user.typed = {QStringLiteral("0:30:00")};
+        QStringList titlesWhileAsked;
+        user.whileAsked = [&] {
+            kit.main->triggerUpdateDisplays();
+            titlesWhileAsked << SessionTitle(*kit.main);
+        };
+        for (const char* item : {"mnuLoadFile", "mnuJumpTo"}) {
+            QAction* action = kit.main->findChild<QAction*>(QLatin1String(item));
+            ASSERT_TRUE(action && action->isEnabled()) << item;
+            action->trigger();
+        }
+        EXPECT_EQ(user.questions,
+                  QStringList{QStringLiteral("New Session Starting (R72), okay to clear previous session (RACE)?")});
+        EXPECT_EQ(titlesWhileAsked, QStringList{raceTitle});
+        kit.main->triggerUpdateDisplays();
+        if (!agrees) {
+            EXPECT_EQ(SessionTitle(*kit.main), raceTitle);
+            EXPECT_EQ(kit.main->txtAnnouncements->text(), raceMessage);
+            continue;
+        }
+        EXPECT_TRUE(kit.main->txtAnnouncements->isHidden());
+        EXPECT_EQ(kit.main->txtAnnouncements->text(), QString());
+        const GridCars grid = CarsOfTheGrid(*kit.main);
+        EXPECT_FALSE(grid.Numbers.isEmpty());
+        EXPECT_EQ(grid.BlankRows, QStringList{});
+        EXPECT_EQ(grid.WithoutClassPlace, QStringList{});
+        ExpectTheSampleLayout(*kit.main);
+    }
 }
 
 } // namespace

@@ -429,19 +429,37 @@ TEST_F(InputLoopTest, ReplayedNewSessionAsksBeforeClearing)
     }
 }
 
-TEST_F(InputLoopTest, ReplayPromptNamesBothSessions)
+// The question names both sessions; while it is open, and for good when answered No, the session
+// has its own code and run name (the caption shows them), the new run's after Yes.
+TEST_F(InputLoopTest, ReplayPromptNamesBothSessionsWhileTheOldOneIsShown)
 {
-    const FakeDecoder fake(kit, 'M', [](FeedContext& c) {
-        c.Model.CurrentSession.RunId = 8;
-        c.Model.CurrentSession.SessionCode = QStringLiteral("NEW");
-        return 0;
-    });
-    kit.ReplayLoaded = true;
-    kit.Answers.push_back(PromptAnswer::No);
-    session().RunId = 7;
-    session().SessionCode = QStringLiteral("OLD");
-    kit.Drain({SessionLine(8, "G")});
-    EXPECT_EQ(kit.Questions, QStringList{"New Session Starting (NEW), okay to clear previous session (OLD)?"});
+    for (const PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
+        const bool yes = answer == PromptAnswer::Yes;
+        InputLoopKit fresh;
+        const FakeDecoder fake(fresh, 'M', [](FeedContext& c) {
+            c.Model.CurrentSession.RunId = 8;
+            c.Model.CurrentSession.SessionCode = QStringLiteral("NEW");
+            c.Model.CurrentSession.RunName = QStringLiteral("New Run");
+            return 0;
+        });
+        fresh.ReplayLoaded = true;
+        fresh.Answers.push_back(answer);
+        TSessionInfo& held = fresh.Model.CurrentSession;
+        held.RunId = 7;
+        held.SessionCode = QStringLiteral("OLD");
+        held.RunName = QStringLiteral("Old Run");
+        QStringList whileAsked;
+        const auto ask = fresh.Loop.Prompts.question;
+        fresh.Loop.Prompts.question = [&](const QString& title, const QString& text, PromptButtons buttons) {
+            whileAsked << held.SessionCode + QLatin1Char(' ') + held.RunName;
+            return ask(title, text, buttons);
+        };
+        fresh.Drain({SessionLine(8, "G")});
+        EXPECT_EQ(fresh.Questions, QStringList{"New Session Starting (NEW), okay to clear previous session (OLD)?"});
+        EXPECT_EQ(whileAsked, QStringList{"OLD Old Run"}) << yes;
+        EXPECT_EQ(held.RunName, yes ? "New Run" : "Old Run");
+        EXPECT_EQ(held.SessionCode, yes ? "" : "OLD"); // the clearing empties it until the feed names it
+    }
 }
 
 TEST_F(InputLoopTest, TimelineLayoutIsFollowedOnlyOnAWarmTrackWithoutAPqMap)

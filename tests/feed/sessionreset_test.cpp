@@ -108,8 +108,9 @@ TEST_F(SessionResetTest, ClearDataLeavesAnEmptyModelAndAnEmptiedDefaultDatabase)
                               "FlagTimes", "SessionInfo", "SectionInfo"})
         EXPECT_EQ(CountRows(model.Database->Session, table), 0) << table;
 
-    // The windows: cleared from the command, the live sections grid back to 12 columns.
-    EXPECT_EQ(kit.Log, (QStringList{"clearing", "columns 12", "cleared true"}));
+    // The windows: cleared from the command, the live sections grid back to 12 columns, the
+    // announcement bars emptied.
+    EXPECT_EQ(kit.Log, (QStringList{"clearing", "columns 12", "shown ", "cleared true"}));
     EXPECT_FALSE(kit.Input.IsBusy());
 }
 

@@ -635,14 +635,15 @@ void ReplayLoop::JumpTo(const QString& answer)
     QString reached;
     std::string_view line;
     bool sessionBegun = false; // this jump began a new session
+    bool sessionKept = false;  // the user refused another recording's session: the jump ends
     JumpSkippedStandings standings;
-    while (reached.isEmpty() && !reader_.AtEnd() && reader_.ReadLine(line)) {
+    while (!sessionKept && reached.isEmpty() && !reader_.AtEnd() && reader_.ReadLine(line)) {
         standings.Note(line);
         bool failed = false;
         bool newRun = false;
         bool layout = false;
         int32_t result = -1;
-        QString previousSessionCode;
+        RunNaming previousNaming;
         QString previousTrackMessage;
         {
             const std::lock_guard<std::mutex> lock(input.InputLock);
@@ -650,7 +651,7 @@ void ReplayLoop::JumpTo(const QString& answer)
             input.InputBuffer.Append(std::string_view("\r\n"));
             const TSessionInfo& session = model.CurrentSession;
             const int32_t previousRunId = session.RunId;
-            previousSessionCode = session.SessionCode;
+            previousNaming = RunNamingOf(session);
             previousTrackMessage = model.TrackModel.LastTrackMessage;
             try {
                 result = rig.ProcessMessage(input.InputBuffer);
@@ -661,7 +662,7 @@ void ReplayLoop::JumpTo(const QString& answer)
             // A run of another session (a "$R" is decoded while jumping when it names another
             // run): the new session starts as in the drain before the jump goes on.
             newRun = session.RunId != previousRunId &&
-                     StartsOtherSession(previousRunId, previousSessionCode, !model.CompetitorList.empty(),
+                     StartsOtherSession(previousRunId, previousNaming.SessionCode, !model.CompetitorList.empty(),
                                         session.RunId, session.SessionCode);
             // The track and timeline layout pass the jump: the new layout is laid out as in the drain.
             layout = result == FeedResult::TimelineLayoutChanged ||
@@ -677,10 +678,18 @@ void ReplayLoop::JumpTo(const QString& answer)
             model.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));
             emit captionRequested(QStringLiteral("Error in ProcessInput"));
         }
-        // Kept or not, the session goes on with the jump; the play state stays as it was.
+        // The play state stays as it was.
         if (newRun) {
             standings.Clear();
-            sessionBegun = loop_.StartReplayedSession(previousSessionCode) || sessionBegun;
+            if (!loop_.StartReplayedSession(previousNaming)) {
+                // The user kept the session shown: as a drain drops the rest of its text, the jump
+                // ends at the other session's run message, so that none of that session's layout,
+                // entries or clock reaches the kept one.
+                input.Clear();
+                sessionKept = true;
+                continue;
+            }
+            sessionBegun = true;
         }
         if (layout) {
             try {
@@ -708,6 +717,8 @@ void ReplayLoop::JumpTo(const QString& answer)
         ReportReadError(QStringLiteral("JumpTo"));
         return;
     }
+    if (sessionKept)
+        return; // the user's answer ended the jump
     ShowMessage(reached.isEmpty() ? QStringLiteral("Jump To Point not found. ") + took + QLatin1Char('.') : reached);
 }
 

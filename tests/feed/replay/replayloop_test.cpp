@@ -628,6 +628,7 @@ class ReplayOtherRecordingTest : public ReplayJumpTest, public ::testing::WithPa
 // Load File of another recording while a session is shown, then Jump To past the other run's "$R":
 // its session starts as the feed's own new-session rule has it (asked unless the prompt is
 // ignored), so none of the first session's cars stay among the other's; Close File keeps that.
+// Kept by the user, the first session keeps its names and the jump ends at the other run.
 TEST_P(ReplayOtherRecordingTest, AJumpIntoAnotherRecordingStartsItsSessionAsTheFeedRuleDoes)
 {
     const OtherRecordingCase& c = GetParam();
@@ -644,8 +645,16 @@ TEST_P(ReplayOtherRecordingTest, AJumpIntoAnotherRecordingStartsItsSessionAsTheF
     ASSERT_EQ(replay.LoadFile(WriteLog(Recording(c.otherRun, "NEW", "22"), QStringLiteral("other.log"))),
               ReplayLoop::LoadResult::Loaded);
     replay.JumpTo(QStringLiteral("0:00:05"));
-    ASSERT_EQ(messages.size(), 1) << c.what;
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:05. "))) << messages[0].toStdString();
+    if (c.asked && !c.cleared) {
+        // The user kept the first session: the jump ends at the other run's message.
+        EXPECT_EQ(messages, QStringList{}) << c.what;
+        EXPECT_EQ(session().SessionCode, QStringLiteral("OLD")) << c.what;
+        EXPECT_EQ(session().RunName, QStringLiteral("Run OLD")) << c.what;
+    } else {
+        ASSERT_EQ(messages.size(), 1) << c.what;
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:05. ")))
+            << messages[0].toStdString();
+    }
     EXPECT_FALSE(replay.IsPlaying()) << c.what;
     EXPECT_EQ(questions,
               c.asked ? QStringList{QStringLiteral("New Session Starting (NEW), okay to clear previous session (OLD)?")}
