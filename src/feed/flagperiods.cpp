@@ -104,6 +104,12 @@ void BeginFlagRow(SqlTable& table, const QString& session, bool newPeriod)
     table.setField(u"SessionCode", session);
 }
 
+void SetFlagStartTimeOfDay(SqlTable& table, const TSessionInfo& session)
+{
+    if (session.TimeOfDay > 0)
+        table.setField(u"TOD", session.TimeOfDay + session.TimeOfDayOffsetHours / 24.0);
+}
+
 void SetFlagTotalColumns(SqlTable& table, const TFlagInfo& period)
 {
     table.setField(u"TrackStatus", period.TrackStatus);

@@ -51,6 +51,10 @@ void BeginFlagRow(SqlTable& table, const QString& session, bool newPeriod);
 // edited; false, with nothing to edit, when the table has none or that row is another session's.
 bool EditLastFlagRow(SqlTable& table, const QString& session);
 
+// Writes the time of day at which a period begins (the session's last feed time, in the hour
+// offset of the clock texts) as the row's "TOD"; nothing before the feed gave a time of day.
+void SetFlagStartTimeOfDay(SqlTable& table, const TSessionInfo& session);
+
 // Writes the period's totals to the row being written: "TrackStatus", "GreenTime", "GreenLaps",
 // "YellowTime", "YellowLaps", "RedTime", "NumYellows", "LeadChanges", "AverageSpeed" and the
 // period's start, "ElapsedTime" (a restored session goes on with the period from there).
