@@ -31,7 +31,8 @@ int32_t SessionTimeUnits(const TSessionInfo& session);
 // average speed, and the period's start (the session's last flag change) in time units.
 void TakeSessionTotals(TFlagInfo& period, const TSessionInfo& session);
 
-// The lap the leader of the running order is on (its CurrentLapIndex), when the running order
+// The lap the leader of the running order is on (its CurrentLapIndex; for a car of the feed's
+// snapshot that has no lap index yet, the lap after its completed laps), when the running order
 // holds a car and its entry 1 names a competitor of the list.
 std::optional<int32_t> RunningLeaderLap(const RaceModel& model);
 
