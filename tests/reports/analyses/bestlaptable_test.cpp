@@ -211,6 +211,21 @@ TEST_F(BestLapTableTest, CarModeRowsHoldTheBestLapAndTheCarsFigures)
     EXPECT_EQ(rows("Delta", "No").first().toLongLong(), fast.LapTime - table.ReferenceLap().LapTime);
 }
 
+// Without a reference lap time (the session's bests before every section has been run) a car's
+// delta is measured from the fastest best lap, not from 0: no delta equal to the lap itself.
+TEST_F(BestLapTableTest, WithoutAReferenceTimeDeltasAreMeasuredFromTheFastestLap)
+{
+    model().ViewOrder()[1].CompetitorIndex = 999;
+    model().SessionBestSections.LapTime = 0;
+    table.Rebuild();
+    ASSERT_EQ(table.Error(), QString());
+    ASSERT_EQ(table.ReferenceLap().LapTime, 0);
+    const QStringList deltas = rows("Delta - (BestTime - (SELECT MIN(BestTime) FROM temp." +
+                                    QuoteSqlName(table.Table()->name()).toUtf8() + " WHERE BestTime > 0))");
+    ASSERT_EQ(deltas.size(), 8);
+    EXPECT_EQ(deltas, QStringList(8, QStringLiteral("0")));
+}
+
 // Driver mode: each driver's fastest counted lap; an equal later lap does not replace it, and a
 // lap invalidated by the operator ("INVALIDATED") or by the feed ("Invalidated") never counts.
 // Ratings make their items as the drivers appear.

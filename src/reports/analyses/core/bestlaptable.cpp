@@ -238,6 +238,12 @@ void BestLapTable::run(bool rebuild)
             fillFromDatabase(rows);
         else
             fillFromModel(rows);
+        // Without a reference lap time (the session's bests before every section was run, or a
+        // lap not yet run) the deltas are measured from the fastest best lap, as a driver ranking
+        // does, not from 0 (a delta equal to the lap).
+        if (!Options.UseDatabase && !Options.ShowByDrivers &&
+            !(reference_.LapTime >= 1 && reference_.LapTime < OneHourTime(model_.ViewSession)))
+            MeasureFromFastest(rows);
         if (Options.ShowByDrivers)
             rankDrivers(rows);
         const size_t left = passSections(rows);
@@ -398,6 +404,21 @@ void BestLapTable::fillFromModel(std::vector<Row>& rows)
         row.set(BestLapColumn::PTS, car.Points);
         row.set(BestLapColumn::PTime, car.PracticeTime);
         row.set(BestLapColumn::PracticeDiff, car.LastLapTime - car.PracticeTime);
+    }
+}
+
+void BestLapTable::MeasureFromFastest(std::vector<Row>& rows)
+{
+    int64_t base = 0;
+    for (const Row& row : rows) {
+        const int64_t time = row.value(BestLapColumn::BestTime).toLongLong();
+        if (time > 0 && (base == 0 || time < base))
+            base = time;
+    }
+    for (Row& row : rows) {
+        const int64_t time = row.value(BestLapColumn::BestTime).toLongLong();
+        if (time > 0)
+            row.set(BestLapColumn::Delta, time - base);
     }
 }
 
