@@ -130,6 +130,9 @@ int32_t DecodeFlag(FeedContext& context)
 
     if (SqlTable* table = WritableFlagTimes(context)) {
         BeginFlagRow(*table, session.SessionCode, newPeriod);
+        // The period's row (new, or one this session's first message had to add) holds when it began.
+        if (newPeriod || table->field(u"TOD").isNull())
+            SetFlagStartTimeOfDay(*table, session);
         SetFlagTotalColumns(*table, period);
         table->setField(u"Leader", period.Leader);
         table->setField(u"LeaderLap", period.LeaderLap);

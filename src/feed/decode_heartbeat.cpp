@@ -117,7 +117,7 @@ void StartFlagPeriod(FeedContext& context, std::string_view status, double previ
         }
         BeginFlagRow(*table, session.SessionCode, true);
         SetFlagTotalColumns(*table, period);
-        table->setField(u"TOD", session.TimeOfDay + session.TimeOfDayOffsetHours / 24.0);
+        SetFlagStartTimeOfDay(*table, session);
         table->setField(u"Leader", period.Leader);
         table->setField(u"LeaderLap", period.LeaderLap);
         // The period's own length: 0 at its start, kept up by the heartbeats while it runs.

@@ -63,7 +63,12 @@ std::optional<int32_t> RunningLeaderLap(const RaceModel& model)
     const int32_t leader = model.MainOrder[1].CompetitorIndex;
     if (leader < 0 || leader >= model.CompetitorList.size())
         return std::nullopt;
-    return model.CompetitorList[leader].CurrentLapIndex;
+    const TCompetitorInfo& car = model.CompetitorList[leader];
+    // A car of the feed's snapshot (a race met in progress) has no lap index until it completes
+    // its next lap: it is on the lap after the laps it has completed, not on lap 0.
+    if (car.CurrentLapIndex == 0 && car.Laps > 0)
+        return car.Laps + 1;
+    return car.CurrentLapIndex;
 }
 
 QString RunningLeaderNumber(const RaceModel& model)
@@ -102,6 +107,12 @@ void BeginFlagRow(SqlTable& table, const QString& session, bool newPeriod)
         return;
     table.insert();
     table.setField(u"SessionCode", session);
+}
+
+void SetFlagStartTimeOfDay(SqlTable& table, const TSessionInfo& session)
+{
+    if (session.TimeOfDay > 0)
+        table.setField(u"TOD", session.TimeOfDay + session.TimeOfDayOffsetHours / 24.0);
 }
 
 void SetFlagTotalColumns(SqlTable& table, const TFlagInfo& period)

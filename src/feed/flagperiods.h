@@ -31,7 +31,8 @@ int32_t SessionTimeUnits(const TSessionInfo& session);
 // average speed, and the period's start (the session's last flag change) in time units.
 void TakeSessionTotals(TFlagInfo& period, const TSessionInfo& session);
 
-// The lap the leader of the running order is on (its CurrentLapIndex), when the running order
+// The lap the leader of the running order is on (its CurrentLapIndex; for a car of the feed's
+// snapshot that has no lap index yet, the lap after its completed laps), when the running order
 // holds a car and its entry 1 names a competitor of the list.
 std::optional<int32_t> RunningLeaderLap(const RaceModel& model);
 
@@ -50,6 +51,10 @@ void BeginFlagRow(SqlTable& table, const QString& session, bool newPeriod);
 // Makes the row of the last period of `session` (the most recently added row) the one being
 // edited; false, with nothing to edit, when the table has none or that row is another session's.
 bool EditLastFlagRow(SqlTable& table, const QString& session);
+
+// Writes the time of day at which a period begins (the session's last feed time, in the hour
+// offset of the clock texts) as the row's "TOD"; nothing before the feed gave a time of day.
+void SetFlagStartTimeOfDay(SqlTable& table, const TSessionInfo& session);
 
 // Writes the period's totals to the row being written: "TrackStatus", "GreenTime", "GreenLaps",
 // "YellowTime", "YellowLaps", "RedTime", "NumYellows", "LeadChanges", "AverageSpeed" and the

@@ -296,4 +296,22 @@ TEST_F(FlagTest, RepeatEditsTheLastRowAddedWhateverTheShownOrder)
     EXPECT_EQ(written[2]["GreenLaps"].toInt(), 7);
 }
 
+// A feed whose flag message announces each change before the heartbeat (a generated race): each
+// period's row holds the time of day it began, in the offset of the clock texts, and keeps it
+// while the same flag repeats.
+TEST_F(FlagTest, EachPeriodsRowHoldsTheTimeOfDayItBegan)
+{
+    session().TimeOfDayOffsetHours = -5;
+    session().TimeOfDay = 45438.5; // 2024-05-26 12:00 UTC
+    feed.Feed(FlagLine("G"));
+    session().TimeOfDay = 45438.625; // 15:00
+    feed.Feed(FlagLine("Y"));
+    session().TimeOfDay = 45438.75;
+    feed.Feed(FlagLine("Y"));
+    const QList<QVariantMap> written = rows();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_DOUBLE_EQ(written[0]["TOD"].toDouble(), 45438.5 - 5 / 24.0);
+    EXPECT_DOUBLE_EQ(written[1]["TOD"].toDouble(), 45438.625 - 5 / 24.0);
+}
+
 } // namespace

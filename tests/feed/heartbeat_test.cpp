@@ -413,6 +413,32 @@ TEST_F(HeartbeatTest, HeartbeatsAloneKeepTheGreenAndYellowTotalsAndTheLeadChange
                                  "Y green 190/7 yellow 60/2 yellows 2 leads 3 leader 12"}));
 }
 
+// A race met in progress: the leader came with the feed's snapshot (56 laps completed, no lap
+// index until its next lap). The green period seen from there counts the leader's laps in it, not
+// every lap since the start, and its row holds the lap the leader was on.
+TEST_F(HeartbeatTest, RaceMetInProgressCountsTheLeadersLapsFromTheLapItWasOn)
+{
+    StartRace(56, 0);
+    feed.Model.CompetitorList[0].Laps = 56;
+    session().TrackStatus = QStringLiteral("U");
+    Heartbeat hb;
+    hb.Status = "G";
+    hb.Elapsed = Ms(8844);
+    Feed(hb);
+    feed.Model.CompetitorList[0].Laps = 57;
+    feed.Model.CompetitorList[0].CurrentLapIndex = 58;
+    hb.Status = "Y";
+    hb.Elapsed = Ms(9036);
+    Feed(hb);
+    const QList<QVariantMap> rows = feed.Rows(QStringLiteral("FlagTimes"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]["LeaderLap"].toInt(), 57);
+    EXPECT_EQ(rows[1]["LeaderLap"].toInt(), 58);
+    EXPECT_EQ(rows[1]["GreenLaps"].toInt(), 1);
+    EXPECT_EQ(rows[1]["GreenTime"].toInt(), 192000);
+    EXPECT_EQ(session().GreenLaps, 1);
+}
+
 TEST_F(HeartbeatTest, TheSessionsRowKeepsTheClockOfTheLastHeartbeat)
 {
     SessionInfoRow row;

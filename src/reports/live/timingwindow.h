@@ -131,6 +131,8 @@ public:
     void UpdateSessionPanel();
     // The layout of the panel and the captions of the session kind (the panel's resize).
     void ResetSessionInfo();
+    // The captions shown are not those of the current session.
+    bool CaptionsOutOfDate() const;
     QWidget& SessionPanel() const { return *panel_; }
     // The file of the flag picture shown last; cleared when the table is emptied and by Refresh,
     // so the next update assigns the picture again.

@@ -150,9 +150,21 @@ void TTimingWindow::UpdateSessionPanel()
     if (texts.TotalLapsShown)
         value(PanelControl::ValTotalLaps)->setText(texts.TotalLaps);
     ShowFlag(TimingFlagFile(DataFolder, texts.Flag), texts.Flag);
-    // The banner's columns follow the widths of their values.
-    if (banner_)
+    // The banner's columns follow the widths of their values; the column's captions follow the
+    // session (a new session's time to go arrives after its reset had made it "Laps To Go").
+    if (banner_ || CaptionsOutOfDate())
         ResetSessionInfo();
+}
+
+bool TTimingWindow::CaptionsOutOfDate() const
+{
+    const RaceModel& model = *timing_.Model;
+    const TimingSessionPanelCaptions captions =
+        TimingSessionPanelCaptionsOf(model.CurrentSession, model.TrackModel.Oval);
+    const auto shown = [this](PanelControl control) { return panelLabels_[int(control) - kFirstLabel]->text(); };
+    return shown(PanelControl::LabTimeToGo) != captions.TimeToGo ||
+           shown(PanelControl::LabGreenTime) != captions.GreenTime ||
+           shown(PanelControl::LabYellowTime) != captions.YellowTime;
 }
 
 void TTimingWindow::ResetSessionInfo()

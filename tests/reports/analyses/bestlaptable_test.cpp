@@ -1,3 +1,4 @@
+#include "model/bestsections.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
@@ -116,6 +117,16 @@ TEST_F(BestLapTableTest, ReferenceLapFollowsTheOptions)
         {"the session's best sections when P1 is no car", [&] { model().ViewOrder()[1].CompetitorIndex = 999; }, 12345},
         {"the session's best sections when P1's best lap lacks sections",
          [&] { model().CompetitorList[p1].BestLap.Sections.removeLast(); }, 12345},
+        // A race met in progress: the leader's fast lap came before the program; its best holds
+        // one hour in the lap and every section.
+        {"the session's best sections when P1's best was never run",
+         [&] {
+             TLapTimes& best = model().CompetitorList[p1].BestLap;
+             best.LapTime = OneHourTime(model().ViewSession);
+             for (TSectionTimes& section : best.Sections)
+                 section.SectionTime = best.LapTime;
+         },
+         12345},
     };
     for (const Case& c : cases) {
         const TArrayOfScoreboard order = model().ViewOrder();
@@ -198,6 +209,21 @@ TEST_F(BestLapTableTest, CarModeRowsHoldTheBestLapAndTheCarsFigures)
     EXPECT_FALSE(table.HasSectionColumns(QStringLiteral("PIT")));
     // The delta is to the reference lap.
     EXPECT_EQ(rows("Delta", "No").first().toLongLong(), fast.LapTime - table.ReferenceLap().LapTime);
+}
+
+// Without a reference lap time (the session's bests before every section has been run) a car's
+// delta is measured from the fastest best lap, not from 0: no delta equal to the lap itself.
+TEST_F(BestLapTableTest, WithoutAReferenceTimeDeltasAreMeasuredFromTheFastestLap)
+{
+    model().ViewOrder()[1].CompetitorIndex = 999;
+    model().SessionBestSections.LapTime = 0;
+    table.Rebuild();
+    ASSERT_EQ(table.Error(), QString());
+    ASSERT_EQ(table.ReferenceLap().LapTime, 0);
+    const QStringList deltas = rows("Delta - (BestTime - (SELECT MIN(BestTime) FROM temp." +
+                                    QuoteSqlName(table.Table()->name()).toUtf8() + " WHERE BestTime > 0))");
+    ASSERT_EQ(deltas.size(), 8);
+    EXPECT_EQ(deltas, QStringList(8, QStringLiteral("0")));
 }
 
 // Driver mode: each driver's fastest counted lap; an equal later lap does not replace it, and a
@@ -298,28 +324,46 @@ TEST_F(BestLapTableTest, DriversOfOtherClassesStayOutOfTheRankingAndTheDeltas)
     EXPECT_EQ(rows("Class", "IDX").filter(car(other).ClassName), QStringList());
 }
 
-// With "Delta vs Best SectionTime" the fastest row of every section is the reference: delta 0,
-// rank 1; the ranks follow the section times.
+// With "Delta vs Best SectionTime", or when the reference lap's section was never run (it holds
+// one hour: P1's best and the session's bests of a race met in progress), the fastest row of every
+// section is the reference: delta 0, rank 1; the ranks follow the section times.
 TEST_F(BestLapTableTest, DeltaVsBestSectionTimeStartsEverySectionAtZero)
 {
-    table.Options.DeltaVsBestSectionTime = true;
-    table.Rebuild();
-    ASSERT_EQ(table.Error(), QString());
-    const std::vector<BestLapSection> shown = table.ShownSections();
-    ASSERT_EQ(shown.size(), 3u);
-    for (const BestLapSection& s : shown) {
-        const QByteArray time = QuoteSqlName(s.Name).toUtf8();
-        const QByteArray delta = BestLapDeltaColumn(s.Index).toUtf8();
-        const QByteArray rank = BestLapRankColumn(s.Index).toUtf8();
-        const QStringList ordered = rows(rank + ", " + delta + ", " + time + " - (SELECT MIN(" + time + ") FROM temp." +
-                                             QuoteSqlName(table.Table()->name()).toUtf8() + ")",
-                                         rank);
-        ASSERT_EQ(ordered.size(), 8) << s.Name.toStdString();
-        EXPECT_EQ(ordered.first(), QStringLiteral("1|0|0"));
-        for (qsizetype i = 0; i < ordered.size(); ++i) {
-            const QStringList f = ordered[i].split(QLatin1Char('|'));
-            EXPECT_EQ(f[0].toInt(), i + 1);
-            EXPECT_EQ(f[1], f[2]);
+    const int p1 = model().MainOrder[1].CompetitorIndex;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a reference never run (the option off)",
+         [&] {
+             const int32_t hour = OneHourTime(model().ViewSession);
+             TLapTimes& best = model().CompetitorList[p1].BestLap;
+             best.LapTime = hour;
+             for (TLapTimes* lap : {&best, &model().SessionBestSections})
+                 for (TSectionTimes& section : lap->Sections)
+                     section.SectionTime = hour;
+         }},
+        {"the option", [&] { table.Options.DeltaVsBestSectionTime = true; }},
+    };
+    for (const auto& [what, setUp] : cases) {
+        SCOPED_TRACE(what);
+        setUp();
+        table.Rebuild();
+        ASSERT_EQ(table.Error(), QString());
+        const std::vector<BestLapSection> shown = table.ShownSections();
+        ASSERT_EQ(shown.size(), 3u);
+        for (const BestLapSection& s : shown) {
+            const QByteArray time = QuoteSqlName(s.Name).toUtf8();
+            const QByteArray delta = BestLapDeltaColumn(s.Index).toUtf8();
+            const QByteArray rank = BestLapRankColumn(s.Index).toUtf8();
+            const QStringList ordered =
+                rows(rank + ", " + delta + ", " + time + " - (SELECT MIN(" + time + ") FROM temp." +
+                         QuoteSqlName(table.Table()->name()).toUtf8() + ")",
+                     rank);
+            ASSERT_EQ(ordered.size(), 8) << s.Name.toStdString();
+            EXPECT_EQ(ordered.first(), QStringLiteral("1|0|0"));
+            for (qsizetype i = 0; i < ordered.size(); ++i) {
+                const QStringList f = ordered[i].split(QLatin1Char('|'));
+                EXPECT_EQ(f[0].toInt(), i + 1);
+                EXPECT_EQ(f[1], f[2]);
+            }
         }
     }
 }

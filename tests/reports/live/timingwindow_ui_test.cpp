@@ -316,6 +316,14 @@ TEST(TimingWindow, TheSessionPanelIsAColumnOrABannerAcrossTheTwoGrids)
     EXPECT_FALSE(PanelLabel(*window, "labTotalLaps")->isVisibleTo(&panel));
     EXPECT_EQ(PanelLabel(*window, "labTimeToGo")->text(), QStringLiteral("Laps To Go"));
     EXPECT_EQ(PanelLabel(*window, "valTimeToGo")->text(), QStringLiteral("12"));
+    // A new session's time to go arrives after its reset: the clock's next update gives it its
+    // caption, not "Laps To Go" above a time.
+    session.LapsToGo = 0;
+    session.TimeRemainingText = QStringLiteral("0:57:37");
+    PointViews(kit.model);
+    window->UpdateSessionPanel();
+    EXPECT_EQ(PanelLabel(*window, "labTimeToGo")->text(), QStringLiteral("Time To Go"));
+    EXPECT_EQ(PanelLabel(*window, "valTimeToGo")->text(), QStringLiteral("0:57:37"));
 
     session.RunType = QStringLiteral("Q");
     session.Series = QStringLiteral("INDY");

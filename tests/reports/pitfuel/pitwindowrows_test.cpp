@@ -209,6 +209,28 @@ TEST(PitWindowRows, ChecksShowAllCarsWhenNoCarQualifies)
     EXPECT_EQ(grid.NumberOf(1), QStringLiteral("8"));
 }
 
+// Rows past the cars a refresh shows hold nothing: a car no longer shown (here: only the team car
+// is), or the field of the session before a new one, does not stay listed under the cars shown.
+TEST(PitWindowRows, RowsPastTheShownCarsAreEmptied)
+{
+    PitRace race;
+    race.Car(QStringLiteral("7"), 1, 10);
+    race.Car(QStringLiteral("8"), 2, 10);
+    race.Car(QStringLiteral("9"), 3, 10);
+    PitWindowGrid grid;
+    PitWindowOptions options;
+    race.Refresh(grid, options);
+    ASSERT_EQ(grid.NumberOf(3), QStringLiteral("9"));
+
+    race.model.TeamCars = QStringLiteral("8");
+    options.ShowAllCars = false;
+    EXPECT_EQ(race.Refresh(grid, options).ShownRows, 1);
+    EXPECT_EQ(grid.NumberOf(1), QStringLiteral("8"));
+    for (int row = 2; row <= grid.RowCount(); ++row)
+        for (int column = 0; column < 8; ++column)
+            EXPECT_EQ(grid.Cell(row, column), QString()) << "row " << row << " column " << column;
+}
+
 TEST(PitWindowRows, ShowsNothingWithoutATrackLength)
 {
     PitRace race;

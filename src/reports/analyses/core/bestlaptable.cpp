@@ -1,5 +1,6 @@
 #include "reports/analyses/core/bestlaptable.h"
 
+#include "model/bestsections.h"
 #include "model/classpositions.h"
 #include "model/racemodel.h"
 #include "model/trackrecords.h"
@@ -237,6 +238,12 @@ void BestLapTable::run(bool rebuild)
             fillFromDatabase(rows);
         else
             fillFromModel(rows);
+        // Without a reference lap time (the session's bests before every section was run, or a
+        // lap not yet run) the deltas are measured from the fastest best lap, as a driver ranking
+        // does, not from 0 (a delta equal to the lap).
+        if (!Options.UseDatabase && !Options.ShowByDrivers &&
+            !(reference_.LapTime >= 1 && reference_.LapTime < OneHourTime(model_.ViewSession)))
+            MeasureFromFastest(rows);
         if (Options.ShowByDrivers)
             rankDrivers(rows);
         const size_t left = passSections(rows);
@@ -278,7 +285,11 @@ void BestLapTable::chooseReference()
             reference_ = bestOf(cars[p1]);
         return;
     }
-    if (!valid(p1) || cars[p1].BestLap.Sections.size() != model_.TrackModel.Sections.size()) {
+    // A best not yet run holds one hour (a race met in progress: the leaders' fast laps came
+    // before the program did); it is no lap to measure the others against.
+    const auto unrun = [&](const TLapTimes& lap) { return lap.LapTime >= OneHourTime(model_.ViewSession); };
+    if (!valid(p1) || cars[p1].BestLap.Sections.size() != model_.TrackModel.Sections.size() ||
+        unrun(cars[p1].BestLap)) {
         reference_ = model_.SessionBestSections;
         return;
     }
@@ -290,6 +301,8 @@ void BestLapTable::chooseReference()
         reference_ = cars[overallLeader].BestLap;
     else
         reference_ = cars[p1].BestLap;
+    if (unrun(reference_))
+        reference_ = model_.SessionBestSections;
 }
 
 bool BestLapTable::carShown(const QString& number, const QString& className) const
@@ -394,6 +407,21 @@ void BestLapTable::fillFromModel(std::vector<Row>& rows)
     }
 }
 
+void BestLapTable::MeasureFromFastest(std::vector<Row>& rows)
+{
+    int64_t base = 0;
+    for (const Row& row : rows) {
+        const int64_t time = row.value(BestLapColumn::BestTime).toLongLong();
+        if (time > 0 && (base == 0 || time < base))
+            base = time;
+    }
+    for (Row& row : rows) {
+        const int64_t time = row.value(BestLapColumn::BestTime).toLongLong();
+        if (time > 0)
+            row.set(BestLapColumn::Delta, time - base);
+    }
+}
+
 void BestLapTable::rankDrivers(std::vector<Row>& rows) const
 {
     const QString& teamClass = model_.ReferenceCompetitor.ClassName;
@@ -435,7 +463,9 @@ size_t BestLapTable::passSections(std::vector<Row>& rows) const
         std::stable_sort(ordered.begin(), ordered.end(),
                          [s](const Row* a, const Row* b) { return *a->sections[s].time < *b->sections[s].time; });
         left = ordered.size();
-        const bool referenceTimed = i < reference_.Sections.size() && reference_.Sections[i].SectionTime > 0;
+        // A reference section of one hour or more was never run: the fastest row's time serves.
+        const bool referenceTimed = i < reference_.Sections.size() && reference_.Sections[i].SectionTime > 0 &&
+                                    reference_.Sections[i].SectionTime < OneHourTime(model_.ViewSession);
         int64_t d = 0;
         if (!ordered.empty() && (Options.DeltaVsBestSectionTime || !referenceTimed))
             d = *ordered.front()->sections[s].time;

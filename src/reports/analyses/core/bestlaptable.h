@@ -155,6 +155,8 @@ private:
     void fillFromModel(std::vector<Row>& rows);
     void fillFromDatabase(std::vector<Row>& rows);
     void rankDrivers(std::vector<Row>& rows) const;
+    // Delta of every row with a best time: its time less the fastest one.
+    static void MeasureFromFastest(std::vector<Row>& rows);
     // The section pass; returns the rows left under the filter of the last shown section (all
     // rows, or those of the class, when no section is shown).
     size_t passSections(std::vector<Row>& rows) const;

@@ -2,6 +2,7 @@
 
 #include "model/rankrules.h"
 #include "model/sessionrecords.h"
+#include "shared/numberformat.h"
 #include "shared/timetext.h"
 
 #include <QDir>
@@ -20,6 +21,13 @@ QString Clock(double seconds)
 bool CountsLaps(int32_t lapsToGo)
 {
     return lapsToGo >= 1 && lapsToGo <= 89999;
+}
+
+// The time to go as the panel's other clocks show it, in whole seconds: the main window's clock
+// keeps the session's text with its decimals once no feed or replay runs ("4:23:19.000", "0.000").
+QString RemainingClock(const TSessionInfo& session)
+{
+    return StripDecimals(session.TimeRemainingText);
 }
 
 } // namespace
@@ -94,15 +102,16 @@ TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
         texts.YellowTime = Clock(yellow);
     }
     texts.SessionTime = Clock(view.ElapsedSeconds);
+    const QString remaining = RemainingClock(view);
     if (IsRaceRunType(view)) {
-        if (view.TimeRemainingText == QLatin1String("0"))
+        if (remaining == QLatin1String("0"))
             texts.TimeToGo = QString::number(view.LapsToGo);
         else if (CountsLaps(view.LapsToGo))
-            texts.TimeToGo = QString::number(view.LapsToGo) + QLatin1Char('/') + view.TimeRemainingText;
+            texts.TimeToGo = QString::number(view.LapsToGo) + QLatin1Char('/') + remaining;
         else
-            texts.TimeToGo = view.TimeRemainingText;
+            texts.TimeToGo = remaining;
     } else {
-        texts.TimeToGo = view.TimeRemainingText;
+        texts.TimeToGo = remaining;
         texts.TotalLaps = QString::number(view.TotalLaps);
         texts.TotalLapsShown = true;
     }
@@ -116,7 +125,7 @@ TimingSessionPanelCaptions TimingSessionPanelCaptionsOf(const TSessionInfo& curr
     if (IsRaceRunType(current)) {
         TimingSessionPanelCaptions captions{QStringLiteral("Time To Go"), QStringLiteral("Green Laps/Time"),
                                             QStringLiteral("Yellow Laps/Time")};
-        if (current.TimeRemainingText == QLatin1String("0"))
+        if (RemainingClock(current) == QLatin1String("0"))
             captions.TimeToGo = QStringLiteral("Laps To Go");
         else if (CountsLaps(current.LapsToGo))
             captions.TimeToGo = QStringLiteral("Laps/Time To Go");

@@ -206,6 +206,10 @@ PitWindowRefresh PitWindowGrid::Refresh(RaceModel& model, PitWindowOptions& opti
         fillCar(model, car, row, int(place), options, settings, result.Bars);
     }
     result.ShownRows = row;
+    // The rows below the cars shown are emptied: a car no longer shown, or a previous session's
+    // field, is not listed under them.
+    for (int r = row + 1; r <= rows_.size(); ++r)
+        clearRow(r);
     if (row == 0) {
         options.ShowAllCars = true;
         result.CheckedShowAll = true;

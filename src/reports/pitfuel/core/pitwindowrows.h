@@ -7,7 +7,7 @@
 // Grid: column 0 the place, 1 "Nr", 2 "Name", 3 "Total", 4 "Fuel", 5 "Next(#Rq)", then the stops
 // newest first: column 6 the newest stop's lap ("Stop N") and 7 its pit time, 8 and 9 the stop
 // before ("Stop -1"), and so on. The grid starts with 8 columns and 20 data rows; it grows as a
-// refresh needs and only shrinks through Reset(). Rows of cars no longer shown keep their texts.
+// refresh needs and only shrinks through Reset(). Rows below the cars a refresh shows are emptied.
 //
 // Writes into the model: a car whose green economy is 0 gets the fuel model (GetFuelEconomy) in
 // its view entry, every shown race car its next pit lap (PitWindowLaps), and a car without a plan
