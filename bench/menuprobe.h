@@ -108,6 +108,8 @@ private:
             }
             server.Send(QByteArray(feed.data() + at, qsizetype(end - at)));
             at = end;
+            if (at >= feed.size())
+                break; // the last line is handed over: the lag counts from here, not a portion later
             due += portion;
             std::this_thread::sleep_until(due);
         }
@@ -212,7 +214,9 @@ inline void RunServedFeed(benchmark::State& state, ServedInput& served, const st
     QEventLoop events;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
-        if (served.Received() >= feed.size() && decoded()) {
+        // A reader that decodes the last portion at once may be done before the pacer notes the
+        // time it handed it over: the lag counts from then, so the end waits for that note.
+        if (served.Received() >= feed.size() && pacer.Finished() != Clock::time_point() && decoded()) {
             done = Clock::now();
             events.quit();
         }

@@ -194,13 +194,13 @@ void InputLoop::CommitDrainTransaction()
     }
 }
 
-bool DrainWritesBehind(const TTallyrig& rig, const RaceModel& model)
+bool DrainWritesBehind(const TTallyrig& rig, const RaceModel& model, uint64_t most)
 {
     const SessionDatabase* db = rig.Database ? rig.Database : model.Database;
     if (!db || !db->Session.isOpen())
         return false;
     const uint64_t ticket = db->Session.writeTicket();
-    return ticket > MostUnrunDrainWrites && !db->Session.writeRan(ticket - MostUnrunDrainWrites);
+    return ticket > most && !db->Session.writeRan(ticket - most);
 }
 
 bool InputLoop::CommitStillQueued() const
@@ -411,7 +411,7 @@ void InputLoop::ProcessFeedInput()
         // slice is used up, or once the database thread has fallen so far behind that the next
         // message's writes or reads would wait for it.
         if (result != FeedResult::NoMessage && remaining > 4 && drainSlice_.count() > 0 &&
-            (SliceClock() >= sliceEnd || DrainWritesBehind(rig_, model_))) {
+            (SliceClock() >= sliceEnd || DrainWritesBehind(rig_, model_, MostUnrunDrainWrites))) {
             stoppedAtSlice_ = true;
             break;
         }

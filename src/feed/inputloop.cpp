@@ -117,12 +117,13 @@ void InputLoop::TakeTurn(bool giveWayToCommit)
             return;
         }
         if (!options_.isChecked(ProgramOption::VexaWebSocket)) {
-            const bool giveWay = giveWayToCommit && (CommitStillQueued() || DrainWritesBehind(rig_, model_));
+            const bool giveWay =
+                giveWayToCommit && (CommitStillQueued() || DrainWritesBehind(rig_, model_, ResumeDrainWrites));
             if (!giveWay)
                 ProcessFeedInput();
             // A backlog: the next slice follows once the events that waited have run (and the
             // drain before is stored, and the database thread has caught up with the writes).
-            const bool behind = giveWay || (stoppedAtSlice_ && DrainWritesBehind(rig_, model_));
+            const bool behind = giveWay || (stoppedAtSlice_ && DrainWritesBehind(rig_, model_, ResumeDrainWrites));
             if ((giveWay || stoppedAtSlice_) && !nextSliceQueued_) {
                 nextSliceQueued_ = true;
                 QTimer::singleShot(behind ? CommitPoll : std::chrono::milliseconds(0), this, [this] {

@@ -373,7 +373,7 @@ private:
     void ReportStepError(const QString& step, const QString& detail, const QString& captionStep = QString());
     // ProcessInputTimer; with `giveWayToCommit` (the tick and the slices that follow it) no drain
     // starts while the database thread still stores the drain before (its queued COMMIT has not
-    // run) or has more of its writes to run than a drain lets wait (DrainWritesBehind): the text
+    // run) or has more than ResumeDrainWrites of its writes still to run (drainpace.h): the text
     // waits in the buffer, the input thread goes on appending, and the tick looks
     // again after CommitPoll. A drain's own commit then never waits, so the window's events are
     // never held up by the database: at most one drain's rows wait to be stored while the next is

@@ -171,7 +171,7 @@ QString QuoteSqlName(const QString& name)
 // The writes a connection queues (SqlDatabase::setDeferredWrites) and the database thread that
 // runs them. The caller fills a batch of jobs with copies of the bound values; a full batch, the
 // commit and a wait hand it to the thread. At most MaxQueuedBatches wait (the caller waits for a
-// free one beyond that), so the queue holds a few thousand rows at most. The connection is used
+// free one beyond that), so the queue holds at most 8,192 writes (and the batch being filled). The connection is used
 // by one thread at a time: the thread runs batches only while the caller makes no SQLite call
 // (each such call first waits until the queue is empty), and the mutex orders the two.
 class SqlWriteQueue final : public SqlQueueState
@@ -273,7 +273,7 @@ private:
     // A batch's jobs fill up to this many, or this many bytes of text.
     static constexpr size_t BatchJobs = 256;
     static constexpr size_t BatchBytes = 256 * 1024;
-    static constexpr size_t MaxQueuedBatches = 8;
+    static constexpr size_t MaxQueuedBatches = 32;
     static constexpr size_t GroupRows = 16;
 
     // Waits (with the lock) until the thread has run enough; the thread signals each batch it ran

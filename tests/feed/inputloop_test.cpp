@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "feed/decodersettings.h"
+#include "feed/drainpace.h"
 #include "feed/feedresult.h"
 #include "feed/tallyrig.h"
 #include "model/classes.h"
@@ -260,11 +261,12 @@ TEST(InputLoopPace, ABacklogGivesWayWhileTheDatabaseThreadIsBehindItsWrites)
             kit.Append({SessionLine(0, "G")});
 
         // The drain stops instead of waiting for room in the write queue, with the rest left for
-        // the slices that follow.
+        // the slices that follow; it stops only once the thread is well behind (more than the
+        // writes at which the next slice may start), not after every batch of writes.
         kit.Loop.ProcessInputTimer();
         EXPECT_TRUE(stillHeld());
         EXPECT_TRUE(kit.Loop.DrainStoppedAtSlice());
-        EXPECT_GT(decoded, 1);
+        EXPECT_GT(decoded, int(ResumeDrainWrites));
         EXPECT_LT(decoded, Messages);
         // They wait while the thread is held, the events running meanwhile.
         int decodedWhenTheEventRan = -1;

@@ -339,7 +339,7 @@ ReplayLoop::DecodeStep ReplayLoop::DecodeSliceOfBatch(TimePoint sliceStart)
     // A drain started while the database thread stores the commit before, or is far behind the
     // writes, would wait for it with the window's events held up: the slice waits instead, the
     // events running meanwhile.
-    if (loop_.CommitStillQueued() || DrainWritesBehind(loop_.Tallyrig(), loop_.Model()))
+    if (loop_.CommitStillQueued() || DrainWritesBehind(loop_.Tallyrig(), loop_.Model(), ResumeDrainWrites))
         return DecodeStep::GiveWay;
     const size_t before = input.Size();
     loop_.ProcessFeedInput();
