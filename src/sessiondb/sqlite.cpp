@@ -171,9 +171,10 @@ QString QuoteSqlName(const QString& name)
 // The writes a connection queues (SqlDatabase::setDeferredWrites) and the database thread that
 // runs them. The caller fills a batch of jobs with copies of the bound values; a full batch, the
 // commit and a wait hand it to the thread. At most MaxQueuedBatches wait (the caller waits for a
-// free one beyond that), so the queue holds at most 8,192 writes (and the batch being filled). The connection is used
-// by one thread at a time: the thread runs batches only while the caller makes no SQLite call
-// (each such call first waits until the queue is empty), and the mutex orders the two.
+// free one beyond that), so the queue holds at most 8,192 writes (and the batch being filled).
+// The connection is used by one thread at a time: the thread runs batches only while the caller
+// makes no SQLite call (each such call first waits until the queue is empty), and the mutex
+// orders the two.
 class SqlWriteQueue final : public SqlQueueState
 {
 public:

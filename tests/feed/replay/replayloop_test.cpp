@@ -652,8 +652,7 @@ TEST_P(ReplayOtherRecordingTest, AJumpIntoAnotherRecordingStartsItsSessionAsTheF
         EXPECT_EQ(session().RunName, QStringLiteral("Run OLD")) << c.what;
     } else {
         ASSERT_EQ(messages.size(), 1) << c.what;
-        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:05. ")))
-            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at 00:00:05. "))) << messages[0].toStdString();
     }
     EXPECT_FALSE(replay.IsPlaying()) << c.what;
     EXPECT_EQ(questions,

@@ -353,10 +353,9 @@ TEST_F(BestLapTableTest, DeltaVsBestSectionTimeStartsEverySectionAtZero)
             const QByteArray time = QuoteSqlName(s.Name).toUtf8();
             const QByteArray delta = BestLapDeltaColumn(s.Index).toUtf8();
             const QByteArray rank = BestLapRankColumn(s.Index).toUtf8();
-            const QStringList ordered =
-                rows(rank + ", " + delta + ", " + time + " - (SELECT MIN(" + time + ") FROM temp." +
-                         QuoteSqlName(table.Table()->name()).toUtf8() + ")",
-                     rank);
+            const QStringList ordered = rows(rank + ", " + delta + ", " + time + " - (SELECT MIN(" + time +
+                                                 ") FROM temp." + QuoteSqlName(table.Table()->name()).toUtf8() + ")",
+                                             rank);
             ASSERT_EQ(ordered.size(), 8) << s.Name.toStdString();
             EXPECT_EQ(ordered.first(), QStringLiteral("1|0|0"));
             for (qsizetype i = 0; i < ordered.size(); ++i) {

@@ -64,11 +64,10 @@ TEST(TimingSessionPanel, ARaceShowsLapsOrTimeToGoUnderTheMatchingCaption)
         const char* value;
         const char* caption;
     };
-    for (const Case& c :
-         {Case{12, "0", "12", "Laps To Go"}, Case{12, "0:45:00", "12/0:45:00", "Laps/Time To Go"},
-          Case{0, "0:45:00", "0:45:00", "Time To Go"}, Case{90000, "0:45:00", "0:45:00", "Time To Go"},
-          // The main window's clock after the replay ended writes the text with decimals.
-          Case{0, "4:23:19.000", "4:23:19", "Time To Go"}, Case{3, "0.000", "3", "Laps To Go"}}) {
+    for (const Case& c : {Case{12, "0", "12", "Laps To Go"}, Case{12, "0:45:00", "12/0:45:00", "Laps/Time To Go"},
+                          Case{0, "0:45:00", "0:45:00", "Time To Go"}, Case{90000, "0:45:00", "0:45:00", "Time To Go"},
+                          // The main window's clock after the replay ended writes the text with decimals.
+                          Case{0, "4:23:19.000", "4:23:19", "Time To Go"}, Case{3, "0.000", "3", "Laps To Go"}}) {
         SCOPED_TRACE(c.value);
         TSessionInfo session = Session("R");
         session.LapsToGo = c.laps;
