@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -296,6 +297,31 @@ TEST(LineChartModel, ClearReadsTheWholeTableAgainAndForgetsTheLeader)
     f.chart.ClearLineChart();
     EXPECT_EQ(f.Layout(), before);
     EXPECT_EQ(f.base.model.CurrentSession.LastLineCrossingIndex, 2);
+}
+
+TEST(LineChartModel, ANewSessionWhoseTrackComesLaterStartsFromNothing)
+{
+    // A new session empties the track first; its rows then come again once it has lines.
+    LineChartFixture f;
+    const std::vector<ChartRow> rows = {
+        {"7", "SF", 1000}, {"8", "SF", 1100}, {"9", "SF", 1200}, {"7", "T1", 1500}, {"7", "SF", 2000}, {"8", "SF", 2100},
+    };
+    for (const ChartRow& row : rows)
+        f.Read({row});
+    const QString layout = f.Layout();
+    const int rowCount = f.chart.RowCount();
+    ASSERT_EQ(layout, QStringLiteral("0:7,8,9 1:7 | 0:7,8"));
+
+    QList<TTimeLine> lines = std::exchange(f.base.model.TrackModel.TimeLines, {});
+    f.chart.ClearLineChart();
+    EXPECT_TRUE(f.chart.Laps().isEmpty());
+    EXPECT_EQ(f.Car("7").LineChartColumn, 0);
+    f.base.db.Session.exec("DELETE FROM LineCrossingLog");
+    f.base.model.TrackModel.TimeLines = lines;
+    for (const ChartRow& row : rows)
+        f.Read({row});
+    EXPECT_EQ(f.Layout(), layout);
+    EXPECT_EQ(f.chart.RowCount(), rowCount);
 }
 
 TEST(LineChartModel, TickReadsOnlyWhenCrossingsWereNotedAndRebuildsOnAJump)

@@ -403,9 +403,8 @@ void LineChartModel::TakeOutPlacedCrossings()
         car.LineChartColumn = 0;
 }
 
-void LineChartModel::FullRefresh()
+void LineChartModel::ForgetPlacement()
 {
-    race_->CurrentSession.LastLineCrossingIndex = 0;
     Emptied();
     for (TCompetitorInfo& car : race_->CompetitorList)
         car.LineChartColumn = 0;
@@ -413,6 +412,12 @@ void LineChartModel::FullRefresh()
     highestLap_ = 0;
     highestLeaderLap_ = 0;
     metInProgress_ = false;
+}
+
+void LineChartModel::FullRefresh()
+{
+    race_->CurrentSession.LastLineCrossingIndex = 0;
+    ForgetPlacement();
     if (shown_)
         ReadLineCrossings();
 }
@@ -420,11 +425,14 @@ void LineChartModel::FullRefresh()
 void LineChartModel::ClearLineChart()
 {
     crossingsNoted_ = false;
-    Emptied();
     race_->CurrentSession.LastLineCrossingIndex = -1;
     raceLeaderNumber_.clear();
+    // A new session empties the track before its lines come: the rows, laps and columns of the
+    // session before must not carry over into the one read once they do.
     if (TimeLineCount() > 0)
         FullRefresh();
+    else
+        ForgetPlacement();
 }
 
 void LineChartModel::RefreshCrossingFlags()

@@ -136,6 +136,7 @@ private:
     void Emptied();
     void MarkChanged(int group);
     void FullRefresh();
+    void ForgetPlacement(); // no groups, rows, laps or car columns placed
     void TakeOutPlacedCrossings();
     bool IsRace() const;
     QString CrossingText(const QList<TCrossingInfo>& list, qsizetype k) const;
