@@ -64,7 +64,12 @@ InputLoop::InputLoop(FeedInput& input, TTallyrig& rig, RaceModel& model, OptionS
     tick_->setObjectName(QStringLiteral("tmrProcessInput"));
     tick_->SetThreadPriority(TThreadPriority::tpHigher);
     tick_->SetInterval(125);
-    tick_->OnTimer = [this](QObject*) { TakeTurn(true); };
+    // While a backlog's next slice waits in the event queue the tick leaves the backlog to it: two
+    // slices back to back would hold up the events queued between them.
+    tick_->OnTimer = [this](QObject*) {
+        if (!nextSliceQueued_)
+            TakeTurn(true);
+    };
     // Questions nobody can answer are written to the model's debug output.
     Prompts.log = [this](const QString& line) { model_.DebugLog.writeLine(line); };
 }

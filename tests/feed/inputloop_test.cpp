@@ -6,6 +6,7 @@
 #include "feed/tallyrig.h"
 #include "model/classes.h"
 #include "model/competitorregistry.h"
+#include "shared/platform/svatimer.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
 #include "support/inputloopkit.h"
@@ -117,6 +118,12 @@ TEST_F(InputLoopTest, ABacklogIsDecodedInSlicesWithTheEventsRunningBetweenThem)
     EXPECT_EQ(decoded, 1);
     EXPECT_TRUE(kit.Loop.DrainStoppedAtSlice());
     EXPECT_FALSE(kit.Input.IsBusy());
+    // A tick meanwhile leaves the backlog to the queued slice (two slices back to back would hold
+    // up the events queued between them).
+    auto* tick = kit.Loop.findChild<TSVATimer*>(QStringLiteral("tmrProcessInput"));
+    ASSERT_NE(tick, nullptr);
+    tick->OnTimer(tick);
+    EXPECT_EQ(decoded, 1);
     // The rest follows slice by slice once the event loop turns, without waiting for the tick.
     int decodedWhenTheEventRan = -1;
     QTimer::singleShot(0, [&] { decodedWhenTheEventRan = decoded; });
