@@ -192,7 +192,7 @@ public:
     void ProcessFeedInput();
     // The longest a drain decodes before it stops; zero: a drain decodes the whole buffer and
     // commits (the headless replay, which has no window to keep answering).
-    static constexpr std::chrono::milliseconds DefaultDrainSlice{25};
+    static constexpr std::chrono::milliseconds DefaultDrainSlice{20};
     // The longest the slices of a backlog share their transaction.
     static constexpr std::chrono::milliseconds CommitInterval{1000};
     // A transaction of the drains is open: the last drain stopped at its slice and left its rows
