@@ -304,7 +304,8 @@ TEST(LineChartModel, ANewSessionWhoseTrackComesLaterStartsFromNothing)
     // A new session empties the track first; its rows then come again once it has lines.
     LineChartFixture f;
     const std::vector<ChartRow> rows = {
-        {"7", "SF", 1000}, {"8", "SF", 1100}, {"9", "SF", 1200}, {"7", "T1", 1500}, {"7", "SF", 2000}, {"8", "SF", 2100},
+        {"7", "SF", 1000}, {"8", "SF", 1100}, {"9", "SF", 1200},
+        {"7", "T1", 1500}, {"7", "SF", 2000}, {"8", "SF", 2100},
     };
     for (const ChartRow& row : rows)
         f.Read({row});
