@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr uint32_t kGreen = 65280;
-constexpr uint32_t kYellow = 65535;
+constexpr uint32_t kGreenColour = 65280;
+constexpr uint32_t kYellowColour = 65535;
 constexpr uint32_t kRed = 255;
-constexpr uint32_t kWhite = 16777215;
+constexpr uint32_t kWhiteColour = 16777215;
 // Section times at or above an hour are no speed-trap times.
 constexpr int64_t kHour = 3600000;
 // Significant digits of a fixed-point text.
@@ -251,9 +251,9 @@ TeamLapCell TeamLapFieldValue(RaceModel& model, TeamLapField field, int32_t lap,
         return Text(options.LapTimeMinutes ? c.clock(record.LapTime) : c.fixed(c.seconds(record.LapTime)));
     case TeamLapField::TrackStatus: {
         const QString& flag = record.TrackStatus;
-        const uint32_t fill = flag.startsWith(QLatin1Char('G'))   ? kGreen
-                              : flag.startsWith(QLatin1Char('Y')) ? kYellow
-                                                                  : kWhite;
+        const uint32_t fill = flag.startsWith(QLatin1Char('G'))   ? kGreenColour
+                              : flag.startsWith(QLatin1Char('Y')) ? kYellowColour
+                                                                  : kWhiteColour;
         return Text(flag, colour ? std::optional<uint32_t>(fill) : std::nullopt);
     }
     case TeamLapField::TimeOfDay:
@@ -268,7 +268,7 @@ TeamLapCell TeamLapFieldValue(RaceModel& model, TeamLapField field, int32_t lap,
         return record.Position >= 1 ? Whole(record.Position) : TeamLapCell();
     case TeamLapField::StartFinishStatus: {
         const bool pit = record.Status == QLatin1String("P");
-        return Text(record.Status, colour ? std::optional<uint32_t>(pit ? kRed : kWhite) : std::nullopt);
+        return Text(record.Status, colour ? std::optional<uint32_t>(pit ? kRed : kWhiteColour) : std::nullopt);
     }
     case TeamLapField::PitLap: {
         const bool pit =

@@ -28,7 +28,7 @@ TSectionTimes EmptyEntry(const QString& name = QString())
     return entry;
 }
 
-const TCrossingInfo* CrossingAt(const TCompetitorInfo& car, qsizetype lap, int line)
+const TCrossingInfo* CrossingOfLap(const TCompetitorInfo& car, qsizetype lap, int line)
 {
     if (lap < 0 || lap >= car.LapTimes.size())
         return nullptr;
@@ -57,7 +57,7 @@ TSectionTimes LapEntry(const TCompetitorInfo& car, qsizetype lap, int startLine,
     entry.Lap = static_cast<int32_t>(lap);
     entry.EntryTime = ClampToInt32(start.ElapsedTime);
     entry.EntryDateTime = start.CrossingTime;
-    const TCrossingInfo* end = CrossingAt(car, endsOnNextLap ? lap + 1 : lap, endLine);
+    const TCrossingInfo* end = CrossingOfLap(car, endsOnNextLap ? lap + 1 : lap, endLine);
     if (!end || end->ElapsedTime <= 0)
         return entry;
     entry.ExitTime = ClampToInt32(end->ElapsedTime);

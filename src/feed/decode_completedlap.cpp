@@ -248,7 +248,7 @@ void SetOrders(CompletedLap& m, bool usesOverallRank)
 }
 
 // The team car is the first number of TeamCars.
-bool IsTeamCar(const RaceModel& model, const TCompetitorInfo& car)
+bool IsFirstTeamCar(const RaceModel& model, const TCompetitorInfo& car)
 {
     if (model.TeamCars.isEmpty())
         return false;
@@ -377,7 +377,7 @@ int32_t DecodeCompletedLap(FeedContext& context)
     // again, the car is not left without one.
     if (m.NewLap)
         ComputeClassPositions(model);
-    if (IsTeamCar(model, car))
+    if (IsFirstTeamCar(model, car))
         TakeReferenceCopy(model, car);
     KeepLapWithSection(car, model.TrackModel.PitInSection, car.LastPitInLap);
     KeepLapWithSection(car, model.TrackModel.PitOutSection, car.LastPitOutLap);

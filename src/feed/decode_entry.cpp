@@ -5,6 +5,7 @@
 #include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "model/sessionseries.h"
 #include "model/stints.h"
 #include "sessiondb/competitorrows.h"
 #include "sessiondb/sessiondatabase.h"
@@ -14,8 +15,6 @@
 #include <utility>
 
 namespace {
-
-const QString NoSeries = QStringLiteral("Series");
 
 // Field numbers of the entry message.
 constexpr int SessionCodeField = 3;

@@ -5,6 +5,7 @@
 #include "feed/tallyrig.h"
 #include "model/crossingprocessing.h"
 #include "model/racemodel.h"
+#include "model/sessionseries.h"
 #include "sessiondb/sqltable.h"
 #include "shared/rounding.h"
 #include "shared/timetext.h"
@@ -162,7 +163,7 @@ void SecondHeartbeat::ApplyCounters()
 
     if (!fields_[20].empty()) {
         session_.Series = FeedText(fields_[20]);
-    } else if (session_.Series == QLatin1String("Series") && !model_.ClassTable.isEmpty()) {
+    } else if (session_.Series == NoSeries && !model_.ClassTable.isEmpty()) {
         // Without a series name the classes of the field make one: "GT_PRO_".
         QString series;
         for (const TClassLeader& leader : model_.ClassTable) {
@@ -170,7 +171,7 @@ void SecondHeartbeat::ApplyCounters()
             if (!name.isEmpty())
                 series += name + QLatin1Char('_');
         }
-        session_.Series = series.isEmpty() ? QStringLiteral("Series") : series;
+        session_.Series = series.isEmpty() ? NoSeries : series;
     }
     if (!fields_[21].empty())
         session_.RunType = FeedText(fields_[21]);

@@ -3,6 +3,7 @@
 #include "feed/feedresult.h"
 #include "feed/tallyrig.h"
 #include "model/racemodel.h"
+#include "model/sessionseries.h"
 #include "model/timeunits.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessioninforows.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const QString SessionInfoName = QStringLiteral("SessionInfo");
-const QString NoSeries = QStringLiteral("Series");
 
 // What one run-information message says about the session.
 struct RunInformation

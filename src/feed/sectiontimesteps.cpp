@@ -46,7 +46,7 @@ bool IsYellow(const InternedText& status, const AverageTexts& texts)
 }
 
 // Section s of lap k, when both exist and its time is one to average.
-const TSectionTimes* Candidate(const TCompetitorInfo& car, int32_t k, int32_t s)
+const TSectionTimes* CandidateSection(const TCompetitorInfo& car, int32_t k, int32_t s)
 {
     if (k < 0 || k >= car.LapTimes.size())
         return nullptr;
@@ -67,7 +67,7 @@ TSectionTimes& SectionEntry(TLapTimes& lap, int32_t s, const QString& name)
     return lap.Sections[s];
 }
 
-SqlTable* OpenTable(const std::unique_ptr<SqlTable>& table)
+SqlTable* OpenedTable(const std::unique_ptr<SqlTable>& table)
 {
     return table && table->isOpen() ? table.get() : nullptr;
 }
@@ -91,7 +91,7 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
         int64_t sum = 0;
         int32_t taken = 0;
         for (int32_t k = ref; k > 0 && taken < model.LapsToAverage; --k) {
-            const TSectionTimes* c = Candidate(car, k, s);
+            const TSectionTimes* c = CandidateSection(car, k, s);
             if (!c || (c->Status.id() != texts.T.id() && c->Status.id() != texts.Active.id()))
                 continue;
             if (!ovalQualifying && !IsGreen(c->TrackStatus, texts))
@@ -116,7 +116,7 @@ void AverageSectionTimes(SectionTimeMessage& m, int32_t ref)
     if (s < cautions.size() && cautions.at(s).SectionTime != 0 && car.Position != 1)
         return;
     for (int32_t k = ref; k > 0; --k) {
-        const TSectionTimes* c = Candidate(car, k, s);
+        const TSectionTimes* c = CandidateSection(car, k, s);
         if (!c || c->Status.id() != texts.T.id() || !IsYellow(c->TrackStatus, texts))
             continue;
         SectionEntry(model.SessionAverageSections, s, m.Section).SectionTime = c->SectionTime;
@@ -198,7 +198,7 @@ bool WriteSectionTimeRow(SectionTimeMessage& m)
     if (!model.DatabaseLoggingEnabled)
         return true;
     SessionDatabase* db = m.Context.Database;
-    SqlTable* table = db ? OpenTable(db->SectionLogTable) : nullptr;
+    SqlTable* table = db ? OpenedTable(db->SectionLogTable) : nullptr;
     if (!table)
         return false;
     const TSessionInfo& session = model.CurrentSession;

@@ -9,6 +9,7 @@
 #include "feed/tallyrig.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
+#include "model/sessionseries.h"
 #include "model/tracklookups.h"
 #include "model/trackrebuild.h"
 #include "sessiondb/databasehelpers.h"
@@ -31,7 +32,7 @@ QString ProgramDefaultDatabaseFileName()
     return DatabaseFolder + ChangeFileExt(QFileInfo(ProgramFilePath()).fileName(), QStringLiteral(".abs"));
 }
 
-bool SameFile(const QString& a, const QString& b)
+bool SameFilePath(const QString& a, const QString& b)
 {
     return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
@@ -57,7 +58,7 @@ bool CarryRowsToSessionFile(RaceModel& model, const QString& fileName, bool empt
 {
     SessionDatabase* database = model.Database;
     if (!database || !database->Session.isOpen() || database->InMemory || (!empty && QFileInfo::exists(fileName)) ||
-        SameFile(database->Session.fileName(), fileName))
+        SameFilePath(database->Session.fileName(), fileName))
         return false;
     const QString from = database->Session.fileName();
     database->Session.close(); // commits what the drain wrote so far
@@ -147,7 +148,7 @@ void InputLoop::ClearModel()
 
 void InputLoop::FollowDefaultDatabase()
 {
-    keepDecodedText_ = SameFile(OpenDatabaseFileName(), DefaultDatabaseFileName());
+    keepDecodedText_ = SameFilePath(OpenDatabaseFileName(), DefaultDatabaseFileName());
     if (!keepDecodedText_)
         std::string().swap(keptText_);
 }
@@ -264,7 +265,7 @@ void InputLoop::UpdateTrackDefinition(bool emptyDatabase)
     TSessionInfo& session = model_.CurrentSession;
     if (track.CustomDefined)
         return; // the track comes from its track definition file
-    if (session.SessionCode.isEmpty() && session.Series != QLatin1String("Series"))
+    if (session.SessionCode.isEmpty() && session.Series != NoSeries)
         session.SessionCode = session.Series + QLatin1Char('_') + session.RunName;
     const bool replaying = ReplayLoaded() || (hooks.replayRemoteVisible && hooks.replayRemoteVisible());
 
@@ -284,7 +285,7 @@ void InputLoop::UpdateTrackDefinition(bool emptyDatabase)
         empty = true;
     }
     emit sessionDatabaseNamed(file);
-    if (SameFile(OpenDatabaseFileName(), DefaultDatabaseFileName())) {
+    if (SameFilePath(OpenDatabaseFileName(), DefaultDatabaseFileName())) {
         const bool carried = !hooks.openSessionDatabase && CarryRowsToSessionFile(model_, file, empty);
         OpenSessionDatabase(file, empty && !carried);
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString TrimmedText(std::string_view field)
+QString TrimmedFieldText(std::string_view field)
 {
     return FeedText(TrimFeedText(field));
 }
@@ -23,7 +23,7 @@ std::optional<int32_t> NameNumber(const QString& name)
     }
 }
 
-void Raise(int32_t& count, std::optional<int32_t> number)
+void RaiseCount(int32_t& count, std::optional<int32_t> number)
 {
     if (number && *number > count)
         count = *number;
@@ -40,11 +40,11 @@ void CountTrackSection(TrackSectionCounts& counts, const QString& name)
 {
     if (name.startsWith(QLatin1Char('L'))) {
         if (name != QLatin1String("LAP"))
-            Raise(counts.LSections, NameNumber(name));
+            RaiseCount(counts.LSections, NameNumber(name));
     } else if (name.startsWith(QLatin1String("SP"))) {
         ++counts.SPSections;
     } else if (name.startsWith(QLatin1Char('S')) && !name.startsWith(QLatin1String("SG"))) {
-        Raise(counts.SSections, NameNumber(name));
+        RaiseCount(counts.SSections, NameNumber(name));
     }
 }
 
@@ -52,9 +52,9 @@ TrackMessage ReadTrackMessage(const FeedFields& fields, const RaceModel& model)
 {
     const TTrackData& track = model.TrackModel;
     TrackMessage message;
-    message.SessionCode = TrimmedText(fields[3]);
-    message.TrackName = TrimmedText(fields[4]);
-    message.Venue = TrimmedText(fields[5]);
+    message.SessionCode = TrimmedFieldText(fields[3]);
+    message.TrackName = TrimmedFieldText(fields[4]);
+    message.Venue = TrimmedFieldText(fields[5]);
     const std::optional<double> length = ParseFeedFraction(fields[6]);
     if (!length || !std::isfinite(*length))
         throw FeedConversionError("track length is not a number");
@@ -107,10 +107,10 @@ TrackMessage ReadTrackMessage(const FeedFields& fields, const RaceModel& model)
     for (int32_t k = 0; k < count; ++k) {
         const int first = 8 + 4 * k;
         TSectionData section;
-        section.Name = TrimmedText(fields[first]);
+        section.Name = TrimmedFieldText(fields[first]);
         section.Length = ParseFeedInt(TrimFeedText(fields[first + 1]), false) / InchesPerMile;
-        section.StartLine = TrimmedText(fields[first + 2]);
-        section.EndLine = TrimmedText(fields[first + 3]);
+        section.StartLine = TrimmedFieldText(fields[first + 2]);
+        section.EndLine = TrimmedFieldText(fields[first + 3]);
         addSection(section);
     }
     return message;

@@ -4,6 +4,7 @@
 #include "model/competitorremap.h"
 #include "model/internedtext.h"
 #include "model/lapscans.h"
+#include "model/sessionseries.h"
 #include "model/tracklookups.h"
 #include "shared/texttokens.h"
 
@@ -149,7 +150,7 @@ void ResetSessionInfo(RaceModel& model)
     s.TimeOfDayText = QStringLiteral("0:00:00");
     s.ElapsedText = QStringLiteral("0:00:00");
     if (s.Series.isEmpty())
-        s.Series = QStringLiteral("Series");
+        s.Series = NoSeries;
     s.TrackStatus = QStringLiteral("U");
     s.LastFlag = QStringLiteral("U");
     s.SessionState = QStringLiteral("Waiting to Begin");

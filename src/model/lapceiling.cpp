@@ -6,15 +6,15 @@
 
 namespace {
 
-struct LapsHeld
+struct HeldLaps
 {
     qsizetype Most = 0;  // the most laps one car holds
     int64_t Records = 0; // the lap records of every car
 };
 
-LapsHeld CountLapsHeld(const RaceModel& model)
+HeldLaps CountLapsHeld(const RaceModel& model)
 {
-    LapsHeld held;
+    HeldLaps held;
     for (const TCompetitorInfo& car : model.CompetitorList) {
         held.Most = std::max(held.Most, car.LapTimes.size() - 1);
         held.Records += car.LapTimes.size();
@@ -22,7 +22,7 @@ LapsHeld CountLapsHeld(const RaceModel& model)
     return held;
 }
 
-int64_t Ceiling(const RaceModel& model, int64_t claimedElapsed, const LapsHeld& held)
+int64_t Ceiling(const RaceModel& model, int64_t claimedElapsed, const HeldLaps& held)
 {
     const TSessionInfo& session = model.CurrentSession;
     const int64_t clock = session.ElapsedSeconds > 0 && session.ElapsedSeconds < 1e9
@@ -45,7 +45,7 @@ bool IsReachableLap(const RaceModel& model, const TCompetitorInfo& car, int64_t 
 {
     if (lap < car.LapTimes.size() + LapSlack)
         return true;
-    const LapsHeld held = CountLapsHeld(model);
+    const HeldLaps held = CountLapsHeld(model);
     return lap <= Ceiling(model, claimedElapsed, held) &&
            held.Records + (lap + 1 - car.LapTimes.size()) <= LapRecordBudget;
 }

@@ -45,7 +45,7 @@ int32_t AverageGreenLapOf(const TCompetitorInfo& car, int32_t lapsToAverage)
     return counted > 0 ? RoundToInt(static_cast<double>(sum) / counted) : 0;
 }
 
-bool IsTeamCar(const RaceModel& model, const TCompetitorInfo& car)
+bool IsReferenceCar(const RaceModel& model, const TCompetitorInfo& car)
 {
     return !model.ReferenceCompetitor.Number.isEmpty() && car.Number == model.ReferenceCompetitor.Number;
 }
@@ -102,7 +102,7 @@ private:
 
         // The team car's own average lap, set by hand, wins. The total laps bound it only when
         // the session has them (a timed session has none).
-        if (IsTeamCar(model_, car) && car.AverageLapOverride > 0 && !IsFinishedOrUnflagged(car)) {
+        if (IsReferenceCar(model_, car) && car.AverageLapOverride > 0 && !IsFinishedOrUnflagged(car)) {
             const int32_t bound = Timed() ? LapsLeftAt(end, car.ElapsedTime, car.AverageLapOverride) : Announced();
             laps =
                 session_.TotalLaps >= 1 ? std::min(ClampToInt32(int64_t{session_.TotalLaps} - car.Laps), bound) : bound;
@@ -143,7 +143,7 @@ private:
             if (!IsCompetitorIndex(cars, index))
                 continue;
             TCompetitorInfo& other = cars[index];
-            if (IsTeamCar(model_, other) && other.AverageLapOverride > 0) {
+            if (IsReferenceCar(model_, other) && other.AverageLapOverride > 0) {
                 other.LapsToGo = std::min(Announced(), LapsLeftAt(finish, other.ElapsedTime, other.AverageLapOverride));
             } else if (other.AverageGreenLap > 0) {
                 // A car on the leader's lap runs from its own time, a lapped car from the leader's.
@@ -159,7 +159,7 @@ private:
         if (Announced() < 1 || session_.ProjectedFinish <= 0 || IsFinishedOrUnflagged(car))
             return;
         int64_t lapTime = 0;
-        if (IsTeamCar(model_, car) && car.AverageLapOverride > 0)
+        if (IsReferenceCar(model_, car) && car.AverageLapOverride > 0)
             lapTime = car.AverageLapOverride;
         else if (car.AverageGreenLap > 0)
             lapTime = car.AverageGreenLap;

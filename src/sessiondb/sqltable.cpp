@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kPrimary = QStringLiteral("Primary");
+const QString kPrimaryIndex = QStringLiteral("Primary");
 
 // Texts of the waiting rows found by where their characters are kept, at most.
 constexpr size_t TextCacheSlots = 512;
@@ -29,7 +29,7 @@ constexpr size_t MaxWaitingRows = 2048;
 // the caller set: the prepared statements of one table stay few.
 constexpr qsizetype MaxUpdateStatements = 64;
 
-bool IsAscii(QStringView text)
+bool AllAscii(QStringView text)
 {
     for (QChar c : text)
         if (c.unicode() >= 0x80)
@@ -56,7 +56,7 @@ void ToUtf8(QStringView text, QByteArray& out)
 }
 
 // A hash of a text's characters, eight bytes at a time (the texts of rows are short).
-size_t TextHash(QStringView text)
+size_t HashOfText(QStringView text)
 {
     const char* bytes = reinterpret_cast<const char*>(text.utf16());
     size_t size = size_t(text.size()) * 2;
@@ -85,7 +85,7 @@ bool SameChars(const QString& a, const QString& b)
 
 bool SameText(QStringView text, const QByteArray& utf8)
 {
-    if (IsAscii(text))
+    if (AllAscii(text))
         return text.size() == utf8.size() && std::equal(text.begin(), text.end(), utf8.cbegin(),
                                                         [](QChar c, char b) { return c.unicode() == uchar(b); });
     return QString::fromUtf8(utf8) == text;
@@ -556,7 +556,7 @@ void SqlTable::open()
         setCurrentIndex(currentIndex_);
     } catch (const SqlError&) {
         // A file made without this index is ordered by row number.
-        setCurrentIndex(kPrimary);
+        setCurrentIndex(kPrimaryIndex);
     }
     first();
 }
@@ -642,7 +642,7 @@ void SqlTable::setSelectiveColumns(const QStringList& columns)
 
 QStringList SqlTable::indexNames() const
 {
-    QStringList names{kPrimary};
+    QStringList names{kPrimaryIndex};
     for (const SqlIndex& index : indexes_)
         names << TableIndexName(tableName_, index.name);
     return names;
@@ -686,7 +686,7 @@ void SqlTable::setCurrentIndex(const QString& name)
     }
     QString forward = QStringLiteral("rowid");
     QString backward = QStringLiteral("rowid DESC");
-    if (name.compare(kPrimary, Qt::CaseInsensitive) != 0) {
+    if (name.compare(kPrimaryIndex, Qt::CaseInsensitive) != 0) {
         auto it = std::find_if(indexes_.cbegin(), indexes_.cend(), [&](const SqlIndex& index) {
             return TableIndexName(tableName_, index.name).compare(name, Qt::CaseInsensitive) == 0 ||
                    index.name.compare(name, Qt::CaseInsensitive) == 0;
@@ -2097,7 +2097,7 @@ int64_t SqlTable::findWaitingRow(const std::vector<int>& columns, const QVariant
     for (size_t i = 0; i < columns.size(); ++i) {
         int64_t integer = 0;
         if (waitKind_[size_t(columns[i])] == WaitKind::Text)
-            hash = CombineHash(hash, TextHash(*VariantText(values[i])));
+            hash = CombineHash(hash, HashOfText(*VariantText(values[i])));
         else {
             VariantInteger(values[i], integer);
             hash = CombineHash(hash, std::hash<int64_t>()(integer));
@@ -2408,7 +2408,7 @@ uint32_t SqlTable::internText(const QString& text, int column)
         }
         textPoolIndex_.swap(index);
     }
-    const size_t hash = TextHash(text);
+    const size_t hash = HashOfText(text);
     const size_t mask = textPoolIndex_.size() - 1;
     size_t at = hash & mask;
     for (; textPoolIndex_[at]; at = (at + 1) & mask) {

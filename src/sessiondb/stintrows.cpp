@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kRunning = QStringLiteral("RUNNING");
+const QString kRunningText = QStringLiteral("RUNNING");
 const QString kCompleted = QStringLiteral("COMPLETED");
 
 // The Stints table when rows may be written to it.
@@ -189,7 +189,7 @@ void WriteStartedStintRows(RaceModel& model, const TCompetitorInfo& car, const T
         }
         if (!LocateByStartLap(t, session, car, opened.StartLap)) {
             InsertStintRow(t, session, car, opened);
-            t.setField(u"Status", kRunning);
+            t.setField(u"Status", kRunningText);
             t.post();
         }
     });
@@ -206,7 +206,7 @@ void WriteUpdatedStintRow(RaceModel& model, const TCompetitorInfo& car, const TS
             t.setField(u"TransponderID", RowTransponder(car, updated));
             t.setField(u"Class", car.ClassName);
             SetStartColumns(t, updated);
-            t.setField(u"Status", kRunning);
+            t.setField(u"Status", kRunningText);
         };
         if (LocateRunning(t, session, car, rowStartLap)) {
             t.edit();
@@ -222,7 +222,7 @@ void WriteUpdatedStintRow(RaceModel& model, const TCompetitorInfo& car, const TS
             t.post();
         } else {
             InsertStintRow(t, session, car, updated);
-            t.setField(u"Status", kRunning);
+            t.setField(u"Status", kRunningText);
             t.post();
         }
     });
@@ -269,7 +269,7 @@ void SyncStintsTable(RaceModel& model, bool empty)
                 t.setField(u"SessionCode", session);
                 t.setField(u"Number", car.Number);
                 if (stint.EndTime <= 0) {
-                    t.setField(u"Status", kRunning);
+                    t.setField(u"Status", kRunningText);
                 } else {
                     SetEndColumns(t, stint);
                     t.setField(u"Status", kCompleted);
@@ -293,7 +293,7 @@ void SyncStintsTable(RaceModel& model, bool empty)
             t.setField(u"SessionCode", session);
             t.setField(u"Number", car.Number);
             if (stint.EndTime <= 0) {
-                t.setField(u"Status", kRunning);
+                t.setField(u"Status", kRunningText);
             } else {
                 SetEndColumns(t, stint);
                 t.setField(u"Status", kCompleted);

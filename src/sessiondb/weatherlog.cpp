@@ -14,7 +14,7 @@
 namespace {
 
 // Commas separate the columns, so numbers always take ".".
-QString Fixed(double value, int precision, int decimals)
+QString PointFixed(double value, int precision, int decimals)
 {
     return FormatFixedPoint(value, precision, decimals, NumberFormat::Point());
 }
@@ -39,16 +39,16 @@ QString TimeOfDayColumn(const TWeatherReading& reading)
 QString LineTemperature(double celsius, bool metric)
 {
     if (metric)
-        return Fixed(celsius, 4, 1) + QStringLiteral("°C");
-    return Fixed(celsius * 9 / 5 + 32, 4, 1) + QStringLiteral("°F");
+        return PointFixed(celsius, 4, 1) + QStringLiteral("°C");
+    return PointFixed(celsius * 9 / 5 + 32, 4, 1) + QStringLiteral("°F");
 }
 
 // A temperature held in degrees Fahrenheit, whole degrees in the unit of the log.
 QString WholeTemperature(double fahrenheit, bool metric)
 {
     if (metric)
-        return Fixed((fahrenheit - 32) * 5 / 9, 4, 0) + QStringLiteral("°C");
-    return Fixed(fahrenheit, 4, 0) + QStringLiteral("°F");
+        return PointFixed((fahrenheit - 32) * 5 / 9, 4, 0) + QStringLiteral("°C");
+    return PointFixed(fahrenheit, 4, 0) + QStringLiteral("°F");
 }
 
 bool HasReading(const TWeatherLineTemp& line)
@@ -68,9 +68,9 @@ QString HeaderLine(const TWeatherReading& reading)
 QString DataLine(const TWeatherReading& reading, bool metric)
 {
     QStringList values;
-    values << TimeOfDayColumn(reading) << Fixed(reading.AmbientTemp, 4, 1) << Fixed(reading.Pressure, 6, 2)
-           << Fixed(reading.WindSpeed, 6, 1) << reading.WindDirection << Fixed(reading.Humidity * 100, 3, 0)
-           << Fixed(reading.TrackTemp, 6, 3);
+    values << TimeOfDayColumn(reading) << PointFixed(reading.AmbientTemp, 4, 1) << PointFixed(reading.Pressure, 6, 2)
+           << PointFixed(reading.WindSpeed, 6, 1) << reading.WindDirection << PointFixed(reading.Humidity * 100, 3, 0)
+           << PointFixed(reading.TrackTemp, 6, 3);
     for (const TWeatherLineTemp& line : reading.Lines)
         if (HasReading(line))
             values << LineTemperature(line.Temperature, metric);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
+constexpr double kMsInADay = 86400000.0;
 // Days from 30 December 1899 to 1 January 1970.
 constexpr double kUnixEpochDays = 25569.0;
 constexpr int64_t kQuarterHourMs = 15 * 60 * 1000;
@@ -23,7 +23,7 @@ QDate DateTimeEpoch()
 double DateTimeValue(const QDateTime& local)
 {
     const qint64 days = DateTimeEpoch().daysTo(local.date());
-    const double fraction = local.time().msecsSinceStartOfDay() / kMsPerDay;
+    const double fraction = local.time().msecsSinceStartOfDay() / kMsInADay;
     return days >= 0 ? double(days) + fraction : double(days) - fraction;
 }
 
@@ -49,7 +49,7 @@ int64_t LocalTimeOffsets::OffsetMs(int64_t utcMs)
 
 double LocalTimeOffsets::LocalDateTimeValue(int64_t utcMs)
 {
-    return kUnixEpochDays + double(utcMs + OffsetMs(utcMs)) / kMsPerDay;
+    return kUnixEpochDays + double(utcMs + OffsetMs(utcMs)) / kMsInADay;
 }
 
 double NowDateTimeValue()

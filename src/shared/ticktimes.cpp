@@ -22,10 +22,10 @@ struct Figures
 };
 
 // The figures by name, printed when the program ends.
-class Log
+class TickLog
 {
 public:
-    ~Log()
+    ~TickLog()
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (figures_.empty())
@@ -51,9 +51,9 @@ private:
     std::map<std::string, Figures> figures_;
 };
 
-Log& TheLog()
+TickLog& TheLog()
 {
-    static Log log;
+    static TickLog log;
     return log;
 }
 

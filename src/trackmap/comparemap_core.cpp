@@ -5,6 +5,7 @@
 #include "model/deltas.h"
 #include "model/racemodel.h"
 #include "model/rankrules.h"
+#include "model/timeunits.h"
 #include "shared/gaptext.h"
 #include "shared/rounding.h"
 
@@ -17,16 +18,11 @@ namespace {
 constexpr double kKphPerMph = 1.609344;
 constexpr double kMillisecondsPerHour = 3600000.0;
 
-int Divisor(const TSessionInfo& session)
-{
-    return std::max(session.TimeDivisor, 1);
-}
-
 } // namespace
 
 double SectionSpeed(const TSessionInfo& session, double miles, double time)
 {
-    const double speed = miles * kMillisecondsPerHour * Divisor(session) / time;
+    const double speed = miles * kMillisecondsPerHour * SessionTimeDivisor(session) / time;
     return session.Metric ? speed * kKphPerMph : speed;
 }
 
@@ -84,7 +80,7 @@ QString PercentText(double a, double b, int reportDigits)
 // (1 / a − 1 / b) × length in mph or km/h: above 0 when A is faster.
 double SpeedDifference(const TSessionInfo& session, double miles, double a, double b)
 {
-    const double perTime = (1.0 / a - 1.0 / b) * miles * kMillisecondsPerHour * Divisor(session);
+    const double perTime = (1.0 / a - 1.0 / b) * miles * kMillisecondsPerHour * SessionTimeDivisor(session);
     return session.Metric ? perTime * kKphPerMph : perTime;
 }
 
@@ -104,10 +100,10 @@ CompareLabelText CompareSectionText(const RaceModel& model, const TLapTimes& a, 
         return text;
     const double at = a.Sections[i].SectionTime;
     const double bt = b.Sections[i].SectionTime;
-    text.Second =
-        options.ShowSpeed
-            ? Fixed(SpeedDifference(session, section.Length, at, bt), std::min(options.ReportDigits, 3))
-            : Fixed((at - bt) / 1000.0 / Divisor(session), std::min(options.ReportDigits, session.TimeDigits));
+    text.Second = options.ShowSpeed
+                      ? Fixed(SpeedDifference(session, section.Length, at, bt), std::min(options.ReportDigits, 3))
+                      : Fixed((at - bt) / 1000.0 / SessionTimeDivisor(session),
+                              std::min(options.ReportDigits, session.TimeDigits));
     if (!options.HidePercent) {
         text.First += QLatin1Char(' ') + PercentText(at, bt, options.ReportDigits) + QLatin1Char('%');
         if (delta.LapTime > 0 && i < delta.Sections.size())
@@ -234,7 +230,7 @@ QString OverlayTimeText(const TSessionInfo& session, int64_t time)
     // A best not yet run holds one hour: it is no time.
     if (time >= OneHourTime(session))
         time = 0;
-    return FormatFixedPoint(double(time) / 1000.0 / Divisor(session), 6, session.TimeDigits);
+    return FormatFixedPoint(double(time) / 1000.0 / SessionTimeDivisor(session), 6, session.TimeDigits);
 }
 
 QString OverlayLapSpeedText(const TSessionInfo& session, double trackLengthMiles, int64_t lapTime)

@@ -182,6 +182,33 @@ TEST(DockingByDragging, TitleDragShowsWhereTheWindowLandsAndDocksItBesideMainAnd
     EXPECT_TRUE(f2->isWindow());
 }
 
+// The user shows a page beside "Main", so the live-sections tabs lie hidden under it: a window
+// dropped where they would be lands on the page the user sees, beside "Main", not in a hidden tab.
+TEST(DockingByDragging, ADropOverTheLiveSectionsHiddenUnderAnotherPageLandsOnThePageTheUserSees)
+{
+    DockingProgram program;
+    ASSERT_TRUE(program.started);
+    program.ToggleLock();
+    TfrmMain& main = program.Main();
+    QWidget* f1 = program.ShowFloating(QStringLiteral("F1"), SlotA);
+    QWidget* f3 = program.ShowFloating(QStringLiteral("F3"), SlotC);
+    ASSERT_TRUE(f1 && f3);
+    const QPoint overLiveSections = program.OverLiveSections();
+    ASSERT_TRUE(program.TitleDrag(f1, program.OverResults()));
+    ASSERT_EQ(main.pgMaster->indexOf(f1), 1);
+    QTabBar* pages = main.pgMaster->tabBar();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+    ASSERT_EQ(main.pgMaster->currentWidget(), f1);
+    ASSERT_FALSE(main.pgMain->isVisible());
+
+    std::optional<QRect> shown;
+    ASSERT_TRUE(program.TitleDrag(f3, overLiveSections, [&] { shown = program.Indicator(); }));
+    EXPECT_EQ(shown, GlobalRectOf(main.pgMaster));
+    EXPECT_EQ(program.Docks().SiteOf(f3), DockSiteName::MainTabs);
+    EXPECT_EQ(main.pgMaster->indexOf(f3), 2);
+    EXPECT_EQ(main.pgMain->indexOf(f3), -1);
+}
+
 TEST(DockingByDragging, AMapDroppedBesideMainLosesItsBorderAndFloatsAgainWithout)
 {
     DockingProgram program;

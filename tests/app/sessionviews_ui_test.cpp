@@ -14,6 +14,7 @@
 #include "app/replaymenu.h"
 #include "feed/databasecommands.h"
 #include "feed/exchange/sessionfilecommands.h"
+#include "feed/feedinput.h"
 #include "feed/replay/replayloop.h"
 #include "grids/core/columncatalogue.h"
 #include "grids/core/fastestsplits.h"
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -964,10 +966,14 @@ TEST_F(SessionViewsOfTheGeneratedRace, AJumpIntoAnotherRecordingLeavesNoneOfTheS
     EXPECT_EQ(raceRowsShown(), QStringList{});
 }
 
-// Lets the event loop run until `done` holds (false when it did not within two minutes).
-bool WaitForTheReplay(const std::function<bool()>& done)
+// Lets the event loop run until the replay of `main` has played its file to the end and every line
+// it handed on is decoded: a fast replay leaves the lines of a batch it could not decode to the
+// input tick. False when that did not happen within five minutes, a bound that only keeps a
+// broken replay from hanging the test run.
+bool WaitForTheReplay(TfrmMain& main, const ReplayLoop& replay)
 {
-    QDeadlineTimer deadline(120000);
+    const auto done = [&] { return !replay.IsLoaded() && !replay.IsPlaying() && main.Input().Size() == 0; };
+    QDeadlineTimer deadline(std::chrono::minutes(5));
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -1122,7 +1128,7 @@ Screen TheSampleReplayedInAFreshProgram()
         return {};
     replay->SetPlaybackSpeed(99);
     replay->Play();
-    if (!WaitForTheReplay([replay] { return !replay->IsLoaded() && !replay->IsPlaying(); }))
+    if (!WaitForTheReplay(*fresh.main, *replay))
         return {};
     return Capture(*fresh.main);
 }
@@ -1166,7 +1172,7 @@ protected:
     void PlayToTheEnd()
     {
         Trigger("mnuPlay");
-        ASSERT_TRUE(WaitForTheReplay([this] { return !replay_->IsLoaded() && !replay_->IsPlaying(); }));
+        ASSERT_TRUE(WaitForTheReplay(*kit_.main, *replay_));
         kit_.main->triggerUpdateDisplays();
     }
 
@@ -1267,7 +1273,7 @@ TEST_F(AnotherRecordingOverARestoredSession, JumpingIntoItAsksForANewSessionAndS
               ReplayLoop::LoadResult::Loaded);
     replay->SetPlaybackSpeed(99);
     replay->Play();
-    ASSERT_TRUE(WaitForTheReplay([replay] { return !replay->IsLoaded() && !replay->IsPlaying(); }));
+    ASSERT_TRUE(WaitForTheReplay(*whole.main, *replay));
     const QString moment = QStringLiteral("2:34:00");
     ReplayRebuild wholeRebuild(whole.main->Model(), whole.main->Input().InputLock);
     const Screen want = GoTo(wholeRebuild, *whole.main, moment);

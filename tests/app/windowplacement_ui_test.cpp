@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -213,6 +214,30 @@ QWidget* OpenReplayRemote(TfrmMain& main)
 }
 
 } // namespace
+
+// A new window goes right of its parent where it fits, to the last pixel of the screen; else left
+// of it, to the first pixel; else over the parent, a step in and below its menu bar.
+TEST(WindowPlacement, ANewWindowThatFitsExactlyBesideItsParentGoesThere)
+{
+    const QRect parent(300, 100, 400, 500); // columns 300 to 699
+    const int clearTop = 130;
+    const int step = 24;
+    const struct
+    {
+        const char* name;
+        QRect area;
+        int width;
+        QPoint corner;
+    } cases[] = {
+        {"fits exactly on the right", QRect(0, 0, 1000, 800), 300, QPoint(700, 100)},
+        {"one pixel short on the right, fits exactly on the left", QRect(0, 0, 999, 800), 300, QPoint(0, 100)},
+        {"fits on neither side", QRect(0, 0, 999, 800), 301, QPoint(300 + step, clearTop + step)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BesideParent(QSize(c.width, 200), parent, clearTop, step, c.area), c.corner);
+    }
+}
 
 // Windows that nothing placed (no saved place) open with their frame on the screen: the replay
 // remote and About beside the main window, below its menu bar; a window without a parent (the

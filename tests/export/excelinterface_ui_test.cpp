@@ -36,6 +36,11 @@
 
 namespace {
 
+// How long an export run in the event loop may take before a test gives up on it: a bound that
+// only keeps a broken export from hanging the run, which a sanitizer build on a busy machine meets
+// with room (Qt's default of 5 s it does not always).
+constexpr int kExportBoundMs = 120000;
+
 // The file choosers' answers in order (none left: cancelled), and what they were asked.
 struct ScriptedFiles
 {
@@ -618,7 +623,7 @@ TEST(ExcelInterface, ReportButtonsWriteTheReportWorkbookAndFastLapGivesItsButton
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     SheetWorksheet& laps = *window->ReportWorkbook->Sheet(1);
     EXPECT_EQ(laps.Text(1, 1), "");
-    QTRY_VERIFY(fastLap->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(fastLap->isEnabled(), kExportBoundMs);
     for (QPushButton* button : window->ReportButtons)
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(window->windowTitle(), "Excel Interface - Fast Lap Report complete. Written to reports.xlsx.");
@@ -633,7 +638,7 @@ TEST(ExcelInterface, ReportButtonsWriteTheReportWorkbookAndFastLapGivesItsButton
     // order, each to its end, and then says so.
     cellBox("edtFastLapCell")->setText(QStringLiteral("a1"));
     fastLap->click();
-    QTRY_VERIFY(fastLap->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(fastLap->isEnabled(), kExportBoundMs);
     EXPECT_EQ(messages, QStringList({QString::fromLatin1(kExportInteractiveModeMessage)}));
     messages.clear();
     laps.Clear(SheetRange{1, 1, 10, 10});
@@ -652,7 +657,7 @@ TEST(ExcelInterface, ReportButtonsWriteTheReportWorkbookAndFastLapGivesItsButton
     QPushButton* log = window->findChild<QPushButton*>(QStringLiteral("btnExportSectorTimesLog"));
     log->click();
     EXPECT_EQ(log->text(), "Abort");
-    QTRY_COMPARE(log->text(), QStringLiteral("Export"));
+    QTRY_COMPARE_WITH_TIMEOUT(log->text(), QStringLiteral("Export"), kExportBoundMs);
     EXPECT_EQ(window->windowTitle(), "Excel Interface - Sector Times Log Report Complete. Written to reports.xlsx.");
     TheSheetApp().Flush();
     TheSheetApp().Close(*window->ReportWorkbook);
@@ -720,7 +725,7 @@ TEST(ExcelInterface, AUsersWorkbookIsAskedAboutOnceAndTheFileWrittenIsNamed)
         window->tabReports->findChild<QComboBox*>(QStringLiteral("cbxFastLapSheet"))->setEditText("Budget");
         QPushButton* fastLap = window->findChild<QPushButton*>(QStringLiteral("btnExportFastLap"));
         fastLap->click();
-        QTRY_VERIFY(fastLap->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(fastLap->isEnabled(), kExportBoundMs);
         EXPECT_EQ(window->windowTitle(), "Excel Interface - Fast Lap Report complete. Written to " + written + ".");
         TheSheetApp().Flush();
         EXPECT_EQ(IsProgramXlsxFile(theirs), intoFile);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "feed/feedresult.h"
+#include "model/competitorregistry.h"
 #include "sessiondb/sessioninforows.h"
 #include "shared/timetext.h"
 #include "support/feedsession.h"
@@ -415,18 +416,24 @@ TEST_F(HeartbeatTest, HeartbeatsAloneKeepTheGreenAndYellowTotalsAndTheLeadChange
 
 // A race met in progress: the leader came with the feed's snapshot (56 laps completed, no lap
 // index until its next lap). The green period seen from there counts the leader's laps in it, not
-// every lap since the start, and its row holds the lap the leader was on.
+// every lap since the start, and its row holds the lap the leader was on: the leader of the running
+// order, which is not the first car of the list.
 TEST_F(HeartbeatTest, RaceMetInProgressCountsTheLeadersLapsFromTheLapItWasOn)
 {
     StartRace(56, 0);
-    feed.Model.CompetitorList[0].Laps = 56;
+    TCompetitorInfo second;
+    second.Number = QStringLiteral("12");
+    second.Laps = 50;
+    feed.Model.CompetitorList.prepend(second);
+    feed.Model.MainOrder = {TScoreboard{}, TScoreboard{1, 56}, TScoreboard{0, 50}};
+    feed.Model.CompetitorList[1].Laps = 56;
     session().TrackStatus = QStringLiteral("U");
     Heartbeat hb;
     hb.Status = "G";
     hb.Elapsed = Ms(8844);
     Feed(hb);
-    feed.Model.CompetitorList[0].Laps = 57;
-    feed.Model.CompetitorList[0].CurrentLapIndex = 58;
+    feed.Model.CompetitorList[1].Laps = 57;
+    feed.Model.CompetitorList[1].CurrentLapIndex = 58;
     hb.Status = "Y";
     hb.Elapsed = Ms(9036);
     Feed(hb);
@@ -437,6 +444,42 @@ TEST_F(HeartbeatTest, RaceMetInProgressCountsTheLeadersLapsFromTheLapItWasOn)
     EXPECT_EQ(rows[1]["GreenLaps"].toInt(), 1);
     EXPECT_EQ(rows[1]["GreenTime"].toInt(), 192000);
     EXPECT_EQ(session().GreenLaps, 1);
+}
+
+// A new session whose first leader is another car than the one that led the session before: no
+// lead change in the new session until its own leader changes.
+TEST_F(HeartbeatTest, ANewSessionCountsNoLeadChangeFromTheLeaderOfTheSessionBefore)
+{
+    StartRace(3, 4);
+    Heartbeat hb;
+    hb.Elapsed = Ms(600);
+    Feed(hb);
+    hb.Elapsed = Ms(610);
+    Feed(hb);
+    ASSERT_EQ(session().LeadChanges, 0);
+
+    // The next session, as the session reset and its run message leave it: another field, led by
+    // car 12.
+    ResetSessionInfo(feed.Model);
+    session().SessionCode = QStringLiteral("R2");
+    session().RunType = QStringLiteral("R");
+    TCompetitorInfo first;
+    first.Number = QStringLiteral("12");
+    TCompetitorInfo second;
+    second.Number = QStringLiteral("7");
+    feed.Model.CompetitorList = {first, second};
+    feed.Model.MainOrder = {TScoreboard{}, TScoreboard{0, 0}, TScoreboard{1, 0}};
+    hb.Code = "R2";
+    for (const int elapsed : {0, 10, 20}) {
+        hb.Elapsed = Ms(elapsed);
+        Feed(hb);
+    }
+    EXPECT_EQ(session().LeadChanges, 0);
+    // Its own lead changes count.
+    feed.Model.MainOrder = {TScoreboard{}, TScoreboard{1, 1}, TScoreboard{0, 1}};
+    hb.Elapsed = Ms(90);
+    Feed(hb);
+    EXPECT_EQ(session().LeadChanges, 1);
 }
 
 TEST_F(HeartbeatTest, TheSessionsRowKeepsTheClockOfTheLastHeartbeat)

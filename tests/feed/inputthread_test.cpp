@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -97,6 +98,7 @@ protected:
     std::mutex bufferMutex_;
     QByteArray buffer_;
     QByteArray logWhenBuffered_;
+    std::atomic<int> closed_{0}; // connectionClosed signals, counted on the connection's thread
 };
 
 } // namespace
@@ -184,16 +186,22 @@ TEST_F(InputThreadTest, SilentConnectionClosesAfterTheTimeoutAndOneStepAndIsRedi
 
 TEST_F(InputThreadTest, AServerThatStaysAwayIsLoggedOnceAndItsReturnWithTheAttempts)
 {
-    InputThread& thread = MakeThread(StandInTimingServer::RefusedPort());
+    const RefusingPort away;
+    ASSERT_NE(away.Port(), 0);
+    InputThread& thread = MakeThread(away.Port());
+    // Each dial ends before the next step: a step while a dial is still under way waits for it.
+    QObject::connect(
+        &thread, &InputThread::connectionClosed, &thread, [this] { ++closed_; }, Qt::DirectConnection);
     thread.Start();
     const int startLog = CountOf(Log(), "\xA6Start Log (");
     // Every step dials again; only the first failed dial is written.
     for (int step = 1; step <= 3; ++step) {
         thread.RunStep();
-        ASSERT_TRUE(WaitUntil([&] {
-            return CountOf(Log(), "\xA6"
-                                  "Closed (127.0.0.1:") == 1;
-        }));
+        ASSERT_TRUE(WaitUntil([&] { return closed_.load() == step; })) << "step " << step;
+        EXPECT_EQ(CountOf(Log(), "\xA6"
+                                 "Closed (127.0.0.1:"),
+                  1)
+            << "step " << step;
         EXPECT_FALSE(thread.IsConnected());
         EXPECT_EQ(CountOf(Log(), "\xA6Start Log (127.0.0.1:"), startLog + 1) << "step " << step;
     }
@@ -214,10 +222,10 @@ TEST_F(InputThreadTest, AServerThatStaysAwayIsLoggedOnceAndItsReturnWithTheAttem
     EXPECT_EQ(CountOf(log, "\xA6"
                            "Closed ("),
               1);
-    // "reconnected after <seconds> s, <attempts> attempts": the dials of the steps above that found
-    // the last one refused, and the one that connected.
+    // "reconnected after <seconds> s, <attempts> attempts": the three refused dials of the steps
+    // above and the one that connected.
     const QRegularExpression back(
-        QStringLiteral("\u00A6reconnected after \\d+ s, ([2-4]) attempts \\(127\\.0\\.0\\.1:%1\\) ").arg(server.Port()));
+        QStringLiteral("\u00A6reconnected after \\d+ s, 4 attempts \\(127\\.0\\.0\\.1:%1\\) ").arg(server.Port()));
     const QString text = QString::fromLatin1(log);
     const QRegularExpressionMatch match = back.match(text);
     ASSERT_TRUE(match.hasMatch()) << log.toStdString();
@@ -350,7 +358,8 @@ TEST_F(InputThreadTest, RestartAppendsToTheSessionLogWithANewStartLogLine)
 
 TEST_F(InputThreadTest, StartingAgainWithTheLogOpenWritesTheCloseNoteFirst)
 {
-    InputThread& thread = MakeThread(StandInTimingServer::RefusedPort());
+    const RefusingPort away;
+    InputThread& thread = MakeThread(away.Port());
     ASSERT_TRUE(log_.SwitchTo(logFolder_.Folder() + QStringLiteral("earlier.log")));
     thread.Start();
     EXPECT_TRUE(ReadAll(logFolder_.Folder() + QStringLiteral("earlier.log"))

@@ -316,15 +316,16 @@ TEST_F(LineCrossingTest, LateCrossingRowTakesTheLapTheLeaderWasOn)
 
 // Cars met in the middle of a race: the feed's unflagged snapshot gave their completed laps, while
 // the session's lap comes only with the leader's next flagged lap. Until then the rows carry the
-// lap the leader of the order is on, not the lap of the crossing car.
+// lap the leader of the order is on, not the lap of the crossing car nor of the first car of the
+// list (here the second car).
 TEST_F(LineCrossingTest, RowsOfARaceMetInProgressCarryTheLeadersLap)
 {
-    for (const auto& [number, laps] : {std::pair{"1", 56}, std::pair{"7", 52}}) {
+    for (const auto& [number, laps] : {std::pair{"7", 52}, std::pair{"1", 56}}) {
         TCompetitorInfo& joined = RunningCar(feed.Model, number, laps, -1);
         joined.CurrentLapIndex = 0;
     }
     session().CurrentLap = 0;
-    feed.Model.MainOrder = {TScoreboard{}, TScoreboard{0, 0}, TScoreboard{1, 0}};
+    feed.Model.MainOrder = {TScoreboard{}, TScoreboard{1, 0}, TScoreboard{0, 0}};
     Cross("7", "T1", 8800000);
     Cross("1", "T2", 8801000);
     Cross("7", "SF", 8830000);

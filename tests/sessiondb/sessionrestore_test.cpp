@@ -405,6 +405,33 @@ TEST_F(SessionRestore, LapInProgressWithoutCrossingsAndTheOverallOrderOfTheRanks
     EXPECT_EQ(model.OverallRankOrder[2].CompetitorIndex, FindCompetitor(model, QStringLiteral("1"), false));
 }
 
+// A car whose last crossing lies on the lap after its lap in progress, with no start/finish
+// crossing opening that lap (the crossing of the line that ended lap 4 opened lap 5): the restore
+// counts no lap the car did not complete, and the car stands at that last crossing.
+TEST_F(SessionRestore, ALastCrossingPastTheLapInProgressWithoutAStartFinishCrossingCountsNoLap)
+{
+    store.Session(QStringLiteral("R1"), 45000);
+    Car(QStringLiteral("R1"), {{"Number", "7"}});
+    Result(QStringLiteral("R1"), QStringLiteral("7"), {{"Rank", 1}, {"Laps", 4}, {"ElapsedTime", 400000}});
+    const auto crossing = [&](int lap, const char* line, int elapsed) {
+        RestoreTestDatabase::Insert(store.db.LineCrossingLogTable, {{"SessionCode", "R1"},
+                                                                    {"Number", "7"},
+                                                                    {"Lap", lap},
+                                                                    {"TimeLine", line},
+                                                                    {"ElapsedTime", elapsed},
+                                                                    {"TrackStatus", "G"}});
+    };
+    crossing(5, "SF", 400000);
+    crossing(5, "A", 450000);
+    crossing(6, "A", 560000);
+    Restore();
+    const TCompetitorInfo& car = Restored("7");
+    EXPECT_EQ(car.Laps, 4);
+    EXPECT_EQ(car.ElapsedTime, 400000);
+    EXPECT_EQ(car.Telemetry.LastLine, QStringLiteral("A"));
+    EXPECT_EQ(car.Telemetry.LineElapsed, 560000);
+}
+
 // Where no result row holds an overall rank, the live program ranked no car: the overall order
 // stays empty (no P1 of the overall order), whatever the cars' overall best times.
 TEST_F(SessionRestore, NoRankedRowLeavesTheOverallOrderEmpty)

@@ -380,6 +380,15 @@ TEST_F(SessionSnapshot, BadSnapshotLeavesModelAndDatabaseUntouched)
         {"laps and cars beyond the lap chart's slots",
          ChangedRace(100, 2, [](RaceModel& m) { m.CompetitorList[7].LapTimes.resize(LapChartSlotBudget / 101 + 1); }),
          false, "lap chart places"},
+        // Each lap's list grows to its highest place, not only to the cars: three cars whose laps
+        // reach place 900 make as many slots as a field of 900.
+        {"few cars with places up to the bound beyond the lap chart's slots",
+         ChangedRace(3, 2,
+                     [](RaceModel& m) {
+                         m.CompetitorList[1].LapTimes[2].Position = MaxLapPosition;
+                         m.CompetitorList[2].LapTimes.resize(LapChartSlotBudget / (MaxLapPosition + 1) + 1);
+                     }),
+         false, "lap chart places"},
     };
 
     RaceModel live;

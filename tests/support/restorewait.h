@@ -1,13 +1,16 @@
 #pragma once
 
 // Lets the event loop run the slices of a restore that `started` (the return of a restore
-// command) until it ends; the restore's outcome, false when none started.
+// command) until it ends; the restore's outcome, false when none started or it did not end within
+// five minutes (a bound that only keeps a broken restore from hanging the test run).
 
 #include "feed/databasecommands.h"
 
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
+
+#include <chrono>
 
 inline bool WaitForRestore(DatabaseCommands& commands, bool started)
 {
@@ -19,7 +22,7 @@ inline bool WaitForRestore(DatabaseCommands& commands, bool started)
         restored = result;
         loop.quit();
     });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(5), &loop, &QEventLoop::quit);
     loop.exec();
     return restored;
 }

@@ -55,7 +55,9 @@ public:
 
     void StopListening()
     {
+        const quint16 port = server_->serverPort();
         server_->close();
+        owner_.KeepPort(port);
         DropClients();
     }
 
@@ -101,6 +103,8 @@ StandInTimingServer::~StandInTimingServer()
         core_, [this] { core_->StopListening(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
+    if (keptPort_ >= 0)
+        ::close(keptPort_);
 }
 
 void StandInTimingServer::SetGreeting(const QByteArray& bytes)
@@ -127,14 +131,52 @@ void StandInTimingServer::StopListening()
         core_, [this] { core_->StopListening(); }, Qt::BlockingQueuedConnection);
 }
 
-quint16 StandInTimingServer::RefusedPort()
+namespace {
+
+// A TCP socket bound to 127.0.0.1:`port` (0: one the system chooses) that does not listen, or -1.
+// `shared` binds beside the closed listener's connections that still hold the port.
+int BoundLoopbackSocket(quint16 port, bool shared)
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0)
+        return -1;
+    const int on = 1;
+    if (shared)
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+quint16 BoundPort(int socket)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (socket < 0 || ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+void StandInTimingServer::KeepPort(quint16 port)
+{
+    if (keptPort_ < 0 && port != 0)
+        keptPort_ = BoundLoopbackSocket(port, true);
+}
+
+RefusingPort::RefusingPort() : socket_(BoundLoopbackSocket(0, false)), port_(BoundPort(socket_)) {}
+
+RefusingPort::~RefusingPort()
+{
+    if (socket_ >= 0)
+        ::close(socket_);
 }
 
 HangingTimingServer::HangingTimingServer()

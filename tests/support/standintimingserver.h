@@ -6,7 +6,7 @@
 //
 // It plays the lines it is given to every client as it connects, sends more on request, stays
 // silent otherwise, drops its clients on request, and can stop listening (connections are then
-// refused). RefusedPort() gives a port where nothing listens.
+// refused). RefusingPort holds a port where nothing listens.
 
 #include <QByteArray>
 #include <QList>
@@ -36,7 +36,8 @@ public:
     void Send(const QByteArray& bytes);
     // Closes every client connection (the server keeps listening).
     void DropClients();
-    // Stops listening and closes the clients: connects are refused from now on.
+    // Stops listening and closes the clients: connects are refused from now on (the port stays
+    // the server's, so no other socket takes it meanwhile).
     void StopListening();
 
     // Connections accepted so far.
@@ -44,17 +45,36 @@ public:
     // Clients connected now.
     int Connected() const { return connected_.load(); }
 
-    // A loopback port with no listener (taken from the system, then freed).
-    static quint16 RefusedPort();
-
 private:
     friend class StandInServerCore;
+    // Binds the port the server listened on, without listening (on the server's thread).
+    void KeepPort(quint16 port);
 
     std::unique_ptr<QThread> thread_;
     StandInServerCore* core_ = nullptr;
     std::atomic<quint16> port_{0}; // set on the server's thread
     std::atomic<int> accepted_{0};
     std::atomic<int> connected_{0};
+    int keptPort_ = -1; // holds the port once the server stopped listening
+};
+
+// A loopback port where nothing listens, held for the object's lifetime: a dial to it is refused,
+// and no other socket takes it meanwhile (neither another test's server nor a dial's own end, which
+// could connect a dial to itself).
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    // 0 when no port could be held.
+    quint16 Port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    quint16 port_ = 0;
 };
 
 // A loopback listener that never accepts: its queue of waiting connections is kept full, so a
@@ -77,5 +97,6 @@ private:
 };
 
 // Waits until `done` holds, processing the calling thread's events meanwhile; false when
-// `timeout` ran out first.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// `timeout` ran out first. The default bound only keeps a broken connection from hanging the test
+// run: a sanitizer build on a busy machine meets it with room.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::minutes(1));

@@ -6,7 +6,7 @@
 
 namespace {
 
-QString Fixed(double value, int decimals)
+QString DecimalText(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
 }
@@ -32,7 +32,7 @@ QString ComposeMainCaption(const MainCaptionState& state)
     if (state.AlertVisible && state.LoadRecordCount > 0 &&
         state.AlertText.contains(QStringLiteral("Loading Session"))) {
         const double percent = static_cast<double>(state.LoadRecord) / static_cast<double>(state.LoadRecordCount) * 100;
-        caption += QStringLiteral("  Loading Session ") + Fixed(percent, 0) + QLatin1Char('%');
+        caption += QStringLiteral("  Loading Session ") + DecimalText(percent, 0) + QLatin1Char('%');
     } else if (state.AlertExists && !state.AlertVisible &&
                state.AlertLabel.startsWith(QStringLiteral("Restoring Session"))) {
         caption = state.AlertLabel;
@@ -60,7 +60,7 @@ QString ComposeMainCaption(const MainCaptionState& state)
 
     if (state.TowFilter) {
         const int32_t divisor = state.TimeDivisor > 0 ? state.TimeDivisor : 1;
-        caption += QStringLiteral(" Tow Filter Enabled (") + Fixed(state.TowThreshold / 1000.0 / divisor, 2) +
+        caption += QStringLiteral(" Tow Filter Enabled (") + DecimalText(state.TowThreshold / 1000.0 / divisor, 2) +
                    QStringLiteral("s )");
     }
     return caption;
@@ -85,7 +85,7 @@ QString SessionDownloadText(const SessionDownloadProgress& progress)
         return {};
     const double received = static_cast<double>(progress.Received);
     const double expected = static_cast<double>(progress.Expected);
-    return QStringLiteral("Get Session - Receiving: ") + Fixed(received / 1000, 3) + QLatin1Char('/') +
-           Fixed(expected / 1000, 3) + QStringLiteral(" KB (") + Fixed(progress.Seconds, 3) + QStringLiteral(" s) - ") +
-           Fixed(received / expected * 100, 0) + QLatin1Char('%');
+    return QStringLiteral("Get Session - Receiving: ") + DecimalText(received / 1000, 3) + QLatin1Char('/') +
+           DecimalText(expected / 1000, 3) + QStringLiteral(" KB (") + DecimalText(progress.Seconds, 3) +
+           QStringLiteral(" s) - ") + DecimalText(received / expected * 100, 0) + QLatin1Char('%');
 }

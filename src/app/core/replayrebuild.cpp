@@ -14,6 +14,7 @@
 #include "model/timeunits.h"
 #include "model/tracklookups.h"
 #include "model/trackorder.h"
+#include "shared/rounding.h"
 #include "shared/timetext.h"
 
 #include <QElapsedTimer>
@@ -26,12 +27,6 @@
 namespace {
 
 constexpr int64_t MsPerDay = 86400000;
-
-int32_t ClampToInt32(int64_t value)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 double Seconds(int64_t units, int32_t divisor)
 {

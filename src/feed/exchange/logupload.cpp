@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("FTP");
+const QString kFtpSection = QStringLiteral("FTP");
 
 void InitCurlOnce()
 {
@@ -91,7 +91,7 @@ QString UploadSettingsFile()
 
 std::optional<UploadSettings> ReadUploadSettings(const QString& file)
 {
-    return ReadUploadSettings(file, kSection);
+    return ReadUploadSettings(file, kFtpSection);
 }
 
 std::optional<UploadSettings> ReadUploadSettings(const QString& file, const QString& section)

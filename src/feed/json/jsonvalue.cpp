@@ -9,68 +9,68 @@
 
 namespace {
 
-[[noreturn]] void Raise(const char* message)
+[[noreturn]] void ThrowJsonError(const char* message)
 {
     throw EJsonError(QString::fromLatin1(message));
 }
 
 [[noreturn]] void RaiseArrayRequired()
 {
-    Raise("JSON array required");
+    ThrowJsonError("JSON array required");
 }
 
 [[noreturn]] void RaiseObjectRequired()
 {
-    Raise("JSON object required");
+    ThrowJsonError("JSON object required");
 }
 
 // The class tests of the typed getters: the value itself when it is of the class.
 TJsonNull* ExpectJsonNull(TJson* value)
 {
     if (value != TJsonNull::Instance())
-        Raise("Value 'null' expected");
+        ThrowJsonError("Value 'null' expected");
     return TJsonNull::Instance();
 }
 
 TJsonFalse* ExpectJsonFalse(TJson* value)
 {
     if (value != TJsonFalse::Instance())
-        Raise("Value 'false' expected");
+        ThrowJsonError("Value 'false' expected");
     return TJsonFalse::Instance();
 }
 
 TJsonTrue* ExpectJsonTrue(TJson* value)
 {
     if (value != TJsonTrue::Instance())
-        Raise("Value 'true' expected");
+        ThrowJsonError("Value 'true' expected");
     return TJsonTrue::Instance();
 }
 
 TJsonObject* ExpectJsonObject(TJson* value)
 {
     if (!value->IsObject())
-        Raise("JSON object expected");
+        ThrowJsonError("JSON object expected");
     return static_cast<TJsonObject*>(value);
 }
 
 TJsonString* ExpectJsonString(TJson* value)
 {
     if (!value->IsString())
-        Raise("JSON string expected");
+        ThrowJsonError("JSON string expected");
     return static_cast<TJsonString*>(value);
 }
 
 TJsonArray* ExpectJsonArray(TJson* value)
 {
     if (!value->IsArray())
-        Raise("JSON array expected");
+        ThrowJsonError("JSON array expected");
     return static_cast<TJsonArray*>(value);
 }
 
 TJsonNumber* ExpectJsonNumber(TJson* value)
 {
     if (!value->IsNumber())
-        Raise("JSON number expected");
+        ThrowJsonError("JSON number expected");
     return static_cast<TJsonNumber*>(value);
 }
 
@@ -163,23 +163,23 @@ void TJson::WriteFormatted(JsonTextBuilder& builder, QChar, int, int) const
 
 bool TJson::AsBoolean() const
 {
-    Raise("JSON boolean required");
+    ThrowJsonError("JSON boolean required");
 }
 double TJson::AsDateTime() const
 {
-    Raise("JSON date/time required");
+    ThrowJsonError("JSON date/time required");
 }
 int TJson::AsDateTimeOffset() const
 {
-    Raise("JSON date/time required");
+    ThrowJsonError("JSON date/time required");
 }
 double TJson::AsNumber() const
 {
-    Raise("JSON number required");
+    ThrowJsonError("JSON number required");
 }
 const QString& TJson::AsString() const
 {
-    Raise("JSON string required");
+    ThrowJsonError("JSON string required");
 }
 
 void TJson::Write(JsonTextBuilder& builder, bool PrettyPrint, bool UseTabChar, int TabSize) const

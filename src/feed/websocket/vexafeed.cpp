@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr QByteArrayView kLineEnd("\r\n");
+constexpr QByteArrayView kVexaLineEnd("\r\n");
 
 using Handler = void (*)(VexaLine&);
 
 // Handles a command that needs nothing.
-void Ignore(VexaLine&) {}
+void IgnoreLine(VexaLine&) {}
 
 // "$VEXA:SUBSCRIPTIONS": the line itself goes to the error log.
 void LogSubscriptions(VexaLine& line)
@@ -34,9 +34,9 @@ struct Command
 // The commands, tested in this order, each compared exactly.
 const Command kCommands[] = {
     {u"$VEXA:SUBSCRIPTIONS", LogSubscriptions},
-    {u"$VEXA:AVGPOS", Ignore},
-    {u"$VEXA:POINTS", Ignore},
-    {u"$VEXA:GPS", Ignore},
+    {u"$VEXA:AVGPOS", IgnoreLine},
+    {u"$VEXA:POINTS", IgnoreLine},
+    {u"$VEXA:GPS", IgnoreLine},
     {u"$VEXA:ENTRY", ApplyVexaEntry},
     {u"$VEXA:WEATHER", ApplyVexaWeather},
     {u"$VEXA:L", ApplyVexaLoopPassage},
@@ -51,12 +51,12 @@ const Command kCommands[] = {
     {u"$S", ApplyVexaSectionTime},
     {u"$L", ApplyVexaLineCrossing},
     {u"$I", ApplyVexaCarLookup},
-    {u"$F", Ignore},
+    {u"$F", IgnoreLine},
     {u"$N", ApplyVexaCarLookup},
     {u"$E", ApplyVexaTimingEntry},
     {u"$R", ApplyVexaRunInformation},
-    {u"$V", Ignore},
-    {u"ping", Ignore},
+    {u"$V", IgnoreLine},
+    {u"ping", IgnoreLine},
 };
 
 } // namespace
@@ -158,9 +158,9 @@ VexaFeed::Step VexaFeed::ProcessNextLine()
             Compact();
             return Step::None;
         }
-        const qsizetype end = rest.indexOf(kLineEnd);
+        const qsizetype end = rest.indexOf(kVexaLineEnd);
         const QByteArrayView line = end < 0 ? rest : rest.first(end);
-        const qsizetype taken = end < 0 ? rest.size() : end + kLineEnd.size();
+        const qsizetype taken = end < 0 ? rest.size() : end + kVexaLineEnd.size();
         if (line.isEmpty()) {
             consumed_ += taken; // an empty line between two line ends
             continue;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double SecondsPerDay = 86400.0;
+constexpr double kVexaSecondsPerDay = 86400.0;
 constexpr double MicrosecondsPerDay = 86400000000.0;
 constexpr double KilometresPerMile = 1.609344;
 
@@ -87,7 +87,7 @@ void ApplyVexaHeartbeat(VexaLine& line)
         session.ElapsedText = FormatSeconds(session.ElapsedSeconds, true, 0);
     }
     if (const auto now = UsableNumber(o, u"currentTime")) {
-        session.TimeOfDay = *now / SecondsPerDay;
+        session.TimeOfDay = *now / kVexaSecondsPerDay;
         session.TimeOfDayText = FormatClockTime(session.TimeOfDay);
     }
     if (const auto remaining = UsableNumber(o, u"timeRemaining")) {
@@ -119,7 +119,7 @@ void ApplyVexaRunInformation(VexaLine& line)
     if (const QString* runType = UsableString(o, u"runType"))
         session.RunType = *runType;
     if (const auto start = UsableNumber(o, u"startTime"))
-        session.StartDateTime = *start / SecondsPerDay;
+        session.StartDateTime = *start / kVexaSecondsPerDay;
 }
 
 void ApplyVexaAnnouncement(VexaLine& line)
@@ -141,7 +141,7 @@ void ApplyVexaAnnouncement(VexaLine& line)
     TAnnouncements& entry = list[*index];
     line.Model.Changes.markSession(SessionChangeAnnouncements);
     if (const auto time = UsableNumber(o, u"timestamp"))
-        entry.Time = *time / SecondsPerDay;
+        entry.Time = *time / kVexaSecondsPerDay;
     if (const QString* priority = UsableString(o, u"priority"))
         entry.Priority = *priority;
     const QString* text = UsableString(o, u"text");

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("WebSocketServer");
+const QString kWebSocketSection = QStringLiteral("WebSocketServer");
 const QString kUrl = QStringLiteral("URL");
 
 } // namespace
@@ -21,7 +21,7 @@ TVexaWebSocketClient::TVexaWebSocketClient(RaceModel& model, std::mutex& inputLo
     : QObject(parent), model_(model), inputLock_(inputLock),
       clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }), feed_(model)
 {
-    WebSocketServerURL = IniFile(ProgramSettingsToRead()).ReadString(kSection, kUrl, QString());
+    WebSocketServerURL = IniFile(ProgramSettingsToRead()).ReadString(kWebSocketSection, kUrl, QString());
 
     const QString program = ProgramFilePath();
     if (!LogFolder.isEmpty()) {
@@ -81,7 +81,7 @@ bool TVexaWebSocketClient::SaveSettings() const
     if (SettingsPath.isEmpty())
         return false;
     IniFile ini(SettingsFile(QStringLiteral(".ini")));
-    return ini.WriteString(kSection, kUrl, WebSocketServerURL) && ini.UpdateFile();
+    return ini.WriteString(kWebSocketSection, kUrl, WebSocketServerURL) && ini.UpdateFile();
 }
 
 void TVexaWebSocketClient::SetActivate(bool wanted)
@@ -93,11 +93,12 @@ void TVexaWebSocketClient::SetActivate(bool wanted)
     missingUrlLogged_ = false;
     const QString file = ProgramSettingsToRead();
     if (WebSocketServerURL.trimmed().isEmpty())
-        WebSocketServerURL = IniFile(file).ReadString(kSection, kUrl, QString());
+        WebSocketServerURL = IniFile(file).ReadString(kWebSocketSection, kUrl, QString());
     if (ConnectionUrl(WebSocketServerURL).isEmpty())
         emit urlMissing(QStringLiteral("Vexa WebSocket: no web-socket server is set. Set its address "
                                        "(ws://host/path) as ") +
-                        IniKeyPlace(kSection, kUrl, file) + QStringLiteral(", then check Vexa WebSocket again."));
+                        IniKeyPlace(kWebSocketSection, kUrl, file) +
+                        QStringLiteral(", then check Vexa WebSocket again."));
 }
 
 void TVexaWebSocketClient::tmrHealthTimer()

@@ -94,7 +94,7 @@ void AppendLapLine(QByteArray& out, const RaceModel& model, const QByteArray& ca
 }
 
 // The quoted driver field of each lap: the name is quoted again only when the driver changes.
-class DriverField
+class DriverColumn
 {
 public:
     const QByteArray& Of(const TCompetitorInfo& car, int lap)
@@ -178,7 +178,7 @@ bool WriteResultsCsv(const RaceModel& model, const QString& fileName, bool basic
     block.reserve(kResultsCsvBlock + 4096);
     block += ResultsCsvHeader(model.TrackModel, sections).toUtf8();
     block += "\r\n";
-    DriverField driver;
+    DriverColumn driver;
     for (const TCompetitorInfo& car : model.CompetitorList) {
         const QByteArray number = QuotedCsvText(car.Number);
         // The last entry of the list is the lap in progress.

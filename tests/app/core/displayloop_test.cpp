@@ -469,6 +469,41 @@ TEST(DisplayLoop, AWindowWhoseTurnHasNotComeTakesEveryTicksChangesAtOnce)
     EXPECT_EQ(f1.ticks, 4);
 }
 
+// A window whose turn comes after two ticks keeps what the first tick said (a car's laps, the
+// refresh flags) when the second says nothing of it: the dispatchers cleared the flags in between.
+TEST(DisplayLoop, AWindowWhoseTurnHasNotComeKeepsTheEarlierTicksLapsWhenALaterTickHasNone)
+{
+    struct Case
+    {
+        const char* name;
+        bool ModelChangeSet::*flag;
+    };
+    const Case cases[] = {{"laps", &ModelChangeSet::LapDataChanged},
+                          {"best sections", &ModelChangeSet::BestSectionsChanged},
+                          {"best lap", &ModelChangeSet::BestLapChanged}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TurnsRig rig;
+        CountingWindow f1("F1"), f3("F3");
+        rig.windows.Register("F1", &f1);
+        rig.windows.Register("F3", &f3);
+
+        rig.model.Changes.markCar(3, CarChangeLaps);
+        rig.model.Changes.*c.flag = true;
+        rig.TimerTick();
+        rig.model.Changes.*c.flag = false; // the tick's dispatcher ran
+        ASSERT_TRUE(rig.RunTurn());        // F1 takes the first tick's set
+        rig.model.Changes.markCar(3, CarChangeSections);
+        rig.TimerTick();
+        rig.RunAllTurns();
+        EXPECT_EQ(f1.ticks, 2);
+        EXPECT_FALSE(f1.handed.*c.flag);
+        EXPECT_EQ(f3.ticks, 1);
+        EXPECT_TRUE(f3.handed.*c.flag);
+        EXPECT_EQ(f3.handed.carChanges(3), CarChangeLaps | CarChangeSections);
+    }
+}
+
 TEST(DisplayLoop, AWindowsTurnWaitsWhileAMenuIsOpenAndComesAfter)
 {
     TurnsRig rig;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -82,6 +83,36 @@ TEST(ReplayRebuild, ACarCutBackBeforeItsFirstLapStandsAtItsStartPosition)
     EXPECT_EQ(car.ElapsedTime, race.Live(2).LapTimes.at(0).ElapsedTime);
     // The live car is untouched.
     EXPECT_EQ(race.Live(2).Laps, 8);
+}
+
+// Go To before any car completed a lap: the cars that crossed a line by then stand first, also a
+// car whose only crossing is on its first lap; the others follow in their start order, a car
+// without a start position last.
+TEST(ReplayRebuild, BeforeTheFirstLapTheCarsThatCrossedALineLeadAndTheOthersFollowInTheirStartOrder)
+{
+    Race race;
+    int64_t firstLapEnd = std::numeric_limits<int64_t>::max();
+    for (int n = 0; n < 6; ++n) {
+        for (const int lap : {0, 1})
+            for (TCrossingInfo& crossing : race.Live(n).LapTimes[lap].Crossings)
+                crossing.ElapsedTime = 0;
+        firstLapEnd = std::min(firstLapEnd, race.LapEnd(n, 1));
+    }
+    const int64_t target = firstLapEnd - 1000;
+    // Car 5 (index 4) crossed the first timing line of lap 1 by then, no other car any line.
+    race.Live(4).LapTimes[1].Crossings[1].ElapsedTime = target - 5000;
+    const int32_t startPositions[] = {0, 1, 2, 3, 4, 5}; // the first car has none
+    for (int n = 0; n < 6; ++n)
+        race.Live(n).StartPosition = startPositions[n];
+
+    ASSERT_EQ(race.At(target).Result, ReplayOutcome::Kind::Rebuilt);
+    const TArrayOfScoreboard& order = race.model.ReplayState.MainOrder;
+    QList<int32_t> placed;
+    for (qsizetype k = 1; k < order.size(); ++k)
+        placed << order.at(k).CompetitorIndex;
+    EXPECT_EQ(placed, QList<int32_t>({4, 1, 2, 3, 5, 0}));
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(race.Replayed(n).Laps, 0) << n;
 }
 
 TEST(ReplayRebuild, CompletedLapsGiveLapsLedLastPitLapAndTheFirstOfTheFastestTimedLaps)
@@ -562,8 +593,8 @@ std::vector<CarPlace> PlacesOf(const RaceModel& model, const ArrayOfCompetitors&
     for (const TCompetitorInfo& car : cars) {
         const int32_t line = car.Telemetry.CurrentTimeLine;
         places.push_back({car.Number, line >= 0 && line < lines.size() ? lines.at(line).Name : QString(),
-                          car.Telemetry.LastLine, car.CurrentLapIndex, car.Telemetry.LineElapsed,
-                          car.ProjectedLapTime, car.ProjectedBestTime});
+                          car.Telemetry.LastLine, car.CurrentLapIndex, car.Telemetry.LineElapsed, car.ProjectedLapTime,
+                          car.ProjectedBestTime});
     }
     return places;
 }

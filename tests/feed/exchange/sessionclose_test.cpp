@@ -164,7 +164,8 @@ protected:
 TEST_F(SessionCloseTest, CloseDuringReplaySavesButMovesAndUploadsNothing)
 {
     live_ = false;
-    WriteUploadSettings(QStringLiteral("127.0.0.1:") + QString::number(StandInTimingServer::RefusedPort()));
+    const RefusingPort away;
+    WriteUploadSettings(QStringLiteral("127.0.0.1:") + QString::number(away.Port()));
     const QString log = LogFolder + QStringLiteral("replayed.log");
     ASSERT_TRUE(log_.SwitchTo(log));
     close_.CloseSession(false);

@@ -78,12 +78,13 @@ protected:
         return path;
     }
 
-    // Plays until the run ends (or 20 s pass).
+    // Plays until the run ends. The bound only keeps a replay that never ends from hanging the
+    // test run: a sanitizer build on a busy machine plays the longest of these files in seconds.
     void PlayToPause()
     {
         const int before = runsEnded;
         replay.Play();
-        const QDeadlineTimer deadline(20000);
+        const QDeadlineTimer deadline(std::chrono::minutes(3));
         while (runsEnded == before && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_GT(runsEnded, before) << "the replay did not end";
@@ -227,6 +228,7 @@ TEST_F(ReplayLoopTest, AFastReplayGivesTheEventLoopItsTurnAfterEachDrainSlice)
 {
     // Several batches of lines; every look at the replay's clock takes 30 ms, so a batch uses up a
     // 50 ms drain slice long before the 5 s after which a fast replay lets the windows catch up.
+    // Once the event loop had its turn the user pauses: what follows would only decode the rest.
     std::string log;
     for (int second = 0; second <= 30000; ++second)
         log += Heartbeat(second);
@@ -243,8 +245,10 @@ TEST_F(ReplayLoopTest, AFastReplayGivesTheEventLoopItsTurnAfterEachDrainSlice)
         replay.hooks.relayLines = [&](QByteArrayView) {
             if (std::exchange(posted, true))
                 return;
-            QTimer::singleShot(0,
-                               [&] { ranWhilePlaying = replay.IsPlaying() && replay.Position() < qint64(log.size()); });
+            QTimer::singleShot(0, [&] {
+                ranWhilePlaying = replay.IsPlaying() && replay.Position() < qint64(log.size());
+                replay.Pause();
+            });
         };
         PlayToPause();
         EXPECT_TRUE(posted);

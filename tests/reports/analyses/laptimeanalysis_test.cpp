@@ -319,6 +319,40 @@ TEST_F(LapTimeAnalysisTest, TimeLayoutPlacesLapsBySlotOfElapsedTime)
     EXPECT_LT(grid.RowCount(), analysis.FirstLapRow + 4 * 13 + 2);
 }
 
+// The display tick's update in the time layout: another car's new lap raises the layout's last
+// row past the lap an unchanged car had beyond it, and that car's column shows the lap as a whole
+// computation does.
+TEST_F(LapTimeAnalysisTest, AnUpdateShowsTheLapOfAnUnchangedCarThatAnotherCarsLapBringsIntoTheTimeLayout)
+{
+    analysis.Options.VsLaps = false;
+    model().SessionBestSections.LapTime = 60000; // the slot length
+    for (int place = 1; place <= 4; ++place)
+        SetLaps(carAt(place), {{61000}});
+    // One lap that ended late (after a long stop): slot 6, past the four slots a lap each of a
+    // one-lap race holds.
+    SetLaps(carAt(2), {{61000, "T", "G", 100000, 400000}});
+    analysis.Calculate(grid);
+    const QString late = carAt(2).Number;
+    const int lateRow = analysis.FirstLapRow + 7;
+    ASSERT_GE(columnOf(late), 1);
+    EXPECT_EQ(grid.Cell(columnOf(late), lateRow), QString());
+
+    // The leader completes its second lap: eight slots.
+    SetLaps(carAt(1), {{61000}, {61000}});
+    analysis.Update(grid, {model().MainOrder[1].CompetitorIndex});
+    EXPECT_EQ(grid.Cell(columnOf(late), lateRow), QStringLiteral("61.000"));
+
+    LapTimeAnalysis whole(model(), fixture.db, nullptr);
+    whole.Options = analysis.Options;
+    ResultsGrid wholeGrid;
+    whole.Calculate(wholeGrid);
+    ASSERT_EQ(grid.RowCount(), wholeGrid.RowCount());
+    ASSERT_EQ(grid.ColumnCount(), wholeGrid.ColumnCount());
+    for (int r = 0; r < wholeGrid.RowCount(); ++r)
+        for (int c = 0; c < wholeGrid.ColumnCount(); ++c)
+            EXPECT_EQ(grid.Cell(c, r), wholeGrid.Cell(c, r)) << "cell " << c << ", " << r;
+}
+
 TEST_F(LapTimeAnalysisTest, SortByLapTimesKeepsTheLapOfEachCell)
 {
     analysis.Options.SortByLapTimes = true;

@@ -22,9 +22,9 @@
 #include "ui/pickdialogs.h"
 
 #include <QAbstractItemModelTester>
-#include <QDeadlineTimer>
 #include <QAction>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -53,10 +53,7 @@ struct LineChartKit : ProgramKit
     }
     ~LineChartKit() { WindowSet::ClearFactories(); }
 
-    TfrmLineChart* Chart() const
-    {
-        return qobject_cast<TfrmLineChart*>(windows->Find(QStringLiteral("frmLineChart")));
-    }
+    TfrmLineChart* Chart() const { return qobject_cast<TfrmLineChart*>(windows->Find(QStringLiteral("frmLineChart"))); }
     // The chart shown and following a generated race.
     TfrmLineChart* FeedRace(double hours)
     {
@@ -200,8 +197,9 @@ TEST(LineChartGrid, ModelsPassTheTesterWhileARaceIsAddedDrainByDrainAndAcrossARe
     int resets = 0;
     int insertedColumns = 0;
     QObject::connect(&table, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
-    QObject::connect(&table, &QAbstractItemModel::columnsInserted,
-                     [&insertedColumns](const QModelIndex&, int first, int last) { insertedColumns += last - first + 1; });
+    QObject::connect(
+        &table, &QAbstractItemModel::columnsInserted,
+        [&insertedColumns](const QModelIndex&, int first, int last) { insertedColumns += last - first + 1; });
     int rebuilds = 0; // the chart emptied and read again, or laid out for other timing lines
     kit.FeedInDrains(feed, 200, [&](const ModelChangeSet& changes) {
         const uint64_t generation = chart.Generation();
@@ -323,7 +321,7 @@ TEST(LineChartWindow, SavesItsGridAsCsvAndPrintsItToPdf)
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), chart->Table().rowCount() + 1);
     EXPECT_TRUE(lines[0].contains(chart->Chart().LapLabel(0))); // the lap labels' title row
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("1,")));      // the first crossing row
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("1,")));     // the first crossing row
     EXPECT_TRUE(lines[2].contains(chart->Chart().Laps()[0].Lines[0].Crossings.isEmpty()
                                       ? QString()
                                       : chart->Chart().Laps()[0].Lines[0].Crossings[0].Number.text()));
@@ -483,18 +481,26 @@ TEST(LineChartWindow, OpenedWithItsKeyGrowsWhileARaceReplays)
     ASSERT_TRUE(chart->isVisible());
 
     // Plays until the race clock passes `seconds` (or the file ends), then pauses and lets the
-    // display timer tick until every window had its turn.
+    // input and display timers tick until the chart has taken every line played: every line is
+    // decoded, a display tick took the changes, and the chart read the crossings noted then at its
+    // turn. The bounds only keep a broken replay from hanging the test run.
+    const auto settled = [&] {
+        const ModelChangeSet& changes = kit.model.Changes;
+        return main.Input().Size() == 0 && changes.changedCars().empty() && changes.allCarChanges() == 0 &&
+               changes.sessionChanges() == 0 && !chart->Chart().CrossingsNoted() &&
+               main.Display().WaitingWindows() == 0;
+    };
     const auto playTo = [&](double seconds) {
-        const QDeadlineTimer deadline(std::chrono::minutes(2));
+        const QDeadlineTimer deadline(std::chrono::minutes(5));
         while (main.steps.replayFileOpen() && main.steps.replayPlaying() &&
                kit.model.CurrentSession.ElapsedSeconds < seconds && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (main.steps.replayPlaying())
             main.steps.toggleReplayPlay();
-        const QDeadlineTimer ticks(1500);
-        const QDeadlineTimer turns(std::chrono::seconds(30));
-        while (!ticks.hasExpired() || (main.Display().WaitingWindows() > 0 && !turns.hasExpired()))
+        const QDeadlineTimer bound(std::chrono::minutes(2));
+        while (!settled() && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(settled()) << "the windows did not catch up with the replay";
         return CrossingCellsShown(chart->Table());
     };
     main.steps.loadAndPlayReplay(race);

@@ -200,7 +200,10 @@ TEST(DriveTimesWindow, TimerRefreshesTheRunningStints)
     ASSERT_TRUE(report.Timer().Enabled());
     const QStringList before = Column(report, "TotalTime");
     ASSERT_FALSE(before.isEmpty());
-    kit.model.ViewSession.ElapsedSeconds += 60;
+    // A minute on, as the feed's heartbeat moves the session clock: a display tick that comes
+    // before the report's own points the views at the session again.
+    kit.model.CurrentSession.ElapsedSeconds += 60;
+    kit.model.ViewSession.ElapsedSeconds = kit.model.CurrentSession.ElapsedSeconds;
     ASSERT_TRUE(clock->AwaitDeadline(1000ms));
     clock->Advance(1000ms);
     ASSERT_TRUE(ProcessEventsUntil([&] { return Column(report, "TotalTime") != before; }));

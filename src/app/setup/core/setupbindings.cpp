@@ -7,7 +7,7 @@
 
 namespace {
 
-using K = MirrorKind;
+using M = MirrorKind;
 using A = MirrorApply;
 
 const OptionBinding GeneralBindings[] = {
@@ -19,7 +19,7 @@ const OptionBinding GeneralBindings[] = {
     {"ckUseAlias", "Alternate Section Names", "mnuUseAlternateSectionNames"},
     {"ckSectionRankByPercent", "Section Rank by %", "mnuSectionRankByPercent"},
     {"ckDeltaPercentage", "Delta %", "mnuDeltaPercentage"},
-    {"ckLockDocking", "Lock Docking", "mnuDisableDocking", K::ClickThrough},
+    {"ckLockDocking", "Lock Docking", "mnuDisableDocking", M::ClickThrough},
 };
 
 const OptionBinding ResultsBindings[] = {
@@ -43,16 +43,16 @@ const OptionBinding LiveSectionBindings[] = {
     {"ckBasicFieldsOnly", "Basic Fields Only", "mnuBasicFieldsOnly"},
     {"ckResetOnNewSession", "Reset on New Session", "mnuResetonNewSession"},
     {"ckLiveSectionShowAllCars", "Show All Cars", "mnuShowAllLiveSections"},
-    {"ckLiveSectionShowAsSpeed", "Show As Speed", "mnuAllAsSpeed", K::ClickThrough},
+    {"ckLiveSectionShowAsSpeed", "Show As Speed", "mnuAllAsSpeed", M::ClickThrough},
     {"ckHideDeltas", "Hide Deltas", "mnuHideDeltas"},
     {"ckOnlyDeltas", "Only Deltas", "mnuOnlyDeltas"},
     {"ckClearSectionsOnNewLap", "Clear Sections on New Lap", "mnuClearSectionsonNewLap"},
     {"ckByTrackPosition", "Sort By Track Position", "mnuLiveSectionsByTrackPosition"},
     {"ckUseProjForP1", "± P1 = Proj - P1 Time", "mnuUseProjTimeForP1"},
-    {"ckShowFastestSplits", "Fastest Splits Table", "mnuHideFastestSplits", K::CopyApply, true, A::ShowMinutes},
-    {"ckShowTeamCurrentLap", "Team Current Lap Row", "mnuHideLiveTeam", K::CopyApply, true, A::LayOutSplits},
-    {"ckShowDeltaRank", "Delta Rank", "mnuHideDeltaRank", K::CopyApply, true, A::LayOutSplits},
-    {"ckShowTeamCar", "Team Car Comparisons", "mnuHideTeamCar", K::CopyApply, true, A::LayOutSplits},
+    {"ckShowFastestSplits", "Fastest Splits Table", "mnuHideFastestSplits", M::CopyApply, true, A::ShowMinutes},
+    {"ckShowTeamCurrentLap", "Team Current Lap Row", "mnuHideLiveTeam", M::CopyApply, true, A::LayOutSplits},
+    {"ckShowDeltaRank", "Delta Rank", "mnuHideDeltaRank", M::CopyApply, true, A::LayOutSplits},
+    {"ckShowTeamCar", "Team Car Comparisons", "mnuHideTeamCar", M::CopyApply, true, A::LayOutSplits},
 };
 
 struct Hint

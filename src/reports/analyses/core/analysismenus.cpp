@@ -4,7 +4,7 @@
 
 namespace {
 
-using K = AnalysisMenuItem::Kind;
+using MenuKind = AnalysisMenuItem::Kind;
 
 constexpr AnalysisMenuItem Sep()
 {
@@ -13,23 +13,23 @@ constexpr AnalysisMenuItem Sep()
 constexpr AnalysisMenuItem Cmd(const char* name, const char* caption, const char* shortcut = "",
                                const char* parent = "")
 {
-    return {K::Command, name, caption, false, shortcut, parent};
+    return {MenuKind::Command, name, caption, false, shortcut, parent};
 }
 constexpr AnalysisMenuItem Opt(const char* name, const char* caption, bool checked, const char* shortcut = "",
                                const char* parent = "")
 {
-    return {K::Option, name, caption, checked, shortcut, parent};
+    return {MenuKind::Option, name, caption, checked, shortcut, parent};
 }
 // A check item whose click runs a command of its own (or nothing).
 constexpr AnalysisMenuItem Check(const char* name, const char* caption)
 {
-    AnalysisMenuItem item{K::Option, name, caption};
+    AnalysisMenuItem item{MenuKind::Option, name, caption};
     item.runsToggle = false;
     return item;
 }
 constexpr AnalysisMenuItem Sub(const char* name, const char* caption)
 {
-    return {K::SubMenu, name, caption};
+    return {MenuKind::SubMenu, name, caption};
 }
 constexpr AnalysisMenuItem NotSelf(AnalysisMenuItem item)
 {

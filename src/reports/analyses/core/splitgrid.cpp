@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kKilometresPerMile = 1.609344;
+constexpr double kSplitKmPerMile = 1.609344;
 
 // The references of the deltas: the lap and the sections of the car of Vs. P1 / Vs. Car #, or
 // of the session's best sections.
@@ -67,7 +67,7 @@ int SplitNumberFormat::Dp() const
 
 double SplitNumberFormat::SpeedUnit() const
 {
-    return Metric ? kKilometresPerMile : 1.0;
+    return Metric ? kSplitKmPerMile : 1.0;
 }
 
 QString SplitTimeText(int64_t value, const SplitNumberFormat& format, int decimals)

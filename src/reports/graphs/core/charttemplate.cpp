@@ -9,7 +9,7 @@ namespace {
 constexpr char kTemplateHeader[] = "CorvaloChart 1";
 const char* const kTemplateTitles[] = {"Title=", "SubTitle=", "LeftTitle=", "BottomTitle="};
 
-QString OneLine(QString text)
+QString OnOneLine(QString text)
 {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -42,7 +42,7 @@ QByteArray WriteChartTemplate(const ChartPlan& plan)
     QString text = QString::fromLatin1(kTemplateHeader) + QLatin1Char('\n');
     const QString titles[] = {plan.Title, plan.SubTitle, plan.Left.Title, plan.Bottom.Title};
     for (size_t i = 0; i < std::size(titles); ++i)
-        text += QString::fromLatin1(kTemplateTitles[i]) + OneLine(titles[i]) + QLatin1Char('\n');
+        text += QString::fromLatin1(kTemplateTitles[i]) + OnOneLine(titles[i]) + QLatin1Char('\n');
     for (const ChartSeries& series : plan.Series) {
         text += QStringLiteral("Series=%1;%2;%3;%4;%5;%6\n")
                     .arg(int(series.Kind))
@@ -50,12 +50,12 @@ QByteArray WriteChartTemplate(const ChartPlan& plan)
                     .arg(series.LineWidth)
                     .arg(series.PointSize)
                     .arg(series.RightAxis ? 1 : 0)
-                    .arg(OneLine(series.Title));
+                    .arg(OnOneLine(series.Title));
         for (const ChartPoint& point : series.Points)
             text += QStringLiteral("Point=%1;%2;%3;%4\n")
                         .arg(QString::number(point.X, 'g', 17), QString::number(point.Y, 'g', 17))
                         .arg(point.Colour)
-                        .arg(OneLine(point.Label));
+                        .arg(OnOneLine(point.Label));
     }
     return text.toUtf8();
 }

@@ -71,6 +71,8 @@ public:
 
     // Crossings arrived: the next TickChanges reads them. No database work.
     void NoteCrossings() { crossingsNoted_ = true; }
+    // Crossings were noted that no TickChanges has read yet.
+    bool CrossingsNoted() const { return crossingsNoted_; }
     // Once per display tick: a replay jump or a reopened session database rebuilds; otherwise,
     // when crossings were noted, the rows added since the last look are read. Query errors are
     // thrown (SqlError).

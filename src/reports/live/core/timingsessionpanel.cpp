@@ -18,7 +18,7 @@ QString Clock(double seconds)
 }
 
 // Laps to go that a race shows beside its time.
-bool CountsLaps(int32_t lapsToGo)
+bool ShowsLapsToGo(int32_t lapsToGo)
 {
     return lapsToGo >= 1 && lapsToGo <= 89999;
 }
@@ -106,7 +106,7 @@ TimingSessionPanelTexts TimingSessionPanelValues(TSessionInfo& view, bool oval)
     if (IsRaceRunType(view)) {
         if (remaining == QLatin1String("0"))
             texts.TimeToGo = QString::number(view.LapsToGo);
-        else if (CountsLaps(view.LapsToGo))
+        else if (ShowsLapsToGo(view.LapsToGo))
             texts.TimeToGo = QString::number(view.LapsToGo) + QLatin1Char('/') + remaining;
         else
             texts.TimeToGo = remaining;
@@ -127,7 +127,7 @@ TimingSessionPanelCaptions TimingSessionPanelCaptionsOf(const TSessionInfo& curr
                                             QStringLiteral("Yellow Laps/Time")};
         if (RemainingClock(current) == QLatin1String("0"))
             captions.TimeToGo = QStringLiteral("Laps To Go");
-        else if (CountsLaps(current.LapsToGo))
+        else if (ShowsLapsToGo(current.LapsToGo))
             captions.TimeToGo = QStringLiteral("Laps/Time To Go");
         return captions;
     }
@@ -138,22 +138,22 @@ TimingSessionPanelCaptions TimingSessionPanelCaptionsOf(const TSessionInfo& curr
 
 namespace {
 
-using C = PanelControl;
+using PC = PanelControl;
 
 class Placer
 {
 public:
     Placer(const TimingPanelLayoutInput& input, TimingPanelLayout& layout) : in_(input), out_(layout) {}
 
-    QRect& operator[](C control) { return out_.Places[size_t(control)]; }
+    QRect& operator[](PC control) { return out_.Places[size_t(control)]; }
     // At its own size.
-    QRect& Put(C control, int left, int top) { return (*this)[control] = QRect(QPoint(left, top), in_[control]); }
+    QRect& Put(PC control, int left, int top) { return (*this)[control] = QRect(QPoint(left, top), in_[control]); }
     // Directly below another control, at `left`.
-    QRect& Below(C control, C above, int left, int gap = 0)
+    QRect& Below(PC control, PC above, int left, int gap = 0)
     {
         return Put(control, left, (*this)[above].bottom() + 1 + gap);
     }
-    int Width(C control) const { return in_[control].width(); }
+    int Width(PC control) const { return in_[control].width(); }
 
 private:
     const TimingPanelLayoutInput& in_;
@@ -164,36 +164,36 @@ void LayoutBanner(const TimingPanelLayoutInput& in, TimingPanelLayout& out)
 {
     Placer at(in, out);
     const int width = in.ParentWidth;
-    at.Put(C::Logo1, 5, 5);
-    at.Put(C::Logo2, width - at.Width(C::Logo2), 5);
-    at.Put(C::Flag, at[C::Logo1].right() + 1 + 10, 5);
+    at.Put(PC::Logo1, 5, 5);
+    at.Put(PC::Logo2, width - at.Width(PC::Logo2), 5);
+    at.Put(PC::Flag, at[PC::Logo1].right() + 1 + 10, 5);
 
-    const int first = at[C::Flag].right() + 1 + 10;
-    at.Put(C::LabSession, first, 0);
-    at.Below(C::ValSession, C::LabSession, first);
-    at.Below(C::LabSessionTime, C::ValSession, first, 10);
-    at.Below(C::ValSessionTime, C::LabSessionTime, first);
+    const int first = at[PC::Flag].right() + 1 + 10;
+    at.Put(PC::LabSession, first, 0);
+    at.Below(PC::ValSession, PC::LabSession, first);
+    at.Below(PC::LabSessionTime, PC::ValSession, first, 10);
+    at.Below(PC::ValSessionTime, PC::LabSessionTime, first);
 
     const int second =
-        first + std::max({at.Width(C::LabSessionTime), at.Width(C::ValSessionTime), at.Width(C::ValSession)}) + 10;
-    at.Put(C::LabTimeOfDay, second, 0);
-    at.Below(C::ValTimeOfDay, C::LabTimeOfDay, second);
-    at.Below(C::LabTimeToGo, C::ValTimeOfDay, second, 10);
-    at.Below(C::ValTimeToGo, C::LabTimeToGo, second);
+        first + std::max({at.Width(PC::LabSessionTime), at.Width(PC::ValSessionTime), at.Width(PC::ValSession)}) + 10;
+    at.Put(PC::LabTimeOfDay, second, 0);
+    at.Below(PC::ValTimeOfDay, PC::LabTimeOfDay, second);
+    at.Below(PC::LabTimeToGo, PC::ValTimeOfDay, second, 10);
+    at.Below(PC::ValTimeToGo, PC::LabTimeToGo, second);
 
     const int third =
-        second + std::max({at.Width(C::LabTimeOfDay), at.Width(C::ValTimeOfDay), at.Width(C::ValTimeToGo)}) + 10;
-    at.Put(C::LabGreenTime, third, 0);
-    at.Below(C::ValGreenTime, C::LabGreenTime, third);
-    at.Put(C::LabYellowTime, third, at[C::ValGreenTime].top() + in[C::LabGreenTime].height() + 10);
-    at.Below(C::ValYellowTime, C::LabYellowTime, third);
+        second + std::max({at.Width(PC::LabTimeOfDay), at.Width(PC::ValTimeOfDay), at.Width(PC::ValTimeToGo)}) + 10;
+    at.Put(PC::LabGreenTime, third, 0);
+    at.Below(PC::ValGreenTime, PC::LabGreenTime, third);
+    at.Put(PC::LabYellowTime, third, at[PC::ValGreenTime].top() + in[PC::LabGreenTime].height() + 10);
+    at.Below(PC::ValYellowTime, PC::LabYellowTime, third);
     if (in.YellowPeriodsShown) {
-        const int fourth = third + std::max(at.Width(C::LabYellowTime), at.Width(C::ValYellowTime)) + 10;
-        at.Put(C::LabYellowPeriods, fourth, at[C::LabYellowTime].top());
-        at.Below(C::ValYellowPeriods, C::LabYellowPeriods, fourth);
+        const int fourth = third + std::max(at.Width(PC::LabYellowTime), at.Width(PC::ValYellowTime)) + 10;
+        at.Put(PC::LabYellowPeriods, fourth, at[PC::LabYellowTime].top());
+        at.Below(PC::ValYellowPeriods, PC::LabYellowPeriods, fourth);
     }
-    out.Panel =
-        QSize(width, std::max({in[C::Logo1].height(), in[C::Logo2].height(), at[C::ValSessionTime].bottom() + 1}) + 10);
+    out.Panel = QSize(
+        width, std::max({in[PC::Logo1].height(), in[PC::Logo2].height(), at[PC::ValSessionTime].bottom() + 1}) + 10);
     out.TotalLapsShown = false;
 }
 
@@ -201,33 +201,33 @@ void LayoutColumn(const TimingPanelLayoutInput& in, TimingPanelLayout& out)
 {
     Placer at(in, out);
     // The yellow caption is measured as its text (its label sizes itself to it).
-    const int width = std::max({in[C::Logo1].width(), in[C::Logo2].width(), in[C::LabYellowTime].width()}) + 10;
+    const int width = std::max({in[PC::Logo1].width(), in[PC::Logo2].width(), in[PC::LabYellowTime].width()}) + 10;
     const int height = in.ClientHeight;
     out.Panel = QSize(width, height);
     const auto centred = [width](int own) { return (width - own) / 2; };
 
-    at.Put(C::Logo1, 5, 5);
-    at.Put(C::Logo2, 5, height - in[C::Logo2].height() - 10);
-    at.Put(C::Flag, centred(at.Width(C::Flag)), at[C::Logo1].bottom() + 1 + 10);
+    at.Put(PC::Logo1, 5, 5);
+    at.Put(PC::Logo2, 5, height - in[PC::Logo2].height() - 10);
+    at.Put(PC::Flag, centred(at.Width(PC::Flag)), at[PC::Logo1].bottom() + 1 + 10);
 
     const int valueWidth = width - 10;
-    C previous = C::Flag;
-    const auto pair = [&](C caption, C value, int gap) {
+    PC previous = PC::Flag;
+    const auto pair = [&](PC caption, PC value, int gap) {
         at.Below(caption, previous, centred(at.Width(caption)), gap);
         at.Below(value, caption, 0).setWidth(valueWidth);
         previous = value;
     };
-    pair(C::LabSession, C::ValSession, 10);
-    pair(C::LabSessionTime, C::ValSessionTime, 10);
-    pair(C::LabTimeToGo, C::ValTimeToGo, 10);
-    pair(C::LabGreenTime, C::ValGreenTime, 10);
-    pair(C::LabYellowTime, C::ValYellowTime, 10);
+    pair(PC::LabSession, PC::ValSession, 10);
+    pair(PC::LabSessionTime, PC::ValSessionTime, 10);
+    pair(PC::LabTimeToGo, PC::ValTimeToGo, 10);
+    pair(PC::LabGreenTime, PC::ValGreenTime, 10);
+    pair(PC::LabYellowTime, PC::ValYellowTime, 10);
     if (in.YellowPeriodsShown)
-        pair(C::LabYellowPeriods, C::ValYellowPeriods, 0);
-    pair(C::LabTimeOfDay, C::ValTimeOfDay, 10);
+        pair(PC::LabYellowPeriods, PC::ValYellowPeriods, 0);
+    pair(PC::LabTimeOfDay, PC::ValTimeOfDay, 10);
     out.TotalLapsShown = !in.Race;
     if (out.TotalLapsShown)
-        pair(C::LabTotalLaps, C::ValTotalLaps, 10);
+        pair(PC::LabTotalLaps, PC::ValTotalLaps, 10);
 }
 
 } // namespace

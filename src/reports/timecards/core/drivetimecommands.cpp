@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr double kMsPerHour = 3600000.0;
-constexpr double kMsPerDay = 86400000.0;
+constexpr double kHourMs = 3600000.0;
+constexpr double kDayMs = 86400000.0;
 
 int SafeDivisor(int divisor)
 {
@@ -68,7 +68,7 @@ QString DriveLimitCaption(const QString& base, int64_t value, int divisor)
 {
     if (value <= 0)
         return base;
-    const double hours = double(value) / kMsPerHour / SafeDivisor(divisor);
+    const double hours = double(value) / kHourMs / SafeDivisor(divisor);
     const double shown = hours == std::floor(hours) ? hours : hours * 3600.0;
     return base + QStringLiteral(" (") + FormatSeconds(shown, true, 0) + QStringLiteral("h)");
 }
@@ -204,7 +204,7 @@ int ExcludeRedTimes(RaceModel& model, std::mutex& inputLock, const UserPrompts& 
                 continue;
             stint.EndTime = int32_t(red);
             stint.StintDuration = stint.EndTime - stint.StartTime;
-            stint.EndTOD = stint.StartTOD + double(stint.StintDuration) / kMsPerDay / divisor;
+            stint.EndTOD = stint.StartTOD + double(stint.StintDuration) / kDayMs / divisor;
             changed = true;
             ++cut;
         }

@@ -32,7 +32,7 @@ TimeCardFieldKind TimeCardKindOf(const QString& declaredType, const QVariant& fi
 namespace {
 
 constexpr double kLitresPerGallon = 3.7854118;
-constexpr double kKilometresPerMile = 1.609344;
+constexpr double kCardKmPerMile = 1.609344;
 
 bool ReadsAsClock(const QString& field, const TimeCardNumberFormat& format)
 {
@@ -57,8 +57,8 @@ QString TimeCardFloatText(const QString& field, const QVariant& value, const Tim
     if (ReadsAsClock(field, format))
         return FormatSeconds(v, true, digits);
     if (format.Mpg && field == QLatin1String("LapFuelUsed") && v > 0 && format.TrackLength > 0) {
-        const double economy = format.Metric ? v * kLitresPerGallon / (format.TrackLength * kKilometresPerMile) * 100
-                                             : format.TrackLength / v;
+        const double economy =
+            format.Metric ? v * kLitresPerGallon / (format.TrackLength * kCardKmPerMile) * 100 : format.TrackLength / v;
         return FormatFixedPoint(economy, 7, digits);
     }
     if (field == QLatin1String("FuelUsed"))

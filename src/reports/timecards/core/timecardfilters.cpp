@@ -93,15 +93,15 @@ int CompletedLapCount(const QList<TLapTimes>& laps)
 
 namespace {
 
-struct SortKey
+struct FilterSortKey
 {
     int column = -1;
     bool descending = false;
 };
 
-SortKey KeyOf(const QStringList& columns, const QString& text)
+FilterSortKey KeyOf(const QStringList& columns, const QString& text)
 {
-    SortKey key;
+    FilterSortKey key;
     QString field = text.trimmed();
     if (field.endsWith(QLatin1String(" DESC"))) {
         key.descending = true;
@@ -160,14 +160,14 @@ int CompareValues(const QVariant& a, const QVariant& b)
 void SortQueryRows(const QStringList& columns, std::vector<QVariantList>& rows, const QString& first,
                    const QString& second)
 {
-    std::vector<SortKey> keys;
+    std::vector<FilterSortKey> keys;
     for (const QString* text : {&first, &second})
-        if (const SortKey key = KeyOf(columns, *text); key.column >= 0)
+        if (const FilterSortKey key = KeyOf(columns, *text); key.column >= 0)
             keys.push_back(key);
     if (keys.empty())
         return;
     std::stable_sort(rows.begin(), rows.end(), [&keys](const QVariantList& a, const QVariantList& b) {
-        for (const SortKey& key : keys) {
+        for (const FilterSortKey& key : keys) {
             const QVariant none;
             const int order = CompareValues(key.column < a.size() ? a[key.column] : none,
                                             key.column < b.size() ? b[key.column] : none);
