@@ -53,9 +53,11 @@ TEST(RawLogTail, OnlyTheLinesTheFeedDoesNotBringAgainArePlaced)
     const Case cases[] = {
         {"nothing again", NumberedLines(10, 20), NumberedLines(21, 30), NumberedLines(10, 20)},
         {"nothing fed", NumberedLines(10, 20), "", NumberedLines(10, 20)},
-        {"logged again by this program", NumberedLines(10, 20) + NumberedLines(21, 25), NumberedLines(21, 25), NumberedLines(10, 20)},
+        {"logged again by this program", NumberedLines(10, 20) + NumberedLines(21, 25), NumberedLines(21, 25),
+         NumberedLines(10, 20)},
         {"sent again by the server", NumberedLines(10, 20), NumberedLines(16, 30), NumberedLines(10, 15)},
-        {"sent again and logged again", NumberedLines(10, 20) + NumberedLines(16, 25), NumberedLines(16, 25), NumberedLines(10, 15)},
+        {"sent again and logged again", NumberedLines(10, 20) + NumberedLines(16, 25), NumberedLines(16, 25),
+         NumberedLines(10, 15)},
         {"everything sent again", NumberedLines(10, 20), NumberedLines(10, 30), ""},
         {"lines alike elsewhere in the feed are no repeat", NumberedLines(10, 20),
          NumberedLines(21, 30) + NumberedLines(19, 20) + NumberedLines(31, 32), NumberedLines(10, 20)},
@@ -79,13 +81,16 @@ TEST(RawLogTail, TheTextPastTheMarkIsReadFromTheLogsEnd)
     file.write(log.data(), qint64(log.size()));
     file.close();
 
-    bool found = false;
-    EXPECT_EQ(RawLogTextPastMark(path, NumberedLines(4, 7), &found), NumberedLines(8, 9));
-    EXPECT_TRUE(found);
-    EXPECT_EQ(RawLogTextPastMark(path, NumberedLines(8, 9), &found), "");
-    EXPECT_TRUE(found);
-    EXPECT_EQ(RawLogTextPastMark(path, NumberedLines(12, 13), &found), "");
-    EXPECT_FALSE(found);
-    EXPECT_EQ(RawLogTextPastMark(dir.filePath(QStringLiteral("none.log")), NumberedLines(4, 7), &found), "");
-    EXPECT_FALSE(found);
+    RawLogTail tail = RawLogTextPastMark(path, NumberedLines(4, 7));
+    EXPECT_EQ(tail.Text, NumberedLines(8, 9));
+    EXPECT_EQ(tail.Places, 1u);
+    tail = RawLogTextPastMark(path, NumberedLines(8, 9));
+    EXPECT_EQ(tail.Text, "");
+    EXPECT_EQ(tail.Places, 1u);
+    tail = RawLogTextPastMark(path, NumberedLines(12, 13));
+    EXPECT_EQ(tail.Text, "");
+    EXPECT_EQ(tail.Places, 0u);
+    tail = RawLogTextPastMark(dir.filePath(QStringLiteral("none.log")), NumberedLines(4, 7));
+    EXPECT_EQ(tail.Text, "");
+    EXPECT_EQ(tail.Places, 0u);
 }
