@@ -22,6 +22,7 @@
 //         race                 the generated 24-hour race (60 cars, 700 laps)
 //         places               the same race with every lap at place 65535
 //         cars:N               N cars that have not completed a lap
+//         race:CARS:LAPS       a race of CARS cars and LAPS laps, with 2 sections and 3 timing lines
 //         places:CARS:LAPS     a race of CARS cars and LAPS laps, one lap at place 65535
 //         chart:CARS:LAPS      CARS cars of 2 laps, one of them with LAPS laps
 //
@@ -260,6 +261,12 @@ bool HostileSession(RaceModel& model, const QByteArray& kind)
     if (parts.value(0) == "cars" && first > 0) {
         params.cars = first;
         params.laps = 0;
+        BuildRaceModel(model, params);
+        return true;
+    }
+    if (parts.value(0) == "race" && first > 0 && second > 1) {
+        params.cars = first;
+        params.laps = second;
         BuildRaceModel(model, params);
         return true;
     }
