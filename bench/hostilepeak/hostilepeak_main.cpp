@@ -16,7 +16,8 @@
 //       for 60 new cars and a pit-window refresh; the CSV importer's read; a map's track definition
 //       loaded beside its map
 //   corvalo_hostilepeak sessionfile FILE
-//       a ".bin" session file loaded as File > Load Session loads it (the line crossings not saved)
+//       a ".bin" session file loaded as File > Load Session loads it (the line crossings not saved):
+//       read on a thread of its own, then taken by the model on the window's thread
 //   corvalo_hostilepeak writesession KIND FILE [--body]
 //       writes a session file (with --body the snapshot body, uncompressed) of KIND:
 //         race                 the generated 24-hour race (60 cars, 700 laps)
@@ -232,12 +233,17 @@ int SessionFile(const char* path)
     RaceModel model;
     QElapsedTimer timer;
     timer.start();
-    const SessionSnapshotResult result = LoadSessionFile(model, QString::fromLocal8Bit(path));
+    // As the commands load it: read on a thread of their own, then taken on the window's thread.
+    StagedSession staged = StageSessionFile(model.StagingCopy(), QString::fromLocal8Bit(path));
+    const double readMs = double(timer.nsecsElapsed()) / 1e6;
+    const SessionSnapshotResult result = AdoptStagedSession(model, std::move(staged));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     return Report("sessionfile", (result.Ok ? QByteArray("loaded ") : "refused (\"" + result.Reason.toUtf8() + "\") ") +
                                      QByteArray::number(model.CompetitorList.size()) + " cars, " +
                                      QByteArray::number(LapRecords(model)) + " lap records, " +
-                                     QByteArray::number(ms, 'f', 1) + " ms");
+                                     QByteArray::number(ms, 'f', 1) + " ms (read " +
+                                     QByteArray::number(readMs, 'f', 1) + " ms, taken on the window's thread " +
+                                     QByteArray::number(ms - readMs, 'f', 1) + " ms)");
 }
 
 // The session of one of the kinds of writesession, in `model`; false for an unknown kind.

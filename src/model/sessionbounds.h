@@ -24,7 +24,8 @@ inline constexpr int64_t LapChartSlotBudget = 1000000;
 
 // The most memory the cars of a session may take as a session file or a relayed session is read:
 // every lap record with the sections and crossings it holds, the stints, drivers and longer texts,
-// counted as they are read, so that a file of more is refused before it is made. The 24-hour race
+// counted as they are read, so that a file of more is refused before it is made (the track, the
+// session and the flag history of a snapshot are each bounded alike). The 24-hour race
 // of 60 cars (700 laps with 6 sections and 10 timing lines) takes about 80 MB; a 24-hour kart race
 // of 60 karts on one-minute laps with 3 sections and 5 timing lines about 100 MB.
 inline constexpr int64_t SessionCarsBudgetBytes = int64_t(160) << 20;

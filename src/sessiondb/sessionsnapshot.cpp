@@ -61,13 +61,18 @@ struct SnapshotBlocks
     ArrayOfFlagInfo Flags;
 };
 
-template <class T> void ReadBlock(QIODevice& stream, T& value, const char* name)
+// A block, refused as soon as what it holds passes SessionCarsBudgetBytes (`beyond` says what
+// passed it).
+template <class T> void ReadBlock(QIODevice& stream, T& value, const char* name, const char* beyond)
 {
     try {
-        if (!TVeskDynamic::ReadFrom(stream, value, SessionSnapshotVersion)) {
+        if (!TVeskDynamic::ReadFrom(stream, value, SessionSnapshotVersion, false, SessionCarsBudgetBytes)) {
             const QByteArray header = stream.peek(4).toHex(' ');
             throw SnapshotDamage(std::string(name) + " block: unsupported header " + header.toStdString());
         }
+    } catch (const EVeskDynamicBudget&) {
+        throw SnapshotBeyondBounds(std::string(beyond) + " take more than " +
+                                   std::to_string(SessionCarsBudgetBytes >> 20) + " MiB");
     } catch (const EVeskDynamic& e) {
         throw SnapshotDamage(std::string(name) + " block: " + e.what());
     }
@@ -94,32 +99,14 @@ void CheckCarCountAhead(QIODevice& stream)
         throw SnapshotBeyondBounds(fault.toStdString());
 }
 
-// The cars, refused as soon as what they hold passes SessionCarsBudgetBytes.
-void ReadCars(QIODevice& stream, ArrayOfCompetitors& cars)
-{
-    try {
-        if (!TVeskDynamic::ReadFrom(stream, cars, SessionSnapshotVersion, false, SessionCarsBudgetBytes)) {
-            const QByteArray header = stream.peek(4).toHex(' ');
-            throw SnapshotDamage("competitors block: unsupported header " + header.toStdString());
-        }
-    } catch (const EVeskDynamicBudget&) {
-        throw SnapshotBeyondBounds(QStringLiteral("the cars' laps with their sections and crossings take more than "
-                                                  "%1 MiB")
-                                       .arg(SessionCarsBudgetBytes >> 20)
-                                       .toStdString());
-    } catch (const EVeskDynamic& e) {
-        throw SnapshotDamage(std::string("competitors block: ") + e.what());
-    }
-}
-
 SnapshotBlocks ReadBlocks(QIODevice& stream)
 {
     SnapshotBlocks blocks;
-    ReadBlock(stream, blocks.Track, "track");
-    ReadBlock(stream, blocks.Session, "session");
+    ReadBlock(stream, blocks.Track, "track", "the track's sections and timing lines");
+    ReadBlock(stream, blocks.Session, "session", "the session's lists");
     CheckCarCountAhead(stream);
-    ReadCars(stream, blocks.Competitors);
-    ReadBlock(stream, blocks.Flags, "flag history");
+    ReadBlock(stream, blocks.Competitors, "competitors", "the cars' laps with their sections and crossings");
+    ReadBlock(stream, blocks.Flags, "flag history", "the flag periods");
     if (!stream.atEnd())
         throw SnapshotDamage(std::to_string(stream.bytesAvailable()) + " bytes after the flag history block");
     if (const QString fault = SessionBoundsFault(blocks.Competitors); !fault.isEmpty())

@@ -26,7 +26,8 @@ inline constexpr quint16 SessionSnapshotVersion = 1;
 // The reason given for a snapshot that cannot be read: "damaged or unsupported session file".
 QString DamagedSessionFileReason();
 // The reason given for a snapshot of more than a session can hold (sessionbounds.h: too many
-// cars, a lap at a place above MaxLapPosition, more lap chart slots than LapChartSlotBudget):
+// cars, a lap at a place above MaxLapPosition, more lap chart slots than LapChartSlotBudget, cars
+// that take more than SessionCarsBudgetBytes, a file inflating past SessionSnapshotMaxBytes):
 // "more than a session can hold: " and what is beyond the bounds.
 QString SessionBeyondBoundsReason(const QString& fault);
 // The question asked before the crossings of a loaded session are written to the database.
@@ -63,7 +64,8 @@ struct SessionSnapshotResult
 //  1. the four blocks are read; a header of another version or format, a stream that ends early,
 //     a damaged block or bytes after the fourth block give DamagedSessionFileReason(); a session of
 //     more than a session can hold (sessionbounds.h) gives SessionBeyondBoundsReason(), its car
-//     count refused before any car is read;
+//     count refused before any car is read and what its cars hold as soon as it passes
+//     SessionCarsBudgetBytes;
 //  2. on a copy of the model the blocks replace the track, the session, the competitors and the
 //     flag history, and the copy starts as a fresh session would: the orderings, the class
 //     tables, the lap chart, the crossing logs, the announcements, the replayed moment, the

@@ -5,7 +5,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,4 +100,42 @@ TEST(RawLogTail, TheTextPastTheMarkIsReadFromTheLogsEnd)
     tail = RawLogTextPastMark(dir.filePath(QStringLiteral("none.log")), NumberedLines(4, 7));
     EXPECT_EQ(tail.Text, "");
     EXPECT_EQ(tail.Places, 0u);
+}
+
+// The raw log named by the mark of a run that was killed is read only as the program's own plain
+// file: a link there (to a file that holds the mark) is not followed, and a FIFO is not waited on
+// (its reader would wait for a writer for good); either is said, and nothing is decoded.
+TEST(RawLogTail, ALogThatIsALinkOrFifoIsNotRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string log = NumberedLines(1, 9);
+    {
+        QFile file(dir.filePath(QStringLiteral("elsewhere.log")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(log.data(), qint64(log.size()));
+    }
+    const QString link = dir.filePath(QStringLiteral("link.log"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere.log"), link));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.log"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Whoever opens the FIFO to read it finds a writer that closes at once, and reads its end.
+    std::atomic<bool> read{false};
+    std::thread writer([&fifo, &read] {
+        const QByteArray name = QFile::encodeName(fifo);
+        while (!read.load()) {
+            if (const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+            std::this_thread::yield();
+        }
+    });
+    for (const auto& [path, kind] : {std::pair{link, "a link"}, std::pair{fifo, "a FIFO"}}) {
+        SCOPED_TRACE(kind);
+        const RawLogTail tail = RawLogTextPastMark(path, NumberedLines(4, 7));
+        EXPECT_EQ(tail.Text, "");
+        EXPECT_EQ(tail.Places, 0u);
+        EXPECT_TRUE(tail.Problem.contains(QLatin1String(kind))) << tail.Problem.toStdString();
+    }
+    read = true;
+    writer.join();
 }

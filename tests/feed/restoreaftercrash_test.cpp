@@ -443,7 +443,15 @@ TEST(RestoreAfterCrash, AStoredEndFoundMoreThanOnceHandsNoStoredLineBack)
                                                text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy)
                                     .SessionFile;
     ASSERT_FALSE(sessionFile.isEmpty());
-    const auto stored = ReplaystatTableRows(feed.substr(0, killedDrain), root.filePath(QStringLiteral("s.abs")));
+    // What the killed program's database holds.
+    std::map<QString, QStringList> stored;
+    {
+        const QString copy = root.filePath(QStringLiteral("stored.abs"));
+        CopyDatabaseFiles(killedCopy, copy);
+        SqlDatabase db;
+        db.open(copy);
+        stored = TableRowTexts(db, ColumnsNotFromTheFeed());
+    }
     const auto logged = ReplaystatTableRows(feed.substr(0, killedDrainEnd), root.filePath(QStringLiteral("l.abs")));
     const auto whole = ReplaystatTableRows(feed, root.filePath(QStringLiteral("w.abs")));
 
@@ -497,7 +505,7 @@ TEST(RestoreAfterCrash, AStoredEndFoundMoreThanOnceHandsNoStoredLineBack)
         auto rows = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
         EXPECT_EQ(CrossingsByLine(rows[QStringLiteral("LineCrossingLog")]),
                   CrossingsByLine(c.expected.at(QStringLiteral("LineCrossingLog"))));
-        for (const QString table :
+        for (const QString& table :
              {QStringLiteral("LineCrossingLog"), QStringLiteral("SessionLog"), QStringLiteral("SectionLog")})
             EXPECT_EQ(rows[table].size(), c.expected.at(table).size()) << table.toStdString();
         EXPECT_TRUE(std::any_of(announced.begin(), announced.end(), [&](const QString& text) {

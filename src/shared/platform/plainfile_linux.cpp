@@ -45,9 +45,7 @@ bool Refuse(QString* reason, const QString& text)
 
 QString NotPlainFileKind(const QString& path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return KindOfMode(info.st_mode);
@@ -74,9 +72,7 @@ bool OpenPlainFile(QFile& file, const QString& path, QIODevice::OpenMode mode, Q
             return Refuse(reason, path + QStringLiteral(" is ") + kind + QStringLiteral(", not a plain file"));
         return Refuse(reason, path + QStringLiteral(": ") + SystemError(error));
     }
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const QString kind = KindOfMode(info.st_mode);
         ::close(fd);
