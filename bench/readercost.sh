@@ -5,8 +5,9 @@
 # peak of reading the same file's bytes alone.
 # Then session files (File > Load Session; Get Session loads what it fetched the same way): the
 # generated 24-hour race (60 cars, 700 laps) beside files of more than a session holds (every lap
-# at place 65535, 9,000 cars, 900 cars with a car of 20,000 laps) and the largest lap chart a
-# session may make (900 cars with a car of 1,108 laps).
+# at place 65535, 9,000 cars, 900 cars with a car of 20,000 laps), the largest lap chart a
+# session may make (900 cars with a car of 1,108 laps) and the races of 900 cars with 2 sections
+# that make the largest lap charts by their laps (1,107 laps; 1,110 laps, past the chart's bound).
 #
 # usage: bench/readercost.sh [BUILD_DIR] [MB]
 #   MB may be a fraction (0.95: just below the 1 MiB caps). BUILD_DIR (default build/release)
@@ -53,7 +54,7 @@ for pair in points:points.csv fuelcsv:fuel.csv fuelini:FuelEconomy.ini import:im
   "$peak" "$kind" "$file"
 done
 
-for kind in race places cars:9000 chart:900:20000 chart:900:1108; do
+for kind in race places cars:9000 chart:900:20000 chart:900:1108 race:900:1107 race:900:1110; do
   file=$work/session-${kind//:/-}.bin
   "$peak" writesession "$kind" "$file" >/dev/null
   printf '%s (%s bytes): ' "$kind" "$(stat -c %s "$file")"

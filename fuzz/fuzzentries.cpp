@@ -3,6 +3,7 @@
 #include "app/core/appsettings.h"
 #include "app/core/programsettingsreader.h"
 #include "app/core/programupdater.h"
+#include "app/core/runmarker.h"
 #include "app/core/settingsarchive.h"
 #include "export/sheet/sheetdata.h"
 #include "export/sheet/sheetnames.h"
@@ -10,6 +11,7 @@
 #include "feed/exchange/logupload.h"
 #include "feed/feedbuffer.h"
 #include "feed/json/json.h"
+#include "feed/rawlogtail.h"
 #include "feed/replay/replayarchive.h"
 #include "feed/tallyrig.h"
 #include "feed/websocket/vexafeed.h"
@@ -23,8 +25,10 @@
 #include "reports/pitfuel/core/fueleconomycsv.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sessionfile.h"
+#include "sessiondb/sessionmerge.h"
 #include "sessiondb/sessionsnapshot.h"
 #include "sessiondb/telemetryfile.h"
+#include "sessiondb/usersql.h"
 #include "shared/apppaths.h"
 #include "shared/csvreader.h"
 #include "shared/httpsdownloader.h"
@@ -53,6 +57,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,16 +120,33 @@ template <class Step> void Guarded(Step&& step)
 
 } // namespace
 
-void FuzzFeed(std::string_view bytes)
+namespace {
+
+// Session databases in the entries' folder: in memory (every open makes the tables afresh) or in
+// files.
+void PlaceEntryDatabase(SessionDatabase& db, bool inMemory)
+{
+    db.DatabaseFolder = Folder().path() + QStringLiteral("/");
+    db.DataFolder = db.DatabaseFolder;
+    db.ProgramName = QStringLiteral("fuzz");
+    db.InMemory = inMemory;
+}
+
+SessionDatabase& InMemoryDatabase()
 {
     static SessionDatabase* database = [] {
         auto* db = new SessionDatabase;
-        db->DatabaseFolder = Folder().path() + QStringLiteral("/");
-        db->DataFolder = db->DatabaseFolder;
-        db->ProgramName = QStringLiteral("fuzz");
-        db->InMemory = true; // every call makes the tables afresh
+        PlaceEntryDatabase(*db, true);
         return db;
     }();
+    return *database;
+}
+
+} // namespace
+
+void FuzzFeed(std::string_view bytes)
+{
+    SessionDatabase* database = &InMemoryDatabase();
     Guarded([&] { CreateSessionDatabase(*database, QStringLiteral("fuzz.abs"), true); });
     RaceModel model;
     model.Database = database;
@@ -535,7 +558,11 @@ bool RunFuzzEntry(std::string_view name, std::string_view bytes)
                                                                  {"csvimport", FuzzCsvImport},
                                                                  {"fieldfile", FuzzFieldFile},
                                                                  {"customwindow", FuzzCustomWindowTexts},
-                                                                 {"sheetwriter", FuzzSheetWriter}};
+                                                                 {"sheetwriter", FuzzSheetWriter},
+                                                                 {"userstatement", FuzzUserStatement},
+                                                                 {"mergefile", FuzzMergeFile},
+                                                                 {"rawlogtail", FuzzRawLogTail},
+                                                                 {"runmark", FuzzRunMark}};
     for (const auto& [entryName, entry] : entries) {
         if (entryName == name) {
             entry(bytes);
@@ -696,5 +723,118 @@ void FuzzSheetWriter(std::string_view bytes)
                 Broken("a text written does not read back the same");
     } catch (const std::exception&) {
         Broken("the workbook written cannot be read back");
+    }
+}
+
+// --- Session databases, raw logs and the run mark of a run that ended uncleanly
+
+void FuzzUserStatement(std::string_view bytes)
+{
+    // A session database of the program's own, made once.
+    static const QString file = [] {
+        SessionDatabase db;
+        PlaceEntryDatabase(db, false);
+        Guarded([&] {
+            CreateSessionDatabase(db, QStringLiteral("user.abs"), true);
+            db.Session.exec("INSERT INTO SessionInfo (SessionCode, EventName) VALUES ('R1', 'Fuzz')");
+            db.Session.finishWrites();
+        });
+        const QString name = db.Session.fileName();
+        db.Session.close();
+        db.Weather.close();
+        return name;
+    }();
+    UserSqlConnection connection;
+    Guarded([&] {
+        connection.open(file);
+        // A statement that runs long is stopped as Cancel stops it.
+        int asked = 0;
+        connection.setStopCheck([&asked] { return ++asked > 100; });
+        UserSqlQuery query = connection.prepareUser(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+        for (int row = 0; row < 100 && query.Statement.step(); ++row)
+            for (int column = 0; column < query.Statement.columnCount(); ++column)
+                query.Statement.value(column);
+    });
+}
+
+void FuzzMergeFile(std::string_view bytes)
+{
+    SessionDatabase* database = &InMemoryDatabase();
+    const QString folder = FreshFolder(QStringLiteral("merge"));
+    const QString file = folder + QStringLiteral("/merge.abs");
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes.data(), qint64(bytes.size()));
+    out.close();
+    Guarded([&] { CreateSessionDatabase(*database, QStringLiteral("merge-target.abs"), true); });
+    if (!database->Session.isOpen())
+        return;
+    SessionDatabaseFileProblem(file);
+    Guarded([&] { MergeSessionDatabase(database->Session, file); });
+    QFile merged(file);
+    if (!merged.open(QIODevice::ReadOnly) || merged.readAll() != Bytes(bytes))
+        Broken("the merged file was changed");
+}
+
+void FuzzRawLogTail(std::string_view bytes)
+{
+    if (bytes.size() < 2)
+        return;
+    const QString folder = FreshFolder(QStringLiteral("rawlog"));
+    const bool linked = uint8_t(bytes[1]) & 0x80;
+    const size_t markBytes = std::min<size_t>(uint8_t(bytes[0]) | (uint8_t(bytes[1]) & 0x07) << 8, bytes.size() - 2);
+    const std::string mark(bytes.substr(2, markBytes));
+    const std::string_view log = bytes.substr(2 + markBytes);
+    const QString written = folder + QStringLiteral("/written.log");
+    QFile file(written);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(log.data(), qint64(log.size()));
+    file.close();
+    const QString path = linked ? folder + QStringLiteral("/session.log") : written;
+    if (linked)
+        QFile::link(QStringLiteral("written.log"), path);
+    const RawLogTail tail = RawLogTextPastMark(path, mark);
+    if (linked) {
+        if (tail.Problem.isEmpty() || !tail.Text.empty())
+            Broken("a raw log that is a link was read");
+        return;
+    }
+    const std::string feedText = FeedTextOfRawLog(log);
+    if (tail.Places == 0) {
+        if (!tail.Text.empty())
+            Broken("text past a mark that was not found");
+        return;
+    }
+    if (!std::string_view(feedText).ends_with(mark + tail.Text) || tail.Text.find(mark) != std::string::npos)
+        Broken("the text past the mark is not what follows its last place");
+    if (LogTailNotFedAgain(tail.Text, log) > tail.Text.size())
+        Broken("the lines placed reach past the log's tail");
+}
+
+void FuzzRunMark(std::string_view bytes)
+{
+    const QString folder = FreshFolder(QStringLiteral("runmark"));
+    const bool linked = !bytes.empty() && (uint8_t(bytes.front()) & 1);
+    const QString path = folder + QStringLiteral("/corvalo.running");
+    const QString precious = folder + QStringLiteral("/precious.txt");
+    QFile file(linked ? precious : path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+    if (linked)
+        QFile::link(QStringLiteral("precious.txt"), path);
+    ApplicationMade();
+    RunMarker marker(path);
+    const std::optional<RunRecord> previous = marker.Begin();
+    if (linked && previous)
+        Broken("a run mark that is a link was read");
+    marker.Update(QStringLiteral("session.abs"), QStringLiteral("session.log"));
+    marker.End();
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        Broken("the clean end left something at the mark's name");
+    if (linked) {
+        QFile behind(precious);
+        if (!behind.open(QIODevice::ReadOnly) || behind.readAll() != Bytes(bytes))
+            Broken("the file behind a run mark that is a link was written");
     }
 }

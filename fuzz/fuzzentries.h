@@ -13,10 +13,12 @@
 
 // The names of the entries, as the corpus folders and the harnesses are named.
 inline constexpr std::string_view FuzzEntryNames[] = {
-    "feed",           "snapshot",   "sessionfile", "telemetry",       "ini",         "entrylist",       "textfile",
-    "rmonitor",       "trackmap",   "json",        "settingsimport",  "replayzip",   "programsettings", "uploadconfig",
-    "updaterversion", "updatezip",  "websocket",   "trackdefinition", "fueleconomy", "csvimport",       "fieldfile",
-    "customwindow",   "sheetwriter"};
+    "feed",           "snapshot",     "sessionfile",     "telemetry",     "ini",
+    "entrylist",      "textfile",     "rmonitor",        "trackmap",      "json",
+    "settingsimport", "replayzip",    "programsettings", "uploadconfig",  "updaterversion",
+    "updatezip",      "websocket",    "trackdefinition", "fueleconomy",   "csvimport",
+    "fieldfile",      "customwindow", "sheetwriter",     "userstatement", "mergefile",
+    "rawlogtail",     "runmark"};
 
 // Runs the named entry on the bytes; false for a name that is none of FuzzEntryNames.
 bool RunFuzzEntry(std::string_view name, std::string_view bytes);
@@ -80,3 +82,18 @@ void FuzzCustomWindowTexts(std::string_view bytes);
 // Lines written as cell texts (the first also as the sheet name) by the workbook writer: the file
 // is well-formed and reads back with every text.
 void FuzzSheetWriter(std::string_view bytes);
+// A statement the user types (the custom statement, a time card's query), prepared and read on the
+// user connection to a session database: refused, or read a bounded number of steps and rows.
+void FuzzUserStatement(std::string_view bytes);
+// A file merged into the session database (Merge Sessions), after the check of a chosen session
+// database file: the merged file is only read.
+void FuzzMergeFile(std::string_view bytes);
+// A raw log's tail past the stored text's mark: the first two bytes give the mark's length (their
+// low 11 bits) and whether the log's name is a link to it (the top bit of the second), then come
+// the mark and the log. The text past the mark is what follows its last place in the log's feed
+// text, and a link is not read.
+void FuzzRawLogTail(std::string_view bytes);
+// A run mark left by an earlier run, read, kept up to date and removed as a run does (a first byte
+// that is odd makes the mark a link to a file of the user's holding the bytes): the file behind a
+// link is never written, and the clean end leaves nothing at the mark's name.
+void FuzzRunMark(std::string_view bytes);

@@ -16,12 +16,14 @@
 //       for 60 new cars and a pit-window refresh; the CSV importer's read; a map's track definition
 //       loaded beside its map
 //   corvalo_hostilepeak sessionfile FILE
-//       a ".bin" session file loaded as File > Load Session loads it (the line crossings not saved)
+//       a ".bin" session file loaded as File > Load Session loads it (the line crossings not saved):
+//       read on a thread of its own, then taken by the model on the window's thread
 //   corvalo_hostilepeak writesession KIND FILE [--body]
 //       writes a session file (with --body the snapshot body, uncompressed) of KIND:
 //         race                 the generated 24-hour race (60 cars, 700 laps)
 //         places               the same race with every lap at place 65535
 //         cars:N               N cars that have not completed a lap
+//         race:CARS:LAPS       a race of CARS cars and LAPS laps, with 2 sections and 3 timing lines
 //         places:CARS:LAPS     a race of CARS cars and LAPS laps, one lap at place 65535
 //         chart:CARS:LAPS      CARS cars of 2 laps, one of them with LAPS laps
 //
@@ -231,12 +233,17 @@ int SessionFile(const char* path)
     RaceModel model;
     QElapsedTimer timer;
     timer.start();
-    const SessionSnapshotResult result = LoadSessionFile(model, QString::fromLocal8Bit(path));
+    // As the commands load it: read on a thread of their own, then taken on the window's thread.
+    StagedSession staged = StageSessionFile(model.StagingCopy(), QString::fromLocal8Bit(path));
+    const double readMs = double(timer.nsecsElapsed()) / 1e6;
+    const SessionSnapshotResult result = AdoptStagedSession(model, std::move(staged));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     return Report("sessionfile", (result.Ok ? QByteArray("loaded ") : "refused (\"" + result.Reason.toUtf8() + "\") ") +
                                      QByteArray::number(model.CompetitorList.size()) + " cars, " +
                                      QByteArray::number(LapRecords(model)) + " lap records, " +
-                                     QByteArray::number(ms, 'f', 1) + " ms");
+                                     QByteArray::number(ms, 'f', 1) + " ms (read " +
+                                     QByteArray::number(readMs, 'f', 1) + " ms, taken on the window's thread " +
+                                     QByteArray::number(ms - readMs, 'f', 1) + " ms)");
 }
 
 // The session of one of the kinds of writesession, in `model`; false for an unknown kind.
@@ -260,6 +267,12 @@ bool HostileSession(RaceModel& model, const QByteArray& kind)
     if (parts.value(0) == "cars" && first > 0) {
         params.cars = first;
         params.laps = 0;
+        BuildRaceModel(model, params);
+        return true;
+    }
+    if (parts.value(0) == "race" && first > 0 && second > 1) {
+        params.cars = first;
+        params.laps = second;
         BuildRaceModel(model, params);
         return true;
     }

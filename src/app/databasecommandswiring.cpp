@@ -85,6 +85,7 @@ public:
         if (marker_ || !QFileInfo(SettingsPath).isAbsolute())
             return;
         marker_.emplace(SettingsFile(QStringLiteral(".running")));
+        marker_->Report = [this](const QString& text) { Say(text); };
         const std::optional<RunRecord> previous = marker_->Begin();
         if (!marker_->Kept())
             return;
@@ -113,6 +114,12 @@ public:
     }
 
 private:
+    void Say(const QString& text)
+    {
+        main_.Model().DebugLog.writeLine(QStringLiteral("*** ") + text);
+        main_.Loop().Announcements().add(text);
+    }
+
     void Update()
     {
         const RaceModel& model = main_.Model();

@@ -40,6 +40,15 @@ QString WithoutExtension(const QString& fileName)
     return fileName.left(fileName.size() - (info.fileName().size() - dot));
 }
 
+// The restore's note on a stored end that `where` holds more than once.
+QString StoredEndFoundAgainText(size_t places, const QString& where)
+{
+    return QStringLiteral("Restore: the end of the stored text occurs %1 times in %2: only what follows its last "
+                          "place is decoded")
+        .arg(qulonglong(places))
+        .arg(where);
+}
+
 // Suspends the input thread for the life of the object (nothing when there is none, or once it
 // is gone).
 class InputThreadPause
@@ -116,6 +125,12 @@ void DatabaseCommands::ShowError(const QString& text)
         hooks.showError(text);
     else
         loop_.Model().DebugLog.writeLine(QStringLiteral("*** ") + text);
+}
+
+void DatabaseCommands::ReportRestore(const QString& text)
+{
+    loop_.Model().DebugLog.writeLine(text);
+    emit announcement(text);
 }
 
 bool DatabaseCommands::Rename(const QString& from, const QString& to)
@@ -447,16 +462,21 @@ bool DatabaseCommands::CompleteRestore()
         // Text the killed program had stored already (the feed taken up from before the kill) is
         // not decoded a second time; what it had received and logged but not stored is decoded
         // first.
-        std::string logTail;
+        RawLogTail logTail;
         if (hooks.rawLogOfUncleanEnd && !result.FeedTail.empty())
             if (const QString log = hooks.rawLogOfUncleanEnd(run_->file); !log.isEmpty()) {
-                bool found = false;
-                logTail = RawLogTextPastMark(log, result.FeedTail, &found);
-                if (!found)
+                logTail = RawLogTextPastMark(log, result.FeedTail);
+                if (!logTail.Problem.isEmpty())
+                    ReportRestore(QStringLiteral("Restore: the raw log is not read: ") + logTail.Problem);
+                else if (logTail.Places == 0)
                     model.DebugLog.writeLine(QStringLiteral("Restore: the raw log ") + log +
                                              QStringLiteral(" does not hold the end of the stored text"));
+                else if (logTail.Places > 1)
+                    ReportRestore(StoredEndFoundAgainText(logTail.Places, QStringLiteral("the raw log ") + log));
             }
-        loop_.FeedAgain(run_->decodedBefore, result.FeedTail, logTail);
+        const size_t places = loop_.FeedAgain(run_->decodedBefore, result.FeedTail, logTail.Text);
+        if (places > 1)
+            ReportRestore(StoredEndFoundAgainText(places, QStringLiteral("the feed taken up again")));
     }
     if (model.MainOrder.size() > 1) {
         const int32_t leader = model.MainOrder.at(1).CompetitorIndex;

@@ -169,6 +169,8 @@ private:
     // Closes a loaded replay file.
     void CloseReplay();
     void ShowError(const QString& text);
+    // A note of the restore for the user (announcement) and the debug log.
+    void ReportRestore(const QString& text);
     void OpenDatabase(const QString& fileName, bool empty);
     bool Rename(const QString& from, const QString& to);
 

@@ -197,10 +197,14 @@ std::string_view DecodedTail::Mark() const
     return text.substr(text.size() - std::min(text.size(), MarkBytes));
 }
 
-size_t StoredTextLength(std::string_view text, std::string_view mark)
+StoredTextEnd FindStoredTextEnd(std::string_view text, std::string_view mark)
 {
+    StoredTextEnd end;
     if (mark.empty())
-        return 0;
-    const size_t at = text.find(mark);
-    return at == std::string_view::npos ? 0 : at + mark.size();
+        return end;
+    for (size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+        ++end.Places;
+        end.Length = at + mark.size();
+    }
+    return end;
 }

@@ -105,6 +105,15 @@ private:
     std::string text_;
 };
 
-// How much of the front of `text` the session database already holds: the length up to the end
-// of the first place `mark` (a DecodedTail's Mark) is found, or 0 when it is empty or not found.
-size_t StoredTextLength(std::string_view text, std::string_view mark);
+// Where the stored text ends in `text`, by its mark (a DecodedTail's Mark).
+struct StoredTextEnd
+{
+    size_t Length = 0; // the front of `text` the session database already holds
+    size_t Places = 0; // how often the mark occurs in `text`: 0 not found, more than 1 ambiguous
+};
+
+// The end of the last place `mark` occurs in `text`. A mark found more than once (a server sent
+// its last lines again; a short mark) is placed at its last place: what comes after that place
+// follows the stored text, and whatever lies before it is never decoded a second time. Nothing
+// is stored when the mark is empty or not found.
+StoredTextEnd FindStoredTextEnd(std::string_view text, std::string_view mark);

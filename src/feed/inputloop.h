@@ -218,10 +218,12 @@ public:
     std::string TakeTextDecodedIntoDefault();
     // Puts `text` in front of what waits in the input buffer, for the next drain, less what the
     // restored session's database already holds: the front up to the end of its last commit's
-    // text (`storedTail`, the restore's FeedTail), when it is found there. `logTail` is the raw
-    // log's feed text past that end (RawLogTextPastMark): what the killed program received but never
-    // stored; it goes first, less its last lines that `text` and the buffer hold again.
-    void FeedAgain(std::string_view text, std::string_view storedTail, std::string_view logTail = {});
+    // text (`storedTail`, the restore's FeedTail), when it is found there (at its last place when
+    // found more than once: FindStoredTextEnd). `logTail` is the raw log's feed text past that end
+    // (RawLogTextPastMark): what the killed program received but never stored; it goes first, less
+    // its last lines that `text` and the buffer hold again. Returns how often `storedTail` occurs in
+    // the text fed again.
+    size_t FeedAgain(std::string_view text, std::string_view storedTail, std::string_view logTail = {});
 
     // --- The decoding worker ("Use ProcessInputThread") -----------------------------------------
     // Started by the tick, it runs until StopWorker() or the loop's end: whenever nothing is busy

@@ -1,6 +1,7 @@
 #include "feed/rawfeedlog.h"
 
 #include "shared/apppaths.h"
+#include "shared/platform/plainfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +12,20 @@ namespace {
 // Suffixed names tried when the session's log refuses appending.
 constexpr int kLastLogNumber = 99;
 
+// The log is the program's own plain file: a link or a FIFO at its name is refused (opening a FIFO
+// would wait for a reader for good; a link would have the feed written into the file it names).
 std::unique_ptr<QFile> OpenForAppending(const QString& path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    auto file = std::make_unique<QFile>();
+    if (!OpenPlainFile(*file, path, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return nullptr;
     return file;
+}
+
+// Something stands at the path: a file, or a link (also one that leads nowhere).
+bool Taken(const QString& path)
+{
+    return QFileInfo::exists(path) || !NotPlainFileKind(path).isEmpty();
 }
 
 } // namespace
@@ -115,7 +124,7 @@ SessionLogResult OpenSessionLog(RawFeedLog& log, const RawLogSession& session, c
 
     const QString name = RawLogFileNameFor(session, stamp.Title, stamp.Now.date());
     result.Path = LogFolder + name;
-    if (QFileInfo::exists(result.Path)) {
+    if (Taken(result.Path)) {
         if (log.SwitchTo(result.Path)) {
             result.Outcome = SessionLogOutcome::Appended;
             return result;
@@ -124,7 +133,7 @@ SessionLogResult OpenSessionLog(RawFeedLog& log, const RawLogSession& session, c
         const QString note = SessionNoteLine(SessionNote::NewSessionAppendFailed, session, stamp);
         for (int number = 2; number <= kLastLogNumber; ++number) {
             const QString numbered = NumberedLogFileName(result.Path, number);
-            const bool existed = QFileInfo::exists(numbered);
+            const bool existed = Taken(numbered);
             if (log.SwitchTo(numbered, {}, note)) {
                 result.Outcome = SessionLogOutcome::AppendFailed;
                 result.Path = numbered;

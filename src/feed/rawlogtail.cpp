@@ -1,5 +1,8 @@
 #include "feed/rawlogtail.h"
 
+#include "feed/feedbuffer.h"
+#include "shared/platform/plainfile.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -70,19 +73,20 @@ std::string FeedTextOfRawLog(std::string_view logText)
     return text;
 }
 
-std::string RawLogTextPastMark(const QString& path, std::string_view mark, bool* found)
+RawLogTail RawLogTextPastMark(const QString& path, std::string_view mark)
 {
-    if (found)
-        *found = false;
+    RawLogTail tail;
     if (mark.empty() || path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return tail;
+    QFile file;
+    if (!OpenPlainFile(file, path, QIODevice::ReadOnly, &tail.Problem))
+        return tail;
     const qint64 size = file.size();
     const qint64 from = std::max<qint64>(0, size - qint64(RawLogTailReadLimit));
-    if (!file.seek(from))
-        return {};
+    if (!file.seek(from)) {
+        tail.Problem = path + QStringLiteral(": ") + file.errorString();
+        return tail;
+    }
     const QByteArray bytes = file.read(size - from);
     std::string_view logText(bytes.constData(), size_t(bytes.size()));
     if (from > 0) {
@@ -91,12 +95,11 @@ std::string RawLogTextPastMark(const QString& path, std::string_view mark, bool*
         logText = end == std::string_view::npos ? std::string_view() : logText.substr(end + 1);
     }
     const std::string text = FeedTextOfRawLog(logText);
-    const size_t at = text.find(mark);
-    if (at == std::string::npos)
-        return {};
-    if (found)
-        *found = true;
-    return text.substr(at + mark.size());
+    const StoredTextEnd stored = FindStoredTextEnd(text, mark);
+    tail.Places = stored.Places;
+    if (stored.Places > 0)
+        tail.Text = text.substr(stored.Length);
+    return tail;
 }
 
 size_t LogTailNotFedAgain(std::string_view logTail, std::string_view fedText)

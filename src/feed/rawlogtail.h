@@ -23,11 +23,21 @@ std::string FeedTextOfRawLog(std::string_view logText);
 // The most of a log's end that is read for its text past the mark.
 inline constexpr size_t RawLogTailReadLimit = size_t(96) << 20;
 
+// The feed text a raw log holds past the stored text's mark.
+struct RawLogTail
+{
+    std::string Text;  // the log's feed text past the last place of the mark
+    size_t Places = 0; // how often the mark occurs: 0 not found, more than 1 ambiguous
+    QString Problem;   // why the log was not read (not a plain file, cannot be opened); empty when read
+};
+
 // Reads the end of the raw log `path` (up to RawLogTailReadLimit bytes, from a line start) and
-// returns its feed text (FeedTextOfRawLog) after the first place `mark` is found; empty when the
-// file cannot be read, the mark is empty or the log does not hold it. `found` (when given) tells
-// whether the mark was found.
-std::string RawLogTextPastMark(const QString& path, std::string_view mark, bool* found = nullptr);
+// returns its feed text (FeedTextOfRawLog) past the last place `mark` is found (FindStoredTextEnd:
+// a mark found more than once is placed at its last place, so no stored line is handed back).
+// The log is read only as the program's own plain file: a link, a FIFO or anything else at the
+// path is not opened (Problem says so). No text when the mark is empty or the log does not hold
+// it.
+RawLogTail RawLogTextPastMark(const QString& path, std::string_view mark);
 
 // How much of the front of `logTail` (whole lines) is not in `fedText` too, the text fed on after
 // the restore. The program started again may have appended to the same log what it then received

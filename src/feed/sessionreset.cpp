@@ -173,13 +173,14 @@ std::string InputLoop::TakeTextDecodedIntoDefault()
     return text;
 }
 
-void InputLoop::FeedAgain(std::string_view text, std::string_view storedTail, std::string_view logTail)
+size_t InputLoop::FeedAgain(std::string_view text, std::string_view storedTail, std::string_view logTail)
 {
     const std::lock_guard<std::mutex> lock(input_.InputLock);
     FeedBuffer& buffer = input_.InputBuffer;
     std::string fed(text);
     fed.append(buffer.View());
-    const size_t stored = StoredTextLength(fed, storedTail);
+    const StoredTextEnd storedEnd = FindStoredTextEnd(fed, storedTail);
+    const size_t stored = storedEnd.Length;
     const std::string_view rest = std::string_view(fed).substr(stored);
     // The log's lines past the stored text come first; those the text fed on holds as well (the
     // log's last lines, written again by this program or sent again by the server) only once.
@@ -201,6 +202,7 @@ void InputLoop::FeedAgain(std::string_view text, std::string_view storedTail, st
     next.append(rest);
     buffer.Clear();
     buffer.Append(next);
+    return storedEnd.Places;
 }
 
 void InputLoop::ClearData(bool fromCommand)

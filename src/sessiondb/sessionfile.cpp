@@ -1,6 +1,7 @@
 #include "sessiondb/sessionfile.h"
 
 #include "model/racemodel.h"
+#include "model/sessionbounds.h"
 #include "sessiondb/veskdynamic.h"
 #include "shared/compression.h"
 #include "shared/filenames.h"
@@ -23,7 +24,8 @@ int64_t SessionFileInflationCap(int64_t fileSize)
 InflateLimits SessionFileInflateLimits(int64_t fileSize)
 {
     InflateLimits limits;
-    limits.maxInflatedSize = SessionFileInflationCap(fileSize);
+    // No more than a session can hold, whatever the file's size.
+    limits.maxInflatedSize = std::min(SessionFileInflationCap(fileSize), SessionSnapshotMaxBytes);
     // The body begins with the track block's header: a stream that inflates to anything else is
     // refused as soon as its first bytes exist.
     limits.headBytes = 4;
@@ -72,23 +74,42 @@ bool SaveSessionFile(const RaceModel& model, const QString& path, QString* reaso
 
 SessionSnapshotResult LoadSessionFile(RaceModel& model, const QString& path, const SnapshotLoadHooks& hooks)
 {
-    SessionSnapshotResult result;
+    return AdoptStagedSession(model, StageSessionFile(model.StagingCopy(), path), hooks);
+}
+
+StagedSession StageSessionFile(std::unique_ptr<RaceModel> staged, const QString& path)
+{
+    StagedSession result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        result.Reason = QStringLiteral("Could not open ") + path;
-        result.Detail = file.errorString();
+        result.Result.Reason = QStringLiteral("Could not open ") + path;
+        result.Result.Detail = file.errorString();
         return result;
     }
     QBuffer body;
     body.open(QIODevice::ReadWrite);
     try {
         DecompressStream(file, body, SessionFileInflateLimits(file.size()));
+    } catch (const EInflatedTooLarge& e) {
+        // More than any session's snapshot holds, or more than the file's size can hold.
+        result.Result.Reason = SessionFileInflationCap(file.size()) > SessionSnapshotMaxBytes
+                                   ? SessionBeyondBoundsReason(QStringLiteral("the session file inflates to more than "
+                                                                              "%1 MiB")
+                                                                   .arg(SessionSnapshotMaxBytes >> 20))
+                                   : DamagedSessionFileReason();
+        result.Result.Detail = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        return result;
     } catch (const std::exception& e) {
-        result.Reason = DamagedSessionFileReason();
-        result.Detail = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        result.Result.Reason = DamagedSessionFileReason();
+        result.Result.Detail = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
         return result;
     }
-    return ApplySessionSnapshot(model, body, hooks);
+    file.close();
+    // The body's bytes are not needed once the blocks are read: the recomputation runs without them.
+    return StageSessionSnapshot(std::move(staged), body, [&body] {
+        body.close();
+        body.setData(QByteArray());
+    });
 }
 
 QString AutomaticSessionFileName(const RaceModel& model, const QString& databaseFile)

@@ -19,8 +19,9 @@ inline constexpr int64_t SessionFileMaxRatio = 32;
 inline constexpr int64_t SessionFileInflationFloor = int64_t(64) << 20;
 int64_t SessionFileInflationCap(int64_t fileSize);
 
-// What LoadSessionFile inflates of a file of `fileSize` bytes: up to SessionFileInflationCap, and
-// a stream whose first four bytes are not the snapshot's block header is refused at once.
+// What LoadSessionFile inflates of a file of `fileSize` bytes: up to SessionFileInflationCap and no
+// more than a session's snapshot holds (SessionSnapshotMaxBytes), and a stream whose first four
+// bytes are not the snapshot's block header is refused at once.
 InflateLimits SessionFileInflateLimits(int64_t fileSize);
 
 // Which step of SaveSessionFile failed.
@@ -47,3 +48,8 @@ QString AutomaticSessionFileName(const RaceModel& model, const QString& database
 // fails like a damaged snapshot, and a file that cannot be opened with "Could not open <path>";
 // both leave the model and the database untouched.
 SessionSnapshotResult LoadSessionFile(RaceModel& model, const QString& path, const SnapshotLoadHooks& hooks = {});
+
+// The reading half of LoadSessionFile (StageSessionSnapshot on the file's inflated body, which is
+// dropped as soon as the blocks are read): any thread, on `staged`, a StagingCopy() of the model.
+// AdoptStagedSession completes the load.
+StagedSession StageSessionFile(std::unique_ptr<RaceModel> staged, const QString& path);

@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QThread>
 #include <QTime>
 
 #include <algorithm>
@@ -60,13 +61,18 @@ struct SnapshotBlocks
     ArrayOfFlagInfo Flags;
 };
 
-template <class T> void ReadBlock(QIODevice& stream, T& value, const char* name)
+// A block, refused as soon as what it holds passes SessionCarsBudgetBytes (`beyond` says what
+// passed it).
+template <class T> void ReadBlock(QIODevice& stream, T& value, const char* name, const char* beyond)
 {
     try {
-        if (!TVeskDynamic::ReadFrom(stream, value, SessionSnapshotVersion)) {
+        if (!TVeskDynamic::ReadFrom(stream, value, SessionSnapshotVersion, false, SessionCarsBudgetBytes)) {
             const QByteArray header = stream.peek(4).toHex(' ');
             throw SnapshotDamage(std::string(name) + " block: unsupported header " + header.toStdString());
         }
+    } catch (const EVeskDynamicBudget&) {
+        throw SnapshotBeyondBounds(std::string(beyond) + " take more than " +
+                                   std::to_string(SessionCarsBudgetBytes >> 20) + " MiB");
     } catch (const EVeskDynamic& e) {
         throw SnapshotDamage(std::string(name) + " block: " + e.what());
     }
@@ -96,11 +102,11 @@ void CheckCarCountAhead(QIODevice& stream)
 SnapshotBlocks ReadBlocks(QIODevice& stream)
 {
     SnapshotBlocks blocks;
-    ReadBlock(stream, blocks.Track, "track");
-    ReadBlock(stream, blocks.Session, "session");
+    ReadBlock(stream, blocks.Track, "track", "the track's sections and timing lines");
+    ReadBlock(stream, blocks.Session, "session", "the session's lists");
     CheckCarCountAhead(stream);
-    ReadBlock(stream, blocks.Competitors, "competitors");
-    ReadBlock(stream, blocks.Flags, "flag history");
+    ReadBlock(stream, blocks.Competitors, "competitors", "the cars' laps with their sections and crossings");
+    ReadBlock(stream, blocks.Flags, "flag history", "the flag periods");
     if (!stream.atEnd())
         throw SnapshotDamage(std::to_string(stream.bytesAvailable()) + " bytes after the flag history block");
     if (const QString fault = SessionBoundsFault(blocks.Competitors); !fault.isEmpty())
@@ -109,13 +115,13 @@ SnapshotBlocks ReadBlocks(QIODevice& stream)
 }
 
 // The steps whose failure is noted and passed over; any other step's failure ends the load.
-template <class Step> void Guarded(RaceModel& log, const char* name, Step&& step)
+template <class Step> void Guarded(QStringList& notes, const char* name, Step&& step)
 {
     try {
         step();
     } catch (const std::exception& e) {
-        log.DebugLog.writeLine(QStringLiteral("*** Error in ") + QLatin1String(name) + QStringLiteral(": ") +
-                               QString::fromUtf8(e.what()));
+        notes << QStringLiteral("*** Error in ") + QLatin1String(name) + QStringLiteral(": ") +
+                     QString::fromUtf8(e.what());
     }
 }
 
@@ -199,7 +205,7 @@ void PutBackGaps(ArrayOfCompetitors& cars, const QList<SavedGaps>& gaps)
 }
 
 // Everything derived from the laps, on the copy; `step` names the step that is running.
-void Recompute(RaceModel& staged, RaceModel& log, const char*& step)
+void Recompute(RaceModel& staged, QStringList& log, const char*& step)
 {
     step = "RebuildTrack";
     RebuildTrack(staged, true);
@@ -313,36 +319,72 @@ bool WriteSessionSnapshot(const RaceModel& model, QIODevice& stream, QString* re
     }
 }
 
-SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, const SnapshotLoadHooks& hooks)
+StagedSession StageSessionSnapshot(std::unique_ptr<RaceModel> staged, QIODevice& stream,
+                                   const std::function<void()>& blocksRead)
 {
-    SessionSnapshotResult result;
+    StagedSession result;
     SnapshotBlocks blocks;
     try {
         blocks = ReadBlocks(stream);
     } catch (const SnapshotBeyondBounds& e) {
-        result.Reason = SessionBeyondBoundsReason(QString::fromUtf8(e.what()));
-        result.Detail = result.Reason;
+        result.Result.Reason = SessionBeyondBoundsReason(QString::fromUtf8(e.what()));
+        result.Result.Detail = result.Result.Reason;
         return result;
     } catch (const std::exception& e) {
-        result.Reason = DamagedSessionFileReason();
-        result.Detail = QString::fromUtf8(e.what());
+        result.Result.Reason = DamagedSessionFileReason();
+        result.Result.Detail = QString::fromUtf8(e.what());
         return result;
     }
+    if (blocksRead)
+        blocksRead();
 
     const char* step = "reading the session";
     try {
-        std::unique_ptr<RaceModel> staged = model.StagingCopy();
+        // The copy belongs to this thread meanwhile, and writes no rows while it is made ready: its
+        // database is the session's own, opened when the model takes it.
+        staged->setOwnerThread(QThread::currentThread());
+        staged->Database = nullptr;
         InstallBlocks(*staged, std::move(blocks));
-        Recompute(*staged, model, step);
-        WriteDatabase(*staged, hooks, result, step);
-        model.AdoptState(std::move(*staged));
+        Recompute(*staged, result.Notes, step);
+        result.Model = std::move(staged);
+        result.Result.Ok = true;
+    } catch (const std::exception& e) {
+        result.Result.Reason = QStringLiteral("The session could not be loaded.");
+        result.Result.Detail = QLatin1String(step) + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        result.Notes << QStringLiteral("*** Error in ApplySessionSnapshot: ") + result.Result.Detail;
+    }
+    return result;
+}
+
+SessionSnapshotResult AdoptStagedSession(RaceModel& model, StagedSession&& staged, const SnapshotLoadHooks& hooks)
+{
+    for (const QString& note : std::as_const(staged.Notes))
+        model.DebugLog.writeLine(note);
+    SessionSnapshotResult result = std::move(staged.Result);
+    if (!result.Ok || !staged.Model) {
+        result.Ok = false;
+        return result;
+    }
+    const char* step = "CreateSessionDatabase";
+    try {
+        staged.Model->setOwnerThread(QThread::currentThread());
+        staged.Model->Database = model.Database;
+        WriteDatabase(*staged.Model, hooks, result, step);
+        model.AdoptState(std::move(*staged.Model));
+        staged.Model.reset();
         result.Ok = true;
     } catch (const std::exception& e) {
+        result.Ok = false;
         result.Reason = QStringLiteral("The session could not be loaded.");
         result.Detail = QLatin1String(step) + QStringLiteral(": ") + QString::fromUtf8(e.what());
         model.DebugLog.writeLine(QStringLiteral("*** Error in ApplySessionSnapshot: ") + result.Detail);
     }
     return result;
+}
+
+SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, const SnapshotLoadHooks& hooks)
+{
+    return AdoptStagedSession(model, StageSessionSnapshot(model.StagingCopy(), stream), hooks);
 }
 
 namespace {

@@ -19,13 +19,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 inline constexpr quint16 SessionSnapshotVersion = 1;
 
 // The reason given for a snapshot that cannot be read: "damaged or unsupported session file".
 QString DamagedSessionFileReason();
 // The reason given for a snapshot of more than a session can hold (sessionbounds.h: too many
-// cars, a lap at a place above MaxLapPosition, more lap chart slots than LapChartSlotBudget):
+// cars, a lap at a place above MaxLapPosition, more lap chart slots than LapChartSlotBudget, cars
+// that take more than SessionCarsBudgetBytes, a file inflating past SessionSnapshotMaxBytes):
 // "more than a session can hold: " and what is beyond the bounds.
 QString SessionBeyondBoundsReason(const QString& fault);
 // The question asked before the crossings of a loaded session are written to the database.
@@ -62,7 +64,8 @@ struct SessionSnapshotResult
 //  1. the four blocks are read; a header of another version or format, a stream that ends early,
 //     a damaged block or bytes after the fourth block give DamagedSessionFileReason(); a session of
 //     more than a session can hold (sessionbounds.h) gives SessionBeyondBoundsReason(), its car
-//     count refused before any car is read;
+//     count refused before any car is read and what its cars hold as soon as it passes
+//     SessionCarsBudgetBytes;
 //  2. on a copy of the model the blocks replace the track, the session, the competitors and the
 //     flag history, and the copy starts as a fresh session would: the orderings, the class
 //     tables, the lap chart, the crossing logs, the announcements, the replayed moment, the
@@ -82,6 +85,26 @@ struct SessionSnapshotResult
 // orderings, the bests or the deltas is written to the model's DebugLog and the load goes on.
 // Runs on the thread that owns the model, with the input stopped or its lock held.
 SessionSnapshotResult ApplySessionSnapshot(RaceModel& model, QIODevice& stream, const SnapshotLoadHooks& hooks = {});
+
+// A session read from a snapshot and made ready on a copy of the model (steps 1 and 2 of
+// ApplySessionSnapshot), not yet taken by the model.
+struct StagedSession
+{
+    std::unique_ptr<RaceModel> Model; // the copy holding the session; none when the reading failed
+    SessionSnapshotResult Result;     // Ok, or why the session cannot be loaded
+    QStringList Notes;                // for the model's DebugLog: the failures passed over, or the one that ended it
+};
+
+// Steps 1 and 2 of ApplySessionSnapshot on `staged`, a StagingCopy() of the model: reads the four
+// blocks and recomputes the copy, writing no rows and touching nothing but the copy, so it may run
+// on any thread (the copy belongs to it meanwhile). `blocksRead` is called once the blocks are read,
+// before the recomputation (the caller may drop the stream's bytes then).
+StagedSession StageSessionSnapshot(std::unique_ptr<RaceModel> staged, QIODevice& stream,
+                                   const std::function<void()>& blocksRead = {});
+// Steps 3 and 4 of ApplySessionSnapshot with a staged session, on the model's thread with the
+// input stopped or its lock held: opens the session's database and writes its rows, then the model
+// takes the session. A staging that failed gives its result, the model as it was.
+SessionSnapshotResult AdoptStagedSession(RaceModel& model, StagedSession&& staged, const SnapshotLoadHooks& hooks = {});
 
 // The file name of a session's database: EventName + "_" + SessionCode + ".abs" made file-name
 // safe, shortened when it would exceed 255 bytes; always a plain name inside DatabaseFolder. A

@@ -103,6 +103,12 @@ EVeskDynamicLimit::EVeskDynamicLimit(int64_t len, int64_t maxLen)
 
 EVeskDynamicWordLimit::EVeskDynamicWordLimit(int64_t len) : EVeskDynamicLimit(len, WordMax) {}
 
+EVeskDynamicBudget::EVeskDynamicBudget(int64_t bytes, int64_t budget)
+    : EVeskDynamic("the value's lists and texts take more than " + std::to_string(budget) + " bytes"), Bytes(bytes),
+      Budget(budget)
+{
+}
+
 bool TVeskDynamic::CompareValues(const void* a, const void* b, const TypeLayout& type)
 {
     CheckTopLevel(type);

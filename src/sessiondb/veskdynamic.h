@@ -63,6 +63,16 @@ public:
     int64_t MaxLen;
 };
 
+// The lists and texts of a value would take more memory than the read allows (ReadFrom's
+// `decodedBudget`): raised before they are made.
+class EVeskDynamicBudget : public EVeskDynamic
+{
+public:
+    EVeskDynamicBudget(int64_t bytes, int64_t budget);
+    int64_t Bytes;  // what the value would take with the list or text that passed the budget
+    int64_t Budget; // what the read allowed
+};
+
 // A count above 65535 with vdoLimitToWordSize.
 class EVeskDynamicWordLimit : public EVeskDynamicLimit
 {
@@ -88,11 +98,15 @@ public:
 
     // Checks the header; on a match reads the body into value and returns true. On a mismatch
     // the stream goes back to where the header began, value is untouched and the result is false.
+    // `decodedBudget` (when not negative) bounds the memory of the value's lists and texts (their
+    // elements and characters, counted as they are made): EVeskDynamicBudget is raised before the
+    // list or text that would pass it is made.
     template <class T>
-    static bool ReadFrom(QIODevice& stream, T& value, quint16 version, bool forceCPUArchCompatibilityOnStreamV1 = false)
+    static bool ReadFrom(QIODevice& stream, T& value, quint16 version, bool forceCPUArchCompatibilityOnStreamV1 = false,
+                         int64_t decodedBudget = -1)
     {
         T decoded{};
-        if (!ReadValue(stream, &decoded, LayoutOf<T>(), version, forceCPUArchCompatibilityOnStreamV1))
+        if (!ReadValue(stream, &decoded, LayoutOf<T>(), version, forceCPUArchCompatibilityOnStreamV1, decodedBudget))
             return false;
         value = std::move(decoded);
         return true;
@@ -129,8 +143,10 @@ private:
     static void WriteValue(QIODevice& stream, const void* value, const TypeLayout& type, quint16 version,
                            TVeskDynamicOptions options, bool preAllocSize);
     static void WriteBody(QIODevice& stream, const void* value, const TypeLayout& type, TVeskDynamicOptions options);
-    static bool ReadValue(QIODevice& stream, void* value, const TypeLayout& type, quint16 version, bool forceV1);
-    static void ReadBody(QIODevice& stream, void* value, const TypeLayout& type, TVeskDynamicOptions options);
+    static bool ReadValue(QIODevice& stream, void* value, const TypeLayout& type, quint16 version, bool forceV1,
+                          int64_t decodedBudget = -1);
+    static void ReadBody(QIODevice& stream, void* value, const TypeLayout& type, TVeskDynamicOptions options,
+                         int64_t decodedBudget = -1);
     static int64_t BodySize(const void* value, const TypeLayout& type, TVeskDynamicOptions options);
     static bool CompareValues(const void* a, const void* b, const TypeLayout& type);
 };

@@ -122,7 +122,7 @@ private:
 class Decoder
 {
 public:
-    Decoder(StreamSource& source, Format format) : source_(source), format_(format) {}
+    Decoder(StreamSource& source, Format format, int64_t budget) : source_(source), format_(format), budget_(budget) {}
 
     void value(const Plan& plan, char* base)
     {
@@ -186,6 +186,16 @@ private:
         return n;
     }
 
+    // Memory about to be made for a list's elements or a text's characters.
+    void charge(int64_t bytes)
+    {
+        if (scratchDepth_ > 0)
+            return;
+        spent_ += bytes;
+        if (budget_ >= 0 && spent_ > budget_)
+            throw EVeskDynamicBudget(spent_, budget_);
+    }
+
     // A count read from the stream must fit into the bytes that are left.
     void checkFits(int64_t n, int64_t unitSize)
     {
@@ -209,6 +219,7 @@ private:
             s = cache_.text(raw, static_cast<int>(bytes), format_.utf8);
             return;
         }
+        charge(n * 2); // UTF-16 units, also for a text stored as UTF-8
         if (format_.utf8) {
             scratch_.resize(static_cast<size_t>(n));
             source_.read(scratch_.data(), scratch_.size());
@@ -224,16 +235,22 @@ private:
         const TypeLayout& type = *step.type;
         const int64_t n = count(format_.listCountWidth());
         checkFits(n, format_.minimum(step.element));
-        type.list.resize(p, n);
         if (!type.list.contiguous) {
+            // The elements are decoded into one scratch value each in turn (the list keeps what it
+            // derives from them): they take no memory that stays.
+            type.list.resize(p, n);
+            ++scratchDepth_;
             for (int64_t i = 0; i < n; ++i) {
                 char* at = static_cast<char*>(type.list.atMutable(p, i));
                 value(PlanFor(*type.element, at), at);
             }
+            --scratchDepth_;
             if (type.list.finishRead)
                 type.list.finishRead(p);
             return;
         }
+        charge(n * type.stride);
+        type.list.resize(p, n);
         if (n == 0)
             return;
         char* first = static_cast<char*>(type.list.atMutable(p, 0));
@@ -248,13 +265,17 @@ private:
 
     StreamSource& source_;
     Format format_;
+    int64_t budget_ = -1; // none when negative
+    int64_t spent_ = 0;
+    int scratchDepth_ = 0; // inside the elements of a list that keeps none of them
     std::vector<char> scratch_;
     TextCache cache_;
 };
 
 } // namespace
 
-bool TVeskDynamic::ReadValue(QIODevice& stream, void* value, const TypeLayout& type, quint16 version, bool forceV1)
+bool TVeskDynamic::ReadValue(QIODevice& stream, void* value, const TypeLayout& type, quint16 version, bool forceV1,
+                             int64_t decodedBudget)
 {
     CheckTopLevel(type);
     if (stream.isSequential())
@@ -269,7 +290,7 @@ bool TVeskDynamic::ReadValue(QIODevice& stream, void* value, const TypeLayout& t
         stream.seek(stream.pos() - 4);
         return false;
     }
-    ReadBody(stream, value, type, *options);
+    ReadBody(stream, value, type, *options, decodedBudget);
     return true;
 }
 
@@ -290,12 +311,13 @@ std::optional<TVeskDynamicOptions> TVeskDynamic::HeaderOptions(std::string_view 
     return options;
 }
 
-void TVeskDynamic::ReadBody(QIODevice& stream, void* value, const TypeLayout& type, TVeskDynamicOptions options)
+void TVeskDynamic::ReadBody(QIODevice& stream, void* value, const TypeLayout& type, TVeskDynamicOptions options,
+                            int64_t decodedBudget)
 {
     CheckTopLevel(type);
     if (stream.isSequential())
         throw EVeskDynamic("Stream read error: the stream cannot seek");
     StreamSource source(stream);
-    Decoder decoder(source, Format(options));
+    Decoder decoder(source, Format(options), decodedBudget);
     decoder.value(PlanFor(type, value), static_cast<char*>(value));
 }

@@ -183,7 +183,7 @@ int64_t Inflate(QIODevice& source, int64_t& remaining, InflatedBlocks& out, cons
         }
     };
     auto tooLarge = [&] {
-        return EDecompressionError("Decompressed data is larger than " + std::to_string(cap) + " bytes");
+        return EInflatedTooLarge("Decompressed data is larger than " + std::to_string(cap) + " bytes");
     };
 
     z_stream z{};

@@ -23,6 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The stream inflates to more than the limit DecompressStream was given.
+class EInflatedTooLarge : public EDecompressionError
+{
+public:
+    using EDecompressionError::EDecompressionError;
+};
+
 // Largest inflated size DecompressStream accepts, and the default of its cap: 2 GiB.
 inline constexpr int64_t MaxInflatedSize = int64_t(1) << 31;
 

@@ -8,11 +8,16 @@
 #include "support/standintimingserver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -53,8 +58,8 @@ TEST(SessionFileMenus, SaveAndLoadSessionRunFromTheirItems)
     EXPECT_TRUE(ListLines(main.lstAnnouncements).value(0).startsWith(QStringLiteral("Session Saved ") + file));
 
     main.Item(QStringLiteral("mnuLoadStream"))->trigger();
-    EXPECT_TRUE(ListLines(main.lstAnnouncements).value(0).startsWith(QStringLiteral("Session Loaded ") + file))
-        << ListLines(main.lstAnnouncements).join(u'\n').toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ListLines(main.lstAnnouncements).value(0).startsWith(QStringLiteral("Session Loaded ") + file), 60000);
     EXPECT_EQ(kit.model.CurrentSession.EventName, QStringLiteral("Spring Cup"));
 
     // A cancelled dialog does nothing.
@@ -63,6 +68,33 @@ TEST(SessionFileMenus, SaveAndLoadSessionRunFromTheirItems)
     main.Item(QStringLiteral("mnuSaveStream"))->trigger();
     main.Item(QStringLiteral("mnuLoadStream"))->trigger();
     EXPECT_EQ(main.lstAnnouncements->count(), lines);
+}
+
+// Ctrl+L: the session file is read while the window goes on answering; the session shown changes
+// only once the whole file is loaded.
+TEST(SessionFileMenus, TheWindowAnswersWhileASessionFileLoads)
+{
+    ProgramKit kit;
+    ASSERT_TRUE(kit.Start());
+    TfrmMain& main = *kit.main;
+    FindCompetitor(kit.model, "7", true);
+    kit.model.CurrentSession.EventName = "Spring Cup";
+    const QString file = kit.DataFolderPath() + QStringLiteral("spring.bin");
+    ASSERT_TRUE(main.SessionFiles().SaveTo(file));
+    kit.model.CurrentSession.EventName = "Shown before";
+    main.ChooseSessionFile = [&](const QString&, bool) { return std::optional<QString>(file); };
+
+    // A call posted to the window before the key press: it runs as soon as the window answers.
+    std::optional<QString> shownWhenAnswered;
+    QTimer::singleShot(0, &main, [&] { shownWhenAnswered = kit.model.CurrentSession.EventName; });
+    QApplication::setActiveWindow(&main);
+    QTRY_VERIFY(main.isActiveWindow());
+    QTest::keyClick(&main, Qt::Key_L, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ListLines(main.lstAnnouncements).value(0).startsWith(QStringLiteral("Session Loaded ") + file), 60000);
+    EXPECT_EQ(kit.model.CurrentSession.EventName, QStringLiteral("Spring Cup"));
+    ASSERT_TRUE(shownWhenAnswered.has_value());
+    EXPECT_EQ(*shownWhenAnswered, QStringLiteral("Shown before"));
 }
 
 TEST(RelayMenus, RelayItemListensAndGetSessionSitsInTheFileMenu)

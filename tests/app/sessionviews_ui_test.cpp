@@ -28,6 +28,7 @@
 #include "shared/timetext.h"
 #include "support/feedlog.h"
 #include "support/restorewait.h"
+#include "support/sessionloadwait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -727,8 +728,8 @@ TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
     // The strip's best-lap row is the best lap of the car with the best time in both: the live
     // program's overall order of the recorded feeds stayed empty, the loaded one is counted from
     // the feed's overall best times (the session's best for every car).
-    ExpectSameParts([](TfrmMain& main) { return main.SessionFiles().LoadFrom(played_->SessionFile); }, parts, notHeld,
-                    LeaveOutBestLapMarks);
+    ExpectSameParts([](TfrmMain& main) { return LoadSessionAndWait(main.SessionFiles(), played_->SessionFile); }, parts,
+                    notHeld, LeaveOutBestLapMarks);
 }
 
 // The strip's best-lap row at the end of the live session names the car with the fastest lap of
@@ -772,7 +773,7 @@ TEST_P(SessionViews, ReplayGoToOverALoadedSessionShowsWhatTheLiveSessionShowedAt
     const ViewFactories factories;
     ProgramKit kit({QStringLiteral("-offline")});
     ASSERT_TRUE(StartProgram(kit));
-    ASSERT_TRUE(kit.main->SessionFiles().LoadFrom(played_->SessionFile));
+    ASSERT_TRUE(LoadSessionAndWait(kit.main->SessionFiles(), played_->SessionFile));
     Capture(*kit.main);
     ReplayRebuild rebuild(kit.main->Model(), kit.main->Input().InputLock);
     QStringList differences;

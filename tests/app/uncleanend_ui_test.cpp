@@ -24,7 +24,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +172,94 @@ TEST(UncleanEnd, TheContinuedSessionHoldsTheLinesTheKilledRunLoggedButNeverStore
         loop.ProcessFeedInput();
     while (loop.DrainStoppedAtSlice());
     EXPECT_EQ(rowCounts(), whole);
+}
+
+// The run mark is the program's own plain file. A link at its name (a file of the user's behind
+// it) is not written through: the start says so, puts its own mark in the link's place, and the
+// clean end removes that mark; the file behind the link keeps its contents.
+TEST(UncleanEnd, ARunMarkThatIsALinkIsReplacedAndTheFileBehindItIsKept)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program = root.filePath(QStringLiteral("bin/corvalo"));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("bin"))));
+    const QString precious = root.filePath(QStringLiteral("bin/precious.txt"));
+    const QString mark = ChangeFileExt(program, QStringLiteral(".running"));
+    {
+        QFile file(precious);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious contents\n");
+    }
+    ASSERT_TRUE(QFile::link(QStringLiteral("precious.txt"), mark));
+
+    StartedRun run(program);
+    ASSERT_TRUE(run.Start());
+    EXPECT_FALSE(AskedToContinue(run.kit.dialogs));
+    const QStringList& announced = run.kit.main->Loop().Announcements().lines();
+    EXPECT_TRUE(std::any_of(announced.begin(), announced.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("is a link, not a plain file"));
+    })) << announced.join('\n').toStdString();
+    const QFileInfo markInfo(mark);
+    EXPECT_FALSE(markInfo.isSymLink());
+    EXPECT_TRUE(markInfo.isFile());
+    EXPECT_TRUE(IniFile(mark).ReadInt64(QStringLiteral("Run"), QStringLiteral("Pid"), 0) > 0);
+    run.kit.dialogs.answers = {DialogButton::Yes, DialogButton::No};
+    ASSERT_TRUE(run.kit.Close());
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    QFile file(precious);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("precious contents\n"));
+}
+
+// A mark whose raw log names a FIFO: the restore the next start offers does not wait on it. It
+// says the log is no plain file and restores the session from its database.
+TEST(UncleanEnd, ARawLogThatIsAFifoDoesNotHoldTheRestore)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program = root.filePath(QStringLiteral("bin/corvalo"));
+    QString sessionFile;
+    int cars = 0;
+    {
+        StartedRun first(program);
+        ASSERT_TRUE(first.Start());
+        first.kit.FeedInChunks(RaceFeed(4, 0.02), 200);
+        TheSessionDatabase().Session.finishWrites();
+        sessionFile = TheSessionDatabase().Session.fileName();
+        cars = int(first.kit.model.CompetitorList.size());
+    }
+    ASSERT_GT(cars, 0);
+    const QString fifo = root.filePath(QStringLiteral("session.log"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // The killed run's mark, naming the FIFO as its raw log.
+    IniFile mark(ChangeFileExt(program, QStringLiteral(".running")));
+    mark.WriteString(QStringLiteral("Run"), QStringLiteral("RawLog"), fifo);
+    ASSERT_TRUE(mark.UpdateFile());
+    // Whoever opens the FIFO to read it gets its end at once, so that a reader that waits on it is
+    // not held for good.
+    std::thread writer([&fifo] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    StartedRun second(program);
+    second.kit.dialogs.answers = {DialogButton::Yes};
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(AskedToContinue(second.kit.dialogs));
+    auto* commands = second.kit.main->findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+    ASSERT_TRUE(commands);
+    QTRY_VERIFY_WITH_TIMEOUT(!commands->RestoreRunning(), 60000);
+    EXPECT_EQ(second.kit.model.CompetitorList.size(), cars);
+    const QStringList& announced = second.kit.main->Loop().Announcements().lines();
+    EXPECT_TRUE(std::any_of(announced.begin(), announced.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("raw log is not read")) && line.contains(QStringLiteral("a FIFO"));
+    })) << announced.join('\n').toStdString();
+    // The writer waits until someone reads: this test does, without waiting itself.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
 }
 
 // Each installation keeps its mark beside its own settings file, never in the folder the program

@@ -5,7 +5,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,9 +60,11 @@ TEST(RawLogTail, OnlyTheLinesTheFeedDoesNotBringAgainArePlaced)
     const Case cases[] = {
         {"nothing again", NumberedLines(10, 20), NumberedLines(21, 30), NumberedLines(10, 20)},
         {"nothing fed", NumberedLines(10, 20), "", NumberedLines(10, 20)},
-        {"logged again by this program", NumberedLines(10, 20) + NumberedLines(21, 25), NumberedLines(21, 25), NumberedLines(10, 20)},
+        {"logged again by this program", NumberedLines(10, 20) + NumberedLines(21, 25), NumberedLines(21, 25),
+         NumberedLines(10, 20)},
         {"sent again by the server", NumberedLines(10, 20), NumberedLines(16, 30), NumberedLines(10, 15)},
-        {"sent again and logged again", NumberedLines(10, 20) + NumberedLines(16, 25), NumberedLines(16, 25), NumberedLines(10, 15)},
+        {"sent again and logged again", NumberedLines(10, 20) + NumberedLines(16, 25), NumberedLines(16, 25),
+         NumberedLines(10, 15)},
         {"everything sent again", NumberedLines(10, 20), NumberedLines(10, 30), ""},
         {"lines alike elsewhere in the feed are no repeat", NumberedLines(10, 20),
          NumberedLines(21, 30) + NumberedLines(19, 20) + NumberedLines(31, 32), NumberedLines(10, 20)},
@@ -79,13 +88,54 @@ TEST(RawLogTail, TheTextPastTheMarkIsReadFromTheLogsEnd)
     file.write(log.data(), qint64(log.size()));
     file.close();
 
-    bool found = false;
-    EXPECT_EQ(RawLogTextPastMark(path, NumberedLines(4, 7), &found), NumberedLines(8, 9));
-    EXPECT_TRUE(found);
-    EXPECT_EQ(RawLogTextPastMark(path, NumberedLines(8, 9), &found), "");
-    EXPECT_TRUE(found);
-    EXPECT_EQ(RawLogTextPastMark(path, NumberedLines(12, 13), &found), "");
-    EXPECT_FALSE(found);
-    EXPECT_EQ(RawLogTextPastMark(dir.filePath(QStringLiteral("none.log")), NumberedLines(4, 7), &found), "");
-    EXPECT_FALSE(found);
+    RawLogTail tail = RawLogTextPastMark(path, NumberedLines(4, 7));
+    EXPECT_EQ(tail.Text, NumberedLines(8, 9));
+    EXPECT_EQ(tail.Places, 1u);
+    tail = RawLogTextPastMark(path, NumberedLines(8, 9));
+    EXPECT_EQ(tail.Text, "");
+    EXPECT_EQ(tail.Places, 1u);
+    tail = RawLogTextPastMark(path, NumberedLines(12, 13));
+    EXPECT_EQ(tail.Text, "");
+    EXPECT_EQ(tail.Places, 0u);
+    tail = RawLogTextPastMark(dir.filePath(QStringLiteral("none.log")), NumberedLines(4, 7));
+    EXPECT_EQ(tail.Text, "");
+    EXPECT_EQ(tail.Places, 0u);
+}
+
+// The raw log named by the mark of a run that was killed is read only as the program's own plain
+// file: a link there (to a file that holds the mark) is not followed, and a FIFO is not waited on
+// (its reader would wait for a writer for good); either is said, and nothing is decoded.
+TEST(RawLogTail, ALogThatIsALinkOrFifoIsNotRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string log = NumberedLines(1, 9);
+    {
+        QFile file(dir.filePath(QStringLiteral("elsewhere.log")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(log.data(), qint64(log.size()));
+    }
+    const QString link = dir.filePath(QStringLiteral("link.log"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere.log"), link));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.log"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Whoever opens the FIFO to read it finds a writer that closes at once, and reads its end.
+    std::atomic<bool> read{false};
+    std::thread writer([&fifo, &read] {
+        const QByteArray name = QFile::encodeName(fifo);
+        while (!read.load()) {
+            if (const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+            std::this_thread::yield();
+        }
+    });
+    for (const auto& [path, kind] : {std::pair{link, "a link"}, std::pair{fifo, "a FIFO"}}) {
+        SCOPED_TRACE(kind);
+        const RawLogTail tail = RawLogTextPastMark(path, NumberedLines(4, 7));
+        EXPECT_EQ(tail.Text, "");
+        EXPECT_EQ(tail.Places, 0u);
+        EXPECT_TRUE(tail.Problem.contains(QLatin1String(kind))) << tail.Problem.toStdString();
+    }
+    read = true;
+    writer.join();
 }

@@ -126,9 +126,14 @@ KilledRun RunUntilKilled(const QString& root, std::string_view committed, std::s
 
 // Restores the session's database through Restore Session. True when it was read without errors.
 // `rawLog`: the raw feed log the killed program was writing beside that database.
-bool RestoreSession(InputLoop& loop, const QString& file, const QString& rawLog = QString())
+// `announced` (when given) gets the restore's announcements.
+bool RestoreSession(InputLoop& loop, const QString& file, const QString& rawLog = QString(),
+                    QStringList* announced = nullptr)
 {
     DatabaseCommands commands(loop);
+    if (announced)
+        QObject::connect(&commands, &DatabaseCommands::announcement,
+                         [announced](const QString& text) { *announced << text; });
     commands.hooks.chooseRestoreFile = [&](const QString&) { return file; };
     commands.hooks.rawLogOfUncleanEnd = [&](const QString& restored) {
         return QFileInfo(restored) == QFileInfo(file) ? rawLog : QString();
@@ -415,6 +420,98 @@ TEST(RestoreAfterCrash, TheRawLogLinesTheKilledProgramNeverStoredAreRestoredOnce
                   expected.at(QStringLiteral("LineCrossingLog")).size());
         EXPECT_EQ(rows[QStringLiteral("SessionLog")].size(), expected.at(QStringLiteral("SessionLog")).size());
         EXPECT_EQ(rows[QStringLiteral("SectionLog")].size(), expected.at(QStringLiteral("SectionLog")).size());
+    }
+}
+
+// The end of the stored text is found more than once: the killed program's database holds a stored
+// end of one line break, or the server sent its last lines again (into the raw log the killed
+// program wrote, or to the fresh program before the restore). The restore places the end at its
+// last place, so no stored line is decoded a second time, and says that it found the end more
+// than once.
+TEST(RestoreAfterCrash, AStoredEndFoundMoreThanOnceHandsNoStoredLineBack)
+{
+    const std::string feed = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
+    const std::string_view text(feed);
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const size_t killedDrain = LineStartAt(feed, 0.45);
+    const size_t killedDrainEnd = LineStartAt(feed, 0.50);
+    const size_t sentAgainFrom = LineStartAt(feed, 0.40); // before the stored end's 1,024 bytes
+    const size_t restoredAt = LineStartAt(feed, 0.55);
+    const QString killedCopy = root.filePath(QStringLiteral("killed.abs"));
+    const QString sessionFile = RunUntilKilled(root.path(), text.substr(0, killedDrain),
+                                               text.substr(killedDrain, killedDrainEnd - killedDrain), killedCopy)
+                                    .SessionFile;
+    ASSERT_FALSE(sessionFile.isEmpty());
+    // What the killed program's database holds.
+    std::map<QString, QStringList> stored;
+    {
+        const QString copy = root.filePath(QStringLiteral("stored.abs"));
+        CopyDatabaseFiles(killedCopy, copy);
+        SqlDatabase db;
+        db.open(copy);
+        stored = TableRowTexts(db, ColumnsNotFromTheFeed());
+    }
+    const auto logged = ReplaystatTableRows(feed.substr(0, killedDrainEnd), root.filePath(QStringLiteral("l.abs")));
+    const auto whole = ReplaystatTableRows(feed, root.filePath(QStringLiteral("w.abs")));
+
+    struct Case
+    {
+        const char* name;
+        bool lineBreakEnd; // the database's stored end is "\n"
+        std::string log;   // the raw log the killed program wrote; none when empty
+        std::string fedBeforeRestore;
+        std::string fedAfterRestore;
+        const std::map<QString, QStringList>& expected;
+        const char* where; // what the announcement names
+    };
+    const std::string log = feed.substr(0, killedDrainEnd);
+    const Case cases[] = {
+        {"a stored end of one line break", true, log, "", "", stored, "the raw log"},
+        {"the server's last lines again in the raw log", false,
+         log + feed.substr(sentAgainFrom, killedDrainEnd - sentAgainFrom), "", "", logged, "the raw log"},
+        {"the server's last lines twice in the feed taken up again", false, "",
+         feed.substr(sentAgainFrom, killedDrainEnd - sentAgainFrom) +
+             feed.substr(sentAgainFrom, restoredAt - sentAgainFrom),
+         feed.substr(restoredAt), whole, "the feed taken up again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyDatabaseFiles(killedCopy, sessionFile);
+        if (c.lineBreakEnd) {
+            SqlDatabase db;
+            db.open(sessionFile);
+            db.exec("UPDATE SessionInfo SET FeedTail = char(10)");
+        }
+        const QString logFile = root.filePath(QStringLiteral("session.log"));
+        QFile::remove(logFile);
+        if (!c.log.empty()) {
+            QFile file(logFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.log.data(), qint64(c.log.size()));
+        }
+
+        ProgramDecoding program(root.path());
+        ASSERT_TRUE(program.Start());
+        FeedInPieces(program.kit, c.fedBeforeRestore, 16 * 1024);
+        QStringList announced;
+        ASSERT_TRUE(RestoreSession(program.kit.Loop, sessionFile, c.log.empty() ? QString() : logFile, &announced));
+        FeedInPieces(program.kit, c.fedAfterRestore, 16 * 1024);
+        for (size_t before = 0; program.kit.Input.Size() > 4 && program.kit.Input.Size() != before;) {
+            before = program.kit.Input.Size();
+            program.kit.Loop.ProcessFeedInput();
+        }
+
+        auto rows = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
+        EXPECT_EQ(CrossingsByLine(rows[QStringLiteral("LineCrossingLog")]),
+                  CrossingsByLine(c.expected.at(QStringLiteral("LineCrossingLog"))));
+        for (const QString& table :
+             {QStringLiteral("LineCrossingLog"), QStringLiteral("SessionLog"), QStringLiteral("SectionLog")})
+            EXPECT_EQ(rows[table].size(), c.expected.at(table).size()) << table.toStdString();
+        EXPECT_TRUE(std::any_of(announced.begin(), announced.end(), [&](const QString& text) {
+            return text.contains(QStringLiteral("the end of the stored text occurs")) &&
+                   text.contains(QLatin1String(c.where));
+        })) << announced.join(QLatin1Char('\n')).toStdString();
     }
 }
 

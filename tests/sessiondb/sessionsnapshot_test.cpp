@@ -418,6 +418,51 @@ TEST_F(SessionSnapshot, BadSnapshotLeavesModelAndDatabaseUntouched)
     }
 }
 
+// What a lap record holds counts: one car whose laps hold two sections and three crossings each, as
+// many as take more memory than the cars of a session may take. Within the lap chart's slots, it is
+// refused as it is read, with the model and its database as they were.
+TEST_F(SessionSnapshot, LapsWhoseSectionsAndCrossingsTakeMoreThanASessionHoldsAreRefusedAsTheyAreRead)
+{
+    TLapTimes lap;
+    lap.Lap = 1;
+    lap.Sections.resize(2);
+    lap.Crossings.resize(3);
+    const auto oneCar = [&lap](int laps) {
+        return ChangedRace(1, 2, [&lap, laps](RaceModel& m) {
+            m.CompetitorList[0].LapTimes = QList<TLapTimes>(laps, lap);
+            m.CompetitorList[0].LapsByTime.clear();
+        });
+    };
+    // The car's laps as one lap written the wanted number of times: where the count of its laps
+    // lies is where the snapshots of one lap and of two first differ.
+    const QByteArray one = oneCar(1);
+    const QByteArray two = oneCar(2);
+    const qsizetype lapBytes = qsizetype(TVeskDynamic::GetSizeNH(lap, vdoAnsiStringCodePage));
+    ASSERT_EQ(two.size() - one.size(), lapBytes);
+    const qsizetype count = std::mismatch(one.begin(), one.end(), two.begin()).first - one.begin();
+    const int64_t laps =
+        SessionCarsBudgetBytes / int64_t(sizeof(TLapTimes) + 2 * sizeof(TSectionTimes) + 3 * sizeof(TCrossingInfo)) +
+        1000;
+    ASSERT_LT((laps + 1) * 2, LapChartSlotBudget);
+    QByteArray body = one.left(count);
+    body.append(reinterpret_cast<const char*>(&laps), sizeof laps);
+    const QByteArray lapRecord = one.mid(count + 8, lapBytes);
+    body.reserve(one.size() + qsizetype(laps) * lapBytes);
+    for (int64_t i = 0; i < laps; ++i)
+        body.append(lapRecord);
+    body.append(one.mid(count + 8 + lapBytes));
+
+    RaceModel live;
+    RaceModel reference;
+    StartLiveSession(live, reference);
+    const SessionSnapshotResult result = Apply(live, body);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Reason.startsWith(SessionBeyondBoundsReason({}))) << result.Reason.toStdString();
+    EXPECT_TRUE(result.Reason.contains(QStringLiteral("sections and crossings"))) << result.Reason.toStdString();
+    EXPECT_TRUE(SameModelData(live, reference));
+    EXPECT_EQ(TheSessionDatabase().Session.fileName(), DatabaseFolder + QStringLiteral("live.abs"));
+}
+
 TEST_F(SessionSnapshot, FailureWhileWritingRowsRollsBackAndReopensThePreviousDatabase)
 {
     RaceModel source;

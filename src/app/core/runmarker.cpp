@@ -1,10 +1,11 @@
 #include "app/core/runmarker.h"
 
 #include "shared/inifile.h"
+#include "shared/platform/plainfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -26,10 +27,21 @@ bool RunMarker::RunningCopy(int64_t pid)
     return !exe.isEmpty() && QFileInfo(exe) == QFileInfo(QCoreApplication::applicationFilePath());
 }
 
+void RunMarker::Say(const QString& text) const
+{
+    if (Report)
+        Report(text);
+}
+
 std::optional<RunRecord> RunMarker::Begin()
 {
     std::optional<RunRecord> previous;
-    if (QFileInfo::exists(path_)) {
+    if (const QString kind = NotPlainFileKind(path_); !kind.isEmpty()) {
+        // Not a mark this program wrote: what it leads to is not read, and this run's mark takes
+        // its place.
+        Say(QStringLiteral("The run mark ") + path_ + QStringLiteral(" is ") + kind +
+            QStringLiteral(", not a plain file: it is not read and this run's mark replaces it"));
+    } else if (QFileInfo::exists(path_)) {
         const IniFile ini(path_, IniFile::Mode::Buffered, kMaxMarkBytes);
         RunRecord record;
         record.Pid = ini.ReadInt64(kRunMarkSection, QStringLiteral("Pid"), 0);
@@ -39,9 +51,8 @@ std::optional<RunRecord> RunMarker::Begin()
             return std::nullopt; // the mark is that copy's
         previous = record;
     }
-    kept_ = true;
     record_ = RunRecord{int64_t(getpid()), QString(), QString()};
-    Write();
+    kept_ = Write();
     return previous;
 }
 
@@ -62,15 +73,16 @@ void RunMarker::End()
     QFile::remove(path_);
 }
 
-void RunMarker::Write()
+bool RunMarker::Write()
 {
-    // Written whole or not at all: a kill during the write leaves the mark before it.
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    // Written whole or not at all: a kill during the write leaves the mark before it. The new file
+    // takes the name's place; a link there is replaced, not followed.
     const QString text = QLatin1Char('[') + kRunMarkSection + QStringLiteral("]\r\nPid=") +
                          QString::number(record_.Pid) + QStringLiteral("\r\nDatabase=") + record_.Database +
                          QStringLiteral("\r\nRawLog=") + record_.RawLog + QStringLiteral("\r\n");
-    file.write(text.toUtf8());
-    file.commit();
+    QString reason;
+    if (ReplaceWithPlainFile(path_, text.toUtf8(), &reason))
+        return true;
+    Say(QStringLiteral("The run mark cannot be written: ") + reason);
+    return false;
 }

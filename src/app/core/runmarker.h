@@ -8,10 +8,15 @@
 //
 // Several copies of the program may run at once: a mark held by another running copy is left to
 // it, and this run then keeps no mark of its own.
+//
+// The mark is the program's own plain file: what else stands at its name (a link, a FIFO) is
+// neither read nor written through; it is reported (Report) and replaced by this run's mark. A
+// folder there cannot be replaced: the run then keeps no mark.
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct RunRecord
@@ -40,11 +45,15 @@ public:
     bool Kept() const { return kept_; }
     QString Path() const { return path_; }
 
+    // Told what was wrong with the mark's file and what the run did about it.
+    std::function<void(const QString& text)> Report;
+
     // Whether `pid` is a running copy of this program other than this process.
     static bool RunningCopy(int64_t pid);
 
 private:
-    void Write();
+    bool Write();
+    void Say(const QString& text) const;
 
     QString path_;
     bool kept_ = false;

@@ -2,6 +2,7 @@
 
 #include "feed/exchange/relayserver.h"
 #include "feed/exchange/sessionfilecommands.h"
+#include "feed/exchange/sessionfileload.h"
 #include "feed/inputloop.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessionfile.h"
@@ -28,7 +29,8 @@ QString Kb(qint64 bytes)
 
 } // namespace
 
-GetSessionClient::GetSessionClient(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop)
+GetSessionClient::GetSessionClient(InputLoop& loop, QObject* parent)
+    : QObject(parent), loop_(loop), load_(new SessionFileLoad(loop, this))
 {
     connectTimer_.setSingleShot(true);
     connect(&connectTimer_, &QTimer::timeout, this, [this] {
@@ -93,6 +95,8 @@ void GetSessionClient::Announce(const QString& text)
 
 void GetSessionClient::Command()
 {
+    if (load_->Running())
+        return; // the session fetched is being loaded: it ends by itself
     if (Busy()) {
         const QString text = QStringLiteral("Get Session in progress. Downloading current session from server: ") +
                              Address + QStringLiteral("\r\n") +
@@ -285,7 +289,15 @@ void GetSessionClient::Complete()
 
     SnapshotLoadHooks hooks;
     hooks.Caption = [this](const QString& caption) { emit loop_.captionRequested(caption); };
-    const SessionSnapshotResult result = LoadSessionFile(loop_.Model(), file, hooks);
+    // The file is read on a thread of its own while the window goes on; InputBusy stays held.
+    if (!load_->Start(file, hooks, [this](const SessionSnapshotResult& result) { Processed(result); })) {
+        ending_ = false;
+        Fail(QStringLiteral("another session is loading"));
+    }
+}
+
+void GetSessionClient::Processed(const SessionSnapshotResult& result)
+{
     if (!result.Ok) {
         loop_.Model().DebugLog.writeLine(QStringLiteral("*** Get Session: ") + result.Reason + QStringLiteral(" - ") +
                                          result.Detail);

@@ -9,8 +9,9 @@
 // "$GETSESSION COMPRESSED", skips lines (the banner, relayed feed lines) until one begins with
 // "SIZE:", receives exactly that many bytes (those that came in the size line's packet included),
 // writing them to "instream.bin.part" in DataFolder as they arrive (renamed "instream.bin" once
-// whole), and loads that file as a session file (LoadSessionFile: the inflation is bounded),
-// then selects the team car again and lets InputBusy go. A second "Get Session" while a download
+// whole), and loads that file as a session file (SessionFileLoad: the inflation is bounded, the
+// file read on a thread of its own while the window goes on), then selects the team car again and
+// lets InputBusy go. A second "Get Session" while a download
 // runs offers OK (go on) or Abort.
 //
 // Every download ends: an early close, no size line within SizeLineTimeoutMs of the request or
@@ -33,6 +34,8 @@
 
 class InputLoop;
 class QFile;
+class SessionFileLoad;
+struct SessionSnapshotResult;
 class QTcpSocket;
 
 inline constexpr qint64 MaxSessionDownload = qint64(1) << 30;
@@ -97,6 +100,8 @@ private:
     void ReadData();
     bool ReadSizeLine(QByteArray& data);
     void Complete();
+    // The fetched session was loaded, or could not be.
+    void Processed(const SessionSnapshotResult& result);
     void Fail(const QString& reason);
     void Abort();
     void EndDownload();
@@ -120,4 +125,5 @@ private:
     bool busyHeld_ = false;
     QString connectError_; // the failed connection's text, empty while none failed
     bool ending_ = false;
+    SessionFileLoad* load_ = nullptr; // loads "instream.bin" once the download is whole
 };

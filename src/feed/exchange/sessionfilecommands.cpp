@@ -1,6 +1,7 @@
 #include "feed/exchange/sessionfilecommands.h"
 #include "shared/timetext.h"
 
+#include "feed/exchange/sessionfileload.h"
 #include "feed/inputloop.h"
 #include "model/racemodel.h"
 #include "sessiondb/sessiondatabase.h"
@@ -33,7 +34,15 @@ QString AnnouncementDateText(const QDateTime& local)
     return local.toString(QStringLiteral("yyyy-MM-dd H:mm:ss"));
 }
 
-SessionFileCommands::SessionFileCommands(InputLoop& loop, QObject* parent) : QObject(parent), loop_(loop) {}
+SessionFileCommands::SessionFileCommands(InputLoop& loop, QObject* parent)
+    : QObject(parent), loop_(loop), load_(new SessionFileLoad(loop, this))
+{
+}
+
+bool SessionFileCommands::Loading() const
+{
+    return load_->Running();
+}
 
 SessionFileCommands::~SessionFileCommands()
 {
@@ -127,11 +136,13 @@ void SessionFileCommands::SaveAutomaticInBackground(std::function<void(bool save
         SessionFileFailure failure = SessionFileFailure::None;
         bool saved = false;
         std::optional<InputBusyScope> busy;
+        std::optional<SessionFileLoad::ModelReadScope> reading; // a load's session waits for the save
     };
     auto job = std::make_shared<Job>();
     job->timing.start();
     // A decoding worker stops first and none starts until the file is written.
     job->busy.emplace(loop_.Input());
+    job->reading.emplace();
     const RaceModel& model = loop_.Model();
     QThread* thread = QThread::create(
         [job, &model, file] { job->saved = SaveSessionFile(model, file, &job->reason, &job->failure); });
@@ -140,6 +151,7 @@ void SessionFileCommands::SaveAutomaticInBackground(std::function<void(bool save
     connect(thread, &QThread::finished, this, [this, thread, job, file, done = std::move(done)] {
         thread->deleteLater();
         job->busy.reset();
+        job->reading.reset();
         done(Finish(file, job->saved, job->reason, int(job->failure),
                     std::chrono::nanoseconds(job->timing.nsecsElapsed())));
     });
@@ -177,61 +189,75 @@ bool SessionFileCommands::LoadAsked()
 bool SessionFileCommands::LoadFrom(const QString& file)
 {
     RaceModel& model = loop_.Model();
+    if (SessionFileLoad::AnyRunning()) {
+        Announce(QStringLiteral("ERROR: Session NOT Loaded ") + file +
+                 QStringLiteral(" (another session is loading) @ ") + DateText());
+        return false;
+    }
     emit loop_.captionRequested(QStringLiteral("Load Session"));
     // The load's own time: the time the user takes to answer its question is not counted.
     const std::chrono::steady_clock::time_point started = Ticks();
-    std::chrono::steady_clock::duration asking{};
     Announce(QStringLiteral("Session Loading ") + file + QStringLiteral(" @ ") + DateText());
 
+    if (QFileInfo(file).suffix() == QLatin1String("bin")) {
+        auto asking = std::make_shared<std::chrono::steady_clock::duration>();
+        SnapshotLoadHooks loadHooks;
+        loadHooks.Confirm = [this, asking](const QString& question) {
+            const std::chrono::steady_clock::time_point asked = Ticks();
+            const bool yes = AskQuestion(loop_.Prompts, QStringLiteral("Load Session"), question, PromptButtons::YesNo,
+                                         PromptAnswer::No) == PromptAnswer::Yes;
+            *asking += Ticks() - asked;
+            return yes;
+        };
+        loadHooks.Caption = [this](const QString& caption) { emit loop_.captionRequested(caption); };
+        return load_->Start(file, loadHooks, [this, file, started, asking](const SessionSnapshotResult& result) {
+            for (const QString& message : result.Messages)
+                ShowPromptMessage(loop_.Prompts, message, PromptMessageKind::Warning);
+            if (!result.Ok)
+                loop_.Model().DebugLog.writeLine(QStringLiteral("*** Session not loaded: ") + file +
+                                                 QStringLiteral(" - ") + result.Reason + QStringLiteral(" - ") +
+                                                 result.Detail);
+            FinishLoad(file, result.Ok ? QString() : result.Reason, Ticks() - started - *asking);
+        });
+    }
+
+    // Not a session file: the chosen file is not read, the open database's latest session is
+    // restored instead.
     QString failure;
     {
         const InputBusyScope busy(loop_.Input());
-        if (QFileInfo(file).suffix() == QLatin1String("bin")) {
-            SnapshotLoadHooks loadHooks;
-            loadHooks.Confirm = [this, &asking](const QString& question) {
-                const std::chrono::steady_clock::time_point asked = Ticks();
-                const bool yes = AskQuestion(loop_.Prompts, QStringLiteral("Load Session"), question,
-                                             PromptButtons::YesNo, PromptAnswer::No) == PromptAnswer::Yes;
-                asking += Ticks() - asked;
-                return yes;
-            };
-            loadHooks.Caption = [this](const QString& caption) { emit loop_.captionRequested(caption); };
-            const SessionSnapshotResult result = LoadSessionFile(model, file, loadHooks);
-            for (const QString& message : result.Messages)
-                ShowPromptMessage(loop_.Prompts, message, PromptMessageKind::Warning);
-            if (!result.Ok) {
-                failure = result.Reason;
-                model.DebugLog.writeLine(QStringLiteral("*** Session not loaded: ") + file + QStringLiteral(" - ") +
-                                         result.Reason + QStringLiteral(" - ") + result.Detail);
-            }
-        } else {
-            // Not a session file: the chosen file is not read, the open database's latest session
-            // is restored instead.
-            try {
-                const RestoreResult restored = LoadSessionFromDatabase(model, nullptr, false, 0);
-                for (const QString& warning : restored.Warnings)
-                    model.DebugLog.writeLine(QStringLiteral("*** ") + warning);
-            } catch (const SqlError& error) {
-                failure = error.text();
-            } catch (const std::exception& error) {
-                failure = QString::fromLocal8Bit(error.what());
-            }
-            if (!failure.isEmpty())
-                model.DebugLog.writeLine(QStringLiteral("*** Session not restored from the database: ") + failure);
+        try {
+            const RestoreResult restored = LoadSessionFromDatabase(model, nullptr, false, 0);
+            for (const QString& warning : restored.Warnings)
+                model.DebugLog.writeLine(QStringLiteral("*** ") + warning);
+        } catch (const SqlError& error) {
+            failure = error.text();
+        } catch (const std::exception& error) {
+            failure = QString::fromLocal8Bit(error.what());
         }
+        if (!failure.isEmpty())
+            model.DebugLog.writeLine(QStringLiteral("*** Session not restored from the database: ") + failure);
     }
+    return FinishLoad(file, failure, Ticks() - started);
+}
+
+bool SessionFileCommands::FinishLoad(const QString& file, const QString& failure,
+                                     std::chrono::steady_clock::duration took)
+{
     if (!failure.isEmpty()) {
         Announce(QStringLiteral("ERROR: Session NOT Loaded ") + file + QStringLiteral(" (") + failure +
                  QStringLiteral(") @ ") + DateText());
+        emit loadFinished(false);
         return false;
     }
-    Announce(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (") + SecondsText(Ticks() - started - asking) +
+    Announce(QStringLiteral("Session Loaded ") + file + QStringLiteral(" (") + SecondsText(took) +
              QStringLiteral("s) @ ") + DateText());
     // The loaded session's track: the live sections show its section columns.
     loop_.LayOutLiveSections();
     if (hooks.setTeamCar)
         hooks.setTeamCar();
     emit classesChanged();
+    emit loadFinished(true);
     return true;
 }
 

@@ -11,15 +11,17 @@
 // it was; a failed load leaves the model as it was.
 //
 // Both commands run on the main thread and hold InputBusy while they read or replace the model,
-// so a decoding worker has stopped and received lines wait in the input buffer.
+// so a decoding worker has stopped and received lines wait in the input buffer. A session file is
+// read on a thread of its own while the window goes on (SessionFileLoad); loadFinished tells the
+// end of every load.
 
 #include "shared/coreaction.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 #include <QString>
+#include <QThread>
 
 #include <chrono>
 #include <functional>
@@ -27,6 +29,7 @@
 #include <vector>
 
 class InputLoop;
+class SessionFileLoad;
 
 class SessionFileCommands : public QObject
 {
@@ -77,11 +80,15 @@ public:
     // Whether a background save is under way.
     bool SavingInBackground() const { return !backgroundSave_.isNull(); }
 
-    // "Load Session": asks for the file, then loads it. False when cancelled or failed.
+    // "Load Session": asks for the file, then loads it (LoadFrom). False when cancelled.
     bool LoadAsked();
-    // Loads `file`: exactly ".bin" is read as a session file, any other name restores the latest
-    // session of the open session database. False, announced, when it failed (the model stays).
+    // Loads `file`: exactly ".bin" is read as a session file, on a thread of its own (true once
+    // started; loadFinished follows), any other name restores the latest session of the open
+    // session database at once. False, announced, when it failed (the model stays) or another load
+    // is under way.
     bool LoadFrom(const QString& file);
+    // Whether a session file is being loaded.
+    bool Loading() const;
 
     // "Save Session" (Ctrl+S) and "Load Session" (Ctrl+L) in the File menu.
     std::vector<CoreAction> Actions();
@@ -90,6 +97,8 @@ signals:
     // A session was loaded: the "Classes" sub-menus and the analysis windows' class items follow
     // the loaded classes.
     void classesChanged();
+    // A load ended (LoadFrom): loaded, or failed with the model as it was.
+    void loadFinished(bool loaded);
 
 private:
     QString DateText() const;
@@ -97,9 +106,12 @@ private:
 
     // Announces a save's outcome and sets the flags (SaveTo's end).
     bool Finish(const QString& file, bool saved, const QString& reason, int failure, std::chrono::nanoseconds elapsed);
+    // Announces a load's outcome and, when loaded, lays out what follows the loaded session.
+    bool FinishLoad(const QString& file, const QString& failure, std::chrono::steady_clock::duration took);
 
     InputLoop& loop_;
     QPointer<QThread> backgroundSave_;
+    SessionFileLoad* load_ = nullptr;
 };
 
 // "yyyy-MM-dd H:mm:ss": the date of the session-file and upload announcements.

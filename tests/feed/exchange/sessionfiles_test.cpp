@@ -8,6 +8,7 @@
 #include "support/inputloopkit.h"
 #include "support/modelbuilder.h"
 #include "support/programfolders.h"
+#include "support/sessionloadwait.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -140,7 +141,7 @@ TEST_F(SessionFilesTest, SavedSessionLoadsBackIntoAnotherInstance)
         return std::optional<QString>(file);
     };
     const QString expectedProposal = ChangeFileExt(other.Model.Database->Session.fileName(), QStringLiteral(".bin"));
-    ASSERT_TRUE(otherFiles.LoadAsked());
+    ASSERT_TRUE(WaitForSessionLoad(otherFiles, [&] { return otherFiles.LoadAsked(); }));
     EXPECT_EQ(proposed, expectedProposal);
     EXPECT_EQ(other.Model.CompetitorList.size(), kit_.Model.CompetitorList.size());
     EXPECT_EQ(other.Model.CurrentSession.EventName, kit_.Model.CurrentSession.EventName);
@@ -162,7 +163,7 @@ TEST_F(SessionFilesTest, DamagedFileIsReportedAndTheModelStays)
     const qsizetype cars = kit_.Model.CompetitorList.size();
     const QString file = root_.filePath(QStringLiteral("damaged.bin"));
     ASSERT_TRUE(WriteFile(file, QByteArray("this is no session file at all")));
-    EXPECT_FALSE(files_.LoadFrom(file));
+    EXPECT_FALSE(LoadSessionAndWait(files_, file));
     EXPECT_EQ(Announcements().constFirst(), QStringLiteral("ERROR: Session NOT Loaded ") + file + QStringLiteral(" (") +
                                                 DamagedSessionFileReason() + QStringLiteral(") @ 2024-05-26 9:05:07"));
     EXPECT_EQ(kit_.Model.CompetitorList.size(), cars);
@@ -177,7 +178,7 @@ TEST_F(SessionFilesTest, CapitalExtensionRestoresTheOpenDatabaseInstead)
     // Not a session file at all: it must not even be read.
     const QString file = root_.filePath(QStringLiteral("session.BIN"));
     ASSERT_TRUE(WriteFile(file, QByteArray("garbage")));
-    ASSERT_TRUE(files_.LoadFrom(file));
+    ASSERT_TRUE(LoadSessionAndWait(files_, file));
     EXPECT_TRUE(Announcements().constFirst().startsWith(QStringLiteral("Session Loaded ") + file));
     EXPECT_TRUE(questions_.isEmpty());
     EXPECT_EQ(kit_.Model.CompetitorList.size(), cars); // the restore adds to the model it finds

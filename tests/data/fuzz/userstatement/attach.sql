@@ -1,0 +1,1 @@
+ATTACH DATABASE 'other.abs' AS other

@@ -1,0 +1,1 @@
+SELECT SessionCode, EventName FROM SessionInfo

@@ -1,0 +1,1 @@
+UPDATE SessionInfo SET EventName = 'x' RETURNING EventName
