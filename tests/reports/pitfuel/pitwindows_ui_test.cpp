@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTableView>
 #include <gtest/gtest.h>
