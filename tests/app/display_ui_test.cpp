@@ -303,14 +303,18 @@ TEST(DisplayLoopWindow, AWindowsRefreshWaitsWhileAMenuIsOpenAndCatchesUpWhenItCl
     // The tick waits while the database thread stores the drain's commit (long on a busy machine).
     QTRY_VERIFY_WITH_TIMEOUT(!main.Loop().CommitStillQueued(), 30000);
     main.steps.displayTick(); // the display timer's tick
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    // A tick that finds the database still busy runs again a moment later: wait until it has run.
+    QTRY_VERIFY_WITH_TIMEOUT(main.Display().WaitingWindows() > 0, 30000);
+    // Give the posted window turns their chances while the menu stays open.
+    QTest::qWait(200);
+    ASSERT_TRUE(QApplication::activePopupWidget() != nullptr);
     EXPECT_GT(main.Display().WaitingWindows(), 0u);
     EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), before);
 
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
-    QTRY_COMPARE(main.Display().WaitingWindows(), size_t(0));
+    // Each window refreshes in its own turn (a sanitizer build on a busy machine takes seconds).
+    QTRY_COMPARE_WITH_TIMEOUT(main.Display().WaitingWindows(), size_t(0), 60000);
     const QList<QStringList> caughtUp = AnalysisGridRows(f3->Results().Grid());
     EXPECT_GT(caughtUp.size(), before.size());
     f3->Item(QStringLiteral("mnuRefresh"))->trigger();
@@ -335,7 +339,7 @@ TEST(DisplayLoopWindow, AMinimisedWindowRefreshesNothingAndCatchesUpWhenRestored
 
     f3->showNormal();
     race.kit.main->triggerUpdateDisplays();
-    QTRY_VERIFY(AnalysisGridRows(f3->Results().Grid()).size() > before.size());
+    QTRY_VERIFY_WITH_TIMEOUT(AnalysisGridRows(f3->Results().Grid()).size() > before.size(), 60000);
     const QList<QStringList> restored = AnalysisGridRows(f3->Results().Grid());
     f3->Item(QStringLiteral("mnuRefresh"))->trigger();
     EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), restored);
