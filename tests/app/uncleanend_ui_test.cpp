@@ -251,7 +251,8 @@ TEST(UncleanEnd, ARawLogThatIsAFifoDoesNotHoldTheRestore)
     ASSERT_TRUE(commands);
     QTRY_VERIFY_WITH_TIMEOUT(!commands->RestoreRunning(), 60000);
     EXPECT_EQ(second.kit.model.CompetitorList.size(), cars);
-    const QStringList& announced = second.kit.main->Loop().Announcements().lines();
+    // The announcement list the user reads (the restore's reports go to it directly).
+    const QStringList& announced = second.kit.main->Announcements().Lines();
     EXPECT_TRUE(std::any_of(announced.begin(), announced.end(), [](const QString& line) {
         return line.contains(QStringLiteral("raw log is not read")) && line.contains(QStringLiteral("a FIFO"));
     })) << announced.join('\n').toStdString();

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTableView>
+#include <future>
 #include <gtest/gtest.h>
 
 #include "support/workerhold.h"
@@ -206,10 +207,14 @@ TEST(PitWindows, ChartResizedWhileTheDecodingWorkerWritesWaitsForTheNextRefresh)
     ASSERT_FALSE(before.isEmpty());
     {
         // The chart is resized while the worker holds the model: it is not drawn from it meanwhile.
-        WorkerHold worker(kit.main->Input().InputLock, std::chrono::milliseconds(300));
+        // The worker keeps the model until the test has looked, however slow the machine.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        WorkerHold worker(kit.main->Input().InputLock, std::chrono::milliseconds(0), [released] { released.wait(); });
         window->resize(window->width() + 120, window->height() + 40);
         QApplication::processEvents();
         EXPECT_EQ(window->Chart().size(), before);
+        release.set_value();
     }
     window->UpdateDisplay();
     EXPECT_NE(window->Chart().size(), before);
