@@ -257,9 +257,14 @@ void DisplayLoop::PostWindowTurn(std::chrono::milliseconds delay)
 bool DisplayLoop::WaitForDatabase()
 {
     if (hooks.databaseBusy && databaseWaits_ < kMostDatabaseWaits && hooks.databaseBusy()) {
-        ++databaseWaits_;
+        if (databaseWaits_++ == 0)
+            databaseWaitBegun_ = std::chrono::steady_clock::now();
         return true;
     }
+    if (databaseWaits_ > 0 && ticktimes::Enabled())
+        ticktimes::Note(databaseWaits_ >= kMostDatabaseWaits ? "Display waited for the database, in vain"
+                                                             : "Display waited for the database",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - databaseWaitBegun_).count());
     databaseWaits_ = 0;
     return false;
 }

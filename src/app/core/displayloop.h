@@ -217,6 +217,7 @@ private:
     bool turnPosted_ = false;
     bool tickPosted_ = false; // the timer's tick waits for the database
     int databaseWaits_ = 0;   // waits for the database since a refresh of the timer's last ran
+    std::chrono::steady_clock::time_point databaseWaitBegun_{}; // when the first of them began
     std::recursive_mutex lock_;
     bool updating_ = false;
     int holdDepth_ = 0;
