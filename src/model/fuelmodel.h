@@ -25,6 +25,12 @@ TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car, std
 // written again, so a lap list shared with another copy of the car stays shared).
 void ApplyFuelEconomy(RaceModel& model, TCompetitorInfo& car, std::optional<FuelEconomyFile>& file);
 
+// Whether the fuel used in the car's running stint can be known: the stint's first lap (the lap
+// after its last stop, lap 1 without a stop) is no earlier than the first lap of the car that the
+// program received. In a session joined in progress a car's fuel is not known before its first
+// stop the program sees: the laps before the join were summed from nothing.
+bool FuelStintKnown(const TCompetitorInfo& car);
+
 // The rules by which fuel used is accumulated from lap `from` to lap `to` (inclusive, clipped to
 // the car's laps): FuelUsed(o) = FuelUsed(o - 1) + trackLength / e, they differ in the economy e.
 // Both-green rule (the fuel model): the green economy when laps o and o - 1 both have status "G",

@@ -39,6 +39,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -1189,6 +1190,53 @@ public:
     PostPitCars Cars;
 };
 
+// The announcement bar over the main window's map (txtAnnouncements) on the primary map's
+// background, in the map's label font and a colour that reads on that background: given when the
+// map is made and again at every resize of the main window.
+class MainAnnouncementBarLook : public QObject
+{
+public:
+    explicit MainAnnouncementBarLook(TfrmMain& main) : QObject(&main), main_(main)
+    {
+        setObjectName(QStringLiteral("MainAnnouncementBarLook"));
+        main.installEventFilter(this);
+    }
+
+    void Apply(const TfrmCarTracker& map) const
+    {
+        QLabel* bar = main_.txtAnnouncements;
+        if (!bar)
+            return;
+        const uint32_t background = map.StaticSettings.Colours.BGColor;
+        bar->setAutoFillBackground(true);
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Window, ColourToQColor(background));
+        palette.setColor(QPalette::WindowText,
+                         ColourToQColor(ContrastColour(background, map.StaticSettings.MapFontColor)));
+        bar->setPalette(palette);
+        bar->setFont(map.StaticSettings.MapFont);
+        bar->setMinimumHeight(QFontMetrics(bar->font()).height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &main_ && event->type() == QEvent::Resize)
+            if (const TfrmCarTracker* map = PrimaryTrackMap(main_))
+                Apply(*map);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TfrmMain& main_;
+};
+
+const MainAnnouncementBarLook* FindMainAnnouncementBarLook(const TfrmMain& main)
+{
+    return dynamic_cast<const MainAnnouncementBarLook*>(
+        main.findChild<QObject*>(QStringLiteral("MainAnnouncementBarLook"), Qt::FindDirectChildrenOnly));
+}
+
 } // namespace
 
 PostPitCars& SharedPostPitCars(TfrmMain& main)
@@ -1203,6 +1251,7 @@ PostPitCars& SharedPostPitCars(TfrmMain& main)
 void InstallTrackMap(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
+    new MainAnnouncementBarLook(main); // owned by the main window
     WindowSet::SetFactory(PrimaryMapWindow().ClassName, [owner](const StartupWindowEntry& entry, QWidget* parent) {
         if (!owner)
             return MadeWindow{};
@@ -1219,6 +1268,9 @@ void InstallTrackMap(TfrmMain& main)
             map->Options.RefreshInterval = 100;
             map->ApplyOptions();
         }
+        if (kind == MapWindowKind::Main)
+            if (const auto* look = FindMainAnnouncementBarLook(*owner))
+                look->Apply(*map);
         return MadeWindow{map, map};
     });
 

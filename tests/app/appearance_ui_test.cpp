@@ -10,12 +10,15 @@
 #include "model/carcolours.h"
 #include "shared/colours.h"
 #include "shared/inifile.h"
+#include "support/testsupport.h"
+#include "trackmap/trackmapwindow.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -223,6 +226,52 @@ TEST(AppearanceCommands, CarsInPitLineReadsOnItsPanelInBothThemes)
         EXPECT_GE(std::abs(ColourLightness(QColorToColour(fill)) - ColourLightness(QColorToColour(text))), 40)
             << fill.name().toStdString() << " / " << text.name().toStdString();
         dark->trigger();
+    }
+}
+
+// The announcement bar over the track map takes the map's background colour and label font, in a
+// text colour that reads on that background: at start-up, and again when the user resizes the main
+// window after changing the map's background and label font from the map's own menu.
+TEST(AppearanceCommands, AnnouncementBarOverTheMapTakesTheMapsBackgroundAndLabelFont)
+{
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = program.Main();
+    main.resize(1200, 700);
+    main.show();
+    TfrmCarTracker* map = PrimaryTrackMap(main);
+    ASSERT_NE(map, nullptr);
+    QLabel* bar = main.txtAnnouncements;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->autoFillBackground());
+    EXPECT_EQ(bar->palette().color(QPalette::Window), ColourToQColor(map->StaticSettings.Colours.BGColor));
+    EXPECT_EQ(bar->font().family(), map->StaticSettings.MapFont.family());
+
+    struct Case
+    {
+        const char* what;
+        QColor background;
+        QColor text; // the label font is black
+    };
+    const Case cases[] = {
+        {"a dark background", QColor(20, 20, 60), QColor(Qt::white)},
+        {"a light background", QColor(250, 250, 210), QColor(Qt::black)},
+    };
+    int size = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.picks.colour = c.background;
+        map->MenuItem(QStringLiteral("mnuSetBackgroundColor"))->trigger();
+        program.picks.font = QFont(QStringLiteral("Fixture Serif"), 13 + size);
+        map->MenuItem(QStringLiteral("mnuMapFont"))->trigger();
+        ++size;
+        main.resize(1200 - 50 * size, 700 - 20 * size);
+        EXPECT_TRUE(WaitFor([&] { return bar->palette().color(QPalette::Window) == c.background; }))
+            << bar->palette().color(QPalette::Window).name().toStdString();
+        EXPECT_EQ(bar->palette().color(QPalette::WindowText), c.text);
+        EXPECT_EQ(bar->font().family(), "Fixture Serif");
+        EXPECT_EQ(bar->font().pointSize(), 12 + size);
+        EXPECT_GE(bar->minimumHeight(), QFontMetrics(bar->font()).height());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "feed/feedresult.h"
 #include "model/competitorregistry.h"
+#include "model/fuelmodel.h"
 #include "model/lapsbytime.h"
 #include "support/completedlapline.h"
 #include "support/elementat.h"
@@ -152,6 +153,24 @@ TEST_F(CompletedLapRecordTest, FuelOfLapsWithoutTimesFollowsTheLeadersFlag)
     EXPECT_DOUBLE_EQ(laps.at(6).FuelUsed, 2.75); // the leader ran lap 6 under yellow
     EXPECT_DOUBLE_EQ(laps.at(7).FuelUsed, 3.25);
     EXPECT_DOUBLE_EQ(laps.at(8).FuelUsed, 3.75);
+}
+
+// Each lap record the decoder fills carries its lap number: a car first met at lap 56 (a race
+// joined in progress) has no known fuel in the stint it began at the start, until a stop the
+// program sees; a car followed from lap 1 has.
+TEST_F(CompletedLapRecordTest, FuelOfAStintBegunBeforeTheFirstLapReceivedIsNotKnown)
+{
+    session().RunType = QStringLiteral("R");
+    ASSERT_EQ(Feed(CompletedLapLine("7", 56)), FeedResult::LapCompleted(0));
+    ASSERT_EQ(Feed(CompletedLapLine("7", 57)), FeedResult::LapCompleted(0));
+    ASSERT_EQ(car().Laps, 57);
+    EXPECT_FALSE(FuelStintKnown(car()));
+    car().LastPitLap = 56;
+    EXPECT_TRUE(FuelStintKnown(car()));
+
+    ASSERT_EQ(Feed(CompletedLapLine("8", 1)), FeedResult::LapCompleted(1));
+    ASSERT_EQ(Feed(CompletedLapLine("8", 2)), FeedResult::LapCompleted(1));
+    EXPECT_TRUE(FuelStintKnown(ElementAt(feed.Model.CompetitorList, 1)));
 }
 
 TEST_F(CompletedLapRecordTest, PitLapRefuelsUnlessTheCarEnteredUnderRed)

@@ -142,7 +142,11 @@ void TfrmTimeLineAudit::BuildPopup()
                        [handler = std::move(handler)] { RunReportCommand(handler); });
     };
     add("mnuAddMonitor", "Add Monitor", {}, [this] { AddMonitor(); });
-    add("mnuDeleteMonitor", "Delete Monitor", {}, [this] { DeleteMonitor(); });
+    // The command removes the monitor the user last clicked; with none clicked it does nothing.
+    add("mnuDeleteMonitor", "Delete Monitor", {}, [this] {
+        if (ClickedMonitor >= 0 && ClickedMonitor < MonitorCount())
+            DeleteMonitor();
+    });
     add("SaveLayout1", "Save Layout", {}, [this] { SaveLayout(); });
     add("LoadLayout1", "Load Layout", {}, [this] { LoadLayout(); });
     Popup()->addSeparator();

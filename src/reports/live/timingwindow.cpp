@@ -134,12 +134,26 @@ QString SectionOf(const TTimingWindow& window, const QString& section)
 
 bool TTimingWindow::SaveSettings(IniFile& ini, const QString& section, QString* error)
 {
-    return TLiveWindow::SaveSettings(ini, SectionOf(*this, section), error);
+    const QString own = SectionOf(*this, section);
+    const bool saved = TLiveWindow::SaveSettings(ini, own, error);
+    // The font's name is kept under "FontName" alone (SaveOwnSettings): the frame's spelling goes.
+    ini.DeleteKey(own, QStringLiteral("Font"));
+    return saved;
 }
 
 void TTimingWindow::LoadSettings(const IniFile& ini, const QString& section)
 {
-    TLiveWindow::LoadSettings(ini, SectionOf(*this, section));
+    const QString own = SectionOf(*this, section);
+    TLiveWindow::LoadSettings(ini, own);
+    // The frame read the font's name under "Font", the spelling of older files; the name the
+    // window writes, "FontName", prevails.
+    if (!ini.ValueExists(own, QStringLiteral("FontName")))
+        return;
+    QFont named = font();
+    named.setFamily(ini.ReadString(own, QStringLiteral("FontName"), named.family()));
+    setFont(named);
+    if (AnalysisOutput* content = Content())
+        content->SetContentFont(named);
 }
 
 QAction* TTimingWindow::AddCheck(const QString& name, const QString& caption, bool checked)

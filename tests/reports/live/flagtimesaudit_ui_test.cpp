@@ -329,6 +329,47 @@ TEST(TimeLineAuditWindow, MonitorsFollowTheirLinesSideBySide)
     EXPECT_TRUE(audit->Monitor(0).Table().isOpen());
 }
 
+// "Delete Monitor" removes the monitor the user last clicked (on its label or its grid); with no
+// monitor clicked, or once the clicked one is gone, it removes none.
+TEST(TimeLineAuditWindow, DeleteMonitorRemovesOnlyTheClickedMonitor)
+{
+    FlagTimesKit kit;
+    ASSERT_TRUE(kit.started);
+    auto* audit = dynamic_cast<TfrmTimeLineAudit*>(kit.windows->Find(QStringLiteral("frmTimeLineAudit")));
+    ASSERT_NE(audit, nullptr);
+    AuditTrack(kit.main->Model());
+    audit->show();
+    audit->Rebuild();
+    ASSERT_EQ(audit->MonitorCount(), 1);
+    ASSERT_TRUE(audit->SelectTimeLine(0, QStringLiteral("SF")));
+    audit->AddMonitor();
+    ASSERT_TRUE(audit->SelectTimeLine(1, QStringLiteral("T1")));
+    audit->AddMonitor();
+    ASSERT_TRUE(audit->SelectTimeLine(2, QStringLiteral("P1")));
+    ASSERT_EQ(audit->MonitorCount(), 3);
+    const auto lines = [audit] {
+        QStringList shown;
+        for (int i = 0; i < audit->MonitorCount(); ++i)
+            shown << audit->Monitor(i).TimeLine;
+        return shown;
+    };
+    QAction* remove = audit->Item(QStringLiteral("mnuDeleteMonitor"));
+    ASSERT_NE(remove, nullptr);
+
+    remove->trigger();
+    EXPECT_EQ(lines(), (QStringList{"SF", "T1", "P1"})) << "no monitor clicked";
+
+    QTest::mouseClick(&audit->MonitorLabel(1), Qt::LeftButton);
+    remove->trigger();
+    EXPECT_EQ(lines(), (QStringList{"SF", "P1"}));
+    remove->trigger();
+    EXPECT_EQ(lines(), (QStringList{"SF", "P1"})) << "the clicked monitor is gone";
+
+    QTest::mouseClick(audit->MonitorGrid(0).viewport(), Qt::LeftButton);
+    remove->trigger();
+    EXPECT_EQ(lines(), QStringList{"P1"});
+}
+
 // A new session empties the monitors but keeps them on their lines, whichever monitor was clicked
 // last; the new session's crossings then show in them.
 TEST(TimeLineAuditWindow, ANewSessionKeepsEveryMonitorOnItsLine)

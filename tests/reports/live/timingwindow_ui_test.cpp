@@ -815,6 +815,75 @@ TEST(TimingWindow, TheBackgroundAndTheFontColourAreKeptInTheWindowsSection)
     EXPECT_EQ(uint32_t(plain.TextColour), RgbColour(0, 0, 128));
 }
 
+namespace {
+
+// The one timing window that the main window's "Scoreboard" item opens.
+TTimingWindow* OpenByScoreboardItem(TimingKit& kit)
+{
+    kit.main->Item(QStringLiteral("mnuScoreboard"))->trigger();
+    const QList<AnalysisWindow*>& opened = kit.registry.Group(WindowGroup::TimingWindows);
+    return opened.size() == 1 ? dynamic_cast<TTimingWindow*>(opened.front()) : nullptr;
+}
+
+} // namespace
+
+// The window's font is kept under "FontName" in its section. A section that spells the key "Font"
+// (an older file) is read all the same, once: the window writes it back under "FontName" alone. A
+// second program started in the same folder opens its timing window in that font.
+TEST(TimingWindow, TheFontIsReadFromTheKeyItIsWrittenUnder)
+{
+    struct Case
+    {
+        const char* what;
+        const char* section; // the lines of [TimingWindow_0]
+    };
+    const Case cases[] = {
+        {"FontName alone", "FontName=Fixture Sans\r\nFontSize=15\r\n"},
+        {"the older spelling alone", "Font=Fixture Sans\r\nFontSize=15\r\n"},
+        {"both: FontName holds", "Font=Older Serif\r\nFontName=Fixture Sans\r\nFontSize=15\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray settings;
+        {
+            TimingKit kit;
+            ASSERT_TRUE(kit.started);
+            {
+                QFile file(kit.SettingsFile());
+                ASSERT_TRUE(file.open(QIODevice::Append));
+                file.write(QByteArray("\r\n[TimingWindow_0]\r\n") + c.section);
+            }
+            TTimingWindow* window = OpenByScoreboardItem(kit);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->font().family(), "Fixture Sans");
+            EXPECT_EQ(window->font().pointSize(), 15);
+            EXPECT_EQ(window->First().ContentFont().family(), "Fixture Sans");
+
+            // Closed, it is saved under the key it reads.
+            window->close();
+            const IniFile saved(kit.SettingsFile());
+            EXPECT_EQ(saved.ReadString(QStringLiteral("TimingWindow_0"), QStringLiteral("FontName"), QString()),
+                      "Fixture Sans");
+            EXPECT_FALSE(saved.ValueExists(QStringLiteral("TimingWindow_0"), QStringLiteral("Font")));
+            QFile file(kit.SettingsFile());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            settings = file.readAll();
+        }
+        // The next program with that settings file.
+        TimingKit next;
+        ASSERT_TRUE(next.started);
+        {
+            QFile file(next.SettingsFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(settings);
+        }
+        TTimingWindow* window = OpenByScoreboardItem(next);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->font().family(), "Fixture Sans");
+        EXPECT_EQ(window->font().pointSize(), 15);
+    }
+}
+
 // A double-click on the window's border maximises it without a border and back; a double-click on
 // the session panel (on one of its labels) takes the border away and gives it back.
 TEST(TimingWindow, DoubleClicksOnTheWindowAndThePanelToggleFullScreenAndBorders)

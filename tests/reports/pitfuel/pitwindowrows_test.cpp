@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -29,8 +30,9 @@ struct PitRace
         model.DefaultFuelCapacity = 18.5;
     }
 
-    // A running car in place `place` with `laps` completed laps, all green, no fuel used yet.
-    TCompetitorInfo& Car(const QString& number, int place, int laps)
+    // A running car in place `place` with `laps` completed laps, all green, received from lap
+    // `firstReceived` on (the laps before it hold no lap the program received), no fuel used yet.
+    TCompetitorInfo& Car(const QString& number, int place, int laps, int firstReceived = 1)
     {
         const int index = FindCompetitor(model, number, true);
         TCompetitorInfo& car = model.CompetitorList[index];
@@ -47,6 +49,8 @@ struct PitRace
         car.LapTimes.resize(laps + 2);
         for (TLapTimes& lap : car.LapTimes)
             lap.TrackStatus = QStringLiteral("G");
+        for (int lap = firstReceived; lap <= laps; ++lap)
+            car.LapTimes[lap].Lap = lap;
         SetOrderingEntry(model.MainOrder, place, index);
         return car;
     }
@@ -163,6 +167,52 @@ TEST(PitWindowRows, ShowsFuelInCarAndTheLapItRunsOut)
         EXPECT_EQ(grid.Cell(1, 4), QString::fromLatin1(c.fuel)) << c.what;
         EXPECT_EQ(grid.Cell(1, 5), QString::fromLatin1(c.next)) << c.what;
         EXPECT_EQ(race.Live(QStringLiteral("7")).PitWindowLaps, c.nextLap) << c.what;
+    }
+}
+
+// A race joined in progress: a car's laps before the first one the program received were summed
+// from nothing, so while its stint began before that lap it shows no fuel, no next pit lap and no
+// fuel window (not "Empty"); a stop the program saw starts a stint whose fuel is known.
+TEST(PitWindowRows, ShowsNoFuelForAStintThatBeganBeforeTheFirstLapReceived)
+{
+    struct Case
+    {
+        const char* what;
+        int firstReceived;
+        int stopLap; // 0: none
+        double used; // fuel used at lap 60
+        const char* fuel;
+        const char* next;
+        int32_t nextLap;
+    };
+    const Case cases[] = {
+        {"joined at lap 56, no stop", 56, 0, 42.3, "", "", 0},
+        {"joined at lap 56, a stop before the join", 56, 40, 15.4, "", "", 0},
+        {"joined at lap 56, a stop on lap 58 seen", 56, 58, 1.5, "17.0 g", "82 (1)", 82},
+        {"joined at lap 56, a stop on lap 55: its stint starts on the first lap received", 56, 55, 3.8, "14.7 g",
+         "79 (1)", 79},
+        {"followed from lap 1, no stop", 1, 0, 15.4, "3.1 g", "64 (2)", 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PitRace race;
+        TCompetitorInfo& car = race.Car(QStringLiteral("7"), 1, 60, c.firstReceived);
+        if (c.stopLap > 0)
+            PitRace::Stop(car, c.stopLap, 30000);
+        car.LapTimes[60].FuelUsed = c.used;
+        car.PlannedPitLaps = {4, 28, 52, 76};
+        PitWindowGrid grid;
+        PitWindowOptions options;
+        const PitWindowRefresh refresh = race.Refresh(grid, options);
+        EXPECT_EQ(grid.Cell(1, 4), QString::fromLatin1(c.fuel));
+        EXPECT_EQ(grid.Cell(1, 5), QString::fromLatin1(c.next));
+        EXPECT_EQ(race.Live(QStringLiteral("7")).PitWindowLaps, c.nextLap);
+        const bool fuelWindow = std::any_of(refresh.Bars.begin(), refresh.Bars.end(),
+                                            [](const PitWindowBar& bar) { return bar.EndLap > 0; });
+        EXPECT_EQ(fuelWindow, c.nextLap > 0);
+        // The running stint and the car's place are drawn either way.
+        EXPECT_TRUE(std::any_of(refresh.Bars.begin(), refresh.Bars.end(),
+                                [](const PitWindowBar& bar) { return bar.CurrentLap == 61; }));
     }
 }
 

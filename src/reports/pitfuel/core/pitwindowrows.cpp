@@ -280,6 +280,9 @@ void PitWindowGrid::fillCar(RaceModel& model, TCompetitorInfo& car, int row, int
     }
 
     if (IsAsciiText(session.RunType, "R")) {
+        // A stint that began before the first lap the program received (a race joined in
+        // progress) has no known fuel: no fuel in the car and no fuel window until the next stop.
+        const bool fuelKnown = FuelStintKnown(car);
         const bool inList = car.Laps < car.LapTimes.size();
         const double capacity = car.FuelCapacity;
         const double green = car.GreenEconomy;
@@ -287,7 +290,7 @@ void PitWindowGrid::fillCar(RaceModel& model, TCompetitorInfo& car, int row, int
         const double y = FuelUsedOn(car, int64_t{car.Laps} - 1);
         const bool fromThisLap = x > 0 || car.Laps == car.LastPitLap || car.Laps == 0;
         const double used = fromThisLap ? x : y;
-        if (inList && capacity > 0 && green > 0) {
+        if (fuelKnown && inList && capacity > 0 && green > 0) {
             const double inCar = capacity - used;
             // A car that has used more than its tank holds has run dry: it is flagged, not given
             // a negative tank.
@@ -303,7 +306,9 @@ void PitWindowGrid::fillCar(RaceModel& model, TCompetitorInfo& car, int row, int
 
         // The lap by which the fuel runs out.
         int64_t next = car.Laps;
-        if (green > 0 && inList) {
+        if (!fuelKnown) {
+            car.PitWindowLaps = 0;
+        } else if (green > 0 && inList) {
             if (capacity - x < 0)
                 next = int64_t{car.Laps} + 1;
             else
@@ -324,14 +329,15 @@ void PitWindowGrid::fillCar(RaceModel& model, TCompetitorInfo& car, int row, int
                 bar(plan.at(found), ClampToInt32(end), -1, true, 0, QString());
             return found;
         };
+        const bool windowShown = fuelKnown && next < maxLaps;
         qsizetype remaining = 0;
-        if (next < maxLaps) {
+        if (windowShown) {
             const qsizetype found = window(next, -1);
             remaining = found < 0 ? plan.size() + 1 : plan.size() - found;
         }
         if (options.IncludeStintLength && StartsWithAny(session.TrackStatus, QLatin1StringView("CK")))
             setCell(row, 5, QStringLiteral("%1 (%2)").arg(car.Laps).arg(car.Laps - car.LastPitLap));
-        else if (next < maxLaps)
+        else if (windowShown)
             setCell(row, 5, QStringLiteral("%1 (%2)").arg(next).arg(remaining));
         else
             setCell(row, 5, QString());
@@ -341,7 +347,7 @@ void PitWindowGrid::fillCar(RaceModel& model, TCompetitorInfo& car, int row, int
         if (car.PlannedPitLaps.isEmpty())
             PlanCarPitLaps(model, car);
         const int64_t tank = LapsPerTank(capacity, green, trackLength);
-        if (!car.PlannedPitLaps.isEmpty() && tank >= 1) {
+        if (fuelKnown && !car.PlannedPitLaps.isEmpty() && tank >= 1) {
             for (int drawn = 0; next < maxLaps && drawn < kMaxLaterWindows; ++drawn) {
                 window(next, ClampToInt32(int64_t{car.Laps} + 1));
                 next += tank;

@@ -12,6 +12,10 @@
 // Writes into the model: a car whose green economy is 0 gets the fuel model (GetFuelEconomy) in
 // its view entry, every shown race car its next pit lap (PitWindowLaps), and a car without a plan
 // its planned stops (PlanCarPitLaps).
+//
+// A car whose running stint began before the first lap the program received (FuelStintKnown: a
+// race joined in progress, until the car's next stop) shows no fuel in the car, no next pit lap
+// and no fuel window, and its PitWindowLaps is 0.
 
 #include <QList>
 #include <QString>
