@@ -641,7 +641,9 @@ class ReplayOtherRecordingTest : public ReplayJumpTest, public ::testing::WithPa
 
 // Load File of another recording while a session is shown, then Jump To past the other run's "$R":
 // its session starts as the feed's own new-session rule has it (asked unless the prompt is
-// ignored), so none of the first session's cars stay among the other's; Close File keeps that.
+// ignored), whatever run it names (the same run or run 95 too: a recording loaded over the session
+// shown is a session of its own), so none of the first session's cars stay among the other's;
+// Close File keeps that.
 // Kept by the user, the first session keeps its names and the jump ends at the other run.
 TEST_P(ReplayOtherRecordingTest, AJumpIntoAnotherRecordingStartsItsSessionAsTheFeedRuleDoes)
 {
@@ -695,8 +697,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OtherRecordingCase{"another run, No", 8, false, PromptAnswer::No, true, false},
                       OtherRecordingCase{"another run, box closed", 8, false, PromptAnswer::Cancel, true, false},
                       OtherRecordingCase{"another run, prompt ignored", 8, true, PromptAnswer::No, false, true},
-                      OtherRecordingCase{"the same run", 7, false, PromptAnswer::Yes, false, false},
-                      OtherRecordingCase{"run 95", 95, false, PromptAnswer::Yes, false, false}));
+                      OtherRecordingCase{"the same run", 7, false, PromptAnswer::Yes, true, true},
+                      OtherRecordingCase{"run 95", 95, false, PromptAnswer::Yes, true, true}));
 
 // Recordings: a recording replayed over the session the program holds, the same recording again or after a
 // restored session: the recording's run message begins a session of its own (the new-session
