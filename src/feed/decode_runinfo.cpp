@@ -146,6 +146,11 @@ int32_t DecodeRunInformation(FeedContext& context)
     }
     if (session.StartTimeOfDay < 0)
         session.StartTimeOfDay = 0;
+    try {
+        context.Tallyrig.RunStartDateTime = UnixSecondsToDateTime(ParseFeedInt(info.StartTime, true));
+    } catch (const std::exception&) {
+        context.Tallyrig.RunStartDateTime = 0; // the run gave no start that can be read
+    }
 
     WriteRunColumns(context, info);
     return FeedResult::None;

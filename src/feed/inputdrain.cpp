@@ -121,7 +121,61 @@ private:
     FeedInput& input_;
 };
 
+// The next message of a feed buffer's text with its CR LF when it is whole and a run message
+// ("$R"), as GetNextMessage would take it (a run of "$" starts it at its last); empty otherwise.
+std::string_view FrontRunMessage(std::string_view text)
+{
+    size_t at = text.find('$');
+    if (at == std::string_view::npos)
+        return {};
+    while (at + 1 < text.size() && text[at + 1] == '$')
+        ++at;
+    if (at + 2 >= text.size() || text[at + 1] != 'R' || text[at + 2] != FeedSeparator)
+        return {};
+    const size_t end = text.find("\r\n", at);
+    return end == std::string_view::npos ? std::string_view() : text.substr(at, end + 2 - at);
+}
+
 } // namespace
+
+bool RunMessageBeginsSession(TTallyrig& rig, RaceModel& model, std::string_view text)
+{
+    const std::string_view message = FrontRunMessage(text);
+    if (message.empty())
+        return false;
+    TSessionInfo& session = model.CurrentSession;
+    const TSessionInfo before = session;
+    const double runStart = rig.RunStartDateTime;
+    const bool logging = model.DatabaseLoggingEnabled;
+    const int32_t processed = rig.ProcessedCount;
+    const QString statusLine = model.StatusLine;
+    const bool carsHeld = !model.CompetitorList.empty();
+    FeedBuffer trial;
+    trial.Append(message);
+    model.DatabaseLoggingEnabled = false;
+    int32_t result = FeedResult::NoMessage;
+    try {
+        result = rig.ProcessMessage(trial);
+    } catch (const std::exception&) {
+        result = FeedResult::NoMessage;
+    }
+    model.DatabaseLoggingEnabled = logging;
+    rig.ProcessedCount = processed;
+    model.StatusLine = statusLine;
+    // Decoded, not dropped by its switch, the session filter or the jump.
+    const bool decoded = result != FeedResult::NoMessage && rig.Switches[static_cast<size_t>(SwitchRunInformation)] &&
+                         rig.PassesSessionFilter() &&
+                         (!model.JumpInProgress || session.RunId != before.RunId || rig.RecordingBegins);
+    const bool begins =
+        decoded && ((rig.RecordingBegins && carsHeld) ||
+                    (session.RunId != before.RunId && StartsOtherSession(before.RunId, before.SessionCode, carsHeld,
+                                                                         session.RunId, session.SessionCode)));
+    if (!begins) {
+        session = before;
+        rig.RunStartDateTime = runStart;
+    }
+    return begins;
+}
 
 bool InputLoop::ReplayLoaded() const
 {
@@ -355,6 +409,26 @@ void InputLoop::ProcessFeedInput()
     state.letGo = [&lock] { lock.Release(); };
     do {
         lock.Hold();
+        // A run message that begins another session is decoded into it, not into the session
+        // held: the question first, then (once the session is cleared) the message again.
+        if (!options_.isChecked(ProgramOption::VexaWebSocket) &&
+            RunMessageBeginsSession(rig_, model_, input_.InputBuffer.View())) {
+            lock.Release();
+            if (!HandleNewSession(state)) {
+                result = FeedResult::None;
+                remaining = 0; // the user kept the previous session: the rest of the buffer is gone
+                break;
+            }
+            lock.Hold();
+            // The message that named the new session is decoded again as the cleared session's first.
+            model_.CurrentSession.RunId = 0;
+            state.previousNaming = RunNamingOf(model_.CurrentSession);
+            state.previousRunId = 0;
+            if (!transaction.Current()) {
+                decodedTail_.Clear(); // what was decoded before went to the other database
+                transaction.Renew();
+            }
+        }
         bool raised = false;
         QString failure;
         result = DecodeLocked(remaining, raised, failure);

@@ -14,11 +14,13 @@
 #include "model/trackrebuild.h"
 #include "sessiondb/databasehelpers.h"
 #include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sessionsnapshot.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/trackdefinition.h"
 #include "shared/apppaths.h"
 #include "shared/filenames.h"
 #include "shared/inifile.h"
+#include "shared/sysinfo.h"
 
 #include <QFileInfo>
 
@@ -35,6 +37,24 @@ QString ProgramDefaultDatabaseFileName()
 bool SameFilePath(const QString& a, const QString& b)
 {
     return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// The session as its database is named: a session the feed never named (no code, or the forced
+// "new" of a run under the code of the one before) is named by its start, as a loaded session file
+// of one is (SessionDatabaseFileName): the start its run message gave, else the session's own,
+// else now. Two such runs of one event would otherwise share one file, and the second would empty
+// the first's.
+TSessionInfo SessionNaming(const RaceModel& model, double runStart, double now)
+{
+    TSessionInfo naming = model.CurrentSession;
+    if (!naming.SessionCode.isEmpty() && naming.SessionCode != QLatin1String("new"))
+        return naming;
+    naming.SessionCode.clear();
+    if (runStart >= 1)
+        naming.StartDateTime = runStart;
+    else if (!(naming.StartDateTime >= 1))
+        naming.StartDateTime = now;
+    return naming;
 }
 
 QString FilterCaption(const QString& filter)
@@ -140,6 +160,8 @@ void InputLoop::ClearModel()
     model_.ReferenceCompetitor.Laps = 0;
     model_.TeamCarIndex = -1;
     model_.LapDetailsList.clear();
+    rig_.RecordingBegins = false;
+    rig_.RunStartDateTime = 0;
 
     model_.Changes.markReset();
     model_.Changes.markSession(SessionChangeInfo | SessionChangeFlags | SessionChangeTrack |
@@ -278,13 +300,20 @@ void InputLoop::UpdateTrackDefinition(bool emptyDatabase)
 
     // The session's own database, while the default one is open: a database the user chose
     // stays open.
-    const QString base = session.EventName + QLatin1Char('_') + session.SessionCode;
-    QString file = DatabaseFolder + SafeFileName(base + QStringLiteral(".abs"));
+    const QString extension = QStringLiteral(".abs");
+    QString base = SessionDatabaseFileName(SessionNaming(model_, rig_.RunStartDateTime, DateTimeValue(Clock())));
+    base.chop(extension.size());
+    QString file = DatabaseFolder + base + extension;
     bool empty = emptyDatabase;
     if (replaying && QFileInfo::exists(file)) {
         // A replay over a recorded session keeps the recorded database as it is.
         file = DatabaseFolder + SafeFileName(base + QStringLiteral("_replay.abs"));
         empty = true;
+    } else if (empty && SameFilePath(OpenDatabaseFileName(), DefaultDatabaseFileName())) {
+        // A new session never empties another session's database (a run under the code of the
+        // one before, two runs begun in the same second): it takes a name of its own.
+        for (int n = 2; QFileInfo::exists(file); ++n)
+            file = DatabaseFolder + SafeFileName(base + QLatin1Char('_') + QString::number(n) + extension);
     }
     emit sessionDatabaseNamed(file);
     if (SameFilePath(OpenDatabaseFileName(), DefaultDatabaseFileName())) {

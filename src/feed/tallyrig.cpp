@@ -79,7 +79,8 @@ bool WritesNamedCarOnly(char letter)
 // A "$R" that names another run than the session's. It is decoded during a replay jump too: a jump
 // into a recording names its session, and a jump into another recording starts that recording's
 // session (the new-session rule) instead of putting its cars among the session's. One that cannot
-// be read is skipped as the others are.
+// be read is skipped as the others are. So is the first run message of a recording loaded over a
+// session (TTallyrig::RecordingBegins), whatever run it names.
 bool NamesOtherRun(const FeedFields& fields, int32_t sessionRunId)
 {
     try {
@@ -195,7 +196,7 @@ int32_t TTallyrig::Dispatch(FeedBuffer& buffer, std::string_view message)
         break;
     }
     if (model_.JumpInProgress && rule->Jump == FeedJumpRule::Skip &&
-        !(letter == 'R' && NamesOtherRun(fields_, model_.CurrentSession.RunId)))
+        !(letter == 'R' && (RecordingBegins || NamesOtherRun(fields_, model_.CurrentSession.RunId))))
         return FeedResult::None;
 
     return Decode(*rule, decoder);

@@ -24,6 +24,15 @@ class FeedBuffer;
 class RaceModel;
 struct SessionDatabase;
 
+// Whether the next message in `text` (the front of a feed buffer) is a run message ("$R") that
+// begins another session than the one `model` holds: another run (StartsOtherSession, decoders.h),
+// or the first run message of a recording loaded over the session (TTallyrig::RecordingBegins).
+// It is decoded on its own with no row written; when it begins another session the model is left
+// as the message leaves it (the caller asks the new-session question, and once the session is
+// cleared the message is decoded again as the new session's first, rows and all), otherwise the
+// model is put back as it was. The caller holds InputLock.
+bool RunMessageBeginsSession(TTallyrig& rig, RaceModel& model, std::string_view text);
+
 class TTallyrig
 {
 public:
@@ -97,6 +106,13 @@ public:
         bool DriverId = false;
     };
     TakenMessage LastTaken;
+    // A replay file was loaded over the session the model holds: the file's first run message
+    // begins a session of its own (the new-session question), whatever run it names, so that a
+    // recording decoded again, or another one, never adds its rows to the session shown. A jump
+    // decodes that message too. Cleared with the session.
+    bool RecordingBegins = false;
+    // The start the last run message gave (date-time); 0 none.
+    double RunStartDateTime = 0;
     double LastHeartbeatTime = 0;  // local date-time of the last $H applied
     double LastXHeartbeatTime = 0; // local date-time of the last $X applied
     bool ZorvikSeen = false;       // a $H has been applied

@@ -82,3 +82,53 @@ TEST(SessionDatabaseParity, TheCrossingThatEndsTheFirstLapStartsTheSecond)
         EXPECT_EQ(laps.at(2).Crossings.value(sf).ElapsedTime, 100456);
     }
 }
+
+namespace {
+
+// `feed` as the server sends a run it never named: no session code in any message, the run number
+// `run`.
+std::string WithoutSessionCode(std::string feed, const std::string& code, int run)
+{
+    const std::string named = "\xA6" + code + "\xA6";
+    for (size_t at = feed.find(named); at != std::string::npos; at = feed.find(named, at + 1))
+        feed.replace(at, named.size(), "\xA6\xA6");
+    const std::string runLine = "$R\xA6\xA6"
+                                "1\xA6";
+    const size_t at = feed.find(runLine);
+    if (at != std::string::npos)
+        feed.replace(at, runLine.size(), "$R\xA6\xA6" + std::to_string(run) + "\xA6");
+    return feed;
+}
+
+} // namespace
+
+// Two runs of one event that the server sends without a session code, one after the other in one
+// program run: each run's rows stay in a database of its own (named by the run's start), as
+// replaystat writes them for that run alone; the second run's new session empties no file of the
+// first.
+TEST(SessionDatabaseParity, TwoRunsWithoutACodeKeepEachTheirRowsInADatabaseOfTheirOwn)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    RaceFeedSettings first = ShortRaceWithStopsAndYellows();
+    first.hours = 0.1;
+    RaceFeedSettings second = first;
+    second.seed = 2;
+    second.startUnixSeconds = first.startUnixSeconds + 7200;
+    const std::string runs[] = {WithoutSessionCode(GenerateRaceFeedText(first), first.session, 1),
+                                WithoutSessionCode(GenerateRaceFeedText(second), second.session, 2)};
+    const auto once1 = ReplaystatTableRows(runs[0], root.filePath(QStringLiteral("replaystat1.abs")));
+    const auto once2 = ReplaystatTableRows(runs[1], root.filePath(QStringLiteral("replaystat2.abs")));
+    ASSERT_GT(once1.at(QStringLiteral("LineCrossingLog")).size(), 100);
+
+    ProgramDecoding program(root.path());
+    ASSERT_TRUE(program.Start());
+    FeedInPieces(program.kit, runs[0] + runs[1], 16 * 1024);
+    const QString secondFile = program.Session().fileName();
+    EXPECT_EQ(QFileInfo(secondFile).fileName(), QStringLiteral("Synthetic Endurance_2025-06-14 15-00-00.abs"));
+    EXPECT_EQ(TableRowDifferences(once2, TableRowTexts(program.Session(), ColumnsNotFromTheFeed()), 20), QString());
+
+    SqlDatabase firstDb;
+    firstDb.open(QFileInfo(secondFile).absolutePath() + QStringLiteral("/Synthetic Endurance_2025-06-14 13-00-00.abs"));
+    EXPECT_EQ(TableRowDifferences(once1, TableRowTexts(firstDb, ColumnsNotFromTheFeed()), 20), QString());
+}

@@ -7,6 +7,7 @@
 #include "sessiondb/sqlite.h"
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
+#include "shared/timetext.h"
 #include "support/inputloopkit.h"
 #include "support/programfolders.h"
 
@@ -189,13 +190,16 @@ TEST_F(SessionResetTest, NewTrackDefinitionLaysOutTheLiveSectionsAndNamesTheSess
     ApplicationTitle = DefaultApplicationTitle();
 }
 
+// The forced code "new" (a run under the code of the one before) names no session: the database is
+// named by the start the run message gave.
 TEST_F(SessionResetTest, SessionCodeNewOnlySwitchesTheDatabase)
 {
     session().EventName = QStringLiteral("Grand Prix");
     session().SessionCode = QStringLiteral("new");
+    kit.Feed.Rig.RunStartDateTime = UnixSecondsToDateTime(1749906000);
     kit.Loop.UpdateTrackDefinition(true);
-    EXPECT_EQ(kit.Log, (QStringList{"named " + DatabaseFolder + "Grand Prix_new.abs",
-                                    "database " + DatabaseFolder + "Grand Prix_new.abs true"}));
+    EXPECT_EQ(kit.Log, (QStringList{"named " + DatabaseFolder + "Grand Prix_2025-06-14 13-00-00.abs",
+                                    "database " + DatabaseFolder + "Grand Prix_2025-06-14 13-00-00.abs true"}));
 }
 
 TEST_F(SessionResetTest, TrackFromADefinitionFileIgnoresTrackMessages)

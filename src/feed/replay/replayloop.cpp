@@ -193,6 +193,11 @@ ReplayLoop::LoadResult ReplayLoop::LoadFile(const QString& fileName)
         emit stateChanged();
         return LoadResult::OpenFailed;
     }
+    {
+        // A recording over the session shown begins a session of its own at its run message.
+        const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
+        loop_.Tallyrig().RecordingBegins = !loop_.Model().CompetitorList.empty();
+    }
     if (hooks.dropLiveConnection)
         hooks.dropLiveConnection();
     emit captionRequested(SessionCaption(true));
@@ -214,6 +219,7 @@ void ReplayLoop::CloseFile()
 void ReplayLoop::CloseReader()
 {
     reader_.Close();
+    EndRecording();
     // A run between two slices ends now; a slice under way ends at its next line.
     if (running_ && !inSlice_)
         FinishRun();
@@ -503,6 +509,7 @@ void ReplayLoop::FinishRun()
     playing_ = false;
     if (ranToEnd) {
         reader_.Close();
+        EndRecording();
         SetDatabaseLogging(true);
         emit replayMenuCaptionChanged(QStringLiteral("Replay"));
     }
@@ -640,46 +647,23 @@ void ReplayLoop::JumpTo(const QString& answer)
     while (!sessionKept && reached.isEmpty() && !reader_.AtEnd() && reader_.ReadLine(line)) {
         standings.Note(line);
         bool failed = false;
-        bool newRun = false;
         bool layout = false;
         int32_t result = -1;
         RunNaming previousNaming;
         QString previousTrackMessage;
+        bool begins = false;
         {
             const std::lock_guard<std::mutex> lock(input.InputLock);
             input.InputBuffer.Append(line);
             input.InputBuffer.Append(std::string_view("\r\n"));
-            const TSessionInfo& session = model.CurrentSession;
-            const int32_t previousRunId = session.RunId;
-            previousNaming = RunNamingOf(session);
-            previousTrackMessage = model.TrackModel.LastTrackMessage;
-            try {
-                result = rig.ProcessMessage(input.InputBuffer);
-            } catch (const std::exception&) {
-                failed = true;
-                result = -1;
-            }
-            // A run of another session (a "$R" is decoded while jumping when it names another
-            // run): the new session starts as in the drain before the jump goes on.
-            newRun = session.RunId != previousRunId &&
-                     StartsOtherSession(previousRunId, previousNaming.SessionCode, !model.CompetitorList.empty(),
-                                        session.RunId, session.SessionCode);
-            // The track and timeline layout pass the jump: the new layout is laid out as in the drain.
-            layout = result == FeedResult::TimelineLayoutChanged ||
-                     model.TrackModel.LastTrackMessage != previousTrackMessage;
-            if (result == 0 && !newRun) {
-                const QStringList messages =
-                    CheckStopPoints(stops_, session, StopTimeText(MillisecondsSince(start)), true);
-                if (!messages.isEmpty())
-                    reached = messages.first();
-            }
+            previousNaming = RunNamingOf(model.CurrentSession);
+            begins = RunMessageBeginsSession(rig, model, input.InputBuffer.View());
         }
-        if (failed) {
-            model.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));
-            emit captionRequested(QStringLiteral("Error in ProcessInput"));
-        }
-        // The play state stays as it was.
-        if (newRun) {
+        if (begins) {
+            // A run of another session (a "$R" is decoded while jumping when it names another run),
+            // or the first of this recording over the session held: the new session starts as in
+            // the drain before the jump goes on (the play state stays as it was), and the message
+            // is decoded again as its first.
             standings.Clear();
             if (!loop_.StartReplayedSession(previousNaming)) {
                 // The user kept the session shown: as a drain drops the rest of its text, the jump
@@ -690,6 +674,32 @@ void ReplayLoop::JumpTo(const QString& answer)
                 continue;
             }
             sessionBegun = true;
+            const std::lock_guard<std::mutex> lock(input.InputLock);
+            model.CurrentSession.RunId = 0;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(input.InputLock);
+            const TSessionInfo& session = model.CurrentSession;
+            previousTrackMessage = model.TrackModel.LastTrackMessage;
+            try {
+                result = rig.ProcessMessage(input.InputBuffer);
+            } catch (const std::exception&) {
+                failed = true;
+                result = -1;
+            }
+            // The track and timeline layout pass the jump: the new layout is laid out as in the drain.
+            layout = result == FeedResult::TimelineLayoutChanged ||
+                     model.TrackModel.LastTrackMessage != previousTrackMessage;
+            if (result == 0 && !begins) {
+                const QStringList messages =
+                    CheckStopPoints(stops_, session, StopTimeText(MillisecondsSince(start)), true);
+                if (!messages.isEmpty())
+                    reached = messages.first();
+            }
+        }
+        if (failed) {
+            model.DebugLog.writeLine(QStringLiteral("*** Error in ProcessInput"));
+            emit captionRequested(QStringLiteral("Error in ProcessInput"));
         }
         if (layout) {
             try {
@@ -728,6 +738,13 @@ void ReplayLoop::SetDatabaseLogging(bool enabled)
 {
     const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
     loop_.Model().DatabaseLoggingEnabled = enabled;
+}
+
+void ReplayLoop::EndRecording()
+{
+    // The feed that follows (live) goes on with the session as it is.
+    const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
+    loop_.Tallyrig().RecordingBegins = false;
 }
 
 void ReplayLoop::ReportReadError(const QString& step)

@@ -173,6 +173,8 @@ private:
     void FinishRun();
     void CloseReader();
     void SetDatabaseLogging(bool enabled);
+    // No run message of the closed file is to begin a session any more.
+    void EndRecording();
     void ReportReadError(const QString& step);
     void ShowMessage(const QString& text);
     QString SessionCaption(bool replaying) const;

@@ -1,19 +1,29 @@
 #include <gtest/gtest.h>
 
+#include "feed/databasecommands.h"
 #include "feed/inputthread.h"
 #include "feed/rawfeedlog.h"
 #include "feed/replay/replayloop.h"
+#include "racefeedgen/racefeedgenerator.h"
 #include "replaystat/replaystatrun.h"
+#include "sessiondb/sessiondatabase.h"
+#include "sessiondb/sqlite.h"
+#include "shared/apppaths.h"
 #include "support/completedlapline.h"
 #include "support/feedlog.h"
 #include "support/feedtext.h"
 #include "support/inputloopkit.h"
+#include "support/programdecoding.h"
+#include "support/restorewait.h"
+#include "support/sessiondbsupport.h"
 #include "support/zipwriter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -631,7 +641,9 @@ class ReplayOtherRecordingTest : public ReplayJumpTest, public ::testing::WithPa
 
 // Load File of another recording while a session is shown, then Jump To past the other run's "$R":
 // its session starts as the feed's own new-session rule has it (asked unless the prompt is
-// ignored), so none of the first session's cars stay among the other's; Close File keeps that.
+// ignored), whatever run it names (the same run or run 95 too: a recording loaded over the session
+// shown is a session of its own), so none of the first session's cars stay among the other's;
+// Close File keeps that.
 // Kept by the user, the first session keeps its names and the jump ends at the other run.
 TEST_P(ReplayOtherRecordingTest, AJumpIntoAnotherRecordingStartsItsSessionAsTheFeedRuleDoes)
 {
@@ -685,5 +697,138 @@ INSTANTIATE_TEST_SUITE_P(
                       OtherRecordingCase{"another run, No", 8, false, PromptAnswer::No, true, false},
                       OtherRecordingCase{"another run, box closed", 8, false, PromptAnswer::Cancel, true, false},
                       OtherRecordingCase{"another run, prompt ignored", 8, true, PromptAnswer::No, false, true},
-                      OtherRecordingCase{"the same run", 7, false, PromptAnswer::Yes, false, false},
-                      OtherRecordingCase{"run 95", 95, false, PromptAnswer::Yes, false, false}));
+                      OtherRecordingCase{"the same run", 7, false, PromptAnswer::Yes, true, true},
+                      OtherRecordingCase{"run 95", 95, false, PromptAnswer::Yes, true, true}));
+
+// Recordings: a recording replayed over the session the program holds, the same recording again or after a
+// restored session: the recording's run message begins a session of its own (the new-session
+// question), whose database holds what replaystat writes for one pass of the recording, and no
+// row of it goes into the session held before.
+
+namespace {
+
+bool WriteRecording(const QString& file, const std::string& text)
+{
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(text.data(), qint64(text.size())) == qint64(text.size());
+}
+
+// Plays the loaded file to its end at full speed, every line decoded. False when that did not
+// happen within five minutes, a bound that only keeps a broken replay from hanging the test run.
+bool PlayRecordingToTheEnd(ReplayLoop& replay, InputLoop& loop)
+{
+    if (!replay.IsLoaded())
+        return false;
+    replay.SetPlaybackSpeed(99);
+    replay.Play();
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (replay.IsLoaded() || replay.IsPlaying() || loop.Input().Size() > 4) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    loop.CommitDrainTransaction();
+    return true;
+}
+
+std::map<QString, QStringList> RowsOfDatabaseFile(const QString& file)
+{
+    SqlDatabase db;
+    db.open(file);
+    return TableRowTexts(db, ColumnsNotFromTheFeed());
+}
+
+} // namespace
+
+// The generated race played to its end, then (after a Restore Session of another session's
+// database, in one case) the same recording loaded again and played, or jumped into and played:
+// the question is asked, and after Yes the open database holds the race once, as replaystat writes
+// it for one pass (after the jump: no crossing twice), in a file of its own; the restored database
+// is as it was, and the model holds the race's cars alone.
+TEST(RecordingSessions, ARecordingOverTheSessionHeldStoresItsRowsOnceInADatabaseOfItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        bool restoreFirst;
+        const char* jumpTo; // nullptr: played from its start
+    };
+    const Case cases[] = {
+        {"the same recording again", false, nullptr},
+        {"the same recording jumped into again", false, "0:06:00"},
+        {"the same recording over a restored session", true, nullptr},
+    };
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const std::string race = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
+    const QString raceFile = data.filePath(QStringLiteral("race.log"));
+    ASSERT_TRUE(WriteRecording(raceFile, race));
+    const auto once = ReplaystatTableRows(race, data.filePath(QStringLiteral("replaystat.abs")));
+    RaceFeedSettings otherSettings = ShortRaceWithStopsAndYellows();
+    otherSettings.session = "QUAL";
+    otherSettings.cars = 8;
+    otherSettings.seed = 7;
+    const std::string other = GenerateRaceFeedText(otherSettings);
+    QStringList raceCars;
+    for (const QByteArray& line : QByteArray::fromStdString(race).split('\n'))
+        if (line.startsWith("$E"))
+            raceCars << QString::fromLatin1(line.split('\xA6').value(4));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ProgramDecoding program(root.path());
+        ASSERT_TRUE(program.Start());
+        InputLoop& loop = program.kit.Loop;
+        ReplayLoop replay(loop);
+        ASSERT_EQ(replay.LoadFile(raceFile), ReplayLoop::LoadResult::Loaded);
+        ASSERT_TRUE(PlayRecordingToTheEnd(replay, loop));
+        const QString firstFile = program.Session().fileName();
+        ASSERT_EQ(QFileInfo(firstFile).fileName(), QStringLiteral("Synthetic Endurance_RACE.abs"));
+
+        QString restored;
+        std::map<QString, QStringList> restoredRows;
+        QString heldCode = QStringLiteral("RACE");
+        DatabaseCommands commands(loop);
+        if (c.restoreFirst) {
+            restored = DatabaseFolder + QStringLiteral("Synthetic Endurance_QUAL.abs");
+            ReplaystatTableRows(other, restored);
+            ASSERT_TRUE(WaitForRestore(commands, commands.RestoreSession(restored)));
+            heldCode = program.kit.Model.CurrentSession.SessionCode;
+            ASSERT_EQ(heldCode, QStringLiteral("QUAL"));
+            restoredRows = RowsOfDatabaseFile(restored);
+        }
+
+        program.kit.Questions.clear();
+        program.kit.Answers = {PromptAnswer::Yes};
+        ASSERT_EQ(replay.LoadFile(raceFile), ReplayLoop::LoadResult::Loaded);
+        if (c.jumpTo)
+            replay.JumpTo(QString::fromLatin1(c.jumpTo));
+        ASSERT_TRUE(PlayRecordingToTheEnd(replay, loop));
+        EXPECT_EQ(program.kit.Questions.filter(QStringLiteral("New Session")),
+                  QStringList{QStringLiteral("New Session Starting (RACE), okay to clear previous session (") +
+                              heldCode + QStringLiteral(")?")});
+
+        const auto stored = TableRowTexts(program.Session(), ColumnsNotFromTheFeed());
+        if (!c.jumpTo) {
+            EXPECT_EQ(TableRowDifferences(once, stored, 20), QString());
+        } else {
+            const QStringList crossings = stored.at(QStringLiteral("LineCrossingLog"));
+            EXPECT_FALSE(crossings.isEmpty());
+            EXPECT_EQ(QSet<QString>(crossings.begin(), crossings.end()).size(), crossings.size());
+            EXPECT_LT(crossings.size(), once.at(QStringLiteral("LineCrossingLog")).size());
+        }
+        const QString openFile = QFileInfo(program.Session().fileName()).absoluteFilePath();
+        EXPECT_NE(openFile, QFileInfo(firstFile).absoluteFilePath());
+        if (c.restoreFirst) {
+            EXPECT_NE(openFile, QFileInfo(restored).absoluteFilePath());
+            EXPECT_EQ(TableRowDifferences(restoredRows, RowsOfDatabaseFile(restored), 20), QString());
+        }
+        QStringList foreign;
+        for (const TCompetitorInfo& car : program.kit.Model.CompetitorList)
+            if (!raceCars.contains(car.Number))
+                foreign << car.Number;
+        EXPECT_EQ(foreign, QStringList{});
+    }
+}
