@@ -83,6 +83,7 @@ void LayoutTemplateCommands::ConnectItems()
     if (QAction* save = main_.Item(QStringLiteral("mnuSaveTemplate")))
         connect(save, &QAction::triggered, this, [this] {
             QString error;
+            main_.Settings().StatusToGoTitle = main_.StatusPanel().Title(2);
             if (!templates_.SaveTemplate(TemplateSender::SaveCommand, &error))
                 main_.PostMessage(error);
         });

@@ -114,6 +114,9 @@ struct LayoutTemplateSteps
     // A new window of a group (custom, map or graph) in `index`, registered there and shown;
     // null when it cannot be made.
     std::function<AnalysisWindow*(WindowGroup group, qsizetype index)> createGroupWindow;
+    // An extra time card made again under its saved name, reading where it sat and its cars from
+    // the template; nothing happens when a card of that name is open.
+    std::function<void(const QString& name, const IniFile& ini)> reopenTimeCard;
     // The analysis map's show command (creates it when missing).
     std::function<void(const QString& key)> showAnalysisMap;
     // The primary map window's popup menu check states from or into its own section.
