@@ -472,8 +472,8 @@ bool LayoutTemplates::SaveTemplate(TemplateSender sender, QString* error)
         w.Integer(S::Layout, K::ResultsWidth, s.ResultsWidth);
         w.Integer(S::Layout, K::MapWidth, s.MapWidth);
         w.Integer(S::Layout, K::MainPageTabIndex, s.MainPageTabIndex);
-        if (!s.StatusToGoTitle.isEmpty())
-            w.String(S::Layout, K::ToGoTitle, s.StatusToGoTitle);
+        if (const QString toGo = steps.toGoTitle ? steps.toGoTitle() : s.StatusToGoTitle; !toGo.isEmpty())
+            w.String(S::Layout, K::ToGoTitle, toGo);
         w.Integer(S::Layout, K::RowsToShade, s.RowsToShade);
         w.Integer(S::QRank, K::Lap, s.QRankLap);
 

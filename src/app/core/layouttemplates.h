@@ -126,6 +126,8 @@ struct LayoutTemplateSteps
     std::function<void()> showDefaultTab;
     std::function<void()> updateDockHost;
 
+    // The session status panel's "To Go" heading as it shows (unset: the settings' value).
+    std::function<QString()> toGoTitle;
     // The main window's form settings (placement, no labels); grid column files go to `folder`.
     std::function<bool(IniFile& ini, const QString& folder, QString* error)> saveMainFormSettings;
     // Lets pending window messages run (before each extra graph window is written).
