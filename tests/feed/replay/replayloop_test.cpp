@@ -697,7 +697,7 @@ TEST_F(ReplayLoopTest, ReplayTookLeavesOutTheTimeTheReplayStoodPaused)
     std::string log;
     for (int second = 0; second <= 20; ++second)
         log += Heartbeat(second);
-    replay.SetPlaybackSpeed(99);
+    replay.SetPlaybackSpeed(30);
     ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
     replay.SetStopPoint(QStringLiteral("0:00:10"));
     PlayToPause();
