@@ -407,7 +407,7 @@ void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& sectio
         output_->SetContentFont(font);
     if (ini.ReadBool(own, QStringLiteral("Docked"), false)) {
         if (services_.Docks && services_.Docks->RestoreDock(this, ini, own))
-            show();
+            services_.Docks->ShowDocked(this);
     } else if (Docked()) {
         UnDock();
         setVisible(ini.ReadBool(own, QStringLiteral("Visible"), false));

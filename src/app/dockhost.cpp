@@ -60,6 +60,13 @@ void TfrmDockHost::showEvent(QShowEvent* event)
 
 void TfrmDockHost::closeEvent(QCloseEvent* event)
 {
+    // The main window closed first: the program is ending and closes every window still open.
+    // That is no close of the user's: the host comes back at the next start as it shows now, and
+    // its placement is written when it goes.
+    if (!mainWindow_ || !mainWindow_->isVisible()) {
+        event->accept();
+        return;
+    }
     // Closing hides the host; it stays hidden at the next start.
     IniFile ini(ProgramSettingsToRead());
     SaveFormSettings(this, ini, true, false);

@@ -155,6 +155,11 @@ bool DockManager::Dock(QWidget* window, const QString& siteName)
         auto* tabs = static_cast<QTabWidget*>(site->container.data());
         window->setParent(tabs, Qt::Widget);
         const int index = tabs->addTab(window, window->windowTitle());
+        // The tab reads the window's caption, also when the window retitles itself later.
+        connect(window, &QWidget::windowTitleChanged, tabs, [tabs, window](const QString& title) {
+            if (const int at = tabs->indexOf(window); at >= 0)
+                tabs->setTabText(at, title);
+        });
         tabs->setCurrentIndex(index);
         window->show();
         // A map window on the main tabs loses its border, and floats again without one.
@@ -221,9 +226,11 @@ bool DockManager::Undock(QWidget* window)
 
     window->setProperty(DockMoveProperty, true);
     const auto moved = qScopeGuard([window] { window->setProperty(DockMoveProperty, false); });
-    if (site->kind == Kind::Tabs)
-        static_cast<QTabWidget*>(site->container.data())
-            ->removeTab(static_cast<QTabWidget*>(site->container.data())->indexOf(window));
+    if (site->kind == Kind::Tabs) {
+        auto* tabs = static_cast<QTabWidget*>(site->container.data());
+        disconnect(window, &QWidget::windowTitleChanged, tabs, nullptr);
+        tabs->removeTab(tabs->indexOf(window));
+    }
     window->setParent(floating.parent, floating.flags ? floating.flags : Qt::Window);
     if (floating.geometry.isValid())
         window->setGeometry(floating.geometry);
@@ -314,7 +321,25 @@ bool DockManager::RestoreDock(QWidget* window, const IniFile& ini, const QString
     overrideLock_ = true;
     if (!window->isWindow())
         Undock(window);
+    // The page the user looks at stays in front: a restored page takes its place behind it.
+    const Site* into = FindSite(site);
+    auto* tabs = into->kind == Kind::Tabs ? static_cast<QTabWidget*>(into->container.data()) : nullptr;
+    QWidget* shown = tabs ? tabs->currentWidget() : nullptr;
     const bool docked = Dock(window, site);
+    if (docked && shown && tabs->indexOf(shown) >= 0)
+        tabs->setCurrentWidget(shown);
     overrideLock_ = previous;
     return docked;
+}
+
+void DockManager::ShowDocked(QWidget* window)
+{
+    const Site* site = SiteHolding(window);
+    if (!site)
+        return;
+    // A page of a tab site shows while its tab is the current one; the tab control hides the
+    // others, and a page shown by hand behind another would paint over it.
+    if (site->kind == Kind::Tabs && static_cast<QTabWidget*>(site->container.data())->currentWidget() != window)
+        return;
+    window->show();
 }

@@ -84,6 +84,9 @@ public:
     // The dock host's pages saved before the host exists make the host (makeHost), else leave the
     // window floating. False when it stays floating.
     bool RestoreDock(QWidget* window, const IniFile& ini, const QString& section = {});
+    // Shows a docked window where it sits: in a panel or splitter site at once, in a tab site only
+    // while its tab is the current one (the tab control shows it when its tab comes forward).
+    void ShowDocked(QWidget* window);
     // The site a window sits in; empty when it floats.
     QString SiteOf(const QWidget* window) const;
 

@@ -306,6 +306,9 @@ void TfrmMain::SetupSessionStatusGrid()
     sgdSessionStatus->setFixedHeight(2 * rowHeight + 2 * sgdSessionStatus->frameWidth());
     imgPitStatus->setFixedHeight(sgdSessionStatus->height());
     statusPanel_->ShowSessionTimeTitle(Item(QStringLiteral("mnuSessionTime"))->isChecked());
+    // The "To Go" heading the user left.
+    if (!settings_.StatusToGoTitle.isEmpty())
+        statusPanel_->SetTitle(2, settings_.StatusToGoTitle);
     statusView_->Show();
 }
 

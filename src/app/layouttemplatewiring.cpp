@@ -1,6 +1,7 @@
 #include "app/layouttemplatewiring.h"
 
 #include "app/core/programsettingsstore.h"
+#include "app/core/statuspanelmodel.h"
 #include "app/core/windowregistry.h"
 #include "app/core/windowrules.h"
 #include "app/dockhost.h"
@@ -175,6 +176,7 @@ void LayoutTemplateCommands::FillSteps()
             anyVisible = anyVisible || pages->isTabVisible(i);
         host->setVisible(DockHostStays(pages->count(), anyVisible));
     };
+    s.toGoTitle = [&main] { return main.StatusPanel().Title(2); };
     s.saveMainFormSettings = [&main](IniFile& ini, const QString& folder, QString* error) {
         return SaveFormSettings(&main, ini, true, false, folder, error);
     };

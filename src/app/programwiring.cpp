@@ -173,6 +173,10 @@ void InstallProgramSteps(TfrmMain& main, WindowSet& windows)
     InstallFastestSplits(main);
     InstallResultsGridCommands(main);
     InstallLayoutTemplates(main);
+    if (LayoutTemplateCommands* templates = FindLayoutTemplates(main))
+        templates->Templates().steps.reopenTimeCard = [&main](const QString& name, const IniFile& ini) {
+            ReopenTimeCard(main, name, ini);
+        };
     WireWebSocketClient(main, windows);
     WireTimingServerConnection(main);
     // The shut-down ends the web-socket feed with the input thread: nothing writes the session while

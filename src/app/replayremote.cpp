@@ -3,11 +3,13 @@
 #include "app/core/refreshdispatchers.h"
 #include "app/mainwindow.h"
 #include "app/replaymenu.h"
+#include "app/statuspanel.h"
 #include "app/windowset.h"
 #include "feed/feedinput.h"
 #include "feed/inputloop.h"
 #include "shared/platform/svatimer.h"
 #include "ui/dialogs.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -217,6 +219,8 @@ void TfrmReplayRemote::SetReplayElapsedTime(QObject* sender)
     StatusPanels[0]->setText(rebuild_.TargetText(outcome.Target));
     if (outcome.Milliseconds > ReplayCostShownAbove)
         StatusPanels[1]->setText(ReplayCostText(outcome.Milliseconds, QTime::currentTime()));
+    else if (outcome.CarsWithoutCrossing.isEmpty())
+        StatusPanels[1]->clear(); // an earlier rebuild's cost is no longer this one's
     ShowLiveColour();
 }
 
@@ -295,6 +299,21 @@ bool TfrmReplayRemote::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+// Where the status panel's clocks and flag word lie on the screen.
+QRect StatusClocksRect(const TfrmMain& main)
+{
+    QRect clocks;
+    for (const QWidget* part :
+         {static_cast<const QWidget*>(main.sgdSessionStatus), static_cast<const QWidget*>(main.imgPitStatus)})
+        if (part && part->isVisible())
+            clocks |= QRect(part->mapToGlobal(QPoint(0, 0)), part->size());
+    return clocks.isEmpty() ? main.frameGeometry() : clocks;
+}
+
+} // namespace
+
 void RegisterReplayRemote(TfrmMain& main)
 {
     QPointer<TfrmMain> owner(&main);
@@ -319,9 +338,13 @@ void RegisterReplayRemote(TfrmMain& main)
             // Replay > "Remote Control (βeta)" shows the window.
             if (auto* menu = qobject_cast<ReplayMenu*>(main.Menus().menu(QStringLiteral("mnuReplay")))) {
                 QAction* item = menu->AddRemoteControl();
-                QObject::connect(item, &QAction::triggered, remote, [shown] {
+                QObject::connect(item, &QAction::triggered, remote, [shown, owner] {
                     if (!shown)
                         return;
+                    // The first time beside the status panel's clocks, which the user watches
+                    // while using it; afterwards where the user left it.
+                    if (owner && !shown->isVisible() && !shown->testAttribute(Qt::WA_Moved))
+                        PlaceBesideArea(*shown, StatusClocksRect(*owner), *owner);
                     shown->show();
                     shown->raise();
                     shown->activateWindow();

@@ -1,5 +1,6 @@
 // The ordered shut-down of the main window, each step reported in the caption.
 
+#include "app/core/statuspanelmodel.h"
 #include "app/mainwindow.h"
 #include "export/sheet/sheetapp.h"
 #include "feed/inputloop.h"
@@ -115,6 +116,7 @@ void TfrmMain::FormClose()
                    ElapsedSecondsText(timing));
         Guarded([this] {
             QString error;
+            settings_.StatusToGoTitle = statusPanel_->Title(2);
             if (steps.saveTemplate)
                 steps.saveTemplate(&error);
             else

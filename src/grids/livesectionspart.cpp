@@ -114,7 +114,10 @@ LiveSectionsPart::LiveSectionsPart(TfrmMain& main)
         if (programSettings) {
             ApplyFont(TfrmMain::SettingsFont(main_.Settings().LiveSectionFont), LiveSectionsSender::None);
             ApplyColumns();
+            const ColumnLayout stored = main_.Settings().LiveSectionColumns;
             SetColumnWidths(LiveSectionsSender::Other);
+            if (main_.Settings().LiveSectionWidthsFromFile)
+                KeepStoredWidths(stored);
         } else {
             ApplyColumns();
         }
@@ -256,6 +259,26 @@ void LiveSectionsPart::ApplyColumns()
     ShowLayout();
 }
 
+void LiveSectionsPart::KeepStoredWidths(const ColumnLayout& stored)
+{
+    // Widths the settings brought are the ones the user left: a column the pass shows takes its
+    // stored width back (the pass still hides what the options hide).
+    bool changed = false;
+    for (int c = 0; c < layout_.ColumnCount(); ++c) {
+        if (layout_.Width(c) <= 0)
+            continue;
+        const QString& title = layout_.Columns().at(c).Title;
+        const auto kept = std::find_if(stored.begin(), stored.end(),
+                                       [&title](const ColumnSetting& column) { return column.Title == title; });
+        if (kept != stored.end() && kept->Width > 0 && kept->Width != layout_.Width(c)) {
+            layout_.SetWidth(c, kept->Width);
+            changed = true;
+        }
+    }
+    if (changed)
+        ShowLayout();
+}
+
 void LiveSectionsPart::ColumnMoved(int fromVisual, int toVisual)
 {
     if (showing_)
@@ -361,6 +384,8 @@ void LiveSectionsPart::NewTrackColumns(int count)
 void LiveSectionsPart::NewTrackLayout(bool standardLayout)
 {
     if (standardLayout) {
+        // The standard widths replace those the settings brought: the columns fit their texts again.
+        main_.Settings().LiveSectionWidthsFromFile = false;
         layout_.UpdateTitles(LiveSectionsSender::Application, Context());
         SetColumnWidths(LiveSectionsSender::None);
     } else if (main_.steps.loadLiveSectionLayout) {

@@ -110,6 +110,9 @@ protected:
 private:
     void ShowLayout();
     void StoreColumns();
+    // The widths of `stored` (read from the settings) back on the columns of the same title that
+    // show.
+    void KeepStoredWidths(const ColumnLayout& stored);
     void RebuildStyles();
     void ColumnMoved(int fromVisual, int toVisual);
     void ColumnResized(int column, int width);

@@ -289,10 +289,21 @@ void ResultsGridPart::ApplyColumns(bool sampleWidths)
     for (int c = 0; c < columns.size(); ++c)
         SetGridColumnWidth(*view_, c, std::max(columns[c].Width, 0));
     applying_ = false;
-    if (sampleWidths)
-        SetColumnWidths(false);
-    else
+    if (!sampleWidths) {
         StoreColumns();
+        return;
+    }
+    SetColumnWidths(false);
+    // Widths the settings brought are the ones the user left: the samples narrow none of them
+    // (a heading the user saw whole stays whole).
+    if (main_.Settings().ResultsWidthsFromFile) {
+        applying_ = true;
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].Width > 0 && !view_->isColumnHidden(c) && view_->columnWidth(c) > 0)
+                SetGridColumnWidth(*view_, c, columns[c].Width);
+        applying_ = false;
+        StoreColumns();
+    }
 }
 
 void ResultsGridPart::SetColumnWidths(bool resetAll)

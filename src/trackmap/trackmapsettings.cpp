@@ -156,7 +156,7 @@ void TfrmCarTracker::LoadSettings(const QString& sectionName, const QString& fil
         where.WriteBool(own, QStringLiteral("Docked"), true);
         where.WriteString(own, QStringLiteral("DockSite"), site);
         if (services_.Docks->RestoreDock(this, where, own))
-            show();
+            services_.Docks->ShowDocked(this);
     } else if (!docked) {
         SetImage(imgWTrack);
         if (Docked())

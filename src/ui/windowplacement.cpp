@@ -252,6 +252,17 @@ QRect KeptInside(const QRect& frame, const QRect& area)
     return kept;
 }
 
+void PlaceBesideArea(QWidget& window, const QRect& beside, const QWidget& parent)
+{
+    if (!window.isWindow() || &parent == &window)
+        return;
+    const QScreen* screen = parent.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QSize frame = window.size().grownBy(FrameMargins(window, &parent));
+    const QPoint at = BesideParent(frame, beside, beside.bottom() + 1, 0, area);
+    window.move(KeptInside(QRect(at, frame), area).topLeft());
+}
+
 void PlaceBesideParent(QWidget& window, const QWidget& parent)
 {
     if (!window.isWindow() || !parent.isVisible() || &parent == &window)

@@ -47,6 +47,11 @@ QRect KeptInside(const QRect& frame, const QRect& area);
 // corners of the other visible windows. Nothing happens when the parent is not shown.
 void PlaceBesideParent(QWidget& window, const QWidget& parent);
 
+// Moves a top-level window that is not shown yet beside `beside` (a global rectangle of what the
+// user watches while using the window, on `parent`'s screen): right of it where it fits, else left
+// of it, else below it; inside the screen's work area.
+void PlaceBesideArea(QWidget& window, const QRect& beside, const QWidget& parent);
+
 // Places a top-level window that is about to show on its screen (see above): beside its visible
 // parent or in the middle of the screen when nothing placed it yet, else its frame moved onto the
 // screen it is on. Dialogs, menus and popups are left to Qt, which places them itself.

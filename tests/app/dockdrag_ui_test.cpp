@@ -14,16 +14,26 @@
 #include "app/installedprogram.h"
 #include "app/layouttemplatewiring.h"
 #include "app/windowmanagement.h"
+#include "grids/fastestsplitspart.h"
+#include "grids/livesectionspart.h"
+#include "grids/livesectionsview.h"
+#include "grids/resultsgridpart.h"
+#include "grids/resultsgridview.h"
+#include "racefeedgen/racefeedgenerator.h"
 #include "reports/analyses/analysiswindows.h"
+#include "reports/analyses/reportgrid.h"
 #include "shared/inifile.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -39,7 +49,9 @@ QPoint CentreOf(const QWidget* widget)
 // The full program, its main window placed at the top left of the screen.
 struct DockingProgram : InstalledProgram
 {
-    explicit DockingProgram(const QByteArray& settings = {})
+    // `programFile`: the program of an earlier DockingProgram, started again in its folder.
+    explicit DockingProgram(const QByteArray& settings = {}, const QString& programFile = QString())
+        : InstalledProgram(programFile)
     {
         if (!settings.isEmpty()) {
             QFile file(kit.SettingsFile());
@@ -468,3 +480,217 @@ TEST(DockingByDragging, ATemplateAppliedAfterHandDockingPutsEachWindowWhereItSay
     // A template load locks docking.
     EXPECT_TRUE(program.Item("mnuDisableDocking")->isChecked());
 }
+
+namespace {
+
+// A short generated race over a track with sections, fed as it arrives live.
+std::string SectionedRace()
+{
+    RaceFeedSettings settings;
+    settings.cars = 6;
+    settings.hours = 0.08;
+    settings.baseLapMs = 40000;
+    settings.lines = 8;
+    settings.sections = 6;
+    settings.pitEveryMinutes = 0;
+    return GenerateRaceFeedText(settings);
+}
+
+// The user double-clicks the name of the car in `row` (from 0) of the results grid: its time card
+// opens.
+void DoubleClickResultsRow(TfrmMain& main, int row)
+{
+    ResultsGridPart* results = FindResultsGrid(main);
+    ASSERT_TRUE(results);
+    QTableView& view = results->View();
+    const int name = results->Grid().FindTitle(QStringLiteral("Name"));
+    ASSERT_GT(name, 0);
+    const QRect cell = view.visualRect(view.model()->index(row, name));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+    QCoreApplication::processEvents();
+}
+
+// What the user sees of the main window's grids and panels.
+struct ScreenState
+{
+    QStringList resultsTitles;
+    QList<int> resultsWidths;
+    QStringList liveTitles;
+    QList<int> liveWidths;
+    QList<int> stripWidths;
+    QString toGoTitle;
+    QString toGoValue;
+};
+
+ScreenState ScreenOf(TfrmMain& main)
+{
+    ScreenState s;
+    ResultsGridPart* results = FindResultsGrid(main);
+    for (int c = 0; c < results->Grid().ColumnCount(); ++c) {
+        s.resultsTitles.append(results->Grid().Title(c));
+        s.resultsWidths.append(results->View().isColumnHidden(c) ? 0 : results->View().columnWidth(c));
+    }
+    LiveSectionsPart* live = FindLiveSections(main);
+    for (const ColumnSetting& column : live->Layout().Columns()) {
+        s.liveTitles.append(column.Title);
+        s.liveWidths.append(std::max(column.Width, 0));
+    }
+    FastestSplitsPart* strip = FindFastestSplits(main);
+    for (int c = 0; c < strip->View().model()->columnCount(); ++c)
+        s.stripWidths.append(strip->View().isColumnHidden(c) ? 0 : strip->View().columnWidth(c));
+    s.toGoTitle = main.sgdSessionStatus->model()->index(0, 2).data().toString();
+    s.toGoValue = main.sgdSessionStatus->model()->index(1, 2).data().toString();
+    return s;
+}
+
+// The user clicks the tab of `page` on `tabs`.
+void ClickTab(QTabWidget* tabs, QWidget* page)
+{
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+    QCoreApplication::processEvents();
+}
+
+// The titles of an analysis window's grid with the width each shows at (0: hidden).
+QStringList ShownColumns(QWidget* window)
+{
+    auto* analysis = dynamic_cast<TAnalysisWindow*>(window);
+    if (!analysis)
+        return {};
+    QStringList shown;
+    QTableView& view = analysis->Results().View();
+    const QStringList titles = analysis->Results().Grid().Titles();
+    for (int c = 0; c < titles.size(); ++c)
+        shown.append(titles[c] + QLatin1Char('=') + QString::number(view.isColumnHidden(c) ? 0 : view.columnWidth(c)));
+    return shown;
+}
+
+// The live sections columns whose title is a section delta ("D" and a section name) that show.
+QStringList ShownDeltaColumns(const ScreenState& s, const RaceModel& model)
+{
+    QStringList shown;
+    for (int c = 0; c < s.liveTitles.size(); ++c)
+        for (const TSectionData& section : model.TrackModel.Sections)
+            if (!section.Name.isEmpty() && s.liveTitles[c] == QLatin1Char('D') + section.Name && s.liveWidths[c] > 0)
+                shown.append(s.liveTitles[c]);
+    return shown;
+}
+
+} // namespace
+
+// File > Exit, "Save Settings" Yes and a new start of the program in the same folder: F1 beside
+// "Main", F3 beside the live sections, two time cards in the dock host, "Hide Deltas" with the
+// live sections and the headings, and the status panel come back as the user left them.
+// With "Reset on NewSession" checked (the new session's track lays the columns out anew) and not.
+class ArrangedScreen : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(ArrangedScreen, ComesBackWholeAfterExitAndANewStartInTheSameFolder)
+{
+    const std::string race = SectionedRace();
+    DockingProgram first;
+    ASSERT_TRUE(first.started);
+    TfrmMain& before = first.Main();
+    QAction* resetOnNewSession = first.Item("mnuResetonNewSession");
+    if (resetOnNewSession->isChecked() != GetParam())
+        resetOnNewSession->trigger();
+    ASSERT_EQ(resetOnNewSession->isChecked(), GetParam());
+    first.kit.FeedInChunks(race, 400);
+    ASSERT_GE(first.kit.model.CompetitorList.size(), 2);
+    first.ToggleLock();
+    QWidget* f1 = first.ShowFloating(QStringLiteral("F1"), SlotA);
+    QWidget* f3 = first.ShowFloating(QStringLiteral("F3"), SlotC);
+    ASSERT_TRUE(f1 && f3);
+    ASSERT_TRUE(first.TitleDrag(f1, first.OverResults()));
+    before.pgMaster->setCurrentWidget(before.tabDefault);
+    ASSERT_TRUE(first.TitleDrag(f3, first.OverLiveSections()));
+    before.pgMain->setCurrentWidget(before.tabPQ);
+    // Two cars' time cards, the second dropped onto the first.
+    DoubleClickResultsRow(before, 0);
+    DoubleClickResultsRow(before, 1);
+    const QList<AnalysisWindow*> cards = first.kit.registry.Group(WindowGroup::TimeCards);
+    ASSERT_EQ(cards.size(), 2);
+    auto* card1 = dynamic_cast<QWidget*>(cards[0]);
+    auto* card2 = dynamic_cast<QWidget*>(cards[1]);
+    ASSERT_TRUE(card1 && card2);
+    card1->setGeometry(SlotB);
+    card2->setGeometry(SlotD);
+    ASSERT_TRUE(first.TitleDrag(card2, CentreOf(card1)));
+    ASSERT_TRUE(first.Host()->isVisible());
+    ASSERT_EQ(first.Host()->pgPageControl->count(), 2);
+    const QString card1Name = card1->objectName();
+    const QString card2Name = card2->objectName();
+    // "Hide Deltas" checked.
+    QAction* hideDeltas = first.Item("mnuHideDeltas");
+    if (!hideDeltas->isChecked())
+        hideDeltas->trigger();
+    ASSERT_TRUE(hideDeltas->isChecked());
+    before.triggerUpdateDisplays();
+    const QString f1Tab = before.pgMaster->tabText(before.pgMaster->indexOf(f1));
+    ClickTab(before.pgMaster, f1);
+    const QStringList f1Columns = ShownColumns(f1);
+    ClickTab(before.pgMaster, before.tabDefault);
+    const ScreenState left = ScreenOf(before);
+    EXPECT_EQ(ShownDeltaColumns(left, first.kit.model), QStringList());
+    first.kit.dialogs.answers = {DialogButton::Yes, DialogButton::Yes};
+    ASSERT_TRUE(first.kit.Close());
+    first.kit.End();
+
+    DockingProgram next({}, first.kit.program);
+    ASSERT_TRUE(next.started);
+    TfrmMain& after = next.Main();
+    next.kit.FeedInChunks(race, 400);
+    after.triggerUpdateDisplays();
+
+    // F1 is a page beside "Main" with its own caption and columns; "Main" shows, F1 under it.
+    QWidget* nextF1 = next.Window(QStringLiteral("F1"));
+    EXPECT_EQ(next.Docks().SiteOf(nextF1), DockSiteName::MainTabs);
+    EXPECT_EQ(after.pgMaster->currentWidget(), after.tabDefault);
+    EXPECT_FALSE(nextF1->isVisible());
+    EXPECT_EQ(after.pgMaster->tabText(after.pgMaster->indexOf(nextF1)), f1Tab);
+    EXPECT_EQ(after.pgMaster->tabText(after.pgMaster->indexOf(nextF1)), nextF1->windowTitle());
+    EXPECT_EQ(next.Docks().SiteOf(next.Window(QStringLiteral("F3"))), DockSiteName::LiveTabs);
+
+    // The dock host with both cards.
+    ASSERT_TRUE(next.Host());
+    EXPECT_TRUE(next.Host()->isVisible());
+    QStringList hostPages;
+    for (int i = 0; i < next.Host()->pgPageControl->count(); ++i)
+        hostPages.append(next.Host()->pgPageControl->widget(i)->objectName());
+    EXPECT_EQ(hostPages, (QStringList{card1Name, card2Name}));
+
+    // The grids and the status panel as they were.
+    const ScreenState back = ScreenOf(after);
+    EXPECT_EQ(ShownDeltaColumns(back, next.kit.model), QStringList());
+    EXPECT_TRUE(next.Item("mnuHideDeltas")->isChecked());
+    EXPECT_EQ(next.Item("mnuResetonNewSession")->isChecked(), GetParam());
+    EXPECT_EQ(back.liveTitles, left.liveTitles);
+    EXPECT_EQ(back.liveWidths, left.liveWidths);
+    EXPECT_EQ(back.stripWidths, left.stripWidths);
+    EXPECT_EQ(back.resultsTitles, left.resultsTitles);
+    EXPECT_EQ(back.resultsWidths, left.resultsWidths);
+    EXPECT_EQ(back.toGoTitle, left.toGoTitle);
+    EXPECT_EQ(back.toGoValue, left.toGoValue);
+    // F1's tab brought forward: its columns as they were.
+    ClickTab(after.pgMaster, nextF1);
+    EXPECT_TRUE(nextF1->isVisible());
+    EXPECT_EQ(ShownColumns(nextF1), f1Columns);
+
+    // Every heading whole.
+    ResultsGridPart* results = FindResultsGrid(after);
+    const QFontMetrics metrics(results->View().horizontalHeader()->font());
+    for (int c = 0; c < back.resultsTitles.size(); ++c) {
+        if (back.resultsWidths[c] > 0) {
+            EXPECT_GE(back.resultsWidths[c], metrics.horizontalAdvance(back.resultsTitles[c]))
+                << back.resultsTitles[c].toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DockingByDragging, ArrangedScreen, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ResetOnNewSession" : "KeptOnNewSession");
+                         });

@@ -52,10 +52,17 @@ struct ScriptedPicks
 
 struct InstalledProgram
 {
+    // `programFile`: the program file of an earlier program to start again in its folder (that
+    // program must outlive this one); empty: a program of its own.
+    explicit InstalledProgram(const QString& programFile = QString())
+        : kit(QStringList{QStringLiteral("-offline")}, programFile)
+    {
+    }
+
     InstalledFactoriesReset factories;
     ScriptedPicks picks;
     ScopedPickDialogHandlers scoped{picks.Handlers()};
-    ProgramKit kit{QStringList{QStringLiteral("-offline")}};
+    ProgramKit kit;
 
     bool Start()
     {

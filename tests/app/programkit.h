@@ -16,6 +16,7 @@
 #include "support/userfolders.h"
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -192,6 +193,18 @@ public:
             closed = !main->SavingAtClose() && !main->isVisible();
         }
         return closed;
+    }
+
+    // The end of the program after its main window closed: quitting, the application closes every
+    // window still open, then the windows go. The folders stay for a program started again in them.
+    void End()
+    {
+        QApplication::closeAllWindows();
+        QCoreApplication::processEvents();
+        windows.reset();
+        if (main)
+            main->Windows_ = nullptr;
+        main.reset();
     }
 
     ScriptedDialogs dialogs;

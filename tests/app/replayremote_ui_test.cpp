@@ -4,6 +4,7 @@
 #include "app/programwiring.h"
 #include "app/replaymenu.h"
 #include "app/replayremote.h"
+#include "app/statuspanel.h"
 #include "feed/inputloop.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/platform/svatimer.h"
@@ -15,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -247,4 +250,40 @@ TEST(ReplayRemote, WhileAReplayRunsTheRemoteShowsEarlierMomentsAndReturnsToLive)
     EXPECT_EQ(step, Done) << "the remote's steps did not finish";
     EXPECT_FALSE(kit.main->steps.replayFileOpen());
     EXPECT_TRUE(kit.Close());
+}
+
+// The main window covers the screen: the remote opens beside the status panel's clocks, which the
+// user watches while using it, not over them; opened again, it stays where the user put it.
+TEST(ReplayRemote, OpensBesideTheStatusPanelsClocksNotOverThem)
+{
+    const RemoteFactories factories;
+    ProgramKit kit({QStringLiteral("-offline")});
+    ASSERT_TRUE(kit.Start([&](TfrmMain& main) { InstallProgramSteps(main, *kit.windows); }));
+    TfrmMain& main = *kit.main;
+    const QRect screen = main.screen()->availableGeometry();
+    main.setGeometry(screen);
+    QCoreApplication::processEvents();
+    TfrmReplayRemote* remote = Remote(kit);
+    ASSERT_NE(remote, nullptr);
+    auto* menu = qobject_cast<ReplayMenu*>(main.Menus().menu(QStringLiteral("mnuReplay")));
+    ASSERT_NE(menu, nullptr);
+    menu->RemoteControlAction()->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(remote->isVisible());
+
+    QRect clocks(main.sgdSessionStatus->mapToGlobal(QPoint(0, 0)), main.sgdSessionStatus->size());
+    clocks |= QRect(main.imgPitStatus->mapToGlobal(QPoint(0, 0)), main.imgPitStatus->size());
+    const QRect frame = remote->frameGeometry();
+    EXPECT_FALSE(frame.intersects(clocks))
+        << "remote " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << ", clocks "
+        << clocks.x() << "," << clocks.y() << " " << clocks.width() << "x" << clocks.height();
+    EXPECT_TRUE(screen.contains(frame));
+
+    // Moved by the user, closed and opened again: where the user left it.
+    remote->move(screen.topLeft() + QPoint(20, 20));
+    const QPoint left = remote->pos();
+    remote->close();
+    menu->RemoteControlAction()->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(remote->pos(), left);
 }

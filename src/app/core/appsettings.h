@@ -78,8 +78,8 @@ struct AppSettings
     int TimingWindowRowSpace = -2; // RowSpace, given to timing windows opened later
 
     // --- ClientSocket, RelayServer
-    QString ClientAddress; // Addr, default DefaultTimingServerHost()
-    QString ClientPort = QStringLiteral("50003");
+    QString ClientAddress;                       // Addr, default DefaultTimingServerHost()
+    QString ClientPort = QStringLiteral("9000"); // Get Session: the relays' port
     // The relay listens on the loopback interface unless the user names another address; peers
     // other than loopback ones are served only when AllowedPeers lists them.
     QString RelayAddress = QStringLiteral("127.0.0.1");
@@ -104,6 +104,8 @@ struct AppSettings
 
     // --- Layout. MapMinimumWidth and MainPageCount are limits the main window gives the reader.
     int RowsToShade = 1; // at least 1
+    // The session status panel's "To Go" heading at the last save (empty: the panel's own).
+    QString StatusToGoTitle;
     int TopHeight = 250;
     int ResultsWidth = 600;
     int MapWidth = 300;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 
 #include <algorithm>
 #include <exception>
@@ -289,6 +290,12 @@ std::optional<QString> LayoutTemplates::LoadTemplate(TemplateSender sender, cons
         }
     }
 
+    // The extra time cards open at the save, each where it sat.
+    if (steps.reopenTimeCard)
+        for (const QString& name :
+             ini.ReadString(S::Application, K::TimeCards, QString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            steps.reopenTimeCard(name.trimmed(), ini);
+
     // 22: the points.
     ReadPointsTable(IniFile(PointsFile()), model_);
 
@@ -465,6 +472,8 @@ bool LayoutTemplates::SaveTemplate(TemplateSender sender, QString* error)
         w.Integer(S::Layout, K::ResultsWidth, s.ResultsWidth);
         w.Integer(S::Layout, K::MapWidth, s.MapWidth);
         w.Integer(S::Layout, K::MainPageTabIndex, s.MainPageTabIndex);
+        if (const QString toGo = steps.toGoTitle ? steps.toGoTitle() : s.StatusToGoTitle; !toGo.isEmpty())
+            w.String(S::Layout, K::ToGoTitle, toGo);
         w.Integer(S::Layout, K::RowsToShade, s.RowsToShade);
         w.Integer(S::QRank, K::Lap, s.QRankLap);
 
@@ -556,6 +565,18 @@ bool LayoutTemplates::SaveTemplate(TemplateSender sender, QString* error)
         const int maps =
             SaveGroupWindows(w, windows_, WindowGroup::MapWindows, true, OwnSection, QStringLiteral("map window"));
         w.Integer(S::Application, K::Maps, maps);
+
+        // The extra time cards that show (on any page of a tab site), each in its own section.
+        QStringList cards;
+        for (AnalysisWindow* card : windows_.Group(WindowGroup::TimeCards)) {
+            auto* object = dynamic_cast<QObject*>(card);
+            if (!card || !object || !card->IsVisible())
+                continue;
+            if (!SaveWindowSettings(w, *card, QString(), QStringLiteral("time card")))
+                break;
+            cards.append(object->objectName());
+        }
+        w.String(S::Application, K::TimeCards, cards.join(QLatin1Char(',')));
 
         // 12: the file, then the flag times and the stint report into the same file.
         if (!w.Ok())

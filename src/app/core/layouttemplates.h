@@ -114,6 +114,9 @@ struct LayoutTemplateSteps
     // A new window of a group (custom, map or graph) in `index`, registered there and shown;
     // null when it cannot be made.
     std::function<AnalysisWindow*(WindowGroup group, qsizetype index)> createGroupWindow;
+    // An extra time card made again under its saved name, reading where it sat and its cars from
+    // the template; nothing happens when a card of that name is open.
+    std::function<void(const QString& name, const IniFile& ini)> reopenTimeCard;
     // The analysis map's show command (creates it when missing).
     std::function<void(const QString& key)> showAnalysisMap;
     // The primary map window's popup menu check states from or into its own section.
@@ -123,6 +126,8 @@ struct LayoutTemplateSteps
     std::function<void()> showDefaultTab;
     std::function<void()> updateDockHost;
 
+    // The session status panel's "To Go" heading as it shows (unset: the settings' value).
+    std::function<QString()> toGoTitle;
     // The main window's form settings (placement, no labels); grid column files go to `folder`.
     std::function<bool(IniFile& ini, const QString& folder, QString* error)> saveMainFormSettings;
     // Lets pending window messages run (before each extra graph window is written).

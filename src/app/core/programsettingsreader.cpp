@@ -131,7 +131,6 @@ void ReadProgramSettings(const IniFile& ini, AppSettings& settings, RaceModel& m
     // Connections and folders.
     LoadPrintMargins(ini, PrintMargins);
     settings.ClientAddress = ini.ReadString(S::ClientSocket, K::Addr, DefaultTimingServerHost());
-    settings.ClientPort = ini.ReadString(S::ClientSocket, K::Port, QStringLiteral("50003"));
     settings.PlaybackPath = ExistingFolderOrDataFolder(ini.ReadString(S::Playback, K::Path, QString()));
     LogFolder = SettingsFolder(ini.ReadString(S::Log, K::Path, LogFolder), QStringLiteral("Logfiles"));
     DatabaseFolder = SettingsFolder(ini.ReadString(S::Database, K::Path, DatabaseFolder), QStringLiteral("Databases"));
@@ -141,6 +140,9 @@ void ReadProgramSettings(const IniFile& ini, AppSettings& settings, RaceModel& m
     settings.PlaybackSpeed = speed > 0 ? speed : 1.0;
     settings.RelayAddress = ini.ReadString(S::RelayServer, K::Address, QStringLiteral("127.0.0.1"));
     settings.RelayPort = ini.ReadString(S::RelayServer, K::Port, QStringLiteral("9000"));
+    // Get Session asks another program's relay: it offers the port the relays listen on, not the
+    // timing server's.
+    settings.ClientPort = ini.ReadString(S::ClientSocket, K::Port, settings.RelayPort);
     settings.RelayAllowedPeers = ini.ReadString(S::RelayServer, K::AllowedPeers, QString());
 
     // Pit stops.
@@ -186,6 +188,7 @@ void ReadProgramSettings(const IniFile& ini, AppSettings& settings, RaceModel& m
     settings.MapWidth = ReadMapWidth(ini, settings);
     const int page = ini.ReadInteger(S::Layout, K::MainPageTabIndex, 0);
     settings.MainPageTabIndex = page >= 0 && page < settings.MainPageCount ? page : 0;
+    settings.StatusToGoTitle = ini.ReadString(S::Layout, K::ToGoTitle, settings.StatusToGoTitle);
     ReadFont(ini, S::Announcements, settings.AnnouncementFont, false);
     settings.AnnouncementHeight = ini.ReadInteger(S::Announcements, K::WindowHeight, settings.AnnouncementHeight);
 
@@ -233,6 +236,7 @@ void ReadTemplateSettings(const IniFile& ini, AppSettings& settings, RaceModel& 
     settings.DiffThreshold = ReadNumber(ini, S::SessionResults, K::DiffThreshold, 1.05);
     settings.TopHeight = ini.ReadInteger(S::Layout, K::TopHeight, settings.TopHeight);
     settings.MapWidth = ReadMapWidth(ini, settings);
+    settings.StatusToGoTitle = ini.ReadString(S::Layout, K::ToGoTitle, settings.StatusToGoTitle);
     model.LiveSectionDigits = ini.ReadInteger(S::LiveSections, K::Digits, model.LiveSectionDigits);
     settings.ReportDigits = ini.ReadInteger(S::Reports, K::Digits, settings.ReportDigits);
     settings.PitStopDigits = ini.ReadInteger(S::PitStops, K::Digits, settings.PitStopDigits);

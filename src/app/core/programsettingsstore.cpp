@@ -222,6 +222,8 @@ bool ProgramSettingsStore::saveProgramSettings(QString* error)
         w.Integer(S::Layout, K::ResultsWidth, s.ResultsWidth);
         w.Integer(S::Layout, K::MapWidth, s.MapWidth);
         w.Integer(S::Layout, K::MainPageTabIndex, s.MainPageTabIndex);
+        if (!s.StatusToGoTitle.isEmpty())
+            w.String(S::Layout, K::ToGoTitle, s.StatusToGoTitle);
         w.Integer(S::Layout, K::RowsToShade, s.RowsToShade);
         w.Float(S::PitStops, K::FuelCapacity, m.DefaultFuelCapacity);
         w.Integer(S::PitStops, K::Time, s.PitStopTime);

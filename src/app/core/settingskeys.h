@@ -41,6 +41,8 @@ inline const QString WindowState = QStringLiteral("WindowState");
 inline const QString TimingWindows = QStringLiteral("TimingWindows");
 inline const QString Maps = QStringLiteral("Maps");
 inline const QString Graphs = QStringLiteral("Graphs");
+// The extra time cards open at the save, by name, comma-separated.
+inline const QString TimeCards = QStringLiteral("TimeCards");
 inline const QString RowSpace = QStringLiteral("RowSpace");
 // Fonts (Application, LiveSections, Announcements)
 inline const QString FontName = QStringLiteral("FontName");
@@ -91,6 +93,8 @@ inline const QString RowsToShade = QStringLiteral("RowsToShade");
 inline const QString TopHeight = QStringLiteral("TopHeight");
 inline const QString MapWidth = QStringLiteral("MapWidth");
 inline const QString MainPageTabIndex = QStringLiteral("MainPageTabIndex");
+// The session status panel's "To Go" heading as the user left it.
+inline const QString ToGoTitle = QStringLiteral("ToGoTitle");
 inline const QString ResultsWidth = QStringLiteral("ResultsWidth");
 // Team, Options, QRank, Announcements
 inline const QString TeamCars = QStringLiteral("TeamCars");

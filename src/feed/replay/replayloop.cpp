@@ -20,6 +20,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -183,6 +184,7 @@ ReplayLoop::LoadResult ReplayLoop::LoadFile(const QString& fileName)
     }
 
     playing_ = false;
+    MarkPaused();
     ReplayFolder = QFileInfo(file).absolutePath();
     if (IsLoaded()) {
         CloseReader();
@@ -210,6 +212,7 @@ ReplayLoop::LoadResult ReplayLoop::LoadFile(const QString& fileName)
 void ReplayLoop::CloseFile()
 {
     playing_ = false;
+    MarkPaused();
     SetDatabaseLogging(true);
     CloseReader();
     emit captionRequested(SessionCaption(false));
@@ -248,6 +251,11 @@ void ReplayLoop::Play()
         startTime_ = Clock();
         startTimeSet_ = true;
     }
+    // The time the replay stood paused is no time it took.
+    if (pausedAt_) {
+        pausedFor_ += Clock() - *pausedAt_;
+        pausedAt_.reset();
+    }
     emit stateChanged();
     if (running_)
         return; // played again before the run noticed the pause: it goes on
@@ -270,10 +278,17 @@ void ReplayLoop::Pause()
         return;
     SetDatabaseLogging(!databaseDisabled_);
     playing_ = false;
+    MarkPaused();
     emit mapReplaySpeedChanged(1.0);
     emit stateChanged();
     if (running_ && !inSlice_)
         FinishRun();
+}
+
+void ReplayLoop::MarkPaused()
+{
+    if (startTimeSet_ && !pausedAt_)
+        pausedAt_ = Clock();
 }
 
 void ReplayLoop::RunSlice()
@@ -483,6 +498,7 @@ void ReplayLoop::RunStopChecks()
         return;
     if (playing_) {
         playing_ = false;
+        MarkPaused();
         emit mapReplaySpeedChanged(1.0);
         emit stateChanged();
     }
@@ -507,6 +523,7 @@ void ReplayLoop::FinishRun()
     }
     const bool ranToEnd = playing_ && IsLoaded() && reader_.AtEnd() && !reader_.Failed();
     playing_ = false;
+    MarkPaused();
     if (ranToEnd) {
         reader_.Close();
         EndRecording();
@@ -516,7 +533,9 @@ void ReplayLoop::FinishRun()
     emit mapReplaySpeedChanged(1.0);
     emit stateChanged();
     if (ranToEnd) {
-        const QString took = QStringLiteral("Replay took: ") + FormatSeconds(SecondsSince(startTime_), false, 0);
+        const double played =
+            std::max(0.0, SecondsSince(startTime_) - std::chrono::duration<double>(pausedFor_).count());
+        const QString took = QStringLiteral("Replay took: ") + FormatSeconds(played, false, 0);
         if (hooks.showEndState)
             hooks.showEndState();
         ShowMessage(took);

@@ -39,6 +39,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -171,6 +172,8 @@ private:
     void Decode();
     void RunStopChecks();
     void FinishRun();
+    // The replay stopped playing: the pause is timed from now (once the first Play happened).
+    void MarkPaused();
     void CloseReader();
     void SetDatabaseLogging(bool enabled);
     // No run message of the closed file is to begin a session any more.
@@ -200,6 +203,10 @@ private:
     QPointer<InputThread> suspendedThread_; // the input thread this run suspended
     bool startTimeSet_ = false;
     TimePoint startTime_{}; // the first Play of the program run
+    // Since when the replay stands paused (none while it plays), and how long it stood paused
+    // since the first Play: "Replay took" counts the time it played.
+    std::optional<TimePoint> pausedAt_;
+    std::chrono::steady_clock::duration pausedFor_{};
     TimePoint lastPace_{};
     std::string batch_;           // lines of one batch, each with CR LF
     bool decodeInSlices_ = false; // the batch being handed on is decoded in drain slices afterwards

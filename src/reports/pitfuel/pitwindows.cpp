@@ -468,7 +468,7 @@ void DockPitWindowsAtFirstStart(TfrmPitWindows& window, const IniFile& settings,
     first.WriteBool(kPitName, QStringLiteral("Docked"), true);
     first.WriteString(kPitName, QStringLiteral("DockSite"), DockSiteName::LiveTabs);
     if (docks->RestoreDock(&window, first, kPitName))
-        window.show();
+        docks->ShowDocked(&window);
 }
 
 void InstallPitWindows(TfrmMain& main)

@@ -89,13 +89,14 @@ QString FreeCardName(const QList<TfrmTimeCard*>& cards)
     }
 }
 
-TfrmTimeCard* NewCard(TfrmMain& main, const QList<TfrmTimeCard*>& cards)
+// A new card, named `name` or else with the first free name.
+TfrmTimeCard* NewCard(TfrmMain& main, const QList<TfrmTimeCard*>& cards, const QString& name = QString())
 {
     if (!main.Windows_)
         return nullptr;
     StartupWindowEntry entry;
     entry.ClassName = kCardClass;
-    entry.ObjectName = FreeCardName(cards);
+    entry.ObjectName = name.isEmpty() ? FreeCardName(cards) : name;
     entry.Caption = QStringLiteral("Time Card");
     const MadeWindow made = main.Windows_->Make(entry);
     auto* card = dynamic_cast<TfrmTimeCard*>(made.Entry);
@@ -155,6 +156,28 @@ TfrmTimeCard* ShowTimeCard(TfrmMain& main, const QString& carList)
     card->SetChecked(QStringLiteral("mnuShowAll"), false);
     card->RefreshTimeCard(carList);
     card->Grid().setFocus();
+    return card;
+}
+
+TfrmTimeCard* ReopenTimeCard(TfrmMain& main, const QString& name, const IniFile& ini)
+{
+    const QList<TfrmTimeCard*> cards = Cards(main);
+    const QString prefix = kCardName + QLatin1Char('_');
+    bool numbered = false;
+    if (name.startsWith(prefix))
+        name.mid(prefix.size()).toInt(&numbered);
+    if (!numbered || std::any_of(cards.begin(), cards.end(),
+                                 [&name](const TfrmTimeCard* card) { return card && card->objectName() == name; }))
+        return nullptr;
+    TfrmTimeCard* card = NewCard(main, cards, name);
+    if (!card)
+        return nullptr;
+    // Docked where it sat (the dock host's pages make the host), else floating at its place.
+    card->LoadSettings(ini, QString());
+    if (card->isWindow())
+        card->show();
+    card->SetChecked(QStringLiteral("mnuShowAll"), false);
+    card->RefreshTimeCard(card->CarListText);
     return card;
 }
 

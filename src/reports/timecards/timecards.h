@@ -9,6 +9,7 @@
 
 #include <QString>
 
+class IniFile;
 class TfrmMain;
 class TfrmTimeCard;
 struct TimeCardServices;
@@ -23,6 +24,11 @@ void InstallTimeCards(TfrmMain& main);
 // Opens the card of a car-list text ("12", "12,34"), or brings forward the card opened for
 // exactly that text. Returns the card; null when none could be made.
 TfrmTimeCard* ShowTimeCard(TfrmMain& main, const QString& carList);
+
+// A card kept by the settings, made again under its saved name at start-up: where it sat, its
+// placement and its cars from `ini`. Nothing happens when a card of that name is open already or
+// the name is no card's. Returns the card; null when none was made.
+TfrmTimeCard* ReopenTimeCard(TfrmMain& main, const QString& name, const IniFile& ini);
 
 // Adds the car to the most recently opened time card that is showing; without one, opens or brings
 // forward the car's own card.

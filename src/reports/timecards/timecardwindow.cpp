@@ -38,6 +38,9 @@
 
 namespace {
 
+// The cars a card shows, kept in its own section so that a card made again at start-up shows them.
+const QString CarListKey = QStringLiteral("CarList");
+
 AnalysisWindowDesign TimeCardDesign()
 {
     AnalysisWindowDesign design;
@@ -85,7 +88,8 @@ TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices service
     report.rebuild = [this] { FormShow(std::exchange(showReason_, TimeCardShowReason::Refresh)); };
     report.follows = [](RefreshEvent) { return false; };
     report.fontChanged = [this] { FormShow(TimeCardShowReason::Font); };
-    report.loadSettings = [this](const IniFile& ini, const QString&) {
+    report.loadSettings = [this](const IniFile& ini, const QString& section) {
+        CarListText = ini.ReadString(section, CarListKey, CarListText);
         QPalette colours = grid_->palette();
         const QColor current = colours.color(QPalette::Text);
         const int saved =
@@ -93,7 +97,8 @@ TfrmTimeCard::TfrmTimeCard(AnalysisFrameServices frame, TimeCardServices service
         colours.setColor(QPalette::Text, ColourToQColor(uint32_t(saved)));
         grid_->setPalette(colours);
     };
-    report.saveSettings = [this](IniFile& ini, const QString&) {
+    report.saveSettings = [this](IniFile& ini, const QString& section) {
+        ini.WriteString(section, CarListKey, CarListText);
         ini.WriteInteger(TimeCardSettingsSection, QStringLiteral("FontColor"),
                          int(QColorToColour(grid_->palette().color(QPalette::Text))));
     };

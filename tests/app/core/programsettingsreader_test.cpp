@@ -86,6 +86,11 @@ TEST(ProgramSettingsReader, AppliesTheValueRulesOfEachKey)
         {"results digits absent", "", 1, [](const AppSettings&, const RaceModel& m) { return double(m.ResultsDigits); },
          4},
         {"QRank lap absent", "", 1, [](const AppSettings& s, const RaceModel&) { return double(s.QRankLap); }, -1},
+        // Get Session asks another program's relay: without a port of its own, the relay setting's.
+        {"get session port absent", "[RelayServer]\nPort=9100\n", 1,
+         [](const AppSettings& s, const RaceModel&) { return s.ClientPort.toDouble(); }, 9100},
+        {"get session port set", "[RelayServer]\nPort=9100\n[ClientSocket]\nPort=9200\n", 1,
+         [](const AppSettings& s, const RaceModel&) { return s.ClientPort.toDouble(); }, 9200},
     };
 
     for (const KeyCase& c : cases) {
@@ -113,10 +118,11 @@ TEST(ProgramSettingsReader, MissingFileGivesEveryDefault)
 
     const AppSettings defaults;
     EXPECT_EQ(settings.ClientAddress, DefaultTimingServerHost());
-    EXPECT_EQ(settings.ClientPort, QStringLiteral("50003"));
     // The relay listens on loopback unless the user names another address, and serves no other peer.
     EXPECT_EQ(settings.RelayAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(settings.RelayPort, QStringLiteral("9000"));
+    // Get Session offers the port the relays listen on.
+    EXPECT_EQ(settings.ClientPort, settings.RelayPort);
     EXPECT_TRUE(settings.RelayAllowedPeers.isEmpty());
     EXPECT_EQ(settings.Colours, defaults.Colours);
     EXPECT_EQ(settings.PlaybackPath, DataFolder);

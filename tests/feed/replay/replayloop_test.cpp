@@ -832,3 +832,26 @@ TEST(RecordingSessions, ARecordingOverTheSessionHeldStoresItsRowsOnceInADatabase
         EXPECT_EQ(foreign, QStringList{});
     }
 }
+
+// Nine minutes paused at a stop point are no time the replay took: "Replay took" counts the time
+// it played.
+TEST_F(ReplayLoopTest, ReplayTookLeavesOutTheTimeTheReplayStoodPaused)
+{
+    auto now = std::chrono::steady_clock::now();
+    replay.Clock = [&now] { return now; };
+    std::string log;
+    for (int second = 0; second <= 20; ++second)
+        log += Heartbeat(second);
+    replay.SetPlaybackSpeed(30);
+    ASSERT_EQ(replay.LoadFile(WriteLog(log)), ReplayLoop::LoadResult::Loaded);
+    replay.SetStopPoint(QStringLiteral("0:00:10"));
+    PlayToPause();
+    ASSERT_EQ(messages.size(), 1);
+    ASSERT_TRUE(messages[0].startsWith(QStringLiteral("Replay paused at "))) << messages[0].toStdString();
+    now += std::chrono::minutes(9) + std::chrono::seconds(36);
+
+    messages.clear();
+    PlayToPause();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Replay took: 00:00:00"));
+}
