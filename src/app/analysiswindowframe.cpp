@@ -26,6 +26,7 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 
+#include <exception>
 #include <utility>
 
 namespace {
@@ -395,8 +396,15 @@ void AnalysisWindowFrame::LoadSettings(const IniFile& ini, const QString& sectio
     } else {
         LoadFormSettings(this, ini, true, false, ColumnFolder());
     }
-    if (report.loadSettings)
-        report.loadSettings(ini, own);
+    // A saved value the window cannot apply is logged and skipped: reading settings never ends
+    // the program.
+    if (report.loadSettings) {
+        try {
+            report.loadSettings(ini, own);
+        } catch (const std::exception& e) {
+            qWarning("*** Error in %s.LoadSettings: %s", qPrintable(objectName()), e.what());
+        }
+    }
     // The window's font is its content's font.
     QFont font = output_ ? output_->ContentFont() : this->font();
     font.setFamily(ini.ReadString(place, QStringLiteral("Font"), font.family()));

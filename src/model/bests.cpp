@@ -170,7 +170,9 @@ void RecalculateCarBests(RaceModel& model, const BestsContext& context, TCompeti
         }
     }
 
-    if (insideLaps(car.FastLap))
+    // A fast lap run before the laps held (a session joined or recorded late) leaves the best lap
+    // as it was found among them.
+    if (insideLaps(car.FastLap) && car.LapTimes.at(car.FastLap).LapTime > 0)
         car.BestLap = car.LapTimes.at(car.FastLap);
     if (!car.Number.isEmpty() && model.ReferenceCompetitor.Number == car.Number)
         model.ReferenceCompetitor = car;

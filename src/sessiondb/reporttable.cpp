@@ -59,7 +59,9 @@ ReportTable::~ReportTable() = default;
 
 QString ReportTable::FreeName(SqlDatabase& db, const QString& base)
 {
-    if (!db.tableExists(base, kReportSchema))
+    // A connection not open yet holds no table: the base is free (a window made at start-up names
+    // its tables before the session database opens).
+    if (!db.isOpen() || !db.tableExists(base, kReportSchema))
         return base;
     QString name;
     for (int i = 0; i < kReportNameSuffixes; ++i) {

@@ -79,7 +79,7 @@ public:
     ReportTable& operator=(const ReportTable&) = delete;
 
     // The first of `base`, `base`_0 ... `base`_99 that names no temporary table of the
-    // connection; `base`_99 when every one does.
+    // connection; `base`_99 when every one does. `base` while the connection is not open.
     static QString FreeName(SqlDatabase& db, const QString& base);
 
     const QString& name() const { return schema_.name; }

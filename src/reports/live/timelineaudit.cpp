@@ -194,7 +194,10 @@ QList<QPushButton*> TfrmTimeLineAudit::MonitorButtons(int index) const
 
 int TfrmTimeLineAudit::NextTag()
 {
-    return ++tags_;
+    // Unique in the program: a monitor made before the session database opens names its table
+    // without looking at the connection.
+    static int tags = 0;
+    return ++tags;
 }
 
 void TfrmTimeLineAudit::AddMonitor()
@@ -487,12 +490,9 @@ void TfrmTimeLineAudit::LoadLayout()
     const IniFile ini(ProgramSettingsToRead());
     if (!ini.SectionExists(kAuditSection))
         return;
-    if (isWindow()) {
+    if (isWindow())
         move(ini.ReadInteger(kAuditSection, QStringLiteral("Left"), x()),
              ini.ReadInteger(kAuditSection, QStringLiteral("Top"), y()));
-        resize(ini.ReadInteger(kAuditSection, QStringLiteral("Width"), width()),
-               ini.ReadInteger(kAuditSection, QStringLiteral("Height"), height()));
-    }
     while (!monitors_.empty()) {
         ClickedMonitor = -1;
         DeleteMonitor();
@@ -506,6 +506,10 @@ void TfrmTimeLineAudit::LoadLayout()
             break;
         SelectTimeLine(i, line);
     }
+    // The saved size, not the width the added monitors asked for.
+    if (isWindow())
+        resize(ini.ReadInteger(kAuditSection, QStringLiteral("Width"), width()),
+               ini.ReadInteger(kAuditSection, QStringLiteral("Height"), height()));
 }
 
 bool TfrmTimeLineAudit::eventFilter(QObject* watched, QEvent* event)

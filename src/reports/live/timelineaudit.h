@@ -118,5 +118,4 @@ private:
     QWidget* host_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     std::vector<std::unique_ptr<MonitorView>> monitors_;
-    int tags_ = 0;
 };

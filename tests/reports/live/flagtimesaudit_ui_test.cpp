@@ -126,8 +126,14 @@ TEST(FlagTimesModel, NoDatabaseShowsNoRows)
 // The program started with its window management and the live windows.
 struct FlagTimesKit : ProgramKit
 {
-    FlagTimesKit()
+    // `settings`: the program settings file the program finds at its start.
+    explicit FlagTimesKit(const QByteArray& settings = {})
     {
+        if (!settings.isEmpty()) {
+            QFile file(SettingsFile());
+            if (file.open(QIODevice::WriteOnly))
+                file.write(settings);
+        }
         started = Start([this](TfrmMain& m) {
             RegisterAlertWindow(m);
             InstallWindowManagement(m, *windows);
@@ -467,6 +473,57 @@ TEST(TimeLineAuditWindow, LayoutGoesIntoTheProgramSettingsFileAndComesBack)
     EXPECT_EQ(audit->Monitor(0).TimeLine, "T1");
     EXPECT_EQ(audit->Monitor(1).TimeLine, "SF");
     EXPECT_EQ(FileBytes(kit.program), program);
+}
+
+// A saved layout is read while the windows are made, before the session database opens: the program
+// starts, the audit comes back with its monitors on their lines and at its saved size, and the
+// monitors fill once the database is open and their lines are crossed.
+TEST(TimeLineAuditWindow, ASavedLayoutComesBackAtTheNextStart)
+{
+    QByteArray settings;
+    {
+        FlagTimesKit first;
+        ASSERT_TRUE(first.started);
+        auto* audit = dynamic_cast<TfrmTimeLineAudit*>(first.windows->Find(QStringLiteral("frmTimeLineAudit")));
+        ASSERT_NE(audit, nullptr);
+        AuditTrack(first.main->Model());
+        audit->show();
+        audit->Rebuild();
+        ASSERT_EQ(audit->MonitorCount(), 1);
+        audit->MonitorButtons(0).at(1)->click();
+        audit->Item(QStringLiteral("mnuAddMonitor"))->trigger();
+        ASSERT_EQ(audit->MonitorCount(), 2);
+        audit->MonitorButtons(1).at(0)->click();
+        audit->resize(700, 420);
+        QTRY_COMPARE(audit->width(), 700);
+        audit->Item(QStringLiteral("SaveLayout1"))->trigger();
+        // File > Exit, "Save Settings" answered Yes.
+        first.dialogs.answers = {DialogButton::Yes, DialogButton::Yes};
+        ASSERT_TRUE(first.Close());
+        settings = FileBytes(first.SettingsFile());
+    }
+    ASSERT_TRUE(settings.contains("[TimeLineAudit]"));
+
+    FlagTimesKit next(settings);
+    ASSERT_TRUE(next.started);
+    auto* audit = dynamic_cast<TfrmTimeLineAudit*>(next.windows->Find(QStringLiteral("frmTimeLineAudit")));
+    ASSERT_NE(audit, nullptr);
+    ASSERT_EQ(audit->MonitorCount(), 2);
+    EXPECT_EQ(audit->Monitor(0).TimeLine, "T1");
+    EXPECT_EQ(audit->Monitor(1).TimeLine, "SF");
+    EXPECT_EQ(audit->MonitorLabel(1).text(), "SF");
+    EXPECT_EQ(audit->width(), 700);
+    ASSERT_TRUE(TheSessionDatabase().Session.isOpen());
+    RaceModel& model = next.main->Model();
+    AuditTrack(model);
+    AuditCross(model, 0, "7", 1000);
+    AuditCross(model, 0, "8", 1500);
+    AuditCross(model, 1, "7", 500);
+    audit->show();
+    audit->Refresh(RefreshEvent::Crossings);
+    next.main->triggerUpdateDisplays();
+    QTRY_COMPARE(audit->MonitorRows(0).rowCount(), 1);
+    QTRY_COMPARE(audit->MonitorRows(1).rowCount(), 2);
 }
 
 } // namespace

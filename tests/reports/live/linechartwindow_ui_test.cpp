@@ -6,14 +6,17 @@
 #include "app/mainwindow.h"
 #include "app/programkit.h"
 #include "app/windowmanagement.h"
+#include "grids/livesectionsview.h"
 #include "model/changeset.h"
 #include "model/competitorregistry.h"
 #include "model/racemodel.h"
 #include "racefeedgen/racefeedgenerator.h"
+#include "reports/analyses/reportgrid.h"
 #include "reports/live/core/linechartmodel.h"
 #include "reports/live/linechartgrid.h"
 #include "reports/live/linechartwindow.h"
 #include "reports/live/livewindows.h"
+#include "reports/live/pitlanemonitor.h"
 #include "reports/live/runningorderwindow.h"
 #include "reports/timecards/timecards.h"
 #include "reports/timecards/timecardwindow.h"
@@ -33,6 +36,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -290,6 +294,66 @@ TEST(LineChartWindow, FollowsTheFeedLocksItsTopAndFreezesOneRunningOrderOfItsOwn
     chart->DoubleClick();
     EXPECT_TRUE(card->Cars().contains(second));
     EXPECT_EQ(kit.main->Windows().Group(WindowGroup::TimeCards).size(), cards.size());
+}
+
+// The freeze a double-click on a timing-line title takes belongs to the chart's own running order:
+// the running order (F9) and the pit-lane monitor opened afterwards follow the live order with
+// their plain captions, also after their "Refresh".
+TEST(LineChartWindow, AFreezeStaysInTheRunningOrderTheDoubleClickOpened)
+{
+    LineChartKit kit;
+    ASSERT_TRUE(kit.started);
+    RaceFeedSettings settings;
+    settings.cars = 12;
+    settings.hours = 0.3;
+    settings.seed = 3;
+    const std::string feed = GenerateRaceFeedText(settings);
+    const size_t half = feed.find("\r\n", feed.size() / 2) + 2;
+    TfrmLineChart* chart = kit.Chart();
+    kit.main->Item(QStringLiteral("mnuUpdateLineChart"))->setChecked(true);
+    chart->show();
+    kit.FeedInChunks(feed.substr(0, half), 200);
+    const LineChartModel& laps = chart->Chart();
+    ASSERT_GT(laps.Laps().size(), 3);
+
+    // The user double-clicks the title of a timing line: the chart's own running order freezes.
+    const int column = BusyColumn(laps, 1, 3);
+    ASSERT_GT(column, 0);
+    QTableView* grid = chart->sgdResults();
+    grid->scrollTo(grid->model()->index(0, column));
+    const QPoint title = grid->visualRect(grid->model()->index(0, column)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    const QList<TfrmRunningOrder*> orders =
+        kit.main->findChildren<TfrmRunningOrder*>(QStringLiteral("frmLineChartRunningOrder"));
+    ASSERT_EQ(orders.size(), 1);
+    TfrmRunningOrder* frozen = orders.front();
+    ASSERT_TRUE(frozen->isVisible());
+    EXPECT_GE(frozen->Board().FreezeLap, 0);
+    frozen->close();
+
+    kit.main->Item(QStringLiteral("mnuRunningOrder"))->trigger();
+    kit.main->Item(QStringLiteral("mnuPitLaneMonitor"))->trigger();
+    auto* order = qobject_cast<TfrmRunningOrder*>(kit.windows->Find(QStringLiteral("frmRunningOrder")));
+    auto* pitLane = qobject_cast<TfrmPitLaneMonitor*>(kit.windows->Find(QStringLiteral("frmPitLaneMonitor")));
+    ASSERT_TRUE(order && pitLane);
+    ASSERT_TRUE(order->isVisible() && pitLane->isVisible());
+    kit.FeedInChunks(feed.substr(half), 200, [&] {
+        order->TimerTick();
+        pitLane->TimerTick();
+    });
+    QApplication::setActiveWindow(order);
+    QTest::keyClick(order->Results()->View().viewport(), Qt::Key_F5);
+    QApplication::setActiveWindow(pitLane);
+    QTest::keyClick(pitLane->Results()->View().viewport(), Qt::Key_F5);
+
+    EXPECT_EQ(order->windowTitle(), QStringLiteral("Running Order"));
+    EXPECT_EQ(order->Board().FreezeLap, -1);
+    EXPECT_LE(order->Board().FrozenOrder.size(), 1);
+    EXPECT_EQ(pitLane->windowTitle(), QStringLiteral("Pit Lane Monitor"));
+    EXPECT_EQ(pitLane->Board().FreezeLap, -1);
+    // The running order still lists the live field.
+    EXPECT_GT(order->Board().DisplayOrder.size(), 3);
 }
 
 TEST(LineChartWindow, SavesItsGridAsCsvAndPrintsItToPdf)

@@ -304,6 +304,12 @@ TEST(PitLaneFreeze, TakenOnlyUnderYellowAndDroppedWhenTheLineIsGone)
     laps[0].Lines.append(line);
     f.board.LineChartLaps = &laps;
     f.board.TimerInterval = 0;
+    // A new monitor is not frozen; a freeze in force at the first line of the first lap group.
+    f.board.Tick(f.model, f.grid, f.times);
+    EXPECT_EQ(f.board.Caption, "Pit Lane Monitor");
+    f.board.FreezeLap = 0;
+    f.board.FreezeLine = 0;
+    f.board.TimerInterval = 0;
 
     f.board.Tick(f.model, f.grid, f.times);
     EXPECT_EQ(f.board.FrozenOrder.size(), 1); // under green: no rows

@@ -125,16 +125,24 @@ TEST(RunningOrderFreeze, FrozenRowsCarryTheLineThePitSuffixAndPlacesAmongAllCros
     EXPECT_EQ(field.board.Caption, QStringLiteral("Freeze @ Line:T2 at: 7.0000"));
 }
 
-TEST(RunningOrderFreeze, ANewBoardCountsAsFrozenAtLapZeroLineZeroUntilTheFreezeIsCleared)
+// A freeze is the window's own: a new board is not frozen, and the line chart's crossings that
+// another window froze at do not freeze it at its refresh or its first show.
+TEST(RunningOrderFreeze, ANewBoardIsNotFrozenUntilAFreezeIsTakenInIt)
 {
     FreezeField field;
-    EXPECT_EQ(field.board.ShownFixedColour(111), 12632256);
-    // Refresh takes line 0 of lap group 0 once the line chart has it.
+    EXPECT_EQ(field.board.ShownFixedColour(111), 111);
     field.AddLap("G", "G", 1);
     field.board.RefreshClick(field.model);
+    EXPECT_EQ(field.board.FreezeLap, -1);
+    EXPECT_LE(field.board.FrozenOrder.size(), 1);
+    EXPECT_EQ(field.board.TimerInterval, 0);
+    EXPECT_EQ(field.board.Caption, QStringLiteral("Running Order"));
+
+    field.board.FreezeAtLap(field.model, field.laps[0].Lines[0], 0, 0, 0);
     EXPECT_EQ(field.board.FreezeLap, 0);
     EXPECT_EQ(FreezeField::Numbers(field.board.FrozenOrder), (QStringList{"1", "2"}));
     EXPECT_EQ(field.board.TimerInterval, 1000);
+    EXPECT_EQ(field.board.ShownFixedColour(111), 12632256);
 
     // Clear Freeze keeps the rows, stops the timer; Refresh no longer re-freezes.
     field.board.ClearFreeze();

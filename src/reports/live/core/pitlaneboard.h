@@ -64,9 +64,10 @@ public:
     TPitLaneArray DisplayOrder;
     TPitLaneArray FrozenOrder;
     QStringList HiddenCars;
-    // The first timer tick freezes on the first line of the first lap group.
-    int32_t FreezeLap = 0;
-    int32_t FreezeLine = 0;
+    // Where the frozen order was taken; -1: no freeze. A new window is not frozen: a freeze is
+    // taken only in the window it was asked of.
+    int32_t FreezeLap = -1;
+    int32_t FreezeLine = -1;
     int32_t GapThreshold = 0;
     bool Filling = false;
 

@@ -172,8 +172,10 @@ public:
     TRunningOrderArray BlendLineOrder;
     TRunningOrderArray UndoOrder;
     QStringList HiddenCars;
-    int32_t FreezeLap = 0;
-    int32_t FreezeLine = 0;
+    // Where the frozen order was taken; -1: no freeze. A new window is not frozen: a freeze is
+    // taken only in the window it was asked of (the line chart's own running order).
+    int32_t FreezeLap = -1;
+    int32_t FreezeLine = -1;
     int32_t HeldLap = -1;
     int32_t HeldLine = 0;
     int32_t GapThreshold = 0;
