@@ -62,7 +62,7 @@ struct ViewFactories
 
 // What the main window shows of a session, by part: one text per grid row ("|" between cells),
 // the status panel's flag word, its clock ("title: value" of Time and Elapsed) and its totals
-// (To Go, Green, Yellow, Red), the title.
+// (To Go, Green, Yellow, Red), the title, and the IN PIT bar's list.
 using Screen = std::map<QString, QStringList>;
 
 QStringList Rows(const ResultsGrid& grid)
@@ -111,6 +111,7 @@ Screen Capture(TfrmMain& main)
         s[c < 2 ? QStringLiteral("status clock") : QStringLiteral("status totals")]
             << panel.Title(c) + QStringLiteral(": ") + panel.Value(c);
     s[QStringLiteral("title")] = QStringList{SessionTitle(main)};
+    s[QStringLiteral("in pit")] = QStringList{results.CarsInPitLabel().Line()};
     return s;
 }
 
@@ -685,10 +686,10 @@ TEST_P(SessionViews, RestoredFromTheDatabaseShowsTheEndOfTheLiveSession)
     // message for the same lap (naming an earlier, slower lap again); the live car kept the lap it
     // had made its best lap.
     QStringList notHeld;
-    QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
-                         QStringLiteral("live sections"), QStringLiteral("fastest splits"),
-                         QStringLiteral("status flag"),   QStringLiteral("status clock"),
-                         QStringLiteral("status totals"), QStringLiteral("title")};
+    QStringList parts = {
+        QStringLiteral("results R"),      QStringLiteral("results Q"),   QStringLiteral("live sections"),
+        QStringLiteral("fastest splits"), QStringLiteral("status flag"), QStringLiteral("status clock"),
+        QStringLiteral("status totals"),  QStringLiteral("title"),       QStringLiteral("in pit")};
     if (GetParam() != PlayedFeed::Generated)
         notHeld << QStringLiteral("Proj.");
     ExpectSameParts([](TfrmMain& main) { return RestoreThePlayedDatabase(main, 1); }, parts, notHeld,
@@ -710,10 +711,10 @@ TEST_P(SessionViews, RestoredTwiceShowsTheEndOfTheLiveSessionAsOnce)
 TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
 {
     ASSERT_FALSE(played_->SessionFile.isEmpty());
-    QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
-                         QStringLiteral("live sections"), QStringLiteral("fastest splits"),
-                         QStringLiteral("status flag"),   QStringLiteral("status clock"),
-                         QStringLiteral("status totals"), QStringLiteral("title")};
+    QStringList parts = {
+        QStringLiteral("results R"),      QStringLiteral("results Q"),   QStringLiteral("live sections"),
+        QStringLiteral("fastest splits"), QStringLiteral("status flag"), QStringLiteral("status clock"),
+        QStringLiteral("status totals"),  QStringLiteral("title"),       QStringLiteral("in pit")};
     QStringList notHeld;
     if (GetParam() != PlayedFeed::Generated) {
         // Left out of the recorded feeds' comparison, as the file holds them: the marks of
