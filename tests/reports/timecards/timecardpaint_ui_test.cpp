@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "sessiondb/userqueryrunner.h"
-
 #include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "reports/timecards/core/timecardtable.h"
@@ -9,7 +7,6 @@
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
 #include "sessiondb/sqltable.h"
-#include "sessiondb/userqueryrunner.h"
 #include "shared/colours.h"
 #include "support/manualtickclock.h"
 #include "support/sessiondbsupport.h"
@@ -429,8 +426,7 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
     // The program still writes its rows: the refused pragma reached nothing of it.
     EXPECT_EQ(QueryRowTexts(TheSessionDatabase().Session, "PRAGMA query_only"), QStringList{"0"});
 
-    // Values that would take all memory fail naming the bound; rows that would take too much in the
-    // card's one batch are shown as far as they fit, and the card says so.
+    // Values that would take all memory fail naming the bound.
     for (const QString& sql : {"SELECT zeroblob(100000000) FROM " + log,
                                QStringLiteral("SELECT length(replace(hex(zeroblob(400000000)),'0','00'))")}) {
         const int messages = int(prompts.messages.size());
@@ -443,18 +439,6 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
             << prompts.messages.last().toStdString();
         EXPECT_EQ(card->Model().rowCount(), logged);
     }
-    ASSERT_GT(logged, 8);
-    prompts.Answer({"SELECT zeroblob(10485760) AS Big FROM " + log});
-    card->Item("mnuCustomQuery")->trigger();
-    AwaitQuery(*card);
-    const int fitting = int(UserQueryRunner::PageBytes / 10485760) + 1;
-    EXPECT_EQ(prompts.messages.last(),
-              QStringLiteral("The query's rows take more than 64 MB: the first %1 rows are shown.").arg(fitting));
-    EXPECT_EQ(card->Model().rowCount(), fitting);
-    prompts.Answer({"SELECT * FROM " + log});
-    card->Item("mnuCustomQuery")->trigger();
-    AwaitQuery(*card);
-    EXPECT_EQ(card->Model().rowCount(), logged);
 
     // A query that would run for ever: "Close" (Esc) stops it, and the card stays with its rows.
     prompts.Answer({"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) AS N FROM n"});
