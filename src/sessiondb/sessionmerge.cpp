@@ -26,11 +26,12 @@ QStringList MergeColumnNames(SqlDatabase& db, const QString& schema, const QStri
 }
 
 // The ordinary tables of a schema in the order they were made; the virtual tables (read through a
-// module of their own rather than as rows) into `virtualTables` when given.
+// module of their own rather than as rows: SQLite records them with no root page) into
+// `virtualTables` when given.
 QStringList MergeTableNames(SqlDatabase& db, const QString& schema, QStringList* virtualTables = nullptr)
 {
     // The schema name is one of two fixed names, never input.
-    SqlStatement q = db.prepare(("SELECT name, ltrim(sql) LIKE 'CREATE VIRTUAL TABLE%' FROM " + QuoteSqlName(schema) +
+    SqlStatement q = db.prepare(("SELECT name, rootpage = 0 FROM " + QuoteSqlName(schema) +
                                  ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
                                  "ORDER BY rowid")
                                     .toUtf8());
@@ -42,6 +43,13 @@ QStringList MergeTableNames(SqlDatabase& db, const QString& schema, QStringList*
             *virtualTables << q.text(0);
     }
     return names;
+}
+
+QString VirtualTablesProblem(const QStringList& tables)
+{
+    return QStringLiteral("the file is not a session database: it holds virtual tables, which no session database "
+                          "has (") +
+           tables.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 // Detaches the merge file whatever happened.
@@ -80,15 +88,60 @@ private:
 
 } // namespace
 
+QStringList DatabaseFileVirtualTables(const QString& fileName, QString* failure)
+{
+    QStringList tables;
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(fileName);
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        DefendConnection(db);
+        // No module's code runs over the file's bytes here: the table list asks each virtual table
+        // for its columns, which fails harmlessly without its module.
+        sqlite3_drop_modules(db, nullptr);
+        for (const char* sql : {"PRAGMA main.table_list",
+                                "SELECT 'main', name, 'virtual' FROM main.sqlite_master WHERE type = 'table' AND "
+                                "rootpage = 0"}) {
+            sqlite3_stmt* q = nullptr;
+            rc = sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+            while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+                if ((rc = sqlite3_step(q)) != SQLITE_ROW)
+                    break;
+                const auto text = [q](int column) {
+                    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, column)));
+                };
+                if (text(0) == QLatin1String("main") && text(2) == QLatin1String("virtual") &&
+                    !tables.contains(text(1), Qt::CaseInsensitive))
+                    tables << text(1);
+            }
+            sqlite3_finalize(q);
+            if (rc != SQLITE_DONE)
+                break;
+        }
+    }
+    if (rc != SQLITE_DONE && failure)
+        *failure = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("it cannot be opened");
+    sqlite3_close(db);
+    return tables;
+}
+
 QString SessionDatabaseFileProblem(const QString& fileName)
 {
     if (!QFileInfo(fileName).isFile())
         return QStringLiteral("the file does not exist");
+    QString failure;
+    const QStringList virtualTables = DatabaseFileVirtualTables(fileName, &failure);
+    if (!failure.isEmpty())
+        return failure;
+    if (!virtualTables.isEmpty())
+        return QStringLiteral("it holds virtual tables, which no session database has (") +
+               virtualTables.join(QStringLiteral(", ")) + QLatin1Char(')');
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(fileName);
     int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     QString problem;
     if (rc == SQLITE_OK) {
+        DefendConnection(db);
         sqlite3_stmt* q = nullptr;
         rc = sqlite3_prepare_v2(db,
                                 "SELECT 1 FROM sqlite_master WHERE type='table' AND name='SessionInfo' COLLATE NOCASE",
@@ -119,17 +172,21 @@ SessionMergeResult MergeSessionDatabase(SqlDatabase& db, const QString& fileName
             throw SqlError(QStringLiteral("File not found: ") + fileName);
         if (db.transactionDepth() > 0)
             throw SqlError(QStringLiteral("A merge cannot start while the database is being written."));
+        // Only ordinary tables are read: a virtual table would run its module's code over the file's
+        // bytes, and no session database has one. What SQLite says of the file decides, on a
+        // connection of its own before the file comes near the program's, and again once attached.
+        QString failure;
+        QStringList virtualTables = DatabaseFileVirtualTables(fileName, &failure);
+        if (!failure.isEmpty())
+            throw SqlError(failure);
+        if (!virtualTables.isEmpty())
+            throw SqlError(VirtualTablesProblem(virtualTables));
         const MergeAttachment attachment(db, fileName);
-        // Reading the schema also tells a file that is no database. Only ordinary tables are read:
-        // a virtual table would run its module's code over the file's bytes, and no session
-        // database has one.
-        QStringList virtualTables;
+        // Reading the schema also tells a file that is no database.
         const QStringList sourceTables = MergeTableNames(db, MergeSchemaName, &virtualTables);
         const QStringList targetTables = MergeTableNames(db, QStringLiteral("main"));
         if (!virtualTables.isEmpty())
-            throw SqlError(QStringLiteral("the file is not a session database: it holds tables that are not the "
-                                          "session database's (virtual tables: ") +
-                           virtualTables.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            throw SqlError(VirtualTablesProblem(virtualTables));
         const bool shared = std::any_of(sourceTables.begin(), sourceTables.end(), [&targetTables](const QString& name) {
             return targetTables.contains(name, Qt::CaseInsensitive);
         });

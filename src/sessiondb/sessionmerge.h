@@ -10,9 +10,14 @@
 
 class SqlDatabase;
 
-// Why the file cannot serve as a session database (it does not exist, is no database, or has no
-// "SessionInfo" table); empty when it can. The file is only read.
+// Why the file cannot serve as a session database (it does not exist, is no database, holds a
+// virtual table or has no "SessionInfo" table); empty when it can. The file is only read.
 QString SessionDatabaseFileProblem(const QString& fileName);
+
+// The virtual tables of a database file's main schema, as SQLite knows them (PRAGMA table_list's
+// type "virtual", or a table with no root page), read without any module's code running. When the
+// file cannot be read, *failure says why.
+QStringList DatabaseFileVirtualTables(const QString& fileName, QString* failure);
 
 struct SessionMergeResult
 {

@@ -35,6 +35,15 @@ void UserQueryModel::Stop()
     atEnd_ = true;
 }
 
+void UserQueryModel::Clear()
+{
+    Stop();
+    beginResetModel();
+    columns_.clear();
+    rows_.clear();
+    endResetModel();
+}
+
 void UserQueryModel::TakeColumns(const QStringList& columns)
 {
     beginResetModel();

@@ -30,6 +30,8 @@ public:
     void Cancel();
     // Ends the query's read (rows shown stay); nothing more is fetched.
     void Stop();
+    // Ends the query's read and shows nothing.
+    void Clear();
     // A query is running or has more rows to read.
     bool Running() const { return runner_.Running(); }
     // A page asked for has not come yet.

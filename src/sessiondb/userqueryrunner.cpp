@@ -3,9 +3,51 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <utility>
 
 const QString UserQueryRunner::CancelledMessage = QStringLiteral("Query cancelled.");
+
+namespace {
+
+QString Megabytes(qint64 bytes)
+{
+    return QString::number(bytes >> 20) + QStringLiteral(" MB");
+}
+
+// What a value read takes in memory: a text as UTF-16, a blob as its bytes.
+qint64 ValueBytes(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return qint64(sizeof(QVariant)) + 2 * qint64(static_cast<const QString*>(value.constData())->size());
+    case QMetaType::QByteArray:
+        return qint64(sizeof(QVariant)) + qint64(static_cast<const QByteArray*>(value.constData())->size());
+    default:
+        return qint64(sizeof(QVariant));
+    }
+}
+
+const QString RowTooLargeMessage = QStringLiteral("A row of the query takes more than %1, the most a page of rows "
+                                                  "may take: nothing more of the query is read.");
+
+} // namespace
+
+QString UserQueryRunner::FailureText(const SqlError& error)
+{
+    switch (error.code() & 0xFF) {
+    case SQLITE_INTERRUPT:
+        return CancelledMessage;
+    case SQLITE_TOOBIG:
+        return QStringLiteral("A value of the query is larger than %1, the most a value may take here (%2).")
+            .arg(Megabytes(UserSqlConnection::MaxValueBytes), error.text());
+    case SQLITE_NOMEM:
+        return QStringLiteral("The query needs more memory than there is (%1).").arg(error.text());
+    default:
+        return error.text();
+    }
+}
 
 UserQueryRunner::UserQueryRunner(QObject* parent) : QObject(parent)
 {
@@ -153,14 +195,6 @@ void UserQueryRunner::RunStart(Job& job)
 {
     const quint64 run = job.run;
     queryRun_.store(run);
-    const auto fail = [this, run](const SqlError& e) {
-        const bool cancelled = (e.code() & 0xFF) == SQLITE_INTERRUPT;
-        const QString message = cancelled ? CancelledMessage : e.text();
-        Deliver(run, [this, message, cancelled] {
-            running_ = false;
-            emit Failed(message, cancelled);
-        });
-    };
     try {
         if (!connection_.isOpen() || connection_.fileName() != job.fileName || openedGeneration_ != job.generation) {
             connection_.close();
@@ -172,21 +206,40 @@ void UserQueryRunner::RunStart(Job& job)
         query_ = connection_.prepareUser(job.sql);
     } catch (const SqlError& e) {
         query_.reset();
-        fail(e);
+        Fail(run, FailureText(e), (e.code() & 0xFF) == SQLITE_INTERRUPT);
+        return;
+    } catch (const std::bad_alloc&) {
+        query_.reset();
+        Fail(run, QStringLiteral("The query needs more memory than there is."), false);
+        return;
+    } catch (const std::exception& e) {
+        query_.reset();
+        Fail(run, QString::fromLocal8Bit(e.what()), false);
         return;
     }
     Deliver(run, [this, columns = query_->Columns, types = query_->DeclaredTypes] { emit Started(columns, types); });
     ReadRows(run, job.rows);
 }
 
+void UserQueryRunner::Fail(quint64 run, const QString& message, bool cancelled)
+{
+    Deliver(run, [this, message, cancelled] {
+        running_ = false;
+        emit Failed(message, cancelled);
+    });
+}
+
 void UserQueryRunner::ReadRows(quint64 run, int rows)
 {
     std::vector<QVariantList> read;
     bool atEnd = false;
+    bool full = false;
+    // Whatever a read throws ends this run alone: the thread, the program and the feed go on.
     try {
         SqlStatement& statement = query_->Statement;
         const int columns = statement.columnCount();
         read.reserve(size_t(std::max(0, std::min(rows, 4096))));
+        qint64 pageBytes = 0;
         while (int(read.size()) < rows) {
             // Another run replaced this one: its rows are of no use.
             if (run != current_.load()) {
@@ -199,25 +252,45 @@ void UserQueryRunner::ReadRows(quint64 run, int rows)
             }
             QVariantList row;
             row.reserve(columns);
-            for (int column = 0; column < columns; ++column)
+            qint64 rowBytes = 0;
+            for (int column = 0; column < columns; ++column) {
                 row.append(statement.value(column));
+                rowBytes += ValueBytes(row.constLast());
+                if (rowBytes > PageBytes) {
+                    query_.reset();
+                    Fail(run, RowTooLargeMessage.arg(Megabytes(PageBytes)), false);
+                    return;
+                }
+            }
             read.push_back(std::move(row));
+            pageBytes += rowBytes;
+            if (pageBytes >= PageBytes) {
+                full = int(read.size()) < rows;
+                break;
+            }
         }
-    } catch (const SqlError& e) {
+    } catch (const SqlError& failure) {
+        const SqlError e = connection_.explain(failure);
         query_.reset();
-        const bool cancelled = (e.code() & 0xFF) == SQLITE_INTERRUPT;
-        const QString message = cancelled ? CancelledMessage : e.text();
-        Deliver(run, [this, message, cancelled] {
-            running_ = false;
-            emit Failed(message, cancelled);
-        });
+        Fail(run, FailureText(e), (e.code() & 0xFF) == SQLITE_INTERRUPT);
+        return;
+    } catch (const std::bad_alloc&) {
+        query_.reset();
+        read = {};
+        Fail(run, QStringLiteral("The query's rows need more memory than there is: nothing more of it is read."),
+             false);
+        return;
+    } catch (const std::exception& e) {
+        query_.reset();
+        read = {};
+        Fail(run, QString::fromLocal8Bit(e.what()), false);
         return;
     }
     if (atEnd)
         query_.reset(); // the read it held ends here
-    Deliver(run, [this, read = std::move(read), atEnd] {
+    Deliver(run, [this, read = std::move(read), atEnd, full] {
         if (atEnd)
             running_ = false;
-        emit RowsRead(read, atEnd);
+        emit RowsRead(read, atEnd, full);
     });
 }

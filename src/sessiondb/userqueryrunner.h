@@ -51,12 +51,18 @@ public:
     bool Running() const { return running_; }
 
     static const QString CancelledMessage;
+    // The most the values of one page of rows may take: a page ends at the row that reaches it
+    // (the next page goes on from there), and a single row larger than it fails the run.
+    static constexpr qint64 PageBytes = qint64(64) << 20;
+    // The reason of a failed run as the user reads it: what was too large, or the refusal.
+    static QString FailureText(const SqlError& error);
 
 signals:
     // The run's statement was prepared: the names and declared types of its columns.
     void Started(const QStringList& columns, const QStringList& declaredTypes);
-    // Rows read; `atEnd` when the statement has no more (the run has ended).
-    void RowsRead(const std::vector<QVariantList>& rows, bool atEnd);
+    // Rows read; `atEnd` when the statement has no more (the run has ended); `full` when the page
+    // ended early at PageBytes (fewer rows than asked for, more to come).
+    void RowsRead(const std::vector<QVariantList>& rows, bool atEnd, bool full);
     // The run ended without its rows: refused, failed, or cancelled.
     void Failed(const QString& message, bool cancelled);
 
@@ -77,6 +83,7 @@ private:
     void RunStart(Job& job);
     void ReadRows(quint64 run, int rows);
     void Deliver(quint64 run, std::function<void()> emitter);
+    void Fail(quint64 run, const QString& message, bool cancelled);
 
     std::mutex mutex_;
     std::condition_variable wake_;

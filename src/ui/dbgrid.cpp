@@ -1,6 +1,41 @@
 #include "ui/dbgrid.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws a cell's text no further than a grid measures it: laying out millions of characters of one
+// value would hold the window for seconds.
+class ShortTextDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (value.typeId() == QMetaType::QString)
+            return ShownCellText(*static_cast<const QString*>(value.constData()));
+        if (value.typeId() == QMetaType::QByteArray &&
+            static_cast<const QByteArray*>(value.constData())->size() > DBGrid::ShownTextChars)
+            return ShownCellText(
+                QString::fromUtf8(static_cast<const QByteArray*>(value.constData())->left(DBGrid::ShownTextChars + 1)));
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
+} // namespace
+
+QString ShownCellText(const QString& text)
+{
+    if (text.size() <= DBGrid::ShownTextChars)
+        return text;
+    return text.left(DBGrid::ShownTextChars) + QChar(0x2026);
+}
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent)
+{
+    setItemDelegate(new ShortTextDelegate(this));
+}
 
 int DBGrid::FieldCount() const
 {

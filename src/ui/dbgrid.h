@@ -19,6 +19,10 @@ DataFieldKind ValueKind(const QVariant& value);
 // one, else the kind of the first value in the column that is not null; text for an empty column.
 DataFieldKind DataSetFieldKind(const QAbstractItemModel& model, int column);
 
+// The part of a cell's text that a grid measures and draws: its first DBGrid::ShownTextChars
+// characters, "…" after them when there are more.
+QString ShownCellText(const QString& text);
+
 // A grid that shows the rows of a dataset: each model column is a field, with its field name
 // (header data of FieldNameRole, else the header text), its display label (the header text) and
 // its values (the cells). Unlike other table views its column layout (order, widths, visibility,
@@ -33,7 +37,11 @@ public:
     // Header data role of a column's field type, as a QMetaType id.
     static constexpr int FieldTypeRole = Qt::UserRole + 2;
 
-    using QTableView::QTableView;
+    // A cell's text is measured and drawn up to this many characters (a longer one ends in "…");
+    // the cell's value and its copy stay whole.
+    static constexpr qsizetype ShownTextChars = 4096;
+
+    explicit DBGrid(QWidget* parent = nullptr);
 
     int FieldCount() const;
     QString FieldName(int column) const;

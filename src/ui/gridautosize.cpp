@@ -21,7 +21,7 @@ void AutoSizeGridColumns(QTableView* grid, int margin, bool recompute, bool incl
             continue;
         int width = recompute ? 0 : grid->columnWidth(column) - margin;
         for (int row = includeTitles ? 0 : 1; row < GridRowCount(*grid); ++row)
-            width = std::max(width, metrics.horizontalAdvance(GridCell(*grid, row, column)));
+            width = std::max(width, metrics.horizontalAdvance(ShownCellText(GridCell(*grid, row, column))));
         SetGridColumnWidth(*grid, column, width <= 0 ? 0 : width + margin);
     }
 }
@@ -36,7 +36,7 @@ int GridColumnContentWidth(const QTableView& grid, int column, int margin)
         if (text.isEmpty())
             return;
         const QFontMetrics metrics(font.typeId() == QMetaType::QFont ? font.value<QFont>() : fallback);
-        widest = std::max(widest, metrics.horizontalAdvance(text));
+        widest = std::max(widest, metrics.horizontalAdvance(ShownCellText(text)));
     };
     measure(GridShownCell(grid, 0, column), model->headerData(column, Qt::Horizontal, Qt::FontRole),
             grid.horizontalHeader()->font());
@@ -92,8 +92,12 @@ void AutoSizeDBGridColumns(DBGrid* grid, int margin, bool recompute, bool includ
                 widths[column] = 0;
                 continue;
             }
-            const QString text = model->data(model->index(row, column), Qt::EditRole).toString();
-            widths[column] = std::max(widths[column], metrics.horizontalAdvance(text));
+            const QVariant value = model->data(model->index(row, column), Qt::EditRole);
+            // A long blob is not decoded whole to measure its start.
+            const QString text = value.typeId() == QMetaType::QByteArray
+                                     ? QString::fromUtf8(value.toByteArray().left(DBGrid::ShownTextChars + 1))
+                                     : value.toString();
+            widths[column] = std::max(widths[column], metrics.horizontalAdvance(ShownCellText(text)));
         }
     }
     for (int column = 0; column < fields; ++column)

@@ -11,6 +11,7 @@
 #include "sessiondb/sqlite.h"
 #include "sessiondb/tablebrowsermodel.h"
 #include "sessiondb/userquerymodel.h"
+#include "sessiondb/usersql.h"
 #include "shared/apppaths.h"
 #include "shared/foldercleanup.h"
 #include "ui/dbgrid.h"
@@ -387,13 +388,35 @@ void TfrmSetup::UpdateCustomQuery()
         return;
     const QString text = edtCustomQuery_->text();
     lastCustomQuery_ = text;
+    customQueryOpened_ = false;
     if (services_.model->Database->InMemory) {
         customQueryRows_->Stop();
         ShowDatabaseError(QStringLiteral("The session tables are kept in memory ([Database] InMemory=1): a custom "
                                          "query reads only a session database file."));
         return;
     }
-    // Runs beside the feed on a read-only connection of its own: no lock is taken here.
+    // Row changes and the user's own tables run on the program's connection, between two drains of
+    // the feed; a query is only checked there and reads on a connection of its own, beside the feed.
+    UserSqlChange change;
+    try {
+        QStringList ownTables;
+        for (const SqlTable* table : services_.model->Database->sessionTables())
+            if (table)
+                ownTables << table->tableName();
+        const auto lock = SetupDatabaseLock(services_.inputLock);
+        change = RunUserSqlChange(*db, text, ownTables);
+    } catch (const SqlError& e) {
+        customQueryRows_->Clear();
+        CustomQueryFailed(e.text(), false);
+        return;
+    }
+    if (!change.Reads) {
+        customQueryRows_->Clear();
+        ShowCustomQueryStatus();
+        lblQueryStatus_->setText(QStringLiteral("%1 rows changed").arg(change.Changes));
+        return;
+    }
+    customQueryOpened_ = true;
     customQueryRows_->Run(db->fileName(), db->generation(), text);
     ShowCustomQueryStatus();
 }
@@ -410,9 +433,8 @@ void TfrmSetup::CustomQueryFailed(const QString& message, bool cancelled)
         lblQueryStatus_->setText(message);
         return;
     }
-    const QString first = lastCustomQuery_.value_or(QString()).trimmed().section(QLatin1Char(' '), 0, 0);
-    const bool query = first.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
-                       first.compare(QLatin1String("WITH"), Qt::CaseInsensitive) == 0;
+    // A query that was opened (it reads rows, or its text holds "SELECT"), or a statement executed.
+    const bool query = customQueryOpened_ || lastCustomQuery_.value_or(QString()).contains(QLatin1String("SELECT"));
     lblQueryStatus_->setText(message);
     ShowDatabaseError((query ? QStringLiteral("Error opening SQL Query. Please confirm Query.")
                              : QStringLiteral("Error executing SQL Query. Please confirm Query.")) +

@@ -436,6 +436,7 @@ private:
     class QPushButton* btnCancelQuery_ = nullptr;
     QLabel* lblQueryStatus_ = nullptr;
     std::optional<QString> lastCustomQuery_;
+    bool customQueryOpened_ = false;      // the last statement reads rows: it was opened as a query
     bool recentAddressesRefused_ = false; // the address list file was refused (said once)
     void CustomQueryFailed(const QString& message, bool cancelled);
     void ShowCustomQueryStatus();

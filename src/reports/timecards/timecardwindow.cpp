@@ -727,7 +727,7 @@ void TfrmTimeCard::RunQuery(const QString& sql, bool fromCommand)
     queryRunner_->Start(db.fileName(), db.generation(), sql, MaxQueryRows, std::move(tables));
 }
 
-void TfrmTimeCard::QueryRowsRead(const std::vector<QVariantList>& rows, bool atEnd)
+void TfrmTimeCard::QueryRowsRead(const std::vector<QVariantList>& rows, bool atEnd, bool full)
 {
     if (!atEnd)
         queryRunner_->Stop(); // more rows than a card shows: the first are kept
@@ -748,7 +748,11 @@ void TfrmTimeCard::QueryRowsRead(const std::vector<QVariantList>& rows, bool atE
         RestorePosition(*grid_, *model_, at);
     }
     if (!atEnd && runningFromCommand_)
-        ShowMessageBox(QStringLiteral("The query gives more than %1 rows: the first %1 are shown.").arg(MaxQueryRows));
+        ShowMessageBox(
+            full ? QStringLiteral("The query's rows take more than %1 MB: the first %2 rows are shown.")
+                       .arg(UserQueryRunner::PageBytes >> 20)
+                       .arg(rows.size())
+                 : QStringLiteral("The query gives more than %1 rows: the first %1 are shown.").arg(MaxQueryRows));
     if (rerunQuery_ && filterShown_)
         RunQuery(shownSql_, false);
 }

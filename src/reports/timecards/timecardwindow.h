@@ -168,7 +168,7 @@ private:
     // Starts the query on the user connection with a copy of the card's table; `fromCommand`: asked
     // for by a command (its failure is shown, its rows make the card show the query).
     void RunQuery(const QString& sql, bool fromCommand);
-    void QueryRowsRead(const std::vector<QVariantList>& rows, bool atEnd);
+    void QueryRowsRead(const std::vector<QVariantList>& rows, bool atEnd, bool full);
     void QueryFailed(const QString& message, bool cancelled);
     void ShowQueryRows();
     void LeaveQuery();

@@ -11,6 +11,7 @@
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/tablebrowsermodel.h"
 #include "sessiondb/userquerymodel.h"
+#include "sessiondb/usersql.h"
 #include "support/manualtickclock.h"
 #include "support/restorewait.h"
 #include "support/sessiondbsupport.h"
@@ -25,10 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -36,6 +39,8 @@
 #include <QToolBar>
 
 #include <optional>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -79,6 +84,34 @@ struct DatabaseTabProgram : InstalledProgram
         QApplication::sendEvent(Find<QLineEdit>("edtCustomQuery"), &out);
     }
     QStringList Rows(const QByteArray& sql) { return QueryRowTexts(Db(), sql); }
+    // A page of the tab ("Tables" 0, "Custom" 1) chosen by a click on its tab.
+    void ShowPage(int index)
+    {
+        QTabBar* pages = Find<QTabWidget>("pgDatabaseTables")->tabBar();
+        QTest::mouseClick(pages, Qt::LeftButton, Qt::NoModifier, pages->tabRect(index).center());
+    }
+    UserQueryModel* QueryRows() { return qobject_cast<UserQueryModel*>(Find<DBGrid>("dbgCustomQuery")->model()); }
+    // The statement typed into the custom query box and Enter pressed; true once no page is awaited.
+    bool Type(const QString& sql)
+    {
+        auto* edit = Find<QLineEdit>("edtCustomQuery");
+        edit->clear();
+        QTest::keyClicks(edit, sql);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return ProcessEventsUntil([this] { return !QueryRows()->Fetching(); });
+    }
+    // A generated race of `cars`: its first half fed now; the rest is returned to be fed later.
+    std::string FeedHalfARace(int cars)
+    {
+        RaceFeedSettings settings;
+        settings.cars = cars;
+        settings.hours = 0.1;
+        settings.baseLapMs = 30000;
+        const std::string feed = GenerateRaceFeedText(settings);
+        const size_t half = feed.find('\n', feed.size() / 2) + 1;
+        kit.FeedInChunks(feed.substr(0, half), 200);
+        return feed.substr(half);
+    }
 };
 
 TEST(SetupDatabaseTab, BrowsesAndEditsATableUnderTheModelTesterWhileARaceIsFed)
@@ -154,32 +187,41 @@ TEST(SetupDatabaseTab, CustomQueryReadsBesideTheFeedInPagesAndRefusesWhatReaches
     ASSERT_EQ(grid->model()->rowCount(), 2);
     EXPECT_EQ(grid->model()->index(1, 0).data().toString(), QStringLiteral("b"));
 
-    // Each statement of the reproducers is refused with what it would do, one message each.
-    const QStringList refused{
-        QStringLiteral("SELECT hex(fts3_tokenizer('simple'))"),
-        QStringLiteral("SELECT fts3_tokenizer('evil', X'4141414141414141')"),
-        QStringLiteral("CREATE VIRTUAL TABLE notes USING fts3(a, tokenize=evil)"),
-        QStringLiteral("PRAGMA writable_schema=ON"),
-        QStringLiteral("UPDATE sqlite_master SET sql='CREATE TABLE Laps(IDX INTEGER PRIMARY KEY, Car TEXT, Lap "
-                       "INTEGER, Injected)' WHERE name='Laps'"),
-        QStringLiteral("PRAGMA query_only=ON"),
-        QStringLiteral("PRAGMA journal_mode=OFF"),
-        QStringLiteral("PRAGMA synchronous=OFF"),
-        QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"),
-        QStringLiteral("INSERT INTO Notes (N) VALUES ('c')"),
-        QStringLiteral("ATTACH DATABASE 'x.abs' AS x"),
+    // Each statement of the reproducers is refused with what it would do, one message each: the
+    // Part's text, then the refusal.
+    const struct
+    {
+        const char* sql;
+        const char* refusal;
+    } refused[] = {
+        {"SELECT hex(fts3_tokenizer('simple'))", "Refused: the function fts3_tokenizer ("},
+        {"SELECT fts3_tokenizer('evil', X'4141414141414141')", "Refused: the function fts3_tokenizer ("},
+        {"CREATE VIRTUAL TABLE evil USING fts3(a, tokenize=evil)", "Refused: CREATE VIRTUAL TABLE evil USING fts3 ("},
+        {"PRAGMA writable_schema=ON", "Refused: PRAGMA writable_schema=ON ("},
+        {"UPDATE sqlite_master SET sql='CREATE TABLE Laps(IDX INTEGER PRIMARY KEY, Car TEXT, Lap INTEGER, Injected)' "
+         "WHERE name='Laps'",
+         "table sqlite_master may not be modified"},
+        {"PRAGMA query_only=ON", "Refused: PRAGMA query_only=ON ("},
+        {"PRAGMA journal_mode=OFF", "Refused: PRAGMA journal_mode=OFF ("},
+        {"PRAGMA synchronous=OFF", "Refused: PRAGMA synchronous=OFF ("},
+        {"PRAGMA locking_mode=EXCLUSIVE", "Refused: PRAGMA locking_mode=EXCLUSIVE ("},
+        {"DROP TABLE SessionLog", "Refused: DROP TABLE SessionLog ("},
+        {"ATTACH DATABASE 'x.abs' AS x", "Refused: ATTACH of x.abs ("},
+        {"VACUUM INTO 'x.abs'", "Refused: VACUUM ("},
+        {"SELECT * FROM pragma_writable_schema", "Refused: the table-valued function pragma_writable_schema ("},
+        {"SELECT count(*) FROM dbstat", "Refused: the table-valued function dbstat ("},
     };
-    for (const QString& sql : refused) {
+    for (const auto& r : refused) {
+        const QString sql = QString::fromLatin1(r.sql);
+        SCOPED_TRACE(r.sql);
         const qsizetype before = program.messages.size();
         type(sql);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return program.messages.size() > before; })) << sql.toStdString();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return program.messages.size() > before; }));
         const QString& message = program.messages.last();
-        EXPECT_TRUE(message.startsWith(sql.startsWith(QLatin1String("SELECT"))
-                                           ? QLatin1String("Error opening SQL Query. Please confirm Query.")
-                                           : QLatin1String("Error executing SQL Query. Please confirm Query.")))
-            << message.toStdString();
-        EXPECT_TRUE(message.contains(QLatin1String("Refused")) || message.contains(QLatin1String("sqlite_master")))
-            << message.toStdString();
+        const QString part = sql.contains(QLatin1String("SELECT"))
+                                 ? QStringLiteral("Error opening SQL Query. Please confirm Query.\n")
+                                 : QStringLiteral("Error executing SQL Query. Please confirm Query.\n");
+        EXPECT_TRUE(message.startsWith(part + QLatin1String(r.refusal))) << message.toStdString();
     }
     // The program's own connection goes on writing: the feed's laps are stored.
     EXPECT_EQ(program.Rows("PRAGMA query_only"), QStringList{"0"});
@@ -386,6 +428,178 @@ TEST(SetupDatabaseTab, FolderRowsPickAndCleanWithoutTouchingOpenFiles)
     program.Find<QLineEdit>("edtDatabasePath")->setText(folder + "/missing/");
     program.Find<QPushButton>("btnDeleteSessionFiles")->click();
     EXPECT_EQ(program.messages.size(), 1);
+}
+
+// A file that makes a session database's table a virtual one (its schema text written so that a
+// look at the text misses it): `separator` stands between CREATE and VIRTUAL.
+QString WriteVirtualTableFile(const QString& file, const char* separator)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QByteArray("CREATE TABLE SessionInfo(IDX INTEGER PRIMARY KEY, SessionCode TEXT);"
+                                      "INSERT INTO SessionInfo(SessionCode) VALUES('X');"
+                                      "CREATE TABLE Competitors(IDX INTEGER PRIMARY KEY, Number TEXT);"
+                                      "INSERT INTO Competitors(Number) VALUES('77');"
+                                      "CREATE VIRTUAL TABLE SessionLog USING fts4(Car, Lap);"
+                                      "INSERT INTO SessionLog VALUES('7', '1');"
+                                      "PRAGMA writable_schema=ON;"
+                                      "UPDATE sqlite_master SET sql = replace(sql, 'CREATE VIRTUAL TABLE', "
+                                      "'CREATE' || ") +
+                           separator + " || 'VIRTUAL TABLE') WHERE name='SessionLog';";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return file;
+}
+
+// Files whose tables are read through a module of their own are neither merged nor opened as the
+// session database, whatever their schema text reads like.
+TEST(SetupDatabaseTab, AFileWithAVirtualTableIsNeitherMergedNorRestored)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    QTemporaryDir files;
+    const QString live = program.Db().fileName();
+    const int competitors = program.Rows("SELECT count(*) FROM Competitors").value(0).toInt();
+    int n = 0;
+    for (const char* separator : {"char(9)", "'/**/'", "' '"}) {
+        SCOPED_TRACE(separator);
+        program.messages.clear();
+        program.chosenFile = WriteVirtualTableFile(files.filePath(QStringLiteral("vtab%1.abs").arg(++n)), separator);
+        program.Find<QPushButton>("btnMergeSessions")->click();
+        ASSERT_EQ(program.messages.size(), 1) << program.messages.join('\n').toStdString();
+        EXPECT_EQ(program.messages[0], QStringLiteral("Merge failed, nothing was merged: the file is not a session "
+                                                      "database: it holds virtual tables, which no session database "
+                                                      "has (SessionLog)"));
+        EXPECT_EQ(program.Rows("SELECT count(*) FROM Competitors").value(0).toInt(), competitors);
+
+        program.messages.clear();
+        program.Find<QPushButton>("btnSelectDatabase")->click();
+        ASSERT_EQ(program.messages.size(), 1) << program.messages.join('\n').toStdString();
+        EXPECT_EQ(program.messages[0], QStringLiteral("Restore Session from ") + program.chosenFile +
+                                           QStringLiteral(" failed: it holds virtual tables, which no session "
+                                                          "database has (SessionLog)"));
+        EXPECT_EQ(program.Db().fileName(), live);
+        EXPECT_EQ(program.Find<QPushButton>("btnSelectDatabase")->text(), QStringLiteral("Restore Session"));
+    }
+}
+
+// Statements whose values would take all memory fail naming what was too large; the feed goes on
+// recording meanwhile and after.
+TEST(SetupDatabaseTab, CustomQueryValuesThatWouldTakeAllMemoryFailNamingTheBoundWhileTheFeedRecords)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    program.ShowPage(1);
+    const std::string rest = program.FeedHalfARace(8);
+    const int before = program.Rows("SELECT count(*) FROM SessionLog").value(0).toInt();
+    ASSERT_GT(before, 0);
+
+    for (const char* sql :
+         {"SELECT zeroblob(100000000) FROM SessionLog", "SELECT length(replace(hex(zeroblob(400000000)),'0','00'))"}) {
+        SCOPED_TRACE(sql);
+        const qsizetype messages = program.messages.size();
+        program.Type(QString::fromLatin1(sql));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return program.messages.size() > messages; }));
+        EXPECT_TRUE(program.messages.last().startsWith(
+            QLatin1String("Error opening SQL Query. Please confirm Query.\nA value of the query is larger than 16 MB, "
+                          "the most a value may take here")))
+            << program.messages.last().toStdString();
+    }
+    // A text that printf would make larger comes out empty (SQLite's printf drops it).
+    ASSERT_TRUE(program.Type(QStringLiteral("SELECT printf('%.*c', 900000000, 'x')")));
+    ASSERT_EQ(program.QueryRows()->rowCount(), 1);
+    EXPECT_LE(program.QueryRows()->index(0, 0).data().toString().size(), UserSqlConnection::MaxValueBytes);
+    program.kit.FeedInChunks(rest, 200);
+    EXPECT_GT(program.Rows("SELECT count(*) FROM SessionLog").value(0).toInt(), before);
+}
+
+// A cell of millions of characters: the grid measures and draws its start, the cell keeps it whole.
+TEST(SetupDatabaseTab, ALongCellIsMeasuredAndDrawnByItsStartAndKeptWhole)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    program.ShowPage(1);
+    auto* grid = program.Find<DBGrid>("dbgCustomQuery");
+    UserQueryModel* model = program.QueryRows();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(program.Type(QStringLiteral("SELECT printf('%.*c', 10000000, 'x') AS Long, 'short' AS Short")));
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, 0).data().toString().size(), 10000000);
+    const QFontMetrics metrics(grid->font());
+    const int longest = metrics.horizontalAdvance(QString(DBGrid::ShownTextChars + 1, QLatin1Char('x')));
+    EXPECT_GT(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("short")));
+    EXPECT_LE(grid->columnWidth(0), longest + 20);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(model->index(0, 0).data(), QLocale()),
+              QString(DBGrid::ShownTextChars, QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_EQ(delegate->displayText(model->index(0, 1).data(), QLocale()), QStringLiteral("short"));
+    EXPECT_TRUE(program.messages.isEmpty()) << program.messages.join('\n').toStdString();
+
+    // The table browser shows a stored long text the same way.
+    program.Db().exec("CREATE TABLE Notes (IDX INTEGER PRIMARY KEY, N TEXT);"
+                      "INSERT INTO Notes (N) VALUES (printf('%.*c', 1000000, 'y'))");
+    program.Dialog().tabDatabaseShow();
+    program.ShowPage(0);
+    program.ChooseTable(QStringLiteral("Notes"));
+    auto* table = program.Find<DBGrid>("dbgSelectedTable");
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(table->model()->index(0, 1).data(Qt::EditRole).toString().size(), 1000000);
+    EXPECT_LE(table->columnWidth(1),
+              metrics.horizontalAdvance(QString(DBGrid::ShownTextChars + 1, QLatin1Char('y'))) + 20);
+}
+
+// The custom statement's row changes run (the Part's update on the Competitors table shows no
+// rows); a query shows its rows whatever the case of its words; tables of the user's own come and
+// go; what reaches beyond is refused by name; the feed records throughout.
+TEST(SetupDatabaseTab, CustomStatementChangesRowsAndTheUsersOwnTablesWhileTheFeedRecords)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    program.ShowPage(1);
+    UserQueryModel* model = program.QueryRows();
+    ASSERT_NE(model, nullptr);
+    auto* status = program.Find<QLabel>("lblQueryStatus");
+    const auto type = [&](const char* sql) { return program.Type(QString::fromLatin1(sql)); };
+    const std::string rest = program.FeedHalfARace(6);
+    const int competitors = program.Rows("SELECT count(*) FROM Competitors").value(0).toInt();
+    ASSERT_GT(competitors, 0);
+
+    ASSERT_TRUE(type("select * from SessionLog"));
+    EXPECT_GT(model->rowCount(), 0);
+    ASSERT_TRUE(type("UPDATE Competitors SET Class = 'GTX'"));
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(model->columnCount(), 0);
+    EXPECT_EQ(status->text(), QStringLiteral("%1 rows changed").arg(competitors));
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM Competitors WHERE Class = 'GTX'").value(0).toInt(), competitors);
+
+    ASSERT_TRUE(type("CREATE TABLE Fixes (Number TEXT, Note TEXT)"));
+    ASSERT_TRUE(type("INSERT INTO Fixes SELECT Number, 'checked' FROM Competitors"));
+    EXPECT_EQ(status->text(), QStringLiteral("%1 rows changed").arg(competitors));
+    ASSERT_TRUE(type("SELECT Note FROM Fixes"));
+    EXPECT_EQ(model->rowCount(), competitors);
+    ASSERT_TRUE(type("DROP TABLE Fixes"));
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM sqlite_master WHERE name = 'Fixes'"), QStringList{"0"});
+    EXPECT_TRUE(program.messages.isEmpty()) << program.messages.join('\n').toStdString();
+
+    ASSERT_TRUE(type("ALTER TABLE Competitors ADD COLUMN Injected"));
+    ASSERT_EQ(program.messages.size(), 1);
+    EXPECT_TRUE(program.messages[0].startsWith(
+        QLatin1String("Error executing SQL Query. Please confirm Query.\nRefused: ALTER TABLE Competitors (")))
+        << program.messages[0].toStdString();
+    EXPECT_EQ(program.Find<QLineEdit>("edtCustomQuery")->text(),
+              QStringLiteral("ALTER TABLE Competitors ADD COLUMN Injected"));
+
+    program.kit.FeedInChunks(rest, 200);
+    EXPECT_GT(program.Rows("SELECT count(*) FROM SessionLog").value(0).toInt(), 0);
+    EXPECT_EQ(program.Rows("SELECT count(*) FROM pragma_table_info('Competitors') WHERE name = 'Injected'"),
+              QStringList{"0"});
 }
 
 } // namespace

@@ -426,6 +426,20 @@ TEST_F(TimeCardOfTwoCars, FiltersShowTheirRowsAndRefuseWhatWouldWrite)
     // The program still writes its rows: the refused pragma reached nothing of it.
     EXPECT_EQ(QueryRowTexts(TheSessionDatabase().Session, "PRAGMA query_only"), QStringList{"0"});
 
+    // Values that would take all memory fail naming the bound.
+    for (const QString& sql : {"SELECT zeroblob(100000000) FROM " + log,
+                               QStringLiteral("SELECT length(replace(hex(zeroblob(400000000)),'0','00'))")}) {
+        const int messages = int(prompts.messages.size());
+        prompts.Answer({sql});
+        card->Item("mnuCustomQuery")->trigger();
+        AwaitQuery(*card);
+        ASSERT_EQ(prompts.messages.size(), messages + 1) << sql.toStdString();
+        EXPECT_TRUE(prompts.messages.last().startsWith(
+            QLatin1String("A value of the query is larger than 16 MB, the most a value may take here")))
+            << prompts.messages.last().toStdString();
+        EXPECT_EQ(card->Model().rowCount(), logged);
+    }
+
     // A query that would run for ever: "Close" (Esc) stops it, and the card stays with its rows.
     prompts.Answer({"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) AS N FROM n"});
     card->Item("mnuCustomQuery")->trigger();
