@@ -425,8 +425,9 @@ TEST_F(StintReportTableTest, StintsFollowThePitVisitsAndEndAtTheCarsFinish)
                     ASSERT_GT(day, 0);
                     // (The first starts before the feed gave the session's date; the report dates it.)
                     for (const TStint& stint : car.Stints) {
-                        if (stint.StartLap > 0)
+                        if (stint.StartLap > 0) {
                             EXPECT_GE(stint.StartTOD, day) << stint.StartLap;
+                        }
                         EXPECT_GE(stint.EndTOD, day) << stint.StartLap;
                     }
                     for (qsizetype k = 0; k < pitLaps.size(); ++k) {
