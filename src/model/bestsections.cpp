@@ -300,6 +300,34 @@ void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t sec
 
 namespace {
 
+// The car's best of section s as its laps had made it by elapsed `moment`: over its completed laps
+// and the sections of its lap in progress (lap Laps + 1) ended before the moment; null when none
+// counts. `foundLap` gets the lap it was run on.
+const TSectionTimes* BestSectionBy(const BestRules& rules, const TCompetitorInfo& car, int64_t moment,
+                                   qsizetype& foundLap)
+{
+    const TLapTimesArray& laps = car.LapTimes;
+    const qsizetype last = std::min<qsizetype>(qsizetype(car.Laps) + 1, laps.size() - 1);
+    const TSectionTimes* found = nullptr;
+    foundLap = 0;
+    int32_t below = rules.noTime;
+    for (qsizetype j = 1; j <= last; ++j) {
+        const TSectionTimes* section = rules.Counting(laps.at(j), below);
+        if (!section)
+            continue;
+        // Of the lap in progress only the sections ended by then.
+        if (j > car.Laps) {
+            const int64_t end = SectionEndElapsed(rules.model, car, j, rules.s);
+            if (end <= 0 || end >= moment)
+                continue;
+        }
+        found = section;
+        foundLap = j;
+        below = section->SectionTime;
+    }
+    return found;
+}
+
 // Offers a car's best `carBest` of `section` to the session bests `session` and to the best
 // sections of its class in `classes` (UpdateSessionBestSection's rule).
 void OfferSectionBest(const RaceModel& model, TLapTimes& session, ArrayOfLeaders& classes, const TSectionTimes& carBest,
@@ -362,25 +390,8 @@ void SessionBestsRunBy(const RaceModel& model, const ArrayOfCompetitors& cars, i
         const BestRules rules{model, static_cast<int32_t>(s), noTime};
         for (qsizetype n = 0; n < cars.size(); ++n) {
             const TCompetitorInfo& car = cars.at(n);
-            const TLapTimesArray& laps = car.LapTimes;
-            const qsizetype last = std::min<qsizetype>(qsizetype(car.Laps) + 1, laps.size() - 1);
-            const TSectionTimes* found = nullptr;
             qsizetype foundLap = 0;
-            int32_t below = noTime;
-            for (qsizetype j = 1; j <= last; ++j) {
-                const TSectionTimes* section = rules.Counting(laps.at(j), below);
-                if (!section)
-                    continue;
-                // Of the lap in progress only the sections ended by then.
-                if (j > car.Laps) {
-                    const int64_t end = SectionEndElapsed(model, car, j, s);
-                    if (end <= 0 || end >= moment)
-                        continue;
-                }
-                found = section;
-                foundLap = j;
-                below = section->SectionTime;
-            }
+            const TSectionTimes* found = BestSectionBy(rules, car, moment, foundLap);
             if (!found)
                 continue;
             Offer offer{SectionEndElapsed(model, car, foundLap, s), n, *found};
@@ -393,4 +404,22 @@ void SessionBestsRunBy(const RaceModel& model, const ArrayOfCompetitors& cars, i
             OfferSectionBest(model, session, classes, offer.Best, cars.at(offer.Car).Number,
                              cars.at(offer.Car).ClassIndex, static_cast<int32_t>(s));
     }
+}
+
+void RecalculateBestSectionsBy(const RaceModel& model, TCompetitorInfo& car, int64_t moment)
+{
+    const qsizetype sections = model.TrackModel.Sections.size();
+    const int32_t noTime = OneHourTime(model.CurrentSession);
+    QList<TSectionTimes>& bests = car.BestSections.Sections;
+    LengthenTo(bests, sections);
+    for (qsizetype s = 0; s < sections; ++s) {
+        qsizetype lap = 0;
+        const TSectionTimes* found = BestSectionBy(BestRules{model, static_cast<int32_t>(s), noTime}, car, moment, lap);
+        TSectionTimes& best = bests[s];
+        best.SectionTime = found ? found->SectionTime : noTime;
+        best.Lap = static_cast<int32_t>(lap);
+        best.ElapsedTime = found ? found->ElapsedTime : 0;
+        best.TimeOfDay = found ? found->TimeOfDay : 0;
+    }
+    car.BestSections.LapTime = OptimalLapTime(model, bests, noTime);
 }

@@ -49,6 +49,12 @@ void RecalculateBestSections(RaceModel& model, TCompetitorInfo& car, int32_t sec
 // MinimumSectionTimes. A best of one hour and more is no time and is offered to neither.
 void UpdateSessionBestSection(RaceModel& model, const TCompetitorInfo& car, int32_t section);
 
+// The car's best sections and optimal lap as its laps had made them by elapsed `moment` (time
+// units): over its completed laps (1 to Laps) and the sections of its lap in progress ended before
+// the moment, by the rules of RecalculateBestSections. A section run after the moment counts for
+// nothing yet, also on the lap the car was running then. Nothing is offered to the session bests.
+void RecalculateBestSectionsBy(const RaceModel& model, TCompetitorInfo& car, int64_t moment);
+
 // The session's best sections `session` and the classes' best sections in `classes` as the cars'
 // laps had made them by elapsed `moment` (time units): over each car's completed laps and the
 // sections of its lap in progress (lap Laps + 1) ended before the moment, by the rules of

@@ -127,7 +127,8 @@ void RunStintHooks(RaceModel& model, TCompetitorInfo& car, const TCrossingInfo& 
             TStint& stint = car.Stints.last();
             stint.StartTime = elapsed;
             stint.StartLap = crossing.Lap;
-            stint.StartTOD = double(crossing.TimeOfDay) / double(UnitsPerDay(model.CurrentSession));
+            // A date-time as every stint start holds one (the session's day with the time).
+            stint.StartTOD = ElapsedToDateTime(model.CurrentSession, elapsed);
             RefreshStint(model, car);
         }
     }

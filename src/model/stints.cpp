@@ -135,8 +135,14 @@ int StartStint(RaceModel& model, TCompetitorInfo& car, int32_t startTime, int32_
         if (startTOD < 0)
             startTOD = session.StartDateTime;
     }
-    if (!car.Stints.isEmpty() && car.Stints.last().EndTime == 0)
-        EndStint(model, car, startTime, lap, startTOD, rank, -1);
+    if (!car.Stints.isEmpty() && car.Stints.last().EndTime == 0) {
+        // The running stint ends at this moment, with the lap before the one the new stint starts
+        // on: each lap belongs to one stint (a car out of the pit lane whose way in was not seen
+        // ran its in-lap in the stint that ends here).
+        const int32_t startLap = lap < 0 ? car.CurrentLapIndex : lap;
+        const int32_t endLap = startLap > car.Stints.last().StartLap ? startLap - 1 : startLap;
+        EndStint(model, car, startTime, endLap, startTOD, rank, -1);
+    }
 
     car.Stints.append(TStint());
     const int index = int(car.Stints.size() - 1);

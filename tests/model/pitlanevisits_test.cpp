@@ -146,6 +146,30 @@ TEST_F(PitLaneVisits, PitLanesLinesCloseAndOpenStints)
     EXPECT_LE(car.Stints[1].EndTime, 0);
 }
 
+// A car that comes out of the pit lane while its stint still runs (its way in was not seen): that
+// stint ends at the pit-out line with the lap before, the in-lap, and the next starts on the out-lap,
+// so that each lap is one stint's; both carry the session's date.
+TEST_F(PitLaneVisits, AStintStillRunningAtThePitOutLineEndsWithTheLapBefore)
+{
+    TCompetitorInfo& car = AddCar(model, QStringLiteral("7"), 1);
+    Cross(model, car, {"SF", 1000});
+    Cross(model, car, {"L1", 31000});
+    Cross(model, car, {"L2", 61000});
+    CrossFinishLine(model, car, 111000);
+    car.Status = QStringLiteral("In Pit");
+    Cross(model, car, {"PO", 131000, "G", "P"});
+    ASSERT_EQ(car.Stints.size(), 2);
+    EXPECT_EQ(car.Stints[0].StartLap, 1);
+    EXPECT_EQ(car.Stints[0].EndLap, 1);
+    EXPECT_EQ(car.Stints[0].EndTime, 131000);
+    EXPECT_EQ(car.Stints[1].StartLap, 2);
+    EXPECT_EQ(car.Stints[1].StartTime, 131000);
+    for (const TStint& stint : car.Stints) {
+        EXPECT_GE(stint.StartTOD, SessionDay) << stint.StartLap;
+        EXPECT_GE(stint.EndTOD, stint.EndTime > 0 ? SessionDay : 0.0) << stint.StartLap;
+    }
+}
+
 TEST_F(PitLaneVisits, FinishedCarKeepsItsStintAtThePitLines)
 {
     TCompetitorInfo& car = AddCar(model, QStringLiteral("7"), 2);
@@ -166,7 +190,8 @@ TEST_F(PitLaneVisits, OutAgainOnTheStintsFirstLapRestartsIt)
     ASSERT_EQ(car.Stints.size(), 1);
     EXPECT_EQ(car.Stints[0].StartTime, 21000);
     EXPECT_EQ(car.Stints[0].StartLap, 1);
-    EXPECT_DOUBLE_EQ(car.Stints[0].StartTOD, double(StartTimeOfDay + 21000) / Day);
+    // The session's date with the time of day, as every stint start holds it.
+    EXPECT_DOUBLE_EQ(car.Stints[0].StartTOD, SessionDay + double(StartTimeOfDay + 21000) / Day);
 }
 
 } // namespace

@@ -94,10 +94,13 @@ TEST_F(StintsTest, NextStintClosesTheRunningOne)
     runTo(8, 500000);
     EXPECT_EQ(StartStint(model, car(), -1, -1, -1.0, -1), 1);
     ASSERT_EQ(car().Stints.size(), 2);
-    EXPECT_EQ(car().Stints[0].EndLap, 8);
+    // The new stint starts on lap 8: the running one ends at the same moment with lap 7, so that
+    // each lap is one stint's.
+    EXPECT_EQ(car().Stints[1].StartLap, 8);
+    EXPECT_EQ(car().Stints[0].EndLap, 7);
     EXPECT_EQ(car().Stints[0].EndTime, 500000);
     EXPECT_DOUBLE_EQ(car().Stints[1].StartTOD, kStart + 500.0 / 86400.0);
-    EXPECT_EQ(rows(), QStringList({"R|7|Ann|1|8|0|500000|COMPLETED", "R|7|Ann|8|-|500000|-|RUNNING"}));
+    EXPECT_EQ(rows(), QStringList({"R|7|Ann|1|7|0|500000|COMPLETED", "R|7|Ann|8|-|500000|-|RUNNING"}));
 }
 
 // A timed session's cars run on past the clock to the chequered flag: the stint ends at the flag

@@ -145,27 +145,6 @@ bool CrossedAtOrAfter(const TLapTimesArray& laps, qsizetype lap, int64_t target)
     });
 }
 
-// The copy's best sections over its laps up to the target. A live best set on a lap the copy still
-// holds is the best of those laps too (the first lap of equal times included), and a section with
-// no best over all the laps has none over fewer: only the other sections are recalculated from the
-// laps (RecalculateBestSections of that section).
-void RecalculateReplayedBestSections(RaceModel& model, TCompetitorInfo& car)
-{
-    const qsizetype lastLap = std::min<qsizetype>(car.CurrentLapIndex, car.LapTimes.size() - 1);
-    const int32_t noTime = OneHourTime(model.CurrentSession);
-    const qsizetype sections = model.TrackModel.Sections.size();
-    for (qsizetype s = 0; s < sections; ++s) {
-        const QList<TSectionTimes>& bests = car.BestSections.Sections;
-        bool stillHeld = false;
-        if (s < bests.size() && bests.at(s).SectionTime > 0) {
-            const TSectionTimes& best = bests.at(s);
-            stillHeld = best.Lap == 0 ? best.SectionTime >= noTime : best.Lap <= lastLap;
-        }
-        if (!stillHeld)
-            RecalculateBestSections(model, car, static_cast<int32_t>(s));
-    }
-}
-
 // The pit stops the car had made by the target: its count less the pit-lane visits entered after
 // the target (a visit without an entry time by the lap it was made on). Stops the feed counted
 // beyond the visits are the car's pit laps ("P") that no visit stands for, the latest first: one
@@ -344,7 +323,9 @@ bool CutBack(RaceModel& model, const TCompetitorInfo& live, TCompetitorInfo& car
 
     UpdateTrackPosition(model, car);
     ProjectLapsToGo(model, car);
-    RecalculateReplayedBestSections(model, car);
+    // Its best sections as they stood: a section of its lap in progress run after the moment is
+    // not one of them yet.
+    RecalculateBestSectionsBy(model, car, target);
     return crossingFound;
 }
 

@@ -51,11 +51,16 @@ BestLapReport::BestLapReport(TAnalysisWindow& window, RaceModel& model, SessionD
     window.report.rebuild = [this] { Run(true); };
     // From the session database a refill is a query over every lap of every merged session: it
     // runs only when a best can have changed (a personal best, a lap invalidated or restored; a
-    // merged or restored session rebuilds), not on every lap.
+    // merged or restored session rebuilds), not on every lap. The caption follows every update:
+    // the rows it keeps are those of the moment it names.
     window.report.update = [this](const ModelChangeSet&) {
         const QAction* database = window_.Item(QStringLiteral("mnuUseDatabase"));
-        if (database && database->isChecked() && !window_.UpdateAskedByDispatcher())
+        if (database && database->isChecked() && !window_.UpdateAskedByDispatcher()) {
+            ReadOptions();
+            table_.Restamp();
+            window_.setWindowTitle(table_.Caption());
             return;
+        }
         Run(false);
     };
     window.hooks.displayResults = [this] { DisplayResults(); };

@@ -181,14 +181,18 @@ public:
         if (!tickLabels || !axis || pointLabels.empty())
             return;
         const QFontMetricsF metrics(axis->tickLabelFont());
+        // Each label's box holds a digit's width of room beside its text, so that two labels
+        // never touch and read as one number.
+        const double room = metrics.horizontalAdvance(QLatin1Char('0'));
+        const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text) + room; };
         std::vector<LabelBox> taken;
         taken.reserve(size_t(ticks.size()));
         for (qsizetype i = 0; i < ticks.size() && i < tickLabels->size(); ++i)
-            taken.push_back({axis->coordToPixel(ticks.at(i)), metrics.horizontalAdvance(tickLabels->at(i))});
+            taken.push_back({axis->coordToPixel(ticks.at(i)), width(tickLabels->at(i))});
         const auto byX = [](const std::pair<double, QString>& label, double x) { return label.first < x; };
         auto it = std::lower_bound(pointLabels.begin(), pointLabels.end(), range.lower, byX);
         for (; it != pointLabels.end() && it->first <= range.upper; ++it) {
-            const LabelBox box{axis->coordToPixel(it->first), metrics.horizontalAdvance(it->second)};
+            const LabelBox box{axis->coordToPixel(it->first), width(it->second)};
             if (!KeptPointLabels({box}, taken).front())
                 continue;
             taken.push_back(box);

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSaveFile>
 #include <QSignalBlocker>
@@ -493,13 +494,21 @@ bool OnSeriesOrLegend(const QCustomPlot& plot, const QPointF& at)
 void TfrmGraphAnalysis::ConnectChart()
 {
     QCustomPlot* plot = chart_->Plot();
-    // The chart pops up the per-car menu after a legend row was right-clicked.
+    // The chart pops up the per-car menu after a legend row was right-clicked. The popup opens on
+    // the right button's press, before the chart reports a click on its release (which then goes
+    // to the open popup): a right click on a legend row is taken here, so that the menu it opens
+    // is already the per-car one.
     disconnect(plot, &QWidget::customContextMenuRequested, this, nullptr);
-    connect(plot, &QWidget::customContextMenuRequested, this,
-            [this, plot](const QPoint& at) { ChartPopup()->popup(plot->mapToGlobal(at)); });
+    connect(plot, &QWidget::customContextMenuRequested, this, [this, plot](const QPoint& at) {
+        if (const int row = LegendRowAt(at); row >= 0) {
+            ClickLegend(row, Qt::RightButton, QGuiApplication::keyboardModifiers());
+            legendRightClickTaken_ = true;
+        }
+        ChartPopup()->popup(plot->mapToGlobal(at));
+    });
     connect(plot, &QCustomPlot::legendClick, this, [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent* event) {
         auto* row = qobject_cast<QCPPlottableLegendItem*>(item);
-        if (row)
+        if (row && !(event->button() == Qt::RightButton && legendRightClickTaken_))
             ClickLegend(chart_->IndexOf(row->plottable()), event->button(), event->modifiers());
     });
     connect(plot, &QCustomPlot::plottableClick, this,
@@ -523,6 +532,7 @@ void TfrmGraphAnalysis::ConnectChart()
     // row, or with another button, is a click (while a rectangle is drawn the chart gives no click
     // signals, and a right-button rectangle would stay on the chart and in its image).
     connect(plot, &QCustomPlot::mousePress, this, [this, plot](QMouseEvent* event) {
+        legendRightClickTaken_ = false;
         const bool zoom = event->button() == Qt::LeftButton && !OnSeriesOrLegend(*plot, event->position());
         plot->setSelectionRectMode(zoom ? QCP::srmZoom : QCP::srmNone);
         if (event->button() == Qt::LeftButton)
@@ -535,6 +545,19 @@ void TfrmGraphAnalysis::ConnectChart()
         const std::shared_ptr<void> hold = services_.holdModel ? services_.holdModel() : nullptr;
         return LapStatusBackdrop(Model(), menu_, State, axisMin, axisMax);
     });
+}
+
+int TfrmGraphAnalysis::LegendRowAt(const QPoint& at) const
+{
+    const QCPLegend* legend = chart_->Plot()->legend;
+    if (!legend || !legend->visible())
+        return -1;
+    for (int i = 0; i < legend->itemCount(); ++i) {
+        auto* row = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+        if (row && row->visible() && row->outerRect().contains(at))
+            return chart_->IndexOf(row->plottable());
+    }
+    return -1;
 }
 
 QMenu* TfrmGraphAnalysis::ChartPopup() const

@@ -100,6 +100,8 @@ public:
     void PlainChartClick();
     // The popup the chart shows next.
     QMenu* ChartPopup() const;
+    // The index of the series whose legend row is at `at` (chart coordinates), or -1.
+    int LegendRowAt(const QPoint& at) const;
     QMenu* ppmEditCar() const { return ppmEditCar_; }
     // "Color", "Line Width", "Shape" or "Shape Size" of the highlighted car (`what` -1: colour).
     void EditCarStyle(int what);
@@ -151,7 +153,8 @@ private:
     bool senderDue_ = false; // a dispatcher passed its own sender since the last tick
     int rebuilds_ = 0;       // the frame's rebuilds so far
     QMenu* ppmEditCar_ = nullptr;
-    bool carPopup_ = false; // a legend row was right-clicked: the per-car menu pops up
+    bool carPopup_ = false;              // a legend row was right-clicked: the per-car menu pops up
+    bool legendRightClickTaken_ = false; // the press of this right click on a legend row was taken
     std::unique_ptr<RaceModel> noModel_;
 };
 

@@ -317,7 +317,8 @@ QString TfrmLapChartGraph::CopyText() const
     std::vector<PositionSeries> series;
     for (const Line& line : lines_) {
         PositionSeries& one = series.emplace_back();
-        one.Title = line.Title;
+        // Each column is titled as the legend names the car.
+        one.Title = line.Graph->name();
         for (auto point = line.Graph->data()->constBegin(); point != line.Graph->data()->constEnd(); ++point)
             one.Points.push_back({static_cast<int64_t>(std::llround(point->key)), point->value});
     }

@@ -3,6 +3,7 @@
 #include "app/core/replayrebuild.h"
 #include "model/bestsections.h"
 #include "model/racemodel.h"
+#include "model/tracklookups.h"
 #include "shared/timetext.h"
 #include "support/generatedrace.h"
 #include "support/modelbuilder.h"
@@ -537,17 +538,30 @@ TEST(ReplayRebuild, CompetitorCopiesShareTheLiveLapLists)
     }
 }
 
-TEST(ReplayRebuild, BestSectionsAreThoseOfTheLapsUpToTheTarget)
+// A car's best sections at a moment are those of the sections it had run by then: its completed
+// laps, and of the lap it was running only the sections it had ended. The same best recalculated
+// over a lap list cut back to what had been run is the oracle.
+TEST(ReplayRebuild, BestSectionsAreThoseOfTheSectionsRunByTheTarget)
 {
     Race race;
     for (const int lap : {1, 4, 8}) {
         race.At(race.LapEnd(0, lap) - 10);
+        // The moment shown (a moment past the live time stops at it).
+        const int64_t target = std::llround(race.model.ReplayState.Session.ElapsedSeconds * 1000.0);
         for (qsizetype n = 0; n < race.model.CompetitorList.size(); ++n) {
             const TCompetitorInfo& replayed = race.Replayed(int(n));
-            // Every section recalculated from the laps up to the lap in progress at the target.
             TCompetitorInfo check = replayed;
+            check.LapTimes.resize(std::min<qsizetype>(replayed.Laps + 2, check.LapTimes.size()));
+            const qsizetype running = replayed.Laps + 1;
+            if (running < check.LapTimes.size()) {
+                QList<TSectionTimes>& sections = check.LapTimes[running].Sections;
+                for (qsizetype s = 0; s < sections.size(); ++s) {
+                    const int64_t end = SectionEndElapsed(race.model, replayed, running, s);
+                    if (end <= 0 || end >= target)
+                        sections[s].SectionTime = 0;
+                }
+            }
             check.CurrentLapIndex = replayed.Laps + 1;
-            check.BestSections = race.model.CompetitorList.at(n).BestSections;
             RecalculateBestSections(race.model, check, -1);
             ASSERT_EQ(replayed.BestSections.Sections.size(), check.BestSections.Sections.size());
             for (qsizetype s = 0; s < check.BestSections.Sections.size(); ++s) {
@@ -559,6 +573,35 @@ TEST(ReplayRebuild, BestSectionsAreThoseOfTheLapsUpToTheTarget)
             EXPECT_EQ(replayed.BestSections.LapTime, check.BestSections.LapTime);
         }
     }
+}
+
+// The fastest sections of a car were run on the lap it was on at the moment: the one it had ended
+// by then is its best, the one it ran after the moment is not yet, nor does it make the optimal lap.
+TEST(ReplayRebuild, ASectionRunAfterTheMomentOnTheLapInProgressIsNoBestYet)
+{
+    Race race;
+    TCompetitorInfo& live = race.Live(0);
+    constexpr int lap = 5;
+    for (const qsizetype s : {1, 2})
+        live.LapTimes[lap].Sections[s].SectionTime = 1000; // faster than any other
+    RecalculateBestSections(race.model, live, -1);
+    ASSERT_EQ(live.BestSections.Sections.at(2).Lap, lap);
+    const int64_t endOfFirst = SectionEndElapsed(race.model, live, lap, 1);
+    const int64_t endOfSecond = SectionEndElapsed(race.model, live, lap, 2);
+    ASSERT_GT(endOfSecond, endOfFirst + 2);
+
+    race.At(endOfFirst + 1);
+    const TCompetitorInfo& replayed = race.Replayed(0);
+    ASSERT_EQ(replayed.Laps, lap - 1);
+    EXPECT_EQ(replayed.BestSections.Sections.at(1).Lap, lap);
+    EXPECT_EQ(replayed.BestSections.Sections.at(1).SectionTime, 1000);
+    EXPECT_LT(replayed.BestSections.Sections.at(2).Lap, lap);
+    EXPECT_GT(replayed.BestSections.Sections.at(2).SectionTime, 1000);
+    EXPECT_GT(replayed.BestSections.LapTime, live.BestSections.LapTime);
+
+    race.At(endOfSecond + 1);
+    EXPECT_EQ(race.Replayed(0).BestSections.Sections.at(2).Lap, lap);
+    EXPECT_EQ(race.Replayed(0).BestSections.LapTime, live.BestSections.LapTime);
 }
 
 TEST(ReplayRebuild, StatusTextsNameTheCostAndTheCarWithoutACrossing)

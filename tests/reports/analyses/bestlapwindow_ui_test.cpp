@@ -10,6 +10,7 @@
 #include "sessiondb/reporttable.h"
 #include "sessiondb/sessiondatabase.h"
 #include "sessiondb/sqlite.h"
+#include "shared/timetext.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -96,6 +97,45 @@ TEST(BestLapWindow, FromTheDatabaseRefillsWhenABestCanHaveChangedNotAtEveryLap)
     ASSERT_EQ(after.size(), 6);
     for (const QStringList& row : after)
         EXPECT_NE(row[2], fastest);
+}
+
+} // namespace
+
+namespace {
+
+// From the session database F4 reads its rows again only when a best can have changed; its caption
+// still names the moment of every update, up to the end of the race, not that of its last read.
+TEST(BestLapWindow, FromTheDatabaseTheCaptionFollowsEveryUpdate)
+{
+    AnalysisWindowKit kit;
+    ASSERT_TRUE(kit.started);
+    TAnalysisWindow* f4 = kit.Window(QStringLiteral("F4"));
+    ASSERT_TRUE(f4);
+    f4->Item(QStringLiteral("mnuShowAll"))->setChecked(true);
+    f4->Item(QStringLiteral("mnuUseDatabase"))->setChecked(true);
+    f4->show();
+    kit.FeedInChunks(GenerateRaceFeedText(ShortAnalysisRace()), 150);
+    kit.main->triggerUpdateDisplays();
+    RaceModel& model = kit.main->Model();
+    const QString stamp = QStringLiteral(" at ") + FormatSeconds(model.CurrentSession.ElapsedSeconds, true, 3);
+    ASSERT_TRUE(f4->windowTitle().contains(stamp)) << f4->windowTitle().toStdString();
+    const QList<QStringList> rows = AnalysisGridRows(f4->Results().Grid());
+
+    // Later on: a tick with completed laps, none of them a best.
+    model.CurrentSession.ElapsedSeconds += 1234.5;
+    for (int32_t car = 0; car < int32_t(model.CompetitorList.size()); ++car)
+        model.Changes.markCar(car, CarChangeLaps | CarChangeStanding);
+    kit.main->triggerUpdateDisplays();
+    const QString later = QStringLiteral(" at ") + FormatSeconds(model.CurrentSession.ElapsedSeconds, true, 3);
+    EXPECT_TRUE(f4->windowTitle().startsWith(QStringLiteral("F4 - Best Lap Analysis")))
+        << f4->windowTitle().toStdString();
+    EXPECT_TRUE(f4->windowTitle().contains(later)) << f4->windowTitle().toStdString();
+    EXPECT_EQ(AnalysisGridRows(f4->Results().Grid()), rows);
+
+    // The caption is that of a Refresh (F5) at the same moment.
+    const QString updated = f4->windowTitle();
+    f4->Item(QStringLiteral("mnuRefresh"))->trigger();
+    EXPECT_EQ(f4->windowTitle(), updated);
 }
 
 } // namespace

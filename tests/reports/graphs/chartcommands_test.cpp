@@ -254,9 +254,9 @@ TEST(ChartExport, RowsAreTheUnionOfTheXValues)
     EXPECT_FALSE(table.Rows[5].Values[1].has_value());
 
     const QString clipboard = ChartClipboardText(table, 3, NumberFormat::Comma());
-    EXPECT_TRUE(clipboard.startsWith(T("#\t\"1\"\t\"2\"\t\"3\"x\"\t\r1\t90,100\t90,100\t90,100\t\r")))
+    EXPECT_TRUE(clipboard.startsWith(T("#\t\"1\"\t\"2\"\t\"3\"x\"\t\r\n1\t90,100\t90,100\t90,100\t\r\n")))
         << clipboard.toStdString();
-    EXPECT_TRUE(clipboard.endsWith(T("10\t91,000\t \t91,000\t\r"))) << clipboard.toStdString();
+    EXPECT_TRUE(clipboard.endsWith(T("10\t91,000\t \t91,000\t\r\n"))) << clipboard.toStdString();
 
     const QString csv = ChartCsvText(table, 3);
     EXPECT_TRUE(csv.startsWith(T("#,\"1\",\"2\",\"3\"\"x\",\r\n1,90.100,90.100,90.100,\r\n"))) << csv.toStdString();

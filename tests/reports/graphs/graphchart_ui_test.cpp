@@ -11,6 +11,8 @@
 #include "ui/pictureimages.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
@@ -416,4 +418,159 @@ TEST(GraphChart, ShiftWheelZoomsTheLeftAxisAndAZoomPausesTelemetry)
     ASSERT_TRUE(rig.window->Menu().On(C("mnuTelemetry")));
     rig.window->ChartZoomed();
     EXPECT_TRUE(rig.window->Menu().On(C("mnuPause")));
+}
+
+namespace {
+
+// A right click as the window system brings it: the press opens the context menu, then the
+// release follows.
+void RightClickThroughTheWindow(QWidget* widget, const QPoint& at)
+{
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, widget->mapTo(top, at));
+}
+
+QMenu* OpenPopup()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+QStringList Captions(const QMenu* menu)
+{
+    QStringList captions;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isVisible())
+            captions << action->text();
+    return captions;
+}
+
+} // namespace
+
+// A right click on a legend entry opens the per-car menu at once, on that entry's car: Color,
+// Line Width, Shape and Shape Size are reached by the user's clicks, and Line Width sets the car's
+// own width.
+TEST(GraphChart, ARightClickOnALegendEntryOpensThePerCarMenuOfThatCar)
+{
+    ScopedDataFolder folder; // the per-car style is saved in CarColors.ini
+    ChartRig rig(3);
+    TfrmGraphAnalysis& window = *rig.window;
+    rig.ShowForClicks();
+    QCustomPlot* plot = rig.Plot();
+    ASSERT_EQ(plot->legend->itemCount(), 3);
+
+    RightClickThroughTheWindow(plot, plot->legend->item(1)->outerRect().center());
+    QTRY_VERIFY(OpenPopup());
+    QMenu* shown = OpenPopup();
+    ASSERT_EQ(shown, window.ppmEditCar());
+    EXPECT_EQ(Captions(shown), (QStringList{C("Color"), C("Line Width"), C("Shape"), C("Shape Size")}));
+    EXPECT_EQ(window.State.SelectedSeriesTitle, window.Chart().SeriesTitle(1));
+    EXPECT_EQ(window.Chart().PenWidth(1), 4);
+
+    const QString number = window.Chart().SeriesTitle(1).section(QLatin1Char('-'), 0, 0).trimmed();
+    rig.answers = {C("3")};
+    QAction* lineWidth = shown->actions().at(1);
+    QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, shown->actionGeometry(lineWidth).center());
+    QTRY_VERIFY(!OpenPopup());
+    for (const TCompetitorInfo& car : rig.model.CompetitorList)
+        EXPECT_EQ(car.GraphWidth, car.Number == number ? 3 : -1) << car.Number.toStdString();
+
+    // A right click beside the legend opens the per-car menu until a plain click on the chart;
+    // then the chart's own menu.
+    const QPoint free = plot->axisRect()->rect().center();
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, free);
+    RightClickThroughTheWindow(plot, free);
+    QTRY_VERIFY(OpenPopup());
+    EXPECT_EQ(OpenPopup(), window.ppmChart());
+    OpenPopup()->close();
+}
+
+// In Section Analysis and Tow Analysis the sections are radio items under "Select Section", none
+// in the chart menu itself; a click on one chooses that section.
+TEST(GraphChart, SectionItemsAreRadioItemsUnderSelectSection)
+{
+    for (const char* type : {"mnuSectionAnalysis", "mnuTowAnalysis"}) {
+        SCOPED_TRACE(type);
+        ChartRig rig(3);
+        TfrmGraphAnalysis& window = *rig.window;
+        rig.ShowForClicks();
+        window.ClickItem(C(type));
+        QCustomPlot* plot = rig.Plot();
+        const QPoint free = plot->axisRect()->rect().center();
+        QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, free);
+        RightClickThroughTheWindow(plot, free);
+        QTRY_VERIFY(OpenPopup());
+        QMenu* root = OpenPopup();
+        ASSERT_EQ(root, window.ppmChart());
+
+        QStringList aliases;
+        for (const TSectionData& section : rig.model.TrackModel.Sections)
+            aliases << section.Alias;
+        ASSERT_FALSE(aliases.isEmpty());
+        for (const QString& caption : Captions(root))
+            EXPECT_FALSE(aliases.contains(caption)) << caption.toStdString();
+        QAction* select = nullptr;
+        for (QAction* action : root->actions())
+            if (action->text() == C("Select Section"))
+                select = action;
+        ASSERT_TRUE(select);
+        EXPECT_TRUE(select->isVisible());
+        ASSERT_TRUE(select->menu());
+        EXPECT_EQ(Captions(select->menu()), aliases);
+        for (QAction* item : select->menu()->actions()) {
+            EXPECT_TRUE(item->isCheckable());
+            ASSERT_TRUE(item->actionGroup());
+            EXPECT_TRUE(item->actionGroup()->isExclusive());
+        }
+
+        // The user opens "Select Section" and clicks the second section.
+        QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, root->actionGeometry(select).center());
+        QTRY_COMPARE(OpenPopup(), select->menu());
+        QMenu* sections = select->menu();
+        QAction* second = sections->actions().at(1);
+        QTest::mouseClick(sections, Qt::LeftButton, Qt::NoModifier, sections->actionGeometry(second).center());
+        QTRY_VERIFY(!OpenPopup());
+        EXPECT_EQ(window.Menu().CheckedSection(), aliases.at(1));
+        EXPECT_TRUE(second->isChecked());
+    }
+}
+
+// The tow chart labels its gap axis with its points' gaps: with many points close together, the
+// labels shown between the axis' own keep room between them and never run together.
+TEST(GraphChart, PointLabelsOnTheBottomAxisKeepRoomBetweenThem)
+{
+    GraphChart chart;
+    chart.Widget()->resize(640, 420);
+    ChartPlan plan;
+    plan.Bottom.PointLabels = true;
+    std::vector<ChartPoint> points;
+    for (int i = 0; i <= 600; ++i) {
+        const double gap = i * 0.0137;
+        points.push_back({gap, double(90 + i % 7), QString::number(gap, 'f', 2), -1});
+    }
+    plan.Series.push_back(Series("7", std::move(points), SeriesKind::Points));
+    chart.Apply(plan, false);
+    chart.Plot()->replot();
+    QCPAxis* axis = chart.Plot()->xAxis;
+    QVector<double> ticks;
+    QVector<QString> labels;
+    axis->ticker()->generate(axis->range(), QLocale::c(), QLatin1Char('g'), 6, ticks, nullptr, &labels);
+    ASSERT_GT(chart.ShownPointLabels().size(), 2);
+    const QFontMetricsF metrics(axis->tickLabelFont());
+    struct Box
+    {
+        double Left;
+        double Right;
+        QString Text;
+    };
+    std::vector<Box> boxes;
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        const double centre = axis->coordToPixel(ticks.at(i));
+        const double width = metrics.horizontalAdvance(labels.at(i));
+        boxes.push_back({centre - width / 2, centre + width / 2, labels.at(i)});
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.Left < b.Left; });
+    const double blank = metrics.horizontalAdvance(QLatin1Char(' '));
+    for (size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_GE(boxes[i].Left - boxes[i - 1].Right, blank)
+            << boxes[i - 1].Text.toStdString() << " | " << boxes[i].Text.toStdString();
 }

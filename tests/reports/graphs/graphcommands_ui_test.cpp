@@ -74,8 +74,9 @@ TEST(GraphCommands, CopiesHoldOneRowPerXValueOfTheShownSeries)
     ChartPlan plan;
     plan.Series = {LineOf("1", {{1, 90.5}, {2, 91}, {3, 92}}), LineOf("2", {{2, 80}})};
     chart.Apply(plan, false);
-    EXPECT_EQ(chart.ClipboardText(), G("#\t\"1\"\t\"2\"\t\r1\t90.500\t \t\r2\t91.000\t80.000\t\r3\t92.000\t \t\r")
-                                         .replace(QLatin1Char('.'), ProgramNumberFormat().decimalSeparator));
+    EXPECT_EQ(chart.ClipboardText(),
+              G("#\t\"1\"\t\"2\"\t\r\n1\t90.500\t \t\r\n2\t91.000\t80.000\t\r\n3\t92.000\t \t\r\n")
+                  .replace(QLatin1Char('.'), ProgramNumberFormat().decimalSeparator));
     QTemporaryDir dir;
     QString error;
     ASSERT_TRUE(chart.SaveCsv(dir.filePath(G("chart.csv")), &error)) << error.toStdString();

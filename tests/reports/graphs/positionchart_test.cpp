@@ -50,10 +50,7 @@ TEST(PositionChart, AddCarAnswersListEveryNumber)
         const char* answer;
         QStringList numbers;
     } cases[] = {
-        {"5 12", {P("5"), P("12")}},
-        {"5, 12", {P("5"), P("12")}},
-        {" 5,,12 ,", {P("5"), P("12")}},
-        {"", {}},
+        {"5 12", {P("5"), P("12")}}, {"5, 12", {P("5"), P("12")}}, {" 5,,12 ,", {P("5"), P("12")}}, {"", {}},
         {"P1", {P("P1")}},
     };
     for (const auto& c : cases)
@@ -65,12 +62,14 @@ TEST(PositionChart, ClipboardRowsHoldTheValueAtTheirLap)
     std::vector<PositionSeries> series(2);
     series[0].Points = {{1, 3}, {2, 2}, {3, 1}};
     series[1].Points = {{2, 5}, {3, 4}};
+    series[0].Title = P("Car_5");
+    series[1].Title = P("Car_12");
     const QString text = PositionChartClipboardText(series, 3);
-    EXPECT_EQ(text, P("#\t\"\"\t\"\"\t\r"
-                      "1\t3.000\t \t\r"
-                      "2\t2.000\t5.000\t\r"
-                      "3\t1.000\t4.000\t\r"));
-    EXPECT_EQ(PositionChartClipboardText({}, 3), P("#\t\r"));
+    EXPECT_EQ(text, P("#\t\"Car_5\"\t\"Car_12\"\t\r\n"
+                      "1\t3.000\t \t\r\n"
+                      "2\t2.000\t5.000\t\r\n"
+                      "3\t1.000\t4.000\t\r\n"));
+    EXPECT_EQ(PositionChartClipboardText({}, 3), P("#\t\r\n"));
 }
 
 } // namespace position_chart_test

@@ -153,13 +153,20 @@ TEST(PositionChartWindow, ClassPositionsForCarsAddedUnderExcludeOtherClasses)
     rig.chart->RefreshChart();
     EXPECT_EQ(rig.Points(0).size(), 4);
 
-    // The copy: the header of two untitled lines, and each line's value at its lap.
+    // Copy To Clipboard (Ctrl+C): each column titled as the legend names its car, each line of
+    // the text ended by CR LF, so that it pastes as rows.
     rig.base.model.CurrentSession.TimeDigits = 3;
-    EXPECT_EQ(rig.chart->CopyText(), C("#\t\"\"\t\"\"\t\r"
-                                       "1\t1.000\t2.000\t\r"
-                                       "2\t2.000\t2.000\t\r"
-                                       "3\t3.000\t2.000\t\r"
-                                       "4\t4.000\t \t\r"));
+    rig.chart->show();
+    rig.chart->activateWindow();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(rig.chart->Plot(), Qt::Key_C, Qt::ControlModifier);
+    const QString expected = C("#\t\"Car_1\"\t\"Car_2\"\t\r\n"
+                               "1\t1.000\t2.000\t\r\n"
+                               "2\t2.000\t2.000\t\r\n"
+                               "3\t3.000\t2.000\t\r\n"
+                               "4\t4.000\t \t\r\n");
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), expected);
+    EXPECT_EQ(rig.chart->CopyText(), expected);
     rig.chart->ClearAllCars();
     EXPECT_EQ(rig.chart->Plot()->graphCount(), 0);
     rig.chart->SetChecked(C("mnuExcludeOtherClasses"), false);
@@ -197,7 +204,7 @@ TEST(PositionChartWindow, TheLegendAndChartEditorItemOpenTheEditor)
     EXPECT_EQ(rig.chart->Cars(), QStringList{C("2")});
     EXPECT_EQ(plot->graphCount(), 1);
     EXPECT_EQ(plot->legend->itemCount(), 1);
-    EXPECT_TRUE(rig.chart->CopyText().startsWith(C("#\t\"Two\"\t\r"))) << rig.chart->CopyText().toStdString();
+    EXPECT_TRUE(rig.chart->CopyText().startsWith(C("#\t\"Two\"\t\r\n"))) << rig.chart->CopyText().toStdString();
 
     rig.editor = {};
     rig.chart->Item(C("mnuChartEditor"))->trigger();

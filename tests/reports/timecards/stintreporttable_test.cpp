@@ -397,61 +397,75 @@ TEST_F(StintReportTableTest, RefillsOnChangeSetsHoldTheRowsOfOneRebuild)
 // past the session's clock.
 TEST_F(StintReportTableTest, StintsFollowThePitVisitsAndEndAtTheCarsFinish)
 {
-    RaceFeedSettings settings;
-    settings.cars = 12;
-    settings.hours = 1;
-    settings.seed = 3;
-    settings.pitEveryMinutes = 20;
-    bool checked = false;
-    ReplayGeneratedRace(
-        settings, [](RaceModel&, std::string_view) { return true; },
-        [&](RaceModel& model) {
-            int pastTheClock = 0;
-            for (const TCompetitorInfo& car : std::as_const(model.CompetitorList)) {
-                SCOPED_TRACE(car.Number.toStdString());
-                QList<int32_t> pitLaps;
-                for (int32_t lap = 1; lap <= car.Laps && lap < car.LapTimes.size(); ++lap)
-                    if (car.LapTimes.at(lap).Status == QLatin1String("P"))
-                        pitLaps << lap;
-                ASSERT_FALSE(pitLaps.isEmpty());
-                // A car that takes the flag in the pit lane starts no stint after it.
-                const bool finishedInThePits = pitLaps.last() == car.Laps;
-                ASSERT_EQ(car.Stints.size(), pitLaps.size() + (finishedInThePits ? 0 : 1));
-                for (qsizetype k = 0; k < pitLaps.size(); ++k) {
-                    EXPECT_EQ(car.Stints.at(k).EndLap, pitLaps.at(k)) << k;
-                    if (k + 1 < car.Stints.size()) {
-                        EXPECT_EQ(car.Stints.at(k + 1).StartLap, pitLaps.at(k) + 1) << k;
+    // Stops every 20 minutes, and the generator's own of every 50 (one stop in the hour).
+    for (const auto& [cars, pitEveryMinutes] : {std::pair{12, 20}, std::pair{40, 50}}) {
+        SCOPED_TRACE("stops every " + std::to_string(pitEveryMinutes) + " minutes");
+        RaceFeedSettings settings;
+        settings.cars = cars;
+        settings.hours = 1;
+        settings.seed = 3;
+        settings.pitEveryMinutes = pitEveryMinutes;
+        bool checked = false;
+        ReplayGeneratedRace(
+            settings, [](RaceModel&, std::string_view) { return true; },
+            [&](RaceModel& model) {
+                int pastTheClock = 0;
+                for (const TCompetitorInfo& car : std::as_const(model.CompetitorList)) {
+                    SCOPED_TRACE(car.Number.toStdString());
+                    QList<int32_t> pitLaps;
+                    for (int32_t lap = 1; lap <= car.Laps && lap < car.LapTimes.size(); ++lap)
+                        if (car.LapTimes.at(lap).Status == QLatin1String("P"))
+                            pitLaps << lap;
+                    ASSERT_FALSE(pitLaps.isEmpty());
+                    // A car that takes the flag in the pit lane starts no stint after it.
+                    const bool finishedInThePits = pitLaps.last() == car.Laps;
+                    ASSERT_EQ(car.Stints.size(), pitLaps.size() + (finishedInThePits ? 0 : 1));
+                    // Every stint starts and ends on the session's day: a date-time, not a bare time of day.
+                    const double day = std::floor(model.CurrentSession.StartDateTime);
+                    ASSERT_GT(day, 0);
+                    // (The first starts before the feed gave the session's date; the report dates it.)
+                    for (const TStint& stint : car.Stints) {
+                        if (stint.StartLap > 0) {
+                            EXPECT_GE(stint.StartTOD, day) << stint.StartLap;
+                        }
+                        EXPECT_GE(stint.EndTOD, day) << stint.StartLap;
                     }
+                    for (qsizetype k = 0; k < pitLaps.size(); ++k) {
+                        EXPECT_EQ(car.Stints.at(k).EndLap, pitLaps.at(k)) << k;
+                        if (k + 1 < car.Stints.size()) {
+                            EXPECT_EQ(car.Stints.at(k + 1).StartLap, pitLaps.at(k) + 1) << k;
+                        }
+                    }
+                    ASSERT_EQ(car.TrackStatus, QStringLiteral("K"));
+                    // The last stint ends at the flag, or at the way into the pit lane on the last lap.
+                    const int64_t finish = car.LapTimes.at(car.Laps).ElapsedTime;
+                    if (finishedInThePits) {
+                        EXPECT_LT(car.Stints.last().EndTime, finish);
+                        EXPECT_GT(car.Stints.last().EndTime, car.LapTimes.at(car.Laps - 1).ElapsedTime);
+                    } else {
+                        EXPECT_EQ(car.Stints.last().EndTime, finish);
+                    }
+                    if (finish >
+                        model.CurrentSession.SessionLength * 1000.0 * std::max(1, model.CurrentSession.TimeDivisor))
+                        ++pastTheClock;
                 }
-                ASSERT_EQ(car.TrackStatus, QStringLiteral("K"));
-                // The last stint ends at the flag, or at the way into the pit lane on the last lap.
-                const int64_t finish = car.LapTimes.at(car.Laps).ElapsedTime;
-                if (finishedInThePits) {
-                    EXPECT_LT(car.Stints.last().EndTime, finish);
-                    EXPECT_GT(car.Stints.last().EndTime, car.LapTimes.at(car.Laps - 1).ElapsedTime);
-                } else {
-                    EXPECT_EQ(car.Stints.last().EndTime, finish);
-                }
-                if (finish >
-                    model.CurrentSession.SessionLength * 1000.0 * std::max(1, model.CurrentSession.TimeDivisor))
-                    ++pastTheClock;
-            }
-            EXPECT_GT(pastTheClock, 0);
+                EXPECT_GT(pastTheClock, 0);
 
-            StintReportTable report(model, fixture.db, lock, false, 7);
-            StintReportOptions options;
-            options.IncludeAllCars = true;
-            ASSERT_TRUE(report.Rebuild(options));
-            QHash<QString, int> laps;
-            for (const QString& row : rows(report, "Car, Laps")) {
-                const QStringList cells = row.split(QLatin1Char('|'));
-                laps[cells.at(0)] += cells.at(1).toInt();
-            }
-            for (const TCompetitorInfo& car : std::as_const(model.CompetitorList))
-                EXPECT_EQ(laps.value(car.Number), car.Laps) << car.Number.toStdString();
-            checked = true;
-        });
-    EXPECT_TRUE(checked);
+                StintReportTable report(model, fixture.db, lock, false, 7);
+                StintReportOptions options;
+                options.IncludeAllCars = true;
+                ASSERT_TRUE(report.Rebuild(options));
+                QHash<QString, int> laps;
+                for (const QString& row : rows(report, "Car, Laps")) {
+                    const QStringList cells = row.split(QLatin1Char('|'));
+                    laps[cells.at(0)] += cells.at(1).toInt();
+                }
+                for (const TCompetitorInfo& car : std::as_const(model.CompetitorList))
+                    EXPECT_EQ(laps.value(car.Number), car.Laps) << car.Number.toStdString();
+                checked = true;
+            });
+        EXPECT_TRUE(checked);
+    }
 }
 
 } // namespace

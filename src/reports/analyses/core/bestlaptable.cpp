@@ -119,6 +119,13 @@ void BestLapTable::Refill()
     refresh(false);
 }
 
+void BestLapTable::Restamp()
+{
+    caption_ = caption();
+    if (!error_.isEmpty())
+        caption_ += QStringLiteral(" - ") + error_;
+}
+
 void BestLapTable::DatabaseReopened()
 {
     if (table_)

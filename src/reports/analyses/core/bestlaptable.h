@@ -121,6 +121,9 @@ public:
     void Refill();
     // The database was opened again: the table is gone with the old connection.
     void DatabaseReopened();
+    // The caption made again for the moment shown now, the rows left as they are: an update that
+    // has nothing to read again still stands for the present moment.
+    void Restamp();
 
     // The table, made by the first refresh; null before.
     ReportTable* Table() { return table_.get(); }

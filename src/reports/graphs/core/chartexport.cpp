@@ -63,12 +63,12 @@ QString ChartClipboardText(const ChartExportTable& table, int timeDigits, const 
     QString text = QStringLiteral("#\t");
     for (const QString& title : table.Titles)
         text += QLatin1Char('"') + title + QStringLiteral("\"\t");
-    text += QLatin1Char('\r');
+    text += QStringLiteral("\r\n");
     for (const ChartExportTable::Row& row : table.Rows) {
         text += row.Key + QLatin1Char('\t');
         for (const std::optional<double>& value : row.Values)
             text += (value ? FixedSignificant(*value, 6, timeDigits, format) : QStringLiteral(" ")) + QLatin1Char('\t');
-        text += QLatin1Char('\r');
+        text += QStringLiteral("\r\n");
     }
     return text;
 }

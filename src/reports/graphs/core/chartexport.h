@@ -29,8 +29,8 @@ ChartExportTable BuildChartExport(const ChartPlan& plan, int timeDigits);
 QString FixedSignificant(double value, int significant, int decimals, const NumberFormat& format);
 
 // The clipboard text: "#", TAB, each title in double quotes and a TAB; then each row's key, TAB,
-// each value (or a blank) and a TAB; every line ends with CR. Values with `timeDigits` decimals in
-// the given number format.
+// each value (or a blank) and a TAB; every line ends with CR LF, so that it pastes as rows. Values with `timeDigits`
+// decimals in the given number format.
 QString ChartClipboardText(const ChartExportTable& table, int timeDigits, const NumberFormat& format);
 
 // The CSV text: "#," and each title in double quotes (inner quotes doubled) and a comma; then each

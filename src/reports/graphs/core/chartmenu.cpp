@@ -11,6 +11,7 @@ using ChartHandlerKind = ChartItemHandler;
 // How an item reacts to a click.
 enum class MenuItemKind : uint8_t {
     Plain, // a command or a sub-menu
+    Sub,   // a sub-menu whose items are made at run time
     Check, // a check item that the handler toggles
     Auto,  // a check item that the menu toggles
     Radio, // a radio item that the handler checks
@@ -70,7 +71,7 @@ constexpr MenuRow kMenuRows[] = {
      kItemOn},
     {"mnuWeather", "Weather", "mnuType", 1, MenuItemKind::Radio, ChartHandlerKind::Toggle, kItemOff, kItemOn, kItemOn},
 
-    {"mnuSelectSection", "Select Section", "", 0, MenuItemKind::Plain, ChartHandlerKind::None, kItemOff, kItemOff,
+    {"mnuSelectSection", "Select Section", "", 0, MenuItemKind::Sub, ChartHandlerKind::None, kItemOff, kItemOff,
      kItemOn},
     {"mnuSelectLap", "Select Lap", "", 0, MenuItemKind::Plain, ChartHandlerKind::None, kItemOff, kItemOn, kItemOn},
     {"mnuCompareBestLap", "Best Lap", "mnuSelectLap", 4, MenuItemKind::Radio, ChartHandlerKind::Toggle, kItemOff,
@@ -256,7 +257,8 @@ ChartMenu::ChartMenu()
         item.Caption = QString::fromUtf8(row.caption);
         item.Parent = QString::fromLatin1(row.parent);
         item.Group = row.group;
-        item.Checkable = row.kind != MenuItemKind::Plain;
+        item.Checkable = row.kind != MenuItemKind::Plain && row.kind != MenuItemKind::Sub;
+        item.SubMenu = row.kind == MenuItemKind::Sub;
         item.AutoCheck = row.kind == MenuItemKind::Auto || row.kind == MenuItemKind::AutoRadio;
         item.Handler = row.handler;
         item.Checked = row.checked;

@@ -48,7 +48,7 @@ QString PositionChartClipboardText(const std::vector<PositionSeries>& series, in
             last = std::max(last, point.Lap);
         }
     }
-    text += QLatin1Char('\r');
+    text += QStringLiteral("\r\n");
     for (int64_t lap = first; lap <= last; ++lap) {
         text += QString::number(lap) + QLatin1Char('\t');
         for (const PositionSeries& one : series) {
@@ -60,7 +60,7 @@ QString PositionChartClipboardText(const std::vector<PositionSeries>& series, in
             else
                 text += QStringLiteral(" \t");
         }
-        text += QLatin1Char('\r');
+        text += QStringLiteral("\r\n");
     }
     return text;
 }

@@ -30,11 +30,11 @@ QStringList PositionChartCarNumbers(const QString& answer);
 
 struct PositionSeries
 {
-    QString Title; // empty unless given
+    QString Title; // what the legend shows: the title given, else the line's name
     std::vector<PositionPoint> Points;
 };
 
-// The chart as TAB-separated text, lines ended by CR: "#" and each series' title in double quotes,
+// The chart as TAB-separated text, lines ended by CR LF: "#" and each series' title in double quotes,
 // then one line per lap from the smallest to the largest lap of any series, each series' position
 // at that lap with `decimals` decimals, or a blank when it has none.
 QString PositionChartClipboardText(const std::vector<PositionSeries>& series, int decimals);
