@@ -19,8 +19,8 @@ struct UserSqlConnection::Guard
     QString schemaWrite;
     bool schemaAction = false;         // a table, view or index of the user's is made or dropped
     QStringList refusedTableFunctions; // table-valued functions refused on this connection
-    bool running = false; // the statement runs (VACUUM attaches its copy then)
-    QStringList readAfterSchemaWrite; // the tables read after the schema write (a function's among them)
+    bool running = false;              // the statement runs (VACUUM attaches its copy then)
+    QStringList readAfterSchemaWrite;  // the tables read after the schema write (a function's among them)
 };
 
 namespace {
@@ -65,7 +65,6 @@ bool SchemaTable(const char* name)
     return SameName(name, "sqlite_master") || SameName(name, "sqlite_schema") || SameName(name, "sqlite_temp_master") ||
            SameName(name, "sqlite_temp_schema");
 }
-
 
 QString Text(const char* text)
 {

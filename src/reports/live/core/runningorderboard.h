@@ -63,8 +63,7 @@ TRunningOrderDetail RunningOrderCrossingRow(const LineChartLine& entry, const TC
 
 // The first slot from 0 up whose number is `number`, -1 when none (an empty number finds slot 0).
 // Also for the pit-lane monitor's rows, which are running-order rows with more fields.
-template <class Order>
-int IndexOfCar(const Order& order, const QString& number)
+template <class Order> int IndexOfCar(const Order& order, const QString& number)
 {
     for (qsizetype i = 0; i < order.size(); ++i)
         if (order[i].Number == number)
@@ -74,8 +73,7 @@ int IndexOfCar(const Order& order, const QString& number)
 
 // The mark of the "P" cell of row `f`: "G" before a car of a better position on the same lap, "*"
 // for a car ahead of the row above it on the same lap, "G" for the leader (each later rule wins).
-template <class Order>
-QString RunningOrderPositionMarker(const Order& order, int f)
+template <class Order> QString RunningOrderPositionMarker(const Order& order, int f)
 {
     const TRunningOrderDetail& d = order[f];
     QString marker;
@@ -114,8 +112,7 @@ void PutRunningOrderCell(ResultsGrid& grid, int column, int row, const QString& 
 // The end of a freeze at the line `entry` of a running order or a pit-lane monitor `board`: the
 // titles rebuilt, a floating window's caption ("Freeze @ Lap n Line:x at: t", the lap from the
 // frozen order's first row when it has one) and a timer of 1000 ms when it had none.
-template <class Board>
-void FinishRunningOrderFreeze(Board& board, const QString& timeLine, const QString& time)
+template <class Board> void FinishRunningOrderFreeze(Board& board, const QString& timeLine, const QString& time)
 {
     if (board.rebuildTitles)
         board.rebuildTitles();
