@@ -170,9 +170,7 @@ void RecalculateCarBests(RaceModel& model, const BestsContext& context, TCompeti
         }
     }
 
-    // A fast lap run before the laps held (a session joined or recorded late) leaves the best lap
-    // as it was found among them.
-    if (insideLaps(car.FastLap) && car.LapTimes.at(car.FastLap).LapTime > 0)
+    if (insideLaps(car.FastLap))
         car.BestLap = car.LapTimes.at(car.FastLap);
     if (!car.Number.isEmpty() && model.ReferenceCompetitor.Number == car.Number)
         model.ReferenceCompetitor = car;

@@ -278,33 +278,12 @@ void RestoreCompetitors(RestoreContext& c, const SessionDatabase& db)
     }
 }
 
-// The car's best lap among the laps restored: its fast lap when the database holds that lap,
-// else (a fast lap run before the session was recorded) its quickest restored lap with a time
-// that was not invalidated; an empty lap when it has none.
-TLapTimes RestoredBestLap(const TCompetitorInfo& car)
-{
-    if (car.FastLap > 0 && car.FastLap < car.LapTimes.size() && car.LapTimes[car.FastLap].LapTime > 0)
-        return car.LapTimes[car.FastLap];
-    qsizetype best = -1;
-    const qsizetype last = std::min<qsizetype>(car.Laps, car.LapTimes.size() - 1);
-    for (qsizetype j = 1; j <= last; ++j) {
-        const TLapTimes& lap = car.LapTimes[j];
-        if (lap.LapTime > 0 && !IsInvalidatedLapStatus(lap.Status) &&
-            (best < 0 || lap.LapTime < car.LapTimes[best].LapTime))
-            best = j;
-    }
-    if (best < 0)
-        return TLapTimes{};
-    TLapTimes lap = car.LapTimes[best];
-    lap.Lap = int32_t(best);
-    return lap;
-}
-
 // The per-car values of phase 3 that the database does not hold.
 void ComputeCarValues(RestoreContext& c, TCompetitorInfo& car)
 {
     RaceModel& model = c.Model;
-    car.BestLap = RestoredBestLap(car);
+    if (car.FastLap >= 0 && car.FastLap < car.LapTimes.size())
+        car.BestLap = car.LapTimes[car.FastLap];
 
     // The optimal lap: the sum of the car's best sector times, 0 when a sector has none.
     car.BestSections.LapTime = 0;

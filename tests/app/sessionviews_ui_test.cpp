@@ -711,10 +711,10 @@ TEST_P(SessionViews, RestoredTwiceShowsTheEndOfTheLiveSessionAsOnce)
 TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
 {
     ASSERT_FALSE(played_->SessionFile.isEmpty());
-    QStringList parts = {
-        QStringLiteral("results R"),      QStringLiteral("results Q"),   QStringLiteral("live sections"),
-        QStringLiteral("fastest splits"), QStringLiteral("status flag"), QStringLiteral("status clock"),
-        QStringLiteral("status totals"),  QStringLiteral("title"),       QStringLiteral("in pit")};
+    QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
+                         QStringLiteral("live sections"), QStringLiteral("fastest splits"),
+                         QStringLiteral("status flag"),   QStringLiteral("status clock"),
+                         QStringLiteral("status totals"), QStringLiteral("title")};
     QStringList notHeld;
     if (GetParam() != PlayedFeed::Generated) {
         // Left out of the recorded feeds' comparison, as the file holds them: the marks of

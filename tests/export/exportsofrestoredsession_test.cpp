@@ -159,41 +159,6 @@ TEST_P(FastLapRankingOfAFeed, ListsEveryCarsFastLapAsTheDatabaseHoldsItLiveAndRe
     });
 }
 
-// The bundled sample joins its race late: most cars ran their fast lap before the recording began.
-// Restored, every car that has timed laps in the session gets the best of them as its best lap
-// (its fast lap where the session holds it), which the best-lap window, the theoretical ranking
-// and the map's comparison with the best lap read; none is left at the one-hour stand-in.
-TEST(RestoredSession, EveryCarsBestLapIsTheBestOfTheLapsItRestores)
-{
-    const std::string feed = ReadFileBytes(CORVALO_TEST_DATA "/../../samples/cota-sample.log");
-    QTemporaryDir root;
-    const QString file = DecodeLive(root.path(), feed, root.filePath(QStringLiteral("copy.abs")), [](RaceModel&) {});
-    ASSERT_FALSE(file.isEmpty());
-    Restored(root.path(), file, [&](RaceModel& model, SqlDatabase&) {
-        int withLaps = 0;
-        for (const TCompetitorInfo& car : model.CompetitorList) {
-            int64_t quickest = 0;
-            for (qsizetype j = 1; j <= car.Laps && j < car.LapTimes.size(); ++j) {
-                const TLapTimes& lap = car.LapTimes.at(j);
-                if (lap.LapTime > 0 && !IsInvalidatedLapStatus(lap.Status) && (quickest == 0 || lap.LapTime < quickest))
-                    quickest = lap.LapTime;
-            }
-            if (quickest == 0)
-                continue;
-            ++withLaps;
-            const bool fastLapHeld =
-                car.FastLap > 0 && car.FastLap < car.LapTimes.size() && car.LapTimes.at(car.FastLap).LapTime > 0;
-            const int64_t expected = fastLapHeld ? car.LapTimes.at(car.FastLap).LapTime : quickest;
-            EXPECT_EQ(car.BestLap.LapTime, expected) << "car " << car.Number.toStdString();
-            ASSERT_GT(car.BestLap.Lap, 0) << "car " << car.Number.toStdString();
-            ASSERT_LT(car.BestLap.Lap, car.LapTimes.size());
-            EXPECT_EQ(car.LapTimes.at(car.BestLap.Lap).LapTime, car.BestLap.LapTime)
-                << "car " << car.Number.toStdString();
-        }
-        EXPECT_GE(withLaps, 50);
-    });
-}
-
 INSTANTIATE_TEST_SUITE_P(Feeds, FastLapRankingOfAFeed, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "BundledSample" : "GeneratedRace");

@@ -2,7 +2,6 @@
 
 #include "feed/inputloop.h"
 #include "model/racemodel.h"
-#include "model/trackorder.h"
 #include "sessiondb/sessionfile.h"
 
 #include <QTimer>
@@ -81,15 +80,6 @@ void SessionFileLoad::Adopt(const std::shared_ptr<Job>& job)
         return;
     }
     const SessionSnapshotResult result = AdoptStagedSession(loop_.Model(), std::move(job->staged), hooks_);
-    if (result) {
-        // The order on the track of the loaded cars, from the status and last line each car's record
-        // holds, as the feed's next car update would make it: the IN PIT list and the running order
-        // show the field from the first tick, as after a restore.
-        const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
-        RaceModel& model = loop_.Model();
-        ComputeTrackOrder(model, loop_.Options().isChecked(ProgramOption::MergePitLane));
-        model.Changes.markAllCars(CarChangeStanding);
-    }
     busy_.reset();
     running_ = false;
     --loadsRunning;

@@ -1,14 +1,12 @@
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/inputloop.h"
 #include "model/racemodel.h"
-#include "racefeedgen/racefeedgenerator.h"
 #include "sessiondb/sessionfile.h"
 #include "sessiondb/sessionsnapshot.h"
 #include "shared/apppaths.h"
 #include "support/childprocess.h"
 #include "support/inputloopkit.h"
 #include "support/modelbuilder.h"
-#include "support/programdecoding.h"
 #include "support/programfolders.h"
 #include "support/sessionloadwait.h"
 #include "support/testsupport.h"
@@ -229,41 +227,4 @@ TEST(SessionFileSave, FailedCompressionKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(ReadAll(file), old);
     // No half-written file is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("race.bin")});
-}
-
-namespace {
-
-// The numbers of the cars in the pit lane (PitLaneOrder), sorted.
-QStringList CarsInThePitLane(const RaceModel& model)
-{
-    QStringList numbers;
-    for (qsizetype place = 1; place < model.PitLaneOrder.size(); ++place) {
-        const int index = model.PitLaneOrder[place].CompetitorIndex;
-        if (index >= 0 && index < model.CompetitorList.size())
-            numbers << model.CompetitorList[index].Number;
-    }
-    numbers.sort();
-    return numbers;
-}
-
-} // namespace
-
-// A loaded session file (Load Session; Get Session takes the same road) lists the cars in the pit
-// lane at once, as the live session did: each car's status and last line travel in the file.
-TEST_F(SessionFilesTest, ALoadedSessionListsTheCarsInThePitLaneAtOnce)
-{
-    const std::string feed = GenerateRaceFeedText(ShortRaceWithStopsAndYellows());
-    kit_.FeedInDrains(feed, 20, [&](const ModelChangeSet&) { return CarsInThePitLane(kit_.Model).size() < 2; });
-    const QStringList live = CarsInThePitLane(kit_.Model);
-    ASSERT_GE(live.size(), 2);
-    kit_.Loop.GreenFlagSeen = true;
-    const QString file = root_.filePath(QStringLiteral("pitlane.bin"));
-    ASSERT_TRUE(files_.SaveTo(file));
-
-    InputLoopKit other;
-    SessionFileCommands otherFiles(other.Loop);
-    other.Loop.Prompts.question = [](const QString&, const QString&, PromptButtons) { return PromptAnswer::No; };
-    otherFiles.hooks.chooseLoadFile = [&](const QString&) { return std::optional<QString>(file); };
-    ASSERT_TRUE(WaitForSessionLoad(otherFiles, [&] { return otherFiles.LoadAsked(); }));
-    EXPECT_EQ(CarsInThePitLane(other.Model), live);
 }

@@ -14,6 +14,8 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -63,7 +65,11 @@ TEST(DriveTimesWindow, WhileTheDatabaseIsClosedTheReportWaitsForIt)
     }));
     auto* report = dynamic_cast<TfrmDriveTimesReport*>(kit.windows->Find(QStringLiteral("frmDriveTimesReport")));
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(report->isVisible());
+    // Docked beside the live sections, it stands behind their page until its tab is clicked.
+    QTabBar* tabs = kit.main->pgMain->tabBar();
+    ASSERT_GE(kit.main->pgMain->indexOf(report), 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kit.main->pgMain->indexOf(report)).center());
+    QTRY_VERIFY_WITH_TIMEOUT(report->isVisible(), 30000);
     EXPECT_EQ(kit.dialogs.messages, QStringList());
     SessionDatabase& db = TheSessionDatabase();
     ASSERT_TRUE(db.Session.isOpen());
