@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -302,11 +303,19 @@ TEST(DisplayLoopWindow, AWindowsRefreshWaitsWhileAMenuIsOpenAndCatchesUpWhenItCl
     while (main.Loop().DrainStoppedAtSlice());
     // The tick waits while the database thread stores the drain's commit (long on a busy machine).
     QTRY_VERIFY_WITH_TIMEOUT(!main.Loop().CommitStillQueued(), 30000);
+    // The window turns ask whether the user is busy; counted, so that the test waits until turns
+    // have come and gone while the menu stays open.
+    int turnsAsked = 0;
+    const std::function<bool()> userBusy = main.Display().hooks.userBusy;
+    main.Display().hooks.userBusy = [&turnsAsked, userBusy] {
+        ++turnsAsked;
+        return userBusy();
+    };
     main.steps.displayTick(); // the display timer's tick
     // A tick that finds the database still busy runs again a moment later: wait until it has run.
     QTRY_VERIFY_WITH_TIMEOUT(main.Display().WaitingWindows() > 0, 30000);
-    // Give the posted window turns their chances while the menu stays open.
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(turnsAsked >= 3, 30000);
+    main.Display().hooks.userBusy = userBusy;
     ASSERT_TRUE(QApplication::activePopupWidget() != nullptr);
     EXPECT_GT(main.Display().WaitingWindows(), 0u);
     EXPECT_EQ(AnalysisGridRows(f3->Results().Grid()), before);
