@@ -69,16 +69,7 @@ void UpdateClassRank(RaceModel& model)
     }
     std::stable_sort(kept.begin(), kept.end(), [&](int32_t a, int32_t b) { return keys.at(a) < keys.at(b); });
 
-    QList<int32_t> newIndexOf(cars.size(), -1);
-    ArrayOfCompetitors sorted;
-    sorted.reserve(kept.size());
-    for (const int32_t old : kept) {
-        newIndexOf[old] = static_cast<int32_t>(sorted.size());
-        sorted.append(cars.at(old));
-    }
-    cars = sorted;
-    model.CompetitorNumbers.Rebuild(cars);
-    RemapCompetitorIndexes(model, newIndexOf);
+    ReorderCompetitors(model, kept);
 
     QList<bool> mainClaimed;
     QList<bool> rankClaimed;

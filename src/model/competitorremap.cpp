@@ -1,5 +1,7 @@
 #include "model/competitorremap.h"
 
+#include <utility>
+
 namespace {
 
 void Remap(int32_t& index, const QList<int32_t>& newIndexOf)
@@ -36,4 +38,19 @@ void RemapCompetitorIndexes(RaceModel& model, const QList<int32_t>& newIndexOf)
         RemapSession(model.ViewSession, newIndexOf);
     // Rows that followed the old indexes are built again.
     model.Changes.markReset();
+}
+
+void ReorderCompetitors(RaceModel& model, const QList<int32_t>& order)
+{
+    ArrayOfCompetitors& cars = model.CompetitorList;
+    QList<int32_t> newIndexOf(cars.size(), -1);
+    ArrayOfCompetitors reordered;
+    reordered.reserve(order.size());
+    for (const int32_t old : order) {
+        newIndexOf[old] = static_cast<int32_t>(reordered.size());
+        reordered.append(cars.at(old));
+    }
+    cars = std::move(reordered);
+    model.CompetitorNumbers.Rebuild(cars);
+    RemapCompetitorIndexes(model, newIndexOf);
 }

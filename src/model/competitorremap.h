@@ -16,3 +16,8 @@
 // session). An index of a removed car, or one that was already outside the old list, becomes -1;
 // a negative index stays as it is. The change set forgets its car marks and marks a reset.
 void RemapCompetitorIndexes(RaceModel& model, const QList<int32_t>& newIndexOf);
+
+// Puts the cars in the order `order` gives (their old indexes in their new order, each at most
+// once); the cars it leaves out are removed. Every held index follows its car
+// (RemapCompetitorIndexes) and the number index is built again.
+void ReorderCompetitors(RaceModel& model, const QList<int32_t>& order);

@@ -1,5 +1,6 @@
 #include "model/trackorder.h"
 
+#include "model/competitorremap.h"
 #include "model/leadingfields.h"
 #include "model/orderinginsertion.h"
 #include "model/rankrules.h"
@@ -576,6 +577,58 @@ void ComputeTrackOrder(RaceModel& model, bool mergePitLane)
 
     if (IsCompetitorIndex(list, model.TeamCarIndex))
         TakeReferenceCopy(model, list.at(model.TeamCarIndex));
+}
+
+namespace {
+
+// What ComputeTrackOrder writes of a car besides the orders.
+struct TrackFields
+{
+    int32_t trackPosition = 0;
+    int32_t currentLap = 0;
+    int32_t lapsBehindLeader = 0;
+};
+
+} // namespace
+
+void BuildTrackOrdersAsListed(RaceModel& model, bool mergePitLane, const QList<int32_t>& listed)
+{
+    const ArrayOfCompetitors& cars = model.CompetitorList;
+    const qsizetype count = cars.size();
+    // The order to take the cars in: `listed`, then the cars it leaves out.
+    QList<int32_t> order;
+    order.reserve(count);
+    std::vector<bool> taken(size_t(count), false);
+    for (const int32_t index : listed)
+        if (index >= 0 && index < count && !taken[size_t(index)]) {
+            taken[size_t(index)] = true;
+            order.append(index);
+        }
+    for (qsizetype i = 0; i < count; ++i)
+        if (!taken[size_t(i)])
+            order.append(static_cast<int32_t>(i));
+    std::vector<TrackFields> fields;
+    fields.reserve(size_t(count));
+    for (const TCompetitorInfo& car : cars)
+        fields.push_back({car.TrackPosition, car.CurrentLapIndex, car.LapsBehindLeader});
+    const TCompetitorInfo reference = model.ReferenceCompetitor;
+
+    ReorderCompetitors(model, order);
+    ComputeTrackOrder(model, mergePitLane);
+    QList<int32_t> back(count);
+    for (qsizetype i = 0; i < count; ++i)
+        back[order.at(i)] = static_cast<int32_t>(i);
+    ReorderCompetitors(model, back);
+
+    for (qsizetype i = 0; i < count; ++i) {
+        TCompetitorInfo& car = model.CompetitorList[i];
+        car.TrackPosition = fields[size_t(i)].trackPosition;
+        car.CurrentLapIndex = fields[size_t(i)].currentLap;
+        car.LapsBehindLeader = fields[size_t(i)].lapsBehindLeader;
+    }
+    model.ReferenceCompetitor = reference;
+    // What the rebuild kept counted the cars in the other order: the next one sorts in full.
+    ForgetKeptTrackOrder();
 }
 
 void UpdateGapOnTrackText(const RaceModel& model, TCompetitorInfo& car)

@@ -17,6 +17,12 @@
 // entry; otherwise by the pit-in line, the timing line and the time of the last position sample.
 void ComputeTrackOrder(RaceModel& model, bool mergePitLane);
 
+// The three orders of ComputeTrackOrder with the cars taken in the order `listed` gives (competitor
+// indexes; cars it leaves out follow in list order) instead of the competitor list's: cars the
+// orders' rules do not separate stand in that order. Only the orders are built: every car keeps
+// its TrackPosition, CurrentLapIndex and LapsBehindLeader, and ReferenceCompetitor stays as it is.
+void BuildTrackOrdersAsListed(RaceModel& model, bool mergePitLane, const QList<int32_t>& listed);
+
 // ComputeTrackOrder keeps the track order it built (per thread) and moves only the cars whose
 // place keys changed at the next rebuild; the result is the same as a full sort. This drops what
 // is kept, so that the next rebuild sorts in full (for tests that compare the two).

@@ -345,6 +345,8 @@ StagedSession StageSessionSnapshot(std::unique_ptr<RaceModel> staged, QIODevice&
         staged->setOwnerThread(QThread::currentThread());
         staged->Database = nullptr;
         InstallBlocks(*staged, std::move(blocks));
+        for (const TCompetitorInfo& car : std::as_const(staged->CompetitorList))
+            result.CarsAsFiled << car.Number;
         Recompute(*staged, result.Notes, step);
         result.Model = std::move(staged);
         result.Result.Ok = true;

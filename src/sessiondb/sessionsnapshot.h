@@ -93,6 +93,9 @@ struct StagedSession
     std::unique_ptr<RaceModel> Model; // the copy holding the session; none when the reading failed
     SessionSnapshotResult Result;     // Ok, or why the session cannot be loaded
     QStringList Notes;                // for the model's DebugLog: the failures passed over, or the one that ended it
+    // The car numbers in the order the file lists the cars (the order the saving program held
+    // them in), before the re-sort by number.
+    QStringList CarsAsFiled;
 };
 
 // Steps 1 and 2 of ApplySessionSnapshot on `staged`, a StagingCopy() of the model: reads the four

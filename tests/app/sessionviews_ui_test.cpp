@@ -13,6 +13,7 @@
 #include "app/programwiring.h"
 #include "app/replaymenu.h"
 #include "feed/databasecommands.h"
+#include "feed/exchange/getsessionclient.h"
 #include "feed/exchange/sessionfilecommands.h"
 #include "feed/feedinput.h"
 #include "feed/replay/replayloop.h"
@@ -39,6 +40,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -573,6 +577,43 @@ protected:
         return true;
     }
 
+    // File > Get Session, the server's address and port typed in, from a relay server of another
+    // program that answers the request with the played session's file.
+    static bool GetThePlayedSession(TfrmMain& main)
+    {
+        QFile file(played_->SessionFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray session = file.readAll();
+        QTcpServer relay;
+        if (!relay.listen(QHostAddress(QHostAddress::LocalHost), 0))
+            return false;
+        QObject::connect(&relay, &QTcpServer::newConnection, &relay, [&relay, session] {
+            QTcpSocket* peer = relay.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer, session] {
+                if (!peer->readAll().contains("$GETSESSION"))
+                    return;
+                peer->write("SIZE:" + QByteArray::number(session.size()) + "\r\n");
+                peer->write(session);
+                peer->write("\r\nTRANSFER COMPLETE.\r\n");
+            });
+        });
+        ScriptedDialogs typed;
+        typed.inputs = {QStringLiteral("127.0.0.1"), QString::number(relay.serverPort())};
+        const ScopedDialogHandlers user(typed.Handlers());
+        std::optional<bool> loaded;
+        QObject::connect(&main.SessionClient(), &GetSessionClient::finished, &relay,
+                         [&loaded](bool done) { loaded = done; });
+        QAction* item = main.findChild<QAction*>(QStringLiteral("mnuGetSession"));
+        if (!item)
+            return false;
+        item->trigger();
+        QDeadlineTimer deadline(std::chrono::minutes(5));
+        while (!loaded && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return loaded.value_or(false);
+    }
+
     // The differences between a moment as the live window showed it and `replayedScreen`, the same
     // moment brought back by Go To, in every part of the main window; what a rebuild cannot know
     // is left out (see each case).
@@ -653,6 +694,32 @@ class SessionViews : public SessionViewsBase, public ::testing::WithParamInterfa
 {
 protected:
     void SetUp() override { played_ = &PlayedOnce(GetParam()); }
+
+    // The session file brought back by `bringBack` (Load Session, Get Session) shows the end of the
+    // live session, its IN PIT bar too: each car's status and last line travel in the file, and the
+    // cars in the pit lane stand in the order the live program listed them.
+    static void ExpectTheSessionFileShowsTheEnd(const std::function<bool(TfrmMain&)>& bringBack, PlayedFeed feed)
+    {
+        QStringList parts = {
+            QStringLiteral("results R"),      QStringLiteral("results Q"),   QStringLiteral("live sections"),
+            QStringLiteral("fastest splits"), QStringLiteral("status flag"), QStringLiteral("status clock"),
+            QStringLiteral("status totals"),  QStringLiteral("title"),       QStringLiteral("in pit")};
+        QStringList notHeld;
+        if (feed != PlayedFeed::Generated) {
+            // Left out of the recorded feeds' comparison, as the file holds them: the marks of
+            // "Proj.". The feed took a car's fast lap back with a later message for the same lap; the
+            // live class best kept the time it had (a class's best lap time only ever improves) and
+            // the live car the lap it had made its best lap. The file holds no class table, and the
+            // car's fast lap as the feed left it: the load makes each class's best from its cars' fast
+            // times and each car's best lap from its fast lap ("**" where the live grid showed "*" or
+            // no mark).
+            notHeld << QStringLiteral("Proj.");
+        }
+        // The strip's best-lap row is the best lap of the car with the best time in both: the live
+        // program's overall order of the recorded feeds stayed empty, the loaded one is counted from
+        // the feed's overall best times (the session's best for every car).
+        ExpectSameParts(bringBack, parts, notHeld, LeaveOutBestLapMarks);
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Feeds, SessionViews,
@@ -711,26 +778,15 @@ TEST_P(SessionViews, RestoredTwiceShowsTheEndOfTheLiveSessionAsOnce)
 TEST_P(SessionViews, LoadedFromASessionFileShowsTheEndOfTheLiveSession)
 {
     ASSERT_FALSE(played_->SessionFile.isEmpty());
-    QStringList parts = {QStringLiteral("results R"),     QStringLiteral("results Q"),
-                         QStringLiteral("live sections"), QStringLiteral("fastest splits"),
-                         QStringLiteral("status flag"),   QStringLiteral("status clock"),
-                         QStringLiteral("status totals"), QStringLiteral("title")};
-    QStringList notHeld;
-    if (GetParam() != PlayedFeed::Generated) {
-        // Left out of the recorded feeds' comparison, as the file holds them: the marks of
-        // "Proj.". The feed took a car's fast lap back with a later message for the same lap; the
-        // live class best kept the time it had (a class's best lap time only ever improves) and
-        // the live car the lap it had made its best lap. The file holds no class table, and the
-        // car's fast lap as the feed left it: the load makes each class's best from its cars' fast
-        // times and each car's best lap from its fast lap ("**" where the live grid showed "*" or
-        // no mark).
-        notHeld << QStringLiteral("Proj.");
-    }
-    // The strip's best-lap row is the best lap of the car with the best time in both: the live
-    // program's overall order of the recorded feeds stayed empty, the loaded one is counted from
-    // the feed's overall best times (the session's best for every car).
-    ExpectSameParts([](TfrmMain& main) { return LoadSessionAndWait(main.SessionFiles(), played_->SessionFile); }, parts,
-                    notHeld, LeaveOutBestLapMarks);
+    ExpectTheSessionFileShowsTheEnd(
+        [](TfrmMain& main) { return LoadSessionAndWait(main.SessionFiles(), played_->SessionFile); }, GetParam());
+}
+
+// File > Get Session from the relay server of another program that serves the played session.
+TEST_P(SessionViews, FetchedWithGetSessionShowsTheEndOfTheLiveSession)
+{
+    ASSERT_FALSE(played_->SessionFile.isEmpty());
+    ExpectTheSessionFileShowsTheEnd([](TfrmMain& main) { return GetThePlayedSession(main); }, GetParam());
 }
 
 // The strip's best-lap row at the end of the live session names the car with the fastest lap of

@@ -2,9 +2,13 @@
 
 #include "feed/inputloop.h"
 #include "model/racemodel.h"
+#include "model/trackorder.h"
 #include "sessiondb/sessionfile.h"
 
 #include <QTimer>
+
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -79,7 +83,25 @@ void SessionFileLoad::Adopt(const std::shared_ptr<Job>& job)
         QTimer::singleShot(20, this, [this, job] { Adopt(job); });
         return;
     }
+    const QStringList carsAsFiled = job->staged.CarsAsFiled;
     const SessionSnapshotResult result = AdoptStagedSession(loop_.Model(), std::move(job->staged), hooks_);
+    if (result) {
+        // The cars on the track and in the pit lane from the status and last line each car's record
+        // holds, as after a restore: the IN PIT list and the maps show the field from the first
+        // tick. Cars the orders' rules do not separate stand in the order the saving program held
+        // them (the file's), not that of the re-sort by number.
+        const std::lock_guard<std::mutex> lock(loop_.Input().InputLock);
+        RaceModel& model = loop_.Model();
+        QList<int32_t> listed;
+        std::map<QString, qsizetype> seen; // per number, the cars of that number placed so far
+        for (const QString& number : carsAsFiled) {
+            const QList<int32_t>& found = model.CompetitorNumbers.Find(model.CompetitorList, number);
+            if (qsizetype& next = seen[number]; next < found.size())
+                listed.append(found.at(next++));
+        }
+        BuildTrackOrdersAsListed(model, loop_.Options().isChecked(ProgramOption::MergePitLane), listed);
+        model.Changes.markAllCars(CarChangeStanding);
+    }
     busy_.reset();
     running_ = false;
     --loadsRunning;
