@@ -18,6 +18,7 @@
 #include "feed/tallyrig.h"
 #include "model/carcolours.h"
 #include "model/racemodel.h"
+#include "model/trackrebuild.h"
 #include "sessiondb/sessiondatabase.h"
 #include "shared/apppaths.h"
 #include "shared/colours.h"
@@ -234,10 +235,7 @@ void TfrmMain::InitForm(QObject* sender)
         pnlTop->setFixedHeight(qMax(0, screenHeight - pgMain->height()));
 
     // 27. The names of the control lines.
-    model_.TrackModel.SFLine = QStringLiteral("SF");
-    model_.TrackModel.PitSFLine = QStringLiteral("SFP");
-    model_.TrackModel.PitOutName = QStringLiteral("L3");
-    model_.TrackModel.PitInName = QStringLiteral("L4");
+    SetStartingControlNames(model_.TrackModel);
 
     // 28.
     SetState(item("mnuVexaWebSocket"), true, true, kKeep);

@@ -155,6 +155,14 @@ void InputLoop::ClearModel()
     track.SectionCount = 0;
     track.LapSectionCount = 0;
     track.SpeedTrapCount = 0; // the sector count stays
+    // The control lines the feed named for the session before are not the next track's: a name
+    // that track also has (the start/finish line taken for the pit's) would stand for its own line
+    // and ask the map to turn to a pit line it cannot place. The next track starts from the names
+    // the program starts with, unless a track definition file names them.
+    if (!track.CustomDefined) {
+        SetStartingControlNames(track);
+        track.StartLine.clear();
+    }
     model_.MinimumSectionTimes.clear();
 
     model_.ReferenceCompetitor.Laps = 0;

@@ -48,6 +48,14 @@ bool SetName(QString& name, const QString& value)
 
 } // namespace
 
+void SetStartingControlNames(TTrackData& track)
+{
+    track.SFLine = QStringLiteral("SF");
+    track.PitSFLine = QStringLiteral("SFP");
+    track.PitOutName = QStringLiteral("L3");
+    track.PitInName = QStringLiteral("L4");
+}
+
 bool ApplyDefaultControlNames(RaceModel& model)
 {
     TTrackData& track = model.TrackModel;

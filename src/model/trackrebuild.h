@@ -45,6 +45,11 @@ bool SectionNamesPitLane(const TSectionData& section);
 // line is missing.
 void MeasureCombinedSection(RaceModel& model, TSectionData& section);
 
+// The control-line and pit-section names the program starts with: the start/finish line "SF",
+// the pit start/finish line "SFP", the pit-out and pit-in sections "L3" and "L4". The first track the feed sends
+// replaces those it does not have (ApplyDefaultControlNames).
+void SetStartingControlNames(TTrackData& track);
+
 // Control-line and section names the track does not have are replaced by the defaults: the
 // start/finish line "SF" (a "_PQ" map keeps the names of its own lines), the pit start/finish line
 // "SFPit", the start line the start/finish line, the pit section "PIT", the pit-out and pit-in

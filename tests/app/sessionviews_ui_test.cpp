@@ -1402,3 +1402,107 @@ TEST_F(SessionViewsOfTheGeneratedRace, AJumpIntoAnotherRecordingShowsTheNewSessi
 }
 
 } // namespace
+
+namespace {
+
+// What was shown before the jump into the played race.
+enum class ShownBefore { Nothing, TheSampleReplayed, TheSampleRestored };
+
+// Replay > Load File of the played race and Jump To 0:08:00 (Yes to a new-session question) in a
+// program that showed `before`, then Play to the end: the screens after the jump and at the end,
+// and the error messages shown.
+struct JumpedScreens
+{
+    Screen AfterTheJump;
+    Screen AtTheEnd;
+    QStringList Errors;
+};
+
+JumpedScreens JumpIntoThePlayedRace(ShownBefore before, const QString& raceLog, const QString& sampleDatabase)
+{
+    JumpedScreens jumped;
+    const ViewFactories factories;
+    ProgramKit kit({QStringLiteral("-offline")});
+    if (!StartProgram(kit))
+        return jumped;
+    auto* replay = kit.main->findChild<ReplayLoop*>();
+    if (!replay)
+        return jumped;
+    if (before == ShownBefore::TheSampleReplayed) {
+        if (replay->LoadFile(QStringLiteral(CORVALO_TEST_DATA) + QStringLiteral("/../../samples/cota-sample.log")) !=
+            ReplayLoop::LoadResult::Loaded)
+            return jumped;
+        replay->SetPlaybackSpeed(99);
+        replay->Play();
+        if (!WaitForTheReplay(*kit.main, *replay))
+            return jumped;
+    } else if (before == ShownBefore::TheSampleRestored) {
+        const QString database = kit.DataFolderPath() + QStringLiteral("Sample.abs");
+        auto* commands = kit.main->findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+        if (!QFile::copy(sampleDatabase, database) || !commands)
+            return jumped;
+        commands->hooks.chooseRestoreFile = [database](const QString&) { return database; };
+        if (!WaitForRestore(*commands, commands->RestoreSession()))
+            return jumped;
+    }
+    kit.main->triggerUpdateDisplays();
+    auto* menu = kit.main->findChild<ReplayMenu*>();
+    if (!menu)
+        return jumped;
+    menu->chooseFile = [raceLog](const QString&) { return raceLog; };
+    kit.dialogs.answers = {DialogButton::Yes};
+    kit.dialogs.inputs = {QStringLiteral("0:08:00")};
+    for (const char* item : {"mnuLoadFile", "mnuJumpTo"}) {
+        QAction* action = kit.main->findChild<QAction*>(QLatin1String(item));
+        if (!action || !action->isEnabled())
+            return jumped;
+        action->trigger();
+    }
+    jumped.AfterTheJump = Capture(*kit.main);
+    replay->SetPlaybackSpeed(99);
+    replay->Play();
+    if (WaitForTheReplay(*kit.main, *replay))
+        jumped.AtTheEnd = Capture(*kit.main);
+    for (const QString& message : std::as_const(kit.dialogs.messages))
+        if (message.contains(QStringLiteral("Error"), Qt::CaseInsensitive))
+            jumped.Errors << message;
+    return jumped;
+}
+
+} // namespace
+
+// Replay > Load File of the generated race over the bundled sample (replayed to its end, or
+// restored from its database), Jump To into the race and Yes to the new-session question: no
+// error (the sample's control lines are not taken for the race's), and the window shows what the
+// same jump shows in a program that showed nothing before: the results grids, the fastest-splits
+// strip with the race's sections, the status panel, the title and the IN PIT bar, after the jump
+// and when the race is played on to its end. Not compared yet: the live sections, whose rows the
+// sample's cars leave behind, right after the jump the fastest-splits strip, and at the end the
+// laps since the last stop ("LSP") of the cars that stopped twice.
+TEST_F(SessionViewsOfTheGeneratedRace, AJumpIntoAnotherRecordingOverAShownSessionShowsWhatItShowsInAFreshProgram)
+{
+    ASSERT_FALSE(played_->Log.isEmpty());
+    const QString sampleDatabase = PlayedOnce(PlayedFeed::Sample).Database;
+    const JumpedScreens fresh = JumpIntoThePlayedRace(ShownBefore::Nothing, played_->Log, sampleDatabase);
+    ASSERT_FALSE(fresh.AfterTheJump.empty());
+    ASSERT_FALSE(fresh.AtTheEnd.empty());
+    EXPECT_EQ(fresh.Errors, QStringList{});
+    const QStringList parts = {QStringLiteral("results R"),      QStringLiteral("results Q"),
+                               QStringLiteral("fastest splits"), QStringLiteral("status flag"),
+                               QStringLiteral("status clock"),   QStringLiteral("status totals"),
+                               QStringLiteral("title"),          QStringLiteral("in pit")};
+    for (const ShownBefore before : {ShownBefore::TheSampleReplayed, ShownBefore::TheSampleRestored}) {
+        SCOPED_TRACE(before == ShownBefore::TheSampleReplayed ? "over the sample replayed"
+                                                              : "over the sample restored");
+        const JumpedScreens over = JumpIntoThePlayedRace(before, played_->Log, sampleDatabase);
+        ASSERT_FALSE(over.AfterTheJump.empty());
+        EXPECT_EQ(over.Errors, QStringList{});
+        QStringList jumpParts = parts;
+        jumpParts.removeAll(QStringLiteral("fastest splits"));
+        const QStringList afterTheJump = Compare(fresh.AfterTheJump, over.AfterTheJump, jumpParts, {});
+        EXPECT_TRUE(afterTheJump.isEmpty()) << "after the jump: " << Report(afterTheJump);
+        ASSERT_FALSE(over.AtTheEnd.empty());
+        const QStringList atTheEnd = Compare(fresh.AtTheEnd, over.AtTheEnd, parts, {QStringLiteral("LSP")});
+        EXPECT_TRUE(atTheEnd.isEmpty()) << "at the end: " << Report(atTheEnd);
+    }
+}
