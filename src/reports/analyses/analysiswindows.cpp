@@ -33,6 +33,7 @@
 #include "shared/inifile.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QEvent>
@@ -45,6 +46,10 @@
 #include <mutex>
 
 namespace {
+
+// The most of the screen's width and height a window fitted to its grid takes: the main window's
+// menus and grids stay in view beside it.
+constexpr double kMostOfTheScreen = 0.75;
 
 struct GridDesign
 {
@@ -206,10 +211,26 @@ void TAnalysisWindow::FitToGrid()
         height += view.rowHeight(row);
     const int frameWidth = this->width() - view.viewport()->width();
     const int frameHeight = this->height() - view.viewport()->height() - view.horizontalHeader()->height();
-    QSize size(width + frameWidth + 20, height + frameHeight + 20);
-    if (const QScreen* screen = this->screen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
+    const QRect frame = FittedFrame(QSize(width + frameWidth + 20, height + frameHeight + 20));
+    // A fit that leaves the size as it is leaves the window where it is (the user may be moving it).
+    if (frame.size() == frameGeometry().size())
+        return;
+    resize(frame.size().shrunkBy(WindowFrameMargins(*this)));
+    if (frame.topLeft() != frameGeometry().topLeft())
+        move(frame.topLeft());
+}
+
+QRect TAnalysisWindow::FittedFrame(QSize size) const
+{
+    const QMargins margins = WindowFrameMargins(*this);
+    QRect frame(frameGeometry().topLeft(), size.grownBy(margins));
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return frame;
+    const QRect area = screen->availableGeometry();
+    frame.setSize(frame.size().boundedTo(area.size() * kMostOfTheScreen));
+    // A window on the screen stays on it; one the user put partly off it stays where it is.
+    return area.contains(frameGeometry()) ? KeptInside(frame, area) : frame;
 }
 
 TAnalysisWindow::~TAnalysisWindow()
@@ -294,6 +315,15 @@ void TAnalysisWindow::SetColumnWidths()
 void TAnalysisWindow::LoadSettings(const IniFile& ini, const QString& section)
 {
     AnalysisWindowFrame::LoadSettings(ini, section);
+    if (objectName() == QLatin1String("F1") && isWindow()) {
+        // A size larger than its fit gives it was left by no user (a fit before it was bounded):
+        // the bounded size, beside the main window.
+        const QRect fitted = FittedFrame(size());
+        if (fitted.size() != frameGeometry().size()) {
+            resize(fitted.size().shrunkBy(WindowFrameMargins(*this)));
+            ForgetOwnPlace();
+        }
+    }
     if (objectName() == QLatin1String("F4"))
         SetColumnWidths();
     else
