@@ -38,6 +38,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -409,12 +410,18 @@ TEST(DockingByDragging, ATabDraggedOutOrToAnotherSiteMovesItsWindowAndTheShownTa
     EXPECT_EQ(program.Docks().SiteOf(f3), DockSiteName::LiveTabs);
     EXPECT_EQ(main.pgMain->currentWidget(), f3);
 
-    // F1 dragged out of the main tabs floats at the drop point; with "Main" alone the main tab
-    // bar hides.
-    program.TabDrag(main.pgMaster, f1, {1000, 450});
+    // F1 dragged out of the main tabs floats at the drop point below the main window, moved left
+    // and up as far as its frame needs to lie on the screen; with "Main" alone the main tab bar
+    // hides.
+    const QPoint drop(500, 600);
+    program.TabDrag(main.pgMaster, f1, drop);
     EXPECT_TRUE(f1->isWindow());
     EXPECT_TRUE(f1->isVisible());
-    EXPECT_EQ(f1->frameGeometry().topLeft(), QPoint(1000, 450));
+    const QRect area = ScreenArea();
+    const QRect frame = f1->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.topLeft(), QPoint(std::min(drop.x(), area.right() + 1 - frame.width()),
+                                      std::min(drop.y(), area.bottom() + 1 - frame.height())));
     EXPECT_EQ(main.pgMaster->count(), 1);
     EXPECT_FALSE(main.pgMaster->tabBar()->isVisible());
     EXPECT_EQ(main.pgMaster->currentWidget(), main.tabDefault);
