@@ -211,26 +211,27 @@ void TAnalysisWindow::FitToGrid()
         height += view.rowHeight(row);
     const int frameWidth = this->width() - view.viewport()->width();
     const int frameHeight = this->height() - view.viewport()->height() - view.horizontalHeader()->height();
-    const QRect frame = FittedFrame(QSize(width + frameWidth + 20, height + frameHeight + 20));
-    // A fit that leaves the size as it is leaves the window where it is (the user may be moving it).
-    if (frame.size() == frameGeometry().size())
-        return;
-    resize(frame.size().shrunkBy(WindowFrameMargins(*this)));
-    if (frame.topLeft() != frameGeometry().topLeft())
-        move(frame.topLeft());
+    const QSize fitted = FittedFrame(QSize(width + frameWidth + 20, height + frameHeight + 20), true)
+                             .size()
+                             .shrunkBy(WindowFrameMargins(*this));
+    if (fitted != this->size())
+        resize(fitted);
 }
 
-QRect TAnalysisWindow::FittedFrame(QSize size) const
+QRect TAnalysisWindow::FittedFrame(QSize size, bool withinRoom) const
 {
-    const QMargins margins = WindowFrameMargins(*this);
-    QRect frame(frameGeometry().topLeft(), size.grownBy(margins));
+    QRect frame(frameGeometry().topLeft(), size.grownBy(WindowFrameMargins(*this)));
     const QScreen* screen = this->screen();
     if (!screen)
         return frame;
     const QRect area = screen->availableGeometry();
-    frame.setSize(frame.size().boundedTo(area.size() * kMostOfTheScreen));
-    // A window on the screen stays on it; one the user put partly off it stays where it is.
-    return area.contains(frameGeometry()) ? KeptInside(frame, area) : frame;
+    QSize most = area.size() * kMostOfTheScreen;
+    // A window on the screen stays where it is and grows no further than the screen's edges; one
+    // the user put partly off the screen keeps its place too.
+    if (withinRoom && area.contains(frame.topLeft()))
+        most = most.boundedTo(QSize(area.right() + 1 - frame.left(), area.bottom() + 1 - frame.top()));
+    frame.setSize(frame.size().boundedTo(most));
+    return frame;
 }
 
 TAnalysisWindow::~TAnalysisWindow()
@@ -318,9 +319,9 @@ void TAnalysisWindow::LoadSettings(const IniFile& ini, const QString& section)
     if (objectName() == QLatin1String("F1") && isWindow()) {
         // A size larger than its fit gives it was left by no user (a fit before it was bounded):
         // the bounded size, beside the main window.
-        const QRect fitted = FittedFrame(size());
-        if (fitted.size() != frameGeometry().size()) {
-            resize(fitted.size().shrunkBy(WindowFrameMargins(*this)));
+        const QSize fitted = FittedFrame(size(), false).size().shrunkBy(WindowFrameMargins(*this));
+        if (fitted != size()) {
+            resize(fitted);
             ForgetOwnPlace();
         }
     }

@@ -92,12 +92,12 @@ public:
     void SetColumnWidths();
     // A floating window takes the size of its whole grid (within the screen): the column widths
     // and row heights, one default column and row more, its frame and 20 pixels, at most three
-    // quarters of the screen (the grid scrolls), a frame on the screen kept on it. A docked one
-    // keeps its size.
+    // quarters of the screen (the grid scrolls) and, from a place on the screen, no further than
+    // its edges; the window keeps its place. A docked one keeps its size.
     void FitToGrid();
-    // The frame's size and place for a window of `size`: at most three quarters of the screen's
-    // available area; moved so that it stays on the screen when it lies on it now.
-    QRect FittedFrame(QSize size) const;
+    // The frame of a window of `size` at its place: at most three quarters of the screen's
+    // available area and, `withinRoom`, no further than the screen's edges from a place on it.
+    QRect FittedFrame(QSize size, bool withinRoom) const;
 
     // After the frame's keys: the default column width (F1 to F3) or the report's widths (F4).
     // F1 (which fits itself to its grid) larger than FitToGrid makes it opens at that size, beside
