@@ -260,6 +260,13 @@ void AnalysisWindowFrame::setVisible(bool visible)
     QMainWindow::setVisible(visible);
 }
 
+void AnalysisWindowFrame::ForgetOwnPlace()
+{
+    ownPlace_ = false;
+    if (isWindow() && !isVisible())
+        move(0, 0);
+}
+
 void AnalysisWindowFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

@@ -237,6 +237,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The place its settings gave it is none of the user's: it opens beside its parent as a window
+    // without a place does.
+    void ForgetOwnPlace();
 
 private:
     void AddStandardItems();

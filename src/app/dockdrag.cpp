@@ -134,8 +134,11 @@ bool DockManager::DropAt(const QPoint& globalPos)
     case DropTarget::Kind::Float:
         if (!Undock(window))
             return false;
+        // The frame shown while dragging: at the drop point, moved (and made smaller where the
+        // screen is smaller) so that it lies on the screen.
+        if (const QSize size = target.area.size().shrunkBy(WindowFrameMargins(*window)); window->size() != size)
+            window->resize(size);
         window->move(target.area.topLeft());
-        KeepUserPlacement(*window);
         return true;
     case DropTarget::Kind::None:
     case DropTarget::Kind::Refused:
@@ -184,11 +187,14 @@ DockManager::DropTarget DockManager::TargetAt(const QPoint& at) const
         }
     }
 
-    // Taken out by its tab and dropped outside every site: it floats there with its floating size.
+    // Taken out by its tab and dropped outside every site: it floats there with its floating size,
+    // on the screen (a drop near the screen's edge would leave most of it off the screen).
     if (target.kind == DropTarget::Kind::None && drag_.fromTab) {
         const QRect floatingRect = floating_.value(dragged).geometry;
         target.kind = DropTarget::Kind::Float;
-        target.area = QRect(at, floatingRect.isValid() ? floatingRect.size() : dragged->size());
+        // The frame: the floating size and the window manager's decorations around it.
+        const QSize size = floatingRect.isValid() ? floatingRect.size() : dragged->size();
+        target.area = KeptInside(QRect(at, size.grownBy(WindowFrameMargins(*dragged))), ScreenAreaAt(at));
     }
     return target;
 }

@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QMenu>
 
+#include <algorithm>
+
 ResultsGridPart::ResultsGridPart(TfrmMain& main)
     : QObject(&main), main_(main), refresh_(main.Model(), grid_, main.Options()),
       styler_(std::make_unique<GridStyler>())
@@ -131,7 +133,10 @@ ResultsGridPart::ResultsGridPart(TfrmMain& main)
     main.Display().steps.UpdateScoreboard = [this] { UpdateScoreboard(); };
     // A new session empties the grid at once: at the replay's full speed the display ticks leave
     // the grid alone, which would go on showing the cleared session's cars.
-    connect(&main.Loop(), &InputLoop::dataCleared, this, [this] { UpdateScoreboard(); });
+    connect(&main.Loop(), &InputLoop::dataCleared, this, [this] {
+        StartFollowingSessionNames();
+        UpdateScoreboard();
+    });
     main.steps.setDefaultResultsColumns = [this] { SetDefaultResultsColumns(); };
     main.steps.setResultsColumnWidths = [this] { ApplyColumns(); };
     main.steps.sizeResultsGrid = [this] { view_->SetRowHeight(main_.Settings().TimingWindowRowSpace); };
@@ -170,7 +175,10 @@ void ResultsGridPart::UpdateScoreboard()
     }
     const ticktimes::Scope timed("Results columns");
     view_->WidenColumnsForPictures();
+    if (main_.Display().TickChanges().hasSession(SessionChangeReset))
+        StartFollowingSessionNames();
     FitColumns();
+    FollowSessionNames();
     ShowStatusLines(before);
 }
 
@@ -185,6 +193,33 @@ void ResultsGridPart::FitColumns()
         return;
     for (int column = 0; column < model_->columnCount(); ++column)
         WidenGridColumnToContent(*view_, column);
+}
+
+void ResultsGridPart::StartFollowingSessionNames()
+{
+    const int name = grid_.FindExactTitle(QStringLiteral("Name"));
+    if (name < 0 || GridColumnHidden(*view_, name))
+        return;
+    // A session begun again before a name came keeps the width the earlier session left.
+    if (nameWidthAtSessionStart_ == 0)
+        nameWidthAtSessionStart_ = view_->columnWidth(name);
+}
+
+void ResultsGridPart::FollowSessionNames()
+{
+    if (nameWidthAtSessionStart_ == 0)
+        return;
+    const int name = grid_.FindExactTitle(QStringLiteral("Name"));
+    if (userSizedColumns_ || name < 0 || GridColumnHidden(*view_, name)) {
+        nameWidthAtSessionStart_ = 0;
+        return;
+    }
+    if (grid_.RowCount() < 2)
+        return;
+    const int content = GridColumnContentWidth(*view_, name);
+    const int fitted = FitsColumns() ? content : std::min(nameWidthAtSessionStart_, content);
+    if (fitted > 0 && fitted != view_->columnWidth(name))
+        SetGridColumnWidth(*view_, name, fitted);
 }
 
 void ResultsGridPart::FitColumn(int column)
@@ -304,6 +339,10 @@ void ResultsGridPart::ApplyColumns(bool sampleWidths)
         applying_ = false;
         StoreColumns();
     }
+    // The names to come are the next session's: the width left by the names of an earlier one is
+    // the most the column takes.
+    nameWidthAtSessionStart_ = 0;
+    StartFollowingSessionNames();
 }
 
 void ResultsGridPart::SetColumnWidths(bool resetAll)

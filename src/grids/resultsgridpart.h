@@ -72,6 +72,12 @@ public:
 
 private:
     void FitColumns();
+    // From a new session (or a layout applied) on, the "Name" column follows the session's names: as wide as its widest
+    // name and title, never wider than it was when the session started (what an earlier session's
+    // names or the settings made it; while the columns fit their values, as wide as its names),
+    // until the user sizes a column by hand.
+    void StartFollowingSessionNames();
+    void FollowSessionNames();
     void RebuildStyles();
     ResultsStatusLines ReadStatusLines() const;
     void ShowStatusLines(const ResultsStatusLines& before);
@@ -91,6 +97,8 @@ private:
     bool applying_ = false;
     ColumnTitlePress* titlePress_ = nullptr;
     bool userSizedColumns_ = false;
+    // The "Name" column's width when the session started; 0 while it follows no session's names.
+    int nameWidthAtSessionStart_ = 0;
 };
 
 // Builds the results grid on the main window (the program wiring calls it once).

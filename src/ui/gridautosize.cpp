@@ -26,6 +26,11 @@ void AutoSizeGridColumns(QTableView* grid, int margin, bool recompute, bool incl
     }
 }
 
+int GridTitleWidth(const QTableView& grid, const QString& title, int margin)
+{
+    return QFontMetrics(grid.horizontalHeader()->font()).horizontalAdvance(title) + margin;
+}
+
 int GridColumnContentWidth(const QTableView& grid, int column, int margin)
 {
     const QAbstractItemModel* model = grid.model();

@@ -1,6 +1,7 @@
 #pragma once
 
 class DBGrid;
+class QString;
 class QTableView;
 
 // Fitting column widths to their texts, measured with the grid's font.
@@ -13,6 +14,10 @@ void AutoSizeGridColumns(QTableView* grid, int margin, bool recompute, bool incl
 
 // Room a cell's text takes beside it: the grid cells draw their text 5 pixels inside either edge.
 inline constexpr int GridCellTextMargin = 10;
+
+// The width that shows `title` whole in the grid's column titles (in the titles' font, plus the
+// margin).
+int GridTitleWidth(const QTableView& grid, const QString& title, int margin = GridCellTextMargin);
 
 // The width that shows every text of the column whole: the widest of its title and its cells as
 // the grid shows them (GridShownCell), each in the font it is drawn in (the cell's own font

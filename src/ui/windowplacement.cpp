@@ -1,8 +1,12 @@
 #include "ui/windowplacement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCursor>
 #include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
@@ -20,9 +24,6 @@ QPointer<QWidget>& FallbackOwner()
     static QPointer<QWidget> owner;
     return owner;
 }
-
-// Set on a window the user has just put in its place (see KeepUserPlacement).
-constexpr char kPlacedByUser[] = "placedByUser";
 
 // How far each further window opened over the same parent moves down and right.
 constexpr int kCascadeStep = 24;
@@ -86,6 +87,7 @@ struct BesideUnplacedParent
 {
     QPointer<QWidget> Window;
     QPointer<const QWidget> Parent;
+    QPoint At; // where it was placed: moved elsewhere since (a saved place read), it stays there
 };
 
 QList<BesideUnplacedParent>& PlacedBesideUnplacedParents()
@@ -164,11 +166,6 @@ private:
             if (window && window->windowHandle() != &handle)
                 continue;
             firstExposure_.removeAt(i);
-            // Where the user dropped a window it stays, also partly off the screen.
-            if (window && window->property(kPlacedByUser).toBool()) {
-                window->setProperty(kPlacedByUser, QVariant());
-                continue;
-            }
             if (window && window->isVisible() &&
                 !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
                 const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
@@ -182,7 +179,7 @@ private:
             if (entry.Parent && entry.Parent->windowHandle() != &handle)
                 continue;
             beside.removeAt(i);
-            if (entry.Window && entry.Parent && entry.Window->isVisible())
+            if (entry.Window && entry.Parent && entry.Window->isVisible() && entry.Window->pos() == entry.At)
                 PlaceBesideParent(*entry.Window, *entry.Parent);
         }
     }
@@ -219,10 +216,50 @@ QWidget* QuestionOwner()
     return FallbackOwner().data();
 }
 
+QString ShownWindowTitle(const QWidget& window)
+{
+    // As Qt hands it to the window system: the program's name after the window's own title.
+    const QString title = window.windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (program.isEmpty() || title.isEmpty() || title == program)
+        return title.isEmpty() ? program : title;
+    return title + QStringLiteral(" \u2014 ") + program;
+}
+
+int TitleBarWidth(const QWidget& window)
+{
+    QFont font = window.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The window manager's icon and its three buttons, each about a line high and square.
+    return metrics.horizontalAdvance(ShownWindowTitle(window)) + 8 * metrics.height();
+}
+
 void RaiseAsQuestion(QDialog& dialog)
 {
     if (!dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // A title cut short in the middle leaves the user guessing what is asked.
+    const int titleBar =
+        std::min(TitleBarWidth(dialog), ScreenAreaFor(dialog.geometry(), dialog.parentWidget()).width());
+    if (dialog.minimumWidth() < titleBar) {
+        // The message boxes and input dialogs size themselves from their layouts: an empty row as
+        // wide as the title bar holds them.
+        // (An input dialog makes its layout when it is first measured.)
+        dialog.minimumSizeHint();
+        QLayout* layout = dialog.layout();
+        const QMargins margins = layout ? layout->contentsMargins() : QMargins();
+        auto* row = new QSpacerItem(std::max(0, titleBar - margins.left() - margins.right()), 0, QSizePolicy::Minimum,
+                                    QSizePolicy::Fixed);
+        if (auto* grid = qobject_cast<QGridLayout*>(layout))
+            grid->addItem(row, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        else if (auto* box = qobject_cast<QBoxLayout*>(layout))
+            box->addItem(row);
+        else {
+            delete row;
+            dialog.setMinimumWidth(titleBar);
+        }
+    }
     // Runs inside the dialog's own event loop, once it is on screen.
     QTimer::singleShot(0, &dialog, [guard = QPointer<QDialog>(&dialog)] {
         if (guard && guard->isVisible()) {
@@ -240,6 +277,16 @@ QPoint BesideParent(const QSize& size, const QRect& parent, int clearTop, int st
     if (parent.left() - size.width() >= area.left())
         return {parent.left() - size.width(), top};
     return {parent.left() + step, clearTop + step};
+}
+
+QMargins WindowFrameMargins(const QWidget& window)
+{
+    return FrameMargins(window, nullptr);
+}
+
+QRect ScreenAreaAt(const QPoint& at)
+{
+    return ScreenAreaFor(QRect(at, QSize(1, 1)), nullptr);
 }
 
 QRect KeptInside(const QRect& frame, const QRect& area)
@@ -288,7 +335,7 @@ void PlaceBesideParent(QWidget& window, const QWidget& parent)
     if (!IsOnScreen(parent)) {
         QList<BesideUnplacedParent>& beside = PlacedBesideUnplacedParents();
         beside.removeIf([&window](const BesideUnplacedParent& entry) { return entry.Window == &window; });
-        beside.append({&window, &parent});
+        beside.append({&window, &parent, window.pos()});
     }
 }
 
@@ -313,13 +360,6 @@ void PlaceOnScreen(QWidget& window)
     const QRect frame(window.geometry().topLeft() - QPoint(margins.left(), margins.top()),
                       window.size().grownBy(margins));
     MoveFrameOntoScreen(window, frame, parent);
-}
-
-void KeepUserPlacement(QWidget& window)
-{
-    // Only a window still waiting for its first exposure is checked again.
-    if (!IsOnScreen(window))
-        window.setProperty(kPlacedByUser, true);
 }
 
 void KeepWindowsOnScreen(QObject& owner)

@@ -28,14 +28,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -141,6 +144,12 @@ struct DockingProgram : InstalledProgram
 
     bool started = false;
 };
+
+// The available area of the (one) screen.
+QRect ScreenArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
 
 QRect GlobalRectOf(const QWidget* widget)
 {
@@ -305,13 +314,15 @@ TEST(DockingByDragging, WindowsDroppedOntoEachOtherShareTheDockHostUntilTheLastT
 
     // Dragged out by its tab and dropped outside every window, the drive times float at the drop
     // point with the size they had before they docked. The host keeps the others.
-    const QPoint drop(1000, 300);
+    // Below the main window, where the whole window and its frame fit on the screen.
+    const QPoint drop(540, 600);
+    ASSERT_TRUE(ScreenArea().contains(QRect(drop, QSize(250, 160))));
     program.TabDrag(host->pgPageControl, times, drop, [&] { shown = program.Indicator(); });
-    EXPECT_EQ(shown, QRect(drop, QSize(240, 150)));
     EXPECT_TRUE(times->isWindow());
     EXPECT_TRUE(times->isVisible());
     EXPECT_EQ(times->frameGeometry().topLeft(), drop);
     EXPECT_EQ(times->size(), QSize(240, 150));
+    EXPECT_EQ(shown, times->frameGeometry());
     // The second-to-last leaves the host visible with one tab; the last one hides it.
     program.TabDrag(host->pgPageControl, f1, {1000, 700});
     EXPECT_TRUE(f1->isWindow());
@@ -320,6 +331,44 @@ TEST(DockingByDragging, WindowsDroppedOntoEachOtherShareTheDockHostUntilTheLastT
     program.TabDrag(host->pgPageControl, f2, {1400, 100});
     EXPECT_TRUE(f2->isWindow());
     EXPECT_FALSE(host->isVisible());
+}
+
+// A tab dragged out and dropped near the screen's bottom right corner: the window floats with its
+// whole frame on the screen, in the corner, where the highlighted frame showed it; a window larger
+// than the screen is made as small as the screen.
+TEST(DockingByDragging, AWindowDroppedNearTheScreensCornerLiesOnTheScreen)
+{
+    DockingProgram program;
+    ASSERT_TRUE(program.started);
+    program.ToggleLock();
+    TfrmDockHost* host = program.Host();
+    ASSERT_TRUE(host);
+    const QRect area = ScreenArea();
+    QWidget* f2 = program.ShowFloating(QStringLiteral("F2"), {540, 20, 250, 200});
+    QWidget* times = program.ShowFloating(QStringLiteral("frmDriveTimesReport"), {900, 400, 240, 150});
+    // F1 larger than the screen.
+    QWidget* f1 = program.ShowFloating(QStringLiteral("F1"), QRect(SlotC.topLeft(), area.size() + QSize(300, 200)));
+    ASSERT_TRUE(f2 && times && f1);
+    ASSERT_TRUE(program.TitleDrag(times, CentreOf(f2)));
+    ASSERT_TRUE(program.TitleDrag(f1, CentreOf(host->pgPageControl)));
+    ASSERT_EQ(host->pgPageControl->count(), 3);
+
+    const QPoint corner = area.bottomRight() - QPoint(10, 8);
+    std::optional<QRect> shown;
+    program.TabDrag(host->pgPageControl, times, corner, [&] { shown = program.Indicator(); });
+    ASSERT_TRUE(times->isWindow());
+    EXPECT_TRUE(times->isVisible());
+    const QRect frame = times->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.bottomRight(), area.bottomRight());
+    EXPECT_LT(frame.width(), area.width() / 2);
+    EXPECT_EQ(shown, frame);
+
+    // Larger than the screen before it docked, dropped near the top right corner: as large as the
+    // screen.
+    program.TabDrag(host->pgPageControl, f1, area.topRight() + QPoint(-4, 4));
+    ASSERT_TRUE(f1->isWindow());
+    EXPECT_EQ(f1->frameGeometry(), area);
 }
 
 TEST(DockingByDragging, ATabDraggedOutOrToAnotherSiteMovesItsWindowAndTheShownTabRefreshesIt)
@@ -361,12 +410,18 @@ TEST(DockingByDragging, ATabDraggedOutOrToAnotherSiteMovesItsWindowAndTheShownTa
     EXPECT_EQ(program.Docks().SiteOf(f3), DockSiteName::LiveTabs);
     EXPECT_EQ(main.pgMain->currentWidget(), f3);
 
-    // F1 dragged out of the main tabs floats at the drop point; with "Main" alone the main tab
-    // bar hides.
-    program.TabDrag(main.pgMaster, f1, {1000, 450});
+    // F1 dragged out of the main tabs floats at the drop point below the main window, moved left
+    // and up as far as its frame needs to lie on the screen; with "Main" alone the main tab bar
+    // hides.
+    const QPoint drop(500, 600);
+    program.TabDrag(main.pgMaster, f1, drop);
     EXPECT_TRUE(f1->isWindow());
     EXPECT_TRUE(f1->isVisible());
-    EXPECT_EQ(f1->frameGeometry().topLeft(), QPoint(1000, 450));
+    const QRect area = ScreenArea();
+    const QRect frame = f1->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.topLeft(), QPoint(std::min(drop.x(), area.right() + 1 - frame.width()),
+                                      std::min(drop.y(), area.bottom() + 1 - frame.height())));
     EXPECT_EQ(main.pgMaster->count(), 1);
     EXPECT_FALSE(main.pgMaster->tabBar()->isVisible());
     EXPECT_EQ(main.pgMaster->currentWidget(), main.tabDefault);
@@ -482,19 +537,6 @@ TEST(DockingByDragging, ATemplateAppliedAfterHandDockingPutsEachWindowWhereItSay
 }
 
 namespace {
-
-// A short generated race over a track with sections, fed as it arrives live.
-std::string SectionedRace()
-{
-    RaceFeedSettings settings;
-    settings.cars = 6;
-    settings.hours = 0.08;
-    settings.baseLapMs = 40000;
-    settings.lines = 8;
-    settings.sections = 6;
-    settings.pitEveryMinutes = 0;
-    return GenerateRaceFeedText(settings);
-}
 
 // The user double-clicks the name of the car in `row` (from 0) of the results grid: its time card
 // opens.

@@ -7,6 +7,7 @@
 #include "app/programkit.h"
 #include "app/programwiring.h"
 #include "app/windowset.h"
+#include "racefeedgen/racefeedgenerator.h"
 #include "ui/pickdialogs.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 // Empties the window factories the installed parts registered, so the next test starts clean.
@@ -98,4 +100,18 @@ inline void ChooseFromMainMenu(TfrmMain& main, const QString& menuName, const QS
     while (menu->isVisible() && !closed.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(menu->isVisible());
+}
+
+// A short generated race of six cars over a track of six sections (F1's grid is wider than the
+// test screen), to be fed as it arrives live.
+inline std::string SectionedRace()
+{
+    RaceFeedSettings settings;
+    settings.cars = 6;
+    settings.hours = 0.08;
+    settings.baseLapMs = 40000;
+    settings.lines = 8;
+    settings.sections = 6;
+    settings.pitEveryMinutes = 0;
+    return GenerateRaceFeedText(settings);
 }

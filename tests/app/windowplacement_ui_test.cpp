@@ -4,17 +4,23 @@
 
 #include "app/installedprogram.h"
 #include "app/mainwindow.h"
+#include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "ui/dialogs.h"
 #include "ui/windowplacement.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -22,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -317,4 +324,159 @@ TEST(WindowPlacement, AWindowRestoredOpenAtStartUpOpensBesideTheMainWindowWhereI
     QTRY_VERIFY(main.windowHandle()->isExposed());
     QCoreApplication::processEvents();
     ExpectOnScreenClearOfMenuBar(main, *pit, area);
+}
+
+namespace {
+
+int GridWidth(const QTableView& grid)
+{
+    int width = 0;
+    for (int column = 0; column < grid.model()->columnCount(); ++column)
+        width += grid.columnWidth(column);
+    return width;
+}
+
+// The frame of `window` takes at most three quarters of the screen's width and height.
+void ExpectAtMostThreeQuartersOf(const QWidget& window, const QRect& area)
+{
+    EXPECT_LE(window.frameGeometry().width(), area.width() * 3 / 4) << window.frameGeometry().width();
+    EXPECT_LE(window.frameGeometry().height(), area.height() * 3 / 4) << window.frameGeometry().height();
+}
+
+} // namespace
+
+// F1 fits itself to its grid: with a grid wider than the screen it takes three quarters of the
+// screen at most, on the screen and clear of the main window's menu bar. Saved at the whole
+// screen's size (a fit that covered the screen), it opens again at that bounded size, beside the
+// main window.
+TEST(WindowPlacement, F1FittedToAWideGridLeavesTheMainWindowsMenusInView)
+{
+    {
+        InstalledProgram program;
+        ASSERT_TRUE(program.Start());
+        TfrmMain& main = program.Main();
+        const QRect area = ScreenAreaOf(main);
+        main.setGeometry(area.adjusted(20, 20, -20, -20));
+        program.kit.FeedInChunks(SectionedRace(), 400);
+        PressInMain(main, Qt::Key_F1);
+        QWidget* f1 = ProgramWindow(main, QStringLiteral("F1"));
+        ASSERT_NE(f1, nullptr);
+        ASSERT_TRUE(f1->isVisible());
+        auto* grid = f1->findChild<QTableView*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GT(GridWidth(*grid), area.width()) << "the grid fits on the screen: nothing to bound";
+        ExpectOnScreenClearOfMenuBar(main, *f1, area);
+        ExpectAtMostThreeQuartersOf(*f1, area);
+    }
+    {
+        InstalledProgram program;
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const std::pair<const char*, int> saved[] = {
+            {"Left", 0}, {"Top", 0}, {"Width", screen.width()}, {"Height", screen.height()}};
+        for (const auto& [key, value] : saved)
+            program.kit.WriteSettings(QStringLiteral("F1"), QLatin1String(key), QString::number(value));
+        ASSERT_TRUE(program.Start());
+        TfrmMain& main = program.Main();
+        const QRect area = ScreenAreaOf(main);
+        main.setGeometry(area.adjusted(20, 20, -20, -20));
+        PressInMain(main, Qt::Key_F1);
+        QWidget* f1 = ProgramWindow(main, QStringLiteral("F1"));
+        ASSERT_NE(f1, nullptr);
+        ASSERT_TRUE(f1->isVisible());
+        ExpectOnScreenClearOfMenuBar(main, *f1, area);
+        ExpectAtMostThreeQuartersOf(*f1, area);
+    }
+}
+
+// F4 left at a place and size of the user's, the settings saved at the exit: the next start in the
+// same folder opens it there again, at that size.
+TEST(WindowPlacement, F4ReopensAtItsSavedPlaceAndSizeAfterARestart)
+{
+    InstalledProgram first;
+    ASSERT_TRUE(first.Start());
+    TfrmMain& before = first.Main();
+    const QRect area = ScreenAreaOf(before);
+    before.setGeometry(area.left(), area.top(), area.width() / 2, area.height() / 2);
+    first.kit.FeedInChunks(SectionedRace(), 400);
+    PressInMain(before, Qt::Key_F4);
+    QWidget* f4 = ProgramWindow(before, QStringLiteral("F4"));
+    ASSERT_NE(f4, nullptr);
+    ASSERT_TRUE(f4->isVisible());
+    const QRect place(area.left() + area.width() / 2 + 10, area.top() + 60, 330, 240);
+    f4->move(place.topLeft());
+    f4->resize(place.size());
+    QCoreApplication::processEvents();
+    const QRect left = f4->frameGeometry();
+    const QSize leftSize = f4->size();
+    first.kit.dialogs.answers = {DialogButton::Yes, DialogButton::Yes};
+    ASSERT_TRUE(first.kit.Close());
+    first.kit.End();
+
+    InstalledProgram next(first.kit.program);
+    ASSERT_TRUE(next.Start());
+    TfrmMain& after = next.Main();
+    after.setGeometry(area.left(), area.top(), area.width() / 2, area.height() / 2);
+    next.kit.FeedInChunks(SectionedRace(), 400);
+    QWidget* nextF4 = ProgramWindow(after, QStringLiteral("F4"));
+    ASSERT_NE(nextF4, nullptr);
+    if (!nextF4->isVisible())
+        PressInMain(after, Qt::Key_F4);
+    ASSERT_TRUE(nextF4->isVisible());
+    EXPECT_EQ(nextF4->frameGeometry().topLeft(), left.topLeft());
+    EXPECT_EQ(nextF4->size(), leftSize);
+}
+
+// A question's title bar shows its title whole, the program's name after it as the window system
+// shows it: the Playback Speed question and the Close question are as wide as that title in bold
+// and the window manager's icon and buttons.
+TEST(WindowPlacement, AQuestionIsWideEnoughForItsWholeTitle)
+{
+    InstalledProgram program;
+    ASSERT_TRUE(program.Start());
+    TfrmMain& main = program.Main();
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+    struct Restore
+    {
+        QString name;
+        ~Restore() { QGuiApplication::setApplicationDisplayName(name); }
+    } restore{displayName};
+    const ScopedDialogHandlers real{DialogHandlers{}};
+
+    struct Seen
+    {
+        QString shownTitle;
+        int width = 0;
+        int needed = 0;
+    };
+    QList<Seen> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const QString shown = dialog->windowTitle() == ApplicationTitle
+                                  ? ApplicationTitle
+                                  : dialog->windowTitle() + QStringLiteral(" \u2014 ") + ApplicationTitle;
+        seen.append({shown, dialog->frameGeometry().width(), metrics.horizontalAdvance(shown) + 4 * metrics.height()});
+        // No to the close question; the input cancelled.
+        if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->button(QMessageBox::No))
+            box->button(QMessageBox::No)->click();
+        else
+            dialog->reject();
+    });
+    poll.start(20);
+    PressInMain(main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].shownTitle.startsWith(QStringLiteral("Playback Speed")));
+    EXPECT_GE(seen[0].width, seen[0].needed) << seen[0].shownTitle.toStdString();
+    // The Close question: answered No, the program goes on.
+    EXPECT_FALSE(main.close());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].shownTitle, ApplicationTitle);
+    EXPECT_GE(seen[1].width, seen[1].needed);
 }

@@ -21,8 +21,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QEvent>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -207,6 +207,40 @@ TEST(ResultsGridWindow, ColumnsFitTheirTitlesAndValuesUntilTheUserOrTheSettingsS
         for (int column = 0; column < 4; ++column)
             EXPECT_EQ(part.View().columnWidth(column), widths[column]) << column;
     }
+}
+
+// The settings bring the "Name" column as wide as the widest name of an earlier session: the new
+// session's names fit it, and the columns right of it come back into view.
+TEST(ResultsGridWindow, ANewSessionFitsTheNameColumnToItsOwnNames)
+{
+    ProgramKit kit;
+    {
+        IniFile ini(kit.SettingsFile());
+        const char* titles[] = {"P", "Nr", "Name", "Laps", "Gap"};
+        const char* widths[] = {"20", "30", "400", "40", "50"};
+        for (int i = 0; i < 5; ++i) {
+            ini.WriteString(SettingsSection::SessionResults, QStringLiteral("ColumnTitle_%1").arg(i), titles[i]);
+            ini.WriteString(SettingsSection::SessionResults, QStringLiteral("ColumnWidth_%1").arg(i), widths[i]);
+        }
+        ini.UpdateFile();
+    }
+    ASSERT_TRUE(StartWithResults(kit));
+    ResultsGridPart& part = *FindResultsGrid(*kit.main);
+    kit.main->resize(1200, 800);
+    kit.main->show();
+    FeedBuffer buffer(ShortRace(12));
+    TTallyrig& rig = *kit.main->Decoder();
+    for (int32_t result = rig.ProcessMessage(buffer); result != -1; result = rig.ProcessMessage(buffer)) {
+    }
+    kit.main->triggerUpdateDisplays();
+    ASSERT_GT(part.Grid().RowCount(), 10);
+    const int names = GridColumnContentWidth(part.View(), 2);
+    ASSERT_LT(names, 400);
+    EXPECT_EQ(part.View().columnWidth(2), names);
+    EXPECT_EQ(kit.main->Settings().ResultsColumns[2], (ColumnSetting{QStringLiteral("Name"), names}));
+    // The other widths the settings brought stay.
+    EXPECT_EQ(part.View().columnWidth(3), 40);
+    EXPECT_EQ(part.View().columnWidth(4), 50);
 }
 
 TEST(ResultsGridWindow, SettingsWithoutColumnsGetTheDefaultSetOfTheSessionKind)

@@ -33,6 +33,7 @@
 #include "shared/inifile.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QEvent>
@@ -45,6 +46,10 @@
 #include <mutex>
 
 namespace {
+
+// The most of the screen's width and height a window fitted to its grid takes: the main window's
+// menus and grids stay in view beside it.
+constexpr double kMostOfTheScreen = 0.75;
 
 struct GridDesign
 {
@@ -206,10 +211,27 @@ void TAnalysisWindow::FitToGrid()
         height += view.rowHeight(row);
     const int frameWidth = this->width() - view.viewport()->width();
     const int frameHeight = this->height() - view.viewport()->height() - view.horizontalHeader()->height();
-    QSize size(width + frameWidth + 20, height + frameHeight + 20);
-    if (const QScreen* screen = this->screen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
+    const QSize fitted = FittedFrame(QSize(width + frameWidth + 20, height + frameHeight + 20), true)
+                             .size()
+                             .shrunkBy(WindowFrameMargins(*this));
+    if (fitted != this->size())
+        resize(fitted);
+}
+
+QRect TAnalysisWindow::FittedFrame(QSize size, bool withinRoom) const
+{
+    QRect frame(frameGeometry().topLeft(), size.grownBy(WindowFrameMargins(*this)));
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return frame;
+    const QRect area = screen->availableGeometry();
+    QSize most = area.size() * kMostOfTheScreen;
+    // A window on the screen stays where it is and grows no further than the screen's edges; one
+    // the user put partly off the screen keeps its place too.
+    if (withinRoom && area.contains(frame.topLeft()))
+        most = most.boundedTo(QSize(area.right() + 1 - frame.left(), area.bottom() + 1 - frame.top()));
+    frame.setSize(frame.size().boundedTo(most));
+    return frame;
 }
 
 TAnalysisWindow::~TAnalysisWindow()
@@ -294,6 +316,15 @@ void TAnalysisWindow::SetColumnWidths()
 void TAnalysisWindow::LoadSettings(const IniFile& ini, const QString& section)
 {
     AnalysisWindowFrame::LoadSettings(ini, section);
+    if (objectName() == QLatin1String("F1") && isWindow()) {
+        // A size larger than its fit gives it was left by no user (a fit before it was bounded):
+        // the bounded size, beside the main window.
+        const QSize fitted = FittedFrame(size(), false).size().shrunkBy(WindowFrameMargins(*this));
+        if (fitted != size()) {
+            resize(fitted);
+            ForgetOwnPlace();
+        }
+    }
     if (objectName() == QLatin1String("F4"))
         SetColumnWidths();
     else

@@ -91,11 +91,17 @@ public:
     // default width.
     void SetColumnWidths();
     // A floating window takes the size of its whole grid (within the screen): the column widths
-    // and row heights, one default column and row more, its frame and 20 pixels. A docked one
-    // keeps its size.
+    // and row heights, one default column and row more, its frame and 20 pixels, at most three
+    // quarters of the screen (the grid scrolls) and, from a place on the screen, no further than
+    // its edges; the window keeps its place. A docked one keeps its size.
     void FitToGrid();
+    // The frame of a window of `size` at its place: at most three quarters of the screen's
+    // available area and, `withinRoom`, no further than the screen's edges from a place on it.
+    QRect FittedFrame(QSize size, bool withinRoom) const;
 
     // After the frame's keys: the default column width (F1 to F3) or the report's widths (F4).
+    // F1 (which fits itself to its grid) larger than FitToGrid makes it opens at that size, beside
+    // its parent.
     void LoadSettings(const IniFile& ini, const QString& section) override;
 
     // F3's "Set Highlight Color": the colour dialog starts with TowLapColor, a chosen colour

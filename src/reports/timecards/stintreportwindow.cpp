@@ -13,6 +13,7 @@
 #include "ui/dbgrid.h"
 #include "ui/dbgridcolumns.h"
 #include "ui/dialogs.h"
+#include "ui/gridautosize.h"
 #include "ui/gridclipboard.h"
 #include "ui/gridcsv.h"
 #include "ui/gridprint.h"
@@ -359,10 +360,11 @@ void TfrmStintReport::FitColumns()
         else if (model_->IsDateTime(column) || kind == TimeCardFieldKind::Float)
             width = ColumnWidth(QStringLiteral("00:00:00.0000")) + 10;
         else if (kind == TimeCardFieldKind::Integer)
-            width = ColumnWidth(QStringLiteral("Lap_OUT"));
+            width = ColumnWidth(QStringLiteral("Lap_OUT")) + 10;
         else
             width = ColumnWidth(QStringLiteral("XXXXXXXXXXXXXXXXXXX")) + 10;
-        grid_->setColumnWidth(column, width);
+        // The title shows whole too.
+        grid_->setColumnWidth(column, std::max(width, GridTitleWidth(*grid_, title)));
     }
 }
 

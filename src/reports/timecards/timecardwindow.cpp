@@ -17,6 +17,7 @@
 #include "ui/dbgrid.h"
 #include "ui/dbgridcolumns.h"
 #include "ui/dialogs.h"
+#include "ui/gridautosize.h"
 #include "ui/gridclipboard.h"
 #include "ui/gridcsv.h"
 #include "ui/gridprint.h"
@@ -357,9 +358,10 @@ void TfrmTimeCard::FollowCaption()
         setWindowTitle(card_->Caption());
 }
 
-int TfrmTimeCard::ColumnWidth(const QString& sample) const
+int TfrmTimeCard::ColumnWidth(const QString& sample, const QString& title) const
 {
-    return QFontMetrics(grid_->font()).horizontalAdvance(sample) + 10;
+    // The title shows whole too.
+    return std::max(QFontMetrics(grid_->font()).horizontalAdvance(sample) + 10, GridTitleWidth(*grid_, title));
 }
 
 void TfrmTimeCard::FitFirstColumns()
@@ -373,7 +375,7 @@ void TfrmTimeCard::FitFirstColumns()
             continue;
         grid_->setColumnHidden(column, sample->isEmpty());
         if (!sample->isEmpty())
-            grid_->setColumnWidth(column, ColumnWidth(*sample));
+            grid_->setColumnWidth(column, ColumnWidth(*sample, grid_->DisplayLabel(column)));
     }
 }
 
@@ -399,7 +401,7 @@ void TfrmTimeCard::ResetColumns()
         const QString sample = TimeCardResetSample(title, grid_->FieldName(column), kind, checks);
         grid_->setColumnHidden(column, sample.isEmpty());
         if (!sample.isEmpty())
-            grid_->setColumnWidth(column, ColumnWidth(sample));
+            grid_->setColumnWidth(column, ColumnWidth(sample, title));
     }
 }
 

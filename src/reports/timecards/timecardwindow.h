@@ -162,7 +162,7 @@ private:
     void FollowCaption();
     void CloseCard();
     void SetActiveCol(int column, bool rightButton);
-    int ColumnWidth(const QString& sample) const;
+    int ColumnWidth(const QString& sample, const QString& title) const;
     void ApplyPaint();
     QString TableName();
     // Starts the query on the user connection with a copy of the card's table; `fromCommand`: asked

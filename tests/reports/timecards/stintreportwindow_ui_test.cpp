@@ -10,6 +10,7 @@
 #include "shared/timetext.h"
 #include "timecardkit.h"
 #include "ui/dbgrid.h"
+#include "ui/gridautosize.h"
 #include "ui/pickdialogkit.h"
 #include "ui/pickdialogs.h"
 
@@ -186,6 +187,30 @@ TEST(StintReportWindow, SortsAndDispatchesDoubleClicks)
 
 // Columns: Hide Column after a right click, Reset Columns, Save layout into "VI2_PitStops.dbg"
 // beside the settings file (keeping another grid's entry), Load Layout from there.
+// Every heading the report shows is whole ("Lap_OUT", "OutRank"), also after Reset Columns.
+TEST(StintReportWindow, EveryShownHeadingIsWhole)
+{
+    StintKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Feed(PitStopRace().feed, 400);
+    TfrmStintReport* report = ShowStintReport(*kit.main, PitStopRace().cars.at(0));
+    ASSERT_NE(report, nullptr);
+    DBGrid& grid = report->Grid();
+    for (const bool reset : {false, true}) {
+        if (reset)
+            report->Item("mnuResetColumns")->trigger();
+        int shown = 0;
+        for (int column = 0; column < grid.FieldCount(); ++column) {
+            if (grid.isColumnHidden(column))
+                continue;
+            ++shown;
+            const QString title = grid.DisplayLabel(column);
+            EXPECT_GE(grid.columnWidth(column), GridTitleWidth(grid, title)) << title.toStdString() << " " << reset;
+        }
+        EXPECT_GT(shown, 5);
+    }
+}
+
 TEST(StintReportWindow, ColumnsLayoutsAndOutput)
 {
     StintKit kit;

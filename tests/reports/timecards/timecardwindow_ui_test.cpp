@@ -18,6 +18,7 @@
 #include "shared/inifile.h"
 #include "timecardkit.h"
 #include "ui/dbgrid.h"
+#include "ui/gridautosize.h"
 #include "ui/pickdialogs.h"
 #include "ui/uicolours.h"
 
@@ -208,6 +209,29 @@ TEST(TimeCardWindow, ColumnsFollowTheirItems)
     for (int c = 0; c < grid.FieldCount(); ++c)
         after += grid.isColumnHidden(c) ? 1 : 0;
     EXPECT_EQ(after, hidden + 1);
+}
+
+// Every heading the card shows is whole: its column at least as wide as the title and the room the
+// titles leave around it ("Status" is wider than its values).
+TEST(TimeCardWindow, EveryShownHeadingIsWhole)
+{
+    CardKit kit;
+    ASSERT_TRUE(kit.started);
+    kit.Feed(CardRace().feed, 200);
+    TfrmTimeCard* card = kit.Show(CardRace().cars.at(0));
+    ASSERT_NE(card, nullptr);
+    DBGrid& grid = card->Grid();
+    ASSERT_GE(grid.FindField(QStringLiteral("Status")), 0);
+    for (const bool reset : {false, true}) {
+        if (reset)
+            card->Item("mnuResetColumns")->trigger();
+        for (int column = 0; column < grid.FieldCount(); ++column) {
+            if (grid.isColumnHidden(column))
+                continue;
+            const QString title = grid.DisplayLabel(column);
+            EXPECT_GE(grid.columnWidth(column), GridTitleWidth(grid, title)) << title.toStdString() << " " << reset;
+        }
+    }
 }
 
 TEST(TimeCardWindow, LayoutFilesSaveLoadAndFallBackToResetColumns)
