@@ -29,6 +29,7 @@
 #include "ui/gridclipboard.h"
 #include "ui/platformservices.h"
 #include "ui/printsetup.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QDialog>
@@ -296,8 +297,10 @@ void MainCommands::Import()
         hooks.setMapDisplayTimer(false);
     if (hooks.runCsvImporter)
         hooks.runCsvImporter(replayFolder);
-    else
+    else {
+        RaiseAsQuestion(*importer);
         importer->exec();
+    }
     if (hooks.resizeMap)
         hooks.resizeMap();
     main_.Loop().StartTick();

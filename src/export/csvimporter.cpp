@@ -8,6 +8,7 @@
 #include "feed/timingserverconnection.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogs.h"
+#include "ui/windowplacement.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -127,17 +128,19 @@ CsvImporterServices CsvImporterConnection(std::function<TimingServerConnection*(
 void InstallCsvImporter(TfrmMain& main)
 {
     auto made = std::make_shared<QPointer<TfrmCSVImporter>>();
-    WindowSet::SetFactory(QStringLiteral("TfrmCSVImporter"), [&main, made](const StartupWindowEntry& entry,
-                                                                            QWidget* parent) {
-        auto* importer = new TfrmCSVImporter(CsvImporterConnection([&main] { return &main.Connection(); }), parent);
-        importer->setObjectName(entry.ObjectName);
-        *made = importer;
-        return MadeWindow{importer, nullptr};
-    });
+    WindowSet::SetFactory(
+        QStringLiteral("TfrmCSVImporter"), [&main, made](const StartupWindowEntry& entry, QWidget* parent) {
+            auto* importer = new TfrmCSVImporter(CsvImporterConnection([&main] { return &main.Connection(); }), parent);
+            importer->setObjectName(entry.ObjectName);
+            *made = importer;
+            return MadeWindow{importer, nullptr};
+        });
     if (MainCommands* commands = FindMainCommands(main))
         commands->hooks.runCsvImporter = [made](const QString& replayFolder) {
             if (TfrmCSVImporter* importer = made->data()) {
                 importer->SetStartFolder(replayFolder);
+                // Modal: it stands above the stay-on-top map and live windows, not under them.
+                RaiseAsQuestion(*importer);
                 importer->exec();
             }
         };

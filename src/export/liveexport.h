@@ -121,6 +121,8 @@ private:
     // Saves what was written; `nameFile`: the last caption (a completion) then names the file written.
     void Save(bool nameFile = true);
     void Caption(const QString& text);
+    // A field left out of the run: shown at once, and again with the caption that ends the run.
+    void NotWritten(const QString& text);
     QString TimeOfDay() const;
     QString Took(double start) const;
     std::shared_ptr<void> Hold();
@@ -129,4 +131,5 @@ private:
     // The settings of the running write (read once per entry).
     LiveExportSettings current_;
     QString lastCaption_; // the last status text, which a save's file name completes
+    QString notWritten_;  // the last field of the team-car run left out, "" when none
 };

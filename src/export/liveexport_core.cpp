@@ -90,6 +90,12 @@ void LiveExport::Caption(const QString& text)
         services_.caption(text);
 }
 
+void LiveExport::NotWritten(const QString& text)
+{
+    notWritten_ = text;
+    Caption(text);
+}
+
 QString LiveExport::TimeOfDay() const
 {
     return services_.Model->CurrentSession.TimeOfDayText;
@@ -122,9 +128,16 @@ void LiveExport::Save(bool nameFile)
     const QString written =
         ExportSaveWorkbook(services_.workbook ? services_.workbook() : nullptr, services_.save, services_.caption);
     // The last message names the file the rows went to (a copy beside a workbook the program did
-    // not write, or the workbook itself).
-    if (nameFile && !written.isEmpty() && !lastCaption_.isEmpty() && services_.caption)
-        services_.caption(lastCaption_ + WorkbookWrittenText(written));
+    // not write, or the workbook itself), after a field the run left out: the warning stays in view.
+    if (!nameFile || lastCaption_.isEmpty() || !services_.caption)
+        return;
+    QString text = lastCaption_;
+    if (!notWritten_.isEmpty() && text != notWritten_)
+        text += QStringLiteral(" - ") + notWritten_ + QLatin1Char('.');
+    if (!written.isEmpty())
+        text += WorkbookWrittenText(written);
+    if (text != lastCaption_)
+        services_.caption(text);
 }
 
 void LiveExport::ResetLaps()
@@ -155,7 +168,7 @@ bool LiveExport::LiveTitles()
         if (!sheet)
             continue;
         if (!IsLiveCellAddress(row.Cell)) {
-            Caption(ExportNotACellText(TeamLapFieldCaption(field), row.Cell));
+            NotWritten(ExportNotACellText(TeamLapFieldCaption(field), row.Cell));
             continue;
         }
         const LiveTargetCell cell = ParseLiveTargetCell(row.Cell);
@@ -196,7 +209,7 @@ bool LiveExport::UpdateLap(int32_t lap)
             continue;
         // A box that names no cell leaves its column out; the other fields are written.
         if (!IsLiveCellAddress(row.Cell)) {
-            Caption(ExportNotACellText(TeamLapFieldCaption(field), row.Cell));
+            NotWritten(ExportNotACellText(TeamLapFieldCaption(field), row.Cell));
             continue;
         }
         if (index != attached) {
@@ -205,8 +218,9 @@ bool LiveExport::UpdateLap(int32_t lap)
         }
         const LiveTargetCell cell = ParseLiveTargetCell(row.Cell);
         try {
-            if (field == TeamLapField::GapAhead && lap > 1) {
-                // The car behind may not have finished the previous lap when it was written.
+            // The car behind may not have finished the previous lap when it was written. A lap this
+            // export skips (no lap time: before the feed was met) has no row to fill.
+            if (field == TeamLapField::GapAhead && lap > 1 && team.LapTimes.at(lap - 1).LapTime > 0) {
                 const int previous = ExportLapRow(cell.Row, lap - 1);
                 QString text;
                 try {
@@ -243,6 +257,7 @@ void LiveExport::Update()
     RaceModel& model = *services_.Model;
     if (services_.enabledCaption)
         services_.enabledCaption(ExportTeamCarCaption(model));
+    notWritten_.clear();
     Caption(QStringLiteral("Update started @ ") + TimeOfDay());
     const double start = services_.now ? services_.now() : SteadySeconds();
     if (!CheckedWorkbook()) {
@@ -471,6 +486,7 @@ void LiveExport::UpdateAllLaps(bool newOnly)
     current_ = services_.settings();
     RaceModel& model = *services_.Model;
     const double start = services_.now ? services_.now() : SteadySeconds();
+    notWritten_.clear();
     Caption(QStringLiteral("Update started @ ") + TimeOfDay());
     const TCompetitorInfo& team = model.ReferenceCompetitor;
     try {

@@ -19,7 +19,7 @@ struct WorkbookConnection
 };
 
 // Connects `path`. A file that does not exist asks for the chooser, unless `allowNew` (a name the
-// user just chose) gives a new workbook of three sheets that the first export writes there. The
+// user just chose) gives a new workbook of three sheets, whose file is written at once. The
 // workbook found by name, or the one just opened, is attached; a file that cannot be read attaches
 // nothing, and the last caption says why.
 WorkbookConnection ConnectWorkbook(SheetApp& app, const QString& path, bool allowNew = false);

@@ -23,7 +23,11 @@ WorkbookConnection ConnectWorkbook(SheetApp& app, const QString& path, bool allo
         result.Captions << name + QStringLiteral(" not opened. Opening workbook.");
     try {
         // The workbook of this very file: the open one, else read (a new name gives a new one).
+        const bool made = !info.exists();
         result.Book = &app.Open(info.absoluteFilePath());
+        // A new name makes its file at once, so that the next connection finds it.
+        if (made && result.Book->IsDirty())
+            result.Book->Save();
     } catch (const SheetError& error) {
         result.Error = error.Message();
         result.Captions << error.Message();

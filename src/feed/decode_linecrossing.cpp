@@ -378,8 +378,15 @@ int32_t DecodeLineCrossing(FeedContext& context)
                 context.Tallyrig.CrossingStatusText +=
                     QStringLiteral(" $L: no elapsed time; car ") + m.Number + QStringLiteral(" has completed no lap");
         } else if (!holdsOvalStart) {
-            ++m.Lap;
-            ++car.CurrentLapIndex;
+            // A car whose completed laps are known (a session met in progress, whose snapshot gave
+            // them without an elapsed time; the laps under a red flag) is on the lap after them:
+            // its crossings count no lap of their own, one per timing line.
+            const bool lapsKnown = car.Laps > 0;
+            if (!(lapsKnown && car.ElapsedTime == -1 && car.CurrentLapIndex >= car.Laps + 1))
+                ++car.CurrentLapIndex;
+            if (lapsKnown && car.CurrentLapIndex < car.Laps + 1)
+                car.CurrentLapIndex = car.Laps + 1;
+            m.Lap = car.CurrentLapIndex;
         }
     }
 

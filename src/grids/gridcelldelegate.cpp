@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QTableView>
 
 #include <optional>
@@ -329,6 +330,7 @@ bool GridCellDelegate::PaintTitles(QHeaderView& header, const QRegion& region) c
     {
         QRect rect;
         const GridCellStyle* style = nullptr;
+        int column = 0;
     };
     std::vector<Title> titles;
     titles.reserve(size_t(std::max(last - first + 1, 0)));
@@ -341,14 +343,26 @@ bool GridCellDelegate::PaintTitles(QHeaderView& header, const QRegion& region) c
         if (!style || style->Failed)
             return false;
         lastRect = QRect(header.sectionViewportPosition(column), 0, header.sectionSize(column), height);
-        titles.push_back({lastRect, style});
+        titles.push_back({lastRect, style, column});
     }
     QPainter painter(header.viewport());
     Pass pass;
     const QFont font = header.font();
     const QPalette& palette = header.palette();
-    for (const Title& title : titles)
+    for (const Title& title : titles) {
         PaintStyled(painter, &pass, title.rect, *title.style, font, palette, QModelIndex(), false);
+        // A title's picture (a sort arrow) stands at the right edge, 2 pixels in, beside the text.
+        const QVariant decoration = header.model()->headerData(title.column, Qt::Horizontal, Qt::DecorationRole);
+        if (decoration.canConvert<QPixmap>()) {
+            const QPixmap picture = decoration.value<QPixmap>();
+            if (!picture.isNull()) {
+                painter.save();
+                painter.setClipRect(title.rect);
+                painter.drawPixmap(title.rect.right() + 1 - 2 - picture.width(), title.rect.top() + 2, picture);
+                painter.restore();
+            }
+        }
+    }
     // Beyond the last title: the header's empty area.
     if (lastRect.right() < area.right()) {
         QStyleOption option;

@@ -280,7 +280,7 @@ const GridCellStyle* ResultsModel::CellStyleAt(int row, int column) const
 
 const GridCellStyle* ResultsModel::TitleStyleAt(int column) const
 {
-    if (!styler_ || column < 0 || column >= columns_ || (titleDecoration_ && !titleDecoration_(column).isNull()))
+    if (!styler_ || column < 0 || column >= columns_)
         return nullptr;
     return &Style(column, 0);
 }

@@ -87,12 +87,11 @@ int TfrmCarTracker::PrintTrackMap(PrintCanvas& canvas, int left, int top, int wi
     PrintedMapArea = QRect(left, top + h, width, height - 2 * h);
     // No label controls: the page places its labels from the sections' stored places.
     const StaticMapSources sources = DrawingSources(transform, track, pit);
-    const PrintedMapPens pens =
-        PrintedPensFor(StaticSettings.TrackWidth, h, QFontMetrics(font()).height());
+    const PrintedMapPens pens = PrintedPensFor(StaticSettings.TrackWidth, h, QFontMetrics(font()).height());
     Layer.DrawTrackMapOnCanvas(sources, StaticSettings, canvas.Painter(), PrintedMapArea, pens);
     ShowRefusedComparison();
     if (!Layer.Caption.isEmpty())
-        setWindowTitle(Layer.Caption);
+        setWindowTitle(DrawnCaption());
 
     canvas.brushColour = Qt::white;
     canvas.penColour = Qt::black;
@@ -123,9 +122,11 @@ bool TfrmCarTracker::PrintMapPage(QPrinter& printer, bool dialog, QString* error
         const bool second = valid(overlay.RegNr2);
         if (!first || !second) {
             if (!first)
-                ShowMessageBox(QStringLiteral("Car #1:") + overlay.RegNr1 + QStringLiteral(" not valid for comparison"));
+                ShowMessageBox(QStringLiteral("Car #1:") + overlay.RegNr1 +
+                               QStringLiteral(" not valid for comparison"));
             if (!second)
-                ShowMessageBox(QStringLiteral("Car #2:") + overlay.RegNr2 + QStringLiteral(" not valid for comparison"));
+                ShowMessageBox(QStringLiteral("Car #2:") + overlay.RegNr2 +
+                               QStringLiteral(" not valid for comparison"));
             if (QAction* item = MenuItem(QStringLiteral("mnuCompare2Cars")))
                 item->setChecked(false);
             return false;

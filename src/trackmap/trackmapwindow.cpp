@@ -558,8 +558,8 @@ void TfrmCarTracker::refreshmap()
             sources.Labels = &compareLabels_;
             Layer.DrawTrackMap(sources, StaticSettings, &bmpBuffer, &bmpBuffer);
             ShowRefusedComparison();
-            if (!Layer.Caption.isEmpty() && Layer.Caption != windowTitle())
-                setWindowTitle(Layer.Caption);
+            if (!Layer.Caption.isEmpty() && DrawnCaption() != windowTitle())
+                setWindowTitle(DrawnCaption());
         } catch (...) {
             Debug(QStringLiteral("Error DrawTrackMap"));
         }
@@ -608,6 +608,15 @@ StaticMapSources TfrmCarTracker::DrawingSources(const MapTransform& transform, c
     sources.PitScreenPoints = &pit;
     sources.CustomLabels = &Definition.CustomLabels;
     return sources;
+}
+
+QString TfrmCarTracker::DrawnCaption() const
+{
+    const QString slotPrefix = QStringLiteral("Map_");
+    if (kind_ == MapWindowKind::Extra && Layer.Caption == QLatin1String("Track Map") &&
+        objectName().startsWith(slotPrefix))
+        return Layer.Caption + QLatin1Char(' ') + objectName().mid(slotPrefix.size());
+    return Layer.Caption;
 }
 
 void TfrmCarTracker::ShowRefusedComparison()

@@ -356,6 +356,9 @@ private:
     void ShowPicture();
     // "Compare 2 cars" unchecked and its messages shown after a drawing that refused the cars.
     void ShowRefusedComparison();
+    // The caption the drawing gives the window: an extra window keeps its slot number in the
+    // default one ("Track Map 0").
+    QString DrawnCaption() const;
     void SetImage(QLabel* image);
     // The mouse and key handlers of the map image, the flag picture and the label controls.
     void InstallMouseEditing();

@@ -23,12 +23,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -357,4 +359,30 @@ TEST(MainCommands, ItemsOfWindowsThatAreNotThereAreGreyedAndComeBackWithTheirWin
     EXPECT_FALSE(main.Item(QStringLiteral("mnuQuickPrint"))->isEnabled());
     main.Item(QStringLiteral("mnuConfig"))->trigger();
     EXPECT_EQ(configured, 1);
+}
+
+// File > Import opens the CSV importer above the stay-on-top windows (the maps, the live
+// windows), where the user can reach it, not under them.
+TEST(MainCommands, TheCsvImporterOpensAboveTheStayOnTopWindows)
+{
+    CommandsProgram program;
+    ASSERT_NE(program.Start(), nullptr);
+    TfrmMain& main = *program.kit.main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    bool seen = false;
+    bool onTop = false;
+    // Looked at once it runs, then closed as the user would.
+    QTimer::singleShot(0, &main, [&] {
+        auto* importer = qobject_cast<QDialog*>(main.Windows_->Find(QStringLiteral("frmCSVImporter")));
+        if (!importer)
+            return;
+        QTRY_VERIFY(importer->isVisible());
+        seen = true;
+        onTop = importer->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        importer->reject();
+    });
+    main.Item(QStringLiteral("mnuImport"))->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(onTop);
 }

@@ -267,3 +267,59 @@ TEST(LiveExport, AGapAheadLeftOpenIsFilledByTheNextLap)
         EXPECT_EQ(kit.exporter->LastLapUpdated, 2);
     }
 }
+
+// A cell box that names no cell leaves its field out of every lap; the run's last caption, which
+// names the file written, still says so.
+TEST(LiveExport, AFieldLeftOutIsStillNamedWhenTheRunEnds)
+{
+    LiveKit kit;
+    TeamLaps(kit.model, 3);
+    kit.Field(TeamLapField::Driver).Cell = QStringLiteral("Team");
+    kit.exporter->Update();
+    const QString leftOut = ExportNotACellText(QStringLiteral("Driver"), QStringLiteral("Team"));
+    EXPECT_TRUE(kit.Shown(leftOut));
+    const QString last = kit.captions.last();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Update took "))) << last.toStdString();
+    EXPECT_TRUE(last.contains(leftOut)) << last.toStdString();
+    EXPECT_TRUE(last.endsWith(QStringLiteral(" Written to ") + kit.book->FileName() + QLatin1Char('.')))
+        << last.toStdString();
+    EXPECT_EQ(kit.At(4, 1), "3");
+    EXPECT_EQ(kit.At(4, 2), "");
+    // Mended, the next run ends without it.
+    kit.Field(TeamLapField::Driver).Cell = QStringLiteral("B1");
+    kit.captions.clear();
+    kit.exporter->ResetLaps();
+    kit.exporter->Update();
+    EXPECT_FALSE(kit.captions.last().contains(leftOut)) << kit.captions.last().toStdString();
+}
+
+// The lap before the feed was met has no lap time: the export skips its row, and the next lap's
+// look-back for an open Gap Ahead leaves it empty too.
+TEST(LiveExport, AGapAheadIsNotFilledIntoALapTheExportSkips)
+{
+    for (const bool byClass : {false, true}) {
+        SCOPED_TRACE(byClass);
+        LiveKit kit;
+        TeamLaps(kit.model, 2);
+        kit.model.ReferenceCompetitor.LapTimes[1].LapTime = 0;
+        TCompetitorInfo behind;
+        behind.Number = QStringLiteral("7");
+        behind.ClassName = QStringLiteral("GT");
+        kit.model.CompetitorList.append(behind);
+        kit.settings.Options.ByClass = byClass;
+        auto entry = [](const char* number, int32_t elapsed) {
+            TLapInfo info;
+            info.Number = QString::fromLatin1(number);
+            info.ElapsedTime = elapsed;
+            return info;
+        };
+        kit.model.LapChartOrders = {{},
+                                    {TLapInfo(), entry("12", 80000), entry("7", 81500)},
+                                    {TLapInfo(), entry("12", 160000), entry("7", 163000)}};
+        kit.exporter->Update();
+        EXPECT_EQ(kit.exporter->LastLapUpdated, 2);
+        EXPECT_EQ(kit.At(3, 10), "3");
+        for (int column = 1; column <= 20; ++column)
+            EXPECT_EQ(kit.At(2, column), "") << "column " << column;
+    }
+}

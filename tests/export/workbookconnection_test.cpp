@@ -104,3 +104,26 @@ TEST(WorkbookConnection, AWorkbookOfTheSameNameFromAnotherFolderIsNotWrittenInst
     EXPECT_EQ(clash.Captions.at(1), "laps.xlsx not opened. Opening workbook.");
     EXPECT_TRUE(clash.Captions.last().contains(QStringLiteral("already open"))) << clash.Captions.last().toStdString();
 }
+
+// A new name typed in the chooser makes the workbook file at once: its sheets are there to choose
+// from, and the next connection (a sheet list opened, the next export) finds the file instead of
+// asking for one again.
+TEST(WorkbookConnection, ANewNameChosenMakesItsWorkbookFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("reports.xlsx"));
+    SheetApp app;
+    const WorkbookConnection made = ConnectWorkbook(app, path, true);
+    ASSERT_NE(made.Book, nullptr);
+    EXPECT_FALSE(made.NeedsChooser);
+    EXPECT_EQ(made.Book->SheetNames().size(), 3);
+    app.Flush();
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    const WorkbookConnection again = ConnectWorkbook(app, path);
+    EXPECT_FALSE(again.NeedsChooser);
+    EXPECT_EQ(again.Book, made.Book);
+    // Read by another program start, it holds the same sheets.
+    SheetApp reader;
+    EXPECT_EQ(reader.Open(path).SheetNames(), made.Book->SheetNames());
+}

@@ -365,3 +365,41 @@ TEST_F(LineCrossingTest, RowsStopWithoutTheCrossingTableButNotWithLoggingOff)
     ASSERT_GT(feed.Model.CrossingHistory.Lines().size(), T2);
     EXPECT_EQ(feed.Model.CrossingHistory.Lines()[T2].Crossings.size(), 1);
 }
+
+// Met in progress: the snapshot gave the car its completed laps but no elapsed time (the feed's
+// snapshot has the car unflagged). Its crossings are on the lap after them, one lap per lap, not
+// one per timing line; its start/finish crossing then completes that lap.
+TEST_F(LineCrossingTest, ACarMetInProgressCrossesOnTheLapAfterItsCompletedLaps)
+{
+    struct Case
+    {
+        const char* first;                                  // the line the car crosses first
+        std::vector<std::pair<const char*, int>> crossings; // line, lap of its row
+    };
+    const Case cases[] = {
+        {"T1", {{"T1", 32}, {"T2", 32}, {"SF", 33}, {"T1", 33}, {"T2", 33}, {"SF", 34}}},
+        {"SF", {{"SF", 33}, {"T1", 33}, {"T2", 33}, {"SF", 34}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        ClearCars(feed.Model);
+        const int index = FindCompetitor(feed.Model, QStringLiteral("555"), true, 0x100);
+        TCompetitorInfo& met = feed.Model.CompetitorList[index];
+        met.Laps = 31;
+        met.ElapsedTime = -1;
+        met.CurrentLapIndex = 0;
+        met.Status = QStringLiteral("Active");
+        int64_t elapsed = 8837385;
+        const qsizetype before = feed.Rows(QStringLiteral("LineCrossingLog")).size();
+        for (const auto& [name, lap] : c.crossings) {
+            elapsed += 20000;
+            ASSERT_EQ(Cross("555", name, elapsed), FeedResult::LineCrossed(index));
+        }
+        const QList<QVariantMap> rows = feed.Rows(QStringLiteral("LineCrossingLog"));
+        ASSERT_EQ(rows.size(), before + qsizetype(c.crossings.size()));
+        for (size_t i = 0; i < c.crossings.size(); ++i)
+            EXPECT_EQ(rows[before + qsizetype(i)]["Lap"].toInt(), c.crossings[i].second)
+                << "crossing " << i << " at " << c.crossings[i].first;
+        EXPECT_EQ(met.Laps, c.crossings.back().second - 1);
+    }
+}

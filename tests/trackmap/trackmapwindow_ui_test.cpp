@@ -959,6 +959,26 @@ TEST_F(TrackMapProgram, MapWindowShownAgainTakesUpTheMapLoadedWhileItWasHidden)
     EXPECT_EQ(extra->MenuItem(QStringLiteral("mnuSetSF"))->text(), QStringLiteral("Set SF (Second/PIT)"));
 }
 
+// An extra map window keeps its own caption, with its slot, when its map is drawn.
+TEST_F(TrackMapProgram, AnExtraMapWindowKeepsItsSlotInItsCaptionWhenItsMapIsDrawn)
+{
+    TfrmCarTracker* map = StartedMainMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->LoadTrackMapFile(WriteMap(QStringLiteral("Ring"), 700)));
+    auto* extra = qobject_cast<TfrmCarTracker*>(Management().AddMap());
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(extra));
+    extra->Layer.StaticMap = QImage();
+    extra->Layer.StaticMapDirty = true;
+    // Drawn at a tick once the pause after its resize is over.
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        extra->DisplayTimerTimer();
+        return !extra->Layer.StaticMap.isNull();
+    }));
+    EXPECT_EQ(extra->Layer.Caption, QStringLiteral("Track Map"));
+    EXPECT_EQ(extra->windowTitle(), QStringLiteral("Track Map 0"));
+}
+
 TEST(TrackMapWindow, RefreshWithTheDecodingWorkerOnHoldsTheModelOnceAndMovesTheCars)
 {
     MapWindowFixture f(MapWindowKind::Extra);

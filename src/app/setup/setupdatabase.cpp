@@ -261,9 +261,21 @@ void TfrmSetup::btnSelectDatabaseClick()
         {QStringLiteral("Open Session to load"), folder, {}, SessionFileTypes, QStringLiteral("abs"), false}, this);
     if (file.isEmpty() || !services_.database.restoreFile)
         return;
+    if (titleBeforeRestore_.isEmpty())
+        titleBeforeRestore_ = windowTitle();
     setWindowTitle(QStringLiteral("Restoring Session ") + file);
     if (services_.database.restoreFile(file, std::make_shared<SetupStatusBarSink>(statusRestore_)))
         btnSelectDatabase_->setText(RestoreRunningCaption);
+    else
+        ShowTitleBeforeRestore();
+}
+
+void TfrmSetup::ShowTitleBeforeRestore()
+{
+    // A tab chosen meanwhile has named itself already.
+    if (!titleBeforeRestore_.isEmpty() && windowTitle().startsWith(QStringLiteral("Restoring Session ")))
+        setWindowTitle(titleBeforeRestore_);
+    titleBeforeRestore_.clear();
 }
 
 void TfrmSetup::SelectSession()
@@ -293,8 +305,11 @@ void TfrmSetup::RestoreRunningChanged(bool running)
     if (!btnSelectDatabase_)
         return;
     btnSelectDatabase_->setText(running ? RestoreRunningCaption : RestoreIdleCaption);
-    if (!running)
+    if (!running) {
+        // The restore ended: the caption no longer says that it runs.
+        ShowTitleBeforeRestore();
         SessionReopened();
+    }
 }
 
 void TfrmSetup::SessionReopened()

@@ -364,6 +364,7 @@ private:
     // A restore (of this dialog or of the Restore Session command) started or ended: the Restore
     // button's caption follows.
     void RestoreRunningChanged(bool running);
+    void ShowTitleBeforeRestore();
     void ShowDatabaseError(const QString& text);
     // setupdialog.cpp
     void OptionClicked(const OptionBinding& binding, bool checked);
@@ -426,6 +427,8 @@ private:
     // The Database tab.
     QLabel* statusRestore_ = nullptr;
     class QPushButton* btnSelectDatabase_ = nullptr;
+    // The caption before "Restoring Session": it comes back when the restore ends.
+    QString titleBeforeRestore_;
     QTabWidget* pgDatabaseTables_ = nullptr;
     class QComboBox* cbxTables_ = nullptr;
     class DBGrid* dbgSelectedTable_ = nullptr;

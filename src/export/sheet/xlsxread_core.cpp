@@ -439,7 +439,12 @@ SheetWorkbookSnapshot ReadPackage(const XlsxPackage& package, bool* writtenByPro
     std::vector<QString> sheetParts;
     QXmlStreamReader xml(package.Part(workbookPart, uint64_t{16} << 20));
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        // Names the user gave to ranges: a save writes none.
+        if (xml.name() == QLatin1String("definedName") && !book.NotCarried.contains(QLatin1String("defined names")))
+            book.NotCarried << QStringLiteral("defined names");
+        if (xml.name() != QLatin1String("sheet"))
             continue;
         const QXmlStreamAttributes a = xml.attributes();
         QString id = a.value(RelationshipsNamespace, QLatin1String("id")).toString();

@@ -44,6 +44,13 @@
 
 namespace {
 
+// A file of 1 KiB that is no session database.
+bool WriteJunkFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QByteArray(1024, 'j')) == 1024;
+}
+
 // The started program with the settings dialog on its Database tab; the questions and messages
 // are answered and recorded, the file and folder choosers answer what the test sets.
 struct DatabaseTabProgram : InstalledProgram
@@ -318,10 +325,7 @@ TEST(SetupDatabaseTab, RestoreSelectSessionAndMerge)
     // A file that is no session database: reported, the live database stays.
     const QString live = program.Db().fileName();
     const QString junk = fixtures.filePath(QStringLiteral("junk.abs"));
-    QFile junkFile(junk);
-    ASSERT_TRUE(junkFile.open(QIODevice::WriteOnly));
-    junkFile.write(QByteArray(1024, 'j'));
-    junkFile.close();
+    ASSERT_TRUE(WriteJunkFile(junk));
     program.chosenFile = junk;
     restore->click();
     EXPECT_EQ(program.messages.size(), 1);
@@ -603,3 +607,36 @@ TEST(SetupDatabaseTab, CustomStatementChangesRowsAndTheUsersOwnTablesWhileTheFee
 }
 
 } // namespace
+
+// "Restoring Session" names the file while the restore runs; once it ended (or failed) the caption
+// is the dialog's own again.
+TEST(SetupDatabaseTab, TheRestoringCaptionGoesWhenTheRestoreEnds)
+{
+    DatabaseTabProgram program;
+    ASSERT_TRUE(program.Start());
+    program.Open();
+    QTemporaryDir fixtures;
+    const QString file = WriteRestoreFixture(fixtures.path(), QStringLiteral("Summer_Cup.abs"));
+    auto* commands = program.Main().findChild<DatabaseCommands*>(QStringLiteral("DatabaseCommands"));
+    ASSERT_NE(commands, nullptr);
+    auto* restore = program.Find<QPushButton>("btnSelectDatabase");
+    TfrmSetup& dialog = program.Dialog();
+    const QString title = dialog.windowTitle();
+    ASSERT_FALSE(title.startsWith(QStringLiteral("Restoring Session")));
+
+    commands->RestoreSliceTime = std::chrono::milliseconds(0);
+    program.chosenFile = file;
+    restore->click();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Restoring Session ") + file);
+    EXPECT_TRUE(WaitForRestore(*commands, true));
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore Session"));
+    EXPECT_EQ(dialog.windowTitle(), title);
+
+    // A file that is no session database: reported, and the caption is the dialog's own.
+    const QString junk = fixtures.filePath(QStringLiteral("junk.abs"));
+    ASSERT_TRUE(WriteJunkFile(junk));
+    program.chosenFile = junk;
+    restore->click();
+    EXPECT_EQ(program.messages.size(), 1);
+    EXPECT_EQ(dialog.windowTitle(), title);
+}

@@ -415,11 +415,15 @@ TEST(XlsxFile, AWorkbookOfAnotherProgramNamesWhatASaveWouldNotCarryAndKeepsTheCh
         if (name == "xl/worksheets/sheet1.xml")
             bytes.replace(bytes.find("</sheetData>"), 12,
                           "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>");
+        else if (name == "xl/workbook.xml")
+            bytes.replace(bytes.find("</sheets>"), 9,
+                          "</sheets><definedNames><definedName name=\"MyRange\">Budget!$A$1:$B$3</definedName>"
+                          "</definedNames>");
     entries.push_back({"xl/charts/chart1.xml", "<c:chartSpace/>"});
     ASSERT_TRUE(WriteZip(path, entries));
     SheetApp app;
     SheetWorkbook& book = app.Open(path);
-    EXPECT_EQ(book.NotCarried(), (QStringList{"merged cells", "charts or pictures"}));
+    EXPECT_EQ(book.NotCarried(), (QStringList{"defined names", "merged cells", "charts or pictures"}));
     EXPECT_FALSE(book.SaveTargetChosen());
     EXPECT_EQ(QFileInfo(book.SaveTargetPath()).fileName(), "theirs-export.xlsx");
     book.ChooseSaveTarget(true);

@@ -707,6 +707,45 @@ TEST(TimingWindow, CellsArePaintedInTheColoursOfTheirCarsAndTitlesShowTheSortArr
     EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
 }
 
+// The sort arrow of a title stands at the title's right edge and leaves its text as it was: sorting
+// changes only the pixels of the arrow's square in the top right corner of the title.
+TEST(TimingWindow, TheSortArrowStandsAtTheRightEdgeOfItsTitle)
+{
+    TimingKit kit;
+    ASSERT_TRUE(kit.started);
+    TTimingWindow* window = kit.Open();
+    ASSERT_NE(window, nullptr);
+    FeedRace(kit, *window, {"P", "Nr", "Laps", "LD"});
+    window->resize(900, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QHeaderView* header = window->First().View().horizontalHeader();
+    const int width = header->sectionSize(2);
+    ASSERT_GT(width, 20);
+    const QRect title(header->sectionViewportPosition(2), 0, width, header->height());
+    const QImage before = header->viewport()->grab().toImage();
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, title.center());
+    ASSERT_EQ(window->Table()->SortFields, QStringLiteral("Laps"));
+    QCoreApplication::processEvents();
+    header->viewport()->repaint();
+    const QImage after = header->viewport()->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_EQ(QRect(header->sectionViewportPosition(2), 0, header->sectionSize(2), header->height()), title);
+    const QPixmap arrow = header->model()->headerData(2, Qt::Horizontal, Qt::DecorationRole).value<QPixmap>();
+    ASSERT_FALSE(arrow.isNull());
+    const QRect corner(title.right() + 1 - 2 - arrow.width(), title.top() + 2, arrow.width(), arrow.height());
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = title.left(); x <= title.right() && x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                ++changed;
+                EXPECT_TRUE(corner.contains(x, y)) << "changed at " << x - title.left() << ',' << y;
+                if (!corner.contains(x, y))
+                    return;
+            }
+    EXPECT_GT(changed, 0);
+}
+
 // Ctrl on a car's number asks for its colours (the caption comes back afterwards); Shift inverts
 // its check mark; Ctrl on a row adds the car to the time card (or opens one).
 TEST(TimingWindow, CtrlAndShiftClicksOnANumberChangeTheCarsColoursAndCheckMark)

@@ -88,6 +88,30 @@ TEST(PitStopsForm, UsEconomyIsShownWithFourDecimalsAndSavedAsShown)
     EXPECT_TRUE(kit.messages.isEmpty()) << kit.messages.join('\n').toStdString();
 }
 
+// A race that one tank lasts needs no stop: the stops the tab shows as a field is left never go
+// below 0 (the Calc button's planner says the same), whatever the race laps.
+TEST(PitStopsForm, StopsShownAsAFieldIsLeftAreNeverBelowNone)
+{
+    struct Case
+    {
+        int raceLaps;
+        const char* stops;
+    };
+    // 2.5-mile laps at 3.25 mpg with the 18.5-gallon tank: 24.05 laps per tank, 2 pace laps.
+    for (const Case& c : {Case{0, "0.0 stops"}, Case{10, "0.0 stops"}, Case{22, "0.0 stops"}, Case{100, "3.2 stops"}}) {
+        SCOPED_TRACE(c.raceLaps);
+        FuelFormKit kit;
+        kit.model.CurrentSession.PaceLaps = 2;
+        PitStopsForm form = kit.Form();
+        form.Show();
+        form.Texts.Capacity = QStringLiteral("18.5");
+        form.Texts.Green = QStringLiteral("3.25");
+        form.Texts.TotalLaps = QString::number(c.raceLaps);
+        ASSERT_TRUE(form.ValidateField(FuelField::TotalLaps)) << kit.messages.join('\n').toStdString();
+        EXPECT_EQ(form.Texts.StopsRequired, QString::fromLatin1(c.stops));
+    }
+}
+
 TEST(PitStopsForm, MetricEconomyIsSavedInMilesPerGallon)
 {
     FuelFormKit kit(true);

@@ -354,7 +354,8 @@ void PitStopsForm::RecalculateFields(FuelField sender)
     }
     if (length > 0 && green > 0 && capacity > 0) {
         const TSessionInfo& session = model.CurrentSession;
-        const double stops = (session.TotalLaps + session.PaceLaps) / (capacity / (length / green)) - 1;
+        // A race that one tank lasts needs no stop (as the planner counts them): never below 0.
+        const double stops = std::max(0.0, (session.TotalLaps + session.PaceLaps) / (capacity / (length / green)) - 1);
         Texts.StopsRequired = Fixed(stops, 1) + QStringLiteral(" stops");
     }
 }
