@@ -52,7 +52,7 @@ void DoubleClick(const TfrmMain& main, int row, int column)
 }
 
 // A short race of the feed generator, ready to be decoded.
-std::string ShortRace()
+std::string ShortRaceFeed()
 {
     RaceFeedSettings settings;
     settings.cars = 6;
@@ -77,7 +77,7 @@ TEST(StatusPanelWindow, FollowsAGeneratedRaceToTheChequeredFlag)
     EXPECT_EQ(Cell(main, 0, 1), "Elapsed");
     EXPECT_EQ(Cell(main, 0, 2), "To Go");
 
-    FeedBuffer buffer(ShortRace());
+    FeedBuffer buffer(ShortRaceFeed());
     TTallyrig& rig = *main.Decoder();
     int messages = 0;
     QSet<QString> words;

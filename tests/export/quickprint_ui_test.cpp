@@ -7,6 +7,7 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "shared/inifile.h"
 #include "shared/printmargins.h"
+#include "support/pdftext.h"
 #include "trackmap/postpit.h"
 #include "trackmap/trackmapwindow.h"
 #include "ui/dialogs.h"
@@ -39,14 +40,6 @@
 #include <map>
 
 namespace {
-
-QString PdfText(const QString& path)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 int PdfPages(const QString& path)
 {

@@ -5,6 +5,7 @@
 #include "racefeedgen/racefeedgenerator.h"
 #include "racefeedgen/racefeedsettings.h"
 #include "shared/timetext.h"
+#include "support/completedlapline.h"
 #include "support/feedsession.h"
 
 #include <cstdio>
@@ -54,13 +55,6 @@ std::string Joined(const std::vector<std::string>& fields)
     for (size_t i = 0; i < fields.size(); ++i)
         line += (i > 0 ? std::string(1, Separator) : std::string()) + fields[i];
     return line + "\r\n";
-}
-
-std::string Hex(int64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
-    return text;
 }
 
 int64_t FromHex(const std::string& text)
@@ -164,7 +158,7 @@ private:
 std::string ScaledTime(const std::string& line, int percent)
 {
     std::vector<std::string> f = LineFields(line);
-    f[8] = Hex(FromHex(f[8]) * percent / 100);
+    f[8] = FeedHex(FromHex(f[8]) * percent / 100);
     return Joined(f);
 }
 
@@ -172,7 +166,7 @@ std::string ScaledTime(const std::string& line, int percent)
 std::string Invalidation(const std::string& sectionLine, int32_t lap)
 {
     const std::vector<std::string> f = LineFields(sectionLine);
-    return Joined({"$D", "I", "", f[3], f[5], "", f[4], Hex(lap), "0"});
+    return Joined({"$D", "I", "", f[3], f[5], "", f[4], FeedHex(lap), "0"});
 }
 
 } // namespace
@@ -244,7 +238,7 @@ TEST(LapScans, RememberedScansGiveWhatReadingEveryLapGives)
                 const std::vector<std::string> laps = race.LapLines(car.Number);
                 if (laps.size() > 12) {
                     std::vector<std::string> f = LineFields(laps[laps.size() - 12]);
-                    f[9] = Hex(FromHex(f[9]) * 95 / 100);
+                    f[9] = FeedHex(FromHex(f[9]) * 95 / 100);
                     f[10] = "P";
                     race.Feed(Joined(f));
                     extra = laps.back();

@@ -8,6 +8,7 @@
 #include "shared/apppaths.h"
 #include "shared/inifile.h"
 #include "shared/timetext.h"
+#include "support/feedtext.h"
 #include "support/inputloopkit.h"
 #include "support/programfolders.h"
 
@@ -21,7 +22,6 @@
 namespace {
 
 // A 2.5-mile track: S1 from SF to A, S2 from A to SF, the pit lane from PI to PO.
-const std::string Speedway = "$T|0|0|R24|Speedway|Grand Venue|2.5|3|S1|63360|SF|A|S2|95040|A|SF|PIT|15840|PI|PO";
 // The same with lap sections L1 and L2.
 const std::string LapSections = "$T|0|0|R24|Speedway|Grand Venue|2.5|3|L1|63360|SF|A|L2|95040|A|SF|PIT|15840|PI|PO";
 
@@ -215,7 +215,7 @@ TEST_F(SessionResetTest, TrackDefinitionFailureEndsTheDrain)
 {
     session().EventName = QStringLiteral("Grand Prix");
     kit.Loop.hooks.openSessionDatabase = [](const QString&, bool) { throw SqlError(QStringLiteral("disk full")); };
-    kit.Drain({Speedway, "$A|N||R24|2||N|66535C80|Track limits at turn 4"});
+    kit.Drain({SpeedwayTrack, "$A|N||R24|2||N|66535C80|Track limits at turn 4"});
     EXPECT_TRUE(kit.Called("caption Error in UpdateTrackDefintion"));
     EXPECT_TRUE(kit.DebugLines().filter("*** Error in UpdateTrackDefinition").size() == 1);
     EXPECT_TRUE(kit.Called("trackdefinition false"));
@@ -315,7 +315,7 @@ TEST_F(SessionResetTest, InjectedTrackMessageIsAppliedAndTheTrackSwitchRestored)
     for (const bool switchedOn : {false, true}) {
         InputLoopKit fresh;
         fresh.Feed.Rig.Switches[SwitchTrack] = switchedOn;
-        fresh.Loop.InjectFeedLine(QString::fromLatin1(FeedMessage(Speedway)));
+        fresh.Loop.InjectFeedLine(QString::fromLatin1(FeedMessage(SpeedwayTrack)));
         EXPECT_EQ(fresh.Model.TrackModel.SectionCount, 3) << switchedOn;
         EXPECT_EQ(fresh.Feed.Rig.Switches[SwitchTrack], switchedOn);
         EXPECT_TRUE(fresh.Called("monitors")) << switchedOn;
@@ -334,14 +334,14 @@ TEST_F(SessionResetTest, InjectedLineThatFailsStillRestoresTheSwitch)
 
 TEST_F(SessionResetTest, NewTrackMakesTheSameTrackMessageApplyAgain)
 {
-    kit.Feed.Feed(Speedway);
+    kit.Feed.Feed(SpeedwayTrack);
     ASSERT_FALSE(track().TimeLines.isEmpty());
     track().TimeLines.clear();
-    kit.Feed.Feed(Speedway); // the same message: not applied again
+    kit.Feed.Feed(SpeedwayTrack); // the same message: not applied again
     EXPECT_TRUE(track().TimeLines.isEmpty());
     kit.Loop.NewTrack();
     EXPECT_EQ(track().LastTrackMessage, "X");
-    kit.Feed.Feed(Speedway);
+    kit.Feed.Feed(SpeedwayTrack);
     EXPECT_FALSE(track().TimeLines.isEmpty());
 }
 

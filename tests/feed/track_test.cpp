@@ -21,7 +21,6 @@ namespace {
 
 // A 2.5-mile track: S1 from SF to A (1 mile), S2 from A to SF (1.5 miles), the pit lane from PI
 // to PO (0.25 miles).
-const std::string Speedway = "$T|0|0|R24|Speedway|Grand Venue|2.5|3|S1|63360|SF|A|S2|95040|A|SF|PIT|15840|PI|PO";
 
 class TrackMessageTest : public ::testing::Test
 {
@@ -33,7 +32,7 @@ protected:
 
 TEST_F(TrackMessageTest, BuildsTheSectionsAndTheirLinesFromTheMessage)
 {
-    EXPECT_EQ(feed.Feed(Speedway), FeedResult::None);
+    EXPECT_EQ(feed.Feed(SpeedwayTrack), FeedResult::None);
 
     EXPECT_EQ(feed.Model.CurrentSession.SessionCode, "R24");
     EXPECT_EQ(feed.Model.CurrentSession.TrackName, "Speedway");
@@ -41,7 +40,7 @@ TEST_F(TrackMessageTest, BuildsTheSectionsAndTheirLinesFromTheMessage)
     EXPECT_EQ(track().TrackName, "Speedway");
     EXPECT_EQ(track().Venue, "Grand Venue");
     EXPECT_DOUBLE_EQ(track().TrackLength, 2.5);
-    EXPECT_EQ(track().LastTrackMessage, FeedText(FeedMessage(Speedway)));
+    EXPECT_EQ(track().LastTrackMessage, FeedText(FeedMessage(SpeedwayTrack)));
 
     EXPECT_EQ(track().SectionCount, 3);
     const TSectionData& s2 = SectionNamed(feed.Model, "S2");
@@ -60,13 +59,13 @@ TEST_F(TrackMessageTest, BuildsTheSectionsAndTheirLinesFromTheMessage)
 
 TEST_F(TrackMessageTest, RepeatedMessageOnlyRefreshesTheIndexes)
 {
-    feed.Feed(Speedway);
+    feed.Feed(SpeedwayTrack);
     ASSERT_FALSE(track().Sections.isEmpty());
     track().Sections[0].Alias = QStringLiteral("kept");
     track().TimeLines.move(0, 2);
     track().SFLineIndex = 7;
 
-    EXPECT_EQ(feed.Feed(Speedway), FeedResult::None);
+    EXPECT_EQ(feed.Feed(SpeedwayTrack), FeedResult::None);
     ASSERT_FALSE(track().Sections.isEmpty());
     EXPECT_EQ(track().Sections[0].Alias, "kept");
     EXPECT_EQ(track().SFLineIndex, 2);
@@ -76,7 +75,7 @@ TEST_F(TrackMessageTest, RepeatedMessageOnlyRefreshesTheIndexes)
 TEST_F(TrackMessageTest, NewTrackLetsTheSameLayoutPlaceItsLinesAgain)
 {
     const std::string layout = "$U|0|0|R24|0|0|2.5|2|SF*|T|0|X9|T|1000";
-    feed.Feed(Speedway);
+    feed.Feed(SpeedwayTrack);
     feed.Feed(layout);
     ASSERT_GE(FindTimeLine(feed.Model, QStringLiteral("X9"), false), 0);
 
@@ -89,7 +88,7 @@ TEST_F(TrackMessageTest, NewTrackLetsTheSameLayoutPlaceItsLinesAgain)
 TEST_F(TrackMessageTest, MessageChangingOnlyNamesKeepsTheTrackAndANewLayoutRebuildsIt)
 {
     const std::string layout = "$U|0|0|R24|0|0|2.5|2|SF*|T|0|X9|T|1000";
-    feed.Feed(Speedway);
+    feed.Feed(SpeedwayTrack);
     feed.Feed(layout);
     ASSERT_GE(FindTimeLine(feed.Model, QStringLiteral("X9"), false), 0);
 
@@ -213,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, SectionPlacementTable,
 
 TEST_F(TrackMessageTest, FailedMessageLeavesThePreviousTrack)
 {
-    feed.Feed(Speedway);
+    feed.Feed(SpeedwayTrack);
     const QList<TSectionData> sections = track().Sections;
     const QString last = track().LastTrackMessage;
     // Unreadable numbers fail the message (-1); counts outside the bounds skip it (0).
@@ -240,7 +239,7 @@ TEST_F(TrackMessageTest, FailedMessageLeavesThePreviousTrack)
 TEST_F(TrackMessageTest, CustomMessageStandsForEveryReceivedOne)
 {
     feed.Model.CustomTrackMessage = FeedText(FeedMessage("$T|0|0|R24|Custom|V|1|1|C1|63360|SF|SF"));
-    feed.Feed(Speedway);
+    feed.Feed(SpeedwayTrack);
     EXPECT_EQ(track().TrackName, "Custom");
     EXPECT_EQ(SectionNames(feed.Model), QStringList{"C1"});
     EXPECT_EQ(track().LastTrackMessage, feed.Model.CustomTrackMessage);
@@ -249,7 +248,7 @@ TEST_F(TrackMessageTest, CustomMessageStandsForEveryReceivedOne)
 TEST_F(TrackMessageTest, IgnoredTrackMessagesChangeNothing)
 {
     feed.Rig.Switches[SwitchTrack] = false; // "Ignore $T" checked
-    EXPECT_EQ(feed.Feed(Speedway), FeedResult::None);
+    EXPECT_EQ(feed.Feed(SpeedwayTrack), FeedResult::None);
     EXPECT_TRUE(track().Sections.isEmpty());
     EXPECT_TRUE(track().LastTrackMessage.isEmpty());
 }

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+// The track message of a 2.5-mile speedway with three timing lines (S1, S2 and the pit lane).
+inline const std::string SpeedwayTrack =
+    "$T|0|0|R24|Speedway|Grand Venue|2.5|3|S1|63360|SF|A|S2|95040|A|SF|PIT|15840|PI|PO";
+
 // The message with every "|" replaced by the separator byte, without a line end.
 std::string FeedMessage(std::string_view withBars);
 

@@ -4,6 +4,7 @@
 #include "model/racemodel.h"
 #include "sectionlaps.h"
 #include "shared/printmargins.h"
+#include "support/pdftext.h"
 #include "trackmap/staticmap.h"
 #include "ui/dialogs.h"
 #include "ui/pickdialogkit.h"
@@ -83,14 +84,6 @@ struct PrintedMapFixture
 
     void Check(const char* item, bool on = true) { map->MenuItem(QLatin1String(item))->setChecked(on); }
 };
-
-QString PdfText(const QString& path)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {path, QStringLiteral("-")});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // A white page standing in for paper, 150 dots per inch.
 QImage Paper()

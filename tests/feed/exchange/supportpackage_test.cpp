@@ -16,7 +16,7 @@
 
 namespace {
 
-const QDateTime Now(QDate(2024, 5, 26), QTime(16, 30, 5));
+const QDateTime PackedAt(QDate(2024, 5, 26), QTime(16, 30, 5));
 
 // The entries of a zip archive, name to bytes.
 std::map<QString, QByteArray> ReadZip(const QString& path)
@@ -75,7 +75,7 @@ protected:
         package.LogFolder = data.Path("logs");
         package.Team = QStringLiteral("Blue");
         package.ProgramFile = QStringLiteral("/opt/corvalo/corvalo");
-        package.Clock = [] { return Now; };
+        package.Clock = [] { return PackedAt; };
         package.hooks.includeLogs = [this] {
             Calls << QStringLiteral("include logs?");
             return IncludeLogs;
@@ -130,9 +130,9 @@ protected:
 
 TEST(SupportPackageTexts, ArchiveNameAndBlankedSecrets)
 {
-    EXPECT_EQ(SupportArchiveName("/d/", "Blue", Now, "/opt/corvalo/corvalo"),
+    EXPECT_EQ(SupportArchiveName("/d/", "Blue", PackedAt, "/opt/corvalo/corvalo"),
               QStringLiteral("/d/Blue_2024-05-26_163005_corvalo_debugfiles.zip"));
-    EXPECT_EQ(SupportArchiveName("/d", "", Now, "corvalo.exe"),
+    EXPECT_EQ(SupportArchiveName("/d", "", PackedAt, "corvalo.exe"),
               QStringLiteral("/d/_2024-05-26_163005_corvalo_debugfiles.zip"));
     EXPECT_EQ(
         WithoutSecrets("[FTP]\r\nHostName=h\r\nPassword=pw\r\n[Encryption]\r\n key = abc\nKeyboard=1\r\nPassword=x"),
@@ -142,14 +142,14 @@ TEST(SupportPackageTexts, ArchiveNameAndBlankedSecrets)
 TEST(SupportPackageLogs, AgeFiltersKeepTheLastSevenDaysOrTheLastDay)
 {
     QTemporaryDir logs;
-    WriteLog(logs.path(), "a.log", Now.addSecs(-3600));       // an hour ago
-    WriteLog(logs.path(), "b.log", Now.addSecs(-2 * 86400));  // two days ago
-    WriteLog(logs.path(), "c.log", Now.addSecs(-10 * 86400)); // ten days ago
-    WriteLog(logs.path(), "d.log", Now.addSecs(-86400 + 60)); // a minute less than a day ago
-    WriteLog(logs.path(), "e.txt", Now);
+    WriteLog(logs.path(), "a.log", PackedAt.addSecs(-3600));       // an hour ago
+    WriteLog(logs.path(), "b.log", PackedAt.addSecs(-2 * 86400));  // two days ago
+    WriteLog(logs.path(), "c.log", PackedAt.addSecs(-10 * 86400)); // ten days ago
+    WriteLog(logs.path(), "d.log", PackedAt.addSecs(-86400 + 60)); // a minute less than a day ago
+    WriteLog(logs.path(), "e.txt", PackedAt);
     auto names = [&](LogSelection selection) {
         QStringList out;
-        for (const QString& log : LogsToPack(logs.path(), selection, Now))
+        for (const QString& log : LogsToPack(logs.path(), selection, PackedAt))
             out << QFileInfo(log).fileName();
         return out;
     };
@@ -179,13 +179,13 @@ TEST_F(SupportPackageTest, WithoutASupportServerTheArchiveStaysAndTheUserIsAsked
 TEST_F(SupportPackageTest, NineLogsGoInWithoutAQuestionTenAskWhichOnes)
 {
     for (int i = 0; i < 9; ++i)
-        WriteLog(package.LogFolder, QStringLiteral("s%1.log").arg(i), Now.addSecs(-i * 86400 - 60));
+        WriteLog(package.LogFolder, QStringLiteral("s%1.log").arg(i), PackedAt.addSecs(-i * 86400 - 60));
     IncludeLogs = true;
     ASSERT_TRUE(Run());
     EXPECT_EQ(Calls, QStringList{"include logs?"});
     EXPECT_EQ(Names(ReadZip(Archive())).filter(".log").size(), 9);
 
-    WriteLog(package.LogFolder, QStringLiteral("s9.log"), Now.addSecs(-9 * 86400 - 60));
+    WriteLog(package.LogFolder, QStringLiteral("s9.log"), PackedAt.addSecs(-9 * 86400 - 60));
     for (const auto& [selection, count] : {std::pair{LogSelection::All, 10}, std::pair{LogSelection::LastWeek, 7},
                                            std::pair{LogSelection::LastDay, 1}, std::pair{LogSelection::None, 0}}) {
         Calls.clear();

@@ -46,17 +46,12 @@ void Wait(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-std::string Hex(int64_t value)
-{
-    return QString::number(value, 16).toUpper().toStdString();
-}
-
 // A heartbeat of the session `code` at `elapsed` seconds, with its time of day, in the feed's form.
 std::string Heartbeat(int elapsedSeconds, const std::string& status = "G", const std::string& code = "R1")
 {
     const int64_t time = FeedSession::StartUnixSeconds + elapsedSeconds;
-    return FeedLine("$H|0|1|" + code + "|" + status + "|" + Hex(time) + "|" + Hex(int64_t(elapsedSeconds) * 1000) +
-                    "|FFFF");
+    return FeedLine("$H|0|1|" + code + "|" + status + "|" + FeedHex(time) + "|" +
+                    FeedHex(int64_t(elapsedSeconds) * 1000) + "|FFFF");
 }
 
 class ReplayLoopTest : public ::testing::Test
@@ -613,8 +608,8 @@ namespace {
 // entry after the fifth second.
 std::string Recording(int run, const std::string& code, const std::string& car)
 {
-    std::string text =
-        FeedLine("$R||" + Hex(run) + "|" + code + "|Event|EV|Run " + code + "|R|" + Hex(FeedSession::StartUnixSeconds));
+    std::string text = FeedLine("$R||" + FeedHex(run) + "|" + code + "|Event|EV|Run " + code + "|R|" +
+                                FeedHex(FeedSession::StartUnixSeconds));
     for (int second = 0; second <= 10; ++second) {
         text += Heartbeat(second, "G", code);
         if (second == 5)

@@ -20,6 +20,7 @@
 #include "sessiondb/sqlite.h"
 #include "shared/inifile.h"
 #include "support/modelbuilder.h"
+#include "support/pdftext.h"
 #include "support/testsupport.h"
 #include "ui/gridprint.h"
 #include "ui/pickdialogkit.h"
@@ -169,15 +170,6 @@ void FillFixture(ReportGrid& grid, int cars = 3)
         cells.SetCell(8, row, QStringLiteral("31.%1").arg(row));
     }
     grid.Model().Publish();
-}
-
-QString PdfText(const QString& file)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    // The PDF's text may join letters into ligatures ("ff" of the random title as one character).
-    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
 // F3 over a race of `cars` cars and `laps` laps, shown and active as the user meets it.
@@ -599,7 +591,7 @@ TEST(AnalysisWindows, PrintsHeaderTitleAndFooterAndACancelledDialogPrintsNothing
 
     ScopedPickDialogHandlers scoped(PrintInto(pdf));
     f1->Item(QStringLiteral("mnuPrint"))->trigger();
-    const QString text = PdfText(pdf);
+    const QString text = PdfText(pdf, true);
     EXPECT_EQ(text.count(ReportPrintHeader()), 2) << text.toStdString();
     EXPECT_TRUE(
         text.contains(QStringLiteral("F1 - Split Analysis (Fastest Splits) Autumn Cup-Harbour Park (Printed at:")) ||
