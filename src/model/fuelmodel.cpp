@@ -66,19 +66,30 @@ void AccumulateFuelPreviousLap(TCompetitorInfo& car, double trackLength, int64_t
     });
 }
 
+bool StintFuelKnown(const TCompetitorInfo& car, int64_t stintStart)
+{
+    // A lap record the program received carries its own number.
+    const QList<TLapTimes>& laps = car.LapTimes;
+    const int64_t last = std::min<int64_t>(std::max<int64_t>(stintStart, 1), laps.size() - 1);
+    for (int64_t lap = 1; lap <= last; ++lap)
+        if (laps.at(lap).Lap == lap)
+            return true;
+    return false;
+}
+
 bool FuelStintKnown(const TCompetitorInfo& car)
 {
     // A car before its first lap, or on its pit lap, starts from the start or a refuel.
     if (car.Laps < 1 || car.LastPitLap >= car.Laps)
         return true;
-    // A lap record the program received carries its own number.
-    const QList<TLapTimes>& laps = car.LapTimes;
-    const int64_t stintStart = std::max<int64_t>(car.LastPitLap + 1, 1);
-    const int64_t last = std::min<int64_t>(stintStart, laps.size() - 1);
-    for (int64_t lap = 1; lap <= last; ++lap)
-        if (laps.at(lap).Lap == lap)
-            return true;
-    return false;
+    return StintFuelKnown(car, std::max<int64_t>(car.LastPitLap + 1, 1));
+}
+
+std::optional<double> KnownFuelUsed(const TCompetitorInfo& car)
+{
+    if (car.Laps < 0 || car.Laps >= car.LapTimes.size() || !FuelStintKnown(car))
+        return std::nullopt;
+    return car.LapTimes.at(car.Laps).FuelUsed;
 }
 
 TCompetitorInfo GetFuelEconomy(RaceModel& model, const TCompetitorInfo& car)

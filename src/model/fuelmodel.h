@@ -28,8 +28,15 @@ void ApplyFuelEconomy(RaceModel& model, TCompetitorInfo& car, std::optional<Fuel
 // Whether the fuel used in the car's running stint can be known: the stint's first lap (the lap
 // after its last stop, lap 1 without a stop) is no earlier than the first lap of the car that the
 // program received. In a session joined in progress a car's fuel is not known before its first
-// stop the program sees: the laps before the join were summed from nothing.
+// stop the program sees: the laps before the join were summed from nothing. Every figure built
+// on the stint's fuel (fuel used, fuel in the car, mileages, refuelling time, pit windows) is
+// shown only while this holds.
 bool FuelStintKnown(const TCompetitorInfo& car);
+// The same for a stint that began on lap `stintStart` (a stint that ended at a stop).
+bool StintFuelKnown(const TCompetitorInfo& car, int64_t stintStart);
+// The fuel used in the running stint up to the last completed lap (TLapTimes' FuelUsed), when
+// the stint's fuel is known (FuelStintKnown) and the lap is in the car's list.
+std::optional<double> KnownFuelUsed(const TCompetitorInfo& car);
 
 // The rules by which fuel used is accumulated from lap `from` to lap `to` (inclusive, clipped to
 // the car's laps): FuelUsed(o) = FuelUsed(o - 1) + trackLength / e, they differ in the economy e.

@@ -1,6 +1,7 @@
 #include "trackmap/lineargapmap.h"
 
 #include "model/classes.h"
+#include "model/fuelmodel.h"
 #include "model/racemodel.h"
 #include "model/trackmapstate.h"
 #include "shared/colours.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -101,11 +103,16 @@ struct LinearBuild
         const int line = car.Telemetry.CurrentTimeLine;
         return line < 0 || line >= lines.size() || lines[line].IsPitLine;
     }
-    double FuelTime(const TCompetitorInfo& car) const
+    // The refuelling time of the car's stop; none while the fuel it has used is not known (its
+    // post-pit place is then not drawn).
+    std::optional<double> FuelTime(const TCompetitorInfo& car) const
     {
         if (frame.FuelFlowRate <= 0 || car.Laps < 0 || car.Laps >= car.LapTimes.size())
-            return 0;
-        return car.LapTimes[car.Laps].FuelUsed / frame.FuelFlowRate * 1000 * divisor;
+            return 0.0;
+        const std::optional<double> used = KnownFuelUsed(car);
+        if (!used)
+            return std::nullopt;
+        return *used / frame.FuelFlowRate * 1000 * divisor;
     }
 
     int ChooseReference() const;
@@ -401,7 +408,10 @@ void LinearBuild::PostPit(int index, double gap, uint32_t fill)
     const bool selected = options.PostPitForSelected && car.Selected;
     if (!myClass && !selected)
         return;
-    const double t = Wrap(gap + frame.PitStopTime + FuelTime(car));
+    const std::optional<double> fuel = FuelTime(car);
+    if (!fuel)
+        return;
+    const double t = Wrap(gap + frame.PitStopTime + *fuel);
     const int along = out.R - TruncToInt(t * out.Scale);
     Across(along, fill, 128);
     const QString text = QStringLiteral("(#") + car.Number + u')';
@@ -416,7 +426,10 @@ void LinearBuild::TeamPostPit()
     if (team < 0 || LinearInPit(cars[team].Status))
         return;
     const TCompetitorInfo& car = cars[team];
-    const double t = Wrap(frame.PitStopTime + FuelTime(car));
+    const std::optional<double> fuel = FuelTime(car);
+    if (!fuel)
+        return;
+    const double t = Wrap(frame.PitStopTime + *fuel);
     const QString text = QStringLiteral("PostPit (#") + car.Number + u')';
     auto line = [&](int along) {
         Across(along, options.TeamColor);

@@ -1,6 +1,7 @@
 #include "trackmap/postpit.h"
 
 #include "model/competitorregistry.h"
+#include "model/fuelmodel.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
 #include "model/trackrecords.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -186,7 +188,11 @@ std::optional<PostPitBand> ProjectPostPitCar(RaceModel& model, const PostPitMark
     if (pitTime >= 0) {
         double cost = double(pitTime);
         if (fuelFlowRate > 0 && ValidIndex(car.Laps, car.LapTimes.size())) {
-            const double fuel = std::min(car.LapTimes.at(car.Laps).FuelUsed, car.FuelCapacity);
+            // The refuelling time needs the fuel used: no marker while the stint's fuel is not known.
+            const std::optional<double> used = KnownFuelUsed(car);
+            if (!used)
+                return std::nullopt;
+            const double fuel = std::min(*used, car.FuelCapacity);
             cost += fuel / fuelFlowRate * 1000.0 * SessionTimeDivisor(model.CurrentSession);
         }
         QString line = car.Telemetry.LastLine;

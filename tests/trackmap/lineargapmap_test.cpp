@@ -217,6 +217,7 @@ TEST(LinearGapMap, PostPitLineOfTheTeamCarAddsTheRefuelOnlyWhenItsLapIsKnown)
         f.frame.FuelFlowRate = c.flowRate;
         TCompetitorInfo& team = f.AddCar("7", 30000);
         team.LapTimes.resize(2);
+        team.LapTimes[1].Lap = 1; // a received lap carries its number
         team.LapTimes[1].FuelUsed = 2;
         team.Laps = c.laps;
         f.AddCar("9", 60000);
@@ -227,6 +228,26 @@ TEST(LinearGapMap, PostPitLineOfTheTeamCarAddsTheRefuelOnlyWhenItsLapIsKnown)
                                           [](const LinearMapItem& item) { return item.Text == u"PostPit (#7)"; });
         ASSERT_NE(postPit, texts.end());
         EXPECT_EQ(postPit->At, QPoint(c.expected, 10)) << c.flowRate << " " << c.laps;
+    }
+}
+
+// The team car's stint began before the first lap the program received: the refuelling time is not
+// known, so its post-pit line is drawn only while no refuelling is counted.
+TEST(LinearGapMap, NoPostPitLineBuiltOnTheFuelOfAStintBegunBeforeTheFirstLapReceived)
+{
+    for (const double flowRate : {0.0, 1.0}) {
+        LinearFixture f;
+        f.frame.FuelFlowRate = flowRate;
+        TCompetitorInfo& team = f.AddCar("7", 30000);
+        team.LapTimes.resize(2);
+        team.LapTimes[1].FuelUsed = 2; // summed by the decoder, the lap itself never received
+        team.Laps = 1;
+        f.AddCar("9", 60000);
+        f.model.TeamCarIndex = 0;
+        const QList<LinearMapItem> texts = ItemsOf(f.Build(), LinearMapItemKind::Text);
+        const bool drawn = std::any_of(texts.begin(), texts.end(),
+                                       [](const LinearMapItem& item) { return item.Text == u"PostPit (#7)"; });
+        EXPECT_EQ(drawn, flowRate == 0) << flowRate;
     }
 }
 

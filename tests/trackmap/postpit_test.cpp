@@ -106,6 +106,8 @@ TEST(PostPitProjection, WalksTheReferenceLapBackAndAhead)
         f.Car().FuelCapacity = 6;
         f.Car().Laps = 3;
         f.Car().LapTimes.resize(4);
+        for (int lap = 1; lap < 4; ++lap)
+            f.Car().LapTimes[lap].Lap = lap; // received laps carry their numbers
         f.Car().LapTimes[3].FuelUsed = 8;
         ExpectBand(f.Project(c.pitTime, 0, c.flowRate), c.expected * kHalfMile, 0);
     }

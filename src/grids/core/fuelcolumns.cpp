@@ -4,16 +4,21 @@
 // session's Metric flag.
 //
 // The lap records keep the fuel used since the last refuel (FuelUsed, US gallons, back to 0 at a
-// refuel). The session's fuel up to a lap is the sum of what each lap added to it.
+// refuel). The session's fuel up to a lap is the sum of what each lap added to it. The figures of
+// the running stint (fuel used since the refuel, the mileage of the stint and the one needed to
+// reach the finish) are empty while its fuel is not known (KnownFuelUsed: a stint begun before
+// the first lap the program received).
 
 #include "grids/core/resultrenderer.h"
 #include "grids/core/resultrendererfamilies.h"
+#include "model/fuelmodel.h"
 #include "model/fuelunits.h"
 #include "model/lapspeed.h"
 #include "model/racemodel.h"
 #include "shared/gaptext.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -59,7 +64,8 @@ struct FuelCellInputs
     int32_t LapsToGo = 0;
     bool Metric = false;
 
-    const TLapTimes& Last() const { return C.LapTimes.at(Laps); }
+    // The running stint's fuel, when it is known.
+    std::optional<double> StintGallons() const { return KnownFuelUsed(C); }
     bool HasLast() const { return Laps >= 0 && Laps < C.LapTimes.size(); }
     bool HasPrevious() const { return HasLast() && Laps >= 1; }
     // L's session total minus P's: the fuel of the last lap, litres.
@@ -75,9 +81,10 @@ FuelCellInputs ReadFuelCellInputs(const ResultCell& cell)
 
 QString FuelColumnTargetMileageText(const FuelCellInputs& f)
 {
-    if (!f.HasLast())
+    const std::optional<double> used = f.StintGallons();
+    if (!used)
         return {};
-    const double left = f.C.FuelCapacity - f.Last().FuelUsed;
+    const double left = f.C.FuelCapacity - *used;
     if (left <= 0)
         return {};
     if (f.Metric)
@@ -100,9 +107,10 @@ QString FuelColumnLastLapMileageText(const FuelCellInputs& f)
 
 QString FuelColumnStintMileageText(const FuelCellInputs& f)
 {
-    if (!f.HasLast() || f.Laps <= 0)
+    const std::optional<double> used = f.StintGallons();
+    if (!used || f.Laps <= 0)
         return {};
-    const double gallons = f.Last().FuelUsed;
+    const double gallons = *used;
     if (gallons <= 0)
         return {};
     const double laps = double(f.Laps) - double(f.C.LastPitLap);
@@ -121,9 +129,10 @@ QString FuelColumnTotalText(const FuelCellInputs& f)
 
 QString FuelColumnSinceRefuelText(const FuelCellInputs& f)
 {
-    if (!f.HasLast())
+    const std::optional<double> used = f.StintGallons();
+    if (!used)
         return {};
-    const double gallons = f.Last().FuelUsed;
+    const double gallons = *used;
     return FuelColumnFigureText(f.Metric ? gallons * LitresPerUsGallon : gallons, 2);
 }
 

@@ -18,6 +18,8 @@ protected:
         car.Number = car.ActiveNumber = QStringLiteral("4");
         car.FuelCapacity = 30;
         car.LapTimes.resize(3);
+        for (int lap = 1; lap < 3; ++lap)
+            car.LapTimes[lap].Lap = lap; // received laps carry their numbers
         car.LapTimes[1].FuelUsed = 5;
         car.LapTimes[2].FuelUsed = 10;
         car.Laps = 2;

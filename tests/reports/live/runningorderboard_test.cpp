@@ -370,21 +370,29 @@ TEST(RunningOrderBoard, TeamColumnsAddTheGapsFromTheTeamCarsRow)
 
 // Post-pit marks: the first car behind that a stop would drop the team car behind, and the
 // fallback marks when none qualifies.
+// Five cars a second apart, the third the team car with one lap, post-pit marks on.
+struct PostPitField : RunningOrderField
+{
+    PostPitField()
+        : RunningOrderField({{"1", "Active", "GT", 0},
+                             {"2", "Active", "GT", 1000},
+                             {"3", "Active", "GT", 2000},
+                             {"4", "Active", "GT", 3000},
+                             {"5", "Active", "GT", 4000}})
+    {
+        model.ReferenceCompetitor.Number = QStringLiteral("3");
+        model.ReferenceCompetitor.LastLapTime = 90000;
+        model.TeamCarIndex = 2;
+        car("3").Laps = 1;
+        car("3").LapTimes.resize(2);
+        board.Checks.PostPitCar = true;
+    }
+};
+
 TEST(RunningOrderBoard, PostPitMarksShowWhereAStopWouldRejoin)
 {
-    RunningOrderField f({{"1", "Active", "GT", 0},
-                         {"2", "Active", "GT", 1000},
-                         {"3", "Active", "GT", 2000},
-                         {"4", "Active", "GT", 3000},
-                         {"5", "Active", "GT", 4000}});
-    f.model.ReferenceCompetitor.Number = QStringLiteral("3");
-    f.model.ReferenceCompetitor.LastLapTime = 90000;
-    f.model.TeamCarIndex = 2;
-    TCompetitorInfo& team = f.car("3");
-    team.Laps = 1;
-    team.LapTimes.resize(2);
+    PostPitField f;
     f.board.Checks.Gap2Us = true;
-    f.board.Checks.PostPitCar = true;
     f.settings.PitStopTime = 5; // 5000: behind, row 5's sum 7000 passes it
     f.Refresh();
     // "Gap2Us" marks a car behind only at a negative sum: no row qualifies, the fallback marks.
@@ -402,6 +410,28 @@ TEST(RunningOrderBoard, PostPitMarksShowWhereAStopWouldRejoin)
     f.Refresh();
     EXPECT_EQ(f.Cell("BehindUs", 3), QStringLiteral("-.---"));
     EXPECT_EQ(f.Cell("BehindUs", 4), QStringLiteral("--3.000"));
+}
+
+// With a fuel flow rate the stop's time needs the fuel the team car used: while its stint began
+// before the first lap the program received, no post-pit marks are set.
+TEST(RunningOrderBoard, NoPostPitMarksBuiltOnTheFuelOfAStintBegunBeforeTheFirstLapReceived)
+{
+    for (const bool received : {false, true}) {
+        PostPitField f;
+        TCompetitorInfo& team = f.car("3");
+        team.LapTimes[1].Lap = received ? 1 : 0;
+        team.LapTimes[1].FuelUsed = 0.5;
+        team.FuelCapacity = 20;
+        f.board.Checks.Gap2Us = true;
+        f.settings.PitStopTime = 1;
+        f.settings.FuelFlowRate = 1; // half a second of refuelling: 1500 in all, row 4's 3000 passes it
+        f.Refresh();
+        QStringList marked;
+        for (int row = 1; row <= 5; ++row)
+            if (f.Cell("BehindUs", row).startsWith(QLatin1String("--")))
+                marked << QString::number(row);
+        EXPECT_EQ(marked.isEmpty(), !received) << marked.join(',').toStdString();
+    }
 }
 
 // "- Show Speed" with four result digits shows three decimals.

@@ -58,6 +58,16 @@ struct PitStopRace
         return car;
     }
 
+    // Car "7" on a track of 2 miles at 4 mpg under green and 8 mpg under yellow.
+    TCompetitorInfo& FuelCar()
+    {
+        fixture.model.CurrentSession.TrackLength = 2;
+        TCompetitorInfo& car = Car(QStringLiteral("7"));
+        car.GreenEconomy = 4;
+        car.YellowEconomy = 8;
+        return car;
+    }
+
     // A stop on `lap` with the in-lap on that lap, the out-lap on it and the next one.
     static void Stop(TCompetitorInfo& car, int lap, int64_t inLap, int64_t pitLane, int64_t outLap,
                      const char* flag = "G")
@@ -150,10 +160,7 @@ TEST(PitStopTable, GivesACarFinishingWithoutAStopOneCheckerRowOnEveryRebuild)
 TEST(PitStopTable, StintColumnsCountExactlyTheLapsOfTheStint)
 {
     PitStopRace race(true);
-    race.fixture.model.CurrentSession.TrackLength = 2;
-    TCompetitorInfo& car = race.Car(QStringLiteral("7"));
-    car.GreenEconomy = 4;
-    car.YellowEconomy = 8;
+    TCompetitorInfo& car = race.FuelCar();
     for (int lap : {3, 4, 6})
         car.LapTimes[lap].TrackStatus = QStringLiteral("Y");
     PitStopRace::Stop(car, 3, 40 * kSecond, 30 * kSecond, 50 * kSecond);
@@ -164,6 +171,20 @@ TEST(PitStopTable, StintColumnsCountExactlyTheLapsOfTheStint)
     race.fixture.model.CurrentSession.Metric = true;
     ASSERT_TRUE(race.table->Rebuild({}));
     EXPECT_EQ(race.Rows("FuelUsed"), (QStringList{"4.73176475", "7.5708236"}));
+}
+
+// A race joined in progress: the laps before the first one received hold no lap the program
+// received, so the stint the first stop ends has no fuel; the next stint's is known.
+TEST(PitStopTable, AStintBegunBeforeTheFirstLapReceivedHasNoFuel)
+{
+    PitStopRace race(true);
+    TCompetitorInfo& car = race.FuelCar();
+    for (int lap = 1; lap < 3; ++lap)
+        car.LapTimes[lap].Lap = 0;
+    PitStopRace::Stop(car, 4, 40 * kSecond, 30 * kSecond, 50 * kSecond);
+    PitStopRace::Stop(car, 8, 40 * kSecond, 30 * kSecond, 50 * kSecond);
+    ASSERT_TRUE(race.table->Rebuild({}));
+    EXPECT_EQ(race.Rows("Lap, LSP, FuelUsed"), (QStringList{"4|4|-", "8|4|2.0"}));
 }
 
 TEST(PitStopTable, ListsStopsByTheListingRules)

@@ -1,5 +1,6 @@
 #include "reports/live/core/customclock.h"
 
+#include "model/fuelmodel.h"
 #include "model/racemodel.h"
 #include "model/timeunits.h"
 #include "reports/live/core/flagtimescells.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -503,12 +505,14 @@ void ClockTick::Fueling()
 {
     if (!TeamHasNumber())
         return;
-    if (!inRace) {
+    // No figure while the fuel the team car used in its stint is not known.
+    const bool inList = team.Laps >= 0 && team.Laps < team.LapTimes.size();
+    const std::optional<double> used = inList ? KnownFuelUsed(team) : std::optional<double>(0.0);
+    if (!inRace || !used) {
         label.Text.clear();
         return;
     }
-    const double used = team.Laps >= 0 && team.Laps < team.LapTimes.size() ? team.LapTimes.at(team.Laps).FuelUsed : 0;
-    const double fuel = std::min(team.FuelCapacity, used);
+    const double fuel = std::min(team.FuelCapacity, *used);
     const double pitTime = s.PitStopTime / double(SessionTimeDivisor(live)) / 1000.0;
     const double fuelling = s.FuelFlowRate > 0 ? fuel / s.FuelFlowRate : 0;
     const double total = fuelling + pitTime;

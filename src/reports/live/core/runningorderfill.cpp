@@ -1,6 +1,7 @@
 #include "reports/live/core/runningorderboard.h"
 
 #include "grids/core/resultsgrid.h"
+#include "model/fuelmodel.h"
 #include "model/racemodel.h"
 #include "shared/gaptext.h"
 #include "shared/timetext.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 bool RunningOrderLineHasPit(const QString& line)
 {
@@ -140,10 +142,12 @@ void RunningOrderBoard::Fill(const RaceModel& model, ResultsGrid& grid, const Ru
     const ArrayOfCompetitors& cars = model.ViewCompetitors();
     if (Checks.PostPitCar && model.TeamCarIndex >= 0 && model.TeamCarIndex < cars.size()) {
         const TCompetitorInfo& team = cars[model.TeamCarIndex];
-        if (team.Laps >= 0 && team.Laps < team.LapTimes.size()) {
+        // The refuelling needs the fuel the car used: no marks while its stint's fuel is not known.
+        const std::optional<double> used = KnownFuelUsed(team);
+        if (team.Laps >= 0 && team.Laps < team.LapTimes.size() && (settings.FuelFlowRate <= 0 || used)) {
             double seconds = settings.PitStopTime;
             if (settings.FuelFlowRate > 0)
-                seconds += std::min(team.FuelCapacity, team.LapTimes[team.Laps].FuelUsed) / settings.FuelFlowRate;
+                seconds += std::min(team.FuelCapacity, *used) / settings.FuelFlowRate;
             postPit = std::llround(seconds * 1000.0 * std::max(model.CurrentSession.TimeDivisor, 1));
             postPitKnown = true;
         }

@@ -3,6 +3,7 @@
 #include "reports/pitfuel/core/pitwindowrows.h"
 
 #include "model/competitorregistry.h"
+#include "model/fuelmodel.h"
 #include "model/fuelunits.h"
 #include "model/pitstoptimes.h"
 #include "model/racemodel.h"
@@ -180,7 +181,8 @@ public:
         }
         row[PitCol::GL] = qint64(green);
         row[PitCol::YL] = qint64(yellow);
-        if (car_.GreenEconomy > 0 && car_.YellowEconomy > 0) {
+        // A stint begun before the first lap the program received has no known fuel.
+        if (car_.GreenEconomy > 0 && car_.YellowEconomy > 0 && StintFuelKnown(car_, last - laps + 1)) {
             double fuel = double(green) * session_.TrackLength / car_.GreenEconomy +
                           double(yellow) * session_.TrackLength / car_.YellowEconomy;
             if (session_.Metric)

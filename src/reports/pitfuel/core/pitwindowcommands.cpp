@@ -197,12 +197,15 @@ bool PitWindowCommands::SetFuelInCar(const QString& number, int column)
         return false;
     const bool metric = model_.CurrentSession.Metric;
     const double unit = metric ? LitresPerUsGallon : 1.0;
-    const double inCar = car.FuelCapacity - car.LapTimes.at(car.Laps).FuelUsed;
+    // The fuel in the car is offered when it is known (not for a stint begun before the first lap
+    // the program received).
+    const std::optional<double> used = KnownFuelUsed(car);
     const QString prompt = QLatin1Char('#') + car.Number + QLatin1Char('-') + car.LastName +
                            (metric ? QStringLiteral(" (Litres)") : QStringLiteral(" (gallons)"));
     const QString carNumber = car.Number;
     const std::optional<QString> answer =
-        AskInput(Prompts, QStringLiteral("Set Fuel In Car"), prompt, FormatFixedPoint(inCar * unit, 15, 2));
+        AskInput(Prompts, QStringLiteral("Set Fuel In Car"), prompt,
+                 used ? FormatFixedPoint((car.FuelCapacity - *used) * unit, 15, 2) : QString());
     if (!answer)
         return false;
     const std::optional<double> value = ParseDecimalText(*answer);
