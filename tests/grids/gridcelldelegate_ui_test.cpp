@@ -113,8 +113,9 @@ TEST(GridCellDelegate, PaintsEachTitleAsACellOfItsStyle)
 
     model.SetTitleDecoration(
         [](int column) { return column == 2 ? QVariant(QImage(8, 8, QImage::Format_RGB32)) : QVariant(); });
+    // A title with a decoration (the sort arrow) keeps its style: the cell painter draws the arrow.
     EXPECT_NE(model.TitleStyleAt(1), nullptr);
-    EXPECT_EQ(model.TitleStyleAt(2), nullptr);
+    EXPECT_NE(model.TitleStyleAt(2), nullptr);
 }
 
 TEST(GridCellDelegate, ReportsTheCellWhoseRuleFailed)
