@@ -403,3 +403,21 @@ TEST_F(LineCrossingTest, ACarMetInProgressCrossesOnTheLapAfterItsCompletedLaps)
         EXPECT_EQ(met.Laps, c.crossings.back().second - 1);
     }
 }
+
+// Until the session's start is learnt, a crossing's time of day is the heartbeat's clock less the
+// heartbeat's elapsed time plus the crossing's elapsed time, not the elapsed time alone.
+TEST_F(LineCrossingTest, BeforeTheStartIsKnownTheTimeOfDayComesFromTheHeartbeat)
+{
+    RunningCar(feed.Model, "7", 4, 360000);
+    session().StartTimeOfDay = 0;
+    session().TimeOfDayMs = 16 * 3600000 + 27 * 60000 + 26000; // 16:27:26
+    session().ElapsedSeconds = 8844.0;                         // 2:27:24 at that heartbeat
+    Cross("7", "T1", 8845779);
+    const QList<QVariantMap> rows = feed.Rows(QStringLiteral("LineCrossingLog"));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last()["TOD"].toLongLong(), (16 * 3600 + 27 * 60 + 26) * 1000LL - 8844000 + 8845779);
+    // Once the start is known, it counts.
+    session().StartTimeOfDay = 36000000;
+    Cross("7", "T2", 8846000);
+    EXPECT_EQ(feed.Rows(QStringLiteral("LineCrossingLog")).last()["TOD"].toLongLong(), 36000000 + 8846000);
+}

@@ -47,7 +47,6 @@ void LineChartModel::Bind(RaceModel& model, SessionDatabase* database)
     highestLap_ = 0;
     highestLeaderLap_ = 0;
     metInProgress_ = false;
-    placedWithoutStart_ = false;
     previousTrackStatus_.clear();
     raceLeaderNumber_.clear();
     caption_.clear();
@@ -341,29 +340,18 @@ int LineChartModel::ReadLineCrossings()
     const SqlTable* table = OpenLineCrossingLog(database_);
     if (!table)
         return 0;
-    // A row written before the session's start was known holds its elapsed time for its time of
-    // day: the chart counts it from the start once that is known, and reads the rows placed so far
-    // again when it became known after they were placed.
-    const int64_t start = ClockStart();
-    if (start > 0 && placedWithoutStart_) {
-        FullRefresh();
-        return 0;
-    }
     SqlStatement* query = nullptr;
     try {
         // The table's name is its handle's own; the index is a bound value, served by its IDX key.
         query = &database_->Session.cached(
             "SELECT Number, TimeLine, ElapsedTime, TrackStatus, CrossingStatus, TimeStamp, Lap, LeaderLap, TOD, IDX "
             "FROM " +
-            QuoteSqlName(table->tableName()).toUtf8() +
-            " WHERE IDX>?1 ORDER BY CASE WHEN TOD=ElapsedTime AND ElapsedTime>0 THEN ElapsedTime+?2 ELSE TOD END, "
-            "ElapsedTime, TimeStamp, IDX");
+            QuoteSqlName(table->tableName()).toUtf8() + " WHERE IDX>?1 ORDER BY TOD, ElapsedTime, TimeStamp, IDX");
     } catch (const SqlError&) {
         return 0; // no such table or column: nothing to read
     }
     query->reset();
     query->bindInt64(1, session.LastLineCrossingIndex);
-    query->bindInt64(2, start);
     enum { Number, TimeLine, Elapsed, Track, Crossing, Stamp, Lap, LeaderLap, Tod, Idx };
     int rows = 0;
     LineChartCrossingRow row;
@@ -379,12 +367,6 @@ int LineChartModel::ReadLineCrossings()
                 row.TrackStatus = query->text(Track);
                 row.CrossingStatus = query->text(Crossing);
                 row.TimeOfDay = LineChartRowInt(*query, Tod);
-                if (row.TimeOfDay == row.ElapsedTime && row.ElapsedTime > 0) {
-                    if (start > 0)
-                        row.TimeOfDay = static_cast<int32_t>(row.ElapsedTime + start);
-                    else
-                        placedWithoutStart_ = true;
-                }
                 row.LeaderLap = query->isNull(LeaderLap) ? -1 : LineChartRowInt(*query, LeaderLap);
                 try {
                     AddLineCrossing(row);
@@ -421,16 +403,9 @@ void LineChartModel::TakeOutPlacedCrossings()
         car.LineChartColumn = 0;
 }
 
-int64_t LineChartModel::ClockStart() const
-{
-    const TSessionInfo& session = race_->CurrentSession;
-    return session.StartTimeOfDay > 0 ? int64_t{session.StartTimeOfDay} + session.TimeOfDayOffset : 0;
-}
-
 void LineChartModel::ForgetPlacement()
 {
     Emptied();
-    placedWithoutStart_ = false;
     for (TCompetitorInfo& car : race_->CompetitorList)
         car.LineChartColumn = 0;
     rowCount_ = 5;

@@ -138,8 +138,6 @@ private:
     void Emptied();
     void MarkChanged(int group);
     void FullRefresh();
-    // The time of day at elapsed time 0 while the session's start is known, else 0.
-    int64_t ClockStart() const;
     void ForgetPlacement(); // no groups, rows, laps or car columns placed
     void TakeOutPlacedCrossings();
     bool IsRace() const;
@@ -150,9 +148,8 @@ private:
     LineChartLapList laps_;
     int rowCount_ = 5;
     int32_t highestLap_ = 0;
-    int32_t highestLeaderLap_ = 0;    // the highest leader lap of the race rows placed
-    bool metInProgress_ = false;      // the rows began in a race in progress, before its lap was known
-    bool placedWithoutStart_ = false; // crossings placed with their elapsed time for a time of day
+    int32_t highestLeaderLap_ = 0; // the highest leader lap of the race rows placed
+    bool metInProgress_ = false;   // the rows began in a race in progress, before its lap was known
     QString previousTrackStatus_;
     QString raceLeaderNumber_;
     QString caption_;
