@@ -181,19 +181,6 @@ void TakeGap(CrossingMessage& m, const QString& prior)
     }
 }
 
-// The time of day at elapsed time 0 that a crossing's time of day counts from. Until the session's
-// start is learnt (from a section time at the start/finish line), the heartbeat's clock less its
-// elapsed time tells it: an elapsed time alone is no time of day.
-int64_t CrossingClockStart(const TSessionInfo& session)
-{
-    if (session.StartTimeOfDay <= 0 && session.TimeOfDayMs > 0 && session.ElapsedSeconds >= 0) {
-        const int64_t heartbeatElapsed = RoundToInt64(session.ElapsedSeconds * 1000.0 * SessionTimeDivisor(session));
-        if (heartbeatElapsed < session.TimeOfDayMs)
-            return session.TimeOfDayMs - heartbeatElapsed;
-    }
-    return int64_t{session.StartTimeOfDay} + session.TimeOfDayOffset;
-}
-
 // The line's latest crossing; its first crossing wakes the timeline monitor.
 void KeepLine(CrossingMessage& m)
 {
@@ -391,15 +378,8 @@ int32_t DecodeLineCrossing(FeedContext& context)
                 context.Tallyrig.CrossingStatusText +=
                     QStringLiteral(" $L: no elapsed time; car ") + m.Number + QStringLiteral(" has completed no lap");
         } else if (!holdsOvalStart) {
-            // A car whose completed laps are known (a session met in progress, whose snapshot gave
-            // them without an elapsed time; the laps under a red flag) is on the lap after them:
-            // its crossings count no lap of their own, one per timing line.
-            const bool lapsKnown = car.Laps > 0;
-            if (!(lapsKnown && car.ElapsedTime == -1 && car.CurrentLapIndex >= car.Laps + 1))
-                ++car.CurrentLapIndex;
-            if (lapsKnown && car.CurrentLapIndex < car.Laps + 1)
-                car.CurrentLapIndex = car.Laps + 1;
-            m.Lap = car.CurrentLapIndex;
+            ++m.Lap;
+            ++car.CurrentLapIndex;
         }
     }
 
@@ -415,7 +395,7 @@ int32_t DecodeLineCrossing(FeedContext& context)
     rec.Number = Latest(At(latest.Numbers, m.Competitor), m.Number);
     At(latest.LastCars, m.Line) = rec.Number; // the prior car of the line's next crossing
     rec.ElapsedTime = m.Elapsed;
-    rec.TimeOfDay = m.Elapsed > 0 ? m.Elapsed + CrossingClockStart(session) : session.TimeOfDayMs;
+    rec.TimeOfDay = m.Elapsed > 0 ? m.Elapsed + session.StartTimeOfDay + session.TimeOfDayOffset : session.TimeOfDayMs;
     rec.TrackStatus = Latest(latest.TrackStatus, m.TrackStatus);
     rec.CrossingStatus = Latest(latest.CrossingStatus, crossingStatus);
     rec.Lap = m.Lap;

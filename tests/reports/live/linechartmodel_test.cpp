@@ -4,31 +4,16 @@
 #include "model/competitorregistry.h"
 #include "racefeedgen/racefeedgenerator.h"
 #include "sessiondb/sessiondatabase.h"
-#include "shared/timetext.h"
-#include "support/feedlog.h"
 #include "support/inputloopkit.h"
 #include "support/sessiondbsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// Feeds `feed` through the kit in drains of `lines` lines, the chart following each drain's crossings
-// as the display tick has it do.
-void FeedChart(InputLoopKit& kit, LineChartModel& chart, const std::string& feed, int lines)
-{
-    kit.FeedInDrains(feed, lines, [&](const ModelChangeSet& changes) {
-        chart.NoteCrossings();
-        chart.TickChanges(changes);
-        return true;
-    });
-}
 
 struct ChartRow
 {
@@ -509,7 +494,11 @@ TEST(LineChartModel, ARaceMetInProgressShowsOnlyTheRacesLaps)
     RaceModel& model = kit.Model;
     LineChartModel chart(model, &kit.Feed.Database);
     chart.SetShown(true);
-    FeedChart(kit, chart, feed, 50);
+    kit.FeedInDrains(feed, 50, [&](const ModelChangeSet& changes) {
+        chart.NoteCrossings();
+        chart.TickChanges(changes);
+        return true;
+    });
     // The race's lap at the join: the lowest leader lap of the rows beyond the cars' own counts.
     int32_t joinLap = 0;
     int ownCountRows = 0;
@@ -538,96 +527,4 @@ TEST(LineChartModel, ARaceMetInProgressShowsOnlyTheRacesLaps)
             }
         }
     }
-}
-
-namespace {
-
-// The crossings the chart placed, car by car, in the order of their elapsed times.
-std::map<QString, std::vector<TCrossingInfo>> CrossingsByCar(const LineChartModel& chart)
-{
-    std::map<QString, std::vector<TCrossingInfo>> cars;
-    for (const LineChartGroup& group : chart.Laps())
-        for (const LineChartLine& line : group.Lines)
-            for (const TCrossingInfo& crossing : line.Crossings)
-                cars[crossing.Number.text()].push_back(crossing);
-    for (auto& [number, crossings] : cars)
-        std::sort(crossings.begin(), crossings.end(),
-                  [](const TCrossingInfo& a, const TCrossingInfo& b) { return a.ElapsedTime < b.ElapsedTime; });
-    return cars;
-}
-
-} // namespace
-
-// The bundled sample, met 2 h 27 min into a race (lap 56): the snapshot gives every car its
-// completed laps. Each car's crossings in the chart carry the lap it is on, which moves on by one at
-// its start/finish crossings only (not at every timing line from lap 1 on), so the lap labels and
-// the frozen orders taken from the chart show the race's laps; the times of day are the race's
-// clock.
-TEST(LineChartModel, ARaceMetInProgressShowsEveryCarOnItsOwnLap)
-{
-    const std::string feed = ReadFileBytes(CORVALO_TEST_DATA "/../../samples/cota-sample.log");
-    InputLoopKit kit;
-    kit.Feed.Now = UnixSecondsToDateTime(1765124846 + 3600); // an hour after the sample's first heartbeat
-    RaceModel& model = kit.Model;
-    LineChartModel chart(model, &kit.Feed.Database);
-    chart.SetShown(true);
-    FeedChart(kit, chart, feed, 50);
-    const auto cars = CrossingsByCar(chart);
-    ASSERT_GT(cars.size(), 50u);
-    const QString startFinish = model.TrackModel.SFLine;
-    for (const auto& [number, crossings] : cars) {
-        SCOPED_TRACE(number.toStdString());
-        for (size_t i = 1; i < crossings.size(); ++i) {
-            const TCrossingInfo& before = crossings[i - 1];
-            const TCrossingInfo& c = crossings[i];
-            const bool atStartFinish = c.TimeLine.text() == startFinish;
-            const int32_t step = c.Lap - before.Lap;
-            EXPECT_TRUE(step == 0 || (atStartFinish && step == 1))
-                << "lap " << before.Lap << " at " << before.TimeLine.text().toStdString() << ", then " << c.Lap
-                << " at " << c.TimeLine.text().toStdString();
-        }
-        if (number == QLatin1String("555")) {
-            // Met on its 32nd lap (31 completed), it completes its 32nd at 2:29:57.
-            EXPECT_EQ(crossings.front().Lap, 32);
-            EXPECT_EQ(crossings.back().Lap, 35);
-        }
-        // 16:27 and later, the heartbeat's clock: no elapsed time (2:27) taken for a time of day.
-        for (const TCrossingInfo& c : crossings)
-            EXPECT_GE(c.TimeOfDay, (16 * 3600 + 27 * 60) * 1000)
-                << FormatSeconds(c.TimeOfDay / 1000.0, false, 3).toStdString();
-    }
-}
-
-// From the green flag of a generated race: the first two laps, before the session's start is learnt
-// from a section time, show the race's time of day (the heartbeat's clock), not their elapsed times.
-TEST(LineChartModel, TheFirstLapsOfARaceShowTheirTimeOfDay)
-{
-    RaceFeedSettings settings;
-    settings.cars = 12;
-    settings.hours = 0.2;
-    settings.seed = 2;
-    settings.startUnixSeconds = 1716714000; // 2024-05-26 09:00:00 UTC, before the decoder's clock
-    const std::string feed = GenerateRaceFeedText(settings);
-    InputLoopKit kit;
-    LineChartModel chart(kit.Model, &kit.Feed.Database);
-    chart.SetShown(true);
-    FeedChart(kit, chart, feed, 200);
-    ASSERT_GT(chart.Laps().size(), 5);
-    const int64_t green = 9 * 3600 * 1000;
-    int early = 0;
-    for (const auto& [number, crossings] : CrossingsByCar(chart))
-        for (const TCrossingInfo& c : crossings) {
-            early += c.Lap <= 2 ? 1 : 0;
-            EXPECT_GE(c.TimeOfDay, green - 1000) << number.toStdString() << " on lap " << c.Lap;
-            EXPECT_LT(c.TimeOfDay, green + 3600 * 1000) << number.toStdString() << " on lap " << c.Lap;
-        }
-    EXPECT_GT(early, 12);
-    int labelled = 0;
-    for (int g = 0; g < 3; ++g)
-        if (!chart.IndexTime(g).isEmpty()) {
-            ++labelled;
-            EXPECT_TRUE(chart.IndexTime(g).startsWith(QStringLiteral("09:0")))
-                << g << ' ' << chart.IndexTime(g).toStdString();
-        }
-    EXPECT_GE(labelled, 2);
 }
